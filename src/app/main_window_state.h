@@ -67,12 +67,9 @@ struct WindowFlagsState {
     // ---- end settings behaviour ----
 };
 
-// 2. Trader profile and level training (the level, its practice time, counters, streak, pause,
-// windows and the replay's lock are the `LevelProgress` owner's).
+// 2. Level training (the switch, the trader profile, the level, its practice time, counters,
+// streak, pause, windows and the replay's lock are the `LevelProgress` owner's).
 struct ProfileProgressState {
-    QString user_profile = QStringLiteral("PRO");
-    bool has_checked_level_this_level = false;
-    bool level_based_training = false;
     bool _training_session_override = false;
     std::optional<QString> _training_replay_notice_symbol;
     bool _training_replay_completion_handled = false;

@@ -175,8 +175,9 @@ LevelPracticeTick LevelProgress::add_practice_time(double monotonic_now, bool co
 
 void LevelProgress::start_practice_clock(double monotonic_now) { _practice_last_tick = monotonic_now; }
 
-void LevelProgress::set_training_active(bool prior, bool enabled, DateTime now) {
-    if (prior == enabled) return;
+void LevelProgress::set_training_active(bool enabled, DateTime now) {
+    if (_training_on == enabled) return;
+    _training_on = enabled;
     const QString at = level_window_time(now);
     if (enabled) {
         if (_state.active_windows.empty() || _state.active_windows.back().end) _state.active_windows.push_back({at, std::nullopt});

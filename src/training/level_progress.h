@@ -1,10 +1,10 @@
 #pragma once
-// The owner of a level's progress while level training runs: the level and its practice time,
-// the seven trade counters, the losing streak, the pause after a breach, the active windows, the
-// balance the level's drawdown is measured from and the penalty bookkeeping (lock counts,
-// drawdown limits). Its fields are private; every change goes through a named operation, and
-// the owner announces what changed. It is the one reader and writer of the settings' [Progress]
-// keys and of the level's keys in [Penalty].
+// The owner of level training: the switch, the trader profile and a level's progress while
+// training runs (the level and its practice time, the seven trade counters, the losing streak,
+// the pause after a breach, the active windows, the balance the level's drawdown is measured
+// from and the penalty bookkeeping: lock counts, drawdown limits). Its fields are private;
+// every change goes through a named operation, and the owner announces what changed. It is the
+// one reader and writer of the settings' [Progress] keys and of the level's keys in [Penalty].
 
 #include "support/datetime.h"
 #include "training/level_practice_clock.h"
@@ -105,6 +105,16 @@ public:
     // The balance the level's drawdown is measured from; at least 0.01 once set.
     double balance_origin() const { return _state.balance_origin; }
     const LevelPenalty& penalty() const { return _state.penalty; }
+    // Level training on (the switch), the trader profile of the onboarding survey and whether
+    // the level has been checked since it began.
+    bool training_on() const { return _training_on; }
+    const QString& profile() const { return _profile; }
+    bool level_checked() const { return _level_checked; }
+    // Unannounced: the start-up read and the onboarding take the flag without the switch's
+    // window change; the profile is taken as read or chosen.
+    void restore_training_on(bool on) { _training_on = on; }
+    void set_profile(const QString& profile) { _profile = profile; }
+    void mark_level_checked(bool checked) { _level_checked = checked; }
     // While true the level's reactions to each closed trade stand still: a batch of closes that
     // must count nothing, or Auto's trades outside a fund challenge. No reset changes it.
     bool violation_check_suppressed() const { return _suppress_violation_check; }
@@ -145,8 +155,9 @@ public:
     LevelPracticeTick add_practice_time(double monotonic_now, bool counting, std::optional<long long> target_minutes);
     // The practice clock reads from here on without crediting the time before (start-up).
     void start_practice_clock(double monotonic_now);
-    // Opens or closes the current window when training switches; the same state changes nothing.
-    void set_training_active(bool prior, bool enabled, DateTime now);
+    // The training switch: on or off from here, opening or closing the current window; the same
+    // state changes nothing.
+    void set_training_active(bool enabled, DateTime now);
     // The first order of a level sets the origin when none was set (below `unset_below`).
     void adopt_balance_origin(double balance, double unset_below);
     // True when the trade counts on the level: opened and closed inside one active window.
@@ -202,6 +213,9 @@ private:
     LevelProgressSnapshot _state;
     double _practice_last_tick = 0.0;  // monotonic seconds; 0: no reading yet
     bool _suppress_violation_check = false;
+    bool _training_on = false;
+    QString _profile = QStringLiteral("PRO");
+    bool _level_checked = false;
     // The windows as read for the last test, kept while the list's size and ends stay the same
     // (the list only grows, closes its last window or is replaced), so a metrics pass over the
     // whole history reads the windows once.

@@ -62,8 +62,8 @@ bool LevelReferee::level_trade_in_active_window(const ClosedTradeRecord& trade) 
 
 QString LevelReferee::violation_of(const LevelProgressMetrics& metrics) const {
     LevelCheckInput in;
-    in.level_based_training = _host.level_based_training();
-    in.user_profile = _host.user_profile();
+    in.level_based_training = _progress.training_on();
+    in.user_profile = _progress.profile();
     in.level = _progress.level();
     in.current_dd_limit = _progress.penalty().current_dd_limit;
     in.level_trades = _progress.stats().level_trades;
@@ -77,9 +77,9 @@ void LevelReferee::_store_progress() {
 }
 
 bool LevelReferee::enforce_dd_violation(const std::optional<LevelProgressMetrics>& metrics) {
-    if (!_host.level_based_training() || _progress.violation_check_suppressed() || _dd_reset_in_progress) return false;
+    if (!_progress.training_on() || _progress.violation_check_suppressed() || _dd_reset_in_progress) return false;
     const long long lvl = _progress.level();
-    const LevelRequirements req = get_level_requirements(_host.user_profile(), lvl);
+    const LevelRequirements req = get_level_requirements(_progress.profile(), lvl);
     const double limit = req.max_dd.value_or(0.0);
     if (!std::isfinite(limit) || limit <= 0.0) return false;
     const LevelProgressMetrics m = metrics ? *metrics : _desk.engine().get_key_progress_metrics(QStringLiteral("level_dd"));
@@ -138,8 +138,8 @@ void LevelReferee::_demote(const ViolationResetOutcome& outcome, long long coold
                            const std::optional<QString>& cooldown_reason) {
     _desk.lift_lock();
     const DateTime now = program_clock().now();
-    _progress.demote(outcome.new_level, now, _balance(), _host.level_based_training());
-    const LevelDdLimits limits = level_dd_limits(get_level_requirements(_host.user_profile(), outcome.new_level));
+    _progress.demote(outcome.new_level, now, _balance(), _progress.training_on());
+    const LevelDdLimits limits = level_dd_limits(get_level_requirements(_progress.profile(), outcome.new_level));
     _progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
     if (cooldown_minutes > 0)
         _desk.lock_trading(now.add_seconds(double(cooldown_minutes) * 60.0),
@@ -153,7 +153,7 @@ void LevelReferee::check_level_up() {
     try {
         const long long level = _progress.level();
         if (level >= TOP_LEVEL) return;
-        const QString profile = _host.user_profile();
+        const QString profile = _progress.profile();
         const LevelRequirements req = get_level_requirements(profile, level);
         if (req.empty()) return;
         if (!level_time_and_trades_reached(req, _progress.practice_minutes(), _progress.stats().level_trades)) return;
@@ -164,7 +164,7 @@ void LevelReferee::check_level_up() {
         }
         const long long completed = level;
         const long long next = level + 1;
-        _progress.level_up(program_clock().now(), _balance(), _host.level_based_training());
+        _progress.level_up(program_clock().now(), _balance(), _progress.training_on());
         const LevelDdLimits limits = level_dd_limits(get_level_requirements(profile, next));
         _progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
         _desk.lift_lock();
@@ -177,14 +177,14 @@ void LevelReferee::check_level_up() {
 
 void LevelReferee::on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) {
     try {
-        if (_progress.violation_check_suppressed() || !_host.level_based_training() || _host.waiting_for_start()) return;
+        if (_progress.violation_check_suppressed() || !_progress.training_on() || _host.waiting_for_start()) return;
         const TradingSystem& engine = _desk.engine();
         if (engine.trade_history().empty()) return;
         if (!level_trade_in_active_window(engine.trade_history().back())) return;
         _progress.record_close(is_win, is_loss, trade_profit);
         const long long level_trades = _progress.stats().level_trades;
         const long long level = _progress.level();
-        const QString profile = _host.user_profile();
+        const QString profile = _progress.profile();
         if (level < TOP_LEVEL && level_requires_stop_loss(profile, level) && !has_sl) {
             reset_for_violation(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
             return;
@@ -225,7 +225,7 @@ void LevelReferee::count_practice_time(bool practising) {
     const bool counting = practising && level < TOP_LEVEL;
     std::optional<long long> target;
     if (counting) {
-        const QString stored = _host.user_profile();
+        const QString stored = _progress.profile();
         const QString profile = stored.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : stored;
         target = level_target_minutes(get_level_requirements(profile, level));
     }

@@ -1,11 +1,10 @@
 #pragma once
-// What the level's referee asks of the program around it: whether level training is on, the
-// trader's profile, whether the replay still waits for its start point, and the master chart's
-// price for a liquidation. The window answers; tests and tools take the neutral twin.
+// What the level's referee asks of the program around it: whether the replay still waits for
+// its start point, and the master chart's price for a liquidation (the training switch and the
+// profile are the level owner's, which the referee holds). The window answers; tests and tools
+// take the neutral twin.
 
 #include "support/datetime.h"
-
-#include <QString>
 
 #include <optional>
 
@@ -21,20 +20,15 @@ struct LiquidationQuote {
 class LevelRefereeHost {
 public:
     virtual ~LevelRefereeHost() = default;
-    virtual bool level_based_training() const = 0;
-    // The profile whose requirements apply; empty takes the rules' fallback.
-    virtual QString user_profile() const = 0;
     // True while the replay's start point is not yet committed: no close counts then.
     virtual bool waiting_for_start() const = 0;
     // Absent when the master chart has no price at its replay point.
     virtual std::optional<LiquidationQuote> liquidation_quote() const = 0;
 };
 
-// Training off, no profile, nothing awaited, no price.
+// Nothing awaited, no price.
 class NullLevelRefereeHost : public LevelRefereeHost {
 public:
-    bool level_based_training() const override { return false; }
-    QString user_profile() const override { return {}; }
     bool waiting_for_start() const override { return false; }
     std::optional<LiquidationQuote> liquidation_quote() const override { return std::nullopt; }
 };

@@ -265,9 +265,9 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     ScopedRandom scripted(pick);
     replay_at(w, at(2024, 3, 4, 0, 10));
     add_position(w, "p1");
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     put_level(w, 3);
-    w.user_profile = "<b>X</b>";
+    w.level_progress().set_profile("<b>X</b>");
     w.level_progress().restore_trade_count(7);
     int boxes = 0;
     QString text;
@@ -305,7 +305,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     EXPECT_EQ(w.account_bar->ml_value()->text(), QString::fromUtf8("—"));
 
     // An earlier, longer lock is the one the report states.
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     engine_of(*w.desk).trading_lock_until = at(2024, 6, 1, 15);
     add_position(w, "p2");
     w.account_bar->update_equity_label();
@@ -367,7 +367,7 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
     };
     for (const DdRow& row : {DdRow{"FOUNDATION", 1}, DdRow{"NOBODY", 1}}) {
         const double max_dd = w.trading_host().get_level_requirements(row.profile, row.level).value_or(LevelRiskLimits{}).max_dd.value_or(0.0);
-        w.user_profile = row.profile;
+        w.level_progress().set_profile(row.profile);
         put_level(w, row.level);
         LevelPenalty penalty = w.level_progress().penalty();
         penalty.dd_penalty_added = 3.0;
@@ -469,8 +469,8 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
         w.rewind_btn->setEnabled(false);
         w.btn_buy->setEnabled(true);
         w.btn_sell->setEnabled(true);
-        w.level_based_training = row.level_training;
-        w.user_profile = row.profile;
+        w.level_progress().restore_training_on(row.level_training);
+        w.level_progress().set_profile(row.profile);
         put_level(w, row.level);
         w.waiting = row.waiting;
         e.lock_funding_enabled = row.funding_lock;

@@ -535,7 +535,7 @@ TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAcco
         LoadingWindow& w = make_loading_window();
         handed = 0;
         TradingSystem& engine = engine_of(*w.desk);
-        w.user_profile = "PRO";
+        w.level_progress().set_profile("PRO");
         put_level(w, 1);
         engine.lock_funding_enabled = true;
         engine.funding_reference = 1000.0;

@@ -58,7 +58,7 @@ protected:
         window.reset();
         window = std::make_unique<FundingWindow>(options());
         FundingWindow& w = *window;
-        w.user_profile = profile;
+        w.level_progress().set_profile(profile);
         put_level(w, level);
         TradingSystem& engine = engine_of(*w.desk);
         engine.lock_funding_enabled = protected_mode;

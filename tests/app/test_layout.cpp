@@ -655,7 +655,7 @@ TEST_F(LayoutTest, TheDrawingPaletteCoversNoCardOfTheTrainingBarsAtALaptopsWidth
     };
     auto* level = dynamic_cast<QWidget*>(w.level_status_bar);
     auto* hud = dynamic_cast<QWidget*>(w.fund_challenge_status_bar);
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     w._sync_training_status_bars();
     run_events_for(20);
     ASSERT_TRUE(level->isVisible());
@@ -663,7 +663,7 @@ TEST_F(LayoutTest, TheDrawingPaletteCoversNoCardOfTheTrainingBarsAtALaptopsWidth
     EXPECT_EQ(covered_cards(level), QStringList());
     EXPECT_GE(w.drawing_popup->y(), level->mapToGlobal(QPoint(0, level->height())).y());
 
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     w.challenge->start(std::nullopt, false, {});
     w._sync_training_status_bars();
     run_events_for(20);

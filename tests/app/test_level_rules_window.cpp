@@ -50,9 +50,9 @@ protected:
     // Level training on with one window open since 2019, so trades of 2020 count.
     RecordingWindow& level_window(const QString& profile, long long level) {
         RecordingWindow& w = make_window();
-        w.user_profile = profile;
+        w.level_progress().set_profile(profile);
         put_level(w, level);
-        w.level_based_training = true;
+        w.level_progress().restore_training_on(true);
         set_level_windows(w, {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}});
         commit_start_point(w);
         return w;
@@ -134,7 +134,7 @@ TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
     EXPECT_EQ(w.config->get("Settings", "leverage"), QStringLiteral("100"));
 
     // Off lifts the cap: the configured leverage, or 500 with none (never the "no cap" mark).
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     w.VavororeZiz::apply_user_restrictions();
     EXPECT_EQ(w.trading_system->leverage, 100);
     EXPECT_EQ(engine_of(*w.desk)._effective_leverage(), 100);
@@ -149,7 +149,7 @@ TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
 
 TEST_F(LevelWindowTest, SwitchOpensAndClosesWindowsAndWritesTheSettings) {
     RecordingWindow& w = make_window();
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     set_level_windows(w, {});
     w._set_level_training_active(true);
     const std::vector<LevelActiveWindow>& windows = w.level_progress().active_windows();
@@ -169,9 +169,9 @@ TEST_F(LevelWindowTest, InactiveLockNoticeOnlyWhileLevelTrainingIsOff) {
     const DateTime now = DateTime::from_fields(2024, 1, 1, 12, 0);
     engine_of(*w.desk).lock_until = now.add_seconds(61);
     engine_of(*w.desk).lock_reason = QStringLiteral("loss_streak");
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     EXPECT_FALSE(w._notify_inactive_level_lock(now));
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     EXPECT_TRUE(w._notify_inactive_level_lock(now));
     EXPECT_FALSE(w._notify_inactive_level_lock(now.add_seconds(61)));
     engine_of(*w.desk).lock_reason = QStringLiteral("margin_call");
@@ -184,7 +184,7 @@ TEST_F(LevelWindowTest, RestrictionsSetTheLabelsAndAxesFlagTheChartsRead) {
     w.VavororeZiz::apply_user_restrictions();  // the fixture records the call only
     EXPECT_TRUE(w.hide_labels_axes);
     EXPECT_EQ(w.config->get("Settings", "hide_labels_axes"), QStringLiteral("True"));
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     w.VavororeZiz::apply_user_restrictions();  // the fixture records the call only
     EXPECT_FALSE(w.hide_labels_axes);
     EXPECT_EQ(w.config->get("Settings", "hide_labels_axes"), QStringLiteral("False"));
@@ -199,9 +199,9 @@ protected:
         set_start(w, DateTime::from_fields(2024, 3, 4, 12, 7));
         w.add_new_chart();
         EXPECT_EQ(w.charts.size(), 1u);
-        w.user_profile = QStringLiteral("FOUNDATION");
+        w.level_progress().set_profile(QStringLiteral("FOUNDATION"));
         put_level(w, level);
-        w.level_based_training = true;
+        w.level_progress().restore_training_on(true);
         return w;
     }
 };
@@ -246,9 +246,9 @@ public:
 TEST_F(LevelStopCloseTest, AFailingDrawdownResetLeavesTheEnforcementOn) {
     ThrowingRestrictionsWindow w(options());
     load(w, two_days());
-    w.user_profile = QStringLiteral("FOUNDATION");
+    w.level_progress().set_profile(QStringLiteral("FOUNDATION"));
     put_level(w, 4);
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     LevelProgressMetrics breach;
     breach.level_max_dd_pct = 90.0;
     w.armed = true;

@@ -17,7 +17,7 @@ protected:
         ChartsWindow& w = make_charts_window();
         load(w, two_days());
         set_start(w, at(2024, 3, 4, 12, 7));
-        w.level_based_training = true;
+        w.level_progress().restore_training_on(true);
         put_level(w, level);
         w.apply_user_restrictions();
         w.add_new_chart();

@@ -117,13 +117,13 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
         w.level_progress().restore_penalty(penalty);
         w.level_progress().restore_replay_lock({true, "EURUSD", {}});
         w.show_profile_result_popup(QString::fromLatin1(c.profile), finished_survey(QString::fromLatin1(c.letters)));
-        EXPECT_EQ(w.user_profile, QLatin1String(c.stored_profile));
+        EXPECT_EQ(w.level_progress().profile(), QLatin1String(c.stored_profile));
         EXPECT_EQ(w.level_progress().level(), c.level);
         EXPECT_EQ(w.level_progress().stats().level_trades, 0);
         EXPECT_EQ(w.level_progress().penalty().dd_penalty_added, 0.0);
         EXPECT_EQ(w.level_progress().penalty().dd_lock_count, 0);
         EXPECT_FALSE(w.level_progress().replay_lock().active);
-        EXPECT_TRUE(w.level_based_training);
+        EXPECT_TRUE(w.level_progress().training_on());
         EXPECT_TRUE(w._startup_mission_shown);
         EXPECT_EQ(w.calls, (std::vector<QString>{"update_level_icon", "apply_speed_restrictions", "apply_user_restrictions",
                                                  QStringLiteral("story:%1:%2").arg(c.stored_profile).arg(c.level)}));
@@ -139,7 +139,7 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
         EXPECT_FALSE(file.get("Progress", "level_start_time").isEmpty());
         EXPECT_TRUE(w._is_survey_completed());
         // The level's own drawdown limit, or none at all.
-        const std::optional<double> max_dd = get_level_requirements(w.user_profile, c.level).max_dd;
+        const std::optional<double> max_dd = get_level_requirements(w.level_progress().profile(), c.level).max_dd;
         EXPECT_EQ(w.level_progress().penalty().current_dd_limit, max_dd ? *max_dd : INFINITY);
         EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, max_dd ? *max_dd * 2.5 : INFINITY);
     }
@@ -192,7 +192,7 @@ TEST_F(OnboardingTest, UnsavedResultIsToldAndKeptInMemory) {
     for (QWidget* top : shown) top->close();
     EXPECT_EQ(windows_telling(), 1);
     EXPECT_EQ(w.config->get("User", "survey_completed"), QStringLiteral("True"));
-    EXPECT_EQ(w.user_profile, QStringLiteral("FOUNDATION"));
+    EXPECT_EQ(w.level_progress().profile(), QStringLiteral("FOUNDATION"));
     EXPECT_EQ(w.calls.back(), QStringLiteral("story:FOUNDATION:1"));
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top != &w && top->isVisible()) top->close();

@@ -88,8 +88,8 @@ TEST_F(OrderActionTest, OneClickOnlyWhereTheLevelLeavesItFree) {
         OrderActionWindow& w = make_order_window();
         w.config->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"),
                       row.one_click ? QStringLiteral("True") : QStringLiteral("False"));
-        w.level_based_training = row.training;
-        w.user_profile = QString::fromLatin1(row.profile);
+        w.level_progress().restore_training_on(row.training);
+        w.level_progress().set_profile(QString::fromLatin1(row.profile));
         put_level(w, row.level);
         click(w, row.buy);
         EXPECT_EQ(action_outcomes(w), std::vector<QString>{QString::fromUtf8(row.outcome)});

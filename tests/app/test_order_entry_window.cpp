@@ -166,8 +166,8 @@ TEST_F(OrderEntryTest, EnterAndOkFinishAValueStillBeingTyped) {
 // names it when the limit refuses the order.
 TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     ChartsWindow& w = window_with_quotes(1000.0);
-    w.level_based_training = true;
-    w.user_profile = "FOUNDATION";
+    w.level_progress().restore_training_on(true);
+    w.level_progress().set_profile("FOUNDATION");
     put_level(w, 1);
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     w.apply_user_restrictions();
@@ -185,10 +185,10 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
         return shown;
     };
     EXPECT_EQ(shown_refusals(), 1);
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     w._sync_training_status_bars();
     EXPECT_EQ(shown_refusals(), 0);
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
 
     put_level(w, 2);
     w.apply_user_restrictions();

@@ -483,8 +483,8 @@ TEST_F(PositionsWindowTest, ManualClosingIsLockedForEarlyLevels) {
         PanelWindow& w = make();
         w.config->ensure_section("Settings");
         w.config->set("Settings", "one_click_trading", "true");
-        w.level_based_training = true;
-        w.user_profile = row.profile;
+        w.level_progress().restore_training_on(true);
+        w.level_progress().set_profile(row.profile);
         put_level(w, row.level);
         add_position(w, "p1");
         w.close_all_positions();
@@ -573,7 +573,7 @@ TEST_F(PositionsWindowTest, AutoSwitchKeepsTheFundChallengeChecksOn) {
     w.challenge->stop();
 
     // Level training below level 6 refuses with the lock popup and the button back off.
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     put_level(w, 5);
     w.btn_auto_trade->setChecked(true);
     EXPECT_FALSE(w.btn_auto_trade->isChecked());

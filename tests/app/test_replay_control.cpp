@@ -65,7 +65,7 @@ protected:
         return out;
     }
     static void level_training(ChartsWindow& w, long long level) {
-        w.level_based_training = true;
+        w.level_progress().restore_training_on(true);
         put_level(w, level);
     }
     QString saved_settings() const {
@@ -85,7 +85,7 @@ TEST_F(ReplayControlTest, DateLockIsRequiredBelowLevelSixWithLevelTrainingOn) {
     };
     const Row rows[] = {{false, 1, false}, {true, 1, true}, {true, 5, true}, {true, 6, false}, {true, 9, false}};
     for (const Row& row : rows) {
-        w.level_based_training = row.training;
+        w.level_progress().restore_training_on(row.training);
         put_level(w, row.level);
         EXPECT_EQ(w._training_date_lock_required(), row.required) << row.training << " " << row.level;
         EXPECT_EQ(w._level_training_waiting_for_start(), row.required);
@@ -111,7 +111,7 @@ TEST_F(ReplayControlTest, LockHoldsOnlyForTheSameNonEmptySymbolKey) {
         EXPECT_EQ(w._training_replay_locked_for_current_symbol(), row.locked) << row.stored << "/" << row.current;
         EXPECT_EQ(w._level_training_waiting_for_start(), !row.locked);
     }
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     w.data_session->name_symbol("XAUUSD");
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     EXPECT_FALSE(w._training_replay_locked_for_current_symbol());
@@ -682,7 +682,7 @@ TEST_F(ReplayControlTest, TimePrivacyFollowsTheThreeSwitchesAndSkipsAnUnchangedC
                         {false, true, true, true, true, false, 50, 0},    {false, false, true, false, false, false, 0, 0},
                         {true, false, true, true, false, false, 0, 0},    {false, false, false, false, true, true, 50, 30}};
     for (const Row& row : rows) {
-        w.level_based_training = row.training;
+        w.level_progress().restore_training_on(row.training);
         w.hide_labels_axes = row.hide;
         w._apply_fund_challenge_time_privacy(row.strict);
         EXPECT_EQ(chart->_fund_challenge_hide_time_axis, row.hide_flag);
@@ -742,7 +742,7 @@ TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock
     EXPECT_TRUE(w.run_pause_btn->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
     EXPECT_TRUE(w.btn_buy->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
 
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     w._sync_training_replay_lock_ui();
     EXPECT_FALSE(w.level_progress().replay_lock().active);

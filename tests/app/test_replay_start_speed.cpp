@@ -257,9 +257,9 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
     ChartWidget* master = chart_of(w);
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.profile) + " " + std::to_string(r.level));
-        w.user_profile = r.profile;
+        w.level_progress().set_profile(r.profile);
         put_level(w, r.level);
-        w.level_based_training = r.training;
+        w.level_progress().restore_training_on(r.training);
         {
             const QSignalBlocker blocker(w.speed_slider);
             w.speed_slider->setRange(1, 30);
@@ -282,8 +282,8 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
         return "font-weight:900;color:" + detail::readable_text(w.theme->colour("chart_bg"), QString::fromLatin1(band)) + ";";
     };
     EXPECT_EQ(w.speed_value_label->styleSheet(), shown("#f59e0b"));
-    w.level_based_training = true;
-    w.user_profile = "FOUNDATION";
+    w.level_progress().restore_training_on(true);
+    w.level_progress().set_profile("FOUNDATION");
     put_level(w, 1);
     w.apply_speed_restrictions();
     EXPECT_EQ(w.speed_value_label->styleSheet(), shown("#22c55e"));
@@ -323,8 +323,8 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     w.update_speed(40);
     EXPECT_EQ(w.speed_slider->value(), 30);
     EXPECT_EQ(master->speed, 30);
-    w.level_based_training = true;
-    w.user_profile = "FOUNDATION";
+    w.level_progress().restore_training_on(true);
+    w.level_progress().set_profile("FOUNDATION");
     put_level(w, 1);
     w.apply_speed_restrictions();
     w.speed_calls = 0;
@@ -384,9 +384,9 @@ TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
     EXPECT_EQ(dialog->s.order_type, "buy");
 
     // Level 1 of FOUNDATION caps the replay at 15 while the dialog is open.
-    w.user_profile = "FOUNDATION";
+    w.level_progress().set_profile("FOUNDATION");
     put_level(w, 1);
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     w.apply_speed_restrictions();
     dialog->reject();
     EXPECT_EQ(master->speed, 15);

@@ -132,7 +132,7 @@ TEST_F(SettingsOnChartsTest, CancelShowsWhatTheChartsShowedWhenTheDialogOpened) 
 
 TEST_F(SettingsOnChartsTest, WithLevelTrainingAPreviewHidesTheTimeAxisOnly) {
     ChartsWindow& w = window_with_two_charts();
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     std::unique_ptr<SettingsDialogHandle> handle = make_settings_dialog(w, true);
     SettingsDialog* d = handle->dialog();
     d->hide_labels_axes_checkbox->setChecked(true);

@@ -54,7 +54,7 @@ TEST_F(StartupTest, EmptyWorkingFolderBuildsTheWindowAndStoresTheSettings) {
     ASSERT_TRUE(QFileInfo::exists(settings_path()));
     EXPECT_TRUE(reread.reread_config());
     EXPECT_TRUE(reread.config().has_option("Progress", "level_start_time"));
-    EXPECT_EQ(w.user_profile, "PRO");
+    EXPECT_EQ(w.level_progress().profile(), "PRO");
 }
 
 TEST_F(StartupTest, IntroFlagMakesTheWindowTransparent) {
@@ -322,10 +322,10 @@ TEST_F(StartupTest, ProgressSetUpAssignsItsOwnProfileFallbackBeforeTheLastRead) 
     // gives PRO when [User] has no profile (until the level restrictions run).
     write_settings("[Settings]\n[User]\nsurvey_completed = False\n");
     RecordingWindow& w = make_window();
-    EXPECT_EQ(w.user_profile, "PRO");
+    EXPECT_EQ(w.level_progress().profile(), "PRO");
     w.config->remove_option("User", "profile");  // the start-up save stored PRO since
     w.init_progress_system();
-    EXPECT_EQ(w.user_profile, "FOUNDATION");
+    EXPECT_EQ(w.level_progress().profile(), "FOUNDATION");
     EXPECT_TRUE(w.config->has_section("Progress"));
 }
 
@@ -368,13 +368,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"SurveyDecidesLevelTrainingWhenItsKeyIsMissing", "[Settings]\ntheme = Midnight\n[User]\nsurvey_completed = True\n",
                  [](const VavororeZiz& w) {
-                     EXPECT_TRUE(w.level_based_training);
+                     EXPECT_TRUE(w.level_progress().training_on());
                      EXPECT_EQ(w.theme, &theme_by_name("Midnight"));
                  },
                  0},
         ReadCase{"ExplicitLevelTrainingWins",
                  "[Settings]\nlevel_based_training = False\n[User]\nsurvey_completed = True\n",
-                 [](const VavororeZiz& w) { EXPECT_FALSE(w.level_based_training); }, 0},
+                 [](const VavororeZiz& w) { EXPECT_FALSE(w.level_progress().training_on()); }, 0},
         ReadCase{"NegativeSecondsBecomeZero", "[Settings]\n[Progress]\nlevel_real_seconds = -5\n",
                  [](const VavororeZiz& w) {
                      EXPECT_EQ(w.level_progress().practice_seconds(), 0.0);
@@ -403,13 +403,13 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  0},
         ReadCase{"MissingProfileIsPro", "[Settings]\n[User]\nsurvey_completed = False\n",
-                 [](const VavororeZiz& w) { EXPECT_EQ(w.user_profile, "PRO"); }, 0},
+                 [](const VavororeZiz& w) { EXPECT_EQ(w.level_progress().profile(), "PRO"); }, 0},
         ReadCase{"StoredCountersAndPauseValues",
                  "[Settings]\n[User]\nprofile = DISCIPLINED\n[Progress]\ntrades_completed = 7\nsl_consistent_count = 2\n"
                  "level_winning_trades = 4\nlevel_gross_profit = 12.5\ncurrent_streak = 3\nin_pause_window = True\n"
                  "pause_candle_counter = 5\npause_required_candles = 9\nis_candle_counting_locked = on\n",
                  [](const VavororeZiz& w) {
-                     EXPECT_EQ(w.user_profile, "DISCIPLINED");
+                     EXPECT_EQ(w.level_progress().profile(), "DISCIPLINED");
                      const LevelProgress& level = w.level_progress();
                      EXPECT_EQ(level.stats().level_trades, 7);
                      EXPECT_EQ(w.level_progress().sl_count(), 2);
@@ -428,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "level_real_seconds = lots\npause_candle_counter = 1.5\n",
                  [](const VavororeZiz& w) {
                      EXPECT_TRUE(w.sound_enabled);
-                     EXPECT_FALSE(w.level_based_training);
+                     EXPECT_FALSE(w.level_progress().training_on());
                      EXPECT_EQ(w.level_progress().level(), 1);
                      EXPECT_EQ(w.level_progress().practice_seconds(), 0.0);
                      EXPECT_EQ(w.level_progress().pause_candle_counter(), 0);

@@ -159,9 +159,9 @@ TEST_F(MissionTest, VisibleMessageBoxOrModalBlocksTheScreenCheck) {
 
 TEST_F(MissionTest, LevelModeHandsOverToTheStoryAfterTheBaseline) {
     MissionWindow& w = mission_window();
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     put_level(w, 0);
-    w.user_profile.clear();
+    w.level_progress().set_profile(QString());
     LevelSnapshot snap;
     snap.percent = 57;
     snap.level = 0;
@@ -271,7 +271,7 @@ TEST_F(MissionTest, TradeHooksStampCountAndTakeBaselinesOnce) {
     EXPECT_FALSE(w._session_used_level);
 
     w._register_session_trade_open(PositionRecord{});  // no tag: the current mode, here free
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     LevelSnapshot snap;
     snap.percent = 40;
     snap.level = 3;
@@ -284,7 +284,7 @@ TEST_F(MissionTest, TradeHooksStampCountAndTakeBaselinesOnce) {
     w._register_session_trade_open(pos);
     EXPECT_EQ(w._session_level_start_percent, 40.0);  // never replaced
 
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     ClosedTradeRecord trade;
     trade.practice_mode = QStringLiteral("level");
     trade.session_id = QStringLiteral("an earlier run");

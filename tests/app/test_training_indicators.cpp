@@ -58,7 +58,7 @@ class TrainingButtonWindow : public WindowTest {};
 
 TEST_F(TrainingButtonWindow, TheModeBorderOutlivesTheAccountBarRestyle) {
     VavororeZiz w(options());
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     w.challenge->stop();
     w._update_training_manager_button();
     EXPECT_TRUE(w.btn_training_manager->styleSheet().contains(QStringLiteral("border: 1px solid #2F80ED")));
@@ -75,12 +75,12 @@ TEST_F(TrainingButtonWindow, TheModeBorderOutlivesTheAccountBarRestyle) {
 TEST_F(TrainingButtonWindow, TheLevelBadgeIsBuiltOnlyWithoutAStatusBar) {
     VavororeZiz w(options());
     const QString name = QStringLiteral("levelBadge");
-    w.level_based_training = true;
+    w.level_progress().restore_training_on(true);
     w.update_level_icon();
     EXPECT_EQ(w.findChild<QPushButton*>(name), nullptr);
 
     w.level_status_bar = nullptr;
-    w.user_profile = QStringLiteral("PRO");
+    w.level_progress().set_profile(QStringLiteral("PRO"));
     w.level_container->layout()->addWidget(new QWidget);
     w.update_level_icon();
     QPushButton* badge = w.findChild<QPushButton*>(name);
@@ -91,7 +91,7 @@ TEST_F(TrainingButtonWindow, TheLevelBadgeIsBuiltOnlyWithoutAStatusBar) {
     ASSERT_EQ(w.level_container->layout()->count(), 1);
     EXPECT_EQ(w.level_container->layout()->itemAt(0)->widget(), badge);
 
-    w.level_based_training = false;
+    w.level_progress().restore_training_on(false);
     w.update_level_icon();
     EXPECT_EQ(w.findChild<QPushButton*>(name), badge);
     EXPECT_TRUE(badge->isHidden());

@@ -130,16 +130,52 @@ TEST(LevelProgressOrigin, TheFirstOrderSetsAnUnsetOriginOnly) {
 TEST(LevelProgressWindows, TrainingSwitchOpensAndClosesTheLastWindow) {
     LevelProgress level;
     level.reset(LevelReset::Counters, T0, 100.0, false);
-    level.set_training_active(false, true, T0);
-    level.set_training_active(true, true, T0.add_seconds(60));  // no switch: nothing changes
-    level.set_training_active(true, false, T0.add_seconds(3600));
-    level.set_training_active(false, false, T0.add_seconds(3700));
-    level.set_training_active(false, true, T0.add_seconds(7200.5));
+    level.set_training_active(true, T0);
+    level.set_training_active(true, T0.add_seconds(60));  // no switch: nothing changes
+    level.set_training_active(false, T0.add_seconds(3600));
+    level.set_training_active(false, T0.add_seconds(3700));
+    level.set_training_active(true, T0.add_seconds(7200.5));
     EXPECT_EQ(level.active_windows(),
               (std::vector<LevelActiveWindow>{{QStringLiteral("2024-03-01T09:00:00"), QStringLiteral("2024-03-01T10:00:00")},
                                               {QStringLiteral("2024-03-01T11:00:00.500000"), std::nullopt}}));
     EXPECT_EQ(level.windows_text(), QStringLiteral("[{\"start\": \"2024-03-01T09:00:00\", \"end\": \"2024-03-01T10:00:00\"}, "
                                                    "{\"start\": \"2024-03-01T11:00:00.500000\", \"end\": null}]"));
+}
+
+// The start-up read and the onboarding take the flag, the profile and the check quietly: no
+// announcement and no window opened; the switch itself announces and opens one. Resets and the
+// session restore leave all three as they were.
+TEST(LevelProgressTraining, UnannouncedSettersChangeOnlyWhatTheyName) {
+    LevelProgress level;
+    EXPECT_FALSE(level.training_on());
+    EXPECT_EQ(level.profile(), QStringLiteral("PRO"));
+    EXPECT_FALSE(level.level_checked());
+    QSignalSpy changed(&level, &LevelProgress::progress_changed);
+    level.restore_training_on(true);
+    level.set_profile(QStringLiteral("FOUNDATION"));
+    level.mark_level_checked(true);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(level.training_on());
+    EXPECT_EQ(level.profile(), QStringLiteral("FOUNDATION"));
+    EXPECT_TRUE(level.level_checked());
+    EXPECT_TRUE(level.active_windows().empty());
+
+    level.set_training_active(true, T0);  // already on: nothing to switch
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(level.active_windows().empty());
+    level.set_training_active(false, T0);
+    EXPECT_FALSE(level.training_on());
+    EXPECT_EQ(changed.count(), 1);
+    level.set_training_active(true, T0.add_seconds(60));
+    EXPECT_TRUE(level.training_on());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(level.active_windows().size(), 1u);
+
+    level.reset(LevelReset::Profile, T0, 100.0, level.training_on());
+    level.restore(busy_level());
+    EXPECT_TRUE(level.training_on());
+    EXPECT_EQ(level.profile(), QStringLiteral("FOUNDATION"));
+    EXPECT_TRUE(level.level_checked());
 }
 
 TEST(LevelProgressWindows, StoredWindowsAndOriginComeBackAsWritten) {
@@ -413,6 +449,7 @@ TEST(LevelProgressDifferential, CountersAndWindowTestEqualAFreshComputation) {
         LevelProgress level;
         DateTime now = T0;
         bool training = rng() % 2 == 0;
+        level.restore_training_on(training);
         level.reset(LevelReset::Counters, now, 1000.0, training);
         struct Close {
             bool win, loss;
@@ -427,7 +464,7 @@ TEST(LevelProgressDifferential, CountersAndWindowTestEqualAFreshComputation) {
             case 0:
             case 1: {
                 const bool switched = !training;
-                level.set_training_active(training, switched, now);
+                level.set_training_active(switched, now);
                 training = switched;
                 break;
             }

@@ -34,12 +34,8 @@ constexpr double PRICE = 2000.0;
 const QString LIQUIDATION_NOTE = QStringLiteral("Thanh lý do vi phạm");
 
 struct FakeHost final : LevelRefereeHost {
-    bool training = true;
-    QString profile = QStringLiteral("FOUNDATION");
     bool waiting = false;
     std::optional<LiquidationQuote> quote = LiquidationQuote{PRICE, T0};
-    bool level_based_training() const override { return training; }
-    QString user_profile() const override { return profile; }
     bool waiting_for_start() const override { return waiting; }
     std::optional<LiquidationQuote> liquidation_quote() const override { return quote; }
 };
@@ -50,6 +46,8 @@ struct FakeHost final : LevelRefereeHost {
 class RefereeTest : public ::testing::Test {
 protected:
     RefereeTest() : pinned(clock) {
+        progress.restore_training_on(true);
+        progress.set_profile(QStringLiteral("FOUNDATION"));
         engine().account_balance = 10000;
         engine().peak_balance = 10000;
         desk.set_level_listener(&referee);
@@ -69,7 +67,7 @@ protected:
     }
 
     void put_level(const QString& profile, long long level, long long minutes = 0, long long trades = 0) {
-        host.profile = profile;
+        progress.set_profile(profile);
         LevelProgressSnapshot s = progress.snapshot();
         s.level = level;
         s.practice_minutes = minutes;
@@ -139,7 +137,7 @@ TEST_F(RefereeTest, OnlyACloseInsideTheLevelsConditionsCounts) {
     };
     for (const auto& row : rows) {
         put_level(QStringLiteral("FOUNDATION"), 3);
-        host.training = row.training;
+        progress.restore_training_on(row.training);
         host.waiting = row.waiting;
         referee.set_suppress_violation_check(row.suppressed);
         if (row.outside_window) {
@@ -458,7 +456,7 @@ TEST_F(RefereeTest, KeptCountersEqualAFreshCountOverRandomRuns) {
                 // The level's time and trades reached: the next close passes it where the level
                 // asks for no more than these (its quality aside).
                 LevelProgressSnapshot s = progress.snapshot();
-                const LevelRequirements req = get_level_requirements(host.profile, s.level);
+                const LevelRequirements req = get_level_requirements(progress.profile(), s.level);
                 const long long minutes = level_target_minutes(req).value_or(0);
                 s.practice_minutes = minutes;
                 s.real_seconds = double(minutes) * 60.0;

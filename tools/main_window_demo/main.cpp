@@ -356,7 +356,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(settings_opt)) {
         const QString step = parser.value(settings_opt);
         const QString axes = parser.value(axes_opt);
-        window.level_based_training = axes == "price";
+        window.level_progress().restore_training_on(axes == "price");
         QTimer::singleShot(200, [&window, &settings_demo, step, axes] {
             settings_demo = tessaro::make_settings_dialog(window, true);
             tessaro::SettingsDialog* d = settings_demo->dialog();
@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
         window.show();
         QCoreApplication::processEvents();
         if (what.startsWith("guide") || what == "confirm") {
-            window.level_based_training = true;
+            window.level_progress().restore_training_on(true);
             put_level(window, 2);
             window.data_session->name_symbol(QStringLiteral("XAUUSD"));
             if (what == "guide-nodata") window.data_processor->data = nullptr;
@@ -398,7 +398,7 @@ int main(int argc, char** argv) {
             else
                 window._show_training_start_notice();
         } else if (what == "end") {
-            window.level_based_training = true;
+            window.level_progress().restore_training_on(true);
             put_level(window, 2);
             window.data_session->name_symbol(QStringLiteral("XAUUSD"));
             window.level_progress().restore_replay_lock({true, QStringLiteral("XAUUSD"), {}});
@@ -537,32 +537,32 @@ int main(int argc, char** argv) {
     // ---- level rules ----
     if (parser.isSet(level_popup_opt)) {
         const QString kind = parser.value(level_popup_opt);
-        window.user_profile = QStringLiteral("DISCIPLINED");
+        window.level_progress().set_profile(QStringLiteral("DISCIPLINED"));
         put_level(window, kind == "level1" ? 1 : 4);
         if (kind == "lock") {
-            window.level_based_training = false;
+            window.level_progress().restore_training_on(false);
             window.desk->lock_trading(tessaro::program_clock().now().add_seconds(61), QStringLiteral("loss_streak"));
             window._notify_inactive_level_lock();
         } else if (kind == "demote" || kind == "level1") {
-            window.level_based_training = true;
+            window.level_progress().restore_training_on(true);
             window.level_referee().reset_for_violation(
                 QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%). Vi phạm nghiêm trọng – hạ level nếu có thể."), 15,
                 QStringLiteral("dd_violation"));
         } else if (kind == "reset") {
-            window.level_based_training = true;
+            window.level_progress().restore_training_on(true);
             window.level_referee().reset_for_violation(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
         } else if (kind == "observe") {
             // BUY at the first FOUNDATION level, 18 of its 30 watching minutes done.
-            window.user_profile = QStringLiteral("FOUNDATION");
+            window.level_progress().set_profile(QStringLiteral("FOUNDATION"));
             put_level(window, 1);
-            window.level_based_training = true;
+            window.level_progress().restore_training_on(true);
             window.data_session->name_symbol(QStringLiteral("XAUUSD"));
             window.level_progress().restore_replay_lock({true, QStringLiteral("XAUUSD"), {}});
             window.VavororeZiz::apply_user_restrictions();
             put_level(window, 1, 18 * 60);
             window.VavororeZiz::handle_buy_click();
         } else if (kind == "offset") {
-            window.level_based_training = true;
+            window.level_progress().restore_training_on(true);
             window.VavororeZiz::apply_user_restrictions();
             QTimer::singleShot(400, [&window] {
                 if (!window.offset_input) return;
@@ -633,7 +633,7 @@ int main(int argc, char** argv) {
             QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
             sub->resize(900, 460);
             sub->show();
-            window.level_based_training = true;
+            window.level_progress().restore_training_on(true);
             put_level(window, 3);
         }
         if (kind == "lock") {
@@ -892,8 +892,8 @@ int main(int argc, char** argv) {
         const QStringList state = parser.value(hub_opt).split(',', Qt::SkipEmptyParts);
         for (const QString& item : state)
             if (item.startsWith("level=")) put_level(window, item.mid(6).toLongLong());
-        window.level_based_training = state.contains("level-on");
-        window.user_profile = QStringLiteral("FOUNDATION");
+        window.level_progress().restore_training_on(state.contains("level-on"));
+        window.level_progress().set_profile(QStringLiteral("FOUNDATION"));
         if (state.contains("fund-on")) {
             window.config->ensure_section("FundChallenge");
             window.config->set("FundChallenge", "enabled", "True");

@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window.charts.front()->parentWidget())) sub->showMaximized();
     window.apply_theme(parser.value(theme_opt));
     // The caps of a FOUNDATION trader on level 1.
-    window.level_based_training = true;
-    window.user_profile = "FOUNDATION";
+    window.level_progress().restore_training_on(true);
+    window.level_progress().set_profile("FOUNDATION");
     {
         tessaro::LevelProgressSnapshot state = window.level_progress().snapshot();
         state.level = 1;

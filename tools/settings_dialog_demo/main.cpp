@@ -36,7 +36,7 @@ public:
     explicit DemoHost(tessaro::VavororeZiz& window) : _window(window) {}
     tessaro::ini::IniFile& config() override { return *_window.config; }
     const tessaro::CurrencyConverter* converter() const override { return _window.converter.get(); }
-    bool level_based_training() const override { return _window.level_based_training; }
+    bool level_based_training() const override { return _window.level_progress().training_on(); }
     QString training_mode() const override { return _window.training_mode; }
     std::optional<tessaro::UserProgress> user_progress() const override {
         return tessaro::user_progress_of(_window.level_progress());
@@ -47,7 +47,7 @@ public:
     std::optional<tessaro::DateTime> lock_until;
     // ---- settings tools ----
     std::optional<QString> open_data_file() const override { return QStringLiteral("/data/XAUUSD_2023.parquet"); }
-    std::optional<QString> user_profile() const override { return _window.user_profile; }
+    std::optional<QString> user_profile() const override { return _window.level_progress().profile(); }
     // ---- end settings tools ----
 
 private:
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     // ---- end onboarding ----
     window.apply_theme(parser.value(theme_opt));
     if (parser.isSet(level_opt)) {
-        window.level_based_training = true;
+        window.level_progress().restore_training_on(true);
         {
         tessaro::LevelProgressSnapshot state = window.level_progress().snapshot();
         state.level = parser.value(level_opt).toLongLong();

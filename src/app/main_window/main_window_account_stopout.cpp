@@ -39,14 +39,18 @@ inline constexpr const char* STOP_OUT_BOX_QSS =
 }  // namespace
 
 QString VavororeZiz::_stop_out_level_consequence() {
-    if (!level_based_training) return html_line("Chế độ Tự Do đang bật → Không bị hạ level.");
+    if (!_level_progress.training_on()) return html_line("Chế độ Tự Do đang bật → Không bị hạ level.");
     const long long current = _level_progress.level();
-    const long long new_level = _level_progress.stop_out(true, program_clock().now(), _level_balance(), level_based_training);
+    const long long new_level =
+        _level_progress.stop_out(true, program_clock().now(), _level_balance(), _level_progress.training_on());
     QString html;
     if (current > 1) {
         // The program's own emphasis; the profile comes from settings.ini and is escaped.
         html = ui_choice(u("Bạn bị <b>hạ cấp</b>: "), u("You have been <b>demoted</b>: ")) +
-               QStringLiteral("Level %1 → Level %2 (%3)").arg(current).arg(new_level).arg(user_profile.toHtmlEscaped()) +
+               QStringLiteral("Level %1 → Level %2 (%3)")
+                   .arg(current)
+                   .arg(new_level)
+                   .arg(_level_progress.profile().toHtmlEscaped()) +
                QStringLiteral("<br>") + html_line("Toàn bộ tiến trình level đã reset về 0.");
     } else {
         html = html_line("Level 1: Tiến trình đã reset về 0 (không hạ cấp).");

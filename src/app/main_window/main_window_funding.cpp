@@ -117,7 +117,7 @@ void VavororeZiz::handle_add_funds() {
     }
     if (!trading_system) return;
     const TradingSystem& engine = *trading_system;
-    const QString profile = _funding_normalise_profile(user_profile);
+    const QString profile = _funding_normalise_profile(_level_progress.profile());
     const long long level = _level_progress.level();
     const FundingMoney money(converter);
     try {

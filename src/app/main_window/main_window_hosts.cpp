@@ -24,7 +24,7 @@ namespace tessaro::detail {
 ini::IniFile* WindowTradingHost::config() const { return w.config; }
 std::shared_ptr<CurrencyConverter> WindowTradingHost::converter() const { return w.converter; }
 void WindowTradingHost::save_config() { w.save_config(); }
-bool WindowTradingHost::level_based_training() const { return w.level_based_training; }
+bool WindowTradingHost::level_based_training() const { return w.level_progress().training_on(); }
 bool WindowTradingHost::fund_challenge_enabled() const { return w.fund_challenge_on(); }
 bool WindowTradingHost::is_mini_lot_enabled() const { return w.is_mini_lot_enabled(); }
 std::optional<QString> WindowTradingHost::format_lot_size(double lot) const { return w.format_lot_size(lot); }
@@ -54,7 +54,7 @@ std::optional<QString> WindowTradingHost::current_file() const {
     return w.data_processor ? w.data_processor->current_file : std::nullopt;
 }
 
-std::optional<QString> WindowTradingHost::user_profile() const { return w.user_profile; }
+std::optional<QString> WindowTradingHost::user_profile() const { return w.level_progress().profile(); }
 std::optional<long long> WindowTradingHost::user_level() const { return w.level_progress().level(); }
 bool WindowTradingHost::has_charts() const { return !w.charts.empty(); }
 std::optional<DateTime> WindowTradingHost::master_chart_time() const {
@@ -83,7 +83,7 @@ std::optional<DateTime> WindowChartHost::master_time() { return w.master_time; }
 int WindowChartHost::master_speed() { return w.master_speed; }
 void WindowChartHost::sync_backtest() { w.sync_backtest(); }
 bool WindowChartHost::fund_challenge_enabled() { return w._fund_challenge_strict_active(); }
-bool WindowChartHost::level_based_training() { return w.level_based_training; }
+bool WindowChartHost::level_based_training() { return w.level_progress().training_on(); }
 void WindowChartHost::end_startup_fallback() {
     // Whatever way the fail-open or the restore ended, a replay the trader starts has its
     // stop-out and margin warnings back.
@@ -121,8 +121,8 @@ std::optional<QString> WindowChartHost::format_lot_size(double lot) { return w.f
 // ---- ConfigHost ----
 
 ConfigEngine* WindowConfigHost::trading_system() { return w.config_engine(); }
-std::optional<QString> WindowConfigHost::user_profile() const { return w.user_profile; }
-void WindowConfigHost::set_user_profile(const QString& v) { w.user_profile = v; }
+std::optional<QString> WindowConfigHost::user_profile() const { return w.level_progress().profile(); }
+void WindowConfigHost::set_user_profile(const QString& v) { w.level_progress().set_profile(v); }
 LevelProgress* WindowConfigHost::level_progress() { return &w.level_progress(); }
 
 std::optional<QString> WindowConfigHost::checked_timeframe() const {

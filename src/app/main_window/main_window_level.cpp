@@ -46,9 +46,10 @@ long long read_int(const ini::IniFile& config, const QString& section, const QSt
 void VavororeZiz::init_progress_system() {
     try {
         _level_progress.prepare_progress_section(*config);
-        user_profile = level_profile_or(config->value(QStringLiteral("User"), QStringLiteral("profile")),
-                                        LEVEL_PROFILE_FALLBACK_RULES);
-        const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, _level_progress.level()));
+        _level_progress.set_profile(level_profile_or(config->value(QStringLiteral("User"), QStringLiteral("profile")),
+                                                     LEVEL_PROFILE_FALLBACK_RULES));
+        const LevelDdLimits limits =
+            level_dd_limits(get_level_requirements(_level_progress.profile(), _level_progress.level()));
         _level_progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
         _level_progress.clear_dd_violations();
     } catch (const std::exception& e) {
@@ -58,15 +59,17 @@ void VavororeZiz::init_progress_system() {
 
 void VavororeZiz::apply_user_restrictions() {
     try {
-        const QString profile = user_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : user_profile;
+        const QString& stored_profile = _level_progress.profile();
+        const QString profile =
+            stored_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : stored_profile;
         const long long level = _level_progress.level();
-        const LevelUnlocks unlocks = level_unlocks(profile, level, level_based_training);
-        if (level_based_training) {
+        const LevelUnlocks unlocks = level_unlocks(profile, level, _level_progress.training_on());
+        if (_level_progress.training_on()) {
             const LevelDdLimits limits = level_dd_limits(get_level_requirements(profile, level));
             _level_progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
         }
         const bool sections = config && config->has_section(SETTINGS);
-        if (!level_based_training) {
+        if (!_level_progress.training_on()) {
             hide_labels_axes = false;
             if (sections) config->set(SETTINGS, QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
             if (trading_system) {
@@ -86,8 +89,8 @@ void VavororeZiz::apply_user_restrictions() {
             }
         }
         // Off lifts the speed cap; on applies the cap of the profile and level.
-        apply_speed_restrictions(!level_based_training);
-        if (level_based_training) {
+        apply_speed_restrictions(!_level_progress.training_on());
+        if (_level_progress.training_on()) {
             if (trading_system) {
                 const long long configured =
                     config ? read_int(*config, SETTINGS, QStringLiteral("leverage"), 500, true) : 500;
@@ -118,7 +121,7 @@ void VavororeZiz::_tick_level_realtime() {
     const QVariant revealed = qApp->property("_tsr_intro_revealed");
     const bool intro_revealed = !revealed.isValid() || revealed.toBool();
     const bool practising =
-        !is_closing && intro_revealed && level_based_training && !charts.empty() && !_level_training_waiting_for_start();
+        !is_closing && intro_revealed && _level_progress.training_on() && !charts.empty() && !_level_training_waiting_for_start();
     // A run with level practice is journalled as one, at level 6 too, where no minute counts.
     if (practising) _mark_session_mode_activity(QStringLiteral("level"));
     // The referee counts the minute, stores it and tests the level-up at the target.

@@ -42,7 +42,7 @@ QString what_of(const std::exception_ptr& error) { return failure_text(error); }
 }  // namespace
 
 bool VavororeZiz::_notify_inactive_level_lock(const std::optional<DateTime>& now) {
-    if (level_based_training || !trading_system) return false;
+    if (_level_progress.training_on() || !trading_system) return false;
     const DateTime at = now.value_or(program_clock().now());
     const std::optional<DateTime> until = trading_system->lock_until;
     if (!until || at >= *until) return false;
@@ -121,7 +121,7 @@ void VavororeZiz::_listen_to_level_referee() {
 }
 
 void VavororeZiz::_load_level_windows() {
-    if (config) _level_progress.read_windows(*config, level_based_training, program_clock().now(), _level_balance());
+    if (config) _level_progress.read_windows(*config, _level_progress.training_on(), program_clock().now(), _level_balance());
 }
 
 double VavororeZiz::_level_balance() const { return trading_system ? trading_system->account_balance : 0.0; }
@@ -148,9 +148,8 @@ void VavororeZiz::_listen_to_level_progress() {
 }
 
 void VavororeZiz::_set_level_training_active(bool enabled) {
-    const bool prior = level_based_training;
-    _level_progress.set_training_active(prior, enabled, program_clock().now());
-    level_based_training = enabled;
+    const bool prior = _level_progress.training_on();
+    _level_progress.set_training_active(enabled, program_clock().now());
     if (enabled && !prior) {
         _training_replay_notice_symbol.reset();
         if (start_date_edit && update_chart_btn)
@@ -176,8 +175,6 @@ void VavororeZiz::flush_pending_candles_if_needed() {
 
 namespace detail {
 
-bool WindowLevelRefereeHost::level_based_training() const { return w.level_based_training; }
-QString WindowLevelRefereeHost::user_profile() const { return w.user_profile; }
 bool WindowLevelRefereeHost::waiting_for_start() const { return w._level_training_waiting_for_start(); }
 
 std::optional<LiquidationQuote> WindowLevelRefereeHost::liquidation_quote() const {

@@ -91,7 +91,7 @@ void VavororeZiz::update_lock_countdown() {
             _level_progress.clear_streak();
             show_popup(ui_text(u("Hết thời gian khóa chuỗi thua.\nStreak đã reset về 0. Bạn có thể trade lại.")));
         } else if (reason == QLatin1String(REASON_DD)) {
-            const auto limits = trading_host().get_level_requirements(user_profile, _level_progress.level());
+            const auto limits = trading_host().get_level_requirements(_level_progress.profile(), _level_progress.level());
             const std::optional<double> max_dd = limits ? limits->max_dd : std::nullopt;
             if (max_dd && *max_dd != 0.0)
                 _level_progress.apply_dd_limits(*max_dd, *max_dd * 2.5);
@@ -124,7 +124,7 @@ void VavororeZiz::update_lock_countdown() {
 
     // Step 5: the countdown label, unless the level status bar shows the lock itself.
     if (lock_timer_label) {
-        const bool bar_shows_lock = level_based_training && level_status_bar && !level_status_bar->isHidden();
+        const bool bar_shows_lock = _level_progress.training_on() && level_status_bar && !level_status_bar->isHidden();
         if (is_locked && !bar_shows_lock) {
             const ReasonLook look = reason_look(*lock_reason);
             const QString text = ui_text(u(look.text) + QStringLiteral(": ") + minutes_seconds(whole_seconds_left(*end, now)));
@@ -163,12 +163,12 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
                 sync_backtest();
             }
         } else if (reason == QLatin1String(REASON_DD) || reason == QLatin1String(REASON_LOSS_STREAK)) {
-            if (!level_based_training) {
+            if (!_level_progress.training_on()) {
                 const bool allowed = _reaction_order_allowed() && !(engine && desk->is_trading_entry_locked(now));
                 enable(btn_buy, allowed);
                 enable(btn_sell, allowed);
             } else if (reason == QLatin1String(REASON_DD) ||
-                       streak_blocks_orders(user_profile, _level_progress.level())) {
+                       streak_blocks_orders(_level_progress.profile(), _level_progress.level())) {
                 enable(btn_buy, false);
                 enable(btn_sell, false);
             }

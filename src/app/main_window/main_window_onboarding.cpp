@@ -108,12 +108,12 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
     _startup_mission_shown = true;
     const bool known = profile_in == QLatin1String("FOUNDATION") || profile_in == QLatin1String("DISCIPLINED") ||
                        profile_in == QLatin1String("PRO");
-    user_profile = known ? profile_in : QStringLiteral("FOUNDATION");
+    _level_progress.set_profile(known ? profile_in : QStringLiteral("FOUNDATION"));
 
     const QString user = QStringLiteral("User"), settings = QStringLiteral("Settings");
     if (config) {
         config->ensure_section(user);
-        config->set(user, QStringLiteral("profile"), user_profile);
+        config->set(user, QStringLiteral("profile"), _level_progress.profile());
         config->set(user, QStringLiteral("survey_completed"), QStringLiteral("True"));
         try {
             config->set(user, QStringLiteral("survey_data"), QString::fromStdString(answers.to_json()));
@@ -123,7 +123,7 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
         }
     }
 
-    level_based_training = true;
+    _level_progress.restore_training_on(true);
     _level_progress.clear_replay_lock();
     _training_replay_notice_symbol.reset();
     if (config) {
@@ -132,11 +132,11 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
         _level_progress.write_replay_lock(*config);
     }
 
-    const long long level = user_profile == QLatin1String("PRO") ? 6 : 1;
-    _level_progress.start_profile(level, program_clock().now(), _level_balance(), level_based_training);
+    const long long level = _level_progress.profile() == QLatin1String("PRO") ? 6 : 1;
+    _level_progress.start_profile(level, program_clock().now(), _level_balance(), _level_progress.training_on());
     _store_level_progress();
 
-    const LevelRequirements req = get_level_requirements(user_profile, level);
+    const LevelRequirements req = get_level_requirements(_level_progress.profile(), level);
     if (req.max_dd)
         _level_progress.apply_dd_limits(*req.max_dd, *req.max_dd * HARD_DD_CAP_FACTOR);
     else
@@ -181,7 +181,7 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
     if (!told && !_survey_result_saved()) tell_unsaved();
 
     const long long story_level = (_level_progress.level() != 0 ? _level_progress.level() : 1);
-    _show_survey_roadmap_story(user_profile, story_level);
+    _show_survey_roadmap_story(_level_progress.profile(), story_level);
 }
 
 void VavororeZiz::_show_survey_roadmap_story(const QString& profile, long long level) {

@@ -39,13 +39,14 @@ const char* const POSITION_LIMIT_REFUSAL = "Quá giới hạn vị thế";
 // the observation stage (no position at all) with the watching time still to go, or the most
 // positions open at a time. None outside level training.
 std::optional<QString> level_position_rule(const VavororeZiz& w) {
-    if (!w.level_based_training || !w.trading_system) return std::nullopt;
+    if (!w.level_progress().training_on() || !w.trading_system) return std::nullopt;
     const long long limit = w.trading_system->max_positions;
     const long long level = w.level_progress().level();
     if (limit > 0)
         return ui_choice(QStringLiteral("Level %1 cho phép tối đa %2 vị thế mở cùng lúc.").arg(level).arg(limit),
                          QStringLiteral("Level %1 allows at most %2 open positions at a time.").arg(level).arg(limit));
-    const QString profile = w.user_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : w.user_profile;
+    const QString& stored_profile = w.level_progress().profile();
+    const QString profile = stored_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : stored_profile;
     const std::optional<long long> target = level_target_minutes(get_level_requirements(profile, level));
     if (!target)
         return ui_choice(QStringLiteral("Level %1 chưa cho phép mở vị thế.").arg(level),
@@ -98,9 +99,9 @@ ActionResult WindowOrderDialogHost::place_order(const OrderRequest& r) {
 }
 
 bool VavororeZiz::_one_click_free_at_level() const {
-    if (!level_based_training) return true;
+    if (!_level_progress.training_on()) return true;
     const long long level = _level_progress.level();
-    const bool foundation = user_profile.trimmed().toUpper() == QStringLiteral("FOUNDATION");
+    const bool foundation = _level_progress.profile().trimmed().toUpper() == QStringLiteral("FOUNDATION");
     return level >= (foundation ? ONE_CLICK_LEVEL_FOUNDATION : ONE_CLICK_LEVEL_OTHERS);
 }
 
@@ -113,7 +114,7 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
     if (!w._reaction_order_allowed()) return;
     if (w._reaction_entry_blocked_by_system()) return;
     // A level that opens no position says so at the click, before an order form is filled in.
-    if (w.level_based_training && w.trading_system && w.trading_system->max_positions <= 0) {
+    if (w.level_progress().training_on() && w.trading_system && w.trading_system->max_positions <= 0) {
         if (const std::optional<QString> rule = level_position_rule(w)) {
             w.show_cause_popup(QString::fromLatin1(LEVEL_ENTRY_REFUSAL_CAUSE), *rule,
                                ui_choice("Chưa thể giao dịch", "Trading not open yet"));
@@ -225,7 +226,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
         return;
     }
     setup.price = *price;
-    setup.is_training_mode = level_based_training && !fund_challenge_on();
+    setup.is_training_mode = _level_progress.training_on() && !fund_challenge_on();
     setup.level = _level_progress.level();
     setup.total_equity_usd = total_equity_usd(*desk);
     setup.contract_size = ts.config ? ts.config->contract_size : 100000.0;
@@ -237,7 +238,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     std::tie(setup.min_lot, setup.lot_decimals) = lot_step_spec();
     setup.initial_lot = lot_size_input ? lot_size_input->value() : setup.min_lot;
     if (setup.is_training_mode) {
-        if (const std::optional<LevelRiskLimits> req = trading_host().get_level_requirements(user_profile, setup.level))
+        if (const std::optional<LevelRiskLimits> req = trading_host().get_level_requirements(_level_progress.profile(), setup.level))
             setup.limits = order_level_limits(req->max_risk_pct, req->max_risk_usd, req->rr_open, setup.total_equity_usd);
     }
 

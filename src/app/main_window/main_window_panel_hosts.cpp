@@ -38,8 +38,8 @@ void WindowFundChallengeHost::show_fund_challenge_info() { _window.show_fund_cha
 
 // ---- level status bar ----
 
-bool WindowLevelStatusHost::level_based_training() const { return _window.level_based_training; }
-QString WindowLevelStatusHost::user_profile() const { return _window.user_profile; }
+bool WindowLevelStatusHost::level_based_training() const { return _window.level_progress().training_on(); }
+QString WindowLevelStatusHost::user_profile() const { return _window.level_progress().profile(); }
 std::optional<long long> WindowLevelStatusHost::stored_level() const { return _window.level_progress().level(); }
 
 LevelRequirements WindowLevelStatusHost::level_requirements(const QString& profile, long long level) const {

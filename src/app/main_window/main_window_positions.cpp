@@ -112,12 +112,12 @@ void VavororeZiz::refresh_all_tables_and_stats() {
 // ---- closing and cancelling ----
 
 bool VavororeZiz::_manual_close_locked() {
-    if (!level_based_training) return false;
+    if (!_level_progress.training_on()) return false;
     const long long level = _level_progress.level();
     QString reason;
-    if (user_profile == QLatin1StringView("FOUNDATION") && level <= 2)
+    if (_level_progress.profile() == QLatin1StringView("FOUNDATION") && level <= 2)
         reason = QString::fromUtf8("Nút tạm khóa. Hãy tập trung quan sát lệnh chạm SL/TP (FOUNDATION lv1-2).");
-    else if (user_profile == QLatin1StringView("DISCIPLINED") && level == 1)
+    else if (_level_progress.profile() == QLatin1StringView("DISCIPLINED") && level == 1)
         reason = QString::fromUtf8("Nút tạm khóa. Hãy tập trung quan sát lệnh chạm SL/TP (DISCIPLINED lv1).");
     if (reason.isEmpty()) return false;
     show_popup(ui_text(reason), ui_text("Chức năng bị khóa"));
@@ -281,7 +281,7 @@ void VavororeZiz::toggle_auto_trading(bool checked) {
         _reset_auto_trade_button();
         return;
     }
-    if (checked && level_based_training && _level_progress.level() < AUTO_TRADING_MIN_LEVEL) {
+    if (checked && _level_progress.training_on() && _level_progress.level() < AUTO_TRADING_MIN_LEVEL) {
         show_markup_popup(ui_choice("Tính năng Auto Trading yêu cầu <b>Level 6</b> trở lên.",
                              "Auto Trading requires <b>Level 6</b> or above."),
                    ui_text("Kỷ Luật Hệ Thống"), QStringLiteral("lock"));

@@ -306,7 +306,7 @@ bool VavororeZiz::_fund_challenge_source_matches(const QString& path) const {
 
 bool VavororeZiz::_training_date_lock_required() {
     const long long level = _level_progress.level();
-    return level_based_training && level < LEVEL_WITHOUT_DATE_LOCK;
+    return _level_progress.training_on() && level < LEVEL_WITHOUT_DATE_LOCK;
 }
 
 QString VavororeZiz::_training_symbol_key(const std::optional<QString>& symbol) const {

@@ -113,10 +113,10 @@ void VavororeZiz::update_speed(int value) {
 
 void VavororeZiz::apply_speed_restrictions(bool force_max) {
     const long long level = _level_progress.level();
-    if (force_max || !level_based_training)
+    if (force_max || !_level_progress.training_on())
         current_max_speed = SPEED_MAX;
     else
-        current_max_speed = level_speed_cap(user_profile, level);
+        current_max_speed = level_speed_cap(_level_progress.profile(), level);
     if (!speed_slider) return;
 
     const bool reaction = _reaction_training_active();
@@ -137,7 +137,7 @@ void VavororeZiz::apply_speed_restrictions(bool force_max) {
         const QString from = QString::number(minimum);
         tooltip = ui_choice(QStringLiteral("Kéo hoặc nhấp để chỉnh tốc độ x") + from + QStringLiteral("–x30"),
                             QStringLiteral("Drag or click to adjust speed: x") + from + QStringLiteral("–x30"));
-    } else if (*current_max_speed < SPEED_MAX && level_based_training) {
+    } else if (*current_max_speed < SPEED_MAX && _level_progress.training_on()) {
         const QString tail = QString::number(*current_max_speed) + QStringLiteral(" (LV ") + QString::number(level) +
                              QStringLiteral(")");
         tooltip = ui_choice(QStringLiteral("Kéo hoặc nhấp để chỉnh tốc độ x1–x") + tail,

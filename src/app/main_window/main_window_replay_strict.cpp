@@ -263,8 +263,8 @@ void VavororeZiz::_clear_fund_challenge_strict_state() {
 
 void VavororeZiz::_apply_fund_challenge_time_privacy(bool enabled) {
     const bool strict = enabled;
-    const bool training_hide_time_app = level_based_training && hide_labels_axes;
-    const bool manual_hide_all = hide_labels_axes && !level_based_training;
+    const bool training_hide_time_app = _level_progress.training_on() && hide_labels_axes;
+    const bool manual_hide_all = hide_labels_axes && !_level_progress.training_on();
     const bool hide_time = strict || training_hide_time_app || manual_hide_all;
     const std::tuple<bool, bool, bool> privacy_state{strict, training_hide_time_app, manual_hide_all};
     const std::pair<bool, bool> axis_state{!manual_hide_all, !hide_time};

@@ -93,8 +93,8 @@ void VavororeZiz::_refresh_after_open_file_wipe() {
 }
 
 void VavororeZiz::_reset_profile_progress() {
-    user_profile = QStringLiteral("UNKNOWN");
-    _level_progress.clear_profile(program_clock().now(), _level_balance(), level_based_training);
+    _level_progress.set_profile(QStringLiteral("UNKNOWN"));
+    _level_progress.clear_profile(program_clock().now(), _level_balance(), _level_progress.training_on());
     if (desk) desk->reset_discipline();
 }
 

@@ -170,7 +170,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     // 14-16. Progress set-up, then the profile settings (whose profile read is the last).
     init_progress_system();
     is_closing = false;
-    has_checked_level_this_level = false;
+    _level_progress.mark_level_checked(false);
     read_profile_settings();
 
     // 17. Theme and sound.
@@ -310,9 +310,9 @@ VavororeZiz::~VavororeZiz() {
 
 void VavororeZiz::read_profile_settings() {
     const ini::IniFile& c = *config;
-    user_profile = read_text(c, "User", "profile", QStringLiteral("PRO"));
+    _level_progress.set_profile(read_text(c, "User", "profile", QStringLiteral("PRO")));
     const bool survey_completed = read_bool(c, "User", "survey_completed", false);
-    level_based_training = read_bool(c, "Settings", "level_based_training", survey_completed);
+    _level_progress.restore_training_on(read_bool(c, "Settings", "level_based_training", survey_completed));
     _training_session_override = false;
     _level_progress.read_replay_lock(c);
     _training_replay_notice_symbol.reset();

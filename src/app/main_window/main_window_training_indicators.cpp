@@ -31,7 +31,8 @@ const Theme& training_centre_theme(const VavororeZiz& w) {
 }
 
 TrainingButtonMode training_centre_mode(const VavororeZiz& w) {
-    return training_button_mode(w.fund_challenge_on(), w.training_mode, w.level_based_training, training_centre_theme(w));
+    return training_button_mode(w.fund_challenge_on(), w.training_mode, w.level_progress().training_on(),
+                                training_centre_theme(w));
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ QString training_manager_mode_border(const VavororeZiz& window) {
 
 void VavororeZiz::_sync_training_status_bars() {
     const bool challenge_on = fund_challenge_on();
-    const bool level_on = level_based_training;
+    const bool level_on = _level_progress.training_on();
     // A refusal of the level's entry rule stays only while that rule holds.
     if (!level_on || (trading_system && trading_system->max_positions > 0))
         close_popups(this, QString::fromLatin1(LEVEL_ENTRY_REFUSAL_CAUSE));
@@ -76,7 +77,7 @@ void VavororeZiz::update_level_icon() {
         }
         return;
     }
-    if (!level_based_training) {
+    if (!_level_progress.training_on()) {
         if (old_badge) old_badge->hide();
         return;
     }
@@ -84,7 +85,7 @@ void VavororeZiz::update_level_icon() {
         old_badge->setObjectName(QString());
         old_badge->deleteLater();
     }
-    auto* badge = new QPushButton(ui_text(level_badge_text(user_profile, _level_progress.level())), this);
+    auto* badge = new QPushButton(ui_text(level_badge_text(_level_progress.profile(), _level_progress.level())), this);
     badge->setObjectName(badge_name);
     badge->setCursor(Qt::PointingHandCursor);
     badge->setStyleSheet(QStringLiteral("QPushButton {font-size:22px; border:none; background:transparent;}"));
@@ -114,7 +115,7 @@ void VavororeZiz::_update_training_manager_button() {
     }
     btn_training_manager->setStyleSheet(training_manager_mode_sheet(theme, mode.accent));
     btn_training_manager->setToolTip(
-        training_manager_tooltip(mode.mode_line, level_based_training, training_mode, fund_challenge_on()));
+        training_manager_tooltip(mode.mode_line, _level_progress.training_on(), training_mode, fund_challenge_on()));
 }
 
 }  // namespace tessaro

@@ -36,7 +36,7 @@ QString VavororeZiz::_current_practice_mode_key() {
     PracticeModeInputs in;
     in.fund_challenge_enabled = fund_challenge_on();
     in.config = config;
-    in.level_based_training = level_based_training;
+    in.level_based_training = _level_progress.training_on();
     in.training_mode = training_mode;
     return practice_mode_key(in);
 }

@@ -14,13 +14,11 @@
 
 namespace tessaro::detail {
 
-// What the level's referee asks of the window: the training switch, the profile, the start point
-// still awaited and the master chart's price for a liquidation.
+// What the level's referee asks of the window: the start point still awaited and the master
+// chart's price for a liquidation.
 class WindowLevelRefereeHost final : public LevelRefereeHost {
 public:
     explicit WindowLevelRefereeHost(VavororeZiz& w) : w(w) {}
-    bool level_based_training() const override;
-    QString user_profile() const override;
     bool waiting_for_start() const override;
     std::optional<LiquidationQuote> liquidation_quote() const override;
 

@@ -26,7 +26,7 @@ public:
 
     ini::IniFile& config() override { return *_window.config; }
     const CurrencyConverter* converter() const override { return _window.converter.get(); }
-    bool level_based_training() const override { return _window.level_based_training; }
+    bool level_based_training() const override { return _window.level_progress().training_on(); }
     QString training_mode() const override { return _window.training_mode; }
     std::optional<UserProgress> user_progress() const override { return user_progress_of(_window.level_progress()); }
     std::optional<DateTime> fund_lock_until() const override {
@@ -79,7 +79,7 @@ public:
     void save_config() override { _window.save_config(); }
     void sync_level_status_bar() override {
         if (auto* bar = _window.level_status_bar)
-            bar->set_training_enabled(_window.level_based_training);
+            bar->set_training_enabled(_window.level_progress().training_on());
     }
     void update_level_icon() override { _window.update_level_icon(); }
     void update_fund_challenge_icon() override { _window.update_fund_challenge_icon(); }
@@ -117,7 +117,7 @@ public:
     bool reread_config() override { return _window.app_config && _window.app_config->reread_config(); }
     // ---- end settings behaviour ----
     // ---- level limits, immediate switches and settings tools ----
-    std::optional<QString> user_profile() const override { return _window.user_profile; }
+    std::optional<QString> user_profile() const override { return _window.level_progress().profile(); }
     bool toggle_lock_funding(bool enabled) override {
         if (!_window.trading_system) return false;
         _window.desk->toggle_lock_funding(enabled);

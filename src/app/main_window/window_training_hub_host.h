@@ -16,9 +16,9 @@ public:
     QWidget* window_widget() override { return &_w; }
     ini::IniFile* config() override { return _w.config; }
     const Theme* theme() const override { return _w.theme; }
-    std::optional<QString> user_profile() const override { return _w.user_profile; }
+    std::optional<QString> user_profile() const override { return _w.level_progress().profile(); }
     std::optional<long long> user_level() const override { return _w.level_progress().level(); }
-    bool level_based_training() const override { return _w.level_based_training; }
+    bool level_based_training() const override { return _w.level_progress().training_on(); }
     std::optional<QString> training_mode() const override { return _w.training_mode; }
     bool random_jump_enabled() const override { return _w.random_jump_enabled; }
     bool fund_challenge_enabled() const override { return _w.fund_challenge_on(); }

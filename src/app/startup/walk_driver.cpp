@@ -420,13 +420,13 @@ private:
         // The survey is answered and its roadmap story closed: level training is on, and the
         // button beside REPLAY starts the level.
         {"level training on", [this] {
-             return _w->level_based_training && _w->update_chart_btn &&
+             return _w->level_progress().training_on() && _w->update_chart_btn &&
                     _w->update_chart_btn->text() == ui_choice("BẮT ĐẦU LV", "START LV");
          }},
         // Level training off in the practice centre: the button applies the start date again.
         {"level training off", once_then([this] { click_as_user(_w->btn_training_manager); },
                                          [this] {
-                                             return !_w->level_based_training &&
+                                             return !_w->level_progress().training_on() &&
                                                     _w->update_chart_btn->text() == ui_choice("Cập nhật", "Update");
                                          })},
         {"loaded", once_then(
