@@ -67,10 +67,11 @@ struct WindowFlagsState {
     // ---- end settings behaviour ----
 };
 
-// 2. Level training (the switch, the trader profile, the level, its practice time, counters,
-// streak, pause, windows and the replay's lock are the `LevelProgress` owner's).
+// 2. Level training's notices kept by the window: which symbol's start notice was queued and
+// whether the end of a locked replay was told (the switch, the trader profile, the level, its
+// practice time, counters, streak, pause, windows and the replay's lock are the `LevelProgress`
+// owner's).
 struct ProfileProgressState {
-    bool _training_session_override = false;
     std::optional<QString> _training_replay_notice_symbol;
     bool _training_replay_completion_handled = false;
 };

@@ -313,7 +313,6 @@ void VavororeZiz::read_profile_settings() {
     _level_progress.set_profile(read_text(c, "User", "profile", QStringLiteral("PRO")));
     const bool survey_completed = read_bool(c, "User", "survey_completed", false);
     _level_progress.restore_training_on(read_bool(c, "Settings", "level_based_training", survey_completed));
-    _training_session_override = false;
     _level_progress.read_replay_lock(c);
     _training_replay_notice_symbol.reset();
     _training_replay_completion_handled = false;
