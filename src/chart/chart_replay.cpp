@@ -233,15 +233,22 @@ ChartWidget::FormingCandle opened_candle(DateTime start, double bid, double ask,
     return {start, bid, bid, bid, bid, ask, ask, ask, ask, volume};
 }
 
+// The tick folded into a candle whose high, low, ask high, ask low and volume are all there (every
+// candle the replay opens); the caller has made sure of it.
+[[gnu::always_inline]] inline void fold_tick_into_whole_candle(ChartWidget::FormingCandle& c, double bid, double ask,
+                                                               double volume) {
+    *c.high = std::max(bid, *c.high);
+    *c.low = std::min(bid, *c.low);
+    c.close = bid;
+    *c.ask_high = std::max(ask, *c.ask_high);
+    *c.ask_low = std::min(ask, *c.ask_low);
+    c.ask_close = ask;
+    *c.volume += volume;
+}
+
 inline void add_tick_to_candle(ChartWidget::FormingCandle& c, double bid, double ask, double volume) {
     if (c.high && c.low && c.ask_high && c.ask_low && c.volume) {  // every candle the replay opens
-        *c.high = std::max(bid, *c.high);
-        *c.low = std::min(bid, *c.low);
-        c.close = bid;
-        *c.ask_high = std::max(ask, *c.ask_high);
-        *c.ask_low = std::min(ask, *c.ask_low);
-        c.ask_close = ask;
-        *c.volume += volume;
+        fold_tick_into_whole_candle(c, bid, ask, volume);
         return;
     }
     c.high = std::max(bid, c.high.value_or(bid));
@@ -953,14 +960,8 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     app->set_master_time(when);
     app->set_master_speed(chart.speed);
     chart._replay_end_queued = false;
-    // The fold of add_tick_to_candle, its five fields known to be there (tested above).
-    *open.high = std::max(bid, *open.high);
-    *open.low = std::min(bid, *open.low);
-    open.close = bid;
-    *open.ask_high = std::max(ask, *open.ask_high);
-    *open.ask_low = std::min(ask, *open.ask_low);
-    open.ask_close = ask;
-    *open.volume += volume;
+    // Its five fields are known to be there (tested above).
+    fold_tick_into_whole_candle(open, bid, ask, volume);
     chart._candle_rows_changed(false);
     // No other chart steps inside this one, so no stop check is shared: the step keeps no memo
     // of it (outside a master step's scope none is noted or read).
