@@ -23,6 +23,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -44,9 +45,13 @@ namespace tessaro::demo {
 namespace {
 
 // The replay controls as the trader sees them with the mouse over them: dimmed, they are drawn
-// faint over the chart on purpose, and a box closing over them dims them on a timer of its own.
+// faint over the chart on purpose, and a box closing over them dims them on a timer of its own
+// unless the cursor is inside them. The cursor is put on the frame's edge, clear of its controls.
 void reveal_replay_controls(DemoWindow& window) {
-    if (auto* overlay = qobject_cast<ReplayControlsOverlay*>(window.replay_overlay)) overlay->set_revealed(true, false);
+    auto* overlay = qobject_cast<ReplayControlsOverlay*>(window.replay_overlay);
+    if (!overlay) return;
+    QCursor::setPos(overlay->mapToGlobal(QPoint(1, 1)));
+    overlay->set_revealed(true, false);
 }
 
 void main_tab(DemoWindow& window, const Visit& visit, int index, const QString& name) {
