@@ -858,9 +858,9 @@ public:
     // ==== Training modes and reaction training: END ====
 
     // ==== Level rules and level windows ====
-    // Shows the notice of a level lock that outlives switching level training off; true when
-    // shown (the order action then stops).
-    virtual bool _notify_inactive_level_lock(const std::optional<DateTime>& now = std::nullopt);
+    // True when a level lock that outlives switching level training off refuses an order now
+    // (the referee then announces its notice, which the window shows once per cause).
+    bool _inactive_level_lock_refuses_order();
     // What the window shows of the referee's announcements: a violation's reset (the
     // restrictions, the level icon, the settings dialog's restrictions, the lock countdown, the
     // message) and a level passed (the same, the speed caps, the saved settings, the story).

@@ -42,12 +42,8 @@ public:
     // Modes and the trader's standing.
     virtual bool level_based_training() const = 0;
     virtual bool fund_challenge_enabled() const = 0;
-    // The level's per-order risk limits; absent when the window offers no level requirements.
-    virtual std::optional<LevelRiskLimits> get_level_requirements(const QString& profile, long long level) const = 0;
     // False while reaction training forbids an order now.
     virtual bool reaction_order_allowed() = 0;
-    // Shows the drawdown / loss-streak lock that outlives switching level training off.
-    virtual void notify_inactive_level_lock(DateTime now) = 0;
     virtual bool is_mini_lot_enabled() const = 0;
     // The lot as the order entry writes it; absent makes the engine write 2 or 3 decimals.
     virtual std::optional<QString> format_lot_size(double lot) const = 0;
@@ -109,9 +105,7 @@ public:
     void save_config() override {}
     bool level_based_training() const override { return false; }
     bool fund_challenge_enabled() const override { return false; }
-    std::optional<LevelRiskLimits> get_level_requirements(const QString&, long long) const override { return std::nullopt; }
     bool reaction_order_allowed() override { return true; }
-    void notify_inactive_level_lock(DateTime) override {}
     bool is_mini_lot_enabled() const override { return false; }
     std::optional<QString> format_lot_size(double) const override { return std::nullopt; }
     void uncheck_auto_trade() override {}

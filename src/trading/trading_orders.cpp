@@ -117,7 +117,8 @@ std::optional<double> order_risk_budget(const TradingSystem& engine, const Equit
         profile == QLatin1StringView(DISCIPLINED_PROFILE) || profile == QLatin1StringView(PRO_PROFILE);
     if (!((foundation && level == 4) || (experienced && (level == 3 || level == 4)))) return std::nullopt;
 
-    const std::optional<LevelRiskLimits> req = app->get_level_requirements(profile, level);
+    if (!engine.level_listener) return std::nullopt;
+    const std::optional<LevelRiskLimits> req = engine.level_listener->level_risk_limits(profile, level);
     if (!req) return std::nullopt;
     const double equity = or_zero(eq.equity);
     std::optional<double> calc_risk;
@@ -178,10 +179,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
     const DateTime real_open_time = local_now();
 
     // The first order of a level window sets the balance the window is measured from.
-    LevelCloseListener* level = engine.level_listener;
-    if (app && level && app->level_based_training() && level->level_balance_origin() <= LEVEL_ORIGIN_UNSET_BELOW &&
-        engine.account_balance > LEVEL_ORIGIN_UNSET_BELOW)
-        level->set_level_balance_origin(engine.account_balance);
+    if (LevelCloseListener* level = engine.level_listener) level->on_order_booked(engine.account_balance);
 
     QString practice_mode = QLatin1StringView(DEFAULT_PRACTICE_MODE);
     std::optional<long long> level_at_entry;
@@ -368,7 +366,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
         const DateTime now = local_now();
         if (lock_until && now < *lock_until && is_level_violation_reason(lock_reason.value())) {
             if (_refusal_to_tell(lock_cause("level_lock", lock_reason.value().value_or(QString()), lock_until))) {
-                app->notify_inactive_level_lock(now);
+                if (level_listener) level_listener->notify_inactive_level_lock(now);
                 stop_after_refusal(*this);
             }
             return ActionResult::failure(

@@ -52,8 +52,26 @@ void LevelReferee::trigger_violation_reset(const QString& message) { reset_for_v
 
 double LevelReferee::level_balance_origin() const { return _progress.balance_origin(); }
 
-void LevelReferee::set_level_balance_origin(double balance) {
-    _progress.adopt_balance_origin(balance, LEVEL_ORIGIN_UNSET_BELOW);
+void LevelReferee::on_order_booked(double balance) {
+    if (_progress.training_on()) _progress.adopt_balance_origin(balance, LEVEL_ORIGIN_UNSET_BELOW);
+}
+
+std::optional<LevelRiskLimits> LevelReferee::level_risk_limits(const QString& profile, long long level) const {
+    const LevelRequirements req = tessaro::get_level_requirements(profile, level);
+    if (req.empty()) return std::nullopt;
+    return LevelRiskLimits{req.max_risk_pct, req.max_risk_usd, req.max_dd, req.rr_open};
+}
+
+bool LevelReferee::tell_inactive_lock(DateTime now) {
+    if (_progress.training_on()) return false;
+    const TradingSystem& engine = _desk.engine();
+    const std::optional<DateTime> until = engine.lock_until;
+    if (!until || now >= *until) return false;
+    const QString reason = engine.lock_reason.value_or(QString());
+    const std::optional<LockMessage> notice = inactive_level_lock_notice(reason, DateTime::seconds_between(*until, now));
+    if (!notice) return false;
+    emit inactive_lock_told(QStringLiteral("level_lock:") + reason, *notice);
+    return true;
 }
 
 bool LevelReferee::level_trade_in_active_window(const ClosedTradeRecord& trade) const {

@@ -40,8 +40,16 @@ public:
     std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>& metrics) const override;
     void trigger_violation_reset(const QString& message) override;
     double level_balance_origin() const override;
-    void set_level_balance_origin(double balance) override;
+    // While level training is on, the first order of a level window sets its balance origin.
+    void on_order_booked(double balance) override;
     bool level_trade_in_active_window(const ClosedTradeRecord& trade) const override;
+    std::optional<LevelRiskLimits> level_risk_limits(const QString& profile, long long level) const override;
+    void notify_inactive_level_lock(DateTime now) override { tell_inactive_lock(now); }
+
+    // While level training is off and a drawdown or loss-streak lock still holds at `now`,
+    // announces its notice (at most one window of it shows, counting the time down) and gives
+    // true: the caller's order is refused. False when there is nothing to tell.
+    bool tell_inactive_lock(DateTime now);
 
     // The verdict of the level's drawdown and profit-factor rules; empty while they hold.
     QString violation_of(const LevelProgressMetrics& metrics) const;
@@ -68,6 +76,8 @@ signals:
     void practice_minute_counted();
     // The stored progress changed in a way the settings file must keep now.
     void settings_need_saving();
+    // A lock that outlives the training switch refused an order: its popup's cause and message.
+    void inactive_lock_told(const QString& cause, const tessaro::LockMessage& notice);
 
 private:
     void _liquidate();

@@ -14,6 +14,7 @@
 #include "support/random.h"
 #include "support/sound_manager.h"
 #include "widgets/level_start_guided_button.h"
+#include "training/level_referee.h"
 
 #include <QTableWidget>
 #include <QFrame>
@@ -366,7 +367,7 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         long long level;
     };
     for (const DdRow& row : {DdRow{"FOUNDATION", 1}, DdRow{"NOBODY", 1}}) {
-        const double max_dd = w.trading_host().get_level_requirements(row.profile, row.level).value_or(LevelRiskLimits{}).max_dd.value_or(0.0);
+        const double max_dd = w.level_referee().level_risk_limits(row.profile, row.level).value_or(LevelRiskLimits{}).max_dd.value_or(0.0);
         w.level_progress().set_profile(row.profile);
         put_level(w, row.level);
         LevelPenalty penalty = w.level_progress().penalty();

@@ -164,20 +164,6 @@ TEST_F(LevelWindowTest, SwitchOpensAndClosesWindowsAndWritesTheSettings) {
     EXPECT_TRUE(w.config->get("Progress", "level_active_windows").startsWith(QStringLiteral("[{\"start\": ")));
 }
 
-TEST_F(LevelWindowTest, InactiveLockNoticeOnlyWhileLevelTrainingIsOff) {
-    RecordingWindow& w = make_window();
-    const DateTime now = DateTime::from_fields(2024, 1, 1, 12, 0);
-    engine_of(*w.desk).lock_until = now.add_seconds(61);
-    engine_of(*w.desk).lock_reason = QStringLiteral("loss_streak");
-    w.level_progress().restore_training_on(true);
-    EXPECT_FALSE(w._notify_inactive_level_lock(now));
-    w.level_progress().restore_training_on(false);
-    EXPECT_TRUE(w._notify_inactive_level_lock(now));
-    EXPECT_FALSE(w._notify_inactive_level_lock(now.add_seconds(61)));
-    engine_of(*w.desk).lock_reason = QStringLiteral("margin_call");
-    EXPECT_FALSE(w._notify_inactive_level_lock(now));
-}
-
 // Below level 3 level training hides the labels and axes; switching training off shows them again.
 TEST_F(LevelWindowTest, RestrictionsSetTheLabelsAndAxesFlagTheChartsRead) {
     RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 1);

@@ -5,6 +5,7 @@
 
 #include "trading/trading_host.h"
 #include "widgets/level_start_guided_button.h"
+#include "training/level_referee.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -151,13 +152,13 @@ TEST_F(OrderActionTest, LevelLimitsOfTheHostCarryTheMinimumRewardToRisk) {
     OrderActionWindow& w = make_order_window();
     for (const auto& row : rows) {
         const std::optional<LevelRiskLimits> limits =
-            w.trading_host().get_level_requirements(QString::fromLatin1(row.profile), row.level);
+            w.level_referee().level_risk_limits(QString::fromLatin1(row.profile), row.level);
         ASSERT_TRUE(limits) << row.profile << row.level;
         EXPECT_EQ(limits->max_risk_pct, row.pct) << row.profile << row.level;
         EXPECT_EQ(limits->max_risk_usd, row.usd);
         EXPECT_EQ(limits->rr_open, row.rr);
     }
-    EXPECT_FALSE(w.trading_host().get_level_requirements(QStringLiteral("NOBODY"), 2));
+    EXPECT_FALSE(w.level_referee().level_risk_limits(QStringLiteral("NOBODY"), 2));
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ public:
     QString practice_mode = QStringLiteral("free");
     bool practice_mode_fails = false;
     double balance_origin = 0.0;
+    std::vector<double> booked_balances;  // the account's balance at each booked order
     FakeSound* sound_service = nullptr;
     std::vector<TradingChart*> chart_list;
 
@@ -122,7 +123,7 @@ public:
     bool fund_challenge_enabled() const override { return fund_flag; }
     std::optional<QString> user_profile() const override { return profile; }
     std::optional<long long> user_level() const override { return level; }
-    std::optional<LevelRiskLimits> get_level_requirements(const QString& p, long long lvl) const override {
+    std::optional<LevelRiskLimits> level_risk_limits(const QString& p, long long lvl) const override {
         requirement_queries.emplace_back(p, lvl);
         return requirements;
     }
@@ -149,7 +150,7 @@ public:
         registered_trade_ids.push_back(pos.trade_id.value_or(QString()));
     }
     double level_balance_origin() const override { return balance_origin; }
-    void set_level_balance_origin(double balance) override { balance_origin = balance; }
+    void on_order_booked(double balance) override { booked_balances.push_back(balance); }
     SoundManager* sound() const override { return sound_service; }
     std::vector<TradingChart*> charts() const override { return chart_list; }
 };

@@ -698,19 +698,17 @@ TEST(PlaceOrderBooking, SkipMode) {
     EXPECT_EQ(desk.chart.skip_mode_orders_opened, 2);
 }
 
-TEST(PlaceOrderBooking, LevelBalanceOriginAtTheFirstOrderOfAWindow) {
+// Each booked order hands the level the balance it was booked at (the level decides whether it
+// starts a window's origin); a refused order hands nothing.
+TEST(PlaceOrderBooking, EachBookedOrderHandsTheLevelItsBalance) {
     Desk desk;
-    desk.host.level_training = true;
     desk.engine->account_balance = 2500;
     ASSERT_TRUE(desk.buy().ok);
-    EXPECT_DOUBLE_EQ(desk.host.balance_origin, 2500.0);
     desk.engine->account_balance = 2600;
     ASSERT_TRUE(desk.buy().ok);
-    EXPECT_DOUBLE_EQ(desk.host.balance_origin, 2500.0);
-
-    Desk off;
-    ASSERT_TRUE(off.buy().ok);
-    EXPECT_DOUBLE_EQ(off.host.balance_origin, 0.0);
+    EXPECT_EQ(desk.host.booked_balances, (std::vector<double>{2500.0, 2600.0}));
+    EXPECT_FALSE(desk.buy(-1.0).ok);
+    EXPECT_EQ(desk.host.booked_balances.size(), 2u);
 }
 
 TEST(PlaceOrderBooking, EquitySnapshotIsTheStoredRecord) {

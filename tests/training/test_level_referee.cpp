@@ -166,6 +166,49 @@ TEST_F(RefereeTest, ASuppressedBatchCountsNothing) {
     EXPECT_FALSE(referee.suppress_violation_check());
 }
 
+// What the engine asks about levels when it books or refuses an order: the first order of a
+// level window sets the balance the window is measured from (never while training is off, never
+// over an origin already set), the level's risk limits, and the notice of a lock that outlives the
+// training switch (only while training is off, only a level lock, only while it holds).
+TEST_F(RefereeTest, TheEnginesOrderQuestionsAboutTheLevel) {
+    LevelProgressSnapshot unset = progress.snapshot();
+    unset.balance_origin = 0;
+    progress.restore(unset);
+    progress.restore_training_on(false);
+    referee.on_order_booked(2500);
+    EXPECT_EQ(referee.level_balance_origin(), 0.0);
+    progress.restore_training_on(true);
+    referee.on_order_booked(0.001);
+    EXPECT_EQ(referee.level_balance_origin(), 0.0);
+    referee.on_order_booked(2500);
+    referee.on_order_booked(2600);
+    EXPECT_EQ(referee.level_balance_origin(), 2500.0);
+
+    const std::optional<LevelRiskLimits> limits = referee.level_risk_limits(QStringLiteral("FOUNDATION"), 4);
+    const LevelRequirements table = get_level_requirements(QStringLiteral("FOUNDATION"), 4);
+    ASSERT_TRUE(limits);
+    EXPECT_EQ(limits->max_risk_pct, table.max_risk_pct);
+    EXPECT_EQ(limits->max_risk_usd, table.max_risk_usd);
+    EXPECT_EQ(limits->max_dd, table.max_dd);
+    EXPECT_EQ(limits->rr_open, table.rr_open);
+    EXPECT_FALSE(referee.level_risk_limits(QStringLiteral("NOBODY"), 2));
+
+    QSignalSpy told(&referee, &LevelReferee::inactive_lock_told);
+    const DateTime now = program_clock().now();
+    desk.lock_trading(now.add_seconds(61), QStringLiteral("loss_streak"));
+    progress.restore_training_on(true);
+    EXPECT_FALSE(referee.tell_inactive_lock(now));
+    progress.restore_training_on(false);
+    EXPECT_TRUE(referee.tell_inactive_lock(now));
+    EXPECT_FALSE(referee.tell_inactive_lock(now.add_seconds(61)));
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told.at(0).at(0).toString(), QStringLiteral("level_lock:loss_streak"));
+    EXPECT_FALSE(told.at(0).at(1).value<LockMessage>().text.isEmpty());
+    desk.lock_trading(now.add_seconds(61), QStringLiteral("margin_call"));
+    EXPECT_FALSE(referee.tell_inactive_lock(now));
+    EXPECT_EQ(told.count(), 1);
+}
+
 // A close without a stop-loss where the level demands one: the trade is counted, then the level
 // is reset; the positions still open are liquidated through the desk with the liquidation note,
 // none of them counted, and the settings are saved before the reset is announced.

@@ -542,7 +542,7 @@ int main(int argc, char** argv) {
         if (kind == "lock") {
             window.level_progress().restore_training_on(false);
             window.desk->lock_trading(tessaro::program_clock().now().add_seconds(61), QStringLiteral("loss_streak"));
-            window._notify_inactive_level_lock();
+            window._inactive_level_lock_refuses_order();
         } else if (kind == "demote" || kind == "level1") {
             window.level_progress().restore_training_on(true);
             window.level_referee().reset_for_violation(

@@ -211,12 +211,6 @@ ini::IniFile* EngineConfigAdapter::config() { return _config; }
 // ---- level rules and level windows ----
 namespace tessaro::detail {
 
-std::optional<LevelRiskLimits> WindowTradingHost::get_level_requirements(const QString& profile, long long level) const {
-    const LevelRequirements req = tessaro::get_level_requirements(profile, level);
-    if (req.empty()) return std::nullopt;
-    return LevelRiskLimits{req.max_risk_pct, req.max_risk_usd, req.max_dd, req.rr_open};
-}
-void WindowTradingHost::notify_inactive_level_lock(DateTime now) { w._notify_inactive_level_lock(now); }
 
 void WindowConfigHost::_load_level_windows() { w._load_level_windows(); }
 

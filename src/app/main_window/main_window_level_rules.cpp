@@ -41,18 +41,8 @@ QString what_of(const std::exception_ptr& error) { return failure_text(error); }
 
 }  // namespace
 
-bool VavororeZiz::_notify_inactive_level_lock(const std::optional<DateTime>& now) {
-    if (_level_progress.training_on() || !trading_system) return false;
-    const DateTime at = now.value_or(program_clock().now());
-    const std::optional<DateTime> until = trading_system->lock_until;
-    if (!until || at >= *until) return false;
-    const QString reason = trading_system->lock_reason.has_value() ? trading_system->lock_reason.value_or(QString()) : QString();
-    const std::optional<LockMessage> notice =
-        inactive_level_lock_notice(reason, DateTime::seconds_between(*until, at));
-    if (!notice) return false;
-    // The notice counts the time down: one window of the lock while it shows.
-    show_cause_popup(QStringLiteral("level_lock:") + reason, notice->text, notice->title, QStringLiteral("warning"));
-    return true;
+bool VavororeZiz::_inactive_level_lock_refuses_order() {
+    return _level_referee && _level_referee->tell_inactive_lock(program_clock().now());
 }
 
 std::unique_ptr<SettingsDialogHandle> VavororeZiz::_make_hidden_settings_dialog() {
@@ -115,6 +105,10 @@ void VavororeZiz::_listen_to_level_referee() {
     connect(referee, &LevelReferee::streak_locked, this,
             [this](const LockMessage& message) { show_popup(ui_text(message.text), message.title); });
     connect(referee, &LevelReferee::level_passed, this, &VavororeZiz::_show_level_passed);
+    // The notice counts the time down: one window of the lock while it shows.
+    connect(referee, &LevelReferee::inactive_lock_told, this, [this](const QString& cause, const LockMessage& notice) {
+        show_cause_popup(cause, notice.text, notice.title, QStringLiteral("warning"));
+    });
     connect(referee, &LevelReferee::practice_minute_counted, this, [this] {
         if (auto* bar = level_status_bar) bar->refresh(false);
     });

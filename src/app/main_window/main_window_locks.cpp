@@ -14,6 +14,7 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
+#include "training/level_referee.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -91,7 +92,7 @@ void VavororeZiz::update_lock_countdown() {
             _level_progress.clear_streak();
             show_popup(ui_text(u("Hết thời gian khóa chuỗi thua.\nStreak đã reset về 0. Bạn có thể trade lại.")));
         } else if (reason == QLatin1String(REASON_DD)) {
-            const auto limits = trading_host().get_level_requirements(_level_progress.profile(), _level_progress.level());
+            const auto limits = level_referee().level_risk_limits(_level_progress.profile(), _level_progress.level());
             const std::optional<double> max_dd = limits ? limits->max_dd : std::nullopt;
             if (max_dd && *max_dd != 0.0)
                 _level_progress.apply_dd_limits(*max_dd, *max_dd * 2.5);

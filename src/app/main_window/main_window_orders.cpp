@@ -16,6 +16,7 @@
 #include "trading/trading_system.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
+#include "training/level_referee.h"
 
 #include <QDoubleSpinBox>
 #include <QMessageBox>
@@ -106,7 +107,7 @@ bool VavororeZiz::_one_click_free_at_level() const {
 }
 
 static void run_order_action(VavororeZiz& w, const QString& side) {
-    if (w._notify_inactive_level_lock()) return;
+    if (w._inactive_level_lock_refuses_order()) return;
     if (w._level_training_waiting_for_start()) {
         w._show_level_start_required();
         return;
@@ -147,7 +148,7 @@ void VavororeZiz::handle_buy_click() { run_order_action(*this, QStringLiteral("b
 void VavororeZiz::handle_sell_click() { run_order_action(*this, QStringLiteral("sell")); }
 
 void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
-    if (_notify_inactive_level_lock()) return;
+    if (_inactive_level_lock_refuses_order()) return;
     // One order at a time: the chart holds one pending entry line and the replay one order speed.
     std::erase_if(_order_dialogs, [](const QPointer<QObject>& d) { return d.isNull(); });
     for (const QPointer<QObject>& open : _order_dialogs) {
@@ -238,7 +239,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     std::tie(setup.min_lot, setup.lot_decimals) = lot_step_spec();
     setup.initial_lot = lot_size_input ? lot_size_input->value() : setup.min_lot;
     if (setup.is_training_mode) {
-        if (const std::optional<LevelRiskLimits> req = trading_host().get_level_requirements(_level_progress.profile(), setup.level))
+        if (const std::optional<LevelRiskLimits> req = level_referee().level_risk_limits(_level_progress.profile(), setup.level))
             setup.limits = order_level_limits(req->max_risk_pct, req->max_risk_usd, req->rr_open, setup.total_equity_usd);
     }
 

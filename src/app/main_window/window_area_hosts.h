@@ -51,8 +51,6 @@ public:
     bool reaction_order_allowed() override;
     std::optional<DateTime> master_chart_time() const override;
     // ---- level rules ----
-    std::optional<LevelRiskLimits> get_level_requirements(const QString& profile, long long level) const override;
-    void notify_inactive_level_lock(DateTime now) override;
     // ---- end of level rules ----
     // ---- usage journal: the practice mode and the run's trade hooks ----
     QString current_practice_mode_key() override;
