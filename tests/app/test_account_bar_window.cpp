@@ -9,12 +9,12 @@
 #include "app/account_bar/account_bar_theme.h"
 #include "app/account_bar/account_figures.h"
 #include "chart/chart_fixtures.h"
-#include "trading/currency_converter.h"
 #include "support/clock.h"
 #include "support/random.h"
 #include "support/sound_manager.h"
-#include "widgets/level_start_guided_button.h"
+#include "trading/currency_converter.h"
 #include "training/level_referee.h"
+#include "widgets/level_start_guided_button.h"
 
 #include <QTableWidget>
 #include <QFrame>

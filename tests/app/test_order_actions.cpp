@@ -4,8 +4,8 @@
 #include "window_fixtures.h"
 
 #include "trading/trading_host.h"
-#include "widgets/level_start_guided_button.h"
 #include "training/level_referee.h"
+#include "widgets/level_start_guided_button.h"
 
 #include <QApplication>
 #include <QPushButton>

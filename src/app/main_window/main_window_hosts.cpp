@@ -10,7 +10,6 @@
 #include "trading/capital_discipline.h"
 #include "trading/constants.h"
 #include "trading/trading_system.h"
-#include "training/level_requirements.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

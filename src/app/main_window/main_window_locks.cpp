@@ -10,11 +10,11 @@
 #include "support/clock.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
-#include "trading/trading_host.h"
 #include "trading/trading_desk.h"
+#include "trading/trading_host.h"
 #include "trading/trading_system.h"
-#include "widgets/level_start_guided_button.h"
 #include "training/level_referee.h"
+#include "widgets/level_start_guided_button.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -11,12 +11,12 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
-#include "trading/trading_host.h"
 #include "trading/trading_desk.h"
+#include "trading/trading_host.h"
 #include "trading/trading_system.h"
+#include "training/level_referee.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
-#include "training/level_referee.h"
 
 #include <QDoubleSpinBox>
 #include <QMessageBox>
