@@ -47,19 +47,19 @@ TEST_F(LevelChartsTest, LevelsThatHideTheLabelsKeepThePriceAxisAndTheLastCandleL
 TEST_F(LevelChartsTest, AStopLossDragIsHeldAtTheOrdersRisk) {
     ChartWidget* chart = level_chart(3);
     ASSERT_TRUE(chart);
-    TradingSystem& engine = engine_of(*charts_window->desk);
-    engine.config->contract_size = 100;
+    TradingDesk& desk = *charts_window->desk;
+    engine_of(desk).config->contract_size = 100;  // no desk method sets the contract
     PositionRecord pos;
     pos.type = QStringLiteral("buy");
     pos.open_price = 2000.0;
     pos.lot_size = 0.5;
     pos.stop_loss = 1999.0;
     pos.initial_risk_usd = 100.0;  // 2.0 in price at 0.5 lot of 100
-    engine.replace_positions({pos});
-    test::record_equity(*charts_window->desk, 10000.0);
+    desk.replace_positions({pos});
+    test::record_equity(desk, 10000.0);
 
     chart->drag_sl_tp(0, QStringLiteral("sl"), 1995.0);
-    EXPECT_EQ(engine.positions()[0].stop_loss, 1998.0);
+    EXPECT_EQ(desk.engine().positions()[0].stop_loss, 1998.0);
     chart->end_drag_sl_tp(0, QStringLiteral("sl"));
 }
 

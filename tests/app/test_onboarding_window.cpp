@@ -2,7 +2,6 @@
 // finished survey does to the settings, the level path and the trading engine.
 
 #include "chart_window_fixtures.h"
-#include "common/desk_seam.h"
 
 #include "app/onboarding/user_survey_dialog.h"
 #include "platform/ini/ini_text.h"
@@ -111,17 +110,10 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
         OnboardingWindow& w = onboarding_window();
         put_level(w, 4);
         w.level_progress().restore_trade_count(7);
-        LevelPenalty penalty = w.level_progress().penalty();
-        penalty.dd_penalty_added = 3.0;
-        penalty.dd_lock_count = 2;
-        w.level_progress().restore_penalty(penalty);
         w.level_progress().restore_replay_lock({true, "EURUSD", {}});
         w.show_profile_result_popup(QString::fromLatin1(c.profile), finished_survey(QString::fromLatin1(c.letters)));
         EXPECT_EQ(w.level_progress().profile(), QLatin1String(c.stored_profile));
         EXPECT_EQ(w.level_progress().level(), c.level);
-        EXPECT_EQ(w.level_progress().stats().level_trades, 0);
-        EXPECT_EQ(w.level_progress().penalty().dd_penalty_added, 0.0);
-        EXPECT_EQ(w.level_progress().penalty().dd_lock_count, 0);
         EXPECT_FALSE(w.level_progress().replay_lock().active);
         EXPECT_TRUE(w.level_progress().training_on());
         EXPECT_TRUE(w._startup_mission_shown);
@@ -134,9 +126,10 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
         EXPECT_EQ(file.get("Settings", "level_based_training"), QStringLiteral("True"));
         EXPECT_EQ(file.get("Settings", "training_replay_lock_active"), QStringLiteral("False"));
         EXPECT_EQ(file.get("Settings", "training_replay_lock_symbol"), QString());
+        // The new profile's level is stored after its start cleared the counters (what that start
+        // clears and stores is the owner's: LevelProgressOnDesk).
         EXPECT_EQ(file.get("Progress", "current_level"), QString::number(c.level));
         EXPECT_EQ(file.get("Progress", "trades_completed"), QStringLiteral("0"));
-        EXPECT_FALSE(file.get("Progress", "level_start_time").isEmpty());
         EXPECT_TRUE(w._is_survey_completed());
         // The level's own drawdown limit, or none at all.
         const std::optional<double> max_dd = get_level_requirements(w.level_progress().profile(), c.level).max_dd;
@@ -148,9 +141,9 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
 TEST_F(OnboardingTest, FundingFiguresReachTheEngine) {
     for (const bool with_rec : {true, false}) {
         OnboardingWindow& w = onboarding_window();
-        ASSERT_TRUE(w.trading_system);
+        ASSERT_TRUE(w.desk);
         w.show_profile_result_popup(QStringLiteral("DISCIPLINED"), finished_survey(QStringLiteral("CAAAA"), with_rec));
-        const TradingSystem& ts = engine_of(*w.desk);
+        const TradingSystem& ts = w.desk->engine();
         ASSERT_TRUE(ts.user_risk_profile);
         EXPECT_EQ(ts.user_risk_profile->profile, QStringLiteral("DISCIPLINED"));
         EXPECT_EQ(ts.user_risk_profile->risk_level, QStringLiteral("Thấp"));
@@ -256,10 +249,11 @@ TEST_F(OnboardingTest, ARejectedSettingsFileKeepsTheTradersStateOverARestart) {
             EXPECT_EQ(welcomes, 0);
             EXPECT_EQ(guide_offers, 0);
             EXPECT_EQ(w.level_progress().level(), 3);
-            EXPECT_EQ(w.trading_system->lock_until, at(2024, 6, 2, 9));
-            EXPECT_EQ(w.trading_system->funding_cycle_limit, 2000.0);
-            EXPECT_EQ(w.trading_system->funding_cycles_completed, 1);
-            EXPECT_EQ(w.trading_system->funding_cycle_used, row.cycle_used);
+            const TradingSystem& engine = w.desk->engine();
+            EXPECT_EQ(engine.lock_until, at(2024, 6, 2, 9));
+            EXPECT_EQ(engine.funding_cycle_limit, 2000.0);
+            EXPECT_EQ(engine.funding_cycles_completed, 1);
+            EXPECT_EQ(engine.funding_cycle_used, row.cycle_used);
             if (start == 0) {
                 ASSERT_EQ(texts.size(), 1u);
                 const QString told = texts[0];

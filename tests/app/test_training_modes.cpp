@@ -2,10 +2,10 @@
 // window cycle, the end of a timed session with its record and report, and the status overlay.
 
 #include "window_fixtures.h"
-#include "common/desk_seam.h"
 
 #include "support/clock.h"
 #include "support/random.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QLabel>
@@ -25,15 +25,16 @@ class TrainingWindow : public RecordingWindow {
 public:
     using RecordingWindow::RecordingWindow;
     int starts = 0;
-    bool waiting_for_start = false;
     void _safe_start_backtest() override { ++starts; }
-    bool _level_training_waiting_for_start() override { return waiting_for_start; }
 };
 
 class TrainingModesTest : public WindowTest {
 protected:
+    // A window out of level training, as the owner reads a fresh settings file: no level start is
+    // awaited, so the reaction modes alone decide.
     TrainingWindow& make() {
         training = std::make_unique<TrainingWindow>(options());
+        EXPECT_FALSE(training->level_progress().training_on());
         return *training;
     }
     void TearDown() override {
@@ -78,11 +79,8 @@ TEST_F(TrainingModesTest, OrderRuleAndEngineLocks) {
         {now.add_seconds(1), QStringLiteral("limit"), true, true},
     };
     for (const Lock& l : locks) {
-        engine_of(*w.desk).lock_until = l.until;
-        if (l.reason)
-            engine_of(*w.desk).lock_reason = *l.reason;
-        else
-            engine_of(*w.desk).lock_reason.erase();
+        w.desk->restore_lock_until(l.until);
+        w.desk->restore_lock_reason(l.reason);
         EXPECT_EQ(w._reaction_entry_blocked_by_system(), l.blocked) << l.reason.value_or("-").toStdString();
         EXPECT_EQ(w._reaction_replay_hard_locked(), l.hard) << l.reason.value_or("-").toStdString();
     }
@@ -105,8 +103,8 @@ TEST_F(TrainingModesTest, ReactionControlsHoldTheSpeedAndResumeOnlyWhenFree) {
     EXPECT_EQ(w.starts, 0);  // no chart: nothing to resume
 
     w.speed_slider->setValue(27);
-    engine_of(*w.desk).lock_until = clock.now().add_seconds(60);
-    engine_of(*w.desk).lock_reason = QStringLiteral("margin_call");
+    w.desk->restore_lock_until(clock.now().add_seconds(60));
+    w.desk->restore_lock_reason(QStringLiteral("margin_call"));
     w._apply_reaction_controls();
     EXPECT_EQ(w.speed_slider->value(), 27);
     EXPECT_FALSE(w.speed_slider->isEnabled());
@@ -229,7 +227,7 @@ TEST_F(TrainingModesTest, SessionEndRecordsAndReports) {
         t.profit = p;
         t.type = QStringLiteral("buy");
         t.real_close_time = start.add_seconds(60);
-        engine_of(*w.desk).restore_trade(t);
+        w.desk->restore_trade(t);
     }
     clock.set_now(start.add_seconds(1799.4));
     w.update_training_timer();
@@ -254,17 +252,39 @@ TEST_F(TrainingModesTest, SessionEndRecordsAndReports) {
     EXPECT_TRUE(boxes[1].second.contains(QString::fromUtf8("<b>Thắng:</b> 1 (33.3%)")));
 }
 
+// The window reads the level owner's replay lock: a plain jump on the locked symbol of a level
+// that locks the start shows why it is refused; elsewhere nothing is told. With no data loaded,
+// neither jump starts anything.
 TEST_F(TrainingModesTest, PlainJumpUnderTheLevelLockShowsItsPopup) {
-    class LockedWindow : public TrainingWindow {
-    public:
-        using TrainingWindow::TrainingWindow;
-        bool _training_replay_locked_for_current_symbol() override { return true; }
+    const QString refused = QString::fromUtf8(
+        "Random Jump đang khóa trong Level Training.\n\nHãy tiếp tục replay tới cuối dữ liệu hoặc chuyển sang mã khác.");
+    const struct {
+        const char* name;
+        bool training;
+        long long level;
+        const char* locked_symbol;
+        bool told;
+    } rows[] = {
+        {"locked symbol", true, 3, "xauusd ", true},
+        {"another symbol", true, 3, "EURUSD", false},
+        {"level without the lock", true, 6, "XAUUSD", false},
+        {"training off", false, 3, "XAUUSD", false},
     };
-    LockedWindow w(options());
-    EXPECT_FALSE(w.jump_to_random_day(false));
-    EXPECT_FALSE(w.jump_to_random_day(true));  // no data: nothing starts
-    EXPECT_FALSE(w._reaction_random_jump_pending);
-    EXPECT_EQ(w._choose_reaction_random_anchor(), std::nullopt);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TrainingWindow& w = make();
+        w.data_session->name_symbol(QStringLiteral("XAUUSD"));
+        w.level_progress().restore_training_on(row.training);
+        put_level(w, row.level);
+        w.level_progress().lock_replay(QString::fromLatin1(row.locked_symbol), clock.now());
+        take_shown_popups();
+        EXPECT_FALSE(w.jump_to_random_day(false));
+        EXPECT_EQ(take_shown_popups(), row.told ? QStringList{refused} : QStringList{});
+        EXPECT_FALSE(w.jump_to_random_day(true));  // no data: nothing starts
+        EXPECT_FALSE(w._reaction_random_jump_pending);
+        EXPECT_EQ(w._choose_reaction_random_anchor(), std::nullopt);
+        EXPECT_TRUE(take_shown_popups().isEmpty());
+    }
 }
 
 TEST_F(TrainingModesTest, OverlaySitsUnderTheZoneInsideThePanel) {

@@ -1,7 +1,10 @@
-// The level-progress owner without a window: its resets, the pause count, the active windows and
-// its kept counters against a fresh count over random sequences.
+// The level-progress owner without a window: its resets, the pause count, the active windows, its
+// kept counters against a fresh count over random sequences, and a new profile over a real desk
+// and a settings file.
 
 #include "training/level_progress.h"
+
+#include "level_desk_fixture.h"
 
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_text.h"
@@ -511,6 +514,74 @@ TEST(LevelProgressDifferential, CountersAndWindowTestEqualAFreshComputation) {
     }
     EXPECT_GT(counted, 500);
     EXPECT_GT(left_out, 500);
+}
+
+// ---- a new trader profile over the desk and the settings file ----
+
+using LevelProgressOnDesk = test::LevelDeskTest;
+
+// The onboarding's new profile over a stored level in the middle of its trades, with locks and
+// breaches counted: the profile's level starts at the clock with no trade, lock or breach counted
+// and the origin at the desk's balance; the file it is saved to keeps exactly that, and a fresh
+// read of the file gives the same level back.
+TEST_F(LevelProgressOnDesk, ANewProfileStartsItsLevelWithNothingCountedAndTheFileKeepsIt) {
+    const struct {
+        const char* profile;
+        long long level;
+    } rows[] = {{"FOUNDATION", 1}, {"DISCIPLINED", 1}, {"PRO", 6}};
+    const DateTime chosen = test::LEVEL_DESK_START.add_seconds(90);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.profile);
+        settings = ini::parse_ini("[Progress]\ncurrent_level = 4\ntrades_completed = 9\nlevel_winning_trades = 5\n"
+                                  "level_losing_trades = 4\ncurrent_streak = 2\nlevel_start_time = 2024-01-02T08:00:00\n"
+                                  "[Penalty]\nstreak_lock_count = 1\ndd_lock_count = 2\ndd_violation_count = 1\n"
+                                  "dd_penalty_added = 3.0\n",
+                                  ini::Dialect::settings_ini())
+                       .document;
+        LevelProgress level;
+        clock.set_now(test::LEVEL_DESK_START);
+        level.read_progress(settings, clock.now());
+        level.read_penalty(settings);
+        level.restore_trade_count(7);
+        ASSERT_EQ(level.level(), 4);
+        ASSERT_EQ(level.penalty().dd_lock_count, 2);
+
+        clock.set_now(chosen);
+        engine().account_balance = 1234.5;
+        level.set_profile(QString::fromLatin1(row.profile));
+        level.start_profile(row.level, clock.now(), desk.engine().account_balance, true);
+        EXPECT_EQ(level.level(), row.level);
+        EXPECT_EQ(level.stats(), LevelTradeStats{});
+        EXPECT_EQ(level.current_streak(), 0);
+        EXPECT_EQ(level.penalty().dd_penalty_added, 0.0);
+        EXPECT_EQ(level.penalty().dd_lock_count, 0);
+        EXPECT_EQ(level.penalty().streak_lock_count, 0);
+        EXPECT_EQ(level.penalty().dd_violation_count, 0);
+        EXPECT_EQ(level.start_time(), chosen);
+        EXPECT_EQ(level.balance_origin(), 1234.5);
+
+        level.write_progress(settings);
+        level.write_penalty(settings);
+        save_settings();
+        EXPECT_EQ(saved("current_level"), QString::number(row.level));
+        EXPECT_EQ(saved("trades_completed"), QStringLiteral("0"));
+        EXPECT_EQ(saved("level_winning_trades"), QStringLiteral("0"));
+        EXPECT_EQ(saved("current_streak"), QStringLiteral("0"));
+        EXPECT_EQ(saved("level_start_time"), QStringLiteral("2024-03-04T12:01:30"));
+        EXPECT_EQ(saved("level_active_windows"), QStringLiteral("[{\"start\": \"2024-03-04T12:01:30\", \"end\": null}]"));
+        EXPECT_EQ(saved("level_balance_origin"), QStringLiteral("1234.5"));
+        EXPECT_EQ(saved("dd_penalty_added", "Penalty"), QStringLiteral("0.0"));
+        EXPECT_EQ(saved("dd_lock_count", "Penalty"), QStringLiteral("0"));
+        EXPECT_EQ(saved("streak_lock_count", "Penalty"), QStringLiteral("0"));
+
+        const ini::ReadResult stored = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
+        ASSERT_TRUE(stored.ok());
+        LevelProgress reread;
+        reread.read_progress(stored.document, test::LEVEL_DESK_START);
+        reread.read_windows(stored.document, true, test::LEVEL_DESK_START, 0.0);
+        reread.read_penalty(stored.document);
+        EXPECT_EQ(reread.snapshot(), level.snapshot());
+    }
 }
 
 // ---- the training replay's lock ----

@@ -5,20 +5,9 @@
 
 #include "training/level_referee.h"
 
-#include "common/desk_seam.h"
-#include "platform/ini/ini_file.h"
-#include "platform/ini/ini_text.h"
-#include "support/clock.h"
-#include "trading/trading_desk.h"
-#include "trading/trading_system.h"
-#include "training/level_progress.h"
-#include "training/level_requirements.h"
+#include "level_desk_fixture.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
@@ -29,7 +18,7 @@
 namespace tessaro {
 namespace {
 
-const DateTime T0 = DateTime::from_fields(2024, 3, 4, 12, 0);
+const DateTime T0 = test::LEVEL_DESK_START;
 constexpr double PRICE = 2000.0;
 const QString LIQUIDATION_NOTE = QStringLiteral("Thanh lý do vi phạm");
 
@@ -40,45 +29,18 @@ struct FakeHost final : LevelRefereeHost {
     std::optional<LiquidationQuote> liquidation_quote() const override { return quote; }
 };
 
-// A trader at `level` of `profile` with level training on since 2019, an account of 10 000 USD,
-// and the referee as the engine's level listener; the settings are saved to a file whenever the
-// referee asks.
-class RefereeTest : public ::testing::Test {
+// The shared trader's level with the referee as the engine's level listener; the settings are
+// saved to the file whenever the referee asks.
+class RefereeTest : public test::LevelDeskTest {
 protected:
-    RefereeTest() : pinned(clock) {
-        progress.restore_training_on(true);
-        progress.set_profile(QStringLiteral("FOUNDATION"));
-        engine().account_balance = 10000;
-        engine().peak_balance = 10000;
+    RefereeTest() {
         desk.set_level_listener(&referee);
         QObject::connect(&referee, &LevelReferee::settings_need_saving, [this] {
             ++saves;
-            QFile file(settings_path());
-            if (file.open(QIODevice::WriteOnly)) file.write(ini::write_ini(settings));
+            save_settings();
         });
     }
     ~RefereeTest() override { desk.set_level_listener(nullptr); }
-
-    TradingSystem& engine() { return test::engine_of(desk); }
-    QString settings_path() const { return folder.filePath(QStringLiteral("settings.ini")); }
-    QString saved(const char* key) const {
-        const ini::ReadResult read = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
-        return read.document.get(QStringLiteral("Progress"), QString::fromLatin1(key), QString());
-    }
-
-    void put_level(const QString& profile, long long level, long long minutes = 0, long long trades = 0) {
-        progress.set_profile(profile);
-        LevelProgressSnapshot s = progress.snapshot();
-        s.level = level;
-        s.practice_minutes = minutes;
-        s.real_seconds = double(minutes) * 60.0;
-        s.active_windows = {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}};
-        s.balance_origin = 10000;
-        progress.restore(s);
-        progress.restore_trade_count(trades);
-        const LevelDdLimits limits = level_dd_limits(get_level_requirements(profile, level));
-        progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
-    }
 
     // An open buy of `lot` at PRICE, opened now inside the level's window.
     void open(const QString& id, bool with_sl = true, double lot = 0.01, double sl_distance = 100.0) {
@@ -110,12 +72,6 @@ protected:
     }
     QString lock_reason() const { return desk.engine().lock_reason.value_or(QString()); }
 
-    FixedClock clock{T0, 5000.0};
-    ScopedClock pinned;
-    QTemporaryDir folder;
-    ini::IniFile settings = ini::parse_ini("[Progress]\n", ini::Dialect::settings_ini()).document;
-    TradingDesk desk{QStringLiteral("XAUUSD")};
-    LevelProgress progress;
     FakeHost host;
     LevelReferee referee{progress, desk, host, &settings};
     int saves = 0;
