@@ -77,7 +77,9 @@ struct Desk {
     }
 };
 
-bool loaded(const VavororeZiz& w) { return w.data_processor->data && !w.data_session->loader() && !w.data_session->is_starting(); }
+bool loaded(const VavororeZiz& w) {
+    return w.data_processor->data() && !w.data_session->loader() && !w.data_session->is_starting();
+}
 
 const QString& source_10m() {
     static const QString path = bench::generated_tick_file(
@@ -150,7 +152,7 @@ void BM_PickToFirstPaint(benchmark::State& state) {
     double total_ms = 0.0;
     for (auto _ : state) {
         w.reset_app();
-        w.data_processor->current_file.reset();
+        w.data_processor->set_current_file(std::nullopt);
         w.file_combo->blockSignals(true);
         w.file_combo->setCurrentIndex(0);
         w.file_combo->blockSignals(false);

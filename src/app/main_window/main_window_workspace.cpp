@@ -46,7 +46,7 @@ namespace {
 inline constexpr double DEFAULT_RIGHT_MARGIN_PX = 84.0;
 
 QString current_file_of(const VavororeZiz& w) {
-    return w.data_processor && w.data_processor->current_file ? *w.data_processor->current_file : QString();
+    return w.data_processor && w.data_processor->current_file() ? *w.data_processor->current_file() : QString();
 }
 
 std::optional<QString> state_file_for(const VavororeZiz& w, const QString& file_path, const char* folder,
