@@ -131,10 +131,10 @@ BENCHMARK(BM_BarCache)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 // a 650 k-tick window, answered by the bar cache after the first call.
 void BM_ProcessorRefreshToLastTick(benchmark::State& state) {
     DataProcessor p;
-    p.filtered_data = p.data = ticks_of(650'000);
-    p.current_file = QStringLiteral("/data/XAUUSD.parquet");
+    p.install_ticks(ticks_of(650'000));
+    p.set_current_file(QStringLiteral("/data/XAUUSD.parquet"));
     for (auto _ : state) benchmark::DoNotOptimize(p.resample_data(QStringLiteral("M5"), {}, false, 300));
-    state.counters["misses"] = double(p.cache_misses);
+    state.counters["misses"] = double(p.cache_misses());
 }
 BENCHMARK(BM_ProcessorRefreshToLastTick)->Unit(benchmark::kMicrosecond);
 
@@ -188,10 +188,10 @@ void BM_ProcessorDailyRefresh(benchmark::State& state) {
     config.ensure_section(QStringLiteral("Settings"));
     config.set(QStringLiteral("Settings"), QStringLiteral("display_vietnam_time"), QStringLiteral("False"));
     DataProcessor p;
-    p.app_config = &config;
-    p.current_file = tick_file(1'000'000, 65536);
-    p.filtered_data = p.data = ticks_of(1'000'000);
-    const DateTime end = last_time(p.filtered_data);
+    p.use_settings(&config);
+    p.set_current_file(tick_file(1'000'000, 65536));
+    p.install_ticks(ticks_of(1'000'000));
+    const DateTime end = last_time(p.filtered_data());
     if (p.resample_data(QStringLiteral("D1"), end, true, 300)->height() == 0) return state.SkipWithError("no bars");
     for (auto _ : state) benchmark::DoNotOptimize(p.resample_data(QStringLiteral("D1"), end, true, 300));
     QDir(appdata).removeRecursively();

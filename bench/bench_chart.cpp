@@ -600,10 +600,10 @@ void N3_JumpCostPerCandleCount(benchmark::State& state) {
         ask.push_back(bid.back() + 0.3);
         vol.push_back(1);
     }
-    host.processor.data = host.processor.filtered_data =
+    host.processor.install_ticks(
         frame::Frame::make({frame::Column::from_datetime("datetime", ns, frame::TimeUnit::Nanoseconds),
                             frame::Column::from_float64("bid", bid), frame::Column::from_float64("ask", ask),
-                            frame::Column::from_float64("volume", vol)});
+                            frame::Column::from_float64("volume", vol)}));
     const DateTime anchor = start + std::chrono::hours(60);
     ChartWidget chart(host.processor.resample_data("M1", anchor, true), anchor, "M1", nullptr, &host);
     chart.resize(1200, 700);

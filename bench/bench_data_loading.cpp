@@ -3,9 +3,10 @@
 //                             loop while a 10 M-tick file is switched to and its result handled
 //                             (max_gap_ms), next to the loader's own time on the same file
 //                             (loader_ms) and the whole road (road_ms)
-//   BM_PickToFirstPaint       from a pick of a sample file to the first paint of its chart
-//                             (pick_to_paint_ms), as a ratio to the loader's own time on the
-//                             same file (ui_share: what the user interface adds)
+//   BM_PickToFirstPaint       from a returning trader's pick of a sample file to the first paint
+//                             of the chart their saved session restores (pick_to_paint_ms), as a
+//                             ratio to the loader's own time on the same file (ui_share: what the
+//                             user interface adds)
 //   BM_SelectorRebuild/F/D    the selector's rebuild over F data files and D downloaded
 //                             datasets: entries listed per second
 //   BM_FullModePeak           the file TESSARO_BENCH_PEAK_TICKS switched to in full mode until its
@@ -77,7 +78,9 @@ struct Desk {
     }
 };
 
-bool loaded(const VavororeZiz& w) { return w.data_processor->data && !w.data_session->loader() && !w.data_session->is_starting(); }
+bool loaded(const VavororeZiz& w) {
+    return w.data_processor->data() && !w.data_session->loader() && !w.data_session->is_starting();
+}
 
 const QString& source_10m() {
     static const QString path = bench::generated_tick_file(
@@ -147,20 +150,40 @@ void BM_PickToFirstPaint(benchmark::State& state) {
     const double loader_ms = bench::run_file_loader(sample, w.config).ms;
     PaintSpy spy;
     qApp->installEventFilter(&spy);
+    // A returning trader has a saved session on the file: the first pick is a newcomer's, who
+    // asks for the chart with the update button after the load, as the load's notice says; the
+    // exit's saves then keep that chart, and every measured pick restores it.
+    const int sample_index = w.file_combo->findText(QStringLiteral("XAUUSD_demo_ticks"));
+    if (sample_index < 0) return state.SkipWithError("the sample file is not in the selector");
+    {
+        QElapsedTimer clock;
+        clock.start();
+        w.file_combo->setCurrentIndex(sample_index);
+        while (!loaded(w) && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!loaded(w)) return state.SkipWithError("the sample file did not load");
+        w.refresh_chart_instantly(0);
+        while (!spy.painted && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (w.charts.empty() || !spy.painted) return state.SkipWithError("the update button made no chart");
+        w.save_workspace_v2(true, true);
+        w.save_symbol_state_for_current_file(true);
+    }
     double total_ms = 0.0;
     for (auto _ : state) {
         w.reset_app();
-        w.data_processor->current_file.reset();
+        w.data_processor->set_current_file(std::nullopt);
         w.file_combo->blockSignals(true);
         w.file_combo->setCurrentIndex(0);
         w.file_combo->blockSignals(false);
         QCoreApplication::processEvents();
+        // The reset's charts go now: a paint of one of them is not the pick's.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         spy.painted = false;
         QElapsedTimer clock;
         clock.start();
-        w.file_combo->setCurrentIndex(w.file_combo->findText(QStringLiteral("XAUUSD_demo_ticks")));
+        w.file_combo->setCurrentIndex(sample_index);
         while (!spy.painted && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!spy.painted) return state.SkipWithError("no chart was painted");
+        if (!loaded(w) || w.charts.empty()) return state.SkipWithError("a chart was painted before the load");
         total_ms += double(clock.elapsed());
     }
     qApp->removeEventFilter(&spy);

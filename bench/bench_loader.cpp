@@ -90,7 +90,7 @@ struct LoadedProcessor {
 
     bool load(const QString& path, const QString& target_rows, const std::optional<DateTime>& anchor) {
         config = settings({{"data_mode", QStringLiteral("low_memory")}, {"data_window_target_rows", target_rows}});
-        processor.app_config = &config;
+        processor.use_settings(&config);
         return bench::load_into_processor(processor, path, anchor);
     }
 };
@@ -113,7 +113,7 @@ void BM_ReplayAcrossWeekends(benchmark::State& state, const char* target_rows) {
     ScopedClock scoped(clock);
     int64_t steps = 0, gaps = 0;
     const int64_t reads_before = p.window_read_count();
-    const int64_t moves_before = p.window_generation;
+    const int64_t moves_before = p.window_generation();
     for (auto _ : state) {
         for (size_t i = 0; i < t.size(); ++i) {
             const DateTime now = DateTime::from_micros(t[i]);
@@ -127,9 +127,9 @@ void BM_ReplayAcrossWeekends(benchmark::State& state, const char* target_rows) {
     const double reads = double(p.window_read_count() - reads_before);
     state.counters["steps"] = double(steps);
     state.counters["weekend_gaps"] = double(gaps);
-    state.counters["window_days"] = p.window_before_days + p.window_after_days;
+    state.counters["window_days"] = p.window_before_days() + p.window_after_days();
     state.counters["source_reads"] = reads;
-    state.counters["window_moves"] = double(p.window_generation - moves_before);
+    state.counters["window_moves"] = double(p.window_generation() - moves_before);
     state.counters["reads_per_10k_steps"] = reads * 10000.0 / double(steps);
 }
 
@@ -157,10 +157,10 @@ void BM_CollectTickWindow(benchmark::State& state) {
     if (!loaded.load(source_30m(), QStringLiteral("650000"), ANCHOR)) return state.SkipWithError("load failed");
     DataProcessor& p = loaded.processor;
     int64_t rows = 0, k = 0;
-    const double span_days = DateTime::seconds_between(*p.global_max_date, *p.global_min_date) / 86400.0;
+    const double span_days = DateTime::seconds_between(*p.global_max_date(), *p.global_min_date()) / 86400.0;
     for (auto _ : state) {
         // Centres spread over the source, so that each read meets other row groups.
-        const DateTime center = shift_days(*p.global_min_date, span_days * double((k++ * 7) % 100) / 100.0);
+        const DateTime center = shift_days(*p.global_min_date(), span_days * double((k++ * 7) % 100) / 100.0);
         const TickFrame w = p._collect_tick_window(center);
         rows += w ? w->height() : 0;
     }

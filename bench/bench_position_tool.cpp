@@ -141,14 +141,14 @@ void BM_PositionTickArrayConversions(benchmark::State& state) {
     drawing::ChartDrawingManager manager(&plot, &widget);
     long long changes = 0, conversions = 0, replay_rebuilds = 0;
     for (auto _ : state) {
-        host.processor.filtered_data = ReplayChart(&plot, 1000).tick_frame();
+        host.processor.set_filtered_data(ReplayChart(&plot, 1000).tick_frame());
         ++changes;
         TickArraysPtr last;
         for (int call = 0; call < 20; ++call) {
             const TickArraysPtr arrays = manager._position_tick_arrays();
             if (arrays != last) ++conversions;
             last = arrays;
-            if (widget._np_cache_source != host.processor.filtered_data) ++replay_rebuilds;
+            if (widget._np_cache_source != host.processor.filtered_data()) ++replay_rebuilds;
         }
     }
     state.counters["conversions_per_change"] = double(conversions + replay_rebuilds) / double(changes);

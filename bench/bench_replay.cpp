@@ -102,11 +102,11 @@ public:
 
 struct Rig {
     Rig(const frame::FramePtr& ticks, int charts, bool skip, int positions, const QString& tf = "M1") {
-        dp.data = dp.filtered_data = ticks;
+        dp.install_ticks(ticks);
         // As a load leaves them: the step tests the end of the data against the last tick's time.
         const frame::Column& times = ticks->column("datetime");
-        dp.global_min_date = DateTime::from_micros(unit_to_micros(times.i64().front(), times.type().unit));
-        dp.global_max_date = DateTime::from_micros(unit_to_micros(times.i64().back(), times.type().unit));
+        dp.set_source_range(DateTime::from_micros(unit_to_micros(times.i64().front(), times.type().unit)),
+                            DateTime::from_micros(unit_to_micros(times.i64().back(), times.type().unit)));
         host.dp = &dp;
         engine.skip_ui_update = skip;
         frame::FramePtr bars = dp.resample_data(tf, START.add_seconds(600), true);
@@ -291,27 +291,27 @@ void B7_WindowMovesPerReplayedDay(benchmark::State& state) {
     config.ensure_section(QStringLiteral("Settings"));
     config.set(QStringLiteral("Settings"), QStringLiteral("data_mode"), QStringLiteral("low_memory"));
     config.set(QStringLiteral("Settings"), QStringLiteral("data_window_target_rows"), QStringLiteral("650000"));
-    dp.app_config = &config;
-    if (!bench::load_into_processor(dp, path, dp.global_min_date)) return state.SkipWithError("load failed");
+    dp.use_settings(&config);
+    if (!bench::load_into_processor(dp, path, dp.global_min_date())) return state.SkipWithError("load failed");
     Host host;
     host.dp = &dp;
     TradingDesk trading_desk(QStringLiteral("XAUUSD"));
     TradingSystem& engine = test::engine_of(trading_desk);
     engine.skip_ui_update = true;
-    const std::optional<DateTime> first = dp.global_min_date;
+    const std::optional<DateTime> first = dp.global_min_date();
     ChartWidget chart(dp.resample_data("M1", first, true), first.value_or(START), "M1", &trading_desk, &host);
     chart.is_master = true;
     chart.skip_ui_update_ = true;
     host.list = {&chart};
     chart.initialize_backtest(first);
     const std::optional<DateTime> begin = chart.current_time();
-    const int64_t before = dp.window_generation;
+    const int64_t before = dp.window_generation();
     for (auto _ : state) {
         for (int i = 0; i < 3'000'000; ++i) chart.advance_backtest();
     }
     const double days = begin && chart.current_time() ? DateTime::seconds_between(*chart.current_time(), *begin) / 86400.0 : 0.0;
     state.counters["replayed_days"] = days;
-    state.counters["window_moves_per_day"] = days > 0 ? double(dp.window_generation - before) / days : 0.0;
+    state.counters["window_moves_per_day"] = days > 0 ? double(dp.window_generation() - before) / days : 0.0;
 }
 BENCHMARK(B7_WindowMovesPerReplayedDay)->Iterations(1)->Unit(benchmark::kMillisecond);
 

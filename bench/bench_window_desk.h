@@ -95,15 +95,13 @@ struct Desk {
     explicit Desk(const frame::FramePtr& t) {
         window = std::make_unique<VavororeZiz>(returning_user_options(dir.path()));
         answer_modal_windows(*window);
-        window->data_processor->data = t;
-        window->data_processor->filtered_data = t;
+        window->data_processor->install_ticks(t);
         // As a load leaves them: the step tests the end of the data against the last tick's time.
         if (t && t->height() > 0) {
             const frame::Column& times = t->column("datetime");
-            window->data_processor->global_min_date =
-                DateTime::from_micros(unit_to_micros(times.i64().front(), times.type().unit));
-            window->data_processor->global_max_date =
-                DateTime::from_micros(unit_to_micros(times.i64().back(), times.type().unit));
+            window->data_processor->set_source_range(
+                DateTime::from_micros(unit_to_micros(times.i64().front(), times.type().unit)),
+                DateTime::from_micros(unit_to_micros(times.i64().back(), times.type().unit)));
         }
         window->desk->set_tick_data(t);
     }

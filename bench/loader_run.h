@@ -66,7 +66,7 @@ inline QString generated_tick_file(const QString& path, int64_t ticks) {
     return path;
 }
 
-// A processor's own load of `path` (its settings in `processor.app_config`), taken over as the
+// A processor's own load of `path` (its settings in `processor.app_config()`), taken over as the
 // main window's load handler takes it; false when the load failed. Needs a QCoreApplication.
 inline bool load_into_processor(DataProcessor& processor, const QString& path, const TimeValue& anchor = {}) {
     FileThread* loader = processor.load_file(path, anchor);
@@ -79,10 +79,7 @@ inline bool load_into_processor(DataProcessor& processor, const QString& path, c
     loader->start();
     loop.exec();
     if (!result.success) return false;
-    processor.data = processor.filtered_data = result.data;
-    processor._data_sorted_unique = true;
-    processor.set_tick_array_cache(result.data, loader->tick_arrays);
-    processor.configure_from_loader(loader, result.data);
+    processor.install_load(result.data, loader, std::nullopt, std::nullopt);
     return true;
 }
 

@@ -245,7 +245,7 @@ long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_
     if (_history_exhausted_left) return 0;
     if (!bars()->has_column("datetime")) return 0;
     const std::optional<DateTime> first_time = detail::frame_time_at(bars()->column("datetime"), 0);
-    const std::optional<DateTime> global_min = TimeUtils::normalize_time(dp->global_min_date);
+    const std::optional<DateTime> global_min = TimeUtils::normalize_time(dp->global_min_date());
     if (!first_time) return 0;
     if (global_min && *first_time <= *global_min + std::chrono::seconds(1)) {
         _history_exhausted_left = true;

@@ -427,9 +427,9 @@ void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcesso
     app->set_master_speed(chart.speed);
     if (app->chart_count() > 1) app->sync_backtest();
 
-    std::optional<DateTime> limit = dp.global_max_date;
-    if (!limit && dp.data && dp.data->height() > 0) {
-        const frame::Column& col = dp.data->column("datetime");
+    std::optional<DateTime> limit = dp.global_max_date();
+    if (!limit && dp.data() && dp.data()->height() > 0) {
+        const frame::Column& col = dp.data()->column("datetime");
         limit = DateTime::from_micros(unit_to_micros(col.i64().back(), col.type().unit));
     }
     if (!limit) return;
@@ -461,7 +461,7 @@ void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcesso
         chart._candle_timeframe.size() != chart.timeframe.size())
         return false;
     DataProcessor* dp = processor_of(chart);
-    if (!dp || !dp->filtered_data || chart._np_cache_source != dp->filtered_data) return false;
+    if (!dp || !dp->filtered_data() || chart._np_cache_source != dp->filtered_data()) return false;
     // The full step's tick: the last one at or before the master's time, which must be the one
     // after the follower's (a tick shared by several times or a gap is left to it).
     const frame::SharedArray<int64_t>& times = chart.time_array;
@@ -553,7 +553,7 @@ void detail::ReplayEngine::allow_deferring(ChartWidget& chart, DateTime master_t
         chart.last_candle_start->micros() != chart._candle_span_start_micros)
         return;
     DataProcessor* dp = processor_of(chart);
-    if (!dp || dp->windowed || !dp->filtered_data || chart._np_cache_source != dp->filtered_data) return;
+    if (!dp || dp->windowed() || !dp->filtered_data() || chart._np_cache_source != dp->filtered_data()) return;
     if (chart.trading_system) {
         const ChartWidget* master = app->master_chart();
         if (!master || master->trading_system != chart.trading_system) return;
@@ -701,7 +701,7 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
     try {
         DataProcessor* dp = processor_of(*this);
         if (!dp) return false;
-        const frame::FramePtr frame = dp->filtered_data;
+        const frame::FramePtr frame = dp->filtered_data();
         if (!frame || frame->height() == 0 || !frame->has_column("datetime")) return false;
         detail::ReplayEngine::fetch_arrays_if_new(*this, *dp, frame);
         ReplayCursor& c = edit_cursor();
@@ -836,7 +836,7 @@ ReplayStep detail::ReplayEngine::new_step(const ChartWidget& chart, std::optiona
 DataProcessor* detail::ReplayEngine::ticks_for_step(ChartWidget& chart, const ReplayStep& step) {
     DataProcessor* dp = processor_of(chart);
     // Only a windowed load moves its tick window; a load held whole asks nothing per step.
-    if (step.is_master && dp && dp->windowed) {
+    if (step.is_master && dp && dp->windowed()) {
         try {
             chart._refresh_tick_window_if_needed(chart._cursor.current_time);
         } catch (const std::exception& e) {
@@ -848,7 +848,7 @@ DataProcessor* detail::ReplayEngine::ticks_for_step(ChartWidget& chart, const Re
     }
     if (!dp) return nullptr;
     // Read in place: a copy would count a shared owner up and down on every step of every chart.
-    const frame::FramePtr& frame = dp->filtered_data;
+    const frame::FramePtr& frame = dp->filtered_data();
     if (!frame || frame->height() == 0) return nullptr;
     ++chart.step_counter;
     fetch_arrays_if_new(chart, *dp, frame);
@@ -926,8 +926,8 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     // with several charts pays for none of the tests below.
     if (!app || app->chart_count() > 1 || chart.has_deferred_steps()) return false;
     const DataProcessor* dp = app->data_processor();
-    if (!dp || dp->windowed || !dp->global_max_date || !dp->filtered_data ||
-        chart._np_cache_source != dp->filtered_data)
+    if (!dp || dp->windowed() || !dp->global_max_date() || !dp->filtered_data() ||
+        chart._np_cache_source != dp->filtered_data())
         return false;
     ChartWidget::ReplayCursor& c = chart._cursor;
     if (!c.tick_idx || *c.tick_idx < 0 || c.last_processed_idx != c.tick_idx) return false;
@@ -948,7 +948,7 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return false;
     ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
-    if (t >= dp->global_max_date->micros() - END_OF_DATA_MARGIN_MICROS) return false;
+    if (t >= dp->global_max_date()->micros() - END_OF_DATA_MARGIN_MICROS) return false;
 
     ++chart.step_counter;
     ++chart.replay_quiet_step_count;

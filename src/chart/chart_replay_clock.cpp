@@ -164,13 +164,13 @@ void ChartWidget::apply_speed(std::optional<int> level) {
 
 bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {
     DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
-    if (!dp || !dp->windowed) return false;
+    if (!dp || !dp->windowed()) return false;
     std::optional<DateTime> anchor = TimeUtils::normalize_time(anchor_time);
     if (!anchor) anchor = current_time();
     if (!anchor) anchor = last_reference_time();
     if (!anchor || !dp->should_reload_window(*anchor)) return false;
     if (!dp->ensure_window_for_time(*anchor, false, timeframe)) return false;
-    const frame::FramePtr tick_data = dp->filtered_data;
+    const frame::FramePtr tick_data = dp->filtered_data();
     if (!tick_data || tick_data->height() == 0) return false;
     _np_cache_source = nullptr;
     const TickArraysPtr arrays = dp->get_tick_arrays(tick_data);

@@ -86,7 +86,7 @@ void ChartWidget::rewind_candles(double step) {
     if (!is_backtest_ready || !detail::has_rows(bars())) return;
     DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
     if (!dp) return;
-    if (dp->windowed) {
+    if (dp->windowed()) {
         std::optional<DateTime> now = TimeUtils::normalize_time(current_time());
         if (!now) {
             const long long row = std::max<long long>(0, backtest_idx.value_or(0));
@@ -95,14 +95,14 @@ void ChartWidget::rewind_candles(double step) {
         if (!now) return;
         const long long n = std::max<long long>(1, static_cast<long long>(std::trunc(step)));
         DateTime target = *now - get_time_delta() * n;
-        const std::optional<DateTime> first = TimeUtils::normalize_time(dp->global_min_date);
+        const std::optional<DateTime> first = TimeUtils::normalize_time(dp->global_min_date());
         if (first && target < *first) target = *first;
         try {
             dp->ensure_window_for_time(target, dp->should_reload_window(target), timeframe_or_m1(timeframe));
         } catch (const std::exception& e) {
             _on_refresh_error(QStringLiteral("ensure_window_for_time"), e);
         }
-        const frame::FramePtr ticks = dp->filtered_data;
+        const frame::FramePtr ticks = dp->filtered_data();
         if (!detail::has_rows(ticks)) return;
         const TickArraysPtr arrays = dp->get_tick_arrays(ticks);
         if (!arrays || arrays->size() == 0) return;
@@ -123,7 +123,7 @@ void ChartWidget::rewind_candles(double step) {
         if (!current_time()) return;
         set_bars(rebuilt_bars(*dp, timeframe, *current_time()));
         backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
-        const frame::FramePtr ticks = dp->filtered_data;
+        const frame::FramePtr ticks = dp->filtered_data();
         if (detail::has_rows(ticks)) {
             const TickArraysPtr arrays = dp->get_tick_arrays(ticks);
             if (arrays && arrays->size() > 0) {
@@ -140,7 +140,7 @@ void ChartWidget::forward_candles(double step) {
     if (!is_backtest_ready || !detail::has_rows(bars()) || !bars()->has_column("datetime")) return;
     DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
     if (!dp) return;
-    frame::FramePtr ticks = dp->filtered_data;
+    frame::FramePtr ticks = dp->filtered_data();
     if (!detail::has_rows(ticks)) return;
     TickArraysPtr arrays = dp->get_tick_arrays(ticks);
     if (!arrays || arrays->size() == 0) return;
@@ -149,11 +149,11 @@ void ChartWidget::forward_candles(double step) {
     if (!current_time()) return;
     const Microseconds d = get_time_delta();
     DateTime new_time = *current_time() + Microseconds(static_cast<int64_t>(std::llround(step * double(d.count()))));
-    if (dp->windowed) {
+    if (dp->windowed()) {
         try {
             const bool force = last_tick && new_time > *last_tick;
             if (dp->ensure_window_for_time(new_time, force, timeframe_or_m1(timeframe))) {
-                ticks = dp->filtered_data;
+                ticks = dp->filtered_data();
                 _np_cache_source = nullptr;
                 arrays = dp->get_tick_arrays(ticks);
                 last_tick = tick_time(*arrays, arrays->size() - 1);
@@ -173,9 +173,9 @@ void ChartWidget::forward_candles(double step) {
 
     if (!is_master) return;
     try {
-        std::optional<DateTime> end = TimeUtils::normalize_time(dp->global_max_date);
-        if (!end && detail::has_rows(dp->data)) {
-            const frame::Column& times = dp->data->column("datetime");
+        std::optional<DateTime> end = TimeUtils::normalize_time(dp->global_max_date());
+        if (!end && detail::has_rows(dp->data())) {
+            const frame::Column& times = dp->data()->column("datetime");
             for (int64_t i = 0; i < times.size(); ++i) {
                 const std::optional<DateTime> t = detail::frame_time_at(times, i);
                 if (t && (!end || *t > *end)) end = t;
@@ -193,7 +193,7 @@ void ChartWidget::forward_candles(double step) {
 void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* data_processor) {
     if (new_timeframe == timeframe || !data_processor) return;
     DataProcessor& dp = *data_processor;
-    frame::FramePtr tick_data = dp.filtered_data;
+    frame::FramePtr tick_data = dp.filtered_data();
     if (!detail::has_rows(tick_data) || !tick_data->has_column("datetime")) return;
     const bool was_running = is_backtest_running;
     const bool master = is_master;
@@ -223,11 +223,11 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
         if (mt) anchor = mt;
     }
     if (!anchor) return;
-    if (dp.windowed) {
+    if (dp.windowed()) {
         try {
             const bool need_context = !dp.window_has_required_context(*anchor, new_timeframe);
             if (dp.ensure_window_for_time(*anchor, need_context, new_timeframe)) {
-                tick_data = dp.filtered_data;
+                tick_data = dp.filtered_data();
                 _np_cache_source = nullptr;
                 if (desk) desk->set_tick_data(tick_data);
             }
@@ -264,7 +264,7 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     _update_chart_watermark_text();
     reset_candle_cache();
     set_bars(new_data);
-    _data_window_generation = dp.window_generation;
+    _data_window_generation = dp.window_generation();
     is_backtest_ready = true;
     edit_cursor().land(anchor_tick_idx, bid_array[anchor_tick_idx], ask_array[anchor_tick_idx], exact_anchor);
     if (desk) desk->set_quote(last_close_price(), current_ask_price(), current_time());

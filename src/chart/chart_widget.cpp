@@ -51,7 +51,7 @@ ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QStr
       high_interval(cc::HIGH_INTERVAL_MS),
       low_load_threshold(cc::LOW_LOAD_THRESHOLD_MS) {
     DataProcessor* processor = backtest_app ? backtest_app->data_processor() : nullptr;
-    _data_window_generation = processor ? processor->window_generation : 0;
+    _data_window_generation = processor ? processor->window_generation() : 0;
     if (trading_system) asset = trading_system->symbol;
 
     // Only the shared settings object is read: a chart never looks for a settings file of its own.

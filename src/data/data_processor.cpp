@@ -62,26 +62,26 @@ DataProcessor::DataProcessor() = default;
 
 DataProcessor::~DataProcessor() {
     _coarse->request_stop();  // a pre-build still running ends at its next row group
-    if (!loader_thread) return;
-    disconnect_loader(loader_thread);
-    loader_thread->request_stop();
-    loader_thread->wait();
-    delete loader_thread;
+    if (!_loader_thread) return;
+    disconnect_loader(_loader_thread);
+    _loader_thread->request_stop();
+    _loader_thread->wait();
+    delete _loader_thread;
 }
 
 const frame::FramePtr& DataProcessor::EMPTY_DF() { return empty_bar_frame(); }
 
 void DataProcessor::reset() {
-    data = nullptr;
-    filtered_data = nullptr;
-    min_date.reset();
-    max_date.reset();
-    start_date.reset();
-    current_file.reset();
+    _data = nullptr;
+    _filtered_data = nullptr;
+    _min_date.reset();
+    _max_date.reset();
+    _start_date.reset();
+    _current_file.reset();
 
     _clear_bar_caches_for_window_move();
-    cache_hits = 0;
-    cache_misses = 0;
+    _cache_hits = 0;
+    _cache_misses = 0;
 
     _filtered_time_source = nullptr;
     _filtered_time_np.reset();
@@ -89,16 +89,16 @@ void DataProcessor::reset() {
     _tick_array_source = nullptr;
     _tick_arrays = nullptr;
 
-    windowed = false;
-    active_data_mode = QString::fromLatin1(MODE_FULL);
-    global_min_date.reset();
-    global_max_date.reset();
-    total_source_rows = 0;
-    window_start.reset();
-    window_end.reset();
-    window_before_days = 0.0;
-    window_after_days = 0.0;
-    window_generation = 0;
+    _windowed = false;
+    _active_data_mode = QString::fromLatin1(MODE_FULL);
+    _global_min_date.reset();
+    _global_max_date.reset();
+    _total_source_rows = 0;
+    _window_start.reset();
+    _window_end.reset();
+    _window_before_days = 0.0;
+    _window_after_days = 0.0;
+    _window_generation = 0;
 
     _reset_coarse_cache();
 
@@ -113,7 +113,7 @@ void DataProcessor::reset() {
 }
 
 void DataProcessor::_retire_loader() {
-    FileThread* old = std::exchange(loader_thread, nullptr);
+    FileThread* old = std::exchange(_loader_thread, nullptr);
     if (!old) return;
     if (old->isRunning()) {
         disconnect_loader(old);
@@ -127,7 +127,7 @@ void DataProcessor::_retire_loader() {
 }
 
 FileThread* DataProcessor::_make_loader(const QString& file_path, const TimeValue& anchor_time) {
-    return new FileThread(file_path, app_config, anchor_time);
+    return new FileThread(file_path, _app_config, anchor_time);
 }
 
 FileThread* DataProcessor::load_file(const QString& file_path, const TimeValue& anchor_time) {
@@ -135,9 +135,9 @@ FileThread* DataProcessor::load_file(const QString& file_path, const TimeValue& 
     try {
         if (!QFileInfo(file_path).isFile()) return nullptr;
         reset();
-        current_file = normal_path_text(file_path);
-        loader_thread = _make_loader(file_path, anchor_time);
-        return loader_thread;
+        _current_file = normal_path_text(file_path);
+        _loader_thread = _make_loader(file_path, anchor_time);
+        return _loader_thread;
     } catch (const std::exception&) {
         log_caught_failure("DataProcessor::load_file");
         return nullptr;
@@ -146,36 +146,36 @@ FileThread* DataProcessor::load_file(const QString& file_path, const TimeValue& 
 
 void DataProcessor::configure_from_loader(const FileThread* loader, const TickFrame& frame) {
     if (loader) {
-        windowed = loader->windowed;
-        active_data_mode =
+        _windowed = loader->windowed;
+        _active_data_mode =
             loader->active_data_mode.isEmpty() ? QString::fromLatin1(MODE_FULL) : loader->active_data_mode;
-        global_min_date = loader->global_min_dt;
-        global_max_date = loader->global_max_dt;
-        total_source_rows = loader->total_rows;
-        window_start = loader->window_start;
-        window_end = loader->window_end;
-        window_before_days = loader->window_before_days;
-        window_after_days = loader->window_after_days;
+        _global_min_date = loader->global_min_dt;
+        _global_max_date = loader->global_max_dt;
+        _total_source_rows = loader->total_rows;
+        _window_start = loader->window_start;
+        _window_end = loader->window_end;
+        _window_before_days = loader->window_before_days;
+        _window_after_days = loader->window_after_days;
     } else {
-        windowed = false;
-        active_data_mode = QString::fromLatin1(MODE_FULL);
-        global_min_date.reset();
-        global_max_date.reset();
-        total_source_rows = frame ? frame->height() : 0;
-        window_start.reset();
-        window_end.reset();
-        window_before_days = 0.0;
-        window_after_days = 0.0;
+        _windowed = false;
+        _active_data_mode = QString::fromLatin1(MODE_FULL);
+        _global_min_date.reset();
+        _global_max_date.reset();
+        _total_source_rows = frame ? frame->height() : 0;
+        _window_start.reset();
+        _window_end.reset();
+        _window_before_days = 0.0;
+        _window_after_days = 0.0;
     }
-    if ((!global_min_date || !global_max_date) && frame && frame->height() > 0) {
+    if ((!_global_min_date || !_global_max_date) && frame && frame->height() > 0) {
         if (const auto bounds = time_bounds(frame->column("datetime"))) {
-            if (!global_min_date) global_min_date = bounds->first;
-            if (!global_max_date) global_max_date = bounds->second;
+            if (!_global_min_date) _global_min_date = bounds->first;
+            if (!_global_max_date) _global_max_date = bounds->second;
         }
     }
-    min_date = global_min_date;
-    max_date = global_max_date;
-    window_generation += 1;
+    _min_date = _global_min_date;
+    _max_date = _global_max_date;
+    _window_generation += 1;
     try {
         _prewarm_coarse_timeframes_async();
     } catch (const std::exception&) {
@@ -184,11 +184,33 @@ void DataProcessor::configure_from_loader(const FileThread* loader, const TickFr
     }
 }
 
+std::pair<std::optional<DateTime>, std::optional<DateTime>> DataProcessor::install_load(
+    const TickFrame& ticks, const FileThread* loader, const std::optional<DateTime>& first_day,
+    const std::optional<DateTime>& last_day) {
+    _data = ticks;
+    _filtered_data = ticks;
+    _data_sorted_unique = true;
+    try {
+        set_tick_array_cache(ticks, loader ? loader->tick_arrays : nullptr);
+        configure_from_loader(loader, ticks);
+    } catch (...) {
+        log_caught_failure("DataProcessor::install_load (tick cache)");
+        set_tick_array_cache(ticks, nullptr);
+        _min_date = first_day;
+        _max_date = last_day;
+    }
+    const std::optional<DateTime> first = _global_min_date ? _global_min_date : first_day;
+    const std::optional<DateTime> last = _global_max_date ? _global_max_date : last_day;
+    _min_date = first;
+    _max_date = last;
+    return {first, last};
+}
+
 QString DataProcessor::data_mode_status() const {
-    if (!windowed) return QStringLiteral("Full Memory");
-    const int64_t loaded = data ? data->height() : 0;
+    if (!_windowed) return QStringLiteral("Full Memory");
+    const int64_t loaded = _data ? _data->height() : 0;
     return QStringLiteral("Low Memory · ") + group_thousands(loaded) + QStringLiteral("/") +
-           group_thousands(total_source_rows) + QStringLiteral(" ticks");
+           group_thousands(_total_source_rows) + QStringLiteral(" ticks");
 }
 
 }  // namespace tessaro

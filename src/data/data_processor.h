@@ -101,33 +101,68 @@ public:
     // "Full Memory", or "Low Memory · <loaded>/<total> ticks" with "," between thousands.
     QString data_mode_status() const;
 
-    // ---- state ----
+    // ---- readers ----
 
-    TickFrame data;
-    TickFrame filtered_data;
-    std::optional<DateTime> min_date;
-    std::optional<DateTime> max_date;
-    std::optional<DateTime> start_date;
-    std::optional<QString> current_file;
-    FileThread* loader_thread = nullptr;  // owned, see above
-    QMutex thread_lock;                   // not recursive
-    TickFrame _filtered_time_source;
-    std::optional<TimeArray> _filtered_time_np;
-    bool _data_sorted_unique = false;
-    TickFrame _tick_array_source;
-    TickArraysPtr _tick_arrays;
-    bool windowed = false;
-    QString active_data_mode = QString::fromLatin1(MODE_FULL);
-    std::optional<DateTime> global_min_date;
-    std::optional<DateTime> global_max_date;
-    int64_t total_source_rows = 0;
-    std::optional<DateTime> window_start;
-    std::optional<DateTime> window_end;
-    double window_before_days = 0.0;
-    double window_after_days = 0.0;
-    int64_t window_generation = 0;
-    double _last_window_reload_at = 0.0;  // monotonic seconds of the last window move
-    ini::IniFile* app_config = nullptr;   // the shared settings object, set by the main window
+    // The ticks of the current file (in low-memory mode, of its window).
+    const TickFrame& data() const { return _data; }
+    // The ticks the replay works from: `data` from the start date on.
+    const TickFrame& filtered_data() const { return _filtered_data; }
+    const std::optional<DateTime>& min_date() const { return _min_date; }
+    const std::optional<DateTime>& max_date() const { return _max_date; }
+    const std::optional<DateTime>& start_date() const { return _start_date; }
+    const std::optional<QString>& current_file() const { return _current_file; }
+    // The loader of the current load (owned, see above); null when there is none.
+    const FileThread* loader_thread() const { return _loader_thread; }
+    bool windowed() const { return _windowed; }
+    const QString& active_data_mode() const { return _active_data_mode; }
+    // The range of the whole source, also in low-memory mode.
+    const std::optional<DateTime>& global_min_date() const { return _global_min_date; }
+    const std::optional<DateTime>& global_max_date() const { return _global_max_date; }
+    int64_t total_source_rows() const { return _total_source_rows; }
+    const std::optional<DateTime>& window_start() const { return _window_start; }
+    const std::optional<DateTime>& window_end() const { return _window_end; }
+    double window_before_days() const { return _window_before_days; }
+    double window_after_days() const { return _window_after_days; }
+    // Counts every replacement of the tick data by a load or a window move; the charts compare
+    // it with the one their caches were cut from.
+    int64_t window_generation() const { return _window_generation; }
+    ini::IniFile* app_config() const { return _app_config; }
+    int64_t cache_hits() const { return _cache_hits; }
+    int64_t cache_misses() const { return _cache_misses; }
+
+    // ---- named writes ----
+
+    // The file the next load reads, or none; the loaded ticks stay until the load replaces them.
+    void set_current_file(std::optional<QString> path) { _current_file = std::move(path); }
+    // The shared settings object the loads and the window moves read (not owned).
+    void use_settings(ini::IniFile* config) { _app_config = config; }
+    // Takes the result of a finished load: its ticks become `data` and `filtered_data` (sorted
+    // and unique, as every loader delivers them), its arrays the tick cache, its mode and window
+    // the processor's (configure_from_loader). When that set-up fails the arrays are dropped and
+    // the result's days (`first_day`, `last_day`) bound the data. Returns the first and last
+    // time the data covers: the source's range where it is known, else those days (what the
+    // session announces as the loaded range).
+    std::pair<std::optional<DateTime>, std::optional<DateTime>> install_load(
+        const TickFrame& ticks, const FileThread* loader, const std::optional<DateTime>& first_day,
+        const std::optional<DateTime>& last_day);
+    // Ticks set in place of a load (a demo, a benchmark, a test): both `data` and `filtered_data`.
+    void install_ticks(const TickFrame& ticks) {
+        set_data(ticks);
+        _filtered_data = ticks;
+    }
+    // Replaces `data` alone (the replay's ticks stay); null drops the loaded ticks.
+    void set_data(const TickFrame& ticks) { _data = ticks; }
+    // The replay's ticks after a start-date filter the caller checked; null when it failed.
+    void set_filtered_data(const TickFrame& ticks) { _filtered_data = ticks; }
+    // The range of the whole source, where no load told it (either end may stay absent).
+    void set_source_range(std::optional<DateTime> first, std::optional<DateTime> last) {
+        _global_min_date = first;
+        _global_max_date = last;
+    }
+    // Low-memory mode on or off, without moving the window.
+    void mark_windowed(bool windowed) { _windowed = windowed; }
+    // How many days before a time the next window move reads (a thin chart asks for more).
+    void widen_window_before(double days) { _window_before_days = days; }
 
     // ==== Bar caches: BEGIN (the bar builder's block: resampling, coarse D1/W cache, history
     // bars; data_processor_bars.cpp). The loading code only resets these. ====
@@ -171,17 +206,6 @@ public:
     // Empties the coarse memory table and its memo (reset), without the lock.
     void _reset_coarse_cache();
 
-    std::map<QString, std::weak_ptr<const frame::Frame>> weak_cache;
-    int64_t cache_hits = 0;
-    int64_t cache_misses = 0;
-    std::map<QString, frame::FramePtr> last_resampled;
-    std::optional<DateTime> last_end_time;
-    // The coarse cache: the memory table `_coarse_tf_cache` with its memo (`_coarse_source_sig`,
-    // `_coarse_source_sig_file`) and `_coarse_cache_lock` live in it, shared with the pre-build
-    // thread, which may outlive the processor.
-    std::shared_ptr<CoarseBarCache> _coarse = std::make_shared<CoarseBarCache>();
-    QPointer<QThread> _coarse_prewarm_thread;
-
     // ==== Bar caches: END ====
 
     // Measurements (benchmarks and tests): window reads from the source, tick arrays built here.
@@ -193,6 +217,48 @@ protected:
     virtual FileThread* _make_loader(const QString& file_path, const TimeValue& anchor_time);
 
 private:
+    friend struct DataProcessorProbe;  // the processor's own white-box tests
+
+    // ---- state ----
+
+    TickFrame _data;
+    TickFrame _filtered_data;
+    std::optional<DateTime> _min_date;
+    std::optional<DateTime> _max_date;
+    std::optional<DateTime> _start_date;
+    std::optional<QString> _current_file;
+    FileThread* _loader_thread = nullptr;  // owned, see above
+    QMutex thread_lock;                    // not recursive
+    TickFrame _filtered_time_source;
+    std::optional<TimeArray> _filtered_time_np;
+    bool _data_sorted_unique = false;
+    TickFrame _tick_array_source;
+    TickArraysPtr _tick_arrays;
+    bool _windowed = false;
+    QString _active_data_mode = QString::fromLatin1(MODE_FULL);
+    std::optional<DateTime> _global_min_date;
+    std::optional<DateTime> _global_max_date;
+    int64_t _total_source_rows = 0;
+    std::optional<DateTime> _window_start;
+    std::optional<DateTime> _window_end;
+    double _window_before_days = 0.0;
+    double _window_after_days = 0.0;
+    int64_t _window_generation = 0;
+    double _last_window_reload_at = 0.0;  // monotonic seconds of the last window move
+    ini::IniFile* _app_config = nullptr;  // the shared settings object, set by its owner
+
+    // The bar builder's memo (data_processor_bars.cpp).
+    std::map<QString, std::weak_ptr<const frame::Frame>> _weak_cache;
+    int64_t _cache_hits = 0;
+    int64_t _cache_misses = 0;
+    std::map<QString, frame::FramePtr> _last_resampled;
+    std::optional<DateTime> _last_end_time;
+    // The coarse cache: the memory table `_coarse_tf_cache` with its memo (`_coarse_source_sig`,
+    // `_coarse_source_sig_file`) and `_coarse_cache_lock` live in it, shared with the pre-build
+    // thread, which may outlive the processor.
+    std::shared_ptr<CoarseBarCache> _coarse = std::make_shared<CoarseBarCache>();
+    QPointer<QThread> _coarse_prewarm_thread;
+
     // What the last window read asked for and what it found, so that a call whose missing reach
     // the source is already known to have no tick in does not read again.
     struct WindowRead {

@@ -8,14 +8,14 @@
 namespace tessaro {
 
 TickArraysPtr DataProcessor::get_tick_arrays(const TickFrame& requested) {
-    const TickFrame source = requested ? requested : filtered_data;
+    const TickFrame source = requested ? requested : _filtered_data;
     if (!source || source->height() == 0) return empty_tick_arrays();
     if (source == _tick_array_source && _tick_arrays) return _tick_arrays;
     TickArraysPtr arrays = make_tick_arrays(source);
     ++_tick_array_builds;
     _tick_array_source = source;
     _tick_arrays = arrays;
-    if (source == filtered_data) {
+    if (source == _filtered_data) {
         _filtered_time_source = source;
         _filtered_time_np = arrays->times;
     }
@@ -32,7 +32,7 @@ void DataProcessor::set_tick_array_cache(const TickFrame& source, const TickArra
         if (!arrays->is_parallel()) throw Error("invalid tick array cache");
         _tick_array_source = source;
         _tick_arrays = arrays;
-        if (source == filtered_data) {
+        if (source == _filtered_data) {
             _filtered_time_source = source;
             _filtered_time_np = arrays->times;
         }
@@ -45,7 +45,7 @@ void DataProcessor::set_tick_array_cache(const TickFrame& source, const TickArra
 }
 
 TimeArray DataProcessor::_get_filtered_time_array() {
-    const TickFrame source = filtered_data;
+    const TickFrame source = _filtered_data;
     if (!source || source->height() == 0 || !source->has_column("datetime")) return TimeArray{};
     if (!(source == _filtered_time_source && _filtered_time_np)) {
         if (source == _tick_array_source && _tick_arrays)

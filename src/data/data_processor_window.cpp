@@ -28,17 +28,17 @@ std::pair<double, double> DataProcessor::_required_window_days(const QString& ti
     const bool coarse = tf == QLatin1String("D1") || tf == QLatin1String("W");
     const double base_history =
         coarse ? double(find_timeframe(tf)->minutes * MICROS_PER_MINUTE) / double(MICROS_PER_DAY) : history_days_for(tf);
-    const double before_days = keep_max(keep_max(base_history, window_before_days), 1.0);
-    const double after_days = keep_max(MIN_AFTER_DAYS, window_after_days);
+    const double before_days = keep_max(keep_max(base_history, _window_before_days), 1.0);
+    const double after_days = keep_max(MIN_AFTER_DAYS, _window_after_days);
     return {before_days, after_days};
 }
 
 std::optional<std::pair<DateTime, DateTime>> DataProcessor::_loaded_bounds() {
-    if (!data || data->height() == 0) return std::nullopt;
-    if (data != _bounds_source) {
-        const frame::Column* times = data->find("datetime");
+    if (!_data || _data->height() == 0) return std::nullopt;
+    if (_data != _bounds_source) {
+        const frame::Column* times = _data->find("datetime");
         _bounds = times ? time_bounds(*times) : std::nullopt;
-        _bounds_source = data;
+        _bounds_source = _data;
     }
     return _bounds;
 }
@@ -53,14 +53,14 @@ std::optional<DataProcessor::Reach> DataProcessor::_context_reach(DateTime cente
     r.required_left = shift_days(center, -(before_days * LEFT_REACH_FACTOR));
     r.required_right = shift_days(center, keep_min(after_days * RIGHT_REACH_FACTOR, RIGHT_REACH_CAP_DAYS));
     r.left_ok = loaded_min <= r.required_left ||
-                (global_min_date && loaded_min <= global_min_date->add_micros(TOLERANCE_MICROS));
+                (_global_min_date && loaded_min <= _global_min_date->add_micros(TOLERANCE_MICROS));
     r.right_ok = loaded_max >= r.required_right ||
-                 (global_max_date && loaded_max >= global_max_date->add_micros(-TOLERANCE_MICROS));
+                 (_global_max_date && loaded_max >= _global_max_date->add_micros(-TOLERANCE_MICROS));
     return r;
 }
 
 bool DataProcessor::window_has_required_context(const TimeValue& center_time, const QString& timeframe) {
-    if (!windowed) return true;
+    if (!_windowed) return true;
     const auto center = TimeUtils::normalize_time(center_time);
     if (!center) return false;
     const auto reach = _context_reach(*center, timeframe);
@@ -68,7 +68,7 @@ bool DataProcessor::window_has_required_context(const TimeValue& center_time, co
 }
 
 bool DataProcessor::should_reload_window(const TimeValue& center_time) {
-    if (!windowed) return false;
+    if (!_windowed) return false;
     const auto center = TimeUtils::normalize_time(center_time);
     if (!center) return false;
     const auto loaded = _loaded_bounds();
@@ -78,28 +78,28 @@ bool DataProcessor::should_reload_window(const TimeValue& center_time) {
     const double span = keep_max(RELOAD_MIN_SPAN_SECONDS, DateTime::seconds_between(loaded_max, loaded_min));
     const double margin = span * RELOAD_EDGE_FRACTION;
     const bool need_left = *center <= shift_seconds(loaded_min, margin) &&
-                           (!global_min_date || loaded_min > global_min_date->add_micros(TOLERANCE_MICROS));
+                           (!_global_min_date || loaded_min > _global_min_date->add_micros(TOLERANCE_MICROS));
     const bool need_right = *center >= shift_seconds(loaded_max, -margin) &&
-                            (!global_max_date || loaded_max < global_max_date->add_micros(-TOLERANCE_MICROS));
+                            (!_global_max_date || loaded_max < _global_max_date->add_micros(-TOLERANCE_MICROS));
     return need_left || need_right;
 }
 
 std::pair<DateTime, DateTime> DataProcessor::_window_bounds(DateTime center, const QString& timeframe) const {
     const auto [before_days, after_days] = _required_window_days(timeframe);
-    if (global_min_date) center = std::max(*global_min_date, center);
-    if (global_max_date) center = std::min(*global_max_date, center);
+    if (_global_min_date) center = std::max(*_global_min_date, center);
+    if (_global_max_date) center = std::min(*_global_max_date, center);
     DateTime start = shift_days(center, -before_days);
     DateTime end = shift_days(center, after_days);
     // Cut at the source's ends, not shifted.
-    if (global_min_date) start = std::max(start, *global_min_date);
-    if (global_max_date) end = std::min(end, *global_max_date);
+    if (_global_min_date) start = std::max(start, *_global_min_date);
+    if (_global_max_date) end = std::min(end, *_global_max_date);
     return {start, end};
 }
 
 TickFrame DataProcessor::_read_tick_window(DateTime center, const QString& timeframe,
                                            std::pair<DateTime, DateTime>& bounds) {
     bounds = _window_bounds(center, timeframe);
-    const frame::LazyFrame lf = FileThread::build_lazy_frame(*current_file, app_config);
+    const frame::LazyFrame lf = FileThread::build_lazy_frame(*_current_file, _app_config);
     ++_window_reads;
     const frame::FramePtr rows =
         lf.filter_between("datetime", scalar_at(bounds.first), scalar_at(bounds.second)).collect();
@@ -110,7 +110,7 @@ TickFrame DataProcessor::_read_tick_window(DateTime center, const QString& timef
 
 TickFrame DataProcessor::_collect_tick_window(const TimeValue& center_time, const QString& timeframe) {
     const auto center = TimeUtils::normalize_time(center_time);
-    if (!center || !current_file || current_file->isEmpty()) return nullptr;
+    if (!center || !_current_file || _current_file->isEmpty()) return nullptr;
     std::pair<DateTime, DateTime> bounds;
     return _read_tick_window(*center, timeframe, bounds);
 }
@@ -133,7 +133,7 @@ bool DataProcessor::_read_adds_nothing(DateTime center, const QString& timeframe
 }
 
 bool DataProcessor::ensure_window_for_time(const TimeValue& center_time, bool force, const QString& timeframe) {
-    if (!windowed) return false;
+    if (!_windowed) return false;
     const auto center = TimeUtils::normalize_time(center_time);
     if (!center) return false;
     const bool context_ready = window_has_required_context(*center, timeframe);
@@ -143,19 +143,19 @@ bool DataProcessor::ensure_window_for_time(const TimeValue& center_time, bool fo
     if (!force && context_ready && now - _last_window_reload_at < RELOAD_INTERVAL_SECONDS) return false;
 
     QMutexLocker lock(&thread_lock);
-    if (!current_file || current_file->isEmpty()) return false;
+    if (!_current_file || _current_file->isEmpty()) return false;
     std::pair<DateTime, DateTime> bounds;
     const TickFrame df = _read_tick_window(*center, timeframe, bounds);
     if (!df) return false;
     const auto ticks = time_bounds(df->column("datetime"));
 
-    data = df;
-    filtered_data = df;
+    _data = df;
+    _filtered_data = df;
     // The window tests of the next replay steps read these bounds; one pass over the new ticks.
     _bounds_source = df;
     _bounds = ticks;
-    window_start = ticks ? std::optional(ticks->first) : std::nullopt;
-    window_end = ticks ? std::optional(ticks->second) : std::nullopt;
+    _window_start = ticks ? std::optional(ticks->first) : std::nullopt;
+    _window_end = ticks ? std::optional(ticks->second) : std::nullopt;
     _data_sorted_unique = true;
     _filtered_time_source = nullptr;
     _filtered_time_np.reset();
@@ -164,7 +164,7 @@ bool DataProcessor::ensure_window_for_time(const TimeValue& center_time, bool fo
     ++_tick_array_builds;
     set_tick_array_cache(df, make_tick_arrays(df));
     _clear_bar_caches_for_window_move();
-    window_generation += 1;
+    _window_generation += 1;
     _last_window_reload_at = now;
     if (ticks) _last_window_read = WindowRead{bounds.first, bounds.second, ticks->first, ticks->second};
     return true;
@@ -175,32 +175,32 @@ std::optional<bool> DataProcessor::filter_data_before_start_date(const TimeValue
     const DateTime* start = std::get_if<DateTime>(&start_value.value());
     if (!start) return std::nullopt;
     // A window that cannot be read fails the filter: the ticks at hand belong to another time.
-    if (windowed) ensure_window_for_time(*start, !window_has_required_context(*start, timeframe), timeframe);
+    if (_windowed) ensure_window_for_time(*start, !window_has_required_context(*start, timeframe), timeframe);
 
     QMutexLocker lock(&thread_lock);
     try {
-        if (!data || data->height() == 0) return std::nullopt;
-        TickFrame df = data;
+        if (!_data || _data->height() == 0) return std::nullopt;
+        TickFrame df = _data;
         if (!_data_sorted_unique) {
-            df = TimeUtils::normalize_dataframe(data, "datetime");
+            df = TimeUtils::normalize_dataframe(_data, "datetime");
             if (!df || df->height() == 0) return std::nullopt;
             df = frame::unique_keep_last(df, "datetime", frame::KeepOrder::SortedByKey);
-            data = df;
+            _data = df;
             _data_sorted_unique = true;
         }
-        filtered_data = df;
+        _filtered_data = df;
         _filtered_time_source = nullptr;
         _filtered_time_np.reset();
-        start_date = *start;
+        _start_date = *start;
         const auto bounds = time_bounds(df->column("datetime"));
-        min_date = windowed && global_min_date ? global_min_date
+        _min_date = _windowed && _global_min_date ? _global_min_date
                                                : (bounds ? std::optional(bounds->first) : std::nullopt);
-        max_date = windowed && global_max_date ? global_max_date
+        _max_date = _windowed && _global_max_date ? _global_max_date
                                                : (bounds ? std::optional(bounds->second) : std::nullopt);
         return true;
     } catch (const std::exception&) {
         log_caught_failure("DataProcessor::filter_data_before_start_date");
-        filtered_data = nullptr;
+        _filtered_data = nullptr;
         return std::nullopt;
     }
 }

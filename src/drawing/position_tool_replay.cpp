@@ -39,7 +39,7 @@ frame::FramePtr ChartWidgetDrawingChart::data() const { return _chart ? _chart->
 frame::FramePtr ChartWidgetDrawingChart::tick_frame() const {
     if (!_chart || !_chart->backtest_app) return nullptr;
     DataProcessor* processor = _chart->backtest_app->data_processor();
-    return processor ? processor->filtered_data : nullptr;
+    return processor ? processor->filtered_data() : nullptr;
 }
 
 TickArraysPtr ChartWidgetDrawingChart::tick_arrays(const frame::FramePtr& ticks) {

@@ -84,8 +84,7 @@ protected:
     static frame::FramePtr two_days() { return tick_run(at(2024, 3, 4), 2 * 24 * 120, 30.0); }
 
     void load(ChartsWindow& w, const frame::FramePtr& ticks) {
-        w.data_processor->data = ticks;
-        w.data_processor->filtered_data = ticks;
+        w.data_processor->install_ticks(ticks);
         if (w.trading_system) w.desk->set_tick_data(ticks);
     }
 
@@ -152,8 +151,7 @@ protected:
     static ChartWidget* add_master_chart(VavororeZiz& w, double bid, double ask) {
         w.equity_update_timer->stop();
         const frame::FramePtr ticks = tick_run(at(2024, 3, 4), 100, 30.0);
-        w.data_processor->data = ticks;
-        w.data_processor->filtered_data = ticks;
+        w.data_processor->install_ticks(ticks);
         w.desk->set_tick_data(ticks);
         auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.desk.get(), &w.chart_host(), &w);
         chart->is_master = true;
@@ -218,7 +216,7 @@ protected:
         set_start(w, at(2024, 3, 5, 12));
         w.add_new_chart();
         flush();
-        w.data_processor->current_file = data_file;
+        w.data_processor->set_current_file(data_file);
         return w;
     }
 

@@ -97,8 +97,7 @@ protected:
     // Ticks and a master chart whose replay stands at 00:10.
     void replay_at(AccountWindow& w, DateTime time) {
         const frame::FramePtr ticks = tick_run(at(2024, 3, 4), 100, 30.0);
-        w.data_processor->data = ticks;
-        w.data_processor->filtered_data = ticks;
+        w.data_processor->install_ticks(ticks);
         w.desk->set_tick_data(ticks);
         auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.desk.get(), &w.chart_host(), &w);
         chart->is_master = true;
@@ -534,10 +533,9 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
 TEST_F(AccountBarTest, MarginCallPenaltyLockForcesTheReplayToSpeedThree) {
     AccountWindow& w = make();
     const frame::FramePtr ticks = two_days();
-    w.data_processor->data = ticks;
-    w.data_processor->filtered_data = ticks;
+    w.data_processor->install_ticks(ticks);
     w.desk->set_tick_data(ticks);
-    w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
+    w.data_processor->set_current_file(dir.path() + "/XAUUSD.parquet");
     w.data_session->name_symbol("XAUUSD");
     w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 12, 7)));
     w.add_new_chart();

@@ -52,9 +52,8 @@ protected:
     ChartsWindow& practice_with_orders() {
         ChartsWindow& w = make_charts_window();
         ChartWidget* master = add_master_chart(w, 2000.0, 2000.3);
-        w.data_processor->current_file = working() + "/data/XAUUSD_ticks.parquet";
-        w.data_processor->global_min_date = at(2024, 3, 4);
-        w.data_processor->global_max_date = at(2024, 3, 4, 0, 49, 30);
+        w.data_processor->set_current_file(working() + "/data/XAUUSD_ticks.parquet");
+        w.data_processor->set_source_range(at(2024, 3, 4), at(2024, 3, 4, 0, 49, 30));
         engine_of(*w.desk).account_balance = 1000.0;
         EXPECT_TRUE(master->place_order("buy", std::nullopt, std::nullopt, {}, QVariant(0.05)).ok);
         master->add_pending_order("buy_stop", 2010.0, 0.01, {}, {}, false, 0.0, nullptr);
@@ -118,7 +117,7 @@ TEST_F(ChallengeStartTest, PracticeOrdersAreClosedAtTheCurrentQuotesBeforeTheCha
 TEST_F(ChallengeStartTest, TheAccountBarShowsTheChallengesFiguresAtItsStartAndStopWhilePaused) {
     ChartsWindow& w = make_charts_window();
     add_master_chart(w, 2000.0, 2000.3);
-    w.data_processor->current_file = working() + "/data/XAUUSD_ticks.parquet";
+    w.data_processor->set_current_file(working() + "/data/XAUUSD_ticks.parquet");
     w.desk->restore_balance({.initial_balance = 1000.0, .account_balance = 1000.0, .peak_balance = 1000.0});
     flush();
     w.account_bar->update_equity_label();

@@ -94,20 +94,20 @@ TEST_F(RefreshTest, FastRecutGivesUpWhereItDoesNotApply) {
     EXPECT_TRUE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
 
     // Windowed data: bars cut from another window generation do not count.
-    w.data_processor->windowed = true;
+    w.data_processor->mark_windowed(true);
     chart->_data_window_generation = -1;
     EXPECT_FALSE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
-    chart->_data_window_generation = w.data_processor->window_generation;
+    chart->_data_window_generation = w.data_processor->window_generation();
     EXPECT_TRUE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
-    w.data_processor->windowed = false;
+    w.data_processor->mark_windowed(false);
 
     chart->timeframe = "M3";
     EXPECT_FALSE(w._fast_resample_existing_chart_to_time(chart.get(), "M3", anchor));
     chart->timeframe = "M5";
-    const frame::FramePtr ticks = w.data_processor->filtered_data;
-    w.data_processor->filtered_data = nullptr;
+    const frame::FramePtr ticks = w.data_processor->filtered_data();
+    w.data_processor->set_filtered_data(nullptr);
     EXPECT_FALSE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
-    w.data_processor->filtered_data = ticks;
+    w.data_processor->set_filtered_data(ticks);
 }
 
 TEST_F(RefreshTest, BucketWithoutTicksKeepsTheEarlierBarsAndTheArraysAreConvertedOnce) {
@@ -119,7 +119,7 @@ TEST_F(RefreshTest, BucketWithoutTicksKeepsTheEarlierBarsAndTheArraysAreConverte
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->height(), 1);
     const int64_t builds = w.data_processor->tick_array_build_count();
-    EXPECT_EQ(chart->_np_cache_source, w.data_processor->filtered_data);
+    EXPECT_EQ(chart->_np_cache_source, w.data_processor->filtered_data());
     // A single tick stamped at the bucket start makes a bar of equal prices.
     const frame::FramePtr one = w._fast_resample_existing_chart_to_time(chart.get(), "M5", at(2024, 3, 4, 10, 0));
     ASSERT_TRUE(one);
@@ -186,7 +186,7 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
          QString::fromUtf8("Không thể cập nhật biểu đồ!\n\nLý do: Hệ thống Replay đang chạy.\n→ Vui lòng nhấn nút "
                            "'Tạm dừng' (Pause) trước khi cập nhật."),
          QString::fromUtf8("Thông báo")},
-        {"P4 no data", [](LockingWindow& w) { w.data_processor->filtered_data = nullptr; },
+        {"P4 no data", [](LockingWindow& w) { w.data_processor->set_filtered_data(nullptr); },
          QString::fromUtf8("Không có dữ liệu! Vui lòng chọn lại ngày bắt đầu và ấn cập nhật lại"),
          QString::fromUtf8("Thông báo")},
         {"P5 no bars", [](LockingWindow& w) { set_start(w, at(2024, 3, 1)); },
@@ -335,22 +335,22 @@ TEST_F(RefreshTest, ThinWindowIsWidenedOnceByDoublingItsDepth) {
     for (auto [before, after] : rows) {
         ChartsWindow& w = loaded();
         tick_timeframe(w, "H4");  // a dozen bars: a thin window
-        w.data_processor->windowed = true;
-        w.data_processor->window_before_days = before;
-        w.data_processor->global_min_date = at(2024, 3, 4);
+        w.data_processor->mark_windowed(true);
+        w.data_processor->widen_window_before(before);
+        w.data_processor->set_source_range(at(2024, 3, 4), w.data_processor->global_max_date());
         w.refresh_chart_instantly(0);
-        EXPECT_EQ(w.data_processor->window_before_days, after) << before;
+        EXPECT_EQ(w.data_processor->window_before_days(), after) << before;
         charts_window.reset();
         flush();
     }
     // Within the first day of the data there is no widening.
     ChartsWindow& w = loaded(at(2024, 3, 4, 20));
     tick_timeframe(w, "H4");
-    w.data_processor->windowed = true;
-    w.data_processor->window_before_days = 1.0;
-    w.data_processor->global_min_date = at(2024, 3, 4);
+    w.data_processor->mark_windowed(true);
+    w.data_processor->widen_window_before(1.0);
+    w.data_processor->set_source_range(at(2024, 3, 4), w.data_processor->global_max_date());
     w.refresh_chart_instantly(0);
-    EXPECT_EQ(w.data_processor->window_before_days, 1.0);
+    EXPECT_EQ(w.data_processor->window_before_days(), 1.0);
 }
 
 TEST_F(RefreshTest, ManualScaleChartsThatJumpScaleAutomatically) {
@@ -433,7 +433,7 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
     EXPECT_EQ(shown->column("datetime").as_double(shown->height() - 1),
               bar_times.as_double(*w.charts[1]->backtest_idx));
     // The tick at or before 10:00:45 is the one of 10:00:30.
-    const frame::FramePtr& ticks = w.data_processor->filtered_data;
+    const frame::FramePtr& ticks = w.data_processor->filtered_data();
     const int64_t row = (at(2024, 3, 5, 10, 0, 30).micros() - at(2024, 3, 4).micros()) / 30'000'000;
     EXPECT_EQ(w.trading_system->latest_bid(), ticks->column("bid").as_double(row));
     EXPECT_EQ(w.trading_system->latest_ask(), ticks->column("ask").as_double(row));

@@ -175,7 +175,7 @@ TEST_F(ChartCreationTest, TheWelcomeSoundAndTheFirstPreBuildWaitForTheFirstChart
     w.hide();
     auto* processor = dynamic_cast<detail::WindowDataProcessor*>(w.data_processor.get());
     ASSERT_NE(processor, nullptr);
-    processor->configure_from_loader(nullptr, w.data_processor->data);
+    processor->configure_from_loader(nullptr, w.data_processor->data());
     EXPECT_TRUE(processor->coarse_prewarm_waiting());
     w.add_new_chart();
     ASSERT_EQ(w.charts.size(), 1u);
@@ -193,7 +193,7 @@ TEST_F(ChartCreationTest, TheWelcomeSoundAndTheFirstPreBuildWaitForTheFirstChart
     w.resize(w.width() + 40, w.height());
     run_events_for(150);
     EXPECT_EQ(sounds->started.size(), 1u) << "once";
-    processor->configure_from_loader(nullptr, w.data_processor->data);
+    processor->configure_from_loader(nullptr, w.data_processor->data());
     EXPECT_FALSE(processor->coarse_prewarm_waiting()) << "a later load is not held";
 }
 

@@ -52,8 +52,8 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
                                          ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 5));
     ReplayingWindow& w = make_replaying();
     w._switch_to_data_path(file, false);
-    ASSERT_TRUE(wait_until([&] { return w.data_processor->data && !w.data_session->loader(); }));
-    ASSERT_TRUE(w.data_processor->windowed);
+    ASSERT_TRUE(wait_until([&] { return w.data_processor->data() && !w.data_session->loader(); }));
+    ASSERT_TRUE(w.data_processor->windowed());
     take_shown_popups();
     w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
     w.update_chart_btn->click();
@@ -66,7 +66,7 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
         return false;
     }, 10000);
     take_shown_popups();
-    const std::optional<DateTime> window_end = w.data_processor->window_end;
+    const std::optional<DateTime> window_end = w.data_processor->window_end();
     ASSERT_TRUE(window_end);
 
     w.speed_slider->setValue(w.speed_slider->maximum());

@@ -5,6 +5,7 @@
 #include "app/main_window/settings_dialog_adapter.h"
 #include "common/desk_seam.h"
 #include "data_loading_fixtures.h"
+#include "data/data_processor_probe.h"
 #include "held_load.h"
 #include "platform/ini/ini_text.h"
 #include "support/ui_language.h"
@@ -65,7 +66,7 @@ protected:
     }
     ScriptedProcessor& scripted(LoadingWindow& w) {
         auto processor = std::make_unique<ScriptedProcessor>();
-        processor->app_config = w.config;
+        processor->use_settings(w.config);
         ScriptedProcessor& ref = *processor;
         w.data_session->replace_processor(std::move(processor));
         return ref;
@@ -94,11 +95,11 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     EXPECT_EQ(questions[0], QString::fromUtf8("Xác nhận chuyển file|Bạn có chắc chắn muốn chuyển sang dữ liệu mới không?"));
 
     // One frame, and the loader's tick arrays taken as they are.
-    ASSERT_TRUE(w.data_processor->data);
-    EXPECT_EQ(w.data_processor->filtered_data.get(), w.data_processor->data.get());
-    EXPECT_EQ(w.trading_system->data.get(), w.data_processor->data.get());
+    ASSERT_TRUE(w.data_processor->data());
+    EXPECT_EQ(w.data_processor->filtered_data().get(), w.data_processor->data().get());
+    EXPECT_EQ(w.trading_system->data.get(), w.data_processor->data().get());
     EXPECT_EQ(w.data_processor->tick_array_build_count(), builds_before);
-    EXPECT_TRUE(w.data_processor->_data_sorted_unique);
+    EXPECT_TRUE(probe(*w.data_processor)._data_sorted_unique);
     // The start date runs from the day after the first tick to the last day.
     EXPECT_EQ(w.start_date_edit->minimumDate(), QDate(2024, 4, 1));
     EXPECT_EQ(w.start_date_edit->maximumDate(), QDate(2024, 4, 30));
@@ -136,10 +137,10 @@ TEST_F(DataLoadingTest, AnswerNoChangesNothing) {
     const QString path = month_file("XAUUSD_a.parquet");
     w.load_available_files();
     answer_yes = false;
-    w.data_processor->current_file = "/the/old/file.parquet";
+    w.data_processor->set_current_file("/the/old/file.parquet");
     w._switch_to_data_path(path, true);
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(w.data_processor->current_file, "/the/old/file.parquet");
+    EXPECT_EQ(w.data_processor->current_file(), "/the/old/file.parquet");
     EXPECT_EQ(w.data_session->loader(), nullptr);
     EXPECT_EQ(w.count("save_workspace"), 0);
     // The selector goes back to what is loaded, never naming a file that is not on the chart: to
@@ -147,12 +148,12 @@ TEST_F(DataLoadingTest, AnswerNoChangesNothing) {
     EXPECT_EQ(w.file_combo->currentText(), "None");
     const QString loaded = month_file("XAUUSD_b.parquet");
     w.load_available_files();
-    w.data_processor->current_file = loaded;
+    w.data_processor->set_current_file(loaded);
     w._switch_to_data_path(path, true);
     EXPECT_EQ(questions.size(), 2);
-    EXPECT_EQ(w.data_processor->current_file, loaded);
+    EXPECT_EQ(w.data_processor->current_file(), loaded);
     EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_b");
-    w.data_processor->current_file = std::nullopt;
+    w.data_processor->set_current_file(std::nullopt);
     w._switch_to_data_path(path, true);
     EXPECT_EQ(questions.size(), 3);
     EXPECT_EQ(w.file_combo->currentText(), "None");
@@ -229,10 +230,10 @@ TEST_F(DataLoadingTest, PicksOfPlaceholdersHeadersAndDatasets) {
     const QString descriptor = write_dataset("XAUUSD", R"({"type": "tessaro_remote_dataset", "symbol": "XAUUSD"})", true);
     write_dataset("US100", R"({"type": "tessaro_remote_dataset", "symbol": "US100"})", false);
     w.load_available_files();
-    w.data_processor->data = ticks_between(at(2024, 1, 1), at(2024, 1, 2), 60);
+    w.data_processor->set_data(ticks_between(at(2024, 1, 1), at(2024, 1, 2), 60));
 
     w.on_file_selected("None");
-    EXPECT_FALSE(w.data_processor->data);
+    EXPECT_FALSE(w.data_processor->data());
     w.file_combo->blockSignals(true);
     w.file_combo->setCurrentIndex(1);  // a header
     w.on_file_selected(w.file_combo->currentText());
@@ -256,7 +257,7 @@ TEST_F(DataLoadingTest, PicksOfPlaceholdersHeadersAndDatasets) {
     EXPECT_EQ(mark.document.get("Dataset", "descriptor", ""), "XAUUSD__TESSARO.ksdt");
     EXPECT_EQ(w.file_combo->currentData().toString(), "tessaro://XAUUSD");
     EXPECT_EQ(w.file_combo->itemText(w.file_combo->currentIndex() - 1), QString::fromUtf8("▸ Dữ liệu đã từng sử dụng"));
-    EXPECT_EQ(w.data_processor->current_file, descriptor);
+    EXPECT_EQ(w.data_processor->current_file(), descriptor);
 }
 
 TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
@@ -281,7 +282,7 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
     const std::shared_ptr<AssetConfig>* held = w.trading_system->asset_configs.find(QStringLiteral("XAUUSD"));
     ASSERT_TRUE(held);
     EXPECT_EQ(w.trading_system->config, *held);
-    EXPECT_EQ(w.data_processor->current_file, eur);
+    EXPECT_EQ(w.data_processor->current_file(), eur);
     w._switch_to_data_path(eur, false);
     EXPECT_NE(w.data_session->loader(), nullptr);
     ASSERT_TRUE(wait_until([&] { return w.data_session->loader() == nullptr; }));
@@ -340,7 +341,7 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
     ASSERT_EQ(popups.size(), 1);
     EXPECT_TRUE(popups[0].startsWith(QString::fromUtf8("Không thể truy cập file Parquet ") + copied)) << popups[0].toStdString();
     EXPECT_EQ(w.data_session->loader(), nullptr);
-    EXPECT_FALSE(w.data_processor->data);
+    EXPECT_FALSE(w.data_processor->data());
     // Nothing is loaded: the selector names no file rather than the one that failed.
     EXPECT_NE(w.file_combo->currentIndex(), row);
     EXPECT_EQ(w.file_combo->currentText(), "None");
@@ -348,8 +349,8 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
     write_file(copied, whole);
     pick_from_open_list(*w.file_combo, row);
     ASSERT_TRUE(wait_for_handover(w));
-    ASSERT_TRUE(w.data_processor->data);
-    EXPECT_EQ(w.data_processor->current_file, copied);
+    ASSERT_TRUE(w.data_processor->data());
+    EXPECT_EQ(w.data_processor->current_file(), copied);
     EXPECT_EQ(questions.size(), 1);
     // The load greets the file a moment after it is handed over; that notice is read here, so
     // the later picks count only their own.
@@ -372,7 +373,7 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
     const QStringList refused = take_popups(w);
     ASSERT_EQ(refused.size(), 1) << refused.join(" | ").toStdString();
     EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_2024_ticks");
-    EXPECT_EQ(w.data_processor->current_file, copied);
+    EXPECT_EQ(w.data_processor->current_file(), copied);
 }
 
 TEST_F(DataLoadingTest, FailedResultsResetAndExplain) {
@@ -392,7 +393,7 @@ TEST_F(DataLoadingTest, FailedResultsResetAndExplain) {
     partial.data = ticks_between(at(2024, 1, 1), at(2024, 1, 2), 60, false);
     w.handle_file_load_result(partial, nullptr);
     EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8("Thiếu cột trong file: ['volume']")}));
-    EXPECT_FALSE(w.data_processor->data);
+    EXPECT_FALSE(w.data_processor->data());
 
     set_ui_language("en");
     w.handle_file_load_result(partial, nullptr);
@@ -403,7 +404,7 @@ TEST_F(DataLoadingTest, ASavedTimeInAGapNeverMakesTheFileUnloadable) {
     LoadingWindow& w = make_loading_window();
     ScriptedProcessor& processor = scripted(w);
     processor.make = [&](const QString& path, const TimeValue& anchor) {
-        return new GapAnchorLoader(path, processor.app_config, anchor);
+        return new GapAnchorLoader(path, processor.app_config(), anchor);
     };
     w.saved_anchor = at(2024, 4, 10, 3, 0);
     w._switch_to_data_path(month_file("XAUUSD_gap.parquet"), false);
@@ -413,7 +414,7 @@ TEST_F(DataLoadingTest, ASavedTimeInAGapNeverMakesTheFileUnloadable) {
     run_events_for(100);  // a second greeting would come within the same turn of events
     popups << take_popups(w);
     EXPECT_EQ(popups.join("").count(QString::fromUtf8("Load file thành công!")), 1);
-    EXPECT_TRUE(w.data_processor->data);
+    EXPECT_TRUE(w.data_processor->data());
 }
 
 TEST_F(DataLoadingTest, AStubbornLoaderBlocksTheNextLoadAndANestedStartIsRefused) {

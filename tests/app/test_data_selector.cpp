@@ -232,7 +232,7 @@ TEST_F(SelectorTest, TheChoiceIsKeptSilently) {
     w.file_combo->blockSignals(true);
     w.file_combo->setCurrentIndex(3);
     QFile::remove(data_dir() + "/m.parquet");
-    w.data_processor->current_file = "/else/where/XAUUSD__TESSARO.KSDT";
+    w.data_processor->set_current_file("/else/where/XAUUSD__TESSARO.KSDT");
     w.load_available_files(true);
     EXPECT_EQ(w.file_combo->currentData().toString(), "tessaro://XAUUSD");
     EXPECT_FALSE(w.file_combo->signalsBlocked());
@@ -268,7 +268,7 @@ TEST_F(SelectorTest, ShowingAPathAndGoingBackToTheLoadedSource) {
 
     w._restore_file_combo_to_current_source();  // nothing loaded: nothing moves
     EXPECT_EQ(w.file_combo->currentData().toString(), "tessaro://XAUUSD");
-    w.data_processor->current_file = data_dir() + "/./US100_2024.parquet";
+    w.data_processor->set_current_file(data_dir() + "/./US100_2024.parquet");
     w._restore_file_combo_to_current_source();
     EXPECT_EQ(w.file_combo->currentText(), "US100_2024");
     EXPECT_EQ(changes.count(), 0);

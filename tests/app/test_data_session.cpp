@@ -58,11 +58,11 @@ TEST_F(DataSessionTest, AFileStartsArrivesAndIsSelectedUnderItsSymbol) {
     EXPECT_EQ(session.current_file(), path);
 
     // Installed: the processor holds the ticks and the days they cover.
-    ASSERT_TRUE(session.processor()->data);
+    ASSERT_TRUE(session.processor()->data());
     ASSERT_TRUE(range.first && range.last);
     EXPECT_EQ(range.first->date(), QDate(2024, 3, 4));
     EXPECT_EQ(range.last->date(), QDate(2024, 3, 8));
-    EXPECT_EQ(session.processor()->min_date, range.first);
+    EXPECT_EQ(session.processor()->min_date(), range.first);
     EXPECT_EQ(loaded.count(), 0) << "loaded waits for the symbol";
 
     // Selected: the engine trades it.
@@ -88,7 +88,7 @@ TEST_F(DataSessionTest, ABrokenFileFailsWithItsReasonAndAMissingOneNeverStarts) 
     ASSERT_TRUE(wait_for_result(1));
     ASSERT_FALSE(results.front().success);
     EXPECT_FALSE(results.front().message.isEmpty());
-    EXPECT_FALSE(session.processor()->data);
+    EXPECT_FALSE(session.processor()->data());
     session.fail(broken, results.front().message);
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), broken);
@@ -105,7 +105,7 @@ TEST_F(DataSessionTest, TheResetStopsTheWorkersEmptiesTheDataAndAnnouncesTheFile
     const QString path = tick_file("XAUUSD_reset.parquet");
     ASSERT_TRUE(session.open(path).ok);
     ASSERT_TRUE(wait_for_result(1));
-    ASSERT_TRUE(session.processor()->data);
+    ASSERT_TRUE(session.processor()->data());
     auto* finished = new QThread(&session);  // already ended: removed without a wait
     session.register_worker(finished);
     QSignalSpy gone(&session, &DataSession::gone);
@@ -113,7 +113,7 @@ TEST_F(DataSessionTest, TheResetStopsTheWorkersEmptiesTheDataAndAnnouncesTheFile
     session.hold_reset(true);  // a reset held off does nothing
     session.reset();
     EXPECT_EQ(gone.count(), 0);
-    EXPECT_TRUE(session.processor()->data);
+    EXPECT_TRUE(session.processor()->data());
     session.hold_reset(false);
 
     // The window's own reaction runs inside the reset, which refuses to nest.
@@ -128,7 +128,7 @@ TEST_F(DataSessionTest, TheResetStopsTheWorkersEmptiesTheDataAndAnnouncesTheFile
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(gone.at(0).at(0).toString(), path);
     EXPECT_TRUE(session.workers().empty());
-    EXPECT_FALSE(session.processor()->data);
+    EXPECT_FALSE(session.processor()->data());
     EXPECT_FALSE(session.current_file());
     EXPECT_FALSE(session.is_resetting());
 }

@@ -48,7 +48,7 @@ protected:
     ChartsWindow& loaded() {
         ChartsWindow& w = make_charts_window();
         load(w, two_days());
-        w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
+        w.data_processor->set_current_file(dir.path() + "/XAUUSD.parquet");
         w.data_session->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 12, 7));
         return w;
@@ -480,7 +480,7 @@ TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
     };
     const Row rows[] = {{true, "ĐẾN CHỖ CHỌN NGÀY  →", "✓"}, {false, "CHỌN DỮ LIỆU  →", "01"}};
     for (const Row& row : rows) {
-        if (!row.data) w.data_processor->data = nullptr;
+        if (!row.data) w.data_processor->set_data(nullptr);
         QString primary_text, badge;
         int min_width = 0, max_width = 0;
         w.exec_level_start_guide = [&](QDialog& d) {
@@ -524,8 +524,7 @@ TEST_F(ReplayControlTest, RandomAnchorKeepsFortyDaysAndFallsOnAWholeMinute) {
         {t0, t0, t0, 0.0},
     };
     for (const Row& row : rows) {
-        w.data_processor->global_min_date = row.first;
-        w.data_processor->global_max_date = row.last;
+        w.data_processor->set_source_range(row.first, row.last);
         const auto [anchor, days] = w._choose_fund_challenge_random_anchor();
         ASSERT_TRUE(anchor);
         EXPECT_GE(days, row.min_days);
@@ -538,20 +537,18 @@ TEST_F(ReplayControlTest, RandomAnchorKeepsFortyDaysAndFallsOnAWholeMinute) {
         }
     }
     // A short range: the start lies in the first half after the first time.
-    w.data_processor->global_min_date = t0;
-    w.data_processor->global_max_date = t0.add_seconds(86400.0);
+    w.data_processor->set_source_range(t0, t0.add_seconds(86400.0));
     const auto [anchor, days] = w._choose_fund_challenge_random_anchor();
     EXPECT_LE(*anchor, t0.add_seconds(43200.0));
     EXPECT_GE(days, 0.5);
-    w.data_processor->data = nullptr;
+    w.data_processor->set_data(nullptr);
     EXPECT_FALSE(w._choose_fund_challenge_random_anchor().first);
 }
 
 TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKeys) {
     ChartsWindow& w = loaded();
-    write_file(*w.data_processor->current_file, "x");
-    w.data_processor->global_min_date = at(2024, 3, 4);
-    w.data_processor->global_max_date = at(2024, 3, 5, 23, 59);
+    write_file(*w.data_processor->current_file(), "x");
+    w.data_processor->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59));
     EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));  // the challenge is off
     EXPECT_FALSE(w.config->has_section("FundChallenge") &&
                  !w.config->value("FundChallenge", "locked_source").value_or("").isEmpty());
@@ -559,7 +556,7 @@ TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKey
     w.random_jump_enabled = true;
     w.offset_input->setText("15");
     ASSERT_TRUE(w._activate_fund_challenge_strict_mode(true));
-    EXPECT_EQ(w.config->value("FundChallenge", "locked_source"), *w.data_processor->current_file);
+    EXPECT_EQ(w.config->value("FundChallenge", "locked_source"), *w.data_processor->current_file());
     EXPECT_FALSE(w.config->value("FundChallenge", "random_anchor").value_or("").isEmpty());
     EXPECT_FALSE(w.random_jump_enabled);
     EXPECT_FALSE(w._fund_challenge_internal_replay_change);
@@ -587,16 +584,16 @@ TEST_F(ReplayControlTest, StrictStartRefusesWithoutDataOrWhileALoadRuns) {
     ChartsWindow& w = loaded();
     w.challenge->start(std::nullopt, false, {});
     {
-        const TickFrame data = w.data_processor->data;
+        const TickFrame data = w.data_processor->data();
         HeldLoad held(*w.data_session);
-        w.data_processor->data = data;  // the held load's processor, with the ticks on the chart
+        w.data_processor->set_data(data);  // the held load's processor, with the ticks on the chart
         EXPECT_FALSE(w._fund_challenge_can_start_strict(false));
         EXPECT_TRUE(popup_texts(w).empty());
         EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));
         EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Đang có tác vụ tải/cập nhật dữ liệu.")));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.data_session->loader() == nullptr; }, 10000));
-    w.data_processor->data = nullptr;
+    w.data_processor->set_data(nullptr);
     EXPECT_FALSE(w._fund_challenge_can_start_strict(true));
     EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Hãy tải và chọn một mã dữ liệu")));
 }
@@ -606,16 +603,15 @@ TEST_F(ReplayControlTest, StrictStartRefusesWithoutDataOrWhileALoadRuns) {
 // says why.
 TEST_F(ReplayControlTest, StrictStartWithoutAStartPointLeavesEverythingAsItWas) {
     ChartsWindow& w = loaded();
-    write_file(*w.data_processor->current_file, "x");
+    write_file(*w.data_processor->current_file(), "x");
     w.add_new_chart();
     ChartWidget* chart = w.charts[0];
     w.challenge->start(std::nullopt, false, {});
     w.random_jump_enabled = true;
     w.level_progress().restore_replay_lock({true, "XAUUSD", "2024-03-04T12:07:00"});
     chart->is_backtest_running = true;
-    w.data_processor->data = frame::Frame::make({frame::Column::from_float64("bid", {2000.0, 2000.5})});
-    w.data_processor->global_min_date.reset();
-    w.data_processor->global_max_date.reset();
+    w.data_processor->set_data(frame::Frame::make({frame::Column::from_float64("bid", {2000.0, 2000.5})}));
+    w.data_processor->set_source_range(std::nullopt, std::nullopt);
 
     EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));
     EXPECT_EQ(w.config->value("FundChallenge", "locked_source").value_or(""), "");
@@ -639,10 +635,9 @@ TEST_F(ReplayControlTest, StrictStartWhoseReplayMoveFailsPutsTheLocksBack) {
     charts_window = std::make_unique<RefusingStart>(options());
     ChartsWindow& w = *charts_window;
     load(w, two_days());
-    w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
-    write_file(*w.data_processor->current_file, "x");
-    w.data_processor->global_min_date = at(2024, 3, 4);
-    w.data_processor->global_max_date = at(2024, 3, 5, 23, 59);
+    w.data_processor->set_current_file(dir.path() + "/XAUUSD.parquet");
+    write_file(*w.data_processor->current_file(), "x");
+    w.data_processor->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59));
     w.data_session->name_symbol("XAUUSD");
     level_training(w, 5);
     w.level_progress().restore_replay_lock({true, "XAUUSD", "2024-03-04T12:07:00"});
@@ -730,7 +725,7 @@ TEST_F(ReplayControlTest, StartControlsFollowTheLocksAnnouncements) {
 TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock) {
     ChartsWindow& w = loaded();
     level_training(w, 3);
-    w.data_processor->data = nullptr;
+    w.data_processor->set_data(nullptr);
     w.btn_sell = nullptr;
     w._sync_training_replay_lock_ui();
     EXPECT_FALSE(w.start_date_edit->isEnabled());

@@ -3,6 +3,7 @@
 // the placement and look of the floating replay bar.
 
 #include "chart_window_fixtures.h"
+#include "data/data_processor_probe.h"
 #include "common/desk_seam.h"
 
 #include "app/history/history_panel.h"
@@ -76,8 +77,7 @@ protected:
     StartWindow& loaded() {
         StartWindow& w = make_start_window();
         load(w, two_days());
-        w.data_processor->global_min_date = at(2024, 3, 4);
-        w.data_processor->global_max_date = at(2024, 3, 5, 23, 59, 30);
+        w.data_processor->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59, 30));
         set_start(w, at(2024, 3, 5, 12));
         return w;
     }
@@ -122,12 +122,12 @@ protected:
 TEST_F(ReplayStartTest, StartDateWithoutDataOnlyDisablesTheField) {
     StartWindow& w = make_start_window();
     for (const frame::FramePtr& data : {frame::FramePtr(), tick_run(at(2024, 3, 4), 0, 30.0)}) {
-        w.data_processor->data = data;
-        w.data_processor->filtered_data = nullptr;
+        w.data_processor->set_data(data);
+        w.data_processor->set_filtered_data(nullptr);
         w.start_date_edit->setEnabled(true);
         w.update_start_date();
         EXPECT_FALSE(w.start_date_edit->isEnabled());
-        EXPECT_EQ(w.data_processor->filtered_data, nullptr);
+        EXPECT_EQ(w.data_processor->filtered_data(), nullptr);
         EXPECT_TRUE(popups().empty());
     }
 }
@@ -136,35 +136,35 @@ TEST_F(ReplayStartTest, StartDateSucceedsSilentlyFailsWithItsPopupAndWaitsInACha
     StartWindow& w = loaded();
     // A challenge moves the start only itself.
     w.challenge->start(std::nullopt, false, {});
-    w.data_processor->filtered_data = nullptr;
+    w.data_processor->set_filtered_data(nullptr);
     w.update_start_date();
-    EXPECT_EQ(w.data_processor->filtered_data, nullptr);
+    EXPECT_EQ(w.data_processor->filtered_data(), nullptr);
     w._fund_challenge_internal_replay_change = true;
     w.update_start_date();
-    EXPECT_EQ(w.data_processor->filtered_data, w.data_processor->data);
-    EXPECT_EQ(w.data_processor->start_date, at(2024, 3, 5, 12));
+    EXPECT_EQ(w.data_processor->filtered_data(), w.data_processor->data());
+    EXPECT_EQ(w.data_processor->start_date(), at(2024, 3, 5, 12));
     w.challenge->stop();
     w._fund_challenge_internal_replay_change = false;
     // An explicit start wins over the field's; success shows nothing.
     w.update_start_date(TimeUtils::to_qdatetime(at(2024, 3, 4, 9)));
-    EXPECT_EQ(w.data_processor->start_date, at(2024, 3, 4, 9));
+    EXPECT_EQ(w.data_processor->start_date(), at(2024, 3, 4, 9));
     EXPECT_TRUE(popups().empty());
     // A start that is no date-time is refused by the filter.
     w.update_start_date(QDateTime());
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8("Lỗi lọc dữ liệu.")});
-    EXPECT_EQ(w.data_processor->filtered_data, nullptr);
-    EXPECT_EQ(w.data_processor->start_date, at(2024, 3, 4, 9));
+    EXPECT_EQ(w.data_processor->filtered_data(), nullptr);
+    EXPECT_EQ(w.data_processor->start_date(), at(2024, 3, 4, 9));
 }
 
 TEST_F(ReplayStartTest, FilterResultKeepsAFrameAndRefusesAnEmptyOne) {
     StartWindow& w = loaded();
-    const frame::FramePtr ticks = w.data_processor->data;
-    w.data_processor->filtered_data = nullptr;
+    const frame::FramePtr ticks = w.data_processor->data();
+    w.data_processor->set_filtered_data(nullptr);
     emit w.filter_result(QVariant::fromValue(ticks), "ok");
-    EXPECT_EQ(w.data_processor->filtered_data, ticks);
+    EXPECT_EQ(w.data_processor->filtered_data(), ticks);
     EXPECT_TRUE(popups().empty());
     w.handle_filter_result(tick_run(at(2024, 3, 4), 0, 30.0), "kaput");
-    EXPECT_EQ(w.data_processor->filtered_data, nullptr);
+    EXPECT_EQ(w.data_processor->filtered_data(), nullptr);
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8(
                             "Lỗi lọc dữ liệu: kaput. Vui lòng kiểm tra file dữ liệu hoặc khoảng thời gian lọc.")});
     close_popups();
@@ -196,19 +196,19 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     const QString path = dir.path() + "/XAUUSD.parquet";
     frame::parquet::write_file(*two_days(), path.toStdString(), {});
     DataProcessor& p = *w.data_processor;
-    p.current_file = path;
-    p.windowed = true;
-    p.active_data_mode = QStringLiteral("low_memory");
-    p.data = p.filtered_data = tick_run(at(2024, 3, 4), 240, 30.0);
-    p._data_sorted_unique = false;
-    p.window_before_days = p.window_after_days = 0.25;
-    const int64_t generation = p.window_generation;
+    p.set_current_file(path);
+    p.mark_windowed(true);
+    probe(p).active_data_mode = QStringLiteral("low_memory");
+    p.install_ticks(tick_run(at(2024, 3, 4), 240, 30.0));
+    probe(p)._data_sorted_unique = false;
+    probe(p).window_before_days = probe(p).window_after_days = 0.25;
+    const int64_t generation = p.window_generation();
     mark();
     w.charts.push_back(nullptr);  // a slot that cannot be marked does not stop the others
     w.update_start_date();
     w.charts.pop_back();
-    ASSERT_EQ(p.window_generation, generation + 1);
-    EXPECT_EQ(w.trading_system->data, p.data);
+    ASSERT_EQ(p.window_generation(), generation + 1);
+    EXPECT_EQ(w.trading_system->data, p.data());
     EXPECT_NE(w.trading_system->data, engine_frame);
     for (ChartWidget* c : {first, second}) {
         EXPECT_EQ(c->_np_cache_source, nullptr);
@@ -222,12 +222,12 @@ TEST_F(ReplayStartTest, ChangingTheFieldAppliesNothing) {
     chart_of(w);
     flush();
     w.refreshes.clear();
-    const frame::FramePtr filtered = w.data_processor->filtered_data;
-    const std::optional<DateTime> start = w.data_processor->start_date;
+    const frame::FramePtr filtered = w.data_processor->filtered_data();
+    const std::optional<DateTime> start = w.data_processor->start_date();
     w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 15)));
     flush();
-    EXPECT_EQ(w.data_processor->filtered_data, filtered);
-    EXPECT_EQ(w.data_processor->start_date, start);
+    EXPECT_EQ(w.data_processor->filtered_data(), filtered);
+    EXPECT_EQ(w.data_processor->start_date(), start);
     EXPECT_TRUE(w.refreshes.empty());
 }
 
@@ -685,7 +685,7 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     // A left click on candle 6, with the field's signals already blocked by a caller.
     w.refreshes.clear();
     w.start_date_edit->blockSignals(true);
-    const frame::FramePtr filtered = w.data_processor->filtered_data;
+    const frame::FramePtr filtered = w.data_processor->filtered_data();
     plot::MouseClickEvent left(Qt::LeftButton, {}, scene_at(chart, 6.1), {}, false);
     emit scene->sigMouseClicked(&left);
     EXPECT_TRUE(left.isAccepted());
@@ -700,7 +700,7 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     EXPECT_TRUE(w.refreshes.empty());  // queued, not run inside the click
     QCoreApplication::processEvents();
     EXPECT_EQ(w.refreshes, std::vector<int>{0});
-    EXPECT_EQ(w.data_processor->filtered_data, filtered);  // the start goes through the refresh alone
+    EXPECT_EQ(w.data_processor->filtered_data(), filtered);  // the start goes through the refresh alone
     // The scene is no longer connected.
     emit scene->sigMouseMoved(scene_at(chart, 2));
     emit scene->sigMouseClicked(&left);
@@ -848,7 +848,7 @@ TEST_F(HistoryJumpTest, JumpPausesAtOnceAndLandsOneCandleLaterWithinTheData) {
     ChartWidget* master = chart_of(w, "H1");
     w.refreshes.clear();
     master->is_backtest_running = true;
-    w.data_processor->windowed = true;  // a window that already serves the time reads nothing
+    w.data_processor->mark_windowed(true);  // a window that already serves the time reads nothing
     close_time(w, "2024-03-05 14:20:00");
     w.on_view_trade_history_chart(0);
     EXPECT_FALSE(master->is_backtest_running);
@@ -861,7 +861,7 @@ TEST_F(HistoryJumpTest, JumpPausesAtOnceAndLandsOneCandleLaterWithinTheData) {
     EXPECT_EQ(w.start_date_edit->dateTime(), TimeUtils::to_qdatetime(at(2024, 3, 5, 15, 20)));
     EXPECT_EQ(w.refreshes, std::vector<int>{400});
     EXPECT_FALSE(master->is_backtest_running);
-    w.data_processor->windowed = false;
+    w.data_processor->mark_windowed(false);
 
     // Within one candle of the data's end: the data's last time; before its start: the first.
     struct Row {
@@ -875,16 +875,14 @@ TEST_F(HistoryJumpTest, JumpPausesAtOnceAndLandsOneCandleLaterWithinTheData) {
                         {at(2024, 3, 1), false, at(2024, 3, 4)}};
     for (const Row& r : rows) {
         if (!r.global_bounds) {
-            w.data_processor->global_min_date.reset();
-            w.data_processor->global_max_date.reset();
+            w.data_processor->set_source_range(std::nullopt, std::nullopt);
         }
         w.refreshes.clear();
         w.jump_to_specific_time_for_history(r.close);
         run_events_for(200);
         EXPECT_EQ(w.master_time, r.want) << r.close.to_qstring().toStdString() << r.global_bounds;
         EXPECT_EQ(w.refreshes.size(), 1u);
-        w.data_processor->global_min_date = at(2024, 3, 4);
-        w.data_processor->global_max_date = at(2024, 3, 5, 23, 59, 30);
+        w.data_processor->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59, 30));
     }
 }
 

@@ -116,10 +116,9 @@ protected:
     // has just begun its restore, the stages waiting.
     RestoreWindow& restoring_after_load() {
         RestoreWindow& w = make_restore_window();
-        w.data_processor->data = two_days();
-        w.data_processor->filtered_data = w.data_processor->data;
-        w.desk->set_tick_data(w.data_processor->data);
-        w.data_processor->current_file = data_file;
+        w.data_processor->install_ticks(two_days());
+        w.desk->set_tick_data(w.data_processor->data());
+        w.data_processor->set_current_file(data_file);
         set_start(w, at(2024, 3, 5, 12));
         w.restore_after_load();
         return w;
@@ -127,10 +126,9 @@ protected:
 
     // A loaded file with a symbol-state file holding `state_text` under [BacktestState].
     void loaded_with_state(RestoreWindow& w, const QString& state_text) {
-        w.data_processor->data = two_days();
-        w.data_processor->filtered_data = w.data_processor->data;
-        if (w.trading_system) w.desk->set_tick_data(w.data_processor->data);
-        w.data_processor->current_file = data_file;
+        w.data_processor->install_ticks(two_days());
+        if (w.trading_system) w.desk->set_tick_data(w.data_processor->data());
+        w.data_processor->set_current_file(data_file);
         set_start(w, at(2024, 3, 5, 12));
         const QString path = *w._symbol_state_path_for_file(data_file);
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -231,7 +229,7 @@ TEST_F(SessionRestoreTest, FileProgressClampsAndPicksItsRow) {
 TEST_F(SessionRestoreTest, NothingToRestoreOnlyEndsTheOverlay) {
     RestoreWindow& w = make_restore_window();
     w.restore_after_load();  // no file
-    w.data_processor->current_file = data_file;
+    w.data_processor->set_current_file(data_file);
     w.restore_after_load();  // neither a symbol-state file nor a workspace
     EXPECT_TRUE(w.pending.empty());
     EXPECT_TRUE(w.calls.empty());
@@ -435,7 +433,7 @@ TEST_F(SessionRestoreTest, ARestartComesBackWhereTheExitLeftTheMasterTheFollower
             charts_window = std::make_unique<ExitingWindow>(options());
             ChartsWindow& before = *charts_window;
             ChartWidget* master = replay_charts(before, two_days(), at(2024, 3, 5, 12), {"M1"}, 0.0);
-            before.data_processor->current_file = data_file;
+            before.data_processor->set_current_file(data_file);
             before.speed_slider->setValue(30);
             before.toggle_backtest();
             ASSERT_TRUE(run_loop_until([&] { return master->current_time() >= at(2024, 3, 5, 12, 7, 10); }, 60000));
@@ -557,7 +555,7 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
     VavororeZiz* live = charts_window.get();
     const double opening = live->trading_system->initial_balance;
     replay_charts(*charts_window, two_days(), at(2024, 3, 5, 12), {"M5"}, 0.0);
-    charts_window->data_processor->current_file = data_file;
+    charts_window->data_processor->set_current_file(data_file);
     // The money comes in as the trader's deposit, which the saved account keeps.
     live->desk->restore_balance({.initial_balance = opening, .account_balance = opening, .peak_balance = opening});
     const ActionResult funded = live->desk->add_funds(2000.0, at(2024, 3, 5, 12));
@@ -645,10 +643,10 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
         // A switch saves the file it leaves, restores the other one and later this one again.
         ASSERT_TRUE(w._save_workspace_file(true, true));
         w.save_symbol_state_for_current_file(true);
-        w.data_processor->current_file = QStringLiteral("/data/other.parquet");
+        w.data_processor->set_current_file(QStringLiteral("/data/other.parquet"));
         w.restore_after_load();
         for (int guard = 0; guard < 200 && !w.pending.empty(); ++guard) w.run_next();
-        w.data_processor->current_file = data_file;
+        w.data_processor->set_current_file(data_file);
         w.restore_after_load();
         restored(saved, "after a switch to another file and back");
         live = &w;

@@ -101,7 +101,7 @@ TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
     RecordingWindow& w = make_window();
     ASSERT_TRUE(w.trading_system);
     EXPECT_EQ(w.trading_system->symbol, "XAUUSD");
-    EXPECT_EQ(w.data_processor->app_config, w.config);
+    EXPECT_EQ(w.data_processor->app_config(), w.config);
     EXPECT_EQ(w.trading_host().sound(), w.sound);
     EXPECT_EQ(w.trading_host().trading_system(), w.trading_system);
     EXPECT_TRUE(w.trading_host().charts().empty());

@@ -50,7 +50,7 @@ protected:
     ChartsWindow& with_chart() {
         ChartsWindow& w = make_charts_window();
         load(w, two_days());
-        w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
+        w.data_processor->set_current_file(dir.path() + "/XAUUSD.parquet");
         w.data_session->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 12, 7));
         w.strategy_dialogs = dialogs;

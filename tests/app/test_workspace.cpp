@@ -88,7 +88,7 @@ TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
     };
     const Case cases[] = {
         {"resetting, not forced", [](ChartsWindow& w) { w.data_session->hold_reset(true); }, false},
-        {"no data file", [](ChartsWindow& w) { w.data_processor->current_file.reset(); }, true},
+        {"no data file", [](ChartsWindow& w) { w.data_processor->set_current_file(std::nullopt); }, true},
         {"no chart", [](ChartsWindow& w) { w.charts.clear(); }, true},
     };
     for (const Case& c : cases) {
@@ -307,7 +307,7 @@ TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
 
 TEST_F(WorkspaceTest, NoDataFileWritesNothingAndMakesNoFolder) {
     ChartsWindow& w = window_with_chart();
-    w.data_processor->current_file.reset();
+    w.data_processor->set_current_file(std::nullopt);
     w.save_symbol_state_for_current_file(true);
     EXPECT_FALSE(w.workspace_store->snapshot(false));
     EXPECT_FALSE(w._load_workspace_v2());

@@ -107,8 +107,7 @@ inline void open_stopped_positions(TradingSystem& engine,
 
 // A processor whose whole data is `ticks` (full mode).
 inline void load_ticks(DataProcessor& dp, const frame::FramePtr& ticks) {
-    dp.data = ticks;
-    dp.filtered_data = ticks;
+    dp.install_ticks(ticks);
 }
 
 }  // namespace tessaro::test

@@ -1,6 +1,7 @@
 // Construction, state and plot assembly of a chart.
 
 #include "chart/chart_counters.h"
+#include "data/data_processor_probe.h"
 #include "chart/constants.h"
 #include "chart/faded_label.h"
 #include "chart_fixtures.h"
@@ -79,7 +80,7 @@ TEST(ChartConstruction, SettingsComeFromTheMainWindow) {
     host.set("show_sessions", "Yes");
     host.set("grid_spacing", " 40 ");
     DataProcessor processor;
-    processor.window_generation = 3;
+    probe(processor).window_generation = 3;
     host.processor = &processor;
     ChartWidget chart(nullptr, test::bar_start(), "H1", nullptr, &host);
     EXPECT_EQ(chart.settings(), &host.settings);

@@ -470,9 +470,9 @@ struct History {
         ticks = test::tick_series(2000, test::bar_start(), 60.0);
         path = dir.filePath("ticks.parquet");
         frame::parquet::write_file(*ticks, path.toStdString());
-        dp.current_file = path;
+        dp.set_current_file(path);
         test::load_ticks(dp, ticks);
-        dp.global_min_date = test::bar_start();
+        dp.set_source_range(test::bar_start(), dp.global_max_date());
         host.processor = &dp;
         chart = std::make_unique<NavChart>(test::make_bars(100, 1, test::bar_start() + std::chrono::minutes(1900)),
                                            test::bar_start(), "M1", nullptr, &host);
@@ -516,12 +516,12 @@ TEST(HistoryPrepend, TheStartOfTheDataSetsTheExhaustedFlag) {
     EXPECT_TRUE(c._history_exhausted_left);
     // An empty answer within one candle of the start sets it too; far from it, it does not.
     History e;
-    e.dp.global_min_date = test::bar_start() - std::chrono::seconds(30);
+    e.dp.set_source_range(test::bar_start() - std::chrono::seconds(30), e.dp.global_max_date());
     e.chart->set_bars(test::make_bars(10, 1, test::bar_start()));
     EXPECT_EQ(e.chart->_prepend_history_bars(500), 0);
     EXPECT_TRUE(e.chart->_history_exhausted_left);
     History g;
-    g.dp.global_min_date = test::bar_start() - std::chrono::hours(72);
+    g.dp.set_source_range(test::bar_start() - std::chrono::hours(72), g.dp.global_max_date());
     g.chart->set_bars(test::make_bars(10, 1, test::bar_start()));
     EXPECT_EQ(g.chart->_prepend_history_bars(500), 0);
     EXPECT_FALSE(g.chart->_history_exhausted_left);

@@ -275,16 +275,16 @@ TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {
 
     // A tick frame without "datetime" primes nothing.
     const frame::FramePtr arrays_source = c._np_cache_source;
-    r.dp.filtered_data = r.dp.filtered_data->drop({"datetime"});
+    r.dp.set_filtered_data(r.dp.filtered_data()->drop({"datetime"}));
     c.edit_cursor().tick_idx = 1;
     EXPECT_FALSE(c._prime_incremental_replay_state(at(0, 2)));
     EXPECT_EQ(c.tick_idx(), 1);
     EXPECT_EQ(c._np_cache_source, arrays_source);
 
     // A new frame with the same content is fetched again.
-    r.dp.filtered_data = test::make_ticks(ticks);
+    r.dp.set_filtered_data(test::make_ticks(ticks));
     ASSERT_TRUE(c._prime_incremental_replay_state(at(0, 2)));
-    EXPECT_EQ(c._np_cache_source, r.dp.filtered_data);
+    EXPECT_EQ(c._np_cache_source, r.dp.filtered_data());
 }
 
 TEST(ReplayInitialisation, CurrentBarRules) {
@@ -359,7 +359,7 @@ TEST(ReplayStep, EndOfDataQueuesTheHandlerOnceAndTheRepeatedLastTickAddsNothing)
     } rows[] = {{59.0, 1}, {58.5, 0}};
     for (const auto& row : rows) {
         Replay r(test::make_ticks({{at(9, 59, row.last_s - 1), 100, 100.1}, {at(9, 59, row.last_s), 101, 101.1}}));
-        r.dp.global_max_date = at(10, 0);
+        r.dp.set_source_range(r.dp.global_min_date(), at(10, 0));
         ReplayChart& c = *r.chart;
         c.advance_backtest();
         const long long builds = c.replay_build_count, redraws = c.replay_redraw_count;
@@ -665,7 +665,7 @@ TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
     Replay quick(ticks), full(ticks);
     // Each run draws its closes' slippage from a source of its own, seeded alike.
     EngineRandom quick_random{5}, full_random{5};
-    quick.dp.global_max_date = DateTime::from_micros(times.i64().back() / 1000);
+    quick.dp.set_source_range(quick.dp.global_min_date(), DateTime::from_micros(times.i64().back() / 1000));
     for (Replay* run : {&quick, &full}) {
         run->chart->skip_ui_update_ = true;
         run->chart->auto_trading = true;

@@ -32,8 +32,7 @@ struct Timeline {
                       QString tf = "M1") {
         host.processor = &dp;
         test::load_ticks(dp, test::tick_series(ticks, first, 10.0));
-        dp.global_min_date = first;
-        dp.global_max_date = first.add_seconds(10.0 * (ticks - 1));
+        dp.set_source_range(first, first.add_seconds(10.0 * (ticks - 1)));
         chart = std::make_unique<NavChart>(dp.resample_data(tf, anchor, true), anchor, tf, &desk, &host);
         chart->is_master = true;
         host.chart_list = {chart.get()};
@@ -101,7 +100,7 @@ TEST(Rewind, WindowedModeGoesBackWholeCandleDurations) {
     for (const Case k : {Case{0, at(0, 19, 30)}, Case{-1, at(0, 19, 30)}, Case{0.5, at(0, 19, 30)},
                          Case{2.9, at(0, 18, 30)}, Case{100, at(0, 0)}}) {
         Timeline t;
-        t.dp.windowed = true;
+        t.dp.mark_windowed(true);
         NavChart& c = *t.chart;
         c.rewind_candles(k.step);
         EXPECT_EQ(c.current_time(), k.want) << k.step;
@@ -110,8 +109,8 @@ TEST(Rewind, WindowedModeGoesBackWholeCandleDurations) {
     }
     // No tick at or before the target (no start clamp): nothing changes.
     Timeline t(at(0, 20, 30), 360, at(0, 10));
-    t.dp.windowed = true;
-    t.dp.global_min_date.reset();
+    t.dp.mark_windowed(true);
+    t.dp.set_source_range(std::nullopt, t.dp.global_max_date());
     const frame::FramePtr before = t.chart->bars();
     t.chart->rewind_candles(30);
     EXPECT_EQ(t.chart->bars(), before);

@@ -72,11 +72,7 @@ void flush_events() {
 }
 
 void take_over(DataProcessor& processor, FileThread& loader, const FileLoadResult& result) {
-    processor.data = result.data;
-    processor.filtered_data = result.data;
-    processor._data_sorted_unique = true;
-    processor.set_tick_array_cache(result.data, loader.tick_arrays);
-    processor.configure_from_loader(&loader, result.data);
+    processor.install_load(result.data, &loader, std::nullopt, std::nullopt);
 }
 
 }  // namespace tessaro::test

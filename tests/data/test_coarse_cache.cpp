@@ -1,4 +1,5 @@
 #include "data/coarse_cache.h"
+#include "data/data_processor_probe.h"
 #include "data/data_processor.h"
 
 #include "bar_test_support.h"
@@ -420,10 +421,10 @@ TEST_F(CoarseCacheTest, TheProgramsEndJoinsAPreBuildThatOutlivedItsProcessor) {
     std::unique_lock<std::recursive_mutex> lock;
     {
         DataProcessor p;
-        p.current_file = file;
-        lock = std::unique_lock(p._coarse->coarse_cache_lock());  // held on past the processor
+        probe(p).current_file = file;
+        lock = std::unique_lock(probe(p)._coarse->coarse_cache_lock());  // held on past the processor
         p._prewarm_coarse_timeframes_async();
-        thread = p._coarse_prewarm_thread;
+        thread = probe(p)._coarse_prewarm_thread;
     }  // the processor's stop request: the scan ends at its first row group
     ASSERT_FALSE(thread.isNull());
     lock.unlock();

@@ -1,4 +1,5 @@
 #include "data/data_processor.h"
+#include "data/data_processor_probe.h"
 
 #include "loader_test_support.h"
 
@@ -61,37 +62,37 @@ protected:
     }
 };
 
-void expect_empty_state(const DataProcessor& p) {
-    EXPECT_FALSE(p.data);
-    EXPECT_FALSE(p.filtered_data);
-    EXPECT_FALSE(p.min_date);
-    EXPECT_FALSE(p.max_date);
-    EXPECT_FALSE(p.start_date);
-    EXPECT_FALSE(p.current_file);
-    EXPECT_EQ(p.loader_thread, nullptr);
+void expect_empty_state(DataProcessor& p) {
+    EXPECT_FALSE(p.data());
+    EXPECT_FALSE(p.filtered_data());
+    EXPECT_FALSE(p.min_date());
+    EXPECT_FALSE(p.max_date());
+    EXPECT_FALSE(p.start_date());
+    EXPECT_FALSE(p.current_file());
+    EXPECT_EQ(p.loader_thread(), nullptr);
     EXPECT_TRUE(p.cache.empty());
-    EXPECT_TRUE(p.weak_cache.empty());
+    EXPECT_TRUE(probe(p).weak_cache.empty());
     EXPECT_EQ(p.current_cache_memory, 0);
-    EXPECT_EQ(p.cache_hits, 0);
-    EXPECT_EQ(p.cache_misses, 0);
-    EXPECT_TRUE(p.last_resampled.empty());
-    EXPECT_FALSE(p.last_end_time);
-    EXPECT_FALSE(p._filtered_time_source);
-    EXPECT_FALSE(p._filtered_time_np);
-    EXPECT_FALSE(p._data_sorted_unique);
-    EXPECT_FALSE(p._tick_array_source);
-    EXPECT_FALSE(p._tick_arrays);
-    EXPECT_FALSE(p.windowed);
-    EXPECT_EQ(p.active_data_mode, QStringLiteral("full"));
-    EXPECT_FALSE(p.global_min_date);
-    EXPECT_FALSE(p.global_max_date);
-    EXPECT_EQ(p.total_source_rows, 0);
-    EXPECT_FALSE(p.window_start);
-    EXPECT_FALSE(p.window_end);
-    EXPECT_EQ(p.window_before_days, 0.0);
-    EXPECT_EQ(p.window_after_days, 0.0);
-    EXPECT_EQ(p.window_generation, 0);
-    const auto coarse = p._coarse->memory();
+    EXPECT_EQ(p.cache_hits(), 0);
+    EXPECT_EQ(p.cache_misses(), 0);
+    EXPECT_TRUE(probe(p).last_resampled.empty());
+    EXPECT_FALSE(probe(p).last_end_time);
+    EXPECT_FALSE(probe(p)._filtered_time_source);
+    EXPECT_FALSE(probe(p)._filtered_time_np);
+    EXPECT_FALSE(probe(p)._data_sorted_unique);
+    EXPECT_FALSE(probe(p)._tick_array_source);
+    EXPECT_FALSE(probe(p)._tick_arrays);
+    EXPECT_FALSE(p.windowed());
+    EXPECT_EQ(p.active_data_mode(), QStringLiteral("full"));
+    EXPECT_FALSE(p.global_min_date());
+    EXPECT_FALSE(p.global_max_date());
+    EXPECT_EQ(p.total_source_rows(), 0);
+    EXPECT_FALSE(p.window_start());
+    EXPECT_FALSE(p.window_end());
+    EXPECT_EQ(p.window_before_days(), 0.0);
+    EXPECT_EQ(p.window_after_days(), 0.0);
+    EXPECT_EQ(p.window_generation(), 0);
+    const auto coarse = probe(p)._coarse->memory();
     ASSERT_TRUE(coarse);
     EXPECT_TRUE(coarse->_coarse_tf_cache.empty());
     EXPECT_FALSE(coarse->_coarse_source_sig);
@@ -104,46 +105,47 @@ TEST(DataProcessor, StartsEmptyAndResetKeepsOnlyItsLimitsLocksAndSettings) {
     expect_empty_state(p);
     EXPECT_EQ(p.max_cache_items, 8);
     EXPECT_EQ(p.max_cache_memory, 104857600);
-    EXPECT_EQ(p._last_window_reload_at, 0.0);
-    EXPECT_FALSE(p._coarse_prewarm_thread);
-    EXPECT_EQ(p.app_config, nullptr);
+    EXPECT_EQ(probe(p)._last_window_reload_at, 0.0);
+    EXPECT_FALSE(probe(p)._coarse_prewarm_thread);
+    EXPECT_EQ(p.app_config(), nullptr);
     EXPECT_EQ(DataProcessor::LAZY_THRESHOLD, 500000);
 
     const TickFrame ticks = tick_rows(tick_times(dt(2024, 1, 1), 3, 60));
     ini::IniFile config;
     QThread prewarm;
-    p.data = p.filtered_data = p._filtered_time_source = p._tick_array_source = ticks;
-    p.min_date = p.max_date = p.start_date = p.global_min_date = p.global_max_date = dt(2024, 1, 1);
-    p.window_start = p.window_end = p.last_end_time = dt(2024, 1, 1);
-    p.current_file = QStringLiteral("/x.parquet");
+    probe(p).data = probe(p).filtered_data = probe(p)._filtered_time_source = probe(p)._tick_array_source = ticks;
+    probe(p).min_date = probe(p).max_date = probe(p).start_date = dt(2024, 1, 1);
+    probe(p).global_min_date = probe(p).global_max_date = dt(2024, 1, 1);
+    probe(p).window_start = probe(p).window_end = probe(p).last_end_time = dt(2024, 1, 1);
+    probe(p).current_file = QStringLiteral("/x.parquet");
     p.cache.emplace_back(QStringLiteral("k"), DataProcessor::EMPTY_DF());
-    p.weak_cache[QStringLiteral("k")] = DataProcessor::EMPTY_DF();
-    p.last_resampled[QStringLiteral("k")] = DataProcessor::EMPTY_DF();
-    p.current_cache_memory = p.cache_hits = p.cache_misses = 5;
-    p._filtered_time_np = TimeArray{};
-    p._tick_arrays = empty_tick_arrays();
-    p._data_sorted_unique = p.windowed = true;
-    p.active_data_mode = QStringLiteral("low_memory");
-    p.total_source_rows = p.window_generation = 7;
-    p.window_before_days = p.window_after_days = 4.0;
+    probe(p).weak_cache[QStringLiteral("k")] = DataProcessor::EMPTY_DF();
+    probe(p).last_resampled[QStringLiteral("k")] = DataProcessor::EMPTY_DF();
+    p.current_cache_memory = probe(p).cache_hits = probe(p).cache_misses = 5;
+    probe(p)._filtered_time_np = TimeArray{};
+    probe(p)._tick_arrays = empty_tick_arrays();
+    probe(p)._data_sorted_unique = probe(p).windowed = true;
+    probe(p).active_data_mode = QStringLiteral("low_memory");
+    probe(p).total_source_rows = probe(p).window_generation = 7;
+    probe(p).window_before_days = probe(p).window_after_days = 4.0;
     // The coarse memo of the current file.
     ASSERT_EQ(p._coarse_source_signature().size(), 24);
-    ASSERT_TRUE(p._coarse->memory()->_coarse_source_sig);
+    ASSERT_TRUE(probe(p)._coarse->memory()->_coarse_source_sig);
     p.max_cache_items = 3;
     p.max_cache_memory = 10;
-    p._last_window_reload_at = 1234.5;
-    p._coarse_prewarm_thread = &prewarm;
-    p.app_config = &config;
+    probe(p)._last_window_reload_at = 1234.5;
+    probe(p)._coarse_prewarm_thread = &prewarm;
+    probe(p).app_config = &config;
 
     p.reset();
     expect_empty_state(p);
     EXPECT_EQ(p.max_cache_items, 3);
     EXPECT_EQ(p.max_cache_memory, 10);
-    EXPECT_EQ(p._last_window_reload_at, 1234.5);
-    EXPECT_EQ(p._coarse_prewarm_thread.data(), &prewarm);
-    EXPECT_EQ(p.app_config, &config);
-    EXPECT_TRUE(p.thread_lock.tryLock());  // reset neither takes nor leaves the lock
-    p.thread_lock.unlock();
+    EXPECT_EQ(probe(p)._last_window_reload_at, 1234.5);
+    EXPECT_EQ(probe(p)._coarse_prewarm_thread.data(), &prewarm);
+    EXPECT_EQ(p.app_config(), &config);
+    EXPECT_TRUE(probe(p).thread_lock.tryLock());  // reset neither takes nor leaves the lock
+    probe(p).thread_lock.unlock();
 }
 
 TEST(DataProcessor, EmptyBarFrameIsOneSharedFrame) {
@@ -166,13 +168,13 @@ TEST(DataProcessor, LoadFileRefusesAnythingButARegularFile) {
     FileThread* first = p.load_file(path);
     ASSERT_NE(first, nullptr);
     const TickFrame held = tick_rows({dt(2024, 1, 1)});
-    p.data = held;
+    probe(p).data = held;
     for (const QString& bad : {dir.path(), dir.filePath(QStringLiteral("missing.parquet")), QString()}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_EQ(p.load_file(bad), nullptr);
-        EXPECT_EQ(p.data, held);
-        EXPECT_EQ(p.loader_thread, first);
-        EXPECT_EQ(*p.current_file, path);
+        EXPECT_EQ(p.data(), held);
+        EXPECT_EQ(p.loader_thread(), first);
+        EXPECT_EQ(*p.current_file(), path);
     }
 }
 
@@ -183,22 +185,22 @@ TEST(DataProcessor, LoadFileResetsAndReturnsAnUnstartedLoaderWithTheSettingsCopy
     config.ensure_section(QStringLiteral("Settings"));
     config.set(QStringLiteral("Settings"), QStringLiteral("data_mode"), QStringLiteral("ram"));
     DataProcessor p;
-    p.app_config = &config;
-    p.data = tick_rows({dt(2024, 1, 1)});
-    p.window_generation = 4;
+    probe(p).app_config = &config;
+    probe(p).data = tick_rows({dt(2024, 1, 1)});
+    probe(p).window_generation = 4;
     const QString untidy = dir.path() + QStringLiteral("//./a.parquet");
     FileThread* loader = p.load_file(untidy, QStringLiteral("2024-01-01 00:01:00"));
     ASSERT_NE(loader, nullptr);
-    EXPECT_EQ(p.loader_thread, loader);
+    EXPECT_EQ(p.loader_thread(), loader);
     EXPECT_FALSE(loader->isRunning());
     EXPECT_EQ(loader->file_path, untidy);
-    EXPECT_EQ(*p.current_file, path);
+    EXPECT_EQ(*p.current_file(), path);
     EXPECT_EQ(*loader->anchor_time, dt(2024, 1, 1, 0, 1));
     EXPECT_EQ(loader->config.data_mode, QStringLiteral("ram"));
-    EXPECT_FALSE(p.data);
-    EXPECT_EQ(p.window_generation, 0);
-    EXPECT_TRUE(p.thread_lock.tryLock());
-    p.thread_lock.unlock();
+    EXPECT_FALSE(p.data());
+    EXPECT_EQ(p.window_generation(), 0);
+    EXPECT_TRUE(probe(p).thread_lock.tryLock());
+    probe(p).thread_lock.unlock();
 }
 
 TEST(DataProcessor, TakingOverALoad) {
@@ -213,15 +215,15 @@ TEST(DataProcessor, TakingOverALoad) {
     ASSERT_EQ(rec.results.size(), 1u);
     test::take_over(p, *loader, rec.results[0]);
 
-    EXPECT_EQ(p.window_generation, 1);
+    EXPECT_EQ(p.window_generation(), 1);
     EXPECT_EQ(p.prewarm_requests, 1);
-    EXPECT_FALSE(p.windowed);
-    EXPECT_EQ(p.active_data_mode, QStringLiteral("full"));
-    EXPECT_EQ(p.total_source_rows, 100);
-    EXPECT_EQ(*p.min_date, times.front());
-    EXPECT_EQ(*p.max_date, times.back());
-    EXPECT_EQ(*p.global_min_date, times.front());
-    EXPECT_EQ(*p.window_end, times.back());
+    EXPECT_FALSE(p.windowed());
+    EXPECT_EQ(p.active_data_mode(), QStringLiteral("full"));
+    EXPECT_EQ(p.total_source_rows(), 100);
+    EXPECT_EQ(*p.min_date(), times.front());
+    EXPECT_EQ(*p.max_date(), times.back());
+    EXPECT_EQ(*p.global_min_date(), times.front());
+    EXPECT_EQ(*p.window_end(), times.back());
     // The loader's arrays serve the first request without a rebuild.
     EXPECT_EQ(p.get_tick_arrays().get(), loader->tick_arrays.get());
     EXPECT_EQ(p.tick_array_build_count(), 0);
@@ -231,12 +233,12 @@ TEST(DataProcessor, ConfigureFromLoaderDefaults) {
     const TickFrame ten = tick_rows(tick_times(dt(2024, 5, 1, 8), 10, 60));
     TestProcessor p;
     p.configure_from_loader(nullptr, ten);
-    EXPECT_FALSE(p.windowed);
-    EXPECT_EQ(p.active_data_mode, QStringLiteral("full"));
-    EXPECT_EQ(p.total_source_rows, 10);
-    EXPECT_EQ(*p.min_date, dt(2024, 5, 1, 8));
-    EXPECT_EQ(*p.max_date, dt(2024, 5, 1, 8, 9));
-    EXPECT_EQ(p.window_generation, 1);
+    EXPECT_FALSE(p.windowed());
+    EXPECT_EQ(p.active_data_mode(), QStringLiteral("full"));
+    EXPECT_EQ(p.total_source_rows(), 10);
+    EXPECT_EQ(*p.min_date(), dt(2024, 5, 1, 8));
+    EXPECT_EQ(*p.max_date(), dt(2024, 5, 1, 8, 9));
+    EXPECT_EQ(p.window_generation(), 1);
 
     FileThread loader(QStringLiteral("x"));
     loader.active_data_mode = QString();
@@ -244,16 +246,16 @@ TEST(DataProcessor, ConfigureFromLoaderDefaults) {
     loader.global_max_dt = dt(2025, 1, 1);
     p.prewarm_fails = true;  // a pre-build that cannot start is ignored
     p.configure_from_loader(&loader, ten);
-    EXPECT_EQ(p.active_data_mode, QStringLiteral("full"));
-    EXPECT_EQ(p.total_source_rows, 0);
-    EXPECT_EQ(*p.min_date, dt(2024, 5, 1, 8));  // absent from the loader: from the frame
-    EXPECT_EQ(*p.max_date, dt(2025, 1, 1));
-    EXPECT_EQ(p.window_generation, 2);
+    EXPECT_EQ(p.active_data_mode(), QStringLiteral("full"));
+    EXPECT_EQ(p.total_source_rows(), 0);
+    EXPECT_EQ(*p.min_date(), dt(2024, 5, 1, 8));  // absent from the loader: from the frame
+    EXPECT_EQ(*p.max_date(), dt(2025, 1, 1));
+    EXPECT_EQ(p.window_generation(), 2);
     EXPECT_EQ(p.prewarm_requests, 2);
 
     p.configure_from_loader(nullptr, nullptr);
-    EXPECT_EQ(p.total_source_rows, 0);
-    EXPECT_FALSE(p.min_date);
+    EXPECT_EQ(p.total_source_rows(), 0);
+    EXPECT_FALSE(p.min_date());
 }
 
 TEST(DataProcessor, ReplacingARunningLoaderDisconnectsAndStopsIt) {
@@ -271,7 +273,7 @@ TEST(DataProcessor, ReplacingARunningLoaderDisconnectsAndStopsIt) {
     FileThread* next = p.load_file(path);
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, old);
-    EXPECT_EQ(p.loader_thread, next);
+    EXPECT_EQ(p.loader_thread(), next);
     ASSERT_TRUE(watch);
     EXPECT_TRUE(old->isFinished());  // it ended on the stop flag, within the wait
     flush_events();
@@ -292,7 +294,7 @@ TEST(DataProcessor, ALoaderThatDoesNotStopIsReapedWhenItFinishes) {
     old->running.acquire();
 
     p.reset();  // waits 1000 + 100 ms, then hands the loader on
-    EXPECT_EQ(p.loader_thread, nullptr);
+    EXPECT_EQ(p.loader_thread(), nullptr);
     flush_events();
     ASSERT_TRUE(watch);
     EXPECT_TRUE(old->isRunning());

@@ -1,4 +1,5 @@
 #include "data/data_processor.h"
+#include "data/data_processor_probe.h"
 
 #include "bar_test_support.h"
 #include "common/test_support.h"
@@ -30,11 +31,11 @@ std::vector<Tick> morning() {
 class ProcessorBars : public ::testing::Test {
 protected:
     void SetUp() override {
-        p.filtered_data = p.data = test::tick_frame(morning());
-        p.current_file = QStringLiteral("/no/such/XAUUSD.parquet");
+        probe(p).filtered_data = probe(p).data = test::tick_frame(morning());
+        probe(p).current_file = QStringLiteral("/no/such/XAUUSD.parquet");
     }
     QString key(const QString& tf, DateTime end, bool partial, std::optional<int64_t> max_bars = std::nullopt) const {
-        return DataProcessor::_create_stable_cache_key(p.current_file, tf, end, partial, max_bars);
+        return DataProcessor::_create_stable_cache_key(p.current_file(), tf, end, partial, max_bars);
     }
     std::vector<QString> cached_keys() const {
         std::vector<QString> out;
@@ -53,8 +54,8 @@ TEST_F(ProcessorBars, ResampleDataChecksAndSettlesItsArguments) {
     EXPECT_EQ(cached_keys(), std::vector<QString>{key(QStringLiteral("M5"), dt(2024, 3, 4, 11, 59, 30), true)});
     // A text end is read as ISO 8601.
     EXPECT_EQ(p.resample_data(QStringLiteral("M5"), QStringLiteral("2024-03-04T11:59:30"), true).get(), all.get());
-    EXPECT_EQ(p.cache_hits, 1);
-    EXPECT_EQ(p.cache_misses, 1);
+    EXPECT_EQ(p.cache_hits(), 1);
+    EXPECT_EQ(p.cache_misses(), 1);
 
     // Nothing to aggregate: the shared empty frame, and nothing cached.
     EXPECT_EQ(p.resample_data(QStringLiteral("M5"), dt(2024, 3, 4, 9)).get(), DataProcessor::EMPTY_DF().get());
@@ -68,11 +69,11 @@ TEST_F(ProcessorBars, AnAbsentEndIsTheLastTickOfTheFrameNowFiltered) {
     // Another frame in its place (a window move, a load, the start-date filter): its own last tick.
     auto later = morning();
     later.push_back({dt(2024, 3, 4, 12, 7), 200, 200.5, 1});
-    p.filtered_data = test::tick_frame(later);
+    probe(p).filtered_data = test::tick_frame(later);
     const FramePtr moved = p.resample_data(QStringLiteral("M5"), {}, true);
     EXPECT_EQ(bar_times(moved).back(), dt(2024, 3, 4, 12, 5));
     EXPECT_EQ(test::bar_row(moved, moved->height() - 1)[0], 200);
-    p.filtered_data = test::tick_frame(morning());
+    probe(p).filtered_data = test::tick_frame(morning());
     EXPECT_EQ(bar_times(p.resample_data(QStringLiteral("M5"), {}, false)).back(), dt(2024, 3, 4, 11, 50));
 }
 
@@ -89,8 +90,8 @@ TEST_F(ProcessorBars, TheBarCacheAnswersRepeatsUntilTheTicksChange) {
 
     // Eight keys A..H, a hit on A, a ninth key I: B goes, A stays.
     p.reset();
-    p.filtered_data = test::tick_frame(morning());
-    p.current_file = QStringLiteral("/no/such/XAUUSD.parquet");
+    probe(p).filtered_data = test::tick_frame(morning());
+    probe(p).current_file = QStringLiteral("/no/such/XAUUSD.parquet");
     std::vector<QString> keys;
     for (int k = 0; k < 9; ++k) keys.push_back(key(QStringLiteral("M2"), dt(2024, 3, 4, 10, 10 + k), false));
     for (int k = 0; k < 8; ++k) p.resample_data(QStringLiteral("M2"), dt(2024, 3, 4, 10, 10 + k));
@@ -122,8 +123,8 @@ TEST_F(ProcessorBars, DailyAndWeeklyComeFromTheCoarseCacheWhenItAnswers) {
     const QString file = dir.path() + QStringLiteral("/XAUUSD.parquet");
     test::write_tick_file(file.toStdString(), file_ticks);
     p.reset();
-    p.current_file = file;
-    p.filtered_data = test::tick_frame(morning());  // a window of the file: only the last day
+    probe(p).current_file = file;
+    probe(p).filtered_data = test::tick_frame(morning());  // a window of the file: only the last day
     const FramePtr days = p.resample_data(QStringLiteral("D1"), dt(2024, 3, 4, 11), true);
     EXPECT_EQ(bar_times(days), (std::vector<DateTime>{dt(2024, 3, 1), dt(2024, 3, 2), dt(2024, 3, 4)}));
     EXPECT_EQ(test::bar_row(days, 2)[3], 100 + 120 * 0.25);  // the forming bar closes at the tick at 11:00
@@ -139,17 +140,17 @@ TEST(ProcessorPrewarm, ALoadPreBuildsTheDailyAndWeeklyBars) {
                                            test::tick_rows(test::tick_times(dt(2024, 1, 1), 3000, 300)));
     DataProcessor p;
     p._prewarm_coarse_timeframes_async();  // no current file: nothing starts
-    EXPECT_TRUE(p._coarse_prewarm_thread.isNull());
+    EXPECT_TRUE(probe(p)._coarse_prewarm_thread.isNull());
     FileThread* loader = p.load_file(path);
     ASSERT_NE(loader, nullptr);
     test::LoadRecorder rec(loader);
     test::run_loader(*loader);
     ASSERT_EQ(rec.results.size(), 1u);
     test::take_over(p, *loader, rec.results[0]);
-    ASSERT_FALSE(p._coarse_prewarm_thread.isNull());
-    EXPECT_EQ(p._coarse_prewarm_thread->objectName(), QStringLiteral("Tessaro-CoarseTF-Prewarm"));
-    ASSERT_TRUE(p._coarse_prewarm_thread->wait(30000));
-    const auto memory = p._coarse->memory();
+    ASSERT_FALSE(probe(p)._coarse_prewarm_thread.isNull());
+    EXPECT_EQ(probe(p)._coarse_prewarm_thread->objectName(), QStringLiteral("Tessaro-CoarseTF-Prewarm"));
+    ASSERT_TRUE(probe(p)._coarse_prewarm_thread->wait(30000));
+    const auto memory = probe(p)._coarse->memory();
     const QString sig = p._coarse_source_signature();
     EXPECT_TRUE(memory->_coarse_tf_cache.count({sig, QStringLiteral("D1")}));
     EXPECT_TRUE(memory->_coarse_tf_cache.count({sig, QStringLiteral("W")}));
@@ -162,9 +163,9 @@ TEST(ProcessorPrewarm, ALoadPreBuildsTheDailyAndWeeklyBars) {
 TEST(ProcessorHistory, ReadsTheCurrentFileBeforeATime) {
     QTemporaryDir dir;
     DataProcessor p;
-    p.current_file = test::write_ticks(dir, QStringLiteral("a.parquet"),
+    probe(p).current_file = test::write_ticks(dir, QStringLiteral("a.parquet"),
                                        test::tick_rows(test::tick_times(dt(2024, 1, 1), 500, 3600)));
-    p.global_min_date = dt(2024, 1, 1);
+    probe(p).global_min_date = dt(2024, 1, 1);
     const FramePtr bars = p.load_history_bars_before(QStringLiteral("H4"), dt(2024, 1, 10), 10);
     ASSERT_EQ(bars->height(), 50);
     EXPECT_EQ(bar_times(bars).front(), dt(2024, 1, 1, 16));

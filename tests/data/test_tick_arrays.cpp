@@ -1,4 +1,5 @@
 #include "data/data_processor.h"
+#include "data/data_processor_probe.h"
 #include "data/window_math.h"
 #include "platform/base/error.h"
 
@@ -27,20 +28,20 @@ TickFrame ticks(const std::vector<DateTime>& times) { return normalize_tick_fram
 TEST(TickArrays, CachedPerFrameObject) {
     DataProcessor p;
     const TickFrame a = ticks(tick_times(dt(2024, 1, 1), 4, 60));
-    p.filtered_data = a;
+    probe(p).filtered_data = a;
     const TickArraysPtr first = p.get_tick_arrays();
     EXPECT_EQ(p.get_tick_arrays().get(), first.get());
     EXPECT_EQ(p.get_tick_arrays(a).get(), first.get());
     EXPECT_EQ(p.tick_array_build_count(), 1);
-    EXPECT_EQ(p._filtered_time_source, a);  // filled for filtered_data
-    EXPECT_EQ(p._filtered_time_np->values.data, first->times.values.data);
+    EXPECT_EQ(probe(p)._filtered_time_source, a);  // filled for filtered_data
+    EXPECT_EQ(probe(p)._filtered_time_np->values.data, first->times.values.data);
 
     // An equal copy is another frame: built anew, and it replaces the entry.
     const TickFrame copy = Frame::make(a->columns());
     const TickArraysPtr second = p.get_tick_arrays(copy);
     EXPECT_NE(second.get(), first.get());
-    EXPECT_EQ(p._tick_array_source, copy);
-    EXPECT_EQ(p._filtered_time_source, a);  // not filled for another frame
+    EXPECT_EQ(probe(p)._tick_array_source, copy);
+    EXPECT_EQ(probe(p)._filtered_time_source, a);  // not filled for another frame
     EXPECT_EQ(p.tick_array_build_count(), 2);
 
     const TickArrays& v = *second;
@@ -57,12 +58,12 @@ TEST(TickArrays, EmptyFormsLeaveTheCacheAlone) {
     const TickFrame a = ticks({dt(2024, 1, 1)});
     const TickArraysPtr cached = p.get_tick_arrays(a);
     for (const TickFrame& f : {TickFrame(), make_empty_tick_frame()}) {
-        p.filtered_data = f;
+        probe(p).filtered_data = f;
         const TickArraysPtr e = p.get_tick_arrays();
         EXPECT_EQ(e->size(), 0);
         EXPECT_TRUE(e->is_parallel());
         EXPECT_EQ(e->times.unit, TimeUnit::Nanoseconds);
-        EXPECT_EQ(p._tick_arrays, cached);
+        EXPECT_EQ(probe(p)._tick_arrays, cached);
         EXPECT_EQ(p._get_filtered_time_array().size(), 0);
     }
 }
@@ -151,48 +152,48 @@ TEST(TickArrays, DistinctWholeMicrosecondsAreKnownPerBlock) {
 TEST(TickArrays, SetCacheRefusesAnythingButFourParallelArrays) {
     DataProcessor p;
     const TickFrame a = ticks(tick_times(dt(2024, 1, 1), 3, 60));
-    p.filtered_data = a;
+    probe(p).filtered_data = a;
     TickArrays three = *make_tick_arrays(a);
     three.volumes = {};
     for (const TickArraysPtr& bad : {std::make_shared<const TickArrays>(three), TickArraysPtr()}) {
         p.get_tick_arrays(a);
-        ASSERT_TRUE(p._tick_arrays);
+        ASSERT_TRUE(probe(p)._tick_arrays);
         p.set_tick_array_cache(a, bad);
-        EXPECT_FALSE(p._tick_arrays);
-        EXPECT_FALSE(p._tick_array_source);
+        EXPECT_FALSE(probe(p)._tick_arrays);
+        EXPECT_FALSE(probe(p)._tick_array_source);
     }
     p.set_tick_array_cache(nullptr, make_tick_arrays(a));
-    EXPECT_FALSE(p._tick_arrays);
+    EXPECT_FALSE(probe(p)._tick_arrays);
 
     // Valid arrays built elsewhere serve the next request and fill the time cache.
-    p._filtered_time_source = nullptr;
-    p._filtered_time_np.reset();
+    probe(p)._filtered_time_source = nullptr;
+    probe(p)._filtered_time_np.reset();
     const TickArraysPtr elsewhere = make_tick_arrays(a);
     p.set_tick_array_cache(a, elsewhere);
     EXPECT_EQ(p.get_tick_arrays(), elsewhere);
-    EXPECT_EQ(p._filtered_time_source, a);
+    EXPECT_EQ(probe(p)._filtered_time_source, a);
     EXPECT_EQ(p.tick_array_build_count(), 2);
 }
 
 TEST(TickArrays, FilteredTimeArrayInNanoseconds) {
     DataProcessor p;
     EXPECT_EQ(p._get_filtered_time_array().size(), 0);
-    p.filtered_data = Frame::make({Column::from_float64("bid", {1.0})});
+    probe(p).filtered_data = Frame::make({Column::from_float64("bid", {1.0})});
     EXPECT_EQ(p._get_filtered_time_array().size(), 0);
     EXPECT_EQ(p._get_filtered_time_array().unit, TimeUnit::Nanoseconds);
 
     const TickFrame ns = ticks(tick_times(dt(2024, 1, 1), 3, 60));
-    p.filtered_data = ns;
+    probe(p).filtered_data = ns;
     const TimeArray same = p._get_filtered_time_array();
     EXPECT_EQ(same.values.data, ns->column("datetime").i64().data());  // no copy
-    EXPECT_EQ(p._filtered_time_source, ns);
+    EXPECT_EQ(probe(p)._filtered_time_source, ns);
 
     const TickFrame us = tick_rows(tick_times(dt(2024, 1, 1), 3, 60));
-    p.filtered_data = us;
+    probe(p).filtered_data = us;
     const TimeArray converted = p._get_filtered_time_array();
     EXPECT_EQ(converted.unit, TimeUnit::Nanoseconds);
     EXPECT_EQ(converted.values[2], dt(2024, 1, 1, 0, 2).nanos());
-    EXPECT_EQ(p._filtered_time_np->unit, TimeUnit::Microseconds);  // the cache keeps the frame's form
+    EXPECT_EQ(probe(p)._filtered_time_np->unit, TimeUnit::Microseconds);  // the cache keeps the frame's form
 }
 
 class StartDateFilter : public ::testing::Test {
@@ -201,81 +202,81 @@ protected:
 };
 
 TEST_F(StartDateFilter, NotADateTimeReturnsAbsentWithoutTheLock) {
-    p.data = ticks({dt(2024, 1, 1)});
-    p.thread_lock.lock();
+    probe(p).data = ticks({dt(2024, 1, 1)});
+    probe(p).thread_lock.lock();
     auto call = std::async(std::launch::async, [this] {
         return std::make_pair(p.filter_data_before_start_date(TimeValue{}),
                               p.filter_data_before_start_date(QStringLiteral("2024-01-01")));
     });
     const bool returned = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    p.thread_lock.unlock();
+    probe(p).thread_lock.unlock();
     EXPECT_TRUE(returned);
     const auto [absent, text] = call.get();
     EXPECT_FALSE(absent);
     EXPECT_FALSE(text);
-    EXPECT_FALSE(p.filtered_data);
+    EXPECT_FALSE(p.filtered_data());
 }
 
 TEST_F(StartDateFilter, NormalisesOnceAndRecordsTheStart) {
     const int64_t t1 = dt(2024, 1, 2).micros(), t0 = dt(2024, 1, 1).micros();
-    p.data = Frame::make({Column::from_datetime("datetime", {t1, t0, t1}, TimeUnit::Microseconds),
+    probe(p).data = Frame::make({Column::from_datetime("datetime", {t1, t0, t1}, TimeUnit::Microseconds),
                           Column::from_float64("bid", {1, 2, 3}), Column::from_float64("ask", {1, 2, 3}),
                           Column::from_float64("volume", {1, 2, 3})});
-    p._tick_array_source = p.data;
+    probe(p)._tick_array_source = p.data();
     ASSERT_EQ(p.filter_data_before_start_date(dt(2024, 1, 1, 12)), true);
-    ASSERT_EQ(p.data->height(), 2);
-    EXPECT_EQ(p.data->column("datetime").i64()[0], t0 * 1000);
-    EXPECT_EQ(p.data->column("bid").f64()[1], 3.0);  // the later row of the repeated time
-    EXPECT_TRUE(p._data_sorted_unique);
-    EXPECT_EQ(p.filtered_data, p.data);
-    EXPECT_EQ(*p.start_date, dt(2024, 1, 1, 12));
-    EXPECT_EQ(*p.min_date, dt(2024, 1, 1));
-    EXPECT_EQ(*p.max_date, dt(2024, 1, 2));
+    ASSERT_EQ(p.data()->height(), 2);
+    EXPECT_EQ(p.data()->column("datetime").i64()[0], t0 * 1000);
+    EXPECT_EQ(p.data()->column("bid").f64()[1], 3.0);  // the later row of the repeated time
+    EXPECT_TRUE(probe(p)._data_sorted_unique);
+    EXPECT_EQ(p.filtered_data(), p.data());
+    EXPECT_EQ(*p.start_date(), dt(2024, 1, 1, 12));
+    EXPECT_EQ(*p.min_date(), dt(2024, 1, 1));
+    EXPECT_EQ(*p.max_date(), dt(2024, 1, 2));
 
-    const TickFrame once = p.data;
+    const TickFrame once = p.data();
     p.get_tick_arrays();
     ASSERT_EQ(p.filter_data_before_start_date(dt(2024, 1, 1)), true);
-    EXPECT_EQ(p.data, once);  // nothing normalised a second time
-    EXPECT_FALSE(p._filtered_time_source);
-    EXPECT_EQ(p._tick_array_source, once);  // still matches the same frame
+    EXPECT_EQ(p.data(), once);  // nothing normalised a second time
+    EXPECT_FALSE(probe(p)._filtered_time_source);
+    EXPECT_EQ(probe(p)._tick_array_source, once);  // still matches the same frame
 }
 
 TEST_F(StartDateFilter, AbsentDataAndFailures) {
     const TickFrame kept = ticks({dt(2024, 1, 1)});
-    p.filtered_data = kept;
+    probe(p).filtered_data = kept;
     EXPECT_FALSE(p.filter_data_before_start_date(dt(2024, 1, 1)));
-    EXPECT_EQ(p.filtered_data, kept);
+    EXPECT_EQ(p.filtered_data(), kept);
 
-    p.data = Frame::make({Column::from_float64("bid", {1.0})});  // nothing to order by
+    probe(p).data = Frame::make({Column::from_float64("bid", {1.0})});  // nothing to order by
     EXPECT_FALSE(p.filter_data_before_start_date(dt(2024, 1, 1)));
-    EXPECT_FALSE(p.filtered_data);
-    EXPECT_TRUE(p.thread_lock.tryLock());
-    p.thread_lock.unlock();
+    EXPECT_FALSE(p.filtered_data());
+    EXPECT_TRUE(probe(p).thread_lock.tryLock());
+    probe(p).thread_lock.unlock();
 }
 
 TEST_F(StartDateFilter, WindowedModeMovesTheWindowFirst) {
     QTemporaryDir dir;
     const auto times = tick_times(dt(2024, 1, 1), 90 * 24, 3600);
     const QString path = test::write_ticks(dir, QStringLiteral("h.parquet"), tick_rows(times));
-    p.windowed = true;
-    p.current_file = path;
-    p.global_min_date = times.front();
-    p.global_max_date = times.back();
-    p.data = p.filtered_data = ticks({dt(2024, 1, 5), dt(2024, 1, 6)});
-    p._data_sorted_unique = true;
+    probe(p).windowed = true;
+    probe(p).current_file = path;
+    probe(p).global_min_date = times.front();
+    probe(p).global_max_date = times.back();
+    probe(p).data = probe(p).filtered_data = ticks({dt(2024, 1, 5), dt(2024, 1, 6)});
+    probe(p)._data_sorted_unique = true;
 
     ASSERT_EQ(p.filter_data_before_start_date(dt(2024, 2, 10), QStringLiteral("M5")), true);
-    EXPECT_EQ(*p.window_start, dt(2024, 2, 5));  // 5 days before on M5
-    EXPECT_EQ(*p.window_end, dt(2024, 2, 12));
-    EXPECT_EQ(p.window_generation, 1);
-    EXPECT_EQ(*p.min_date, times.front());  // the whole source, not the window
-    EXPECT_EQ(*p.max_date, times.back());
-    EXPECT_EQ(p.filtered_data, p.data);
+    EXPECT_EQ(*p.window_start(), dt(2024, 2, 5));  // 5 days before on M5
+    EXPECT_EQ(*p.window_end(), dt(2024, 2, 12));
+    EXPECT_EQ(p.window_generation(), 1);
+    EXPECT_EQ(*p.min_date(), times.front());  // the whole source, not the window
+    EXPECT_EQ(*p.max_date(), times.back());
+    EXPECT_EQ(p.filtered_data(), p.data());
 
     // A window that cannot be read fails the filter with the reader's error, which names the file
     // and the system's reason: the ticks at hand belong to another time. Nothing changes.
     ASSERT_TRUE(QFile::remove(path));
-    const TickFrame held = p.data;
+    const TickFrame held = p.data();
     try {
         p.filter_data_before_start_date(dt(2024, 3, 20), QStringLiteral("M1"));
         ADD_FAILURE() << "filtered with the ticks at hand";
@@ -284,10 +285,10 @@ TEST_F(StartDateFilter, WindowedModeMovesTheWindowFirst) {
                                                  "directory)")
                                    .arg(path));
     }
-    EXPECT_EQ(p.data, held);
-    EXPECT_EQ(p.filtered_data, held);
-    EXPECT_EQ(*p.window_start, dt(2024, 2, 5));
-    EXPECT_EQ(*p.start_date, dt(2024, 2, 10));
+    EXPECT_EQ(p.data(), held);
+    EXPECT_EQ(p.filtered_data(), held);
+    EXPECT_EQ(*p.window_start(), dt(2024, 2, 5));
+    EXPECT_EQ(*p.start_date(), dt(2024, 2, 10));
 }
 
 TEST(DataModeStatus, Texts) {
@@ -308,10 +309,10 @@ TEST(DataModeStatus, Texts) {
     };
     for (const auto& c : cases) {
         DataProcessor p;
-        p.windowed = c.windowed;
-        p.total_source_rows = c.total;
+        probe(p).windowed = c.windowed;
+        probe(p).total_source_rows = c.total;
         if (c.loaded >= 0)
-            p.data = Frame::make({Column::nulls("datetime", frame::DataType::datetime(TimeUnit::Nanoseconds), c.loaded)});
+            probe(p).data = Frame::make({Column::nulls("datetime", frame::DataType::datetime(TimeUnit::Nanoseconds), c.loaded)});
         EXPECT_EQ(p.data_mode_status(), QString::fromUtf8(c.text));
     }
     QLocale::setDefault(before);

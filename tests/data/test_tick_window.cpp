@@ -1,4 +1,5 @@
 #include "data/data_processor.h"
+#include "data/data_processor_probe.h"
 #include "data/window_math.h"
 #include "platform/base/error.h"
 #include "support/clock.h"
@@ -21,17 +22,17 @@ TickFrame ticks(const std::vector<DateTime>& times) { return normalize_tick_fram
 // A windowed processor holding `loaded` inside a source that runs from `first` to `last`.
 void hold_window(DataProcessor& p, const std::vector<DateTime>& loaded, std::optional<DateTime> first,
                  std::optional<DateTime> last) {
-    p.windowed = true;
-    p.active_data_mode = QStringLiteral("low_memory");
-    p.data = p.filtered_data = ticks(loaded);
-    p.global_min_date = first;
-    p.global_max_date = last;
+    probe(p).windowed = true;
+    probe(p).active_data_mode = QStringLiteral("low_memory");
+    probe(p).data = probe(p).filtered_data = ticks(loaded);
+    probe(p).global_min_date = first;
+    probe(p).global_max_date = last;
 }
 
 TEST(TickWindow, FullModeNeverMoves) {
     DataProcessor p;
-    p.data = p.filtered_data = ticks({dt(2024, 3, 1)});
-    p.current_file = QStringLiteral("/nothing/here.parquet");
+    probe(p).data = probe(p).filtered_data = ticks({dt(2024, 3, 1)});
+    probe(p).current_file = QStringLiteral("/nothing/here.parquet");
     for (const DateTime t : {dt(2020, 1, 1), dt(2024, 3, 1), dt(2030, 1, 1)}) {
         EXPECT_FALSE(p.should_reload_window(t));
         EXPECT_TRUE(p.window_has_required_context(t, QStringLiteral("W")));
@@ -57,8 +58,8 @@ TEST(TickWindow, RequiredDays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeframe);
         DataProcessor p;
-        p.window_before_days = c.before;
-        p.window_after_days = c.after;
+        probe(p).window_before_days = c.before;
+        probe(p).window_after_days = c.after;
         EXPECT_EQ(p._required_window_days(QString::fromLatin1(c.timeframe)), std::make_pair(c.want_before, c.want_after));
     }
 }
@@ -94,7 +95,7 @@ TEST(TickWindow, ReloadTestAtTheEdges) {
         EXPECT_EQ(p.should_reload_window(c.at), c.reload);
     }
     DataProcessor empty;
-    empty.windowed = true;
+    probe(empty).windowed = true;
     EXPECT_TRUE(empty.should_reload_window(dt(2024, 3, 1)));
     EXPECT_FALSE(empty.window_has_required_context(dt(2024, 3, 1)));
     EXPECT_FALSE(empty.should_reload_window(TimeValue{}));
@@ -129,7 +130,7 @@ TEST(TickWindow, ContextTest) {
         SCOPED_TRACE(c.name);
         DataProcessor p;
         hold_window(p, {c.loaded_min, center, c.loaded_max}, c.source_first, dt(2024, 6, 30));
-        p.window_before_days = p.window_after_days = 4.0;
+        probe(p).window_before_days = probe(p).window_after_days = 4.0;
         EXPECT_EQ(p.window_has_required_context(center, QString::fromLatin1(c.timeframe)), c.ready);
     }
     // after_days 2.0 reach 0.7 days after the time; from 40/7 days on the reach is capped at 2.0.
@@ -146,7 +147,7 @@ TEST(TickWindow, ContextTest) {
     for (const auto& r : reaches) {
         DataProcessor p;
         hold_window(p, {dt(2024, 1, 2), center, r.loaded_max}, dt(2024, 1, 1), dt(2024, 6, 30));
-        p.window_after_days = r.after_days;
+        probe(p).window_after_days = r.after_days;
         EXPECT_EQ(p.window_has_required_context(center), r.ready) << r.after_days;
     }
 }
@@ -158,15 +159,15 @@ protected:
         for (const DateTime t : tick_times(dt(2024, 1, 1), 121 * 24, 3600))
             if (t.month() != 3) times.push_back(t);
         path = test::write_ticks(dir, QStringLiteral("hourly.parquet"), tick_rows(times), 24 * 7);
-        p.current_file = path;
+        probe(p).current_file = path;
         hold_window(p, {dt(2024, 2, 1), dt(2024, 2, 2)}, times.front(), times.back());
     }
 
     void expect_window(const DateTime& first, const DateTime& last) {
-        ASSERT_TRUE(p.data);
-        EXPECT_EQ(*p.window_start, first);
-        EXPECT_EQ(*p.window_end, last);
-        const auto bounds = time_bounds(p.data->column("datetime"));
+        ASSERT_TRUE(p.data());
+        EXPECT_EQ(*p.window_start(), first);
+        EXPECT_EQ(*p.window_end(), last);
+        const auto bounds = time_bounds(p.data()->column("datetime"));
         EXPECT_EQ(bounds->first, first);
         EXPECT_EQ(bounds->second, last);
     }
@@ -205,38 +206,38 @@ TEST_F(WindowFile, CollectCutsTheWindowAtTheSourceEnds) {
         EXPECT_TRUE(w->column("datetime").type().is_naive_datetime(frame::TimeUnit::Nanoseconds));
     }
     EXPECT_FALSE(p._collect_tick_window(dt(2024, 3, 15)));  // inside the gap
-    EXPECT_EQ(p.window_generation, 0);                     // collecting changes nothing
-    p.current_file.reset();
+    EXPECT_EQ(p.window_generation(), 0);                     // collecting changes nothing
+    probe(p).current_file.reset();
     EXPECT_FALSE(p._collect_tick_window(dt(2024, 2, 10)));
 }
 
 TEST_F(WindowFile, EnsureFollowsTheDecisionTable) {
-    p.window_before_days = 4.0;
-    p.window_after_days = 8.0;
+    probe(p).window_before_days = 4.0;
+    probe(p).window_after_days = 8.0;
     p.cache.emplace_back(QStringLiteral("M1"), DataProcessor::EMPTY_DF());
-    p.weak_cache[QStringLiteral("M1")] = DataProcessor::EMPTY_DF();
-    p.last_resampled[QStringLiteral("M1")] = DataProcessor::EMPTY_DF();
+    probe(p).weak_cache[QStringLiteral("M1")] = DataProcessor::EMPTY_DF();
+    probe(p).last_resampled[QStringLiteral("M1")] = DataProcessor::EMPTY_DF();
     p.current_cache_memory = 99;
-    p.last_end_time = dt(2024, 2, 1);
-    p.cache_hits = 3;
+    probe(p).last_end_time = dt(2024, 2, 1);
+    probe(p).cache_hits = 3;
 
     // Forced: reads whatever the state.
     ASSERT_TRUE(p.ensure_window_for_time(dt(2024, 2, 15), true));
     expect_window(dt(2024, 2, 11), dt(2024, 2, 23));
-    EXPECT_EQ(p.window_generation, 1);
-    EXPECT_EQ(p._last_window_reload_at, 1000.0);
-    EXPECT_EQ(p.data, p.filtered_data);
-    EXPECT_TRUE(p._data_sorted_unique);
+    EXPECT_EQ(p.window_generation(), 1);
+    EXPECT_EQ(probe(p)._last_window_reload_at, 1000.0);
+    EXPECT_EQ(p.data(), p.filtered_data());
+    EXPECT_TRUE(probe(p)._data_sorted_unique);
     EXPECT_TRUE(p.cache.empty());
-    EXPECT_TRUE(p.weak_cache.empty());
-    EXPECT_TRUE(p.last_resampled.empty());
+    EXPECT_TRUE(probe(p).weak_cache.empty());
+    EXPECT_TRUE(probe(p).last_resampled.empty());
     EXPECT_EQ(p.current_cache_memory, 0);
-    EXPECT_FALSE(p.last_end_time);
-    EXPECT_EQ(p.cache_hits, 3);  // the counters are not part of a move
+    EXPECT_FALSE(probe(p).last_end_time);
+    EXPECT_EQ(p.cache_hits(), 3);  // the counters are not part of a move
     const int64_t builds = p.tick_array_build_count();
     const TickArraysPtr arrays = p.get_tick_arrays();
     EXPECT_EQ(p.tick_array_build_count(), builds);  // built with the move
-    EXPECT_EQ(arrays->times.values.data, p.data->column("datetime").i64().data());
+    EXPECT_EQ(arrays->times.values.data, p.data()->column("datetime").i64().data());
     EXPECT_EQ(p._get_filtered_time_array().values.data, arrays->times.values.data);
 
     // Context ready, no reload needed: nothing read.
@@ -251,46 +252,46 @@ TEST_F(WindowFile, EnsureFollowsTheDecisionTable) {
     clock.set_monotonic(1000.5);
     EXPECT_FALSE(p.ensure_window_for_time(near_right));
     EXPECT_EQ(p.window_read_count(), reads);
-    EXPECT_EQ(p.window_generation, 1);
+    EXPECT_EQ(p.window_generation(), 1);
     clock.set_monotonic(1001.0);
     EXPECT_TRUE(p.ensure_window_for_time(near_right));
-    EXPECT_EQ(p.window_generation, 2);
-    EXPECT_EQ(p._last_window_reload_at, 1001.0);
+    EXPECT_EQ(p.window_generation(), 2);
+    EXPECT_EQ(probe(p)._last_window_reload_at, 1001.0);
 
     // Context missing: reads at once, however recent the last move.
     EXPECT_TRUE(p.ensure_window_for_time(dt(2024, 4, 10)));
     EXPECT_TRUE(p.ensure_window_for_time(dt(2024, 1, 20)));
-    EXPECT_EQ(p.window_generation, 4);
+    EXPECT_EQ(p.window_generation(), 4);
     // Forced twice at the same time: both read.
     EXPECT_TRUE(p.ensure_window_for_time(dt(2024, 1, 20), true));
     EXPECT_TRUE(p.ensure_window_for_time(dt(2024, 1, 20), true));
-    EXPECT_EQ(p.window_generation, 6);
-    EXPECT_TRUE(p.thread_lock.tryLock());
-    p.thread_lock.unlock();
+    EXPECT_EQ(p.window_generation(), 6);
+    EXPECT_TRUE(probe(p).thread_lock.tryLock());
+    probe(p).thread_lock.unlock();
 }
 
 TEST_F(WindowFile, AWindowWithoutTicksOrAFailedReadChangesNothing) {
     ASSERT_TRUE(p.ensure_window_for_time(dt(2024, 2, 10), true));
-    const TickFrame before = p.data;
+    const TickFrame before = p.data();
     const TickArraysPtr arrays = p.get_tick_arrays();
     clock.set_monotonic(2000.0);
 
     EXPECT_FALSE(p.ensure_window_for_time(dt(2024, 3, 15), true));  // in the gap
-    EXPECT_EQ(p.data, before);
-    EXPECT_EQ(p.window_generation, 1);
-    EXPECT_EQ(p._last_window_reload_at, 1000.0);
+    EXPECT_EQ(p.data(), before);
+    EXPECT_EQ(p.window_generation(), 1);
+    EXPECT_EQ(probe(p)._last_window_reload_at, 1000.0);
 
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_THROW(p.ensure_window_for_time(dt(2024, 4, 10), true), Error);
-    EXPECT_EQ(p.data, before);
-    EXPECT_EQ(p.filtered_data, before);
+    EXPECT_EQ(p.data(), before);
+    EXPECT_EQ(p.filtered_data(), before);
     EXPECT_EQ(p.get_tick_arrays(), arrays);
-    EXPECT_EQ(p.window_generation, 1);
-    EXPECT_EQ(p._last_window_reload_at, 1000.0);
-    EXPECT_TRUE(p.thread_lock.tryLock());  // unlocked on the way out
-    p.thread_lock.unlock();
+    EXPECT_EQ(p.window_generation(), 1);
+    EXPECT_EQ(probe(p)._last_window_reload_at, 1000.0);
+    EXPECT_TRUE(probe(p).thread_lock.tryLock());  // unlocked on the way out
+    probe(p).thread_lock.unlock();
 
-    p.current_file.reset();
+    probe(p).current_file.reset();
     EXPECT_FALSE(p.ensure_window_for_time(dt(2024, 4, 10), true));
 }
 
@@ -299,31 +300,31 @@ TEST_F(WindowFile, NoReloadStormAtAGapOrPastTheEnd) {
     // Every step towards the gap and at its last tick: the first read ends at that tick, and
     // the missing reach lies in the hours the read has shown to be empty.
     EXPECT_TRUE(p.ensure_window_for_time(shift_seconds(last_before_gap, -6 * 3600)));
-    EXPECT_EQ(*p.window_end, last_before_gap);
+    EXPECT_EQ(*p.window_end(), last_before_gap);
     EXPECT_FALSE(p.window_has_required_context(last_before_gap));
     for (int step = 5; step >= 0; --step)
         EXPECT_FALSE(p.ensure_window_for_time(shift_seconds(last_before_gap, -step * 3600)));
-    EXPECT_EQ(p.window_generation, 1);
+    EXPECT_EQ(p.window_generation(), 1);
     EXPECT_EQ(p.window_read_count(), 1);
     // A forced call still reads.
     EXPECT_TRUE(p.ensure_window_for_time(last_before_gap, true));
-    EXPECT_EQ(p.window_generation, 2);
+    EXPECT_EQ(p.window_generation(), 2);
     // A time whose reach goes past what was read may find new ticks: it reads.
     EXPECT_TRUE(p.ensure_window_for_time(dt(2024, 3, 31)));
-    EXPECT_EQ(*p.window_end, dt(2024, 4, 2));
-    EXPECT_EQ(p.window_generation, 3);
+    EXPECT_EQ(*p.window_end(), dt(2024, 4, 2));
+    EXPECT_EQ(p.window_generation(), 3);
 
     // Past the source's end: one read, then nothing until forced.
     EXPECT_TRUE(p.ensure_window_for_time(dt(2024, 6, 1)));
     for (const DateTime t : {dt(2024, 6, 1), dt(2024, 6, 2), dt(2024, 7, 1)}) EXPECT_FALSE(p.ensure_window_for_time(t));
-    EXPECT_EQ(p.window_generation, 4);
+    EXPECT_EQ(p.window_generation(), 4);
     EXPECT_TRUE(p.ensure_window_for_time(dt(2024, 6, 1), true));
-    EXPECT_EQ(p.window_generation, 5);
+    EXPECT_EQ(p.window_generation(), 5);
     // The same before the first tick, and on a larger timeframe the reach is new: it reads.
     EXPECT_TRUE(p.ensure_window_for_time(dt(2023, 6, 1)));
     EXPECT_FALSE(p.ensure_window_for_time(dt(2023, 6, 1)));
     EXPECT_TRUE(p.ensure_window_for_time(dt(2024, 2, 29, 23), false, QStringLiteral("H4")));
-    EXPECT_EQ(p.window_generation, 7);
+    EXPECT_EQ(p.window_generation(), 7);
 }
 
 }  // namespace

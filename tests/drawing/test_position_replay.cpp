@@ -108,13 +108,13 @@ TEST_F(PositionReplayTest, TheChartsTickCacheIsBuiltOnceAndSharedWithTheReplay) 
     host.processor = &processor;
     ChartWidget widget(nullptr, at(10), QStringLiteral("H1"), nullptr, &host);
     drawing::ChartWidgetDrawingChart view(&widget, &plot);
-    processor.filtered_data = tick_frame_of({at_s(10, 0, 0), at_s(10, 0, 5)}, {1.1, 1.2}, /*with_volume=*/false);
+    processor.set_filtered_data(tick_frame_of({at_s(10, 0, 0), at_s(10, 0, 5)}, {1.1, 1.2}, /*with_volume=*/false));
 
     const TickArraysPtr first = view.tick_arrays(view.tick_frame());
     ASSERT_TRUE(first);
     EXPECT_EQ(view.tick_arrays(view.tick_frame()), first);
     // The replay engine's test for a current cache.
-    EXPECT_EQ(widget._np_cache_source, processor.filtered_data);
+    EXPECT_EQ(widget._np_cache_source, processor.filtered_data());
     EXPECT_EQ(widget._tick_arrays, first);
     EXPECT_EQ(widget.time_array.size, 2);
     EXPECT_EQ(widget.bid_array[1], 1.2);
@@ -122,10 +122,10 @@ TEST_F(PositionReplayTest, TheChartsTickCacheIsBuiltOnceAndSharedWithTheReplay) 
     EXPECT_EQ(widget.volume_array[0], 0.0);
     EXPECT_EQ(widget.volume_array[1], 0.0);
 
-    processor.filtered_data = tick_frame_of({at_s(10, 0, 0)}, {1.3});
+    processor.set_filtered_data(tick_frame_of({at_s(10, 0, 0)}, {1.3}));
     const TickArraysPtr second = view.tick_arrays(view.tick_frame());
     EXPECT_NE(second, first);
-    EXPECT_EQ(widget._np_cache_source, processor.filtered_data);
+    EXPECT_EQ(widget._np_cache_source, processor.filtered_data());
     EXPECT_EQ(widget.bid_array[0], 1.3);
 }
 

@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(replay_opt)) {
         // 400 minutes of history from the ticks, then the replay from there.
         const frame::FramePtr ticks = generated_ticks(2400 + replay_steps + 10);
-        host.processor.data = host.processor.filtered_data = ticks;
+        host.processor.install_ticks(ticks);
         start = start.add_seconds(2400 * 10.0);
         bars = host.processor.resample_data(parser.value(tf_opt), start, true);
     } else if (navigate) {
@@ -354,11 +354,10 @@ int main(int argc, char** argv) {
         const frame::FramePtr ticks = generated_ticks(6 * 60 * 48);
         const QString path = tick_dir.filePath("ticks.parquet");
         frame::parquet::write_file(*ticks, path.toStdString());
-        host.processor.data = host.processor.filtered_data = ticks;
-        host.processor.current_file = path;
-        host.processor.global_min_date = start;
-        host.processor.global_max_date = start.add_seconds(10.0 * (ticks->height() - 1));
-        start = *host.processor.global_max_date;
+        host.processor.install_ticks(ticks);
+        host.processor.set_current_file(path);
+        host.processor.set_source_range(start, start.add_seconds(10.0 * (ticks->height() - 1)));
+        start = *host.processor.global_max_date();
         bars = host.processor.resample_data(parser.value(tf_opt), start, true);
         bars = bars->slice(std::max<int64_t>(0, bars->height() - 120), 120);
     }

@@ -328,8 +328,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(charts_opt)) {
         using namespace tessaro;
         const frame::FramePtr ticks = demo::two_days_of_ticks();
-        window.data_processor->data = ticks;
-        window.data_processor->filtered_data = ticks;
+        window.data_processor->install_ticks(ticks);
         window.desk->set_tick_data(ticks);
         window.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 5, 14, 7)));
         const QStringList frames{"M1", "M5", "H1", "M15"};
@@ -390,7 +389,7 @@ int main(int argc, char** argv) {
             window.level_progress().restore_training_on(true);
             put_level(window, 2);
             window.data_session->name_symbol(QStringLiteral("XAUUSD"));
-            if (what == "guide-nodata") window.data_processor->data = nullptr;
+            if (what == "guide-nodata") window.data_processor->set_data(nullptr);
             window._sync_training_replay_lock_ui();
             shoot_modal();
             if (what == "confirm")
@@ -624,8 +623,7 @@ int main(int argc, char** argv) {
                 frame::Frame::make({frame::Column::from_datetime("datetime", ns, frame::TimeUnit::Nanoseconds),
                                     frame::Column::from_float64("bid", bid), frame::Column::from_float64("ask", ask),
                                     frame::Column::from_float64("volume", vol)});
-            window.data_processor->data = ticks;
-            window.data_processor->filtered_data = ticks;
+            window.data_processor->install_ticks(ticks);
             engine.data = ticks;
             window.desk->set_quote(1960.0, 1960.3);
             chart->edit_cursor().last_close_price = 1960.0;

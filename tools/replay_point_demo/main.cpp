@@ -88,10 +88,9 @@ int main(int argc, char** argv) {
     window.setGeometry(0, 0, wh.value(0).toInt(), wh.value(1).toInt());
 
     const frame::FramePtr ticks = demo::two_days_of_ticks();
-    window.data_processor->data = ticks;
-    window.data_processor->filtered_data = ticks;
-    window.data_processor->global_min_date = DateTime::from_fields(2024, 3, 4);
-    window.data_processor->global_max_date = DateTime::from_fields(2024, 3, 5, 23, 59, 50);
+    window.data_processor->install_ticks(ticks);
+    window.data_processor->set_source_range(DateTime::from_fields(2024, 3, 4),
+                                            DateTime::from_fields(2024, 3, 5, 23, 59, 50));
     window.desk->set_tick_data(ticks);
     window.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 4, 14, 7)));
     for (QAbstractButton* b : window.tf_button_group->buttons())

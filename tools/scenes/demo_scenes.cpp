@@ -145,7 +145,7 @@ bool load_demo_file(DemoWindow& window, QString* error) {
     if (row < 0) return fail(QStringLiteral("no sample file in the data selector"));
     window.confirm_switch = [](const QString&, const QString&) { return true; };
     combo->setCurrentIndex(row);
-    if (!wait_until([&] { return window.data_processor && window.data_processor->data && !window.data_session->loader(); }))
+    if (!wait_until([&] { return window.data_processor && window.data_processor->data() && !window.data_session->loader(); }))
         return fail(QStringLiteral("the sample file did not load"));
     settle();
     // The greeting after the load asks the user to apply the start date.

@@ -48,11 +48,11 @@ DataSession::DataSession(std::unique_ptr<DataProcessor> processor, TradingDesk& 
 DataSession::~DataSession() = default;
 
 std::optional<QString> DataSession::current_file() const {
-    return _processor ? _processor->current_file : std::nullopt;
+    return _processor ? _processor->current_file() : std::nullopt;
 }
 
 ActionResult DataSession::open(const QString& path, std::optional<DateTime> anchor) {
-    if (_processor) _processor->current_file = path;
+    if (_processor) _processor->set_current_file(path);
     return _start(path, anchor);
 }
 
@@ -137,7 +137,7 @@ void DataSession::reset() {
                 disconnect_worker(thread);
                 ask_to_stop(thread);
                 // The processor retires its own loader below; any other worker is reaped here.
-                if (!thread->wait(RESET_THREAD_WAIT_MS) && (!_processor || thread != _processor->loader_thread))
+                if (!thread->wait(RESET_THREAD_WAIT_MS) && (!_processor || thread != _processor->loader_thread()))
                     reap_when_finished(thread);
             }
             std::erase(_workers, thread);
@@ -161,30 +161,16 @@ DataRange DataSession::install(const FileLoadResult& result, const FileThread* l
         result.min_date.isValid() ? std::optional(DateTime::from_qdate(result.min_date)) : std::nullopt;
     const std::optional<DateTime> max_dt =
         result.max_date.isValid() ? std::optional(DateTime::from_qdate(result.max_date)) : std::nullopt;
-    DataProcessor& p = *_processor;
-    p.data = data;
-    p.filtered_data = data;
-    p._data_sorted_unique = true;
-    try {
-        p.set_tick_array_cache(data, loader ? loader->tick_arrays : nullptr);
-        p.configure_from_loader(loader, data);
-    } catch (...) {
-        log_caught_failure("DataSession::install (tick cache)");
-        p.set_tick_array_cache(data, nullptr);
-        p.min_date = min_dt;
-        p.max_date = max_dt;
-    }
-    _range.first = p.global_min_date ? p.global_min_date : min_dt;
-    _range.last = p.global_max_date ? p.global_max_date : max_dt;
-    p.min_date = _range.first;
-    p.max_date = _range.last;
+    const auto [first, last] = _processor->install_load(data, loader, min_dt, max_dt);
+    _range.first = first;
+    _range.last = last;
     return _range;
 }
 
 bool DataSession::select(const QString& symbol) {
     name_symbol(symbol);
     const TradingDesk::DisciplineMark discipline = _desk.discipline_mark();
-    _desk.set_tick_data(_processor ? _processor->data : nullptr);
+    _desk.set_tick_data(_processor ? _processor->data() : nullptr);
     if (!_desk.select_symbol(symbol, true)) return false;
     _desk.restore_discipline(discipline);
     emit loaded(symbol, _range);

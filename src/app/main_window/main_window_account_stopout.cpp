@@ -79,7 +79,7 @@ void VavororeZiz::_tell_stop_out_left_open(size_t closed_count) {
 
 void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& current_time,
                                 const std::function<QString(double)>& format_money) {
-    const TickFrame ticks = data_processor ? data_processor->filtered_data : nullptr;
+    const TickFrame ticks = data_processor ? data_processor->filtered_data() : nullptr;
     if (charts.empty() || !ticks || ticks->height() == 0) return;
     ChartWidget* master = charts.front();
     current_time = master ? master->current_time() : std::nullopt;

@@ -44,7 +44,7 @@ const char* const LOAD_GUIDE =
 
 void VavororeZiz::add_new_chart() {
     try {
-        if (!data_processor || !data_processor->filtered_data || data_processor->filtered_data->height() == 0) {
+        if (!data_processor || !data_processor->filtered_data() || data_processor->filtered_data()->height() == 0) {
             show_markup_popup(ui_text(QString::fromUtf8(LOAD_GUIDE)), QStringLiteral("Thông báo"), QString());
             return;
         }

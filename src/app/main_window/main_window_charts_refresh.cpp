@@ -89,7 +89,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             }
             chart->is_backtest_running = false;
             chart->set_bars(p.resampled_data);
-            chart->_data_window_generation = w.data_processor ? w.data_processor->window_generation : 0;
+            chart->_data_window_generation = w.data_processor ? w.data_processor->window_generation() : 0;
             chart->start_date = p.new_start.value_or(chart->start_date);
             chart->timeframe = p.timeframe;
             ChartWidget::ReplayCursor& cursor = chart->edit_cursor();
@@ -183,7 +183,7 @@ frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* 
     try {
         if (!chart || chart->timeframe != timeframe) return nullptr;
         DataProcessor* dp = data_processor.get();
-        if (dp && dp->windowed && chart->_data_window_generation != dp->window_generation) return nullptr;
+        if (dp && dp->windowed() && chart->_data_window_generation != dp->window_generation()) return nullptr;
         const frame::FramePtr bars = chart->bars();
         if (!bars || bars->height() == 0 || !bars->has_column("datetime")) return nullptr;
         const std::optional<DateTime> anchor = TimeUtils::normalize_time(chart->current_time());
@@ -192,7 +192,7 @@ frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* 
         if (!dp) return nullptr;
         const std::optional<DateTime> bar_start = bar_bucket_start(timeframe, *end);
         if (!bar_start) return nullptr;
-        const frame::FramePtr ticks = dp->filtered_data;
+        const frame::FramePtr ticks = dp->filtered_data();
         if (!ticks || ticks->height() == 0) return nullptr;
         TickArraysPtr arrays = chart->_tick_arrays;
         if (chart->_np_cache_source != ticks || !arrays || chart->time_array.empty()) {
@@ -254,7 +254,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
         }
     }
     DataProcessor* dp = data_processor.get();
-    if (!dp || !dp->filtered_data || dp->filtered_data->height() == 0) {
+    if (!dp || !dp->filtered_data() || dp->filtered_data()->height() == 0) {
         show_popup(ui_text(QStringLiteral("Không có dữ liệu! Vui lòng chọn lại ngày bắt đầu và ấn cập nhật lại")));
         return;
     }
@@ -279,7 +279,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
     }
 
     bool data_window_changed = false;
-    if (dp->windowed) {
+    if (dp->windowed()) {
         try {
             const bool need_context = !dp->window_has_required_context(TimeValue(p.new_start), p.timeframe);
             data_window_changed = dp->ensure_window_for_time(TimeValue(p.new_start), need_context, p.timeframe);
@@ -295,7 +295,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
             return;
         }
         if (data_window_changed) {
-            if (desk) desk->set_tick_data(dp->data);
+            if (desk) desk->set_tick_data(dp->data());
             drop_tick_caches(charts, false);
         }
     }
@@ -321,14 +321,14 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
         frame::FramePtr bars;
         if (!data_window_changed) bars = _fast_resample_existing_chart_to_time(old_chart, p.timeframe, TimeValue(p.new_start));
         if (!bars || bars->height() == 0) bars = dp->resample_data(p.timeframe, ResampleEnd(p.new_start), true);
-        if (dp->windowed && bars && bars->height() > 0 && bars->height() < THIN_WINDOW_BARS) {
-            const std::optional<DateTime> global_min = dp->global_min_date;
+        if (dp->windowed() && bars && bars->height() > 0 && bars->height() < THIN_WINDOW_BARS) {
+            const std::optional<DateTime> global_min = dp->global_min_date();
             if (!global_min || (p.new_start && *p.new_start > global_min->add_seconds(86400.0))) {
-                double before_now = dp->window_before_days;
+                double before_now = dp->window_before_days();
                 if (!(before_now != 0.0) || std::isnan(before_now)) before_now = 1.0;
-                dp->window_before_days = std::min(std::max(before_now * 2.0, before_now + 2.0), MAX_WINDOW_BEFORE_DAYS);
+                dp->widen_window_before(std::min(std::max(before_now * 2.0, before_now + 2.0), MAX_WINDOW_BEFORE_DAYS));
                 if (dp->ensure_window_for_time(TimeValue(p.new_start), true, p.timeframe)) {
-                    if (desk) desk->set_tick_data(dp->data);
+                    if (desk) desk->set_tick_data(dp->data());
                     drop_tick_caches(charts, true);
                     bars = dp->resample_data(p.timeframe, ResampleEnd(p.new_start), true);
                 }

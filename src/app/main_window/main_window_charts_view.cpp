@@ -102,7 +102,7 @@ void VavororeZiz::sync_all_charts_to_current_time() {
             const TimeArray bar_times = time_array_of(chart->bars()->column("datetime"));
             chart->backtest_idx = anchor_bar_index(bar_times.values.span(), bar_times.unit, master_at);
 
-            const frame::FramePtr& ticks = data_processor->filtered_data;
+            const frame::FramePtr& ticks = data_processor->filtered_data();
             if (ticks && ticks->height() > 0) {
                 const TimeArray tick_times = time_array_of(ticks->column("datetime"));
                 const long long row = anchor_bar_index(tick_times.values.span(), tick_times.unit, master_at);

@@ -67,7 +67,7 @@ void stop_workers(VavororeZiz& w, int wait_ms) {
             thread->quit();
             if (thread->wait(wait_ms)) return;
             const bool owned_by_processor =
-                w.data_processor && static_cast<QThread*>(w.data_processor->loader_thread) == thread;
+                w.data_processor && static_cast<const QThread*>(w.data_processor->loader_thread()) == thread;
             if (owned_by_processor) return;  // the processor reaps its own loader
             if (thread->parent() == &w) thread->setParent(nullptr);
             QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);

@@ -199,9 +199,9 @@ void VavororeZiz::load_available_files(bool preserve_current) {
             int match = -1;
             for (int i = 0; i < model->rowCount() && match < 0; ++i)
                 if (model->item(i)->data(Qt::UserRole) == remembered) match = i;
-            if (match < 0 && data_processor && data_processor->current_file &&
-                is_dataset_descriptor(*data_processor->current_file)) {
-                const QString wanted = item_prefix() + dataset_symbol_of_descriptor(*data_processor->current_file);
+            if (match < 0 && data_processor && data_processor->current_file() &&
+                is_dataset_descriptor(*data_processor->current_file())) {
+                const QString wanted = item_prefix() + dataset_symbol_of_descriptor(*data_processor->current_file());
                 for (int i = 0; i < model->rowCount() && match < 0; ++i)
                     if (model->item(i)->data(Qt::UserRole).toString() == wanted) match = i;
             }
@@ -248,11 +248,11 @@ void VavororeZiz::_select_file_combo_for_path(const QString& file_path) {
 }
 
 void VavororeZiz::_restore_file_combo_to_current_source() {
-    if (!file_combo || !data_processor || !data_processor->current_file || data_processor->current_file->isEmpty())
+    if (!file_combo || !data_processor || !data_processor->current_file() || data_processor->current_file()->isEmpty())
         return;
     const QSignalBlocker blocker(file_combo);
     try {
-        const QString current = *data_processor->current_file;
+        const QString current = *data_processor->current_file();
         const QString target = selection_target(current);
         const QString resolved_current = resolved_path_text(current);
         for (int i = 0; i < file_combo->count(); ++i) {

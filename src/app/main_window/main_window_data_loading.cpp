@@ -88,7 +88,7 @@ void VavororeZiz::on_file_selected(const QString& selected_text) {
     if (selected_text.isEmpty() || is_placeholder_text(selected_text)) {
         // Only the data is dropped here, as a placeholder pick always did; the charts and the
         // replay keep what they hold until the next load.
-        if (data_processor) data_processor->data = nullptr;
+        if (data_processor) data_processor->set_data(nullptr);
         return;
     }
     const int index = file_combo ? file_combo->currentIndex() : -1;
@@ -183,7 +183,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     }
     // 5-6. Show the entry; the file already loaded is not loaded again unless asked.
     _select_file_combo_for_path(file_path);
-    const std::optional<QString>& current = data_processor ? data_processor->current_file : _unsupported_asset_file;
+    const std::optional<QString>& current = data_processor ? data_processor->current_file() : _unsupported_asset_file;
     if (!force_reload && current && !current->isEmpty() && current != _unsupported_asset_file &&
         resolved_path_text(*current) == resolved_path_text(file_path))
         return;

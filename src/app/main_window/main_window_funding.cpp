@@ -233,13 +233,13 @@ void VavororeZiz::withdraw_funds() {
 }
 
 void VavororeZiz::_note_funding_without_file() {
-    const bool file_open = data_processor && data_processor->current_file && !data_processor->current_file->isEmpty();
+    const bool file_open = data_processor && data_processor->current_file() && !data_processor->current_file()->isEmpty();
     if (file_open || !trading_system || trading_system->funding_history().empty()) return;
     _funding_booked_without_file.push_back(trading_system->funding_history().back());
 }
 
 void VavororeZiz::_carry_funding_booked_without_file(bool totals_restored) {
-    const bool file_open = data_processor && data_processor->current_file && !data_processor->current_file->isEmpty();
+    const bool file_open = data_processor && data_processor->current_file() && !data_processor->current_file()->isEmpty();
     if (_funding_booked_without_file.empty() || !file_open || !trading_system) return;
     const std::vector<FundingRecord>& held = trading_system->funding_history();
     const auto same_entry = [](const FundingRecord& a, const FundingRecord& b) {

@@ -50,7 +50,7 @@ void WindowTradingHost::show_popup(const QString& message, const QString& title)
 const TradingSystem* WindowTradingHost::trading_system() const { return w.trading_system; }
 
 std::optional<QString> WindowTradingHost::current_file() const {
-    return w.data_processor ? w.data_processor->current_file : std::nullopt;
+    return w.data_processor ? w.data_processor->current_file() : std::nullopt;
 }
 
 std::optional<QString> WindowTradingHost::user_profile() const { return w.level_progress().profile(); }
@@ -141,8 +141,8 @@ std::optional<DataSelectorState> WindowConfigHost::file_combo() const {
 
 std::optional<QString> WindowConfigHost::current_file() const {
     // A pick of "None" drops the data but keeps the name: only a file whose ticks are loaded counts.
-    if (!w.data_processor || !w.data_processor->data) return std::nullopt;
-    return w.data_processor->current_file;
+    if (!w.data_processor || !w.data_processor->data()) return std::nullopt;
+    return w.data_processor->current_file();
 }
 
 // ---- the engine for the settings layer ----

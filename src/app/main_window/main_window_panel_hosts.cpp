@@ -154,7 +154,7 @@ ChartWidget* master_chart(const VavororeZiz& window) { return window.charts.empt
 bool WindowPositionsServices::skip_ui_update() const { return _window.skip_ui_update; }
 bool WindowPositionsServices::can_value() const {
     ChartWidget* master = master_chart(_window);
-    frame::FramePtr ticks = _window.data_processor ? _window.data_processor->filtered_data : nullptr;
+    frame::FramePtr ticks = _window.data_processor ? _window.data_processor->filtered_data() : nullptr;
     if ((!ticks || ticks->height() == 0) && master) ticks = master->bars();
     return ticks && master && master->current_time();
 }
@@ -201,7 +201,7 @@ bool WindowStatsServices::master_chart_replaying() const { return master_replayi
 const CurrencyConverter& WindowStatsServices::converter() { return shared_converter(_window); }
 QFont WindowStatsServices::control_font() const { return _window.font_; }
 std::optional<QString> WindowStatsServices::current_file() const {
-    return _window.data_processor ? _window.data_processor->current_file : std::nullopt;
+    return _window.data_processor ? _window.data_processor->current_file() : std::nullopt;
 }
 QString WindowStatsServices::program_folder() const { return get_app_dir(); }
 QString WindowStatsServices::working_folder() const { return _window.user_working_dir; }

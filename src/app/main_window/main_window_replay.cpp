@@ -269,7 +269,7 @@ void VavororeZiz::_handle_training_replay_end() {
 bool VavororeZiz::_fund_challenge_strict_active() { return fund_challenge_on(); }
 
 QString VavororeZiz::_fund_challenge_current_source_path() const {
-    const std::optional<QString> file = data_processor ? data_processor->current_file : std::nullopt;
+    const std::optional<QString> file = data_processor ? data_processor->current_file() : std::nullopt;
     if (!file || file->isEmpty()) return QString();
     try {
         return desktop::resolve_path(*file);
@@ -338,7 +338,7 @@ void VavororeZiz::_save_training_replay_lock_state() {
 }
 
 bool VavororeZiz::_has_loaded_data() const {
-    return data_processor && data_processor->data && !data_processor->data->is_empty();
+    return data_processor && data_processor->data() && !data_processor->data()->is_empty();
 }
 
 // _mark_session_mode_activity is with the usage journal (main_window_usage.cpp).

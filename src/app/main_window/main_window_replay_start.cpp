@@ -60,11 +60,11 @@ void VavororeZiz::update_start_date(const std::optional<QDateTime>& qdt) {
     const std::optional<DateTime> start = TimeUtils::normalize_time(TimeValue(value));
 
     DataProcessor* processor = data_processor.get();
-    if (!processor || !processor->data || processor->data->is_empty()) {
+    if (!processor || !processor->data() || processor->data()->is_empty()) {
         if (start_date_edit) start_date_edit->setEnabled(false);
         return;
     }
-    const int64_t generation_before = processor->window_generation;
+    const int64_t generation_before = processor->window_generation();
     QString timeframe = QStringLiteral("M1");
     if (tf_button_group) {
         if (QAbstractButton* checked = tf_button_group->checkedButton()) timeframe = checked->text();
@@ -81,16 +81,16 @@ void VavororeZiz::update_start_date(const std::optional<QDateTime>& qdt) {
     }
     if (!filtered_ok) {
         show_popup(ui_text("Lỗi lọc dữ liệu."));
-        processor->filtered_data = nullptr;
+        processor->set_filtered_data(nullptr);
         return;
     }
-    const TickFrame filtered = processor->filtered_data;
+    const TickFrame filtered = processor->filtered_data();
     const long long rows = filtered ? filtered->height() : 0;
     handle_filter_result(filtered, QStringLiteral("Lọc dữ liệu thành công: ") + QString::number(rows) +
                                        QStringLiteral(" ticks. · ") + processor->data_mode_status());
 
-    if (processor->window_generation == generation_before) return;
-    if (desk) desk->set_tick_data(processor->data);
+    if (processor->window_generation() == generation_before) return;
+    if (desk) desk->set_tick_data(processor->data());
     for (ChartWidget* chart : charts) {
         if (!chart) continue;
         chart->_np_cache_source = nullptr;
@@ -102,10 +102,10 @@ void VavororeZiz::handle_filter_result(const TickFrame& filtered, const QString&
     if (!filtered || filtered->is_empty()) {
         show_popup(ui_text(QStringLiteral("Lỗi lọc dữ liệu: ") + error +
                            QStringLiteral(". Vui lòng kiểm tra file dữ liệu hoặc khoảng thời gian lọc.")));
-        if (data_processor) data_processor->filtered_data = nullptr;
+        if (data_processor) data_processor->set_filtered_data(nullptr);
         return;
     }
-    if (data_processor) data_processor->filtered_data = filtered;
+    if (data_processor) data_processor->set_filtered_data(filtered);
 }
 
 void VavororeZiz::handle_filter_result(const QVariant& filtered_data, const QString& message) {
@@ -187,14 +187,14 @@ void VavororeZiz::_continue_history_jump(DateTime target_time) {
         DataProcessor* processor = data_processor.get();
         std::optional<DateTime> upper, lower;
         if (processor) {
-            upper = TimeUtils::normalize_time(TimeValue(processor->global_max_date));
-            if (!upper) upper = frame_time_bound(processor->data, true);
-            lower = TimeUtils::normalize_time(TimeValue(processor->global_min_date));
-            if (!lower) lower = frame_time_bound(processor->data, false);
+            upper = TimeUtils::normalize_time(TimeValue(processor->global_max_date()));
+            if (!upper) upper = frame_time_bound(processor->data(), true);
+            lower = TimeUtils::normalize_time(TimeValue(processor->global_min_date()));
+            if (!lower) lower = frame_time_bound(processor->data(), false);
         }
         if (upper && target > *upper) target = *upper;
         if (lower && target < *lower) target = *lower;
-        if (processor && processor->windowed) {
+        if (processor && processor->windowed()) {
             QString timeframe = QStringLiteral("M1");
             if (active_chart && !active_chart->timeframe.isEmpty()) timeframe = active_chart->timeframe;
             processor->ensure_window_for_time(TimeValue(target), false, timeframe);

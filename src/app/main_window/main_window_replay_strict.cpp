@@ -73,7 +73,7 @@ std::pair<std::optional<DateTime>, std::optional<DateTime>> frame_range(const fr
 // ---- strict mode ----
 
 bool VavororeZiz::_fund_challenge_can_start_strict(bool show_message) {
-    const bool loaded = _has_loaded_data() && data_processor->current_file && !data_processor->current_file->isEmpty();
+    const bool loaded = _has_loaded_data() && data_processor->current_file() && !data_processor->current_file()->isEmpty();
     if (!loaded) {
         if (show_message)
             show_popup(ui_choice("Hãy tải và chọn một mã dữ liệu trước khi bật Luyện Thi Quỹ.\n\nSau khi Challenge bắt "
@@ -99,10 +99,10 @@ std::pair<std::optional<DateTime>, double> VavororeZiz::_choose_fund_challenge_r
     if (!_has_loaded_data()) return {std::nullopt, 0.0};
     std::optional<DateTime> data_min, data_max;
     try {
-        data_min = data_processor->global_min_date;
-        data_max = data_processor->global_max_date;
+        data_min = data_processor->global_min_date();
+        data_max = data_processor->global_max_date();
         if (!data_min || !data_max) {
-            const auto [lo, hi] = frame_range(data_processor->data);
+            const auto [lo, hi] = frame_range(data_processor->data());
             if (!data_min) data_min = lo;
             if (!data_max) data_max = hi;
         }

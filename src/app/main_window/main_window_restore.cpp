@@ -116,7 +116,7 @@ void VavororeZiz::restore_after_load() {
     run->id = ++_restore_run_id;
 
     // 1-3. What there is to restore.
-    run->current_file = data_processor && data_processor->current_file ? *data_processor->current_file : QString();
+    run->current_file = data_processor && data_processor->current_file() ? *data_processor->current_file() : QString();
     if (run->current_file.isEmpty()) {
         _finish_restore_overlay();
         return;
@@ -155,7 +155,7 @@ void VavororeZiz::restore_after_load() {
     const QString saved_timeframe = point.timeframe;
 
     // 8-9. Data to restore onto, and the overlay.
-    if (!data_processor->data || data_processor->data->height() == 0) {
+    if (!data_processor->data() || data_processor->data()->height() == 0) {
         _carry_funding_booked_without_file(false);
         _finish_restore_overlay();
         return;
@@ -178,12 +178,12 @@ void VavororeZiz::restore_after_load() {
         } catch (...) {
             log_caught_failure("VavororeZiz::restore_after_load (anchor from the start date box)");
         }
-        if (!anchor) anchor = last_frame_time(data_processor->data);
+        if (!anchor) anchor = last_frame_time(data_processor->data());
     }
-    const std::optional<DateTime> lower = data_processor->global_min_date ? data_processor->global_min_date
-                                                                          : frame_bound(data_processor->data, false);
-    const std::optional<DateTime> upper = data_processor->global_max_date ? data_processor->global_max_date
-                                                                          : frame_bound(data_processor->data, true);
+    const std::optional<DateTime> lower = data_processor->global_min_date() ? data_processor->global_min_date()
+                                                                          : frame_bound(data_processor->data(), false);
+    const std::optional<DateTime> upper = data_processor->global_max_date() ? data_processor->global_max_date()
+                                                                          : frame_bound(data_processor->data(), true);
     if (anchor && lower && *anchor < *lower) anchor = lower;
     if (anchor && upper && *anchor > *upper) anchor = upper;
     master_time = anchor;

@@ -181,7 +181,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
 
     // 18-19. Data, display converter and trading engine on the shared settings object.
     auto processor = std::make_unique<detail::WindowDataProcessor>();
-    processor->app_config = config;
+    processor->use_settings(config);
     converter = std::make_shared<CurrencyConverter>(config);
     desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
     data_session = std::make_unique<DataSession>(std::move(processor), *desk);

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/workspace_store/save_notice.h"
 #include "chart/chart_widget.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -70,8 +71,8 @@ bool VavororeZiz::_save_strategy_library(const StrategyLibrary& library) {
         return true;
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::Strategies, QString::fromUtf8(e.what()));
-        strategy_dialogs->warning(this, ui_text("Lỗi"),
-                                  ui_text(QStringLiteral("Không thể lưu chiến lược:\n") + QString::fromUtf8(e.what())));
+        const SaveNotice box = strategy_save_box(QString::fromUtf8(e.what()));
+        strategy_dialogs->warning(this, box.title, box.text);
         return false;
     }
 }

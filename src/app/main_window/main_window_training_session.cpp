@@ -285,12 +285,12 @@ void VavororeZiz::show_training_report() {
 // ---- random jumps ----
 
 std::optional<DateTime> VavororeZiz::_choose_reaction_random_anchor() {
-    if (!data_processor || !data_processor->data || data_processor->data->is_empty()) return std::nullopt;
-    std::optional<DateTime> first = TimeUtils::normalize_time(data_processor->global_min_date);
-    std::optional<DateTime> last = TimeUtils::normalize_time(data_processor->global_max_date);
+    if (!data_processor || !data_processor->data() || data_processor->data()->is_empty()) return std::nullopt;
+    std::optional<DateTime> first = TimeUtils::normalize_time(data_processor->global_min_date());
+    std::optional<DateTime> last = TimeUtils::normalize_time(data_processor->global_max_date());
     try {
         if (!first || !last) {
-            const frame::Column& column = data_processor->data->column("datetime");
+            const frame::Column& column = data_processor->data()->column("datetime");
             const auto values = column.i64();
             if (values.empty()) return std::nullopt;
             const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
@@ -309,7 +309,7 @@ std::optional<DateTime> VavororeZiz::_choose_reaction_random_anchor() {
 namespace {
 
 bool has_tick_data(const DataProcessor* processor) {
-    return processor && processor->data && !processor->data->is_empty() && processor->data->has_column("datetime");
+    return processor && processor->data() && !processor->data()->is_empty() && processor->data()->has_column("datetime");
 }
 
 void show_play_icon(VavororeZiz& w) {
@@ -395,22 +395,22 @@ void VavororeZiz::_continue_after_pause(const std::function<void()>& finish) {
         std::optional<QDate> current_day;
         if (const auto t = TimeUtils::normalize_time(master_time)) current_day = t->date();
         std::optional<QDate> selected;
-        if (dp->windowed) {
-            const auto first = TimeUtils::normalize_time(dp->global_min_date);
-            const auto last = TimeUtils::normalize_time(dp->global_max_date);
+        if (dp->windowed()) {
+            const auto first = TimeUtils::normalize_time(dp->global_min_date());
+            const auto last = TimeUtils::normalize_time(dp->global_max_date());
             if (!first || !last) return finish();
             const QDate candidate = candidate_jump_day(first->date(), last->date(), current_day);
             dp->ensure_window_for_time(DateTime::from_qdate(candidate).add_micros(12 * MICROS_PER_HOUR), true, timeframe);
-            if (!dp->data || dp->data->is_empty()) return finish();
-            selected = pick_jump_date(distinct_dates(dp->data), current_day, candidate);
+            if (!dp->data() || dp->data()->is_empty()) return finish();
+            selected = pick_jump_date(distinct_dates(dp->data()), current_day, candidate);
         } else {
-            if (!dp->data) return finish();
-            selected = pick_jump_date(distinct_dates(dp->data), current_day, std::nullopt);
+            if (!dp->data()) return finish();
+            selected = pick_jump_date(distinct_dates(dp->data()), current_day, std::nullopt);
         }
         if (!selected) return finish();
 
         const DateTime new_start = DateTime::from_qdate(*selected);
-        if (dp->windowed) dp->ensure_window_for_time(new_start, false, timeframe);
+        if (dp->windowed()) dp->ensure_window_for_time(new_start, false, timeframe);
         master_time = new_start;
         if (start_date_edit) {
             try {

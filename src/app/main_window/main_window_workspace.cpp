@@ -5,6 +5,7 @@
 #include "app/charts/chart_look_managers.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/workspace_store/save_notice.h"
 #include "app/workspace_store/workspace_store.h"
 #include "chart/chart_widget.h"
 #include "chart/pending_order.h"
@@ -46,7 +47,7 @@ namespace {
 inline constexpr double DEFAULT_RIGHT_MARGIN_PX = 84.0;
 
 QString current_file_of(const VavororeZiz& w) {
-    return w.data_processor && w.data_processor->current_file ? *w.data_processor->current_file : QString();
+    return w.data_processor && w.data_processor->current_file() ? *w.data_processor->current_file() : QString();
 }
 
 std::optional<QString> state_file_for(const VavororeZiz& w, const QString& file_path, const char* folder,
@@ -299,19 +300,8 @@ bool VavororeZiz::_save_workspace_file(bool clean_shutdown, bool force) {
 }
 
 void VavororeZiz::_report_failed_save(SaveTarget target, const QString& cause) {
-    if (!_save_failures.failed(target, cause)) return;
-    // The strategy library answers its own save action with the box it always shows.
-    if (target == SaveTarget::Strategies) return;
-    // The close asks the trader itself, and it has no later save to promise.
-    if (_saving_for_close) return;
-    const char* what = target == SaveTarget::Workspace
-                           ? "Không lưu được phiên làm việc của file dữ liệu này (bố cục, biểu đồ, chỉ báo, hình vẽ, "
-                             "vị thế, lệnh chờ)."
-                       : target == SaveTarget::SymbolState ? "Không lưu được lệnh và tài khoản của file dữ liệu này."
-                                                           : "Không lưu được cài đặt (settings.ini).";
-    show_popup(ui_text(what) + QLatin1Char('\n') + ui_text(cause) + QLatin1Char('\n') +
-                   ui_text("Chương trình sẽ thử lại ở lần lưu sau."),
-               ui_text("Lỗi lưu dữ liệu"));
+    if (const std::optional<SaveNotice> notice = failed_save_notice(_save_failures, target, cause, _saving_for_close))
+        show_popup(notice->text, notice->title);
 }
 
 void VavororeZiz::_workspace_autosave_tick() {

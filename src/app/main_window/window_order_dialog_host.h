@@ -24,7 +24,7 @@ public:
     std::optional<double> chart_last_close() const override { return chart ? chart->last_close_price() : std::nullopt; }
     std::optional<double> chart_current_ask() const override { return chart ? chart->current_ask_price() : std::nullopt; }
     TickArraysPtr tick_arrays() override {
-        if (!w.data_processor || !w.data_processor->filtered_data) return nullptr;
+        if (!w.data_processor || !w.data_processor->filtered_data()) return nullptr;
         return w.data_processor->get_tick_arrays();
     }
     std::optional<DateTime> replay_time() const override { return chart ? chart->current_time() : std::nullopt; }

@@ -132,7 +132,7 @@ public:
     }
     std::optional<QString> open_data_file() const override {
         if (!_window.data_processor) return std::nullopt;
-        return _window.data_processor->current_file.value_or(QString());
+        return _window.data_processor->current_file().value_or(QString());
     }
     QString config_folder() const override { return QFileInfo(_window.config_file).absolutePath(); }
     void wipe_open_file_state() override { _window._wipe_open_file_state(); }

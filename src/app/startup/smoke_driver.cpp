@@ -80,7 +80,7 @@ void pick_demo_file(QPointer<VavororeZiz> target, std::function<void()> done) {
     auto loaded = std::make_shared<bool>(false);
     QObject::connect(poll, &QTimer::timeout, target, [target, poll, loaded, done] {
         if (!target) return;
-        if (!*loaded && target->data_processor && target->data_processor->data && !target->data_session->loader()) {
+        if (!*loaded && target->data_processor && target->data_processor->data() && !target->data_session->loader()) {
             *loaded = true;
             say("loaded");
             // A file without saved state opens no chart by itself: the user applies the start

@@ -133,7 +133,7 @@ private:
                 }
             return false;
         }
-        if (!_window->data_processor || !_window->data_processor->data || _window->data_session->loader()) return false;
+        if (!_window->data_processor || !_window->data_processor->data() || _window->data_session->loader()) return false;
         if (_window->charts.empty()) {
             if (!_chart_asked && _window->update_chart_btn) _window->update_chart_btn->click();
             _chart_asked = true;
@@ -236,11 +236,11 @@ private:
         // tick goes on running and taking that tick again, its time standing still, so the end is
         // looked for whether it runs or not.
         const DataProcessor* dp = _window->data_processor.get();
-        if (dp && dp->max_date && master->current_time() &&
-            master->current_time()->add_seconds(60.0) >= *dp->max_date && dp->min_date) {
+        if (dp && dp->max_date() && master->current_time() &&
+            master->current_time()->add_seconds(60.0) >= *dp->max_date() && dp->min_date()) {
             if (master->is_backtest_running) _window->pause_replay();
             ++_restarts;
-            _window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(dp->min_date->add_seconds(86400.0)));
+            _window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(dp->min_date()->add_seconds(86400.0)));
             _window->update_chart_btn->click();
             return;
         }

@@ -439,7 +439,7 @@ private:
                                }
                            fail(QStringLiteral("no sample file in the data selector"));
                        },
-                       [this] { return _w->data_processor && _w->data_processor->data && !_w->data_session->loader(); })},
+                       [this] { return _w->data_processor && _w->data_processor->data() && !_w->data_session->loader(); })},
         // The replay start is typed into its field, as the field's format shows it.
         {"start date typed", once_then(
                                  [this] {
