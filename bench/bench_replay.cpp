@@ -9,7 +9,8 @@
 // speed 30, redraws under an injected step load, the bars read after a step at 1000 and 100000 bars, and the
 // follower's first builds, in memory on 10 M one-second ticks of a random walk; and the window
 // moves per replayed day of a windowed load of a 10 M-tick file from tools/gen_ticks; skip-mode
-// steps per second with 0 and 1 pending order (the table rebuild of every step) and pending
+// steps per second with 0, 1 and 10 pending orders on each of 1 and 3 charts (the table rebuild of
+// every step) and pending
 // records evaluated per second with 1000 orders that do not trigger.
 
 #include "chart/chart_replay.h"
@@ -338,28 +339,39 @@ public:
     }
 };
 
+// The pending orders (given per chart) are on every chart, the followers' included.
 void B8_SkipModeStepsWithPendingOrders(benchmark::State& state) {
-    Rig rig(ten_million(), 1, true, 0);
+    Rig rig(ten_million(), int(state.range(1)), true, 0);
     TableHost host;
     host.dp = &rig.dp;
     host.engine = &rig.engine;
-    LoadedChart& chart = rig.master();
-    host.list = {&chart};
-    chart.backtest_app = &host;
+    for (const auto& chart : rig.owned) {
+        host.list.push_back(chart.get());
+        chart->backtest_app = &host;
+    }
+    LoadedChart& master = rig.master();
     QObject::connect(&rig.trading_desk, &TradingDesk::pending_orders_changed, [&host] { host.rebuild(); });
     // Far below the market: never triggers.
-    for (int64_t i = 0; i < state.range(0); ++i)
-        chart.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
+    for (const auto& chart : rig.owned)
+        for (int64_t i = 0; i < state.range(0); ++i)
+            chart->add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
     int64_t steps = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 20'000; ++i) chart.advance_backtest();
+        for (int i = 0; i < 20'000; ++i) master.advance_backtest();
         steps += 20'000;
     }
     state.counters["steps_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
-    state.SetLabel(std::to_string(state.range(0)) + " pending");
+    state.SetLabel(std::to_string(state.range(0)) + " pending, charts " + std::to_string(state.range(1)));
 }
 // 300 iterations of 20 000 steps stay inside the ten million ticks, as B1's count does.
-BENCHMARK(B8_SkipModeStepsWithPendingOrders)->Arg(0)->Arg(1)->Arg(10)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(B8_SkipModeStepsWithPendingOrders)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({10, 1})
+    ->Args({0, 3})
+    ->Args({10, 3})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 void B9_PendingRecordsEvaluated(benchmark::State& state) {
     Rig rig(make_ticks(100'000), 1, true, 0);

@@ -53,6 +53,14 @@ struct detail::ReplayEngine {
     // The master's skip-mode step on a quiet tick, taken without the whole step's frame; false,
     // with nothing done, when the tick asks for the whole step.
     static bool quiet_master_step(ChartWidget& chart);
+    // What the quiet step does once its tests passed, with the followers' steps inside it
+    // (`WITH_FOLLOWERS`) or without them; the first out of line, so that the step of one chart
+    // keeps its frame.
+    template <bool WITH_FOLLOWERS>
+    [[gnu::always_inline]] static inline void take_quiet_tick(ChartWidget& chart, ChartHost& app, long long idx,
+                                                              int64_t t, ChartWidget::FormingCandle& open);
+    [[gnu::noinline]] static void take_quiet_tick_with_followers(ChartWidget& chart, ChartHost& app, long long idx,
+                                                                 int64_t t, ChartWidget::FormingCandle& open);
     static void run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time);
 
     // The step's pieces: the chart's tick arrays, its candle rows and span, the closed-bar
@@ -68,8 +76,9 @@ struct detail::ReplayEngine {
     [[gnu::always_inline]] static inline bool fold_passed_ticks(ChartWidget& chart, ChartWidget::ReplayCursor& c,
                                                                 long long from, long long to);
     [[gnu::always_inline]] static inline void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks);
+    // Inline wherever it is used: its try costs nothing until a stage throws.
     template <class F>
-    static void run_stage(ChartWidget& chart, const char* stage, F&& body);
+    [[gnu::always_inline]] static inline void run_stage(ChartWidget& chart, const char* stage, F&& body);
     [[gnu::always_inline]] static inline void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step);
     [[gnu::always_inline]] static inline void publish_and_test_end(ChartWidget& chart, DataProcessor& dp);
     [[gnu::always_inline]] static inline void allow_deferring(ChartWidget& chart, DateTime master_time);
@@ -445,16 +454,15 @@ void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcesso
 }
 
 // A follower's skip-mode step while its candle stays open: the master moved one tick on within
-// that candle, the follower has no pending orders and nothing asks for its candle rows to be made
-// anew (a jump, a new timeframe or tick window, the end of the data). The full step would then
-// only move the tick, fold it into the forming candle and run the stop check the tick needs once
-// (the first chart to see the tick runs it); this does the same without the rest of the step.
+// that candle and nothing asks for its candle rows to be made anew (a jump, a new timeframe or
+// tick window, the end of the data). The full step would then only move the tick, fold it into the
+// forming candle, run the stop check the tick needs once (the first chart to see the tick runs
+// it) and the pending orders' stage; this does the same without the rest of the step.
 // Anything else, a new candle first of all (the strategy, the redraw), takes the full step.
 [[gnu::noinline]] bool detail::ReplayEngine::follow_within_candle(ChartWidget& chart, DateTime master_time) {
     ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     // (A span never set, its end 0, holds no tick: the span test below sends the step the full way.)
     if (!c.tick_idx || c.last_processed_idx != c.tick_idx) return false;
-    if (!chart.pending_orders().empty() || !chart._pending_refusals_told.empty()) return false;
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back())
         return false;
     if (chart._candle_timeframe.constData() != chart.timeframe.constData() ||
@@ -501,6 +509,7 @@ void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcesso
     if (desk && !stop_check_done(desk->engine(), bid, ask, time) && chart.backtest_app &&
         chart.backtest_app->master_time() == master_time)
         run_stage(chart, "sl-tp", [&] { check_stops_once(*desk, bid, ask, time); });
+    run_pending_stage(chart, bid, ask, time);
     return true;
 }
 
@@ -522,6 +531,15 @@ long long gallop_lower_bound(const int64_t* times, long long from, long long to,
     return std::lower_bound(times + below, times + bound, key) - times;
 }
 
+// The last tick of first + 1 .. last before the first one whose quote leaves `band` (a pending
+// order's trigger reached, or a price that is not a number), `first` when the next one does.
+long long last_tick_inside_band(const ChartWidget::PendingBand& band, const double* bids, const double* asks,
+                                long long first, long long last) {
+    for (long long k = first + 1; k <= last; ++k)
+        if (!(band.bid_floor < bids[k] && asks[k] < band.ask_ceiling)) return k - 1;
+    return last;
+}
+
 // Ticks looked at ahead when a follower's deferring is allowed: a candle longer than this in ticks
 // is allowed again in parts, each part one step of the short way.
 constexpr long long DEFER_SCAN_TICKS = 1 << 16;
@@ -531,7 +549,7 @@ constexpr long long DEFER_SCAN_TICKS = 1 << 16;
 // After a follower's step in skip mode: allows the master's next steps to be deferred while each
 // of them would take the short way above and do nothing the stops of the master do not cover.
 // The follower must be at the master's own moment (a shifted follower takes its step), hold no
-// pending order, and stand in its open candle as the short way wants it; the ticks ahead are
+// pending order the deferred ticks reach, and stand in its open candle as the short way wants it; the ticks ahead are
 // read for the last one the master can step to with nothing but the fold of one tick: every
 // tick up to it lies in the open candle, on a whole microsecond (the master's time is one), at
 // least a microsecond before the next tick (the follower's tick is the master's), before the last
@@ -540,7 +558,12 @@ constexpr long long DEFER_SCAN_TICKS = 1 << 16;
 void detail::ReplayEngine::allow_deferring(ChartWidget& chart, DateTime master_time) {
     ChartHost* app = chart.backtest_app;
     if (chart.is_master || !chart.skip_ui_update_ || !app || app->master_time() != master_time) return;
-    if (!chart.pending_orders().empty() || !chart._pending_refusals_told.empty()) return;
+    // Pending orders allow it while the band of the list (worked out by the step that found none
+    // of them to trigger) holds every tick deferred: their stage then does nothing on those ticks.
+    // A change of the list ends the deferring.
+    if (!chart._pending_refusals_told.empty()) return;
+    const bool pending = !chart.pending_orders().empty();
+    if (pending && !chart._pending_band.valid) return;
     const ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     if (!c.tick_idx || c.last_processed_idx != c.tick_idx) return;
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return;
@@ -591,6 +614,8 @@ void detail::ReplayEngine::allow_deferring(ChartWidget& chart, DateTime master_t
         }
         if (stopped) break;
     }
+    if (pending) last = last_tick_inside_band(chart._pending_band, chart.bid_array.data, chart.ask_array.data,
+                                              first, last);
     if (last > first) chart._defer_until(times[last] / NANOS_PER_MICRO + 1, last);
 }
 
@@ -914,17 +939,53 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
         run_stage(chart, "auto-strategy", [&] { run_auto_strategy_on_closed_bar(chart, step); });
 }
 
+// The followers step inside the master's step, as in the whole step: after the master's quote and
+// time are out and before its candle takes the tick. Their steps touch their own cursors and
+// candles only, so what the quiet step's tests found of the master's still holds after them.
+template <bool WITH_FOLLOWERS>
+void detail::ReplayEngine::take_quiet_tick(ChartWidget& chart, ChartHost& app, long long idx, int64_t t,
+                                           ChartWidget::FormingCandle& open) {
+    // Only with followers is a stop check shared (their steps and the master's): without them
+    // the step keeps no memo of it (outside a master step's scope none is noted or read).
+    const MasterStepScope master_step(WITH_FOLLOWERS);
+    ++chart.step_counter;
+    ++chart.replay_quiet_step_count;
+    ChartWidget::ReplayCursor& c = chart._cursor;
+    const double bid = chart.bid_array[idx], ask = chart.ask_array[idx], volume = chart.volume_array[idx];
+    const DateTime time = DateTime::from_micros(t);
+    const std::optional<DateTime> when = engaged(time);
+    c.land(idx, bid, ask, when);
+    if (TradingDesk* desk = chart.desk) desk->set_quote(bid, ask, when);
+    app.set_master_time(when);
+    app.set_master_speed(chart.speed);
+    if constexpr (WITH_FOLLOWERS) app.sync_backtest();
+    chart._replay_end_queued = false;
+    // Its five fields are known to be there (tested above).
+    fold_tick_into_whole_candle(open, bid, ask, volume);
+    chart._candle_rows_changed(false);
+    if (TradingDesk* desk = chart.desk) {
+        if constexpr (WITH_FOLLOWERS)
+            run_stage(chart, "sl-tp", [&] { check_stops_once(*desk, bid, ask, time); });
+        else
+            run_stage(chart, "sl-tp", [&] { desk->check_sl_tp(bid, ask, time); });
+    }
+    run_pending_stage(chart, bid, ask, time);
+}
+
+void detail::ReplayEngine::take_quiet_tick_with_followers(ChartWidget& chart, ChartHost& app, long long idx,
+                                                          int64_t t, ChartWidget::FormingCandle& open) {
+    take_quiet_tick<true>(chart, app, idx, t, open);
+}
+
 // A master's step in skip mode while nothing but the tick changes: the next tick lies in the forming
 // candle and before the last second of the data, the load is held whole and its tick arrays are
-// the chart's, the candle rows stand as the last step left them, and no other chart follows. The
-// whole step then lands on the tick, publishes its quote and time, folds it into the forming
+// the chart's, and the candle rows stand as the last step left them. The whole step then lands on
+// the tick, publishes its quote and time, brings the followers to it, folds it into the forming
 // candle and runs the stops and the pending orders (each tells a quiet tick in a few comparisons);
 // no strategy, redraw or trade refresh is due. This does the same with no more than those reads.
 bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     ChartHost* app = chart.backtest_app;
-    // Followers make every tick the whole step's (the master syncs them): asked first, so a replay
-    // with several charts pays for none of the tests below.
-    if (!app || app->chart_count() > 1 || chart.has_deferred_steps()) return false;
+    if (!app || chart.has_deferred_steps()) return false;
     const DataProcessor* dp = app->data_processor();
     if (!dp || dp->windowed() || !dp->global_max_date() || !dp->filtered_data() ||
         chart._np_cache_source != dp->filtered_data())
@@ -949,25 +1010,8 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
     if (t >= dp->global_max_date()->micros() - END_OF_DATA_MARGIN_MICROS) return false;
-
-    ++chart.step_counter;
-    ++chart.replay_quiet_step_count;
-    const double bid = chart.bid_array[idx], ask = chart.ask_array[idx], volume = chart.volume_array[idx];
-    const DateTime time = DateTime::from_micros(t);
-    const std::optional<DateTime> when = engaged(time);
-    c.land(idx, bid, ask, when);
-    if (TradingDesk* desk = chart.desk) desk->set_quote(bid, ask, when);
-    app->set_master_time(when);
-    app->set_master_speed(chart.speed);
-    chart._replay_end_queued = false;
-    // Its five fields are known to be there (tested above).
-    fold_tick_into_whole_candle(open, bid, ask, volume);
-    chart._candle_rows_changed(false);
-    // No other chart steps inside this one, so no stop check is shared: the step keeps no memo
-    // of it (outside a master step's scope none is noted or read).
-    if (TradingDesk* desk = chart.desk)
-        run_stage(chart, "sl-tp", [&] { desk->check_sl_tp(bid, ask, time); });
-    run_pending_stage(chart, bid, ask, time);
+    if (app->chart_count() > 1) take_quiet_tick_with_followers(chart, *app, idx, t, open);
+    else take_quiet_tick<false>(chart, *app, idx, t, open);
     return true;
 }
 

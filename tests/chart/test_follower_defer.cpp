@@ -1,8 +1,10 @@
 // A follower in skip mode defers its steps while its candle stays open and makes them when it is
-// read: against followers that take the whole step on every tick, over random walks of ticks
-// with uneven gaps (several at one time or none, under a second, over a minute), with reads at random
-// moments, pending orders added and cancelled on a follower, a timeframe change at a boundary,
-// jumps of the master both ways, a closed-bar strategy, and a follower shifted in time.
+// read, and the master takes its quiet step with the followers inside it: against a master and
+// followers that take the whole step on every tick, over random walks of ticks with uneven gaps
+// (several at one time or none, under a second, over a minute), with reads at random moments,
+// pending orders of every kind placed near and far, edited, cancelled and filled on the followers
+// and the master, positions opened and closed from outside the step, a timeframe change at a
+// boundary, jumps of the master both ways, a closed-bar strategy, and a follower shifted in time.
 
 #include "replay_fixtures.h"
 #include "common/desk_seam.h"
@@ -29,7 +31,8 @@ public:
     using ChartWidget::ChartWidget;
     bool whole = false;
     std::vector<DateTime> strategy_bars;
-    void advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) override {
+    void advance_backtest(std::optional<DateTime> master_time = std::nullopt,
+                          std::optional<int> master_speed = std::nullopt) override {
         if (whole) _advance_backtest_in_full(master_time, master_speed);
         else ChartWidget::advance_backtest(master_time, master_speed);
     }
@@ -68,7 +71,13 @@ struct Rig {
         host.processor = &dp;
         host.minute_offset = offset;
         test::load_ticks(dp, ticks);
-        master = std::make_unique<ReplayChart>(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
+        // A processor that knows the data's last time lets the master take its quiet step; without
+        // it every master step is the whole step, which finds the same end in the data itself.
+        if (!whole) {
+            const frame::Column& times = ticks->column("datetime");
+            dp.global_max_date = DateTime::from_micros(times.i64().back() / 1000);
+        }
+        master = std::make_unique<Follower>(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
         master->is_master = true;
         master->skip_ui_update_ = true;
         host.chart_list = {master.get()};
@@ -81,6 +90,8 @@ struct Rig {
             host.chart_list.push_back(&f);
         }
         followers[1]->auto_trading = true;
+        // Money enough for every fill the orders reach.
+        desk.restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
         test::open_stopped_positions(engine, {std::tuple{"buy", 99.0, 100.6}, std::tuple{"sell", 100.7, 99.2}});
     }
     // Every field a reader sees of follower `i`, its bars included when `with_bars`.
@@ -93,7 +104,10 @@ struct Rig {
           << (f.current_time() ? f.current_time()->micros() : -1) << " ref "
           << (f.last_reference_time() ? f.last_reference_time()->micros() : -1) << " bid "
           << f.last_close_price().value_or(-1) << " ask " << f.current_ask_price().value_or(-1) << " rows "
-          << f.data_rows().size() << " pending " << f.pending_orders().size() << " candle";
+          << f.data_rows().size() << " pending " << f.pending_orders().size();
+        for (const PendingOrder& order : f.pending_orders())
+            s << ' ' << order.type.value_or(QString()).toStdString() << ' ' << order.price.value_or(-1);
+        s << " candle";
         if (const ChartWidget::CandleRef& c = f.current_candle())
             for (const std::optional<double>& v :
                  {c->open, c->high, c->low, c->close, c->ask_open, c->ask_high, c->ask_low, c->ask_close, c->volume})
@@ -109,7 +123,10 @@ struct Rig {
         std::ostringstream s;
         s.precision(17);
         s << "balance " << engine.account_balance << " open " << engine.positions().size() << " closed "
-          << engine.trade_history().size();
+          << engine.trade_history().size() << " master pending " << master->pending_orders().size();
+        for (const auto& position : engine.positions())
+            s << ' ' << position.type.value_or(QString()).toStdString() << ' ' << position.open_price.value_or(-1)
+              << ' ' << position.stop_loss.value_or(-1);
         for (const auto& trade : engine.trade_history()) s << ' ' << trade.close_price.value_or(-1);
         return s.str();
     }
@@ -117,7 +134,7 @@ struct Rig {
     ReplayHost host;
     TradingDesk desk{QStringLiteral("XAUUSD")};
     TradingSystem& engine = test::engine_of(desk);
-    std::unique_ptr<ReplayChart> master;
+    std::unique_ptr<Follower> master;
     std::vector<std::unique_ptr<Follower>> followers;
     EngineRandom random{5};
 };
@@ -138,7 +155,7 @@ TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
             std::mt19937 gen(seed * 31);
             std::uniform_int_distribution<int> dice(0, 999);
             bool changed = false;
-            int deferred_steps = 0, jumps = 0, orders = 0;
+            int deferred_steps = 0, deferred_with_orders = 0, jumps = 0, orders = 0;
             for (int step = 0; step < 4900; ++step) {
                 const int roll = dice(gen);
                 const size_t who = size_t(dice(gen) % 3);
@@ -152,9 +169,11 @@ TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
                         run->followers[0]->update_timeframe(QStringLiteral("M5"), &run->dp);
                         if (run == &whole) changed = true;
                     }
-                    Follower& f = *run->followers[who];
-                    if (roll < 6 && f.last_close_price()) {  // an order a little below or above the market
-                        const double price = *f.last_close_price() + (roll % 2 ? 0.05 : -0.05);
+                    // Now and then the orders go on the master instead.
+                    Follower& f = roll % 5 == 4 ? *run->master : *run->followers[who];
+                    const std::optional<double> market = f.last_close_price();
+                    if (roll < 6 && market) {  // an order a little below or above the market
+                        const double price = *market + (roll % 2 ? 0.05 : -0.05);
                         f.add_pending_order_internal(roll % 2 ? "buy_stop" : "buy_limit", price, 0.01);
                         if (run == &whole) ++orders;
                     } else if (roll < 9 && !f.pending_orders().empty()) {
@@ -164,10 +183,35 @@ TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
                         if (step % 2) run->master->rewind_candles(2);
                         else run->master->forward_candles(1);
                         if (run == &whole) ++jumps;
+                    } else if (roll < 14 && market) {  // far enough to stay listed a while, each kind
+                        const char* kinds[] = {"buy_limit", "sell_limit", "buy_stop", "sell_stop"};
+                        const double away[] = {-0.4, 0.4, 0.4, -0.4};
+                        f.add_pending_order_internal(kinds[roll - 10], *market + away[roll - 10], 0.01);
+                    } else if (roll == 14 && !f.pending_orders().empty()) {  // the first one moved nearer
+                        std::vector<PendingOrder> edited = f.pending_orders();
+                        if (edited.front().price && market)
+                            edited.front().price = (*edited.front().price + *market) / 2.0;
+                        f.replace_pending_orders(edited);
+                    } else if (roll == 15 && market) {  // a pair around the market
+                        f.add_oco_order("buy_stop", *market + 0.3, "sell_stop", *market - 0.3, 0.01, {}, {}, false,
+                                        0.0, nullptr);
+                    } else if (roll == 16 && market) {  // a stop-limit above, turning into a limit
+                        f.add_stop_limit_order("buy_stop_limit", *market + 0.2, *market + 0.25, 0.01, {}, {}, false,
+                                               0.0, nullptr);
+                    } else if (roll == 17 && market) {  // a position opened on either side
+                        run->desk.place_order(step % 2 ? "sell" : "buy", *market, *market + 0.1,
+                                              run->master->current_time(), 0.01, {}, {});
+                    } else if (roll == 18 && !run->engine.positions().empty() && market) {  // one closed
+                        run->desk.close_position(0, *market, *market + 0.1, run->master->current_time());
+                    } else if (roll == 19 && market) {  // every order of the chart gone at once
+                        f.clear_pending_orders();
                     }
                 }
-                if (roll < 10) continue;
-                for (const auto& f : deferred.followers) deferred_steps += f->has_deferred_steps();
+                if (roll < 20) continue;
+                for (const auto& f : deferred.followers) {
+                    deferred_steps += f->has_deferred_steps();
+                    deferred_with_orders += f->has_deferred_steps() && !f->pending_orders().empty();
+                }
                 // Reads now and then, of one follower, mid-candle or not; its bars less often.
                 if (roll < 300) {
                     const bool bars = roll < 40;
@@ -181,12 +225,20 @@ TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
             EXPECT_EQ(deferred.followers[1]->strategy_bars, whole.followers[1]->strategy_bars);
             EXPECT_GT(whole.followers[1]->strategy_bars.size(), 10u);
             EXPECT_EQ(deferred.account(), whole.account());
-            EXPECT_GT(whole.engine.trade_history().size(), 0u) << "a stop or a fill was reached";
+            EXPECT_GT(whole.engine.trade_history().size(), 0u) << "a stop was reached";
+            EXPECT_GT(whole.engine.positions().size() + whole.engine.trade_history().size(), 30u) << "fills were reached";
             EXPECT_GT(jumps, 0);
             EXPECT_GT(orders, 0);
             // Deferring took place unshifted, and never for a follower shifted in time.
-            if (offset == 0) EXPECT_GT(deferred_steps, 1000) << seed;
-            else EXPECT_EQ(deferred_steps, 0) << seed;
+            if (offset == 0) {
+                EXPECT_GT(deferred_steps, 1000) << seed;
+                EXPECT_GT(deferred_with_orders, 2000) << seed;
+            } else {
+                EXPECT_EQ(deferred_steps, 0) << seed;
+            }
+            // The master's quiet step ran with its followers, and never in the whole run.
+            EXPECT_GT(deferred.master->replay_quiet_step_count, 1000) << seed;
+            EXPECT_EQ(whole.master->replay_quiet_step_count, 0) << seed;
         }
     }
 }

@@ -543,24 +543,28 @@ frame::FramePtr uneven_ticks(int n) {
     return test::make_ticks(ticks);
 }
 
-// A skip-mode replay with three followers (M1, M5, and M1 with a strategy); `full` gives each
-// follower a pending order far below the market (never reached: the fake leaves it listed), which
-// keeps every one of its steps on the full way.
+// A follower that takes the whole step on every tick when `whole`.
+class WholeStepChart : public ReplayChart {
+public:
+    using ReplayChart::ReplayChart;
+    bool whole = false;
+    void advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) override {
+        if (whole) _advance_backtest_in_full(master_time, master_speed);
+        else ReplayChart::advance_backtest(master_time, master_speed);
+    }
+};
+
+// A skip-mode replay with three followers (M1, M5, and M1 with a strategy); `full` keeps every
+// one of their steps on the full way.
 struct FollowingReplay {
     FollowingReplay(const frame::FramePtr& ticks, bool full) : r(ticks) {
         r.chart->skip_ui_update_ = true;
         for (const char* timeframe : {"M1", "M5", "M1"}) {
             followers.push_back(
-                std::make_unique<ReplayChart>(test::make_bars(1), test::bar_start(), timeframe, &r.desk, &r.host));
-            ReplayChart& f = *followers.back();
+                std::make_unique<WholeStepChart>(test::make_bars(1), test::bar_start(), timeframe, &r.desk, &r.host));
+            WholeStepChart& f = *followers.back();
             f.skip_ui_update_ = true;
-            if (full) {
-                PendingOrder far;
-                far.type = QStringLiteral("buy_limit");
-                far.price = 1.0;
-                far.lot_size = 0.01;
-                f.list_pending_order(far);
-            }
+            f.whole = full;
             r.host.chart_list.push_back(&f);
         }
         followers.back()->auto_trading = true;
@@ -592,7 +596,7 @@ struct FollowingReplay {
         return out;
     }
     Replay r;
-    std::vector<std::unique_ptr<ReplayChart>> followers;
+    std::vector<std::unique_ptr<WholeStepChart>> followers;
     // Each replay draws its fills' slippage from a source of its own, seeded alike.
     EngineRandom random{5};
 };
