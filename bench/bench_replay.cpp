@@ -401,19 +401,29 @@ double process_cpu_us() {
     return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
+// The CPU time the calling thread has used so far, in microseconds: the window's thread runs the
+// replay, and B1's rate is read on its thread's CPU time too, so the two compare on a busy machine.
+double thread_cpu_us() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 // Each iteration plays the window's replay from the play action for `run_ms` of the event loop
 // (driven_run_ms() unless given), then pauses it; the master's steps a second of the last run, and the process's CPU time
-// per master step as `cpu_us_per_step`, and the share of its steps that took the quiet way as
-// `quiet_step_share`.
+// per master step as `cpu_us_per_step`, the steps a second of the window thread's CPU time as
+// `ticks_per_thread_cpu_s`, and the share of its steps that took the quiet way as `quiet_step_share`.
 double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWidget& master,
                           int run_ms = driven_run_ms()) {
     double rate = 0.0;
     double cpu_per_step_us = 0.0;
     double quiet_share = 0.0;
+    double thread_rate = 0.0;
     for (auto _ : state) {
         const long long first = master.step_counter;
         const long long first_quiet = master.replay_quiet_step_count;
         const double cpu_start_us = process_cpu_us();
+        const double thread_start_us = thread_cpu_us();
         QElapsedTimer clock;
         clock.start();
         w.toggle_backtest();
@@ -422,10 +432,13 @@ double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWi
         const long long steps = master.step_counter - first;
         rate = double(steps) / (double(clock.nsecsElapsed()) / 1e9);
         cpu_per_step_us = steps > 0 ? (process_cpu_us() - cpu_start_us) / double(steps) : 0.0;
+        const double thread_us = thread_cpu_us() - thread_start_us;
+        thread_rate = thread_us > 0 ? double(steps) / (thread_us / 1e6) : 0.0;
         quiet_share = steps > 0 ? double(master.replay_quiet_step_count - first_quiet) / double(steps) : 0.0;
     }
     state.counters["cpu_us_per_step"] = cpu_per_step_us;
     state.counters["quiet_step_share"] = quiet_share;
+    state.counters["ticks_per_thread_cpu_s"] = thread_rate;
     return rate;
 }
 
