@@ -413,19 +413,29 @@ double process_cpu_us() {
     return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
+// The CPU time the calling thread has used so far, in microseconds: the window's thread runs the
+// replay, and B1's rate is read on its thread's CPU time too, so the two compare on a busy machine.
+double thread_cpu_us() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 // Each iteration plays the window's replay from the play action for `run_ms` of the event loop
 // (driven_run_ms() unless given), then pauses it; the master's steps a second of the last run, and the process's CPU time
-// per master step as `cpu_us_per_step`, and the share of its steps that took the quiet way as
-// `quiet_step_share`.
+// per master step as `cpu_us_per_step`, the steps a second of the window thread's CPU time as
+// `ticks_per_thread_cpu_s`, and the share of its steps that took the quiet way as `quiet_step_share`.
 double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWidget& master,
                           int run_ms = driven_run_ms()) {
     double rate = 0.0;
     double cpu_per_step_us = 0.0;
     double quiet_share = 0.0;
+    double thread_rate = 0.0;
     for (auto _ : state) {
         const long long first = master.step_counter;
         const long long first_quiet = master.replay_quiet_step_count;
         const double cpu_start_us = process_cpu_us();
+        const double thread_start_us = thread_cpu_us();
         QElapsedTimer clock;
         clock.start();
         w.toggle_backtest();
@@ -434,10 +444,13 @@ double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWi
         const long long steps = master.step_counter - first;
         rate = double(steps) / (double(clock.nsecsElapsed()) / 1e9);
         cpu_per_step_us = steps > 0 ? (process_cpu_us() - cpu_start_us) / double(steps) : 0.0;
+        const double thread_us = thread_cpu_us() - thread_start_us;
+        thread_rate = thread_us > 0 ? double(steps) / (thread_us / 1e6) : 0.0;
         quiet_share = steps > 0 ? double(master.replay_quiet_step_count - first_quiet) / double(steps) : 0.0;
     }
     state.counters["cpu_us_per_step"] = cpu_per_step_us;
     state.counters["quiet_step_share"] = quiet_share;
+    state.counters["ticks_per_thread_cpu_s"] = thread_rate;
     return rate;
 }
 
@@ -460,12 +473,12 @@ void open_stopped_positions(TradingSystem& engine, int positions) {
     }
 }
 
-// How long R1 plays: at ten million steps a second a longer run would reach the end of its ticks and
-// go on stepping on the last one, which is another step than the one measured.
-int skip_mode_run_ms() { return std::getenv("TESSARO_BENCH_DRIVEN_MS") ? driven_run_ms() : 500; }
+// How long R1 plays: one chart now makes twenty million steps a second, and a longer run would reach
+// the end of its ticks and go on stepping on the last one, which is another step than the one measured.
+int skip_mode_run_ms() { return std::getenv("TESSARO_BENCH_DRIVEN_MS") ? driven_run_ms() : 250; }
 
 // The window's replay in skip mode (a strategy trading without its real-time display), started by
-// the play action and run by the master's replay timer in the event loop for 0.5 s;
+// the play action and run by the master's replay timer in the event loop for 0.25 s;
 // `end_of_data_reached` is 1 when the run got to the last tick (its rate then says little).
 void R1_SkipModeAsDriven(benchmark::State& state) {
     const int positions = int(state.range(0)), charts = int(state.range(1)), pending = int(state.range(2));

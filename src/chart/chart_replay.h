@@ -29,9 +29,15 @@ inline constexpr double REPLAY_BATCH_BUDGET_MS = 4.0;
 // redraw; a longer stall (the machine busy elsewhere, a long load on the window's thread) is
 // not run through at a burst.
 inline constexpr int REPLAY_CATCH_UP_WINDOW_MS = 250;
-// Skip-mode steps between two readings of the clock against the batch budget: a step takes well
-// under a microsecond, a reading a good part of one.
-inline constexpr long long REPLAY_BUDGET_CHECK_STEPS = 8;
+// Skip-mode steps between two readings of the clock against the batch budget: a quiet step takes
+// a few tens of nanoseconds and a reading about as long, and even whole steps of several charts
+// overrun the budget by a small part of it.
+inline constexpr long long REPLAY_BUDGET_CHECK_STEPS = 64;
+// Quiet skip-mode steps that announced nothing between two deliveries of the posted events (what
+// other threads sent, a repaint asked for): a few microseconds of steps, so nothing waits
+// noticeably, while the delivery's own cost (a lock and a thread-local lookup, about a step's
+// worth) is paid once for all of them. Any other step has what it queued delivered at once.
+inline constexpr long long REPLAY_DELIVERY_STEPS = 64;
 // The interval of a level, the level clamped to 1..30.
 int replay_interval_ms(int level);
 

@@ -14,9 +14,9 @@
 
 #include <QCoreApplication>
 
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -30,6 +30,11 @@ const char* const TICK_WINDOW_FAILED =
     "lại, bấm Chạy để tiếp tục.";
 
 constexpr qint64 NANOS_PER_MS = 1'000'000;
+// The master's step takes no master time or speed. Built once, not per step: an absent optional
+// built on the stack writes only its flag byte, and the call reads the flag's whole 8-byte half
+// back at once, which stalls the processor on every step of a batch.
+constexpr std::optional<DateTime> NO_MASTER_TIME{};
+constexpr std::optional<int> NO_MASTER_SPEED{};
 
 // Whole intervals in `elapsed_s`, counted on whole nanoseconds so that a clock moved by exactly
 // n intervals gives n.
@@ -39,6 +44,39 @@ long long elapsed_intervals(double elapsed_s, int interval_ms) {
 }
 
 int replay_holds = 0;
+
+// The announcements of every desk a master chart has replayed on in skip mode, counted by a child
+// of each desk that listens to all of them: the signals are where a step's trading changes (a stop
+// reached, an order filled) reach the panels, and the panels' reactions are queued from there.
+// One count for all desks, kept here rather than by a desk, so a batch never reads a count that
+// went with its desk; the listeners live on the window's thread, where the count is read.
+std::uint64_t desk_announcements = 0;
+
+class DeskAnnouncements final : public QObject {
+public:
+    explicit DeskAnnouncements(TradingDesk& desk) : QObject(&desk) {
+        setObjectName(QLatin1StringView(NAME));
+        const auto told = [] { ++desk_announcements; };
+        connect(&desk, &TradingDesk::positions_changed, this, told);
+        connect(&desk, &TradingDesk::order_booked, this, told);
+        connect(&desk, &TradingDesk::history_changed, this, told);
+        connect(&desk, &TradingDesk::funding_changed, this, told);
+        connect(&desk, &TradingDesk::account_changed, this, told);
+        connect(&desk, &TradingDesk::trader_changed, this, told);
+        connect(&desk, &TradingDesk::terms_changed, this, told);
+        connect(&desk, &TradingDesk::account_restored, this, told);
+        connect(&desk, &TradingDesk::discipline_changed, this, told);
+        connect(&desk, &TradingDesk::pending_orders_changed, this, told);
+        connect(&desk, &TradingDesk::step_checked, this, told);
+    }
+    static constexpr const char* NAME = "tessaro-replay-desk-announcements";
+};
+
+// Counts `desk`'s announcements from now on (once per desk).
+void count_announcements_of(TradingDesk& desk) {
+    if (!desk.findChild<QObject*>(QLatin1StringView(DeskAnnouncements::NAME), Qt::FindDirectChildrenOnly))
+        new DeskAnnouncements(desk);
+}
 
 }  // namespace
 
@@ -66,10 +104,26 @@ void ChartWidget::_on_backtest_timer() {
         const auto budget_ns = qint64(replay_batch_budget_ms * double(NANOS_PER_MS));
         QElapsedTimer spent;
         spent.start();
+        if (desk) count_announcements_of(*desk);
+        // Plain steps since the last delivery; a step after a delivery reads the timer again, as
+        // what was delivered may have stopped it or given it an interval.
+        long long plain_since_delivery = 0;
+        bool timer_read_due = false;
         for (long long k = 1;; ++k) {
-            advance_backtest();
-            if (!running() || !skip_ui_update_ || backtest_timer->interval() != 0) return;
+            const long long quiet_before = replay_quiet_step_count;
+            const std::uint64_t told_before = desk_announcements;
+            advance_backtest(NO_MASTER_TIME, NO_MASTER_SPEED);
+            if (!self) return;
+            // A quiet step that announced nothing touched only the quote, the cursor and the
+            // forming candle: it queued nothing a later step waits for and left the timer alone.
+            const bool plain = replay_quiet_step_count == quiet_before + 1 && desk_announcements == told_before;
+            if (!is_backtest_running || !skip_ui_update_) return;
+            if ((!plain || timer_read_due) && (!backtest_timer->isActive() || backtest_timer->interval() != 0)) return;
+            timer_read_due = false;
             if (budget_ns <= 0 || (k % REPLAY_BUDGET_CHECK_STEPS == 0 && spent.nsecsElapsed() >= budget_ns)) return;
+            if (plain && ++plain_since_delivery < REPLAY_DELIVERY_STEPS) continue;
+            plain_since_delivery = 0;
+            timer_read_due = true;
             if (!between_steps() || !skip_ui_update_) return;
         }
     }

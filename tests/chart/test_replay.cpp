@@ -246,6 +246,94 @@ TEST(ReplayClock, ALateTimerMakesUpTheStepsDueByTheElapsedTime) {
     }
 }
 
+// A master whose skip-mode steps count themselves quiet (as the short way does) or whole; the
+// step numbered `post_at` queues one call in the way the row gives, and the first step that finds
+// it delivered is noted. It pauses itself after `pause_after` steps.
+class PostingStepsChart : public ReplayChart {
+public:
+    using ReplayChart::ReplayChart;
+    enum class Post { Queued, QueuedAndAnnounced, FromAnotherThread };
+    bool quiet = true;
+    Post post = Post::Queued;
+    int steps = 0, post_at = 100, pause_after = 300;
+    bool delivered = false;
+    std::optional<int> found_at;
+    void advance_backtest(std::optional<DateTime>, std::optional<int>) override {
+        ++steps;
+        if (delivered && !found_at) found_at = steps;
+        ++step_counter;
+        if (quiet) ++replay_quiet_step_count;
+        if (steps == post_at) queue_call();
+        if (steps == pause_after) pause_backtest();
+    }
+
+private:
+    void queue_call() {
+        const auto deliver = [this] { delivered = true; };
+        switch (post) {
+            case Post::Queued:
+                QTimer::singleShot(0, this, deliver);
+                break;
+            case Post::QueuedAndAnnounced:
+                QTimer::singleShot(0, this, deliver);
+                desk->announce_pending_orders();
+                break;
+            case Post::FromAnotherThread: {
+                // Posted, and the thread gone, before the step ends: the call waits in the queue.
+                const std::unique_ptr<QThread> poster(
+                    QThread::create([this, deliver] { QMetaObject::invokeMethod(this, deliver, Qt::QueuedConnection); }));
+                poster->start();
+                poster->wait();
+                break;
+            }
+        }
+    }
+};
+
+TEST(ReplayClock, ASkipModeBatchDeliversWhatAStepQueuedBeforeTheStepThatMayDependOnIt) {
+    using Post = PostingStepsChart::Post;
+    const struct Row {
+        const char* name;
+        bool quiet;
+        Post post;
+        int latest;  // the last step by which the call must have been delivered, after step 100 queued it
+    } rows[] = {
+        {"a whole step's queued call", false, Post::Queued, 101},
+        {"a whole step's call from another thread", false, Post::FromAnotherThread, 101},
+        {"a quiet step that announced a change", true, Post::QueuedAndAnnounced, 101},
+        // Nothing the quiet steps do waits for these; they come within a few microseconds of steps.
+        {"a quiet step's call that nothing announced", true, Post::Queued, int(100 + REPLAY_DELIVERY_STEPS)},
+        {"another thread's call during quiet steps", true, Post::FromAnotherThread, int(100 + REPLAY_DELIVERY_STEPS)},
+    };
+    for (const Row& row : rows) {
+        DataProcessor dp;
+        ReplayHost host;
+        TradingDesk desk{QStringLiteral("XAUUSD")};
+        host.processor = &dp;
+        test::load_ticks(dp, test::tick_series(100, at(9, 0)));
+        PostingStepsChart chart(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
+        chart.is_master = true;
+        chart.skip_ui_update_ = true;
+        chart.replay_batch_budget_ms = 1e9;
+        chart.quiet = row.quiet;
+        chart.post = row.post;
+        int timeouts = 0;
+        QObject::connect(chart.backtest_timer, &QTimer::timeout, [&] { ++timeouts; });
+        chart.is_backtest_ready = true;
+        chart.start_backtest(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running; }, 10000)) << row.name;
+        // One batch ran every step: what was delivered, the batch delivered between its steps.
+        EXPECT_EQ(timeouts, 1) << row.name;
+        EXPECT_EQ(chart.steps, 300) << row.name;
+        if (!chart.found_at) {
+            ADD_FAILURE() << "never delivered: " << row.name;
+            continue;
+        }
+        EXPECT_GT(*chart.found_at, 100) << row.name;
+        EXPECT_LE(*chart.found_at, row.latest) << row.name;
+    }
+}
+
 TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {
     std::vector<test::Tick> ticks{{at(0, 0), 1, 1.1}, {at(0, 1), 2, 2.1}, {at(0, 1), 3, 3.1}, {at(0, 2), 4, 4.1}};
     // Equal times never reach a TickFrame; a hand-made frame shows the search takes the last one.
@@ -729,6 +817,57 @@ TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
     EXPECT_GT(quick.chart->replay_quiet_step_count, 2000);
     EXPECT_LT(quick.engine.positions().size(), 5u) << "stops were reached on the way";
     EXPECT_GT(quick.chart->strategy_bars.size(), 10u);
+}
+
+// Stops reached inside candles, where the master's skip-mode step takes its quiet way: what a
+// listener of the desk queues on hearing of a close (as the panels and the chart redraws do) is
+// delivered inside the batch before the next step.
+TEST(ReplayClock, AStopReachedOnAQuietStepHasWhatItsListenersQueuedDeliveredBeforeTheNextStep) {
+    class ObservedChart : public ReplayChart {
+    public:
+        using ReplayChart::ReplayChart;
+        int undelivered = 0, steps = 0;
+        long long quiet_before = 0;
+        std::vector<int> undelivered_at_step;
+        void advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) override {
+            undelivered_at_step.push_back(undelivered);
+            quiet_before = replay_quiet_step_count;
+            ChartWidget::advance_backtest(master_time, master_speed);
+            if (++steps == 3000) pause_backtest();
+        }
+    };
+    const frame::FramePtr ticks = uneven_ticks(4000);
+    DataProcessor dp;
+    ReplayHost host;
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    host.processor = &dp;
+    test::load_ticks(dp, ticks);
+    dp.global_max_date = DateTime::from_micros(ticks->column("datetime").i64().back() / 1000);
+    ObservedChart chart(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
+    chart.is_master = true;
+    host.chart_list = {&chart};
+    chart.skip_ui_update_ = true;
+    chart.replay_batch_budget_ms = 1e9;
+    // Sells whose stops the rising walk reaches one after another.
+    test::open_stopped_positions(test::engine_of(desk), {std::tuple{"sell", 100.3, 1.0}, std::tuple{"sell", 100.8, 1.0},
+                                                         std::tuple{"sell", 101.5, 1.0}, std::tuple{"sell", 102.5, 1.0},
+                                                         std::tuple{"sell", 104.0, 1.0}});
+    int closes = 0, quiet_closes = 0;
+    QObject::connect(&desk, &TradingDesk::positions_changed, [&](const PositionChange&) {
+        ++closes;
+        if (chart.replay_quiet_step_count != chart.quiet_before) ++quiet_closes;
+        ++chart.undelivered;
+        QTimer::singleShot(0, &chart, [&] { --chart.undelivered; });
+    });
+    chart.is_backtest_ready = true;
+    chart.start_backtest(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running; }, 10000));
+    ASSERT_EQ(chart.steps, 3000);
+    EXPECT_GT(chart.replay_quiet_step_count, 2000);
+    EXPECT_TRUE(test::engine_of(desk).positions().empty());
+    EXPECT_GE(closes, 5);
+    EXPECT_GT(quiet_closes, 0);
+    for (int i = 0; i < chart.steps; ++i) ASSERT_EQ(chart.undelivered_at_step[size_t(i)], 0) << "step " << i;
 }
 
 TEST(SkipModePopup, TextsSpansAndCounters) {

@@ -2,6 +2,7 @@
 // engine's answers to the settings layer.
 
 #include "app/main_window/main_window_p.h"
+#include "app/data_session/data_session.h"
 #include "chart/chart_replay.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
@@ -77,7 +78,12 @@ const Theme* WindowChartHost::theme() { return w.theme; }
 std::vector<ChartWidget*> WindowChartHost::charts() { return w.charts; }
 size_t WindowChartHost::chart_count() { return w.charts.size(); }
 ChartWidget* WindowChartHost::master_chart() { return w.charts.empty() ? nullptr : w.charts.front(); }
-DataProcessor* WindowChartHost::data_processor() { return w.data_processor.get(); }
+DataProcessor* WindowChartHost::data_processor() {
+    // Asked on every replay step: read from the session itself, a call and a load short of the
+    // window's view of it (the same processor).
+    const std::unique_ptr<DataSession>& session = w.data_session;
+    return session ? session->processor() : nullptr;
+}
 std::optional<DateTime> WindowChartHost::master_time() { return w.master_time; }
 int WindowChartHost::master_speed() { return w.master_speed; }
 void WindowChartHost::sync_backtest() { w.sync_backtest(); }
