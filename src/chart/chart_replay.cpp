@@ -958,7 +958,10 @@ void detail::ReplayEngine::take_quiet_tick(ChartWidget& chart, ChartHost& app, l
     if (TradingDesk* desk = chart.desk) desk->set_quote(bid, ask, when);
     app.set_master_time(when);
     app.set_master_speed(chart.speed);
-    if constexpr (WITH_FOLLOWERS) app.sync_backtest();
+    if constexpr (WITH_FOLLOWERS) {
+        ++chart._replay_quiet_steps_with_followers;
+        app.sync_backtest();
+    }
     chart._replay_end_queued = false;
     // Its five fields are known to be there (tested above).
     fold_tick_into_whole_candle(open, bid, ask, volume);

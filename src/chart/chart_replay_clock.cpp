@@ -111,12 +111,15 @@ void ChartWidget::_on_backtest_timer() {
         bool timer_read_due = false;
         for (long long k = 1;; ++k) {
             const long long quiet_before = replay_quiet_step_count;
+            const long long followed_before = _replay_quiet_steps_with_followers;
             const std::uint64_t told_before = desk_announcements;
             advance_backtest(NO_MASTER_TIME, NO_MASTER_SPEED);
             if (!self) return;
-            // A quiet step that announced nothing touched only the quote, the cursor and the
-            // forming candle: it queued nothing a later step waits for and left the timer alone.
-            const bool plain = replay_quiet_step_count == quiet_before + 1 && desk_announcements == told_before;
+            // A quiet step of the master alone that announced nothing touched only the quote, the
+            // cursor and the forming candle: it queued nothing a later step waits for and left the
+            // timer alone. Followers' steps are not known to be as quiet.
+            const bool plain = replay_quiet_step_count == quiet_before + 1 &&
+                               _replay_quiet_steps_with_followers == followed_before && desk_announcements == told_before;
             if (!is_backtest_running || !skip_ui_update_) return;
             if ((!plain || timer_read_due) && (!backtest_timer->isActive() || backtest_timer->interval() != 0)) return;
             timer_read_due = false;

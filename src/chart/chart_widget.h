@@ -997,6 +997,9 @@ private:
     std::optional<QString> _last_candle_up;
     bool _live_candle_draw_pending = false;
     bool _replay_end_queued = false;
+    // Quiet master steps that brought followers along: their steps may queue work of their own,
+    // so the skip-mode batch delivers after them as after a whole step.
+    long long _replay_quiet_steps_with_followers = 0;
     std::optional<std::pair<double, double>> _session_y_bounds;  // the session boxes' (bottom, top)
     QLabel* _sl_tp_hover_content = nullptr;
     std::optional<long long> _tv_axis_drag_endpoint;

@@ -75,7 +75,7 @@ struct Rig {
         // it every master step is the whole step, which finds the same end in the data itself.
         if (!whole) {
             const frame::Column& times = ticks->column("datetime");
-            dp.global_max_date = DateTime::from_micros(times.i64().back() / 1000);
+            dp.set_source_range(dp.global_min_date(), DateTime::from_micros(times.i64().back() / 1000));
         }
         master = std::make_unique<Follower>(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
         master->is_master = true;

@@ -842,7 +842,7 @@ TEST(ReplayClock, AStopReachedOnAQuietStepHasWhatItsListenersQueuedDeliveredBefo
     TradingDesk desk{QStringLiteral("XAUUSD")};
     host.processor = &dp;
     test::load_ticks(dp, ticks);
-    dp.global_max_date = DateTime::from_micros(ticks->column("datetime").i64().back() / 1000);
+    dp.set_source_range(dp.global_min_date(), DateTime::from_micros(ticks->column("datetime").i64().back() / 1000));
     ObservedChart chart(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
     chart.is_master = true;
     host.chart_list = {&chart};
