@@ -77,7 +77,7 @@ struct Desk {
     }
 };
 
-bool loaded(const VavororeZiz& w) { return w.data_processor->data && !w.data_session->loader() && !w.data_session->is_starting(); }
+bool loaded(const VavororeZiz& w) { return w.processor()->data && !w.loading_session()->loader() && !w.loading_session()->is_starting(); }
 
 const QString& source_10m() {
     static const QString path = bench::generated_tick_file(
@@ -92,7 +92,7 @@ void BM_LoadStall(benchmark::State& state) {
     if (path.isEmpty()) return state.SkipWithError("no tick file (gen_ticks failed)");
     Desk desk;
     VavororeZiz& w = *desk.window;
-    const double loader_ms = bench::run_file_loader(path, w.config).ms;
+    const double loader_ms = bench::run_file_loader(path, w.settings()).ms;
     double max_gap_ms = 0.0;
     double road_ms = 0.0;
     for (auto _ : state) {
@@ -144,21 +144,21 @@ void BM_PickToFirstPaint(benchmark::State& state) {
     w.demo = demo;
     w.show();
     w.load_available_files();
-    const double loader_ms = bench::run_file_loader(sample, w.config).ms;
+    const double loader_ms = bench::run_file_loader(sample, w.settings()).ms;
     PaintSpy spy;
     qApp->installEventFilter(&spy);
     double total_ms = 0.0;
     for (auto _ : state) {
         w.reset_app();
-        w.data_processor->current_file.reset();
-        w.file_combo->blockSignals(true);
-        w.file_combo->setCurrentIndex(0);
-        w.file_combo->blockSignals(false);
+        w.processor()->current_file.reset();
+        w.data_selector()->blockSignals(true);
+        w.data_selector()->setCurrentIndex(0);
+        w.data_selector()->blockSignals(false);
         QCoreApplication::processEvents();
         spy.painted = false;
         QElapsedTimer clock;
         clock.start();
-        w.file_combo->setCurrentIndex(w.file_combo->findText(QStringLiteral("XAUUSD_demo_ticks")));
+        w.data_selector()->setCurrentIndex(w.data_selector()->findText(QStringLiteral("XAUUSD_demo_ticks")));
         while (!spy.painted && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!spy.painted) return state.SkipWithError("no chart was painted");
         total_ms += double(clock.elapsed());
@@ -192,7 +192,7 @@ void BM_FullModePeak(benchmark::State& state) {
     BenchWindow& w = *desk.window;
     const QString mode = qEnvironmentVariableIsSet("TESSARO_BENCH_PEAK_MODE") ? qEnvironmentVariable("TESSARO_BENCH_PEAK_MODE")
                                                                                : QStringLiteral("full");
-    w.config->set(QStringLiteral("Settings"), QStringLiteral("data_mode"), mode);
+    w.settings()->set(QStringLiteral("Settings"), QStringLiteral("data_mode"), mode);
     w.show();
     PaintSpy spy;
     qApp->installEventFilter(&spy);
@@ -249,7 +249,7 @@ void BM_SelectorRebuild(benchmark::State& state) {
     const int files = int(state.range(0));
     const int datasets = int(state.range(1));
     for (int i = 0; i < files; ++i) {
-        QFile f(QDir(w.data_subdir).filePath(QStringLiteral("SYM%1_2024.parquet").arg(i)));
+        QFile f(QDir(w.data_folder()).filePath(QStringLiteral("SYM%1_2024.parquet").arg(i)));
         (void)f.open(QIODevice::WriteOnly);
         // Every tenth file was used: its symbol-state file exists.
         if (i % 10 == 0) {
@@ -261,7 +261,7 @@ void BM_SelectorRebuild(benchmark::State& state) {
     }
     for (int i = 0; i < datasets; ++i) {
         const QString symbol = QStringLiteral("DS%1").arg(i);
-        const QString folder = QDir(w.dataset_catalogue->data_root()).filePath(symbol);
+        const QString folder = QDir(w.datasets()->data_root()).filePath(symbol);
         QDir().mkpath(folder + "/parts");
         QFile d(folder + "/" + symbol + "__TESSARO.ksdt");
         (void)d.open(QIODevice::WriteOnly);
@@ -275,9 +275,9 @@ void BM_SelectorRebuild(benchmark::State& state) {
         (void)p.open(QIODevice::WriteOnly);
     }
     for (auto _ : state) w.load_available_files();
-    state.counters["entries"] = double(w.file_combo->count());
+    state.counters["entries"] = double(w.data_selector()->count());
     state.counters["entries_per_s"] =
-        benchmark::Counter(double(w.file_combo->count()), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(w.data_selector()->count()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SelectorRebuild)
     ->Args({10, 0})

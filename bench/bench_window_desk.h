@@ -95,17 +95,17 @@ struct Desk {
     explicit Desk(const frame::FramePtr& t) {
         window = std::make_unique<VavororeZiz>(returning_user_options(dir.path()));
         answer_modal_windows(*window);
-        window->data_processor->data = t;
-        window->data_processor->filtered_data = t;
+        window->processor()->data = t;
+        window->processor()->filtered_data = t;
         // As a load leaves them: the step tests the end of the data against the last tick's time.
         if (t && t->height() > 0) {
             const frame::Column& times = t->column("datetime");
-            window->data_processor->global_min_date =
+            window->processor()->global_min_date =
                 DateTime::from_micros(unit_to_micros(times.i64().front(), times.type().unit));
-            window->data_processor->global_max_date =
+            window->processor()->global_max_date =
                 DateTime::from_micros(unit_to_micros(times.i64().back(), times.type().unit));
         }
-        window->desk->set_tick_data(t);
+        window->trading_desk()->set_tick_data(t);
     }
     void start_at(DateTime t) { window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(t)); }
 };

@@ -21,7 +21,7 @@ protected:
         put_level(w, level);
         w.apply_user_restrictions();
         w.add_new_chart();
-        return w.charts.empty() ? nullptr : w.charts.front();
+        return w.chart_list().empty() ? nullptr : w.chart_list().front();
     }
     static bool shown(ChartWidget& chart, const char* axis) {
         return chart.candle_plot->getAxis(QString::fromLatin1(axis))->isVisible();
@@ -47,7 +47,7 @@ TEST_F(LevelChartsTest, LevelsThatHideTheLabelsKeepThePriceAxisAndTheLastCandleL
 TEST_F(LevelChartsTest, AStopLossDragIsHeldAtTheOrdersRisk) {
     ChartWidget* chart = level_chart(3);
     ASSERT_TRUE(chart);
-    TradingSystem& engine = engine_of(*charts_window->desk);
+    TradingSystem& engine = engine_of(*charts_window->trading_desk());
     engine.config->contract_size = 100;
     PositionRecord pos;
     pos.type = QStringLiteral("buy");
@@ -56,7 +56,7 @@ TEST_F(LevelChartsTest, AStopLossDragIsHeldAtTheOrdersRisk) {
     pos.stop_loss = 1999.0;
     pos.initial_risk_usd = 100.0;  // 2.0 in price at 0.5 lot of 100
     engine.replace_positions({pos});
-    test::record_equity(*charts_window->desk, 10000.0);
+    test::record_equity(*charts_window->trading_desk(), 10000.0);
 
     chart->drag_sl_tp(0, QStringLiteral("sl"), 1995.0);
     EXPECT_EQ(engine.positions()[0].stop_loss, 1998.0);
