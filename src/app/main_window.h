@@ -201,7 +201,6 @@ public:
     std::optional<long long> session_level_start_level() const { return _session_level_start_level; }
     std::optional<double> session_challenge_start_profit_pct() const { return _session_challenge_start_profit_pct; }
     const QString& session_challenge_start_id() const { return _session_challenge_start_id; }
-    const std::vector<std::string>& usage_sessions() const { return _usage_sessions; }
     // Shared services: the theme, the sounds, the desk and its engine, the data session, the datasets.
     const Theme* current_theme() const { return theme; }
     bool sounds_on() const { return sound_enabled; }
@@ -225,7 +224,6 @@ public:
     bool realtime_ui_off_wanted() const { return want_realtime_ui_off; }
     bool auto_trading_on() const { return is_auto_trading_active; }
     bool strategy_loaded() const { return strategy_successfully_loaded; }
-    const std::shared_ptr<const json::Document>& strategy_config() const { return current_config; }
     // The data selector and the level's practice clock.
     QComboBox* data_selector() const { return file_combo; }
     QTimer* level_practice_timer() const { return level_realtime_timer; }
