@@ -40,7 +40,7 @@ const DateTime NEW_START = FIRST_TICK.add_seconds(double(BIG) * 0.7 + 17);
 void BM_FastRecut(benchmark::State& state) {
     Desk desk(BIG);
     VavororeZiz& w = *desk.window;
-    ChartWidget chart(w.data_processor->resample_data("M5", ANCHOR, true), ANCHOR, "M5", nullptr, &w.chart_host());
+    ChartWidget chart(w.processor()->resample_data("M5", ANCHOR, true), ANCHOR, "M5", nullptr, &w.chart_host());
     chart.edit_cursor().current_time = ANCHOR;
     for (auto _ : state) benchmark::DoNotOptimize(w._fast_resample_existing_chart_to_time(&chart, "M5", NEW_START));
 }
@@ -48,7 +48,7 @@ BENCHMARK(BM_FastRecut)->Unit(benchmark::kMillisecond);
 
 void BM_FullResampleAtTheSameStart(benchmark::State& state) {
     Desk desk(BIG);
-    DataProcessor& dp = *desk.window->data_processor;
+    DataProcessor& dp = *desk.window->processor();
     for (auto _ : state) {
         state.PauseTiming();
         dp._clear_bar_caches_for_window_move();
@@ -75,12 +75,12 @@ void BM_SecondRefreshWithOneChart(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         desk.start_at(FIRST_TICK.add_seconds(100'000 - 600 * (step++ % 50)));
-        const int64_t b0 = w.data_processor->tick_array_build_count();
+        const int64_t b0 = w.processor()->tick_array_build_count();
         const auto c0 = w.findChildren<ChartWidget*>().size();
         const auto s0 = w.mdi_area->subWindowList().size();
         w.refresh_chart_instantly(0);
         settle();
-        builds += w.data_processor->tick_array_build_count() - b0;
+        builds += w.processor()->tick_array_build_count() - b0;
         charts += w.findChildren<ChartWidget*>().size() - c0;
         windows += w.mdi_area->subWindowList().size() - s0;
         ++refreshes;
@@ -102,11 +102,11 @@ void BM_AddChartM1(benchmark::State& state) {
         state.PauseTiming();
         w.clear_all_charts();
         QCoreApplication::processEvents();
-        w.data_processor->_clear_bar_caches_for_window_move();
-        w._startup_restore_active = capped;
+        w.processor()->_clear_bar_caches_for_window_move();
+        w.set_restoring_at_startup(capped);
         state.ResumeTiming();
         w.add_new_chart();
-        rows = w.charts.empty() ? 0 : w.charts.back()->bars()->height();
+        rows = w.chart_list().empty() ? 0 : w.chart_list().back()->bars()->height();
     }
     state.counters["rows"] = double(rows);
 }
@@ -131,7 +131,7 @@ void BM_CloseWithWorkers(benchmark::State& state) {
         for (int i = 0; i < stubborn; ++i) {
             workers.push_back(std::make_unique<StubbornWorker>());
             workers.back()->start();
-            desk->window->data_session->register_worker(workers.back().get());
+            desk->window->loading_session()->register_worker(workers.back().get());
         }
         state.ResumeTiming();
         QCloseEvent event;

@@ -79,7 +79,7 @@ struct Desk {
 };
 
 bool loaded(const VavororeZiz& w) {
-    return w.data_processor->data() && !w.data_session->loader() && !w.data_session->is_starting();
+    return w.processor()->data() && !w.loading_session()->loader() && !w.loading_session()->is_starting();
 }
 
 const QString& source_10m() {
@@ -95,7 +95,7 @@ void BM_LoadStall(benchmark::State& state) {
     if (path.isEmpty()) return state.SkipWithError("no tick file (gen_ticks failed)");
     Desk desk;
     VavororeZiz& w = *desk.window;
-    const double loader_ms = bench::run_file_loader(path, w.config).ms;
+    const double loader_ms = bench::run_file_loader(path, w.settings()).ms;
     double max_gap_ms = 0.0;
     double road_ms = 0.0;
     for (auto _ : state) {
@@ -147,43 +147,43 @@ void BM_PickToFirstPaint(benchmark::State& state) {
     w.demo = demo;
     w.show();
     w.load_available_files();
-    const double loader_ms = bench::run_file_loader(sample, w.config).ms;
+    const double loader_ms = bench::run_file_loader(sample, w.settings()).ms;
     PaintSpy spy;
     qApp->installEventFilter(&spy);
     // A returning trader has a saved session on the file: the first pick is a newcomer's, who
     // asks for the chart with the update button after the load, as the load's notice says; the
     // exit's saves then keep that chart, and every measured pick restores it.
-    const int sample_index = w.file_combo->findText(QStringLiteral("XAUUSD_demo_ticks"));
+    const int sample_index = w.data_selector()->findText(QStringLiteral("XAUUSD_demo_ticks"));
     if (sample_index < 0) return state.SkipWithError("the sample file is not in the selector");
     {
         QElapsedTimer clock;
         clock.start();
-        w.file_combo->setCurrentIndex(sample_index);
+        w.data_selector()->setCurrentIndex(sample_index);
         while (!loaded(w) && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!loaded(w)) return state.SkipWithError("the sample file did not load");
         w.refresh_chart_instantly(0);
         while (!spy.painted && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (w.charts.empty() || !spy.painted) return state.SkipWithError("the update button made no chart");
+        if (w.chart_list().empty() || !spy.painted) return state.SkipWithError("the update button made no chart");
         w.save_workspace_v2(true, true);
         w.save_symbol_state_for_current_file(true);
     }
     double total_ms = 0.0;
     for (auto _ : state) {
         w.reset_app();
-        w.data_processor->set_current_file(std::nullopt);
-        w.file_combo->blockSignals(true);
-        w.file_combo->setCurrentIndex(0);
-        w.file_combo->blockSignals(false);
+        w.processor()->set_current_file(std::nullopt);
+        w.data_selector()->blockSignals(true);
+        w.data_selector()->setCurrentIndex(0);
+        w.data_selector()->blockSignals(false);
         QCoreApplication::processEvents();
         // The reset's charts go now: a paint of one of them is not the pick's.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         spy.painted = false;
         QElapsedTimer clock;
         clock.start();
-        w.file_combo->setCurrentIndex(sample_index);
+        w.data_selector()->setCurrentIndex(sample_index);
         while (!spy.painted && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!spy.painted) return state.SkipWithError("no chart was painted");
-        if (!loaded(w) || w.charts.empty()) return state.SkipWithError("a chart was painted before the load");
+        if (!loaded(w) || w.chart_list().empty()) return state.SkipWithError("a chart was painted before the load");
         total_ms += double(clock.elapsed());
     }
     qApp->removeEventFilter(&spy);
@@ -215,7 +215,7 @@ void BM_FullModePeak(benchmark::State& state) {
     BenchWindow& w = *desk.window;
     const QString mode = qEnvironmentVariableIsSet("TESSARO_BENCH_PEAK_MODE") ? qEnvironmentVariable("TESSARO_BENCH_PEAK_MODE")
                                                                                : QStringLiteral("full");
-    w.config->set(QStringLiteral("Settings"), QStringLiteral("data_mode"), mode);
+    w.settings()->set(QStringLiteral("Settings"), QStringLiteral("data_mode"), mode);
     w.show();
     PaintSpy spy;
     qApp->installEventFilter(&spy);
@@ -272,7 +272,7 @@ void BM_SelectorRebuild(benchmark::State& state) {
     const int files = int(state.range(0));
     const int datasets = int(state.range(1));
     for (int i = 0; i < files; ++i) {
-        QFile f(QDir(w.data_subdir).filePath(QStringLiteral("SYM%1_2024.parquet").arg(i)));
+        QFile f(QDir(w.data_folder()).filePath(QStringLiteral("SYM%1_2024.parquet").arg(i)));
         (void)f.open(QIODevice::WriteOnly);
         // Every tenth file was used: its symbol-state file exists.
         if (i % 10 == 0) {
@@ -284,7 +284,7 @@ void BM_SelectorRebuild(benchmark::State& state) {
     }
     for (int i = 0; i < datasets; ++i) {
         const QString symbol = QStringLiteral("DS%1").arg(i);
-        const QString folder = QDir(w.dataset_catalogue->data_root()).filePath(symbol);
+        const QString folder = QDir(w.datasets()->data_root()).filePath(symbol);
         QDir().mkpath(folder + "/parts");
         QFile d(folder + "/" + symbol + "__TESSARO.ksdt");
         (void)d.open(QIODevice::WriteOnly);
@@ -298,9 +298,9 @@ void BM_SelectorRebuild(benchmark::State& state) {
         (void)p.open(QIODevice::WriteOnly);
     }
     for (auto _ : state) w.load_available_files();
-    state.counters["entries"] = double(w.file_combo->count());
+    state.counters["entries"] = double(w.data_selector()->count());
     state.counters["entries_per_s"] =
-        benchmark::Counter(double(w.file_combo->count()), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(w.data_selector()->count()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SelectorRebuild)
     ->Args({10, 0})

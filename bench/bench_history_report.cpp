@@ -37,8 +37,8 @@ std::vector<ClosedTradeRecord> trades(int count) {
 void HistoryRebuild(benchmark::State& state) {
     bench::Desk desk(10);
     VavororeZiz& w = *desk.window;
-    test::engine_of(*w.desk).replace_trade_history(trades(int(state.range(0))));
-    HistoryPanel& panel = *w.history_panel;
+    test::engine_of(*w.trading_desk()).replace_trade_history(trades(int(state.range(0))));
+    HistoryPanel& panel = *w.history_view();
     for (auto _ : state) panel.update_history_table(true);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     const long long before = panel.items_written();

@@ -48,7 +48,7 @@ struct Desk {
         window = std::make_unique<VavororeZiz>(std::move(options));
         for (int i = 0; i < charts; ++i) {
             auto* chart = new ChartWidget(bars(400), DateTime::from_fields(2024, 3, 4, 3), QStringLiteral("M1"),
-                                          window->desk.get(), &window->chart_host());
+                                          window->trading_desk(), &window->chart_host());
             window->mdi_area->addSubWindow(chart)->show();
         }
         QCoreApplication::processEvents();
@@ -86,7 +86,7 @@ void BM_ApplyThemeCharts(benchmark::State& state) {
     for (auto _ : state) {
         desk.window->apply_theme(theme_at(i++));
         for (QMdiSubWindow* sub : desk.window->mdi_area->subWindowList())
-            static_cast<ChartWidget*>(sub->widget())->apply_chart_theme(*desk.window->theme);
+            static_cast<ChartWidget*>(sub->widget())->apply_chart_theme(*desk.window->current_theme());
     }
     state.counters["charts"] = double(state.range(0));
 }
@@ -100,7 +100,7 @@ void BM_ReplayOverlayBurst(benchmark::State& state) {
     VavororeZiz& w = *desk.window;
     QWidget* viewport = w.mdi_area->viewport();
     const int n = int(state.range(0));
-    const long long before = w._replay_overlay_placements;
+    const long long before = w.replay_overlay_placements();
     long long bursts = 0;
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) {
@@ -114,7 +114,7 @@ void BM_ReplayOverlayBurst(benchmark::State& state) {
         ++bursts;
     }
     state.counters["events_per_burst"] = double(4 * n);
-    state.counters["placements_per_burst"] = double(w._replay_overlay_placements - before) / double(bursts);
+    state.counters["placements_per_burst"] = double(w.replay_overlay_placements() - before) / double(bursts);
 }
 BENCHMARK(BM_ReplayOverlayBurst)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
 

@@ -175,7 +175,7 @@ public:
     using VavororeZiz::VavororeZiz;
     int scans = 0;  // reloads' scans (the first scan is no reload)
     void _scan_external_indicators(std::function<void(indicators::PluginScan)> done) override {
-        if (_external_indicator_rescans != 0) ++scans;
+        if (plugin_rescans() != 0) ++scans;
         VavororeZiz::_scan_external_indicators(std::move(done));
     }
 };
@@ -196,15 +196,15 @@ void P3_ReloadPerIndicatorVsFirstDrawing(benchmark::State& state) {
     auto window = plugin_window(dir);
     RegistryHost host;
     CountingWindow* w = window.get();
-    host.registry = [w] { return std::static_pointer_cast<const indicators::PluginRegistry>(w->external_indicators); };
+    host.registry = [w] { return std::static_pointer_cast<const indicators::PluginRegistry>(w->plugin_registry()); };
     const auto bars = bench::indicator_bench_bars(int(PAN_BARS));
     std::vector<std::unique_ptr<ChartWidget>> charts;
-    const size_t own_charts = window->charts.size();
+    const size_t own_charts = window->chart_list().size();
     for (int i = 0; i < 2; ++i) {
         charts.push_back(std::make_unique<ChartWidget>(bars, DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host));
         charts.back()->start_idx = PAN_BARS - PAN_VISIBLE;
         charts.back()->plot_data = bars->slice(PAN_BARS - PAN_VISIBLE, PAN_VISIBLE);
-        window->charts.push_back(charts.back().get());
+        window->append_chart(charts.back().get());
     }
     const int count = int(state.range(0));
     double first_ms = 0, reload_ms = 0;
@@ -240,7 +240,11 @@ void P3_ReloadPerIndicatorVsFirstDrawing(benchmark::State& state) {
     state.counters["first_draw_ms"] = first_ms;
     state.counters["reload_ms_per_indicator"] = reload_ms / count;
     state.counters["reload_vs_first_draw"] = reload_ms / count / first_ms;
-    window->charts.resize(own_charts);
+    {
+        std::vector<ChartWidget*> kept = window->chart_list();
+        kept.resize(own_charts);
+        window->set_chart_list(std::move(kept));
+    }
 }
 BENCHMARK(P3_ReloadPerIndicatorVsFirstDrawing)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
 

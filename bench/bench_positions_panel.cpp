@@ -44,12 +44,12 @@ struct PanelDesk {
     bench::Desk desk{2000};
     VavororeZiz& w = *desk.window;
     PanelDesk(int positions, int pending) {
-        w.equity_update_timer->stop();
-        auto* chart = new ChartWidget(bars(60), bench::FIRST_TICK, "M1", w.desk.get(), &w.chart_host(), &w);
+        w.equity_timer()->stop();
+        auto* chart = new ChartWidget(bars(60), bench::FIRST_TICK, "M1", w.trading_desk(), &w.chart_host(), &w);
         chart->is_master = true;
         chart->backtest_idx = 10;
         chart->edit_cursor().current_time = bench::FIRST_TICK.add_seconds(600);
-        w.charts.push_back(chart);
+        w.append_chart(chart);
         quote(2001.0);
         for (int i = 0; i < positions; ++i) {
             PositionRecord p;
@@ -61,7 +61,7 @@ struct PanelDesk {
             p.open_time = bench::FIRST_TICK;
             p.spread_cost = 0.3;
             p.stop_loss = 1990.0;
-            test::engine_of(*w.desk).restore_position(p);
+            test::engine_of(*w.trading_desk()).restore_position(p);
         }
         for (int i = 0; i < pending; ++i) {
             PendingOrder o;
@@ -73,7 +73,7 @@ struct PanelDesk {
         }
     }
     void quote(double bid) {
-        ChartWidget* chart = w.charts.front();
+        ChartWidget* chart = w.chart_list().front();
         chart->edit_cursor().last_close_price = bid;
         chart->edit_cursor().current_ask_price = bid + 0.3;
     }
@@ -81,10 +81,10 @@ struct PanelDesk {
 
 void PositionsRefreshInPlace(benchmark::State& state) {
     PanelDesk d(1000, 50);
-    d.w.positions_panel->update_positions_table();  // the first refresh builds the rows
-    const auto before = d.w.positions_panel->counters();
-    for (auto _ : state) d.w.positions_panel->update_positions_table();
-    const auto& after = d.w.positions_panel->counters();
+    d.w.positions_view()->update_positions_table();  // the first refresh builds the rows
+    const auto before = d.w.positions_view()->counters();
+    for (auto _ : state) d.w.positions_view()->update_positions_table();
+    const auto& after = d.w.positions_view()->counters();
     const double n = double(state.iterations());
     state.counters["items_created_per_refresh"] = double(after.items_created - before.items_created) / n;
     state.counters["widgets_created_per_refresh"] = double(after.widgets_created - before.widgets_created) / n;
@@ -96,30 +96,30 @@ BENCHMARK(PositionsRefreshInPlace)->Unit(benchmark::kMillisecond);
 // Every tick moves the price: each P/L cell and the total are rewritten in place.
 void PositionsRefreshMovingPrice(benchmark::State& state) {
     PanelDesk d(1000, 50);
-    d.w.positions_panel->update_positions_table();
+    d.w.positions_view()->update_positions_table();
     int step = 0;
     for (auto _ : state) {
         d.quote(2001.0 + 0.01 * (++step % 50));
-        d.w.positions_panel->update_positions_table();
+        d.w.positions_view()->update_positions_table();
     }
-    state.counters["rebuilds"] = double(d.w.positions_panel->counters().rebuilds - 1);
+    state.counters["rebuilds"] = double(d.w.positions_view()->counters().rebuilds - 1);
 }
 BENCHMARK(PositionsRefreshMovingPrice)->Unit(benchmark::kMillisecond);
 
 // A rebuild (the row count changed) against an in-place pass over the same rows.
 void PositionsRebuildRatio(benchmark::State& state) {
     PanelDesk d(1000, 50);
-    d.w.positions_panel->update_positions_table();
+    d.w.positions_view()->update_positions_table();
     QElapsedTimer clock;
     qint64 rebuild_ns = 0;
     qint64 in_place_ns = 0;
     for (auto _ : state) {
-        d.w.positions_panel->table()->setRowCount(0);
+        d.w.positions_view()->table()->setRowCount(0);
         clock.start();
-        d.w.positions_panel->update_positions_table();
+        d.w.positions_view()->update_positions_table();
         rebuild_ns += clock.nsecsElapsed();
         clock.start();
-        d.w.positions_panel->update_positions_table();
+        d.w.positions_view()->update_positions_table();
         in_place_ns += clock.nsecsElapsed();
     }
     state.counters["rebuild_ms"] = double(rebuild_ns) / 1e6 / double(state.iterations());
@@ -137,15 +137,15 @@ void PositionsRefreshWithRepaint(benchmark::State& state) {
     PanelDesk d(rows, 0);
     d.w.resize(1500, 950);
     d.w.show();
-    QTableWidget* table = d.w.positions_panel->table();
+    QTableWidget* table = d.w.positions_view()->table();
     // Every tab on the way to the table is the current one.
     for (QWidget* page = table; page && page->parentWidget(); page = page->parentWidget())
         if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget()))
             if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(page);
     QApplication::processEvents();
-    d.w.positions_panel->update_positions_table();
+    d.w.positions_view()->update_positions_table();
     table->viewport()->repaint();
-    TradingSystem& engine = test::engine_of(*d.w.desk);
+    TradingSystem& engine = test::engine_of(*d.w.trading_desk());
     // The lists a close of the newest or of the oldest position leaves, and the whole one back.
     const std::vector<PositionRecord> full = engine.positions();
     const std::vector<PositionRecord> without_last(full.begin(), full.end() - 1);
@@ -163,7 +163,7 @@ void PositionsRefreshWithRepaint(benchmark::State& state) {
             engine.replace_positions(full);
         else
             d.quote(2001.0 + 0.01 * (step % 50));
-        d.w.positions_panel->update_positions_table();
+        d.w.positions_view()->update_positions_table();
         table->viewport()->repaint();
     }
     state.counters["table_visible"] = table->isVisible() ? 1 : 0;
@@ -179,7 +179,7 @@ BENCHMARK(PositionsRefreshWithRepaint)
 void CloseDialogRefresh(benchmark::State& state) {
     PanelDesk d(int(state.range(0)), 0);
     d.w._sync_trading_quotes_from_master_chart();
-    CloseConfirmDialog dialog(int(state.range(0)) / 2, d.w.trading_system, d.w.charts.front(), &d.w, false,
+    CloseConfirmDialog dialog(int(state.range(0)) / 2, d.w.engine(), d.w.chart_list().front(), &d.w, false,
                               &d.w.chart_host());
     dialog.timer->stop();
     for (auto _ : state) dialog.refresh_pnl();

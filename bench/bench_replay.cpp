@@ -488,14 +488,14 @@ void R1_SkipModeAsDriven(benchmark::State& state) {
     desk.start_at(bench::FIRST_TICK.add_seconds(600));
     for (int i = 0; i < charts; ++i) w.add_new_chart();
     bench::run_event_loop_for(50);
-    TradingSystem& engine = test::engine_of(*w.desk);
+    TradingSystem& engine = test::engine_of(*w.trading_desk());
     open_stopped_positions(engine, positions);
-    ChartWidget& master = *w.charts.front();
+    ChartWidget& master = *w.chart_list().front();
     for (int i = 0; i < pending; ++i)  // far below the market: never triggers
         master.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
-    w.want_realtime_ui_off = true;
-    w.is_auto_trading_active = true;
-    w.strategy_successfully_loaded = true;
+    w.set_realtime_ui_off_wanted(true);
+    w.set_auto_trading_on(true);
+    w.set_strategy_loaded(true);
     w.update_ui_update_policy();
     state.counters["ticks_per_s"] = driven_steps_per_s(state, w, master, skip_mode_run_ms());
     const std::optional<DateTime> reached = master.current_time();
@@ -526,12 +526,12 @@ void R2_Speed30AsDriven(benchmark::State& state) {
     desk.start_at(bench::FIRST_TICK.add_seconds(600));
     for (int i = 0; i < charts; ++i) w.add_new_chart();
     bench::run_event_loop_for(200);
-    TradingSystem& engine = test::engine_of(*w.desk);
+    TradingSystem& engine = test::engine_of(*w.trading_desk());
     // Money enough that the account bar never calls a stop-out.
-    w.desk->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
+    w.trading_desk()->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
     open_stopped_positions(engine, 10);
     w.speed_slider->setValue(30);
-    ChartWidget& master = *w.charts.front();
+    ChartWidget& master = *w.chart_list().front();
     const double rate = driven_steps_per_s(state, w, master);
     state.counters["steps_per_s"] = rate;
     state.counters["of_nominal"] = rate / 1000.0;
@@ -550,9 +550,9 @@ void R3_Speed30WithAReachedRefusedOrder(benchmark::State& state) {
     desk.start_at(bench::FIRST_TICK.add_seconds(600));
     w.add_new_chart();
     bench::run_event_loop_for(200);
-    w.desk->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
-    open_stopped_positions(test::engine_of(*w.desk), 10);
-    ChartWidget& master = *w.charts.front();
+    w.trading_desk()->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
+    open_stopped_positions(test::engine_of(*w.trading_desk()), 10);
+    ChartWidget& master = *w.chart_list().front();
     if (state.range(0) > 0) master.add_pending_order("buy_limit", 1e6, 5000.0, {}, {}, false, 0.0, nullptr);
     w.speed_slider->setValue(30);
     // The first refusal is told and pauses the replay; the trader plays on, and from then on each

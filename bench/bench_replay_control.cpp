@@ -46,13 +46,13 @@ void BM_MainWindowStepsPerSecondAtSpeed30(benchmark::State& state) {
     w.speed_slider->setValue(30);
     double rate = 0.0;
     for (auto _ : state) {
-        const long long first = w.charts.front()->step_counter;
+        const long long first = w.chart_list().front()->step_counter;
         QElapsedTimer clock;
         clock.start();
         w.toggle_backtest();
         run_events(RUN_MS);
         w.pause_replay();
-        rate = double(w.charts.front()->step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
+        rate = double(w.chart_list().front()->step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
     }
     state.counters["steps_per_s"] = rate;
     state.counters["of_nominal"] = rate / 1000.0;
@@ -65,7 +65,7 @@ void BM_EngineStepsPerSecondAtSpeed30(benchmark::State& state) {
     const auto desk = desk_at_start(600'000);
     VavororeZiz& w = *desk->window;
     const DateTime start = FIRST_TICK.add_seconds(200'000);
-    ChartWidget chart(w.data_processor->resample_data("M1", start, true), start, "M1", nullptr, &w.chart_host());
+    ChartWidget chart(w.processor()->resample_data("M1", start, true), start, "M1", nullptr, &w.chart_host());
     chart.is_master = true;
     double rate = 0.0;
     for (auto _ : state) {
@@ -93,17 +93,17 @@ void BM_RedrawsPerEventLoopTurn(benchmark::State& state) {
     const DateTime start = FIRST_TICK.add_seconds(5000);
     std::vector<std::unique_ptr<CountingChart>> owned;
     for (int i = 0; i < 4; ++i) {
-        owned.push_back(std::make_unique<CountingChart>(w.data_processor->resample_data("M1", start, true), start, "M1",
+        owned.push_back(std::make_unique<CountingChart>(w.processor()->resample_data("M1", start, true), start, "M1",
                                                         nullptr, &w.chart_host()));
         owned.back()->is_master = i == 0;
-        w.charts.push_back(owned.back().get());
+        w.append_chart(owned.back().get());
     }
-    w.master_time = start;
+    w.set_master_time(start);
     const int follows = int(state.range(0));
     long long turns = 0, redraws = 0;
     for (auto _ : state) {
         for (int i = 0; i < follows; ++i) {
-            ++w.charts.front()->step_counter;
+            ++w.chart_list().front()->step_counter;
             w.sync_backtest();
         }
         const long long before = owned[1]->redraws;
@@ -111,7 +111,7 @@ void BM_RedrawsPerEventLoopTurn(benchmark::State& state) {
         redraws += owned[1]->redraws - before;
         ++turns;
     }
-    w.charts.clear();
+    w.set_chart_list({});
     state.counters["update_plot_per_chart"] = double(redraws) / double(turns);
     state.counters["sync_backtest_calls"] = follows;
 }
@@ -127,7 +127,7 @@ void BM_TimePrivacy(benchmark::State& state) {
     long long axis_calls = 0, margin_writes = 0, calls = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (ChartWidget* chart : w.charts) {
+        for (ChartWidget* chart : w.chart_list()) {
             if (!second_call) chart->_fund_challenge_privacy_applied.reset();
             chart->_last_axis_visibility_state.reset();  // any axis call stores it again
             chart->fixed_grid()->margin_right = -1;        // any margin write replaces it
@@ -135,11 +135,11 @@ void BM_TimePrivacy(benchmark::State& state) {
         state.ResumeTiming();
         w._apply_fund_challenge_time_privacy(true);
         state.PauseTiming();
-        for (ChartWidget* chart : w.charts) {
+        for (ChartWidget* chart : w.chart_list()) {
             axis_calls += chart->_last_axis_visibility_state ? 2 : 0;
             margin_writes += chart->fixed_grid()->margin_right != -1 ? 1 : 0;
         }
-        calls += static_cast<long long>(w.charts.size());
+        calls += static_cast<long long>(w.chart_list().size());
         state.ResumeTiming();
     }
     state.counters["axis_calls"] = double(axis_calls) / double(calls);

@@ -101,7 +101,7 @@ void BM_StagedDrawings(benchmark::State& state) {
     desk.start_at(FIRST_TICK.add_seconds(12 * 3600));
     w.add_new_chart();
     const QString file = QStringLiteral("/data/bench.parquet");
-    w.data_processor->set_current_file(file);
+    w.processor()->set_current_file(file);
     auto looks = std::make_shared<CountingLooks>();
     w.chart_look_managers = looks;
     std::string objects = "[";

@@ -95,15 +95,15 @@ struct Desk {
     explicit Desk(const frame::FramePtr& t) {
         window = std::make_unique<VavororeZiz>(returning_user_options(dir.path()));
         answer_modal_windows(*window);
-        window->data_processor->install_ticks(t);
+        window->processor()->install_ticks(t);
         // As a load leaves them: the step tests the end of the data against the last tick's time.
         if (t && t->height() > 0) {
             const frame::Column& times = t->column("datetime");
-            window->data_processor->set_source_range(
+            window->processor()->set_source_range(
                 DateTime::from_micros(unit_to_micros(times.i64().front(), times.type().unit)),
                 DateTime::from_micros(unit_to_micros(times.i64().back(), times.type().unit)));
         }
-        window->desk->set_tick_data(t);
+        window->trading_desk()->set_tick_data(t);
     }
     void start_at(DateTime t) { window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(t)); }
 };

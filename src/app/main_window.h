@@ -1,7 +1,8 @@
 #pragma once
-// VavororeZiz: the simulator's one main window and the application state the rest of the program
-// reads and writes. Its method bodies live in main_window/, one file per concern; the areas reach
-// it only through the host interfaces it implements (TradingHost, ChartHost, ConfigHost).
+// VavororeZiz: the simulator's one main window and the application state it holds, kept in private
+// state structs and read by others through named members. Its method bodies live in main_window/,
+// one file per concern; the areas reach it only through the host interfaces it implements
+// (TradingHost, ChartHost, ConfigHost).
 //
 // The members under "later neighbours" belong to areas built after the window's core;
 // main_window/main_window_neighbours.cpp names the file of each.
@@ -151,25 +152,228 @@ struct WindowOptions {
 };
 
 class VavororeZiz : public QMainWindow,
-                    public WindowFlagsState,
-                    public ProfileProgressState,
-                    public FundChallengeState,
-                    public FolderSettingsState,
-                    public UsageSessionState,
-                    public SharedServicesState,
-                    public ReplayChartState,
-                    public LoaderState,
-                    public PluginIndicatorState,
-                    public PracticeReactionState,
-                    public StartupRestoreState,
-                    public LayoutWidgets,
-                    public LevelStartOwner {
+                    private WindowFlagsState,
+                    private ProfileProgressState,
+                    private FundChallengeState,
+                    private FolderSettingsState,
+                    private UsageSessionState,
+                    private SharedServicesState,
+                    private ReplayChartState,
+                    private LoaderState,
+                    private PluginIndicatorState,
+                    private PracticeReactionState,
+                    private StartupRestoreState,
+                    private LayoutWidgets,
+                    private LevelStartOwner {
     Q_OBJECT
 public:
     // Builds the whole window and its state and schedules the deferred start-up steps. Fails with
     // tessaro::Error when the working folder cannot be used (the program entry then exits).
     explicit VavororeZiz(WindowOptions options = {});
     ~VavororeZiz() override;
+
+    // ==== The window's state as others read it: one reader per value that a host adapter, a
+    // driver, a tool or a test reads; a change goes through the window's named members. ====
+    // Window-wide flags.
+    bool startup_ready_announced() const { return _startup_ready_emitted; }
+    const QFont& control_font() const { return font_; }
+    bool closing() const { return is_closing; }
+    bool restarting_for_time_setting() const { return restarting_for_vn_time; }
+    bool vietnam_time_before_restart() const { return old_vietnam_time; }
+    // Level training's notices.
+    const std::optional<QString>& training_notice_symbol() const { return _training_replay_notice_symbol; }
+    // The fund challenge's owner (null before the desk exists).
+    ChallengeSession* challenge_session() const { return challenge.get(); }
+    // Folders and settings.
+    const QString& working_folder() const { return user_working_dir; }
+    const QString& user_folder() const { return user_dir; }
+    const QString& data_folder() const { return data_subdir; }
+    AppConfig* app_settings() const { return app_config.get(); }
+    ini::IniFile* settings() const { return config; }
+    const QString& settings_path() const { return config_file; }
+    // The usage session.
+    const QString& app_session_id() const { return _app_session_id; }
+    long long session_trade_open_count() const { return _session_trade_open_count; }
+    const std::vector<ClosedTradeRecord>& session_closed_trades() const { return _session_closed_trades; }
+    bool session_used_level() const { return _session_used_level; }
+    bool session_used_challenge() const { return _session_used_challenge; }
+    std::optional<double> session_level_start_percent() const { return _session_level_start_percent; }
+    std::optional<long long> session_level_start_level() const { return _session_level_start_level; }
+    std::optional<double> session_challenge_start_profit_pct() const { return _session_challenge_start_profit_pct; }
+    const QString& session_challenge_start_id() const { return _session_challenge_start_id; }
+    // Shared services: the theme, the sounds, the desk and its engine, the data session, the datasets.
+    const Theme* current_theme() const { return theme; }
+    bool sounds_on() const { return sound_enabled; }
+    DesktopSoundManager* sound_manager() const { return sound; }
+    const std::shared_ptr<CurrencyConverter>& currency_converter() const { return converter; }
+    TradingDesk* trading_desk() const { return desk.get(); }
+    const TradingSystem* engine() const { return trading_system; }
+    DataSession* loading_session() const { return data_session.get(); }
+    DataProcessor* processor() const { return data_processor.get(); }
+    DatasetCatalogue* datasets() const { return dataset_catalogue.get(); }
+    // Replay, charts and strategy.
+    bool replay_running() const { return is_running; }
+    const std::vector<ChartWidget*>& chart_list() const { return charts; }
+    ChartWidget* focused_chart() const;
+    std::optional<DateTime> master_replay_time() const { return master_time; }
+    int master_replay_speed() const { return master_speed; }
+    std::optional<DateTime> last_chart_sync_time() const { return last_sync_time; }
+    const std::optional<QString>& chart_tool_mode() const { return current_mode; }
+    const std::optional<QString>& drawing_tool_key() const { return drawing_key; }
+    bool ui_updates_skipped() const { return skip_ui_update; }
+    bool realtime_ui_off_wanted() const { return want_realtime_ui_off; }
+    bool auto_trading_on() const { return is_auto_trading_active; }
+    bool strategy_loaded() const { return strategy_successfully_loaded; }
+    // The data selector and the level's practice clock.
+    QComboBox* data_selector() const { return file_combo; }
+    QTimer* level_practice_timer() const { return level_realtime_timer; }
+    // Plug-in indicators.
+    const std::shared_ptr<void>& plugin_registry() const { return external_indicators; }
+    bool plugins_loading() const { return external_indicators_loading; }
+    // Reloads since the first scan began (0 while the first scan is the only one).
+    int plugin_rescans() const { return _external_indicator_rescans; }
+    bool plugin_reload_pending() const { return _indicator_reload_pending; }
+    QFileSystemWatcher* plugin_folder_watcher() const { return _indicator_watcher; }
+    // Practice, reaction and countdowns.
+    bool random_jump_on() const { return random_jump_enabled; }
+    std::optional<DateTime> training_started_at() const { return training_start_time; }
+    const QVariantList& practice_sessions() const { return training_sessions; }
+    long long training_minutes() const { return training_total_minutes; }
+    QTimer* training_countdown() const { return training_timer; }
+    const QString& practice_mode() const { return training_mode; }
+    QTimer* psycho_countdown() const { return psycho_timer; }
+    bool psycho_on() const { return psycho_active; }
+    bool reaction_started() const { return reaction_session_started; }
+    bool reaction_window_open() const { return reaction_trade_window_open; }
+    // Start-up, restore and the workspace.
+    bool post_startup_started() const { return _startup_post_sequence_started; }
+    bool startup_notices_done() const { return _startup_notifications_done; }
+    bool startup_mission_shown() const { return _startup_mission_shown; }
+    bool startup_mission_armed() const { return _startup_mission_timer_armed; }
+    bool restoring_at_startup() const { return _startup_restore_active; }
+    bool startup_safe_mode() const { return _startup_safe_mode; }
+    bool startup_failed_open() const { return _startup_fail_open_triggered; }
+    QWidget* restore_overlay() const { return _restore_overlay; }
+    QTimer* restore_spinner_timer() const { return _restore_spinner_timer; }
+    WorkspaceStore* workspaces() const { return workspace_store.get(); }
+    QTimer* equity_timer() const { return equity_update_timer; }
+    QTimer* autosave_timer() const { return workspace_autosave_timer; }
+    QTimer* startup_watchdog_timer() const { return _startup_watchdog_timer; }
+    // The layout's controls and panels (null until setup_ui made them).
+    QSplitter* main_splitter_widget() const { return main_splitter; }
+    QScrollArea* trade_control_scroll_area() const { return trade_control_scroll; }
+    QWidget* trade_left_zone_widget() const { return trade_left_zone; }
+    QWidget* trade_center_zone_widget() const { return trade_center_zone; }
+    QFrame* data_source_frame() const { return data_source_group; }
+    QFrame* replay_date_frame() const { return replay_date_group; }
+    QToolButton* replay_point_button() const { return replay_point_btn; }
+    QToolButton* candlestick_button() const { return btn_candlestick; }
+    QToolButton* line_button() const { return btn_line; }
+    DrawingPalette* drawing_palette() const { return drawing_popup; }
+    DrawingButtons* drawing_palette_buttons() const { return drawing_buttons; }
+    QComboBox* indicator_selector() const { return indicator_combo; }
+    QPushButton* add_table_button() const { return add_table_btn; }
+    QLineEdit* offset_field() const { return offset_input; }
+    QLabel* lock_timer_text() const { return lock_timer_label; }
+    QTimer* lock_countdown() const { return lock_countdown_timer; }
+    QToolButton* help_button() const { return help_btn; }
+    QAction* app_update_menu_action() const { return app_update_action; }
+    QWidget* level_box() const { return level_container; }
+    QComboBox* strategy_selector() const { return strategy_dropdown; }
+    QPushButton* edit_strategy_button() const { return edit_strategy_btn; }
+    QPushButton* auto_trade_button() const { return btn_auto_trade; }
+    QPushButton* rewind_button() const { return rewind_btn; }
+    detail::LevelStartGuidedButton* run_pause_button() const { return run_pause_btn; }
+    QPushButton* forward_button() const { return forward_btn; }
+    QLabel* speed_caption() const { return speed_label; }
+    QLabel* speed_value_text() const { return speed_value_label; }
+    detail::LevelStartGuidedButton* buy_button() const { return btn_buy; }
+    detail::LevelStartGuidedButton* sell_button() const { return btn_sell; }
+    QPushButton* lot_minus_button() const { return btn_lot_minus; }
+    QPushButton* lot_plus_button() const { return btn_lot_plus; }
+    QMenu* wallet_actions() const { return wallet_menu; }
+    QLabel* wallet_lock_text() const { return wallet_lock_label; }
+    QWidget* reaction_overlay() const { return reaction_status_overlay; }
+    QLabel* psycho_timer_text() const { return psycho_timer_label; }
+    QLabel* training_timer_text() const { return training_timer_label; }
+    QToolButton* training_manager_button() const { return btn_training_manager; }
+    AccountBar* account_bar_view() const { return account_bar; }
+    PositionsPanel* positions_view() const { return positions_panel; }
+    HistoryPanel* history_view() const { return history_panel; }
+    StatsPanel* stats_view() const { return stats_panel; }
+    long long replay_overlay_placements() const { return _replay_overlay_placements; }
+    bool replay_overlay_placement_pending() const { return _replay_position_pending; }
+    // ==== end of the window's state readers ====
+    // ---- named changes of that state, for the adapters and drivers that make them ----
+    // The value and the flag are written one by one: the time comes in two registers, and copying
+    // it over as one 16-byte block reads back what was just spilled in halves, which stalls the
+    // processor on every replay step.
+    void set_master_time(std::optional<DateTime> time) {
+        if (time)
+            master_time.emplace(*time);
+        else
+            master_time.reset();
+    }
+    void set_master_speed(int speed) { master_speed = speed; }
+    void set_replay_running(bool running) { is_running = running; }
+    void set_drawing_key(const std::optional<QString>& key) { drawing_key = key; }
+    void set_chart_tool_mode(std::optional<QString> mode) { current_mode = std::move(mode); }
+    // The chart the window's actions address (the active sub-window's).
+    void make_chart_active(ChartWidget* chart);
+    // A chart taken into the list at `at` (at the end when `at` is past it).
+    void insert_chart(size_t at, ChartWidget* chart);
+    // The start-up's fail-open or restore is over: a replay the trader starts has its stop-out
+    // and margin warnings back.
+    void end_startup_fallback() {
+        _startup_safe_mode = false;
+        _startup_restore_active = false;
+    }
+    // The converter over the settings, made at the first call.
+    const std::shared_ptr<CurrencyConverter>& ensure_currency_converter();
+    // A new converter over the settings as they stand now (after the settings dialog).
+    void renew_currency_converter();
+    void set_sounds_on(bool on) { sound_enabled = on; }
+    void set_random_jump(bool on) { random_jump_enabled = on; }
+    void set_training_minutes(long long minutes) { training_total_minutes = minutes; }
+    // The settings dialog's restart for a changed time setting: the close then saves under the
+    // time setting the files were written with.
+    void mark_restart_for_time_setting(bool restarting, bool vietnam_time_before) {
+        restarting_for_vn_time = restarting;
+        old_vietnam_time = vietnam_time_before;
+    }
+    // A reaction session of `mode` under way from now, or none (the normal mode): the state its
+    // countdown's end leaves, for a scene or test that starts the cycle by hand.
+    void begin_reaction_session(const QString& mode);
+    void end_reaction_session();
+    // The start-up mission may be shown again (it is shown once a run).
+    void allow_startup_mission_again() { _startup_mission_shown = false; }
+    // The practice sessions the workspace restores.
+    void restore_practice_sessions(const QVariantList& sessions) { training_sessions = sessions; }
+    // ---- named changes that tests and benchmarks make to set up a case ----
+    void set_chart_list(std::vector<ChartWidget*> list) { charts = std::move(list); }
+    void append_chart(ChartWidget* chart) { charts.push_back(chart); }
+    void set_last_chart_sync_time(std::optional<DateTime> time) { last_sync_time = time; }
+    void set_closing(bool on) { is_closing = on; }
+    void set_restoring_at_startup(bool on) { _startup_restore_active = on; }
+    void set_startup_safe_mode(bool on) { _startup_safe_mode = on; }
+    void set_startup_ready_announced(bool on) { _startup_ready_emitted = on; }
+    void set_post_startup_started(bool on) { _startup_post_sequence_started = on; }
+    void set_startup_notices_done(bool on) { _startup_notifications_done = on; }
+    void set_realtime_ui_off_wanted(bool on) { want_realtime_ui_off = on; }
+    void set_auto_trading_on(bool on) { is_auto_trading_active = on; }
+    void set_strategy_loaded(bool on) { strategy_successfully_loaded = on; }
+    void set_ui_updates_skipped(bool on) { skip_ui_update = on; }
+    void set_current_theme(const Theme* table) { theme = table; }
+    void drop_currency_converter() { converter.reset(); }
+    void set_practice_mode(const QString& mode) { training_mode = mode; }
+    void set_reaction_started(bool on) { reaction_session_started = on; }
+    void set_reaction_window_open(bool on) { reaction_trade_window_open = on; }
+    void set_training_started_at(std::optional<DateTime> time) { training_start_time = time; }
+    void set_training_notice_symbol(std::optional<QString> symbol) { _training_replay_notice_symbol = std::move(symbol); }
+    void set_training_replay_end_told(bool on) { _training_replay_completion_handled = on; }
+    void set_data_folder(const QString& folder) { data_subdir = folder; }
+    void set_plugin_registry(std::shared_ptr<void> registry) { external_indicators = std::move(registry); }
+    void set_sell_button(detail::LevelStartGuidedButton* button) { btn_sell = button; }
 
     // ---- host interfaces ----
     TradingHost& trading_host() { return *_trading_host; }

@@ -1,6 +1,6 @@
 #pragma once
-// The controls the main window's layout builds, under the names the rest of the program reaches
-// them by. The window derives from this struct; every pointer is null until setup_ui made it.
+// The controls the main window's layout builds. The window derives from this struct privately and
+// gives others a named reader of each control they use; every pointer is null until setup_ui made it.
 
 #include <QDateTime>
 #include <QString>

@@ -1,10 +1,11 @@
 #pragma once
 // The application state that the main window holds for the whole program, one struct per concern.
-// VavororeZiz derives from them, so the window's own files (src/app/main_window/, the program's
-// entry and drivers) address a value by its own name (`training_mode`); no panel and no other
-// area includes this header: they reach the window through their host interfaces. Each value
-// starts as it does before the constructor's steps assign it, because the layout's calls read
-// some of them (`training_mode`, `psycho_active`, `is_auto_trading_active`,
+// VavororeZiz derives from them privately: only the window's own member functions address a value
+// by its name (`training_mode`); its host adapters, the program's drivers, the tools and the tests
+// read a value through the window's named readers and change it through its named members. No
+// panel and no other area includes this header: they reach the window through their host
+// interfaces. Each value starts as it does before the constructor's steps assign it, because the
+// layout's calls read some of them (`training_mode`, `psycho_active`, `is_auto_trading_active`,
 // `drawing_key`) before the constructor reaches them.
 
 #include "app/usage_journal/usage_journal.h"

@@ -40,7 +40,7 @@ void clear_all_modes(DrawingModesHost& host, QWidget* chart) {
     host.crosshair_chart() = nullptr;
     if (DrawingToolsManager* manager = host.drawing_manager_of(chart)) manager->set_drawing_mode(std::nullopt);
     if (DraggablePopup* palette = host.drawing_popup()) palette->set_active_button(std::nullopt);
-    host.current_mode().reset();
+    host.set_current_mode(std::nullopt);
 }
 
 void set_drawing_mode(DrawingModesHost& host, const std::optional<QString>& mode) {
@@ -60,14 +60,14 @@ void set_drawing_mode(DrawingModesHost& host, const std::optional<QString>& mode
         if (!chart || !host.has_crosshair_force(chart)) return;
         if (!host.crosshair_forced(chart)) host.toggle_crosshair_force(chart);
         host.crosshair_chart() = chart;
-        host.current_mode() = CROSSHAIR;
+        host.set_current_mode(QString(CROSSHAIR));
         if (DraggablePopup* palette = host.drawing_popup()) palette->set_active_button(CROSSHAIR);
         return;
     }
     DrawingToolsManager* manager = host.drawing_manager_of(chart);
     if (!manager) return;
     manager->set_drawing_mode(mode);
-    host.current_mode() = mode;
+    host.set_current_mode(mode);
     if (DraggablePopup* palette = host.drawing_popup()) palette->set_active_button(mode);
 }
 

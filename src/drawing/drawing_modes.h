@@ -27,7 +27,8 @@ public:
     virtual DraggablePopup* drawing_popup() = 0;
     // The object manager's parent window.
     virtual QWidget* dialog_parent() = 0;
-    virtual std::optional<QString>& current_mode() = 0;
+    virtual std::optional<QString> current_mode() = 0;
+    virtual void set_current_mode(std::optional<QString> mode) = 0;
     // The chart the crosshair mode was switched on for.
     virtual QPointer<QWidget>& crosshair_chart() = 0;
     virtual QPointer<ObjectManagerDialog>& object_manager_dialog() = 0;

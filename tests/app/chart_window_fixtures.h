@@ -84,8 +84,8 @@ protected:
     static frame::FramePtr two_days() { return tick_run(at(2024, 3, 4), 2 * 24 * 120, 30.0); }
 
     void load(ChartsWindow& w, const frame::FramePtr& ticks) {
-        w.data_processor->install_ticks(ticks);
-        if (w.trading_system) w.desk->set_tick_data(ticks);
+        w.processor()->install_ticks(ticks);
+        if (w.engine()) w.trading_desk()->set_tick_data(ticks);
     }
 
     static void set_start(ChartsWindow& w, DateTime t) { w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(t)); }
@@ -110,25 +110,25 @@ protected:
     ChartWidget* replay_charts(ChartsWindow& w, const frame::FramePtr& ticks, DateTime start,
                                const std::vector<QString>& follower_timeframes, double budget_ms) {
         load(w, ticks);
-        w.data_session->name_symbol("XAUUSD");
+        w.loading_session()->name_symbol("XAUUSD");
         set_start(w, start);
         w.add_new_chart();
         for (const QString& timeframe : follower_timeframes) {
             tick_timeframe(w, timeframe);
             w.add_new_chart();
         }
-        EXPECT_EQ(w.charts.size(), follower_timeframes.size() + 1);
-        ChartWidget* master = w.charts.front();
+        EXPECT_EQ(w.chart_list().size(), follower_timeframes.size() + 1);
+        ChartWidget* master = w.chart_list().front();
         master->replay_batch_budget_ms = budget_ms;
-        w.desk->restore_balance({.initial_balance = 10'000.0, .account_balance = 10'000.0, .peak_balance = 10'000.0});
+        w.trading_desk()->restore_balance({.initial_balance = 10'000.0, .account_balance = 10'000.0, .peak_balance = 10'000.0});
         return master;
     }
 
     // Skip mode: a loaded strategy trading on its own with the real-time interface off.
     static void enter_skip_mode(ChartsWindow& w) {
-        w.want_realtime_ui_off = true;
-        w.is_auto_trading_active = true;
-        w.strategy_successfully_loaded = true;
+        w.set_realtime_ui_off_wanted(true);
+        w.set_auto_trading_on(true);
+        w.set_strategy_loaded(true);
         w.update_ui_update_policy();
     }
 
@@ -149,18 +149,18 @@ protected:
     // A master chart at bar 10 of a 100-tick replay, with these quotes on the chart and in the
     // engine; the window's account timer is stopped.
     static ChartWidget* add_master_chart(VavororeZiz& w, double bid, double ask) {
-        w.equity_update_timer->stop();
+        w.equity_timer()->stop();
         const frame::FramePtr ticks = tick_run(at(2024, 3, 4), 100, 30.0);
-        w.data_processor->install_ticks(ticks);
-        w.desk->set_tick_data(ticks);
-        auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.desk.get(), &w.chart_host(), &w);
+        w.processor()->install_ticks(ticks);
+        w.trading_desk()->set_tick_data(ticks);
+        auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.trading_desk(), &w.chart_host(), &w);
         chart->is_master = true;
         chart->backtest_idx = 10;
         chart->edit_cursor().current_time = at(2024, 3, 4, 0, 10);
-        w.charts.push_back(chart);
+        w.append_chart(chart);
         chart->edit_cursor().last_close_price = bid;
         chart->edit_cursor().current_ask_price = ask;
-        w.desk->set_quote(bid, ask);
+        w.trading_desk()->set_quote(bid, ask);
         return chart;
     }
 
@@ -169,7 +169,7 @@ protected:
     // engine refused the deposit or an order.
     static ChartWidget* master_with_open_positions(VavororeZiz& w, int open) {
         ChartWidget* master = add_master_chart(w, 2001.0, 2001.5);
-        const ActionResult funded = engine_of(*w.desk).add_funds(2000.0, at(2024, 3, 4));
+        const ActionResult funded = engine_of(*w.trading_desk()).add_funds(2000.0, at(2024, 3, 4));
         EXPECT_TRUE(funded.ok) << funded.message.toStdString();
         if (!funded.ok) return nullptr;
         for (int i = 0; i < open; ++i) {
@@ -178,8 +178,8 @@ protected:
             EXPECT_TRUE(placed.ok) << placed.message.toStdString();
             if (!placed.ok) return nullptr;
         }
-        w.config->ensure_section(QStringLiteral("Settings"));
-        w.config->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("true"));
+        w.settings()->ensure_section(QStringLiteral("Settings"));
+        w.settings()->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("true"));
         return master;
     }
 
@@ -216,7 +216,7 @@ protected:
         set_start(w, at(2024, 3, 5, 12));
         w.add_new_chart();
         flush();
-        w.data_processor->set_current_file(data_file);
+        w.processor()->set_current_file(data_file);
         return w;
     }
 

@@ -143,8 +143,8 @@ protected:
     // The rows of the selector as "text|item data".
     QStringList rows() const {
         QStringList out;
-        for (int i = 0; i < loading->file_combo->count(); ++i)
-            out << loading->file_combo->itemText(i) + "|" + loading->file_combo->itemData(i).toString();
+        for (int i = 0; i < loading->data_selector()->count(); ++i)
+            out << loading->data_selector()->itemText(i) + "|" + loading->data_selector()->itemData(i).toString();
         return out;
     }
 

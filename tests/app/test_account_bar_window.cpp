@@ -79,30 +79,30 @@ protected:
     }
     AccountWindow& make() {
         account = std::make_unique<AccountWindow>(options());
-        account->equity_update_timer->stop();
-        account->lock_countdown_timer->stop();
+        account->equity_timer()->stop();
+        account->lock_countdown()->stop();
         return *account;
     }
     static void add_position(AccountWindow& w, const char* trade_id, bool with_type = true) {
         PositionRecord p;
         p.trade_id = QString::fromLatin1(trade_id);
-        p.asset = w.trading_system->symbol;
+        p.asset = w.engine()->symbol;
         if (with_type) p.type = QStringLiteral("buy");
         p.open_price = 2000.0;
         p.lot_size = 0.01;
         p.status = QStringLiteral("open");
         p.open_time = at(2024, 3, 4);
-        engine_of(*w.desk).restore_position(p);
+        engine_of(*w.trading_desk()).restore_position(p);
     }
     // Ticks and a master chart whose replay stands at 00:10.
     void replay_at(AccountWindow& w, DateTime time) {
         const frame::FramePtr ticks = tick_run(at(2024, 3, 4), 100, 30.0);
-        w.data_processor->install_ticks(ticks);
-        w.desk->set_tick_data(ticks);
-        auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.desk.get(), &w.chart_host(), &w);
+        w.processor()->install_ticks(ticks);
+        w.trading_desk()->set_tick_data(ticks);
+        auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.trading_desk(), &w.chart_host(), &w);
         chart->is_master = true;
         chart->edit_cursor().current_time = time;
-        w.charts.push_back(chart);
+        w.append_chart(chart);
     }
     std::unique_ptr<AccountWindow> account;
 };
@@ -111,12 +111,12 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     AccountWindow& w = make();
     FundingRecord deposit;
     deposit.amount = 0.3;
-    engine_of(*w.desk).restore_funding_record(deposit);
+    engine_of(*w.trading_desk()).restore_funding_record(deposit);
     add_position(w, "p1");
-    w.account_bar->update_equity_label();
+    w.account_bar_view()->update_equity_label();
     // No quotes: the margin counts, the open P/L is 0; a low margin level warns at the critical volume.
-    ASSERT_TRUE(w.trading_system->last_equity_info());
-    const EquityInfo info = *w.trading_system->last_equity_info();
+    ASSERT_TRUE(w.engine()->last_equity_info());
+    const EquityInfo info = *w.engine()->last_equity_info();
     EXPECT_DOUBLE_EQ(*info.equity, 0.3);
     EXPECT_DOUBLE_EQ(*info.unrealized, 0.0);
     EXPECT_GT(*info.used_margin, 0.0);
@@ -124,32 +124,32 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     ASSERT_EQ(w.recorder.plays.size(), 1u);
     EXPECT_EQ(w.recorder.plays[0].first, "pip_warning.wav");
     EXPECT_EQ(w.recorder.plays[0].second, margin_warning_volume(*info.margin_level).value_or(-1));
-    EXPECT_EQ(w.account_bar->equity_value()->text(), w.converter->format(0.3));
-    EXPECT_EQ(w.account_bar->change_pct()->text(), "+0.00%");
-    EXPECT_EQ(w.account_bar->initial_capital_label()->toolTip(),
-              QString::fromUtf8("Vốn gốc của tài khoản: ") + w.converter->format(w.trading_system->get_initial_balance()));
-    EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA"));
+    EXPECT_EQ(w.account_bar_view()->equity_value()->text(), w.currency_converter()->format(0.3));
+    EXPECT_EQ(w.account_bar_view()->change_pct()->text(), "+0.00%");
+    EXPECT_EQ(w.account_bar_view()->initial_capital_label()->toolTip(),
+              QString::fromUtf8("Vốn gốc của tài khoản: ") + w.currency_converter()->format(w.engine()->get_initial_balance()));
+    EXPECT_EQ(w.buy_button()->text(), QString::fromUtf8("MUA"));
 
     // Two refreshes without a change leave the same sheets behind.
     const QString sheet = w.btn_wallet->styleSheet();
-    w.account_bar->update_equity_label();
+    w.account_bar_view()->update_equity_label();
     EXPECT_EQ(w.btn_wallet->styleSheet(), sheet);
 
     // While the restore runs the figures show without sound; skip_ui_update freezes the cards.
     w.recorder.plays.clear();
-    w._startup_restore_active = true;
-    w.account_bar->update_equity_label();
+    w.set_restoring_at_startup(true);
+    w.account_bar_view()->update_equity_label();
     EXPECT_TRUE(w.recorder.plays.empty());
-    w._startup_restore_active = false;
+    w.set_restoring_at_startup(false);
 
     // An unreadable setting puts the dash on the seven labels and keeps the snapshot.
-    w.config->ensure_section("FundChallenge");
-    w.config->set("FundChallenge", "enabled", "maybe");
-    w.account_bar->update_equity_label();
-    for (QLabel* label : {w.account_bar->initial_capital_label(), w.account_bar->equity_value(), w.account_bar->change_value(), w.account_bar->open_pl_value(),
-                          w.account_bar->margin_value(), w.account_bar->ml_value(), w.account_bar->change_pct()})
+    w.settings()->ensure_section("FundChallenge");
+    w.settings()->set("FundChallenge", "enabled", "maybe");
+    w.account_bar_view()->update_equity_label();
+    for (QLabel* label : {w.account_bar_view()->initial_capital_label(), w.account_bar_view()->equity_value(), w.account_bar_view()->change_value(), w.account_bar_view()->open_pl_value(),
+                          w.account_bar_view()->margin_value(), w.account_bar_view()->ml_value(), w.account_bar_view()->change_pct()})
         EXPECT_EQ(label->text(), QString::fromUtf8("—"));
-    EXPECT_EQ(*w.trading_system->last_equity_info(), info);
+    EXPECT_EQ(*w.engine()->last_equity_info(), info);
 }
 
 // While the replay runs the positions row and the account bar refresh on throttles of their own,
@@ -158,26 +158,26 @@ TEST_F(AccountBarTest, PausedThePositionsRowAndTheAccountBarShowTheSameOpenResul
     AccountWindow& w = make();
     FundingRecord deposit;
     deposit.amount = 1000.0;
-    engine_of(*w.desk).restore_funding_record(deposit);
-    engine_of(*w.desk).account_balance = 1000.0;
+    engine_of(*w.trading_desk()).restore_funding_record(deposit);
+    engine_of(*w.trading_desk()).account_balance = 1000.0;
     add_position(w, "p1");
     replay_at(w, at(2024, 3, 4, 0, 10));
-    ChartWidget* master = w.charts.front();
+    ChartWidget* master = w.chart_list().front();
     // Each tick as the step lands on it: on the chart and into the desk.
     master->edit_cursor().last_close_price = 2003.17;
     master->edit_cursor().current_ask_price = 2003.47;
-    w.desk->set_quote(2003.17, 2003.47);
+    w.trading_desk()->set_quote(2003.17, 2003.47);
     master->_refresh_trade_ui_throttled(true);
     // A later tick reached the account bar; the positions' throttle was not due yet.
     master->edit_cursor().last_close_price = 1998.52;
     master->edit_cursor().current_ask_price = 1998.82;
-    w.desk->set_quote(1998.52, 1998.82);
-    w.account_bar->update_equity_label();
+    w.trading_desk()->set_quote(1998.52, 1998.82);
+    w.account_bar_view()->update_equity_label();
     master->is_backtest_running = true;
     master->pause_backtest();
     // 0.01 lot of 100 ounces from 2000.00 to the bid 1998.52.
-    EXPECT_TRUE(w.positions_panel->table()->item(1, 7)->text().startsWith(QStringLiteral("-1.48"))) << w.positions_panel->table()->item(1, 7)->text().toStdString();
-    EXPECT_TRUE(w.account_bar->open_pl_value()->text().startsWith(QStringLiteral("-1.48"))) << w.account_bar->open_pl_value()->text().toStdString();
+    EXPECT_TRUE(w.positions_view()->table()->item(1, 7)->text().startsWith(QStringLiteral("-1.48"))) << w.positions_view()->table()->item(1, 7)->text().toStdString();
+    EXPECT_TRUE(w.account_bar_view()->open_pl_value()->text().startsWith(QStringLiteral("-1.48"))) << w.account_bar_view()->open_pl_value()->text().toStdString();
 }
 
 // A live theme change recolours what the bar shows at once, also while the replay stands still
@@ -187,17 +187,17 @@ TEST_F(AccountBarTest, ALiveThemeChangeRecoloursTheValuesAtOnce) {
     w.apply_theme(QStringLiteral("Mint Minimal"));
     FundingRecord deposit;
     deposit.amount = 1000.0;
-    engine_of(*w.desk).restore_funding_record(deposit);
-    engine_of(*w.desk).account_balance = 1000.0;
-    w.account_bar->update_equity_label();
+    engine_of(*w.trading_desk()).restore_funding_record(deposit);
+    engine_of(*w.trading_desk()).account_balance = 1000.0;
+    w.account_bar_view()->update_equity_label();
     for (const char* name : {"Midnight", "Sunset Gold", "Mint Minimal"}) {
         w.apply_theme(QString::fromLatin1(name));
         const CardPalette c = card_palette(&theme_by_name(name));
-        for (QLabel* value : {w.account_bar->equity_value(), w.account_bar->margin_value(), w.account_bar->ml_value(),
-                              w.account_bar->change_value(), w.account_bar->open_pl_value()})
+        for (QLabel* value : {w.account_bar_view()->equity_value(), w.account_bar_view()->margin_value(), w.account_bar_view()->ml_value(),
+                              w.account_bar_view()->change_value(), w.account_bar_view()->open_pl_value()})
             EXPECT_TRUE(value->styleSheet().contains(QStringLiteral("color:") + c.neutral))
                 << name << " " << value->styleSheet().toStdString();
-        EXPECT_EQ(w.account_bar->change_pct()->styleSheet(), change_badge_sheet(0.0, c)) << name;
+        EXPECT_EQ(w.account_bar_view()->change_pct()->styleSheet(), change_badge_sheet(0.0, c)) << name;
     }
 }
 
@@ -206,55 +206,55 @@ TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
     // the bar neither warns nor liquidates it at any equity.
     AccountWindow& w = make();
     replay_at(w, at(2024, 3, 4, 0, 10));
-    w.config->ensure_section("FundChallenge");
-    w.config->set("FundChallenge", "enabled", "true");
-    w.config->set("FundChallenge", "package", "5,000 USD");
+    w.settings()->ensure_section("FundChallenge");
+    w.settings()->set("FundChallenge", "enabled", "true");
+    w.settings()->set("FundChallenge", "package", "5,000 USD");
     add_position(w, "p1");
-    test::edit_position(engine_of(*w.desk), w.trading_system->positions().size() - 1, [&](PositionRecord& p) { p.note = QStringLiteral("([Fund])"); });
+    test::edit_position(engine_of(*w.trading_desk()), w.engine()->positions().size() - 1, [&](PositionRecord& p) { p.note = QStringLiteral("([Fund])"); });
     ClosedTradeRecord loss;
     loss.profit = -10000.0;
     loss.close_note = QStringLiteral("([Fund])");
     loss.real_close_time = at(2024, 6, 1);
-    engine_of(*w.desk).restore_trade(loss);
+    engine_of(*w.trading_desk()).restore_trade(loss);
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
-    w.account_bar->update_equity_label();
-    EXPECT_EQ(w.trading_system->positions().size(), 1u);
+    w.account_bar_view()->update_equity_label();
+    EXPECT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_TRUE(w.recorder.plays.empty());
-    EXPECT_EQ(w.account_bar->initial_capital_label()->text(), w.converter->format(5000.0));
-    EXPECT_LT(*w.trading_system->last_equity_info()->equity, 0.0);
+    EXPECT_EQ(w.account_bar_view()->initial_capital_label()->text(), w.currency_converter()->format(5000.0));
+    EXPECT_LT(*w.engine()->last_equity_info()->equity, 0.0);
 }
 
 TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMaster) {
     AccountWindow& w = make();
     auto* master = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
     auto* other = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
-    w.charts = {other, master};
+    w.set_chart_list({other, master});
     master->is_master = true;
     master->edit_cursor().last_close_price = 2345.678;
     master->edit_cursor().current_ask_price = 2346.0;
     other->edit_cursor().last_close_price = 1.0852349;
     other->edit_cursor().current_ask_price = std::nullopt;
-    w.active_chart = other;
+    w.make_chart_active(other);
     w._refresh_order_quotes();
-    EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA"));
-    EXPECT_EQ(w.btn_sell->text(), QString::fromUtf8("BÁN\n1.08523"));
-    EXPECT_FALSE(w.trading_system->latest_bid()) << "the buttons write nothing into the desk";
-    w.active_chart = nullptr;
+    EXPECT_EQ(w.buy_button()->text(), QString::fromUtf8("MUA"));
+    EXPECT_EQ(w.sell_button()->text(), QString::fromUtf8("BÁN\n1.08523"));
+    EXPECT_FALSE(w.engine()->latest_bid()) << "the buttons write nothing into the desk";
+    w.make_chart_active(nullptr);
     w._refresh_order_quotes();
-    EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA\n2,346.00"));
+    EXPECT_EQ(w.buy_button()->text(), QString::fromUtf8("MUA\n2,346.00"));
     // The quote read back for an order: the master's, into the desk.
     EXPECT_EQ(w._sync_trading_quotes_from_master_chart(),
               (std::pair<std::optional<double>, std::optional<double>>{2345.678, 2346.0}));
-    EXPECT_EQ(w.trading_system->latest_bid(), 2345.678);
+    EXPECT_EQ(w.engine()->latest_bid(), 2345.678);
     // A master quote that is not usable leaves the engine's quotes as they were.
     master->edit_cursor().current_ask_price = std::nan("");
     EXPECT_EQ(w._sync_trading_quotes_from_master_chart(),
               (std::pair<std::optional<double>, std::optional<double>>{}));
-    EXPECT_EQ(w.trading_system->latest_ask(), 2346.0);
+    EXPECT_EQ(w.engine()->latest_ask(), 2346.0);
     set_ui_language("en");
     master->edit_cursor().current_ask_price = 2346.0;
     w._refresh_order_quotes();
-    EXPECT_EQ(w.btn_buy->text(), "BUY\n2,346.00");
+    EXPECT_EQ(w.buy_button()->text(), "BUY\n2,346.00");
 }
 
 TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
@@ -278,13 +278,13 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
         EXPECT_EQ(box.icon(), QMessageBox::Critical);
         EXPECT_EQ(box.windowTitle(), QString::fromUtf8("🚨 MARGIN CALL - STOP OUT 🚨"));
         // A refresh while the box is open opens no second one.
-        w.account_bar->update_equity_label();
+        w.account_bar_view()->update_equity_label();
     };
-    w.account_bar->update_equity_label();
+    w.account_bar_view()->update_equity_label();
     EXPECT_EQ(boxes, 1);
-    EXPECT_TRUE(w.trading_system->positions().empty());
-    ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
-    EXPECT_EQ(w.trading_system->margin_call_daily_count, 1);
+    EXPECT_TRUE(w.engine()->positions().empty());
+    ASSERT_EQ(w.engine()->trade_history().size(), 1u);
+    EXPECT_EQ(w.engine()->margin_call_daily_count, 1);
     EXPECT_TRUE(text.contains(QString::fromUtf8("Margin Call #1 trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI 9 phút.")));
     EXPECT_TRUE(text.contains(QString::fromUtf8("Bạn bị <b>hạ cấp</b>: Level 3 → Level 2 (&lt;b&gt;X&lt;/b&gt;)<br>"
                                                 "Toàn bộ tiến trình level đã reset về 0.<br>")));
@@ -293,22 +293,22 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("<span style=\"font-family:'Noto Color Emoji'\">⚠️</span> Vui lòng")));
     EXPECT_EQ(w.level_progress().level(), 2);
     EXPECT_EQ(w.level_progress().stats().level_trades, 0);
-    EXPECT_EQ(w.config->get("Progress", "current_level"), "2");
-    EXPECT_EQ(w.config->get("Progress", "trades_completed"), "0");
+    EXPECT_EQ(w.settings()->get("Progress", "current_level"), "2");
+    EXPECT_EQ(w.settings()->get("Progress", "trades_completed"), "0");
     EXPECT_EQ(w.calls, (std::vector<QString>{"apply_user_restrictions", "update_level_icon"}));
     ASSERT_FALSE(w.recorder.plays.empty());
     EXPECT_EQ(w.recorder.plays.back(), (std::pair<QString, double>{"stop_out_hit_6.wav", 1.0}));
-    const EquityInfo& info = *w.trading_system->last_equity_info();
+    const EquityInfo& info = *w.engine()->last_equity_info();
     EXPECT_EQ(info.current_time.value(), at(2024, 3, 4, 0, 10));
-    EXPECT_DOUBLE_EQ(*info.equity, w.trading_system->account_balance);
+    EXPECT_DOUBLE_EQ(*info.equity, w.engine()->account_balance);
     EXPECT_EQ(*info.margin_level, std::numeric_limits<double>::infinity());
-    EXPECT_EQ(w.account_bar->ml_value()->text(), QString::fromUtf8("—"));
+    EXPECT_EQ(w.account_bar_view()->ml_value()->text(), QString::fromUtf8("—"));
 
     // An earlier, longer lock is the one the report states.
     w.level_progress().restore_training_on(false);
-    engine_of(*w.desk).trading_lock_until = at(2024, 6, 1, 15);
+    engine_of(*w.trading_desk()).trading_lock_until = at(2024, 6, 1, 15);
     add_position(w, "p2");
-    w.account_bar->update_equity_label();
+    w.account_bar_view()->update_equity_label();
     EXPECT_EQ(boxes, 2);
     EXPECT_TRUE(text.contains(QString::fromUtf8("Margin Call #2 trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI 179 phút.")));
     EXPECT_TRUE(text.contains(QString::fromUtf8("Chế độ Tự Do đang bật → Không bị hạ level.")));
@@ -319,9 +319,9 @@ TEST_F(AccountBarTest, ReplayTimeBeforeTheTicksClosesNothingButReachesTheSnapsho
     replay_at(w, at(2024, 3, 3, 23));
     add_position(w, "p1");
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
-    w.account_bar->update_equity_label();
-    EXPECT_EQ(w.trading_system->positions().size(), 1u);
-    EXPECT_EQ(w.trading_system->last_equity_info()->current_time.value(), at(2024, 3, 3, 23));
+    w.account_bar_view()->update_equity_label();
+    EXPECT_EQ(w.engine()->positions().size(), 1u);
+    EXPECT_EQ(w.engine()->last_equity_info()->current_time.value(), at(2024, 3, 3, 23));
 }
 
 TEST_F(AccountBarTest, AFailingCloseRegistersNoMarginCallAndIsToldOncePerPosition) {
@@ -329,10 +329,10 @@ TEST_F(AccountBarTest, AFailingCloseRegistersNoMarginCallAndIsToldOncePerPositio
     replay_at(w, at(2024, 3, 4, 0, 10));
     add_position(w, "typeless", false);
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
-    for (int i = 0; i < 3; ++i) w.account_bar->update_equity_label();
+    for (int i = 0; i < 3; ++i) w.account_bar_view()->update_equity_label();
     flush();
-    EXPECT_EQ(w.trading_system->positions().size(), 1u);
-    EXPECT_EQ(w.trading_system->margin_call_daily_count, 0);
+    EXPECT_EQ(w.engine()->positions().size(), 1u);
+    EXPECT_EQ(w.engine()->margin_call_daily_count, 0);
     for (const auto& play : w.recorder.plays) EXPECT_FALSE(play.first.startsWith("stop_out"));
     const auto texts = popup_texts(w);
     ASSERT_EQ(texts.size(), 1u);
@@ -343,7 +343,7 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
     AccountWindow& w = make();
     FixedClock clock(at(2024, 6, 1, 12));
     ScopedClock pin(clock);
-    TradingSystem& e = engine_of(*w.desk);
+    TradingSystem& e = engine_of(*w.trading_desk());
 
     // A lock ending now ends in this tick; loss streak resets and says so once.
     e.lock_until = at(2024, 6, 1, 12);
@@ -356,7 +356,7 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
     flush();
     EXPECT_EQ(w.level_progress().current_streak(), 0);
     EXPECT_FALSE(e.lock_until);
-    EXPECT_TRUE(w.lock_timer_label->isHidden());
+    EXPECT_TRUE(w.lock_timer_text()->isHidden());
     EXPECT_EQ(popup_texts(w).size(), 1u);
     EXPECT_TRUE(QFile::exists(settings_path())) << "the expiry saves";
 
@@ -419,9 +419,9 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         else
             e.lock_reason = std::nullopt;
         w.update_lock_countdown();
-        EXPECT_FALSE(w.lock_timer_label->isHidden()) << row.text;
-        EXPECT_EQ(w.lock_timer_label->text(), QString::fromUtf8(row.text));
-        EXPECT_EQ(w.lock_timer_label->styleSheet(),
+        EXPECT_FALSE(w.lock_timer_text()->isHidden()) << row.text;
+        EXPECT_EQ(w.lock_timer_text()->text(), QString::fromUtf8(row.text));
+        EXPECT_EQ(w.lock_timer_text()->styleSheet(),
                   QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;").arg(QLatin1String(row.colour)));
         EXPECT_EQ(e.lock_reason.value(), row.stored) << row.text;
     }
@@ -431,7 +431,7 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     AccountWindow& w = make();
     FixedClock clock(at(2024, 6, 1, 12));
     ScopedClock pin(clock);
-    TradingSystem& e = engine_of(*w.desk);
+    TradingSystem& e = engine_of(*w.trading_desk());
     struct Row {
         const char* name;
         std::optional<QString> penalty;
@@ -464,11 +464,11 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     for (const Row& row : rows) {
         // Each row starts from play and rewind off and BUY/SELL on, so "unchanged" is visible.
         w.waiting = false;
-        w.run_pause_btn->setEnabled(false);
-        w.forward_btn->setEnabled(false);
-        w.rewind_btn->setEnabled(false);
-        w.btn_buy->setEnabled(true);
-        w.btn_sell->setEnabled(true);
+        w.run_pause_button()->setEnabled(false);
+        w.forward_button()->setEnabled(false);
+        w.rewind_button()->setEnabled(false);
+        w.buy_button()->setEnabled(true);
+        w.sell_button()->setEnabled(true);
         w.level_progress().restore_training_on(row.level_training);
         w.level_progress().set_profile(row.profile);
         put_level(w, row.level);
@@ -477,11 +477,11 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
         e.lock_until = row.penalty ? std::optional<DateTime>(at(2024, 6, 1, 13)) : std::nullopt;
         e.lock_reason = row.penalty ? *row.penalty : QString();
         w.update_lock_countdown();
-        EXPECT_EQ(w.btn_buy->isEnabled(), row.buy_enabled) << row.name;
-        EXPECT_EQ(w.btn_sell->isEnabled(), row.buy_enabled) << row.name;
-        EXPECT_EQ(w.run_pause_btn->isEnabled(), row.play_enabled) << row.name;
-        EXPECT_EQ(w.forward_btn->isEnabled(), row.forward_enabled) << row.name;
-        EXPECT_EQ(w.rewind_btn->isEnabled(), row.rewind_enabled) << row.name;
+        EXPECT_EQ(w.buy_button()->isEnabled(), row.buy_enabled) << row.name;
+        EXPECT_EQ(w.sell_button()->isEnabled(), row.buy_enabled) << row.name;
+        EXPECT_EQ(w.run_pause_button()->isEnabled(), row.play_enabled) << row.name;
+        EXPECT_EQ(w.forward_button()->isEnabled(), row.forward_enabled) << row.name;
+        EXPECT_EQ(w.rewind_button()->isEnabled(), row.rewind_enabled) << row.name;
     }
     EXPECT_EQ(settings_text(), before) << "an ordinary tick writes no file";
 
@@ -493,70 +493,70 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     e.funding_cycle_date = at(2024, 6, 1).date().toString(Qt::ISODate);
     e.margin_call_date = e.funding_cycle_date;
     w.update_lock_countdown();
-    EXPECT_FALSE(w.wallet_lock_label->isHidden());
-    EXPECT_EQ(w.wallet_lock_label->text(), QString::fromUtf8("NẠP 07:30"));
-    EXPECT_TRUE(w.wallet_lock_label->styleSheet().contains("#F6C344"));
+    EXPECT_FALSE(w.wallet_lock_text()->isHidden());
+    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("NẠP 07:30"));
+    EXPECT_TRUE(w.wallet_lock_text()->styleSheet().contains("#F6C344"));
     EXPECT_FALSE(w.btn_wallet->isEnabled());
     EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Nạp vốn đang trong thời gian cooldown"));
     // The card render leaves a shown badge to the lock tick.
     w._apply_account_bar_theme();
-    EXPECT_TRUE(w.wallet_lock_label->styleSheet().contains("font-weight:900"));
+    EXPECT_TRUE(w.wallet_lock_text()->styleSheet().contains("font-weight:900"));
 
     // A margin call locked until tomorrow: red badge, BUY/SELL off with the margin-call tooltip.
     e.deposit_lock_until.reset();
     e.trading_lock_until = at(2024, 6, 2);
     e.trading_lock_reason = QString("margin_call");
     w.update_lock_countdown();
-    EXPECT_EQ(w.wallet_lock_label->text(), QString::fromUtf8("MC 🔒 HẾT NGÀY"));
-    EXPECT_TRUE(w.wallet_lock_label->styleSheet().contains("#FF6B6B"));
-    EXPECT_FALSE(w.btn_buy->isEnabled());
-    EXPECT_EQ(w.btn_buy->toolTip(), QString::fromUtf8("Margin Call: khóa mở lệnh đến ngày mai"));
+    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("MC 🔒 HẾT NGÀY"));
+    EXPECT_TRUE(w.wallet_lock_text()->styleSheet().contains("#FF6B6B"));
+    EXPECT_FALSE(w.buy_button()->isEnabled());
+    EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8("Margin Call: khóa mở lệnh đến ngày mai"));
     EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Margin Call: nạp vốn đang bị khóa"));
 
     // In the fund challenge the badge hides and the wallet is the challenge's; BUY/SELL stay locked.
-    w.challenge->start(std::nullopt, false, {});
+    w.challenge_session()->start(std::nullopt, false, {});
     w.btn_wallet->setEnabled(true);
     w.update_lock_countdown();
-    EXPECT_TRUE(w.wallet_lock_label->isHidden());
+    EXPECT_TRUE(w.wallet_lock_text()->isHidden());
     EXPECT_TRUE(w.btn_wallet->isEnabled());
-    EXPECT_FALSE(w.btn_buy->isEnabled());
+    EXPECT_FALSE(w.buy_button()->isEnabled());
 
     // The lock ends: the layout's tooltips come back.
-    w.challenge->stop();
+    w.challenge_session()->stop();
     e.trading_lock_until.reset();
     e.trading_lock_reason.reset();
     w.update_lock_countdown();
-    EXPECT_TRUE(w.btn_buy->isEnabled());
-    EXPECT_EQ(w.btn_buy->toolTip(), QString::fromUtf8("Phím tắt: Shift + B"));
+    EXPECT_TRUE(w.buy_button()->isEnabled());
+    EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8("Phím tắt: Shift + B"));
 }
 
 TEST_F(AccountBarTest, MarginCallPenaltyLockForcesTheReplayToSpeedThree) {
     AccountWindow& w = make();
     const frame::FramePtr ticks = two_days();
-    w.data_processor->install_ticks(ticks);
-    w.desk->set_tick_data(ticks);
-    w.data_processor->set_current_file(dir.path() + "/XAUUSD.parquet");
-    w.data_session->name_symbol("XAUUSD");
+    w.processor()->install_ticks(ticks);
+    w.trading_desk()->set_tick_data(ticks);
+    w.processor()->set_current_file(dir.path() + "/XAUUSD.parquet");
+    w.loading_session()->name_symbol("XAUUSD");
     w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 12, 7)));
     w.add_new_chart();
-    ASSERT_FALSE(w.charts.empty());
-    ChartWidget* master = w.charts.front();
+    ASSERT_FALSE(w.chart_list().empty());
+    ChartWidget* master = w.chart_list().front();
     FixedClock clock(at(2024, 6, 1, 12));
     ScopedClock pin(clock);
     w.speed_slider->setValue(9);
-    engine_of(*w.desk).lock_until = at(2024, 6, 1, 13);
-    engine_of(*w.desk).lock_reason = QString("margin_call");
+    engine_of(*w.trading_desk()).lock_until = at(2024, 6, 1, 13);
+    engine_of(*w.trading_desk()).lock_reason = QString("margin_call");
     w.update_lock_countdown();
     EXPECT_TRUE(master->is_backtest_running);
     EXPECT_EQ(master->speed, 3);
     EXPECT_EQ(w.speed_slider->value(), 3);
     EXPECT_FALSE(w.speed_slider->isEnabled());
-    EXPECT_FALSE(w.run_pause_btn->isEnabled());
-    EXPECT_EQ(w.equity_update_timer->interval(), 1000);
+    EXPECT_FALSE(w.run_pause_button()->isEnabled());
+    EXPECT_EQ(w.equity_timer()->interval(), 1000);
     // Already at speed 3: nothing is restarted.
-    w.equity_update_timer->setInterval(777);
+    w.equity_timer()->setInterval(777);
     w.update_lock_countdown();
-    EXPECT_EQ(w.equity_update_timer->interval(), 777);
+    EXPECT_EQ(w.equity_timer()->interval(), 777);
     w.pause_replay();
 }
 

@@ -54,7 +54,7 @@ protected:
     }
     // A chart over the bars of `tf` up to `anchor`, standing at `anchor`.
     std::unique_ptr<ChartWidget> chart_at(ChartsWindow& w, const QString& tf, DateTime anchor) {
-        auto chart = std::make_unique<ChartWidget>(w.data_processor->resample_data(tf, anchor, true), anchor, tf,
+        auto chart = std::make_unique<ChartWidget>(w.processor()->resample_data(tf, anchor, true), anchor, tf,
                                                    nullptr, &w.chart_host());
         chart->edit_cursor().current_time = anchor;
         return chart;
@@ -79,7 +79,7 @@ TEST_F(RefreshTest, FastRecutGivesTheBarsOfAFullResampleOnEveryTimeframe) {
         auto chart = chart_at(w, tf, anchor);
         for (DateTime end : {at(2024, 3, 5, 15, 30), at(2024, 3, 5, 22, 10, 15), at(2024, 3, 4, 6, 59)}) {
             const frame::FramePtr fast = w._fast_resample_existing_chart_to_time(chart.get(), tf, end);
-            expect_same_bars(fast, w.data_processor->resample_data(tf, end, true), tf + " " + end.to_qstring());
+            expect_same_bars(fast, w.processor()->resample_data(tf, end, true), tf + " " + end.to_qstring());
         }
     }
 }
@@ -94,20 +94,20 @@ TEST_F(RefreshTest, FastRecutGivesUpWhereItDoesNotApply) {
     EXPECT_TRUE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
 
     // Windowed data: bars cut from another window generation do not count.
-    w.data_processor->mark_windowed(true);
+    w.processor()->mark_windowed(true);
     chart->_data_window_generation = -1;
     EXPECT_FALSE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
-    chart->_data_window_generation = w.data_processor->window_generation();
+    chart->_data_window_generation = w.processor()->window_generation();
     EXPECT_TRUE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
-    w.data_processor->mark_windowed(false);
+    w.processor()->mark_windowed(false);
 
     chart->timeframe = "M3";
     EXPECT_FALSE(w._fast_resample_existing_chart_to_time(chart.get(), "M3", anchor));
     chart->timeframe = "M5";
-    const frame::FramePtr ticks = w.data_processor->filtered_data();
-    w.data_processor->set_filtered_data(nullptr);
+    const frame::FramePtr ticks = w.processor()->filtered_data();
+    w.processor()->set_filtered_data(nullptr);
     EXPECT_FALSE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
-    w.data_processor->set_filtered_data(ticks);
+    w.processor()->set_filtered_data(ticks);
 }
 
 TEST_F(RefreshTest, BucketWithoutTicksKeepsTheEarlierBarsAndTheArraysAreConvertedOnce) {
@@ -118,15 +118,15 @@ TEST_F(RefreshTest, BucketWithoutTicksKeepsTheEarlierBarsAndTheArraysAreConverte
     const frame::FramePtr kept = w._fast_resample_existing_chart_to_time(chart.get(), "M5", at(2024, 3, 4, 10, 6));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->height(), 1);
-    const int64_t builds = w.data_processor->tick_array_build_count();
-    EXPECT_EQ(chart->_np_cache_source, w.data_processor->filtered_data());
+    const int64_t builds = w.processor()->tick_array_build_count();
+    EXPECT_EQ(chart->_np_cache_source, w.processor()->filtered_data());
     // A single tick stamped at the bucket start makes a bar of equal prices.
     const frame::FramePtr one = w._fast_resample_existing_chart_to_time(chart.get(), "M5", at(2024, 3, 4, 10, 0));
     ASSERT_TRUE(one);
     ASSERT_EQ(one->height(), 1);
     for (const char* name : {"open", "high", "low", "close"}) EXPECT_EQ(one->column(name).as_double(0), 1.0) << name;
     for (const char* name : {"ask_open", "ask_high", "ask_low", "ask_close"}) EXPECT_EQ(one->column(name).as_double(0), 1.5);
-    EXPECT_EQ(w.data_processor->tick_array_build_count(), builds);
+    EXPECT_EQ(w.processor()->tick_array_build_count(), builds);
     // Before the first tick and without kept bars: nothing to show.
     EXPECT_FALSE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", at(2024, 3, 4, 9, 59)));
 }
@@ -178,15 +178,15 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
         {"P1 strict challenge", [](LockingWindow& w) { w.strict = true; },
          QString::fromUtf8("Không thể cập nhật/cắt lại mốc Replay khi Challenge đang chạy."),
          QString::fromUtf8("Replay đã khóa")},
-        {"P2 level lock", [](LockingWindow& w) { w.locked = true; w.charts[0]->is_backtest_running = true; },
+        {"P2 level lock", [](LockingWindow& w) { w.locked = true; w.chart_list()[0]->is_backtest_running = true; },
          QString::fromUtf8("Mốc Replay đã khóa trong Level Training.\n\nHãy tiếp tục replay tới cuối dữ liệu hoặc "
                            "chuyển sang mã khác để chọn mốc mới."),
          QString::fromUtf8("Mốc Replay đã khóa")},
-        {"P3 running", [](LockingWindow& w) { w.charts[0]->is_backtest_running = true; },
+        {"P3 running", [](LockingWindow& w) { w.chart_list()[0]->is_backtest_running = true; },
          QString::fromUtf8("Không thể cập nhật biểu đồ!\n\nLý do: Hệ thống Replay đang chạy.\n→ Vui lòng nhấn nút "
                            "'Tạm dừng' (Pause) trước khi cập nhật."),
          QString::fromUtf8("Thông báo")},
-        {"P4 no data", [](LockingWindow& w) { w.data_processor->set_filtered_data(nullptr); },
+        {"P4 no data", [](LockingWindow& w) { w.processor()->set_filtered_data(nullptr); },
          QString::fromUtf8("Không có dữ liệu! Vui lòng chọn lại ngày bắt đầu và ấn cập nhật lại"),
          QString::fromUtf8("Thông báo")},
         {"P5 no bars", [](LockingWindow& w) { set_start(w, at(2024, 3, 1)); },
@@ -196,15 +196,15 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
              w.tf_button_group->setExclusive(false);
              for (QAbstractButton* b : w.tf_button_group->buttons()) b->setChecked(false);
              w.tf_button_group->setExclusive(true);
-             w.charts[0]->timeframe = "M3";
+             w.chart_list()[0]->timeframe = "M3";
          },
          QString::fromUtf8("Lỗi xử lý dữ liệu: TF không hợp lệ: M3"), QString::fromUtf8("Thông báo")},
     };
     for (const Row& row : rows) {
         LockingWindow& w = locking();
-        ChartWidget* chart = w.charts[0];
+        ChartWidget* chart = w.chart_list()[0];
         const frame::FramePtr bars = chart->bars();
-        const std::optional<DateTime> master = w.master_time;
+        const std::optional<DateTime> master = w.master_replay_time();
         row.arrange(w);
         const bool running = chart->is_backtest_running;
         w.refresh_chart_instantly(0);
@@ -216,7 +216,7 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
         EXPECT_EQ(chart->bars(), bars) << row.name;
         EXPECT_EQ(chart->is_backtest_running, running) << row.name;
         // A refusal after the bars were asked for leaves the master time with the bars it shows.
-        EXPECT_EQ(w.master_time, master) << row.name;
+        EXPECT_EQ(w.master_replay_time(), master) << row.name;
         EXPECT_TRUE(w.committed.empty()) << row.name;
         charts_window.reset();
         flush();
@@ -225,7 +225,7 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
 
 TEST_F(RefreshChecksTest, AwaitedLevelStartPausesTheReplayAndADeclinedQuestionEndsQuietly) {
     LockingWindow& w = locking();
-    ChartWidget* chart = w.charts[0];
+    ChartWidget* chart = w.chart_list()[0];
     chart->is_backtest_running = true;
     w.waiting = true;
     w.lock_required = true;
@@ -250,34 +250,34 @@ TEST_F(RefreshTest, ReuseReplacesTheBarsOfTheSameChartInTheSameWindow) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
     flush();
-    QPointer<ChartWidget> chart = w.charts[0];
+    QPointer<ChartWidget> chart = w.chart_list()[0];
     QMdiSubWindow* sub = window_of(chart);
     tick_timeframe(w, "M5");
     set_start(w, at(2024, 3, 5, 9, 7));
     chart->is_backtest_running = false;
     w.refresh_chart_instantly(0);
     run_events_for(200);  // the step and its follow-up snap
-    ASSERT_EQ(w.charts.size(), 1u);
-    EXPECT_EQ(w.charts[0], chart.data());
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    EXPECT_EQ(w.chart_list()[0], chart.data());
     EXPECT_EQ(window_of(chart), sub);
     EXPECT_EQ(w.mdi_area->subWindowList().size(), 1);
     EXPECT_EQ(chart->timeframe, "M5");
     EXPECT_EQ(chart->current_time(), at(2024, 3, 5, 9, 7));
-    EXPECT_EQ(w.master_time, at(2024, 3, 5, 9, 7));
-    EXPECT_EQ(w.master_speed, 1);
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 5, 9, 7));
+    EXPECT_EQ(w.master_replay_speed(), 1);
     EXPECT_TRUE(chart->is_master);
-    EXPECT_EQ(w.active_chart, chart.data());
+    EXPECT_EQ(w.focused_chart(), chart.data());
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(sub)->windowTitle(), QString::fromUtf8("Biểu đồ XAUUSD M5 (1)"));
     const frame::Column& times = chart->bars()->column("datetime");
     EXPECT_EQ(times.as_double(times.size() - 1), double(micros_to_unit(at(2024, 3, 5, 9, 5).micros(), times.type().unit)));
     EXPECT_EQ(chart->start_idx, snap_start_index(*chart->backtest_idx, chart->num_candles));
 
     // A second refresh on the same tick frame converts no tick arrays.
-    const int64_t builds = w.data_processor->tick_array_build_count();
+    const int64_t builds = w.processor()->tick_array_build_count();
     set_start(w, at(2024, 3, 5, 8, 2));
     w.refresh_chart_instantly(0);
     run_events_for(120);
-    EXPECT_EQ(w.data_processor->tick_array_build_count(), builds);
+    EXPECT_EQ(w.processor()->tick_array_build_count(), builds);
     EXPECT_EQ(chart->current_time(), at(2024, 3, 5, 8, 2));
 }
 
@@ -286,36 +286,36 @@ TEST_F(RefreshTest, RefreshingAFollowerLeavesTheMasterTime) {
     w.add_new_chart();
     w.add_new_chart();
     flush();
-    const std::optional<DateTime> master = w.master_time;
-    w.active_chart = w.charts[1];
+    const std::optional<DateTime> master = w.master_replay_time();
+    w.make_chart_active(w.chart_list()[1]);
     set_start(w, at(2024, 3, 5, 6));
     w.refresh_chart_instantly(0);
     run_events_for(120);
-    EXPECT_EQ(w.charts[1]->current_time(), at(2024, 3, 5, 6));
-    EXPECT_EQ(w.master_time, master);
-    EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.charts[1]))->windowTitle(),
+    EXPECT_EQ(w.chart_list()[1]->current_time(), at(2024, 3, 5, 6));
+    EXPECT_EQ(w.master_replay_time(), master);
+    EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.chart_list()[1]))->windowTitle(),
               QString::fromUtf8("Biểu đồ XAUUSD M1 (2)"));
 }
 
 TEST_F(RefreshTest, WithoutChartsTheStepBuildsTheOneMasterWindow) {
     ChartsWindow& w = loaded();
     w.refresh_chart_instantly(0);
-    EXPECT_EQ(w.master_time, at(2024, 3, 5, 18, 7));
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 5, 18, 7));
     // A chart added before the step runs is master of an empty list too; the step's chart takes
     // the front and is then the only master, followed by the other.
     w.add_new_chart();
-    ASSERT_EQ(w.charts.size(), 1u);
-    ChartWidget* added = w.charts[0];
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    ChartWidget* added = w.chart_list()[0];
     run_events_for(200);
-    ASSERT_EQ(w.charts.size(), 2u);
-    ChartWidget* built = w.charts[0];
+    ASSERT_EQ(w.chart_list().size(), 2u);
+    ChartWidget* built = w.chart_list()[0];
     EXPECT_NE(built, added);
     EXPECT_TRUE(built->is_master);
     EXPECT_FALSE(added->is_master);
     EXPECT_TRUE(window_of(built)->isMaximized());
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(built))->windowTitle(),
               QString::fromUtf8("Biểu đồ XAUUSD M1 (1)"));
-    EXPECT_EQ(w.active_chart, built);
+    EXPECT_EQ(w.focused_chart(), built);
     EXPECT_TRUE(QObject::disconnect(built, &ChartWidget::endTimeChanged, added, &ChartWidget::on_end_time_changed));
 }
 
@@ -324,9 +324,9 @@ TEST_F(RefreshTest, AChartClosedBeforeTheStepIsLeftAlone) {
     w.add_new_chart();
     flush();
     w.refresh_chart_instantly(0);
-    window_of(w.charts[0])->close();
+    window_of(w.chart_list()[0])->close();
     run_events_for(200);
-    EXPECT_TRUE(w.charts.empty());
+    EXPECT_TRUE(w.chart_list().empty());
     EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
 }
 
@@ -335,22 +335,22 @@ TEST_F(RefreshTest, ThinWindowIsWidenedOnceByDoublingItsDepth) {
     for (auto [before, after] : rows) {
         ChartsWindow& w = loaded();
         tick_timeframe(w, "H4");  // a dozen bars: a thin window
-        w.data_processor->mark_windowed(true);
-        w.data_processor->widen_window_before(before);
-        w.data_processor->set_source_range(at(2024, 3, 4), w.data_processor->global_max_date());
+        w.processor()->mark_windowed(true);
+        w.processor()->widen_window_before(before);
+        w.processor()->set_source_range(at(2024, 3, 4), w.processor()->global_max_date());
         w.refresh_chart_instantly(0);
-        EXPECT_EQ(w.data_processor->window_before_days(), after) << before;
+        EXPECT_EQ(w.processor()->window_before_days(), after) << before;
         charts_window.reset();
         flush();
     }
     // Within the first day of the data there is no widening.
     ChartsWindow& w = loaded(at(2024, 3, 4, 20));
     tick_timeframe(w, "H4");
-    w.data_processor->mark_windowed(true);
-    w.data_processor->widen_window_before(1.0);
-    w.data_processor->set_source_range(at(2024, 3, 4), w.data_processor->global_max_date());
+    w.processor()->mark_windowed(true);
+    w.processor()->widen_window_before(1.0);
+    w.processor()->set_source_range(at(2024, 3, 4), w.processor()->global_max_date());
     w.refresh_chart_instantly(0);
-    EXPECT_EQ(w.data_processor->window_before_days(), 1.0);
+    EXPECT_EQ(w.processor()->window_before_days(), 1.0);
 }
 
 TEST_F(RefreshTest, ManualScaleChartsThatJumpScaleAutomatically) {
@@ -359,13 +359,13 @@ TEST_F(RefreshTest, ManualScaleChartsThatJumpScaleAutomatically) {
     w.add_new_chart();
     w.add_new_chart();
     flush();
-    for (ChartWidget* c : w.charts) c->auto_adjust_y = false;
-    w.charts[1]->edit_cursor().current_time = at(2024, 3, 5, 3);
-    w.charts[2]->auto_adjust_y = true;
+    for (ChartWidget* c : w.chart_list()) c->auto_adjust_y = false;
+    w.chart_list()[1]->edit_cursor().current_time = at(2024, 3, 5, 3);
+    w.chart_list()[2]->auto_adjust_y = true;
     w._enable_auto_y_before_date_jump(at(2024, 3, 5, 3));
-    EXPECT_TRUE(w.charts[0]->auto_adjust_y);
-    EXPECT_FALSE(w.charts[1]->auto_adjust_y);
-    EXPECT_TRUE(w.charts[2]->auto_adjust_y);
+    EXPECT_TRUE(w.chart_list()[0]->auto_adjust_y);
+    EXPECT_FALSE(w.chart_list()[1]->auto_adjust_y);
+    EXPECT_TRUE(w.chart_list()[2]->auto_adjust_y);
 }
 
 // ---- snap, sync and the saved look ----
@@ -374,7 +374,7 @@ TEST_F(RefreshTest, SnapFindsTheAnchorBarOnlyWhenNoneIsSetAndEndsTheWindowThere)
     ChartsWindow& w = loaded();
     w.add_new_chart();
     flush();
-    ChartWidget* chart = w.charts[0];
+    ChartWidget* chart = w.chart_list()[0];
     const frame::Column& times = chart->bars()->column("datetime");
     struct Row {
         std::optional<DateTime> time;
@@ -414,11 +414,11 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
     tick_timeframe(w, "M30");
     w.add_new_chart();
     flush();
-    ChartWidget* master = w.charts[0];
+    ChartWidget* master = w.chart_list()[0];
     master->edit_cursor().current_time = at(2024, 3, 5, 10, 0, 45);
-    w.charts[1]->num_candles = 101;
+    w.chart_list()[1]->num_candles = 101;
     w.sync_all_charts_to_current_time();
-    for (ChartWidget* follower : {w.charts[1], w.charts[2]}) {
+    for (ChartWidget* follower : {w.chart_list()[1], w.chart_list()[2]}) {
         EXPECT_EQ(follower->current_time(), at(2024, 3, 5, 10, 0, 45));
         const frame::Column& times = follower->bars()->column("datetime");
         // The forming bar is shown, M1 included.
@@ -427,32 +427,32 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
         EXPECT_EQ(*follower->backtest_idx, times.size() - 1);
     }
     // The visible window is redrawn around the current bar, ending at it.
-    const frame::FramePtr& shown = w.charts[1]->plot_data;
+    const frame::FramePtr& shown = w.chart_list()[1]->plot_data;
     ASSERT_TRUE(shown && shown->height() > 0);
-    const frame::Column& bar_times = w.charts[1]->bars()->column("datetime");
+    const frame::Column& bar_times = w.chart_list()[1]->bars()->column("datetime");
     EXPECT_EQ(shown->column("datetime").as_double(shown->height() - 1),
-              bar_times.as_double(*w.charts[1]->backtest_idx));
+              bar_times.as_double(*w.chart_list()[1]->backtest_idx));
     // The tick at or before 10:00:45 is the one of 10:00:30.
-    const frame::FramePtr& ticks = w.data_processor->filtered_data();
+    const frame::FramePtr& ticks = w.processor()->filtered_data();
     const int64_t row = (at(2024, 3, 5, 10, 0, 30).micros() - at(2024, 3, 4).micros()) / 30'000'000;
-    EXPECT_EQ(w.trading_system->latest_bid(), ticks->column("bid").as_double(row));
-    EXPECT_EQ(w.trading_system->latest_ask(), ticks->column("ask").as_double(row));
+    EXPECT_EQ(w.engine()->latest_bid(), ticks->column("bid").as_double(row));
+    EXPECT_EQ(w.engine()->latest_ask(), ticks->column("ask").as_double(row));
 
     // A chart that fails (an unknown timeframe) keeps what it had; the next one is synchronised.
-    w.charts[1]->timeframe = "M3";
+    w.chart_list()[1]->timeframe = "M3";
     master->edit_cursor().current_time = at(2024, 3, 5, 11, 0, 5);
     w.sync_all_charts_to_current_time();
-    EXPECT_EQ(w.charts[1]->current_time(), at(2024, 3, 5, 11, 0, 5));
-    EXPECT_EQ(w.charts[2]->current_time(), at(2024, 3, 5, 11, 0, 5));
-    const frame::Column& third = w.charts[2]->bars()->column("datetime");
+    EXPECT_EQ(w.chart_list()[1]->current_time(), at(2024, 3, 5, 11, 0, 5));
+    EXPECT_EQ(w.chart_list()[2]->current_time(), at(2024, 3, 5, 11, 0, 5));
+    const frame::Column& third = w.chart_list()[2]->bars()->column("datetime");
     EXPECT_EQ(DateTime::from_micros(unit_to_micros(third.i64()[third.size() - 1], third.type().unit)),
               at(2024, 3, 5, 11));
 
     // One chart, or a master without a time: nothing happens.
-    w.desk->set_quote(1.0, w.desk->ask());
+    w.trading_desk()->set_quote(1.0, w.trading_desk()->ask());
     master->edit_cursor().current_time.reset();
     w.sync_all_charts_to_current_time();
-    EXPECT_EQ(w.trading_system->latest_bid(), 1.0);
+    EXPECT_EQ(w.engine()->latest_bid(), 1.0);
 }
 
 class RecordingLook : public ChartLookManagers {
@@ -506,7 +506,7 @@ TEST_F(RefreshTest, CaptureAndRestoreCarryTheLookOverToAFreshChart) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
     flush();
-    ChartWidget* chart = w.charts[0];
+    ChartWidget* chart = w.chart_list()[0];
     // Without managers the lists are empty and the three scalars are there, in order.
     json::Document bare = w._capture_chart_visual_state(chart);
     EXPECT_EQ(json::write(bare),
@@ -526,7 +526,7 @@ TEST_F(RefreshTest, CaptureAndRestoreCarryTheLookOverToAFreshChart) {
 
     w.add_new_chart();
     flush();
-    ChartWidget* fresh = w.charts[1];
+    ChartWidget* fresh = w.chart_list()[1];
     fresh->is_scrolled_to_history = true;
     w._restore_chart_visual_state(fresh, &state, 2.0);
     EXPECT_EQ(fresh->chart_mode, "line");
@@ -562,7 +562,7 @@ TEST_F(RefreshTest, TheWindowsLookManagersCarryIndicatorsAndDrawingsToAFreshChar
     ASSERT_NE(std::dynamic_pointer_cast<WindowChartLookManagers>(w.chart_look_managers), nullptr);
     w.add_new_chart();
     flush();
-    ChartWidget* chart = w.charts[0];
+    ChartWidget* chart = w.chart_list()[0];
     auto* indicators = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
     auto* drawings = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
     ASSERT_NE(indicators, nullptr);
@@ -578,7 +578,7 @@ TEST_F(RefreshTest, TheWindowsLookManagersCarryIndicatorsAndDrawingsToAFreshChar
 
     w.add_new_chart();
     flush();
-    ChartWidget* fresh = w.charts[1];
+    ChartWidget* fresh = w.chart_list()[1];
     w._restore_chart_visual_state(fresh, &state, 0.0);
     auto* fresh_indicators = dynamic_cast<indicators::IndicatorManager*>(fresh->indicator_manager());
     auto* fresh_drawings = dynamic_cast<drawing::ChartDrawingManager*>(fresh->drawing_manager());

@@ -132,8 +132,8 @@ protected:
 TEST_F(ChartCreationTest, WithoutDataTheGuidePopupComesAndNothingChanges) {
     ChartsWindow& w = make_charts_window();
     w.add_new_chart();
-    EXPECT_TRUE(w.charts.empty());
-    EXPECT_FALSE(w.master_time);
+    EXPECT_TRUE(w.chart_list().empty());
+    EXPECT_FALSE(w.master_replay_time());
     EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
     const auto texts = popup_texts(w);
     ASSERT_EQ(texts.size(), 1u);
@@ -147,13 +147,13 @@ TEST_F(ChartCreationTest, FirstChartIsTheMasterAtTheEditorsTimeMaximisedAndTitle
     for (QAbstractButton* b : w.tf_button_group->buttons()) b->setChecked(false);
     w.tf_button_group->setExclusive(true);
     w.add_new_chart();
-    ASSERT_EQ(w.charts.size(), 1u);
-    ChartWidget* chart = w.charts[0];
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    ChartWidget* chart = w.chart_list()[0];
     EXPECT_TRUE(chart->is_master);
     EXPECT_EQ(chart->timeframe, "M1");
-    EXPECT_EQ(w.master_time, at(2024, 3, 4, 12, 7));
-    EXPECT_EQ(w.active_chart, chart);
-    EXPECT_EQ(w.trading_system->chart_widget, static_cast<TradingChart*>(chart));
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 12, 7));
+    EXPECT_EQ(w.focused_chart(), chart);
+    EXPECT_EQ(w.engine()->chart_widget, static_cast<TradingChart*>(chart));
     auto* sub = dynamic_cast<CustomMdiSubWindow*>(window_of(chart));
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(sub->isMaximized());
@@ -173,12 +173,12 @@ TEST_F(ChartCreationTest, FirstChartIsTheMasterAtTheEditorsTimeMaximisedAndTitle
 TEST_F(ChartCreationTest, TheWelcomeSoundAndTheFirstPreBuildWaitForTheFirstChartPaint) {
     ChartsWindow& w = loaded();
     w.hide();
-    auto* processor = dynamic_cast<detail::WindowDataProcessor*>(w.data_processor.get());
+    auto* processor = dynamic_cast<detail::WindowDataProcessor*>(w.processor());
     ASSERT_NE(processor, nullptr);
-    processor->configure_from_loader(nullptr, w.data_processor->data());
+    processor->configure_from_loader(nullptr, w.processor()->data());
     EXPECT_TRUE(processor->coarse_prewarm_waiting());
     w.add_new_chart();
-    ASSERT_EQ(w.charts.size(), 1u);
+    ASSERT_EQ(w.chart_list().size(), 1u);
     ASSERT_FALSE(w.isVisible());
     QSignalSpy ready(&w, &VavororeZiz::startup_ready);
     ASSERT_TRUE(run_loop_until([&] { return ready.count() > 0; }, 5000));
@@ -189,11 +189,11 @@ TEST_F(ChartCreationTest, TheWelcomeSoundAndTheFirstPreBuildWaitForTheFirstChart
     ASSERT_TRUE(run_loop_until([&] { return !sounds->started.empty(); }, 5000));
     EXPECT_TRUE(sounds->started[0].endsWith("welcome.wav"));
     EXPECT_FALSE(processor->coarse_prewarm_waiting());
-    w.charts[0]->update();
+    w.chart_list()[0]->update();
     w.resize(w.width() + 40, w.height());
     run_events_for(150);
     EXPECT_EQ(sounds->started.size(), 1u) << "once";
-    processor->configure_from_loader(nullptr, w.data_processor->data());
+    processor->configure_from_loader(nullptr, w.processor()->data());
     EXPECT_FALSE(processor->coarse_prewarm_waiting()) << "a later load is not held";
 }
 
@@ -201,13 +201,13 @@ TEST_F(ChartCreationTest, LaterChartStartsAtTheMasterTimeCascadedAndFollowsTheMa
     ChartsWindow& w = loaded();
     tick_timeframe(w, "M1");
     w.add_new_chart();
-    w.master_time = at(2024, 3, 5, 10, 7);  // the master's replay moved on
+    w.set_master_time(at(2024, 3, 5, 10, 7));  // the master's replay moved on
     set_start(w, at(2024, 3, 4, 3, 0));
     tick_timeframe(w, "M5");
     w.add_new_chart();
-    ASSERT_EQ(w.charts.size(), 2u);
-    ChartWidget* master = w.charts[0];
-    ChartWidget* follower = w.charts[1];
+    ASSERT_EQ(w.chart_list().size(), 2u);
+    ChartWidget* master = w.chart_list()[0];
+    ChartWidget* follower = w.chart_list()[1];
     EXPECT_FALSE(follower->is_master);
     EXPECT_EQ(follower->timeframe, "M5");
     // Bars up to the master time, the forming 10:05 bar included.
@@ -217,7 +217,7 @@ TEST_F(ChartCreationTest, LaterChartStartsAtTheMasterTimeCascadedAndFollowsTheMa
     EXPECT_FALSE(sub->isMaximized());
     EXPECT_EQ(sub->size(), QSize(650, 450));
     EXPECT_EQ(sub->pos(), QPoint(40, 40));
-    EXPECT_EQ(w.active_chart, follower);
+    EXPECT_EQ(w.focused_chart(), follower);
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(sub)->windowTitle(), QString::fromUtf8("Biểu đồ XAUUSD M5 (2)"));
     EXPECT_TRUE(QObject::disconnect(master, &ChartWidget::endTimeChanged, follower, &ChartWidget::on_end_time_changed));
     EXPECT_TRUE(QObject::disconnect(master, &ChartWidget::crosshairTimeChanged, follower,
@@ -231,13 +231,13 @@ TEST_F(ChartCreationTest, AChartAddedToAReplayUnderWayShowsTheMastersQuote) {
     ChartsWindow& w = loaded();
     tick_timeframe(w, "M1");
     w.add_new_chart();
-    ChartWidget* master = w.charts[0];
+    ChartWidget* master = w.chart_list()[0];
     for (int i = 0; i < 7; ++i) master->advance_backtest();
     ASSERT_TRUE(master->last_close_price() && master->current_ask_price());
     for (const char* timeframe : {"M5", "H1"}) {
         tick_timeframe(w, timeframe);
         w.add_new_chart();
-        ChartWidget* added = w.charts.back();
+        ChartWidget* added = w.chart_list().back();
         ASSERT_NE(added, master) << timeframe;
         EXPECT_EQ(added->last_close_price(), master->last_close_price()) << timeframe;
         EXPECT_EQ(added->current_ask_price(), master->current_ask_price()) << timeframe;
@@ -252,8 +252,8 @@ TEST_F(ChartCreationTest, EmptyBarsAtTheStartGiveThePopupNamingTheTimeframe) {
     set_start(w, at(2024, 3, 1));
     tick_timeframe(w, "M5");
     w.add_new_chart();
-    EXPECT_TRUE(w.charts.empty());
-    EXPECT_EQ(w.master_time, at(2024, 3, 1));
+    EXPECT_TRUE(w.chart_list().empty());
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 1));
     const auto texts = popup_texts(w);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], QString::fromUtf8("Không có dữ liệu M5 tại thời điểm đã chọn."));
@@ -264,33 +264,33 @@ TEST_F(ChartCreationTest, StartupRestoreCapsTheBarsOnlyWhileItRuns) {
     load(w, tick_run(at(2024, 1, 1), 30500, 60.0));
     set_start(w, at(2024, 1, 22, 4, 21));  // just after the last tick
     tick_timeframe(w, "M1");
-    w._startup_restore_active = true;
+    w.set_restoring_at_startup(true);
     w.add_new_chart();
-    ASSERT_EQ(w.charts.size(), 1u);
-    EXPECT_EQ(w.charts[0]->bars()->height(), 30000);
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    EXPECT_EQ(w.chart_list()[0]->bars()->height(), 30000);
     w.clear_all_charts();
-    w._startup_restore_active = false;
+    w.set_restoring_at_startup(false);
     w.add_new_chart();
-    ASSERT_EQ(w.charts.size(), 1u);
-    EXPECT_GT(w.charts[0]->bars()->height(), 30000);
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    EXPECT_GT(w.chart_list()[0]->bars()->height(), 30000);
 }
 
 TEST_F(ChartCreationTest, DeferredFirstDrawThemesTheChartAndSkipsAChartClosedBeforeIt) {
     ChartsWindow& w = loaded();
-    w.config->set("Settings", "theme", "No Such Theme");
+    w.settings()->set("Settings", "theme", "No Such Theme");
     w.add_new_chart();
-    ChartWidget* chart = w.charts[0];
+    ChartWidget* chart = w.chart_list()[0];
     EXPECT_EQ(chart->current_theme, nullptr);
     flush();
     EXPECT_EQ(chart->current_theme, &theme_by_name("Mint Minimal"));
 
-    w.config->set("Settings", "theme", "Midnight");
+    w.settings()->set("Settings", "theme", "Midnight");
     w.add_new_chart();
-    QPointer<ChartWidget> second = w.charts[1];
+    QPointer<ChartWidget> second = w.chart_list()[1];
     window_of(second)->close();
     flush();  // the zero-delay draw of a deleted chart never runs
     EXPECT_TRUE(second.isNull());
-    EXPECT_EQ(w.charts.size(), 1u);
+    EXPECT_EQ(w.chart_list().size(), 1u);
 }
 
 TEST_F(ChartCreationTest, AClosedMainWindowGoingAwayBeforeTheFirstDrawLeavesNothingToRun) {
@@ -307,59 +307,59 @@ TEST_F(ChartCreationTest, AClosedMainWindowGoingAwayBeforeTheFirstDrawLeavesNoth
 TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheClockOn) {
     ChartsWindow& w = loaded();
     for (int i = 0; i < 3; ++i) w.add_new_chart();
-    ChartWidget* first = w.charts[0];
-    ChartWidget* second = w.charts[1];
-    ChartWidget* third = w.charts[2];
+    ChartWidget* first = w.chart_list()[0];
+    ChartWidget* second = w.chart_list()[1];
+    ChartWidget* third = w.chart_list()[2];
 
     // The active chart's window: the last remaining chart takes over, the engine's chart too.
-    w.active_chart = second;
-    engine_of(*w.desk).chart_widget = second;
+    w.make_chart_active(second);
+    engine_of(*w.trading_desk()).chart_widget = second;
     second->draw_timer()->start(10000);
     window_of(second)->close();
-    EXPECT_EQ(w.charts, (std::vector<ChartWidget*>{first, third}));
-    EXPECT_EQ(w.active_chart, third);
-    EXPECT_EQ(w.trading_system->chart_widget, static_cast<TradingChart*>(third));
+    EXPECT_EQ(w.chart_list(), (std::vector<ChartWidget*>{first, third}));
+    EXPECT_EQ(w.focused_chart(), third);
+    EXPECT_EQ(w.engine()->chart_widget, static_cast<TradingChart*>(third));
     EXPECT_FALSE(second->draw_timer()->isActive());
     EXPECT_EQ(second->parentWidget(), nullptr);
     // Titles count the charts present.
     w.add_new_chart();
-    EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.charts[2]))->windowTitle(),
+    EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.chart_list()[2]))->windowTitle(),
               QString::fromUtf8("Biểu đồ XAUUSD M1 (3)"));
     flush();
     EXPECT_EQ(w.mdi_area->subWindowList().size(), 3);
 
     // The master's window: the times clear, and exactly one chart carries the clock on.
-    w.last_sync_time = at(2024, 3, 4, 12);
+    w.set_last_chart_sync_time(at(2024, 3, 4, 12));
     window_of(first)->close();
-    EXPECT_FALSE(w.last_sync_time);
-    ASSERT_EQ(w.charts.size(), 2u);
-    EXPECT_TRUE(w.charts[0]->is_master);
-    EXPECT_FALSE(w.charts[1]->is_master);
-    EXPECT_EQ(w.master_time, w.charts[0]->current_time());
-    EXPECT_TRUE(QObject::disconnect(w.charts[0], &ChartWidget::endTimeChanged, w.charts[1],
+    EXPECT_FALSE(w.last_chart_sync_time());
+    ASSERT_EQ(w.chart_list().size(), 2u);
+    EXPECT_TRUE(w.chart_list()[0]->is_master);
+    EXPECT_FALSE(w.chart_list()[1]->is_master);
+    EXPECT_EQ(w.master_replay_time(), w.chart_list()[0]->current_time());
+    EXPECT_TRUE(QObject::disconnect(w.chart_list()[0], &ChartWidget::endTimeChanged, w.chart_list()[1],
                                     &ChartWidget::on_end_time_changed));
 
     // A replay the closed master drove stops with it: nothing is left shown as running.
-    for (ChartWidget* c : w.charts) c->is_backtest_running = true;
-    w.is_running = true;
-    window_of(w.charts[0])->close();
-    ASSERT_EQ(w.charts.size(), 1u);
-    EXPECT_TRUE(w.charts[0]->is_master);
-    EXPECT_FALSE(w.charts[0]->is_backtest_running);
-    EXPECT_FALSE(w.is_running);
+    for (ChartWidget* c : w.chart_list()) c->is_backtest_running = true;
+    w.set_replay_running(true);
+    window_of(w.chart_list()[0])->close();
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    EXPECT_TRUE(w.chart_list()[0]->is_master);
+    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running);
+    EXPECT_FALSE(w.replay_running());
 }
 
 TEST_F(ChartCreationTest, ClosingTheMasterWhileTheWindowClosesKeepsTheTimes) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
-    w.last_sync_time = at(2024, 3, 4, 12);
-    w.is_closing = true;
-    window_of(w.charts[0])->close();
-    EXPECT_TRUE(w.charts.empty());
-    EXPECT_EQ(w.active_chart, nullptr);
-    EXPECT_EQ(w.trading_system->chart_widget, nullptr);
-    EXPECT_EQ(w.master_time, at(2024, 3, 4, 12, 7));
-    EXPECT_EQ(w.last_sync_time, at(2024, 3, 4, 12));
+    w.set_last_chart_sync_time(at(2024, 3, 4, 12));
+    w.set_closing(true);
+    window_of(w.chart_list()[0])->close();
+    EXPECT_TRUE(w.chart_list().empty());
+    EXPECT_EQ(w.focused_chart(), nullptr);
+    EXPECT_EQ(w.engine()->chart_widget, nullptr);
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 12, 7));
+    EXPECT_EQ(w.last_chart_sync_time(), at(2024, 3, 4, 12));
 }
 
 TEST_F(ChartCreationTest, ClosingAWindowThatHoldsNoChartChangesNothing) {
@@ -369,28 +369,28 @@ TEST_F(ChartCreationTest, ClosingAWindowThatHoldsNoChartChangesNothing) {
     sub->setWidget(new QLabel("x"));
     w.mdi_area->addSubWindow(sub);
     sub->close();
-    EXPECT_EQ(w.charts.size(), 1u);
-    EXPECT_EQ(w.active_chart, w.charts[0]);
-    EXPECT_EQ(w.master_time, at(2024, 3, 4, 12, 7));
+    EXPECT_EQ(w.chart_list().size(), 1u);
+    EXPECT_EQ(w.focused_chart(), w.chart_list()[0]);
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 12, 7));
 }
 
 TEST_F(ChartCreationTest, ClearingLeavesNoChartNoWindowAndTheMasterTime) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
     w.add_new_chart();
-    w.is_closing = true;  // the master's close then keeps the time
+    w.set_closing(true);  // the master's close then keeps the time
     w.clear_all_charts();
-    w.is_closing = false;
-    EXPECT_TRUE(w.charts.empty());
-    EXPECT_EQ(w.active_chart, nullptr);
+    w.set_closing(false);
+    EXPECT_TRUE(w.chart_list().empty());
+    EXPECT_EQ(w.focused_chart(), nullptr);
     EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
-    EXPECT_EQ(w.master_time, at(2024, 3, 4, 12, 7));
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 12, 7));
     flush();
     set_start(w, at(2024, 3, 4, 18));
     w.add_new_chart();
-    ASSERT_EQ(w.charts.size(), 1u);
-    EXPECT_TRUE(w.charts[0]->is_master);
-    EXPECT_EQ(w.master_time, at(2024, 3, 4, 18));
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    EXPECT_TRUE(w.chart_list()[0]->is_master);
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 18));
 }
 
 // ---- active chart, timeframe and chart type ----
@@ -401,12 +401,12 @@ TEST_F(ChartCreationTest, ActivationTicksTheChartsTimeframeWithoutChangingIt) {
     w.add_new_chart();
     tick_timeframe(w, "M1");
     w.add_new_chart();
-    ChartWidget* h4 = w.charts[0];
+    ChartWidget* h4 = w.chart_list()[0];
     int clicks = 0;
     QObject::connect(w.tf_button_group, &QButtonGroup::buttonToggled, [&clicks] { ++clicks; });
     const int quotes_before = w.quotes;
     w.on_subwindow_activated(window_of(h4));
-    EXPECT_EQ(w.active_chart, h4);
+    EXPECT_EQ(w.focused_chart(), h4);
     EXPECT_EQ(w.quotes, quotes_before + 1);
     EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "H4");
     EXPECT_EQ(clicks, 0);
@@ -419,41 +419,41 @@ TEST_F(ChartCreationTest, ActivationTicksTheChartsTimeframeWithoutChangingIt) {
     EXPECT_TRUE(w.tf_button_group->exclusive());
 
     // No window, or a window without a chart: nothing changes.
-    w.active_chart = w.charts[1];
+    w.make_chart_active(w.chart_list()[1]);
     w.on_subwindow_activated(nullptr);
     QMdiSubWindow plain;
     w.on_subwindow_activated(&plain);
-    EXPECT_EQ(w.active_chart, w.charts[1]);
+    EXPECT_EQ(w.focused_chart(), w.chart_list()[1]);
 }
 
 TEST_F(ChartCreationTest, TimeframeChangeRetitlesTheActiveWindowAndAlwaysWritesTheSetting) {
     ChartsWindow& w = loaded();
     w.update_timeframe("H1");
-    EXPECT_EQ(w.config->get("Settings", "timeframe"), "H1");
+    EXPECT_EQ(w.settings()->get("Settings", "timeframe"), "H1");
 
     w.add_new_chart();
     w.add_new_chart();
-    w.mdi_area->setActiveSubWindow(window_of(w.charts[1]));
-    ASSERT_EQ(w.mdi_area->activeSubWindow(), window_of(w.charts[1]));
+    w.mdi_area->setActiveSubWindow(window_of(w.chart_list()[1]));
+    ASSERT_EQ(w.mdi_area->activeSubWindow(), window_of(w.chart_list()[1]));
     w.update_timeframe("M15");
-    EXPECT_EQ(w.charts[1]->timeframe, "M15");
-    EXPECT_EQ(w.charts[0]->timeframe, "M1");
-    EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.charts[1]))->windowTitle(),
+    EXPECT_EQ(w.chart_list()[1]->timeframe, "M15");
+    EXPECT_EQ(w.chart_list()[0]->timeframe, "M1");
+    EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.chart_list()[1]))->windowTitle(),
               QString::fromUtf8("Biểu đồ XAUUSD M15 (2)"));
-    EXPECT_EQ(window_of(w.charts[1])->QWidget::windowTitle(), "");
-    EXPECT_EQ(w.config->get("Settings", "timeframe"), "M15");
+    EXPECT_EQ(window_of(w.chart_list()[1])->QWidget::windowTitle(), "");
+    EXPECT_EQ(w.settings()->get("Settings", "timeframe"), "M15");
 }
 
 TEST_F(ChartCreationTest, ChartTypeSwitchesOnlyTheCurrentWindowsChart) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
     w.add_new_chart();
-    w.mdi_area->setActiveSubWindow(window_of(w.charts[0]));
+    w.mdi_area->setActiveSubWindow(window_of(w.chart_list()[0]));
     w.on_chart_type_changed("Line");
-    EXPECT_EQ(w.charts[0]->chart_mode, "line");
-    EXPECT_EQ(w.charts[1]->chart_mode, "candlestick");
+    EXPECT_EQ(w.chart_list()[0]->chart_mode, "line");
+    EXPECT_EQ(w.chart_list()[1]->chart_mode, "candlestick");
     w.on_chart_type_changed("Bars");
-    EXPECT_EQ(w.charts[0]->chart_mode, "candlestick");
+    EXPECT_EQ(w.chart_list()[0]->chart_mode, "candlestick");
 }
 
 }  // namespace

@@ -31,13 +31,13 @@ public:
         return {confirm, QVariantMap{{"session_id", "s1"}}};
     }
     void flush_pending_candles_if_needed() override {
-        record("flush:" + training_mode + (training_timer->isActive() ? ":timer" : ""));
+        record("flush:" + practice_mode() + (training_countdown()->isActive() ? ":timer" : ""));
     }
     void _record_usage_session(const QVariantMap& current) override {
         record("journal:" + current.value("session_id").toString());
     }
     void save_workspace_v2(bool clean, bool force) override {
-        const bool running = !charts.empty() && charts[0]->is_backtest_running;
+        const bool running = !chart_list().empty() && chart_list()[0]->is_backtest_running;
         record(QString("workspace:%1%2%3").arg(clean).arg(force).arg(running ? ":running" : ""));
     }
     void save_symbol_state_for_current_file(bool save_time) override { record(QString("symbol:%1").arg(save_time)); }
@@ -73,26 +73,26 @@ protected:
 
 TEST_F(CloseTest, PersistingCloseRunsItsStepsInOrder) {
     ClosingWindow& w = closing();
-    w.training_mode = QString::fromUtf8("Dễ");
-    w.reaction_session_started = true;
-    w.training_start_time = at(2024, 3, 5);
-    w.training_timer->start(1000);
-    w.equity_update_timer->start(1000);
-    w.charts[0]->is_backtest_running = true;
-    QFile::remove(w.config_file);
-    QPointer<ChartWidget> chart = w.charts[0];
+    w.set_practice_mode(QString::fromUtf8("Dễ"));
+    w.set_reaction_started(true);
+    w.set_training_started_at(at(2024, 3, 5));
+    w.training_countdown()->start(1000);
+    w.equity_timer()->start(1000);
+    w.chart_list()[0]->is_backtest_running = true;
+    QFile::remove(w.settings_path());
+    QPointer<ChartWidget> chart = w.chart_list()[0];
 
     EXPECT_TRUE(close(w));
     EXPECT_EQ(w.calls, (std::vector<QString>{"review:running", QString::fromUtf8("flush:Bình thường"), "journal:s1",
                                              "workspace:11:running", "symbol:1"}));
-    EXPECT_EQ(w.training_mode, QString::fromUtf8("Bình thường"));
-    EXPECT_FALSE(w.reaction_session_started);
-    EXPECT_FALSE(w.training_start_time);
-    EXPECT_FALSE(w.equity_update_timer->isActive());
-    EXPECT_TRUE(w.is_closing);
-    EXPECT_TRUE(w.charts.empty());
+    EXPECT_EQ(w.practice_mode(), QString::fromUtf8("Bình thường"));
+    EXPECT_FALSE(w.reaction_started());
+    EXPECT_FALSE(w.training_started_at());
+    EXPECT_FALSE(w.equity_timer()->isActive());
+    EXPECT_TRUE(w.closing());
+    EXPECT_TRUE(w.chart_list().empty());
     EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
-    EXPECT_TRUE(QFile::exists(w.config_file));
+    EXPECT_TRUE(QFile::exists(w.settings_path()));
     flush();
     EXPECT_TRUE(chart.isNull());
 }
@@ -100,12 +100,12 @@ TEST_F(CloseTest, PersistingCloseRunsItsStepsInOrder) {
 TEST_F(CloseTest, CancelledReviewLeavesEverythingAsItWas) {
     ClosingWindow& w = closing();
     w.confirm = false;
-    w.equity_update_timer->start(1000);
+    w.equity_timer()->start(1000);
     EXPECT_FALSE(close(w));
     EXPECT_EQ(w.calls, (std::vector<QString>{"review"}));
-    EXPECT_FALSE(w.is_closing);
-    EXPECT_TRUE(w.equity_update_timer->isActive());
-    EXPECT_EQ(w.charts.size(), 1u);
+    EXPECT_FALSE(w.closing());
+    EXPECT_TRUE(w.equity_timer()->isActive());
+    EXPECT_EQ(w.chart_list().size(), 1u);
     EXPECT_EQ(w.mdi_area->subWindowList().size(), 1);
 }
 
@@ -128,12 +128,12 @@ TEST_F(CloseTest, FailuresBeforeTheSavesStillSaveTheRun) {
     for (const Row& row : rows) {
         ClosingWindow& w = closing();
         w.fail_at = QString::fromUtf8(row.fail_at);
-        w.restarting_for_vn_time = row.vn_restart;
-        QFile::remove(w.config_file);
+        w.mark_restart_for_time_setting(row.vn_restart, w.vietnam_time_before_restart());
+        QFile::remove(w.settings_path());
         EXPECT_TRUE(close(w)) << row.fail_at;
         EXPECT_EQ(w.calls, row.expected) << row.fail_at;
-        EXPECT_TRUE(QFile::exists(w.config_file)) << row.fail_at;
-        EXPECT_TRUE(w.charts.empty()) << row.fail_at;
+        EXPECT_TRUE(QFile::exists(w.settings_path())) << row.fail_at;
+        EXPECT_TRUE(w.chart_list().empty()) << row.fail_at;
         charts_window.reset();
         flush();
     }
@@ -142,16 +142,16 @@ TEST_F(CloseTest, FailuresBeforeTheSavesStillSaveTheRun) {
 TEST_F(CloseTest, CloseWithoutPersistenceStopsTimersAndWritesNothing) {
     ClosingWindow& w = closing();
     w._skip_persistence_on_close = true;
-    w.equity_update_timer->start(1000);
-    w.workspace_autosave_timer->start(1000);
-    QFile::remove(w.config_file);
+    w.equity_timer()->start(1000);
+    w.autosave_timer()->start(1000);
+    QFile::remove(w.settings_path());
     EXPECT_TRUE(close(w));
     EXPECT_TRUE(w.calls.empty());
-    EXPECT_TRUE(w.is_closing);
-    EXPECT_FALSE(w.equity_update_timer->isActive());
-    EXPECT_FALSE(w.workspace_autosave_timer->isActive());
-    EXPECT_FALSE(QFile::exists(w.config_file));
-    EXPECT_EQ(w.charts.size(), 1u);
+    EXPECT_TRUE(w.closing());
+    EXPECT_FALSE(w.equity_timer()->isActive());
+    EXPECT_FALSE(w.autosave_timer()->isActive());
+    EXPECT_FALSE(QFile::exists(w.settings_path()));
+    EXPECT_EQ(w.chart_list().size(), 1u);
     EXPECT_EQ(w.mdi_area->subWindowList().size(), 1);
 }
 
@@ -168,10 +168,10 @@ TEST_F(CloseTest, AWorkerThatOutlivesItsWaitIsHandedToAReaper) {
         quick->start();
         stubborn->start();
         quick->wait();
-        w.data_session->register_worker(quick);
-        w.data_session->register_worker(stubborn);
+        w.loading_session()->register_worker(quick);
+        w.loading_session()->register_worker(stubborn);
         EXPECT_TRUE(close(w)) << persist;
-        EXPECT_TRUE(w.data_session->workers().empty());
+        EXPECT_TRUE(w.loading_session()->workers().empty());
         EXPECT_TRUE(stubborn->isInterruptionRequested());
         EXPECT_EQ(stubborn->parent(), nullptr);  // the window going away does not destroy it
         charts_window.reset();

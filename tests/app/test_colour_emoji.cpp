@@ -35,15 +35,15 @@ TEST_F(ColourEmojiWindowTest, TheCloseDialogsJournalListsShowTheirEmojiInColour)
     add_master_chart(w, 2001.0, 2001.5);
     PositionRecord p;
     p.trade_id = QStringLiteral("a1");
-    p.asset = w.trading_system->symbol;
+    p.asset = w.engine()->symbol;
     p.type = QStringLiteral("buy");
     p.open_price = 2000.0;
     p.lot_size = 0.01;
     p.status = QStringLiteral("open");
     p.open_time = at(2024, 3, 4);
-    engine_of(*w.desk).restore_position(p);
+    engine_of(*w.trading_desk()).restore_position(p);
 
-    CloseConfirmDialog dialog(0, w.trading_system, w.charts.front(), &w, false, &w.chart_host());
+    CloseConfirmDialog dialog(0, w.engine(), w.chart_list().front(), &w, false, &w.chart_host());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     int checked = 0;

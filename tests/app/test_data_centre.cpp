@@ -54,7 +54,7 @@ protected:
     CentreWindow& make() {
         w = std::make_unique<CentreWindow>(options());
         w->folder_opener = opener;
-        QDir().mkpath(w->data_subdir);
+        QDir().mkpath(w->data_folder());
         return *w;
     }
     // Builds the window as the program does and hands it to `drive` instead of running it.
@@ -88,7 +88,7 @@ TEST_F(DataCentreTest, LockedDuringAChallenge) {
 
 TEST_F(DataCentreTest, FrameAndLocalTable) {
     CentreWindow& win = make();
-    for (const char* name : {"a.parquet", "B.parquet", "c.csv"}) write_file(win.data_subdir + "/" + name, "1234");
+    for (const char* name : {"a.parquet", "B.parquet", "c.csv"}) write_file(win.data_folder() + "/" + name, "1234");
     for (const char* language : {"vi", "en"}) {
         set_ui_language(language);
         win.calls.clear();
@@ -117,10 +117,10 @@ TEST_F(DataCentreTest, FrameAndLocalTable) {
 TEST_F(DataCentreTest, FoldersOpenedThroughTheOpener) {
     CentreWindow& win = make();
     with_centre([&](DataCentreDialog& d) {
-        QDir(win.data_subdir).removeRecursively();
+        QDir(win.data_folder()).removeRecursively();
         d.btn_open_local->click();
-        EXPECT_TRUE(QFileInfo(win.data_subdir).isDir());
-        EXPECT_EQ(opener->opened, QStringList({win.data_subdir}));
+        EXPECT_TRUE(QFileInfo(win.data_folder()).isDir());
+        EXPECT_EQ(opener->opened, QStringList({win.data_folder()}));
         write_file(dir.path() + "/plain", "x");
         d._open_folder(dir.path() + "/plain");
         EXPECT_EQ(opener->opened.size(), 1);
@@ -138,12 +138,12 @@ TEST_F(DataCentreTest, ServerTableStatusesAndHighlight) {
     write_dataset("EURUSD", R"({"type":"tessaro_remote_dataset"})", true);
     write_dataset("GOLD", R"({"type":"tessaro_remote_dataset","symbol":"GOLD"})", true);
     win._mark_tessaro_dataset_used(xau);
-    win.dataset_catalogue->take_manifest(json_to_variant_map(R"({"symbols":{
+    win.datasets()->take_manifest(json_to_variant_map(R"({"symbols":{
         "XAUUSD":{"coverage_start":"2024-02-01","coverage_end":"2024-03-31",
                   "files":[{"file":"2024-04.parquet","period":"2024-04","sha256":"00"}]},
         "btcusd":{"coverage_end":"2024-03-31"},
         "EURUSD":{"files":[{"file":"2024-04.parquet","period":"2024-04"}]}}})"));
-    win.dataset_catalogue->mark_status("online");
+    win.datasets()->mark_status("online");
     with_centre([&](DataCentreDialog& d) {
         EXPECT_EQ(d.server_status->text(), "Đã kết nối Server");
         const QStringList rows = server_rows(d);
@@ -172,7 +172,7 @@ TEST_F(DataCentreTest, ServerTableStatusesAndHighlight) {
         EXPECT_EQ(d.range_box->property("symbol").toString(), "EURUSD");
         // The selection survives a refill; "loading" turns the button off.
         d.server_table->selectRow(2);
-        win.dataset_catalogue->mark_status("loading");
+        win.datasets()->mark_status("loading");
         d.refresh_server_table();
         EXPECT_EQ(d.server_table->currentRow(), 2);
         EXPECT_FALSE(d.btn_sync_server->isEnabled());
@@ -186,14 +186,14 @@ TEST_F(DataCentreTest, RequestPopupsAndHandOverAfterClosing) {
         d.sync_selected_server();
         EXPECT_EQ(take_popups(win), QStringList({"Hãy chọn một mã dữ liệu trước."}));
     });
-    win.dataset_catalogue->take_manifest(
+    win.datasets()->take_manifest(
         json_to_variant_map(R"({"symbols":{"XAUUSD":{"coverage_start":"2024-01-01","coverage_end":"2024-06-30"}}})"));
-    win.dataset_catalogue->mark_status("loading");
+    win.datasets()->mark_status("loading");
     with_centre([&](DataCentreDialog& d) {
         d.sync_selected_server();
         EXPECT_EQ(take_popups(win),
                   QStringList({"Đang lấy danh sách dữ liệu mới nhất từ Server. Vui lòng chờ trong giây lát."}));
-        win.dataset_catalogue->mark_status("online");
+        win.datasets()->mark_status("online");
         d.range_start->setDate(QDate(2024, 5, 2));
         d.range_end->setDate(QDate(2024, 5, 1));
         d.sync_selected_server();
@@ -282,7 +282,7 @@ protected:
         const QStringList popups = take_popups(*w);
         return popups.join("\n");
     }
-    QStringList data_files() const { return QDir(w->data_subdir).entryList(QDir::Files, QDir::Name); }
+    QStringList data_files() const { return QDir(w->data_folder()).entryList(QDir::Files, QDir::Name); }
 };
 
 TEST_F(ImportTest, CsvBecomesAParquetFileTheLoaderOpens) {
@@ -290,7 +290,7 @@ TEST_F(ImportTest, CsvBecomesAParquetFileTheLoaderOpens) {
     const QString csv = dir.path() + "/EURUSD.2024.csv";
     write_file(csv, "DateTime,bid,ask,volume\n2024-01-02 10:00:00,1.1,1.2,3\n2024-01-02 10:00:01,1.3,1.4,5\n");
     EXPECT_EQ(import(csv), "Đã thêm dữ liệu: EURUSD.2024.parquet");
-    const QString target = w->data_subdir + "/EURUSD.2024.parquet";
+    const QString target = w->data_folder() + "/EURUSD.2024.parquet";
     const frame::FramePtr stored = frame::parquet::read_file(target.toStdString());
     EXPECT_EQ(stored->names(), (std::vector<std::string>{"datetime", "bid", "ask", "volume"}));
     EXPECT_EQ(stored->height(), 2);
@@ -319,7 +319,7 @@ TEST_F(ImportTest, EnglishReportShowsTheFileNameAsWritten) {
 
 TEST_F(ImportTest, RefusalsLeaveTheDataFolderAsItWas) {
     make();
-    write_file(w->data_subdir + "/ticks.parquet", "old");
+    write_file(w->data_folder() + "/ticks.parquet", "old");
     struct Case {
         const char* name;
         const char* file;
@@ -351,7 +351,7 @@ TEST_F(ImportTest, RefusalsLeaveTheDataFolderAsItWas) {
             EXPECT_TRUE(popup.isEmpty()) << c.name;
         }
         EXPECT_EQ(data_files(), QStringList({"ticks.parquet"})) << c.name;
-        QFile old(w->data_subdir + "/ticks.parquet");
+        QFile old(w->data_folder() + "/ticks.parquet");
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), "old") << c.name;
         EXPECT_TRUE(w->calls.isEmpty()) << c.name;
@@ -366,13 +366,13 @@ TEST_F(ImportTest, ParquetUnderAnyNameIsCopiedUnchanged) {
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
     EXPECT_EQ(import(source), "Đã thêm dữ liệu: ticks.parquet");
-    QFile out(w->data_subdir + "/ticks.parquet");
+    QFile out(w->data_folder() + "/ticks.parquet");
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), bytes);
     EXPECT_EQ(QFileInfo(out).lastModified(), QFileInfo(source).lastModified());
     EXPECT_EQ(data_files(), QStringList({"ticks.parquet"}));
     // The data folder's own file: no question, nothing copied, still reported.
-    EXPECT_EQ(import(w->data_subdir + "/ticks.parquet"), "Đã thêm dữ liệu: ticks.parquet");
+    EXPECT_EQ(import(w->data_folder() + "/ticks.parquet"), "Đã thêm dữ liệu: ticks.parquet");
     EXPECT_TRUE(questions.isEmpty());
 }
 
@@ -389,7 +389,7 @@ TEST_F(ImportTest, LockedOrCancelled) {
     EXPECT_EQ(take_popups(win), QStringList({"Không thể thêm/cập nhật dữ liệu khi Challenge đang chạy."}));
     win.strict = false;
     with_centre([&](DataCentreDialog& d) {
-        write_file(win.data_subdir + "/late.parquet", "x");
+        write_file(win.data_folder() + "/late.parquet", "x");
         d.btn_add_local->click();  // cancelled: nothing shown, the table refreshed all the same
         EXPECT_TRUE(asked);
         EXPECT_EQ(d.local_table->rowCount(), 1);

@@ -52,13 +52,13 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
                                          ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 5));
     ReplayingWindow& w = make_replaying();
     w._switch_to_data_path(file, false);
-    ASSERT_TRUE(wait_until([&] { return w.data_processor->data() && !w.data_session->loader(); }));
-    ASSERT_TRUE(w.data_processor->windowed());
+    ASSERT_TRUE(wait_until([&] { return w.processor()->data() && !w.loading_session()->loader(); }));
+    ASSERT_TRUE(w.processor()->windowed());
     take_shown_popups();
     w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
     w.update_chart_btn->click();
-    ASSERT_TRUE(wait_until([&] { return !w.charts.empty() && w.charts.front()->isVisible(); }));
-    ChartWidget* master = w.charts.front();
+    ASSERT_TRUE(wait_until([&] { return !w.chart_list().empty() && w.chart_list().front()->isVisible(); }));
+    ChartWidget* master = w.chart_list().front();
     // The greeting of a file without saved state.
     run_loop_until([] {
         for (CustomPopup* popup : shown_popups())
@@ -66,11 +66,11 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
         return false;
     }, 10000);
     take_shown_popups();
-    const std::optional<DateTime> window_end = w.data_processor->window_end();
+    const std::optional<DateTime> window_end = w.processor()->window_end();
     ASSERT_TRUE(window_end);
 
     w.speed_slider->setValue(w.speed_slider->maximum());
-    w.run_pause_btn->click();
+    w.run_pause_button()->click();
     ASSERT_TRUE(master->is_backtest_running);
     ASSERT_TRUE(run_loop_until([&] { return master->step_counter > 20; }, 20000));
     ASSERT_TRUE(QFile::remove(file));
@@ -81,8 +81,8 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
     const std::optional<DateTime> stopped_at = master->current_time();
     ASSERT_TRUE(stopped_at);
     EXPECT_LT(*stopped_at, *window_end);
-    EXPECT_FALSE(w.is_running);
-    EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
+    EXPECT_FALSE(w.replay_running());
+    EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPlay));
     const QString told = QString::fromUtf8("Replay đã tạm dừng vì không đọc tiếp được dữ liệu:\nKhông đọc được file "
                                            "Parquet %1: không mở được file (No such file or directory)\n\nBiểu đồ giữ "
                                            "nguyên vị trí. Khi file đọc được trở lại, bấm Chạy để tiếp tục.")
@@ -93,7 +93,7 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
     EXPECT_TRUE(shown_popups().empty());
 
     // A jump to a date outside the loaded window: the same words, and the chart stays.
-    const std::optional<DateTime> master_time = w.master_time;
+    const std::optional<DateTime> master_time = w.master_replay_time();
     w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 17, 12)));
     w.update_chart_btn->click();
     run_loop_until([] { return false; }, 500);
@@ -102,10 +102,10 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
                                              "%1: không mở được file (No such file or directory)\n\nBiểu đồ giữ "
                                              "nguyên vị trí.")
                                .arg(file)}));
-    ASSERT_EQ(w.charts.size(), 1u);
-    EXPECT_EQ(w.charts.front(), master);
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    EXPECT_EQ(w.chart_list().front(), master);
     EXPECT_EQ(master->current_time(), stopped_at);
-    EXPECT_EQ(w.master_time, master_time);
+    EXPECT_EQ(w.master_replay_time(), master_time);
 
     // The next start: the saved state stays for when the file comes back, and the trader is told
     // which file is missing.
@@ -123,7 +123,7 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
         in_language.replace(in_language.find("[Settings]\n"), 11, std::string("[Settings]\nui_language = ") + language + "\n");
         write_file(settings_path(), in_language);
         ReplayingWindow& again = make_replaying();
-        ASSERT_TRUE(wait_until([&] { return again._startup_ready_emitted; }));
+        ASSERT_TRUE(wait_until([&] { return again.startup_ready_announced(); }));
         const QStringList popups = take_shown_popups();
         const QString expected =
             QLatin1String(language) == QLatin1String("vi")
@@ -134,7 +134,7 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
                           "kept as it was; once the file is back in the data folder, pick it to go on.")
                       .arg(ui_data("XAUUSD_gone.parquet"));
         EXPECT_EQ(popups, QStringList({expected})) << language;
-        EXPECT_TRUE(again.charts.empty());
+        EXPECT_TRUE(again.chart_list().empty());
         EXPECT_TRUE(QFileInfo::exists(*state_file));
         ASSERT_TRUE(again.close());
         replaying.reset();

@@ -66,16 +66,16 @@ protected:
     }
     ScriptedProcessor& scripted(LoadingWindow& w) {
         auto processor = std::make_unique<ScriptedProcessor>();
-        processor->use_settings(w.config);
+        processor->use_settings(w.settings());
         ScriptedProcessor& ref = *processor;
-        w.data_session->replace_processor(std::move(processor));
+        w.loading_session()->replace_processor(std::move(processor));
         return ref;
     }
     // A load is over once it has been handed to the restore and its loader is gone (a file
     // without saved state opens no chart: the restore has nothing to bring back).
     bool wait_for_handover(LoadingWindow& w) {
         const int before = handed;
-        const bool ok = wait_until([&] { return w.count("restore_after_load") > before && w.data_session->loader() == nullptr; });
+        const bool ok = wait_until([&] { return w.count("restore_after_load") > before && w.loading_session()->loader() == nullptr; });
         handed = w.count("restore_after_load");
         return ok;
     }
@@ -88,28 +88,28 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     w.load_available_files();
     w.lot_size_input->setValue(3.0);
     w.start_date_edit->setDate(QDate(2024, 3, 1));
-    const int64_t builds_before = w.data_processor->tick_array_build_count();
-    w.file_combo->setCurrentIndex(w.file_combo->findText("XAUUSD_2024_ticks"));
+    const int64_t builds_before = w.processor()->tick_array_build_count();
+    w.data_selector()->setCurrentIndex(w.data_selector()->findText("XAUUSD_2024_ticks"));
     ASSERT_TRUE(wait_for_handover(w));
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0], QString::fromUtf8("Xác nhận chuyển file|Bạn có chắc chắn muốn chuyển sang dữ liệu mới không?"));
 
     // One frame, and the loader's tick arrays taken as they are.
-    ASSERT_TRUE(w.data_processor->data());
-    EXPECT_EQ(w.data_processor->filtered_data().get(), w.data_processor->data().get());
-    EXPECT_EQ(w.trading_system->data.get(), w.data_processor->data().get());
-    EXPECT_EQ(w.data_processor->tick_array_build_count(), builds_before);
-    EXPECT_TRUE(probe(*w.data_processor)._data_sorted_unique);
+    ASSERT_TRUE(w.processor()->data());
+    EXPECT_EQ(w.processor()->filtered_data().get(), w.processor()->data().get());
+    EXPECT_EQ(w.engine()->data.get(), w.processor()->data().get());
+    EXPECT_EQ(w.processor()->tick_array_build_count(), builds_before);
+    EXPECT_TRUE(probe(*w.processor())._data_sorted_unique);
     // The start date runs from the day after the first tick to the last day.
     EXPECT_EQ(w.start_date_edit->minimumDate(), QDate(2024, 4, 1));
     EXPECT_EQ(w.start_date_edit->maximumDate(), QDate(2024, 4, 30));
     EXPECT_EQ(w.start_date_edit->date(), QDate(2024, 4, 1));
     EXPECT_TRUE(w.start_date_edit->isEnabled());
-    EXPECT_EQ(w.data_session->current_symbol(), "XAUUSD");
-    EXPECT_EQ(w.trading_system->symbol, "XAUUSD");
+    EXPECT_EQ(w.loading_session()->current_symbol(), "XAUUSD");
+    EXPECT_EQ(w.engine()->symbol, "XAUUSD");
     EXPECT_DOUBLE_EQ(w.lot_size_input->value(), 0.1);
-    EXPECT_TRUE(w.data_session->workers().empty());
-    EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_2024_ticks");
+    EXPECT_TRUE(w.loading_session()->workers().empty());
+    EXPECT_EQ(w.data_selector()->currentText(), "XAUUSD_2024_ticks");
     // Saved through the one writer.
     const ini::ReadResult saved = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
     EXPECT_EQ(saved.document.get("Settings", "symbol", ""), "XAUUSD");
@@ -122,7 +122,7 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     // The same entry again asks nothing and loads nothing; a forced reload does not ask either.
     w._switch_to_data_path(path, true);
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(w.data_session->loader(), nullptr);
+    EXPECT_EQ(w.loading_session()->loader(), nullptr);
     // The small file may be loaded and its loader gone before the switch returns, so the reload
     // is seen by its hand-over to the restore rather than by a loader still running.
     const int restores = w.count("restore_after_load");
@@ -137,26 +137,26 @@ TEST_F(DataLoadingTest, AnswerNoChangesNothing) {
     const QString path = month_file("XAUUSD_a.parquet");
     w.load_available_files();
     answer_yes = false;
-    w.data_processor->set_current_file("/the/old/file.parquet");
+    w.processor()->set_current_file("/the/old/file.parquet");
     w._switch_to_data_path(path, true);
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(w.data_processor->current_file(), "/the/old/file.parquet");
-    EXPECT_EQ(w.data_session->loader(), nullptr);
+    EXPECT_EQ(w.processor()->current_file(), "/the/old/file.parquet");
+    EXPECT_EQ(w.loading_session()->loader(), nullptr);
     EXPECT_EQ(w.count("save_workspace"), 0);
     // The selector goes back to what is loaded, never naming a file that is not on the chart: to
     // the loaded file when it lists it, else to "None".
-    EXPECT_EQ(w.file_combo->currentText(), "None");
+    EXPECT_EQ(w.data_selector()->currentText(), "None");
     const QString loaded = month_file("XAUUSD_b.parquet");
     w.load_available_files();
-    w.data_processor->set_current_file(loaded);
+    w.processor()->set_current_file(loaded);
     w._switch_to_data_path(path, true);
     EXPECT_EQ(questions.size(), 2);
-    EXPECT_EQ(w.data_processor->current_file(), loaded);
-    EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_b");
-    w.data_processor->set_current_file(std::nullopt);
+    EXPECT_EQ(w.processor()->current_file(), loaded);
+    EXPECT_EQ(w.data_selector()->currentText(), "XAUUSD_b");
+    w.processor()->set_current_file(std::nullopt);
     w._switch_to_data_path(path, true);
     EXPECT_EQ(questions.size(), 3);
-    EXPECT_EQ(w.file_combo->currentText(), "None");
+    EXPECT_EQ(w.data_selector()->currentText(), "None");
 }
 
 TEST_F(DataLoadingTest, ARunningReplayIsPausedAndItsChartsClosedBeforeTheSwitch) {
@@ -172,22 +172,22 @@ TEST_F(DataLoadingTest, ARunningReplayIsPausedAndItsChartsClosedBeforeTheSwitch)
         {Column::from_datetime("datetime", times, frame::TimeUnit::Microseconds), Column::from_float64("open", price),
          Column::from_float64("high", price), Column::from_float64("low", price), Column::from_float64("close", price),
          Column::from_float64("volume", price)});
-    auto* chart = new ChartWidget(bars, at(2024, 3, 4, 3), "M1", w.desk.get(), &w.chart_host());
+    auto* chart = new ChartWidget(bars, at(2024, 3, 4, 3), "M1", w.trading_desk(), &w.chart_host());
     QPointer<QMdiSubWindow> sub = w.mdi_area->addSubWindow(chart);
-    w.charts.push_back(chart);
+    w.append_chart(chart);
     chart->is_master = true;
     chart->is_backtest_running = true;
     chart->backtest_timer->start(1000);
-    w.equity_update_timer->start(2000);
+    w.equity_timer()->start(2000);
 
     w._switch_to_data_path(month_file("XAUUSD_r.parquet"), true);
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains(QString::fromUtf8("Backtest đang chạy.")));
     EXPECT_EQ(w.count("save_workspace"), 1);
-    EXPECT_TRUE(w.charts.empty());
+    EXPECT_TRUE(w.chart_list().empty());
     EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
     // Paused, not toggled: the account timer stays stopped through the reset.
-    EXPECT_FALSE(w.equity_update_timer->isActive());
+    EXPECT_FALSE(w.equity_timer()->isActive());
     ASSERT_TRUE(wait_for_handover(w));
     // Closed sub-windows go with the deferred deletes.
     EXPECT_TRUE(wait_until([&] { return sub.isNull(); }));
@@ -220,7 +220,7 @@ TEST_F(DataLoadingTest, TheSwitchRefusesFilesItCannotRead) {
         ASSERT_EQ(popups.size(), 1) << c.name;
         EXPECT_TRUE(popups[0].startsWith(QString::fromUtf8(c.popup).replace("%1", path))) << c.name << ": " << popups[0].toStdString();
         EXPECT_TRUE(questions.isEmpty()) << c.name;
-        EXPECT_EQ(w.data_session->loader(), nullptr) << c.name;
+        EXPECT_EQ(w.loading_session()->loader(), nullptr) << c.name;
     }
     EXPECT_EQ(w.count("save_workspace"), 0);
 }
@@ -230,34 +230,34 @@ TEST_F(DataLoadingTest, PicksOfPlaceholdersHeadersAndDatasets) {
     const QString descriptor = write_dataset("XAUUSD", R"({"type": "tessaro_remote_dataset", "symbol": "XAUUSD"})", true);
     write_dataset("US100", R"({"type": "tessaro_remote_dataset", "symbol": "US100"})", false);
     w.load_available_files();
-    w.data_processor->set_data(ticks_between(at(2024, 1, 1), at(2024, 1, 2), 60));
+    w.processor()->set_data(ticks_between(at(2024, 1, 1), at(2024, 1, 2), 60));
 
     w.on_file_selected("None");
-    EXPECT_FALSE(w.data_processor->data());
-    w.file_combo->blockSignals(true);
-    w.file_combo->setCurrentIndex(1);  // a header
-    w.on_file_selected(w.file_combo->currentText());
+    EXPECT_FALSE(w.processor()->data());
+    w.data_selector()->blockSignals(true);
+    w.data_selector()->setCurrentIndex(1);  // a header
+    w.on_file_selected(w.data_selector()->currentText());
     EXPECT_TRUE(questions.isEmpty());
 
     // A dataset without parts is downloaded; one with parts is switched to like a file.
-    w.file_combo->setCurrentIndex(w.file_combo->findData("tessaro://US100"));
-    w.on_file_selected(w.file_combo->currentText());
+    w.data_selector()->setCurrentIndex(w.data_selector()->findData("tessaro://US100"));
+    w.on_file_selected(w.data_selector()->currentText());
     EXPECT_EQ(w.count("sync:US100"), 1);
-    w.file_combo->setCurrentIndex(w.file_combo->findData("tessaro://XAUUSD"));
-    w.file_combo->blockSignals(false);
-    w.on_file_selected(w.file_combo->currentText());
+    w.data_selector()->setCurrentIndex(w.data_selector()->findData("tessaro://XAUUSD"));
+    w.data_selector()->blockSignals(false);
+    w.on_file_selected(w.data_selector()->currentText());
     ASSERT_EQ(questions.size(), 1);
     ASSERT_TRUE(wait_for_handover(w));
-    EXPECT_EQ(w.data_session->current_symbol(), "XAUUSD");
+    EXPECT_EQ(w.loading_session()->current_symbol(), "XAUUSD");
     // The dataset is marked used, and the selector lists it so, still selected.
     const ini::ReadResult mark =
         ini::read_ini_file(state_dir.path() + "/Tessaro/runtime_state_v10/usage/XAUUSD__TESSARO.ini", ini::Dialect::usage_marks());
     ASSERT_TRUE(mark.ok());
     EXPECT_EQ(mark.document.get("Dataset", "used", ""), "true");
     EXPECT_EQ(mark.document.get("Dataset", "descriptor", ""), "XAUUSD__TESSARO.ksdt");
-    EXPECT_EQ(w.file_combo->currentData().toString(), "tessaro://XAUUSD");
-    EXPECT_EQ(w.file_combo->itemText(w.file_combo->currentIndex() - 1), QString::fromUtf8("▸ Dữ liệu đã từng sử dụng"));
-    EXPECT_EQ(w.data_processor->current_file(), descriptor);
+    EXPECT_EQ(w.data_selector()->currentData().toString(), "tessaro://XAUUSD");
+    EXPECT_EQ(w.data_selector()->itemText(w.data_selector()->currentIndex() - 1), QString::fromUtf8("▸ Dữ liệu đã từng sử dụng"));
+    EXPECT_EQ(w.processor()->current_file(), descriptor);
 }
 
 TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
@@ -266,26 +266,26 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
     const QString nameless = month_file("_2024.parquet");
     w._switch_to_data_path(nameless, false);
     ASSERT_TRUE(wait_for_handover(w));
-    EXPECT_EQ(w.data_session->current_symbol(), "XAUUSD");
+    EXPECT_EQ(w.loading_session()->current_symbol(), "XAUUSD");
     EXPECT_TRUE(take_popups(w).contains(QString::fromUtf8("Tên file không đúng quy ước (không lấy được symbol).")));
 
     // A symbol the engine knew but the fresh asset table lacks: refused, and a re-pick retries.
     w.calls.clear();
     const QString eur = month_file("EURUSD_2024.parquet");
-    engine_of(*w.desk).asset_configs.insert_or_assign("EURUSD", std::make_shared<AssetConfig>());
+    engine_of(*w.trading_desk()).asset_configs.insert_or_assign("EURUSD", std::make_shared<AssetConfig>());
     w._switch_to_data_path(eur, false);
-    ASSERT_TRUE(wait_until([&] { return w.data_session->loader() == nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return w.loading_session()->loader() == nullptr; }));
     EXPECT_TRUE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: EURUSD")));
     EXPECT_EQ(w.count("add_new_chart"), 0);
     // The engine goes on trading what it had, with that symbol's own entry.
-    EXPECT_EQ(w.trading_system->symbol, "XAUUSD");
-    const std::shared_ptr<AssetConfig>* held = w.trading_system->asset_configs.find(QStringLiteral("XAUUSD"));
+    EXPECT_EQ(w.engine()->symbol, "XAUUSD");
+    const std::shared_ptr<AssetConfig>* held = w.engine()->asset_configs.find(QStringLiteral("XAUUSD"));
     ASSERT_TRUE(held);
-    EXPECT_EQ(w.trading_system->config, *held);
-    EXPECT_EQ(w.data_processor->current_file(), eur);
+    EXPECT_EQ(w.engine()->config, *held);
+    EXPECT_EQ(w.processor()->current_file(), eur);
     w._switch_to_data_path(eur, false);
-    EXPECT_NE(w.data_session->loader(), nullptr);
-    ASSERT_TRUE(wait_until([&] { return w.data_session->loader() == nullptr; }));
+    EXPECT_NE(w.loading_session()->loader(), nullptr);
+    ASSERT_TRUE(wait_until([&] { return w.loading_session()->loader() == nullptr; }));
 
     // The not-configured popup names the symbol as written.
     take_popups(w);
@@ -307,11 +307,11 @@ TEST_F(DataLoadingTest, AnAssetAddedInTheUserFolderIsTraded) {
     const QString gbp = month_file("GBPUSD_2024.parquet");
     w._switch_to_data_path(gbp, false);
     ASSERT_TRUE(wait_for_handover(w));
-    EXPECT_EQ(w.data_session->current_symbol(), "GBPUSD");
-    ASSERT_TRUE(w.trading_system->config);
-    EXPECT_EQ(w.trading_system->config->lot_size, 0.02);
-    EXPECT_EQ(w.trading_system->config->contract_size, 100000.0);
-    const std::shared_ptr<AssetConfig>* gold = w.trading_system->asset_configs.find(QStringLiteral("XAUUSD"));
+    EXPECT_EQ(w.loading_session()->current_symbol(), "GBPUSD");
+    ASSERT_TRUE(w.engine()->config);
+    EXPECT_EQ(w.engine()->config->lot_size, 0.02);
+    EXPECT_EQ(w.engine()->config->contract_size, 100000.0);
+    const std::shared_ptr<AssetConfig>* gold = w.engine()->asset_configs.find(QStringLiteral("XAUUSD"));
     ASSERT_TRUE(gold && *gold);
     EXPECT_EQ((*gold)->lot_size, 0.05);
     EXPECT_FALSE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: GBPUSD")));
@@ -334,46 +334,46 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
     const std::string whole = read_file(copied);
     write_file(copied, whole.substr(0, whole.size() / 2));
     w.load_available_files();
-    const int row = w.file_combo->findText("XAUUSD_2024_ticks");
+    const int row = w.data_selector()->findText("XAUUSD_2024_ticks");
     ASSERT_GE(row, 0);
-    pick_from_open_list(*w.file_combo, row);
+    pick_from_open_list(*w.data_selector(), row);
     const QStringList popups = take_popups(w);
     ASSERT_EQ(popups.size(), 1);
     EXPECT_TRUE(popups[0].startsWith(QString::fromUtf8("Không thể truy cập file Parquet ") + copied)) << popups[0].toStdString();
-    EXPECT_EQ(w.data_session->loader(), nullptr);
-    EXPECT_FALSE(w.data_processor->data());
+    EXPECT_EQ(w.loading_session()->loader(), nullptr);
+    EXPECT_FALSE(w.processor()->data());
     // Nothing is loaded: the selector names no file rather than the one that failed.
-    EXPECT_NE(w.file_combo->currentIndex(), row);
-    EXPECT_EQ(w.file_combo->currentText(), "None");
+    EXPECT_NE(w.data_selector()->currentIndex(), row);
+    EXPECT_EQ(w.data_selector()->currentText(), "None");
 
     write_file(copied, whole);
-    pick_from_open_list(*w.file_combo, row);
+    pick_from_open_list(*w.data_selector(), row);
     ASSERT_TRUE(wait_for_handover(w));
-    ASSERT_TRUE(w.data_processor->data());
-    EXPECT_EQ(w.data_processor->current_file(), copied);
+    ASSERT_TRUE(w.processor()->data());
+    EXPECT_EQ(w.processor()->current_file(), copied);
     EXPECT_EQ(questions.size(), 1);
     // The load greets the file a moment after it is handed over; that notice is read here, so
     // the later picks count only their own.
     EXPECT_TRUE(popups_until(w, QString::fromUtf8("Load file thành công!")).join("").contains(QString::fromUtf8("Load file thành công!")));
 
     const int restores = w.count("restore_after_load");
-    pick_from_open_list(*w.file_combo, row);
+    pick_from_open_list(*w.data_selector(), row);
     QCoreApplication::processEvents();
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(w.data_session->loader(), nullptr);
+    EXPECT_EQ(w.loading_session()->loader(), nullptr);
     EXPECT_EQ(w.count("restore_after_load"), restores);
 
     // Another file that cannot be read: the selector goes back to the file still loaded.
     const QString broken = month_file("XAUUSD_2023_ticks.parquet");
     write_file(broken, "not a parquet file at all");
     w.load_available_files(true);
-    const int broken_row = w.file_combo->findText("XAUUSD_2023_ticks");
+    const int broken_row = w.data_selector()->findText("XAUUSD_2023_ticks");
     ASSERT_GE(broken_row, 0);
-    pick_from_open_list(*w.file_combo, broken_row);
+    pick_from_open_list(*w.data_selector(), broken_row);
     const QStringList refused = take_popups(w);
     ASSERT_EQ(refused.size(), 1) << refused.join(" | ").toStdString();
-    EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_2024_ticks");
-    EXPECT_EQ(w.data_processor->current_file(), copied);
+    EXPECT_EQ(w.data_selector()->currentText(), "XAUUSD_2024_ticks");
+    EXPECT_EQ(w.processor()->current_file(), copied);
 }
 
 TEST_F(DataLoadingTest, FailedResultsResetAndExplain) {
@@ -393,7 +393,7 @@ TEST_F(DataLoadingTest, FailedResultsResetAndExplain) {
     partial.data = ticks_between(at(2024, 1, 1), at(2024, 1, 2), 60, false);
     w.handle_file_load_result(partial, nullptr);
     EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8("Thiếu cột trong file: ['volume']")}));
-    EXPECT_FALSE(w.data_processor->data());
+    EXPECT_FALSE(w.processor()->data());
 
     set_ui_language("en");
     w.handle_file_load_result(partial, nullptr);
@@ -414,7 +414,7 @@ TEST_F(DataLoadingTest, ASavedTimeInAGapNeverMakesTheFileUnloadable) {
     run_events_for(100);  // a second greeting would come within the same turn of events
     popups << take_popups(w);
     EXPECT_EQ(popups.join("").count(QString::fromUtf8("Load file thành công!")), 1);
-    EXPECT_TRUE(w.data_processor->data());
+    EXPECT_TRUE(w.processor()->data());
 }
 
 TEST_F(DataLoadingTest, AStubbornLoaderBlocksTheNextLoadAndANestedStartIsRefused) {
@@ -424,17 +424,17 @@ TEST_F(DataLoadingTest, AStubbornLoaderBlocksTheNextLoadAndANestedStartIsRefused
     processor.make = [&](const QString& path, const TimeValue&) { return new StubbornLoader(path, release); };
     const QString path = month_file("XAUUSD_s.parquet");
     w.load_file_from_path(path);
-    FileThread* stubborn = qobject_cast<FileThread*>(w.data_session->loader());
+    FileThread* stubborn = qobject_cast<FileThread*>(w.loading_session()->loader());
     ASSERT_TRUE(stubborn && stubborn->isRunning());
     EXPECT_TRUE(stubborn->stop_requested() == false);
 
     w.load_file_from_path(path);
     EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8("Lỗi: Không thể dừng thread tải file Parquet")}));
-    EXPECT_EQ(w.data_session->loader(), stubborn);
+    EXPECT_EQ(w.loading_session()->loader(), stubborn);
     EXPECT_TRUE(stubborn->stop_requested());
     EXPECT_EQ(processor.made, 1);
     release.release();
-    ASSERT_TRUE(wait_until([&] { return w.data_session->loader() == nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return w.loading_session()->loader() == nullptr; }));
 
     // A start requested while another processes its events is refused, never waited for.
     processor.make = nullptr;
@@ -460,7 +460,7 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
     EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
               "true");
     ASSERT_TRUE(wait_for_handover(w));
-    EXPECT_EQ(w.data_session->current_symbol(), "XAUUSD");
+    EXPECT_EQ(w.loading_session()->current_symbol(), "XAUUSD");
     w._switch_to_data_path(month_file("XAUUSD_2024.parquet"), false);
     EXPECT_FALSE(handle->box.isChecked());
     EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
@@ -479,44 +479,44 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
 
 TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     LoadingWindow& w = make_loading_window();
-    TradingSystem* engine = &engine_of(*w.desk);
+    TradingSystem* engine = &engine_of(*w.trading_desk());
     const auto profile = engine->user_risk_profile;
     engine->account_balance = 1.0;
     engine->restore_funding_record(FundingRecord{});
     engine->restore_trade(ClosedTradeRecord{});
-    w.master_speed = 20;
-    w.master_time = at(2024, 1, 1);
-    w.equity_update_timer->start(2000);
+    w.set_master_speed(20);
+    w.set_master_time(at(2024, 1, 1));
+    w.equity_timer()->start(2000);
     auto* finished = new QThread(&w);  // already ended: removed without a wait
-    w.data_session->register_worker(finished);
+    w.loading_session()->register_worker(finished);
     QPointer<QMdiSubWindow> sub = w.mdi_area->addSubWindow(new QWidget);
-    const std::vector<ChartWidget*>* chart_list = &w.charts;
+    const std::vector<ChartWidget*>* chart_list = &w.chart_list();
 
-    w.data_session->hold_reset(true);  // a nested call does nothing
+    w.loading_session()->hold_reset(true);  // a nested call does nothing
     w.reset_app();
-    EXPECT_EQ(w.master_speed, 20);
-    w.data_session->hold_reset(false);
+    EXPECT_EQ(w.master_replay_speed(), 20);
+    w.loading_session()->hold_reset(false);
 
     w.reset_app();
-    EXPECT_EQ(w.trading_system, engine);
+    EXPECT_EQ(w.engine(), engine);
     EXPECT_EQ(engine->account_balance, engine->initial_balance);
     EXPECT_TRUE(engine->funding_history().empty());
     EXPECT_TRUE(engine->trade_history().empty());
     EXPECT_EQ(engine->user_risk_profile, profile);
-    EXPECT_EQ(w.master_speed, 1);
-    EXPECT_FALSE(w.master_time);
-    EXPECT_TRUE(w.data_session->workers().empty());
-    EXPECT_EQ(w.equity_update_timer->interval(), 1000);
-    EXPECT_TRUE(w.equity_update_timer->isActive());
+    EXPECT_EQ(w.master_replay_speed(), 1);
+    EXPECT_FALSE(w.master_replay_time());
+    EXPECT_TRUE(w.loading_session()->workers().empty());
+    EXPECT_EQ(w.equity_timer()->interval(), 1000);
+    EXPECT_TRUE(w.equity_timer()->isActive());
     EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(sub.isNull());
-    EXPECT_EQ(&w.charts, chart_list);
-    EXPECT_FALSE(w.data_session->is_resetting());
+    EXPECT_EQ(&w.chart_list(), chart_list);
+    EXPECT_FALSE(w.loading_session()->is_resetting());
 
-    w.equity_update_timer->stop();  // a paused replay stays paused
+    w.equity_timer()->stop();  // a paused replay stays paused
     w.reset_app();
-    EXPECT_FALSE(w.equity_update_timer->isActive());
+    EXPECT_FALSE(w.equity_timer()->isActive());
 }
 
 // Money booked while no data file is open belongs to the first file's account: a file with no
@@ -535,7 +535,7 @@ TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAcco
     for (const Row& row : rows) {
         LoadingWindow& w = make_loading_window();
         handed = 0;
-        TradingSystem& engine = engine_of(*w.desk);
+        TradingSystem& engine = engine_of(*w.trading_desk());
         w.level_progress().set_profile("PRO");
         put_level(w, 1);
         engine.lock_funding_enabled = true;

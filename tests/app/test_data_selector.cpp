@@ -85,7 +85,7 @@ TEST_F(SelectorTest, SampleFilesOnlyWhileTheDataFolderHasNone) {
     EXPECT_EQ(rows(), QStringList({"None|", QString::fromUtf8("▸ DataDemo (File mẫu)|"),
                                    "A|" + QFileInfo(demo() + "/A.parquet").canonicalFilePath(),
                                    "b|" + QFileInfo(demo() + "/b.parquet").canonicalFilePath()}));
-    auto* model = qobject_cast<QStandardItemModel*>(w.file_combo->model());
+    auto* model = qobject_cast<QStandardItemModel*>(w.data_selector()->model());
     ASSERT_TRUE(model);
     const QStandardItem* header = model->item(1);
     EXPECT_EQ(header->flags(), Qt::NoItemFlags);
@@ -113,7 +113,7 @@ TEST_F(SelectorTest, UsedAndFreshFilesInNameOrder) {
     for (const QString& row : rows()) texts << row.section('|', 0, 0);
     EXPECT_EQ(texts, QStringList({"None", QString::fromUtf8("▸ Dữ liệu đã từng sử dụng"), "used",
                                   QString::fromUtf8("▸ Dữ liệu trên máy · Chưa từng sử dụng"), "A", "b", "C"}));
-    EXPECT_EQ(w.file_combo->itemData(2).toString(), QFileInfo(data_dir() + "/used.parquet").canonicalFilePath());
+    EXPECT_EQ(w.data_selector()->itemData(2).toString(), QFileInfo(data_dir() + "/used.parquet").canonicalFilePath());
     EXPECT_TRUE(QFileInfo(data_dir() + "/tessaro").isDir());
 }
 
@@ -130,13 +130,13 @@ TEST_F(SelectorTest, ServerDatasetsSortedCheckedAndDescribed) {
                               {"EURUSD", entry("2023-01-01", nullptr)},
                               {"../../x", entry(nullptr, nullptr)},
                               {"a/b", entry(nullptr, nullptr)}};
-    w.dataset_catalogue->take_manifest({{"symbols", symbols}});
+    w.datasets()->take_manifest({{"symbols", symbols}});
     w.load_available_files();
     EXPECT_EQ(rows(), QStringList({"None|", QString::fromUtf8("▸ Dữ liệu từ Server|"),
                                    QString::fromUtf8("☁ EURUSD · 2023-01-01 → |tessaro://EURUSD"),
                                    QString::fromUtf8("☁ XAUUSD · 2024-01-01 → 2024-06-30|tessaro://XAUUSD"),
                                    QString::fromUtf8("☁ eurusd|tessaro://eurusd")}));
-    auto* model = qobject_cast<QStandardItemModel*>(w.file_combo->model());
+    auto* model = qobject_cast<QStandardItemModel*>(w.data_selector()->model());
     EXPECT_EQ(model->item(2)->toolTip(), QString::fromUtf8("EURUSD\nServer: 2023-01-01 → ?\nChưa tải về máy"));
     EXPECT_EQ(model->item(4)->toolTip(), QString::fromUtf8("eurusd\nChưa tải về máy"));
     EXPECT_FALSE(QDir(data_dir()).exists("x"));
@@ -152,11 +152,11 @@ TEST_F(SelectorTest, DatasetsOnDiskWithoutTheServer) {
     write_dataset("US100", R"({"type": "tessaro_remote_dataset", "symbol": "US100"})", true);
     write_dataset("BAD", "not json", true);
     write_dataset("EVIL", R"({"type": "tessaro_remote_dataset", "symbol": "../../EVIL"})", true);
-    w.dataset_catalogue->mark_status("offline");
+    w.datasets()->mark_status("offline");
     w.load_available_files();
     EXPECT_EQ(rows(), QStringList({"None|", QString::fromUtf8("▸ Dữ liệu đã từng sử dụng|"), "XAUUSD|tessaro://XAUUSD",
                                    QString::fromUtf8("▸ Dữ liệu từ Server|"), QString::fromUtf8("✓ US100|tessaro://US100")}));
-    auto* model = qobject_cast<QStandardItemModel*>(w.file_combo->model());
+    auto* model = qobject_cast<QStandardItemModel*>(w.data_selector()->model());
     EXPECT_EQ(model->item(2)->toolTip(),
               QString::fromUtf8("XAUUSD\nServer: 2024-04-01 → 2024-04-03\nTrên máy: 2024-04-01 → 2024-04-30\n"
                                 "Đã từng sử dụng\nĐang dùng dữ liệu đã lưu trên máy"));
@@ -173,7 +173,7 @@ TEST_F(SelectorTest, ServerHeaderOfAnEmptyCatalogueFollowsTheStatus) {
         {"cache", std::nullopt},
     };
     for (const auto& [status, header] : cases) {
-        w.dataset_catalogue->mark_status(status);
+        w.datasets()->mark_status(status);
         w.load_available_files();
         const QStringList expected = header ? QStringList({"None|", QString::fromUtf8(*header) + "|"}) : QStringList({"None|"});
         EXPECT_EQ(rows(), expected) << status;
@@ -190,20 +190,20 @@ TEST_F(SelectorTest, GrowsToShowTheFileNameWholeWhereTheStripHasRoom) {
     w.load_available_files();
     w.load_available_files(true);
     {
-        const QSignalBlocker quiet(w.file_combo);
-        w.file_combo->setCurrentIndex(w.file_combo->findText("XAUUSD_demo_ticks_2024"));
+        const QSignalBlocker quiet(w.data_selector());
+        w.data_selector()->setCurrentIndex(w.data_selector()->findText("XAUUSD_demo_ticks_2024"));
     }
-    ASSERT_EQ(w.file_combo->currentText(), "XAUUSD_demo_ticks_2024");
+    ASSERT_EQ(w.data_selector()->currentText(), "XAUUSD_demo_ticks_2024");
     const auto field_width = [&w] {
         QStyleOptionComboBox opt;
-        opt.initFrom(w.file_combo);
-        opt.currentText = w.file_combo->currentText();
-        return w.file_combo->style()
-            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, w.file_combo)
+        opt.initFrom(w.data_selector());
+        opt.currentText = w.data_selector()->currentText();
+        return w.data_selector()->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, w.data_selector())
             .width();
     };
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    const int need = w.file_combo->fontMetrics().horizontalAdvance(w.file_combo->currentText());
+    const int need = w.data_selector()->fontMetrics().horizontalAdvance(w.data_selector()->currentText());
     EXPECT_GE(field_width(), need);
 }
 
@@ -213,75 +213,75 @@ TEST_F(SelectorTest, TheChoiceIsKeptSilently) {
     w.load_available_files();
     {
         // Shown, not loaded: the file cannot be read, and a pick of it would go back to "None".
-        const QSignalBlocker quiet(w.file_combo);
-        w.file_combo->setCurrentIndex(2);
+        const QSignalBlocker quiet(w.data_selector());
+        w.data_selector()->setCurrentIndex(2);
     }
-    const QString chosen = w.file_combo->currentData().toString();
+    const QString chosen = w.data_selector()->currentData().toString();
     write_file(data_dir() + "/a.parquet", "x");  // the chosen row moves down
-    QSignalSpy changes(w.file_combo, &QComboBox::currentTextChanged);
+    QSignalSpy changes(w.data_selector(), &QComboBox::currentTextChanged);
     w.load_available_files(true);
-    EXPECT_EQ(w.file_combo->currentData().toString(), chosen);
-    EXPECT_EQ(w.file_combo->currentIndex(), 3);
+    EXPECT_EQ(w.data_selector()->currentData().toString(), chosen);
+    EXPECT_EQ(w.data_selector()->currentIndex(), 3);
     w.load_available_files(false);
-    EXPECT_EQ(w.file_combo->currentIndex(), 0);
+    EXPECT_EQ(w.data_selector()->currentIndex(), 0);
     EXPECT_EQ(changes.count(), 0);
 
     // A chosen row that is gone: the open descriptor's dataset, any case of its extension.
-    w.dataset_catalogue->take_manifest({{"symbols", QVariantMap{{"XAUUSD", QVariantMap()}}}});
+    w.datasets()->take_manifest({{"symbols", QVariantMap{{"XAUUSD", QVariantMap()}}}});
     w.load_available_files();
-    w.file_combo->blockSignals(true);
-    w.file_combo->setCurrentIndex(3);
+    w.data_selector()->blockSignals(true);
+    w.data_selector()->setCurrentIndex(3);
     QFile::remove(data_dir() + "/m.parquet");
-    w.data_processor->set_current_file("/else/where/XAUUSD__TESSARO.KSDT");
+    w.processor()->set_current_file("/else/where/XAUUSD__TESSARO.KSDT");
     w.load_available_files(true);
-    EXPECT_EQ(w.file_combo->currentData().toString(), "tessaro://XAUUSD");
-    EXPECT_FALSE(w.file_combo->signalsBlocked());
+    EXPECT_EQ(w.data_selector()->currentData().toString(), "tessaro://XAUUSD");
+    EXPECT_FALSE(w.data_selector()->signalsBlocked());
 }
 
 TEST_F(SelectorTest, AnyFailureLeavesTheErrorRow) {
     LoadingWindow& w = make_loading_window();
-    w.data_subdir = working() + "/blocker/data";
+    w.set_data_folder(working() + "/blocker/data");
     write_file(working() + "/blocker", "a file where a folder should be");
-    w.file_combo->blockSignals(true);
+    w.data_selector()->blockSignals(true);
     w.load_available_files();
-    ASSERT_EQ(w.file_combo->count(), 1);
-    EXPECT_EQ(w.file_combo->itemText(0), "Lỗi khi load file");
-    EXPECT_FALSE(w.file_combo->itemData(0).isValid());
-    EXPECT_EQ(w.file_combo->currentIndex(), 0);
-    EXPECT_FALSE(w.file_combo->signalsBlocked());
+    ASSERT_EQ(w.data_selector()->count(), 1);
+    EXPECT_EQ(w.data_selector()->itemText(0), "Lỗi khi load file");
+    EXPECT_FALSE(w.data_selector()->itemData(0).isValid());
+    EXPECT_EQ(w.data_selector()->currentIndex(), 0);
+    EXPECT_FALSE(w.data_selector()->signalsBlocked());
 }
 
 TEST_F(SelectorTest, ShowingAPathAndGoingBackToTheLoadedSource) {
     LoadingWindow& w = make_loading_window();
     write_file(data_dir() + "/XAUUSD_2024.parquet", "x");
     write_file(data_dir() + "/US100_2024.parquet", "x");
-    w.dataset_catalogue->take_manifest({{"symbols", QVariantMap{{"XAUUSD", QVariantMap()}}}});
+    w.datasets()->take_manifest({{"symbols", QVariantMap{{"XAUUSD", QVariantMap()}}}});
     w.load_available_files();
-    QSignalSpy changes(w.file_combo, &QComboBox::currentTextChanged);
+    QSignalSpy changes(w.data_selector(), &QComboBox::currentTextChanged);
 
     w._select_file_combo_for_path(data_dir() + "/sub/../XAUUSD_2024.parquet");
-    EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_2024");
+    EXPECT_EQ(w.data_selector()->currentText(), "XAUUSD_2024");
     w._select_file_combo_for_path("/far/XAUUSD__TESSARO.KSDT");
-    EXPECT_EQ(w.file_combo->currentData().toString(), "tessaro://XAUUSD");
+    EXPECT_EQ(w.data_selector()->currentData().toString(), "tessaro://XAUUSD");
     w._select_file_combo_for_path("/nowhere/else.parquet");
-    EXPECT_EQ(w.file_combo->currentData().toString(), "tessaro://XAUUSD");
+    EXPECT_EQ(w.data_selector()->currentData().toString(), "tessaro://XAUUSD");
 
     w._restore_file_combo_to_current_source();  // nothing loaded: nothing moves
-    EXPECT_EQ(w.file_combo->currentData().toString(), "tessaro://XAUUSD");
-    w.data_processor->set_current_file(data_dir() + "/./US100_2024.parquet");
+    EXPECT_EQ(w.data_selector()->currentData().toString(), "tessaro://XAUUSD");
+    w.processor()->set_current_file(data_dir() + "/./US100_2024.parquet");
     w._restore_file_combo_to_current_source();
-    EXPECT_EQ(w.file_combo->currentText(), "US100_2024");
+    EXPECT_EQ(w.data_selector()->currentText(), "US100_2024");
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_FALSE(w.file_combo->signalsBlocked());
+    EXPECT_FALSE(w.data_selector()->signalsBlocked());
 }
 
 TEST_F(SelectorTest, EnglishRowsAndToolTips) {
     write_file(demo() + "/A.parquet", "x");
     LoadingWindow& w = make_loading_window();
-    w.dataset_catalogue->take_manifest({{"symbols", QVariantMap{{"EURUSD", QVariantMap{{"coverage_start", "2023-01-01"}}}}}});
+    w.datasets()->take_manifest({{"symbols", QVariantMap{{"EURUSD", QVariantMap{{"coverage_start", "2023-01-01"}}}}}});
     set_ui_language("en");
     w.load_available_files();
-    auto* model = qobject_cast<QStandardItemModel*>(w.file_combo->model());
+    auto* model = qobject_cast<QStandardItemModel*>(w.data_selector()->model());
     EXPECT_EQ(model->item(1)->text(), QString::fromUtf8("▸ DataDemo (Sample files)"));
     EXPECT_TRUE(model->item(2)->toolTip().endsWith("\nSource: Demo"));
     EXPECT_EQ(model->item(3)->text(), QString::fromUtf8("▸ Data from the Server"));

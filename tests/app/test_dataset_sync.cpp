@@ -52,7 +52,7 @@ protected:
     }
     SyncWindow& make() {
         w = std::make_unique<SyncWindow>(options());
-        w->dataset_catalogue->set_manifest_url(QStringLiteral("https://127.0.0.1:9/manifest.json"));
+        w->datasets()->set_manifest_url(QStringLiteral("https://127.0.0.1:9/manifest.json"));
         w->confirm_sync = [this](const QString& title, const QString& text) {
             questions << title + "|" + text;
             return answer_yes;
@@ -74,38 +74,38 @@ TEST_F(DatasetSyncTest, RefreshStartsOneWorkerAndWaitsAMinuteUnlessForced) {
     ScopedClock pin(clock);
     SyncWindow& win = make();
     win.record_refresh = false;
-    win.dataset_catalogue->set_manifest_url(server->url("stall/manifest.json"));
-    EXPECT_EQ(win.dataset_catalogue->status(), "idle");
+    win.datasets()->set_manifest_url(server->url("stall/manifest.json"));
+    EXPECT_EQ(win.datasets()->status(), "idle");
 
     win.refresh_tessaro_data_catalog(false);
-    EXPECT_EQ(win.dataset_catalogue->status(), "loading");
-    QPointer<QThread> first = win.dataset_catalogue->manifest_thread();
+    EXPECT_EQ(win.datasets()->status(), "loading");
+    QPointer<QThread> first = win.datasets()->manifest_thread();
     ASSERT_TRUE(first);
     win.refresh_tessaro_data_catalog(true);  // one worker in flight, forced or not
-    EXPECT_EQ(win.dataset_catalogue->manifest_thread(), first.data());
+    EXPECT_EQ(win.datasets()->manifest_thread(), first.data());
 
     adopt(R"({"symbols":{"XAUUSD":{"coverage_end":"2024-05-31"}}})", true);
-    EXPECT_EQ(win.dataset_catalogue->status(), "cache");
-    EXPECT_TRUE(win.dataset_catalogue->remote_catalog().contains("XAUUSD"));
+    EXPECT_EQ(win.datasets()->status(), "cache");
+    EXPECT_TRUE(win.datasets()->remote_catalog().contains("XAUUSD"));
     // A late release of another worker leaves the one in flight.
     QThread other;
     win._release_tessaro_manifest_thread(&other);
-    EXPECT_EQ(win.dataset_catalogue->manifest_thread(), first.data());
-    win.dataset_catalogue->forget_manifest_thread(first);  // as its release would, while it still runs
+    EXPECT_EQ(win.datasets()->manifest_thread(), first.data());
+    win.datasets()->forget_manifest_thread(first);  // as its release would, while it still runs
 
     clock.set_monotonic(1030.0);
     win.refresh_tessaro_data_catalog(false);
-    EXPECT_EQ(win.dataset_catalogue->status(), "cache");
-    EXPECT_FALSE(win.dataset_catalogue->manifest_thread());
+    EXPECT_EQ(win.datasets()->status(), "cache");
+    EXPECT_FALSE(win.datasets()->manifest_thread());
     clock.set_monotonic(1061.0);
     win.refresh_tessaro_data_catalog(false);
-    EXPECT_EQ(win.dataset_catalogue->status(), "loading");
-    QPointer<QThread> second = win.dataset_catalogue->manifest_thread();
+    EXPECT_EQ(win.datasets()->status(), "loading");
+    QPointer<QThread> second = win.datasets()->manifest_thread();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
     win._on_tessaro_data_thread_completed("manifest", false, nullptr, "boom");
-    EXPECT_EQ(win.dataset_catalogue->status(), "offline");
-    EXPECT_TRUE(win.dataset_catalogue->remote_catalog().contains("XAUUSD"));  // a failure keeps the catalogue
+    EXPECT_EQ(win.datasets()->status(), "offline");
+    EXPECT_TRUE(win.datasets()->remote_catalog().contains("XAUUSD"));  // a failure keeps the catalogue
 
     // The close waits a bounded time and hands the stalled workers to the reaper: destroying
     // the window destroys no running thread.
@@ -137,15 +137,15 @@ TEST_F(DatasetSyncTest, SyncOverTlsOpensTheDownloadedDataset) {
                    "\"}]}}}");
     SyncWindow& win = make();
     win.record_refresh = false;
-    win.dataset_catalogue->set_manifest_url(server.url("manifest.json"));
+    win.datasets()->set_manifest_url(server.url("manifest.json"));
     win.refresh_tessaro_data_catalog(true);
-    ASSERT_TRUE(wait_until([&] { return !win.dataset_catalogue->manifest_thread(); }));
-    ASSERT_EQ(win.dataset_catalogue->status(), "online");
+    ASSERT_TRUE(wait_until([&] { return !win.datasets()->manifest_thread(); }));
+    ASSERT_EQ(win.datasets()->status(), "online");
     win.ask_sync_range = [](const QString&, QDate first, QDate last) { return std::make_optional(std::make_pair(first, last)); };
     win.calls.clear();
     win._start_tessaro_symbol_sync("XAUUSD");
-    ASSERT_TRUE(win.dataset_catalogue->sync_thread());
-    ASSERT_TRUE(wait_until([&] { return !win.dataset_catalogue->sync_thread(); }));
+    ASSERT_TRUE(win.datasets()->sync_thread());
+    ASSERT_TRUE(wait_until([&] { return !win.datasets()->sync_thread(); }));
     EXPECT_TRUE(take_popups(win).isEmpty());
     EXPECT_EQ(win.calls, QStringList({"files:first", "switch:XAUUSD__TESSARO.ksdt:0:1"}));
     EXPECT_TRUE(QFileInfo::exists(data_dir() + "/tessaro/XAUUSD/parts/XAUUSD_2024_04.parquet"));
@@ -155,7 +155,7 @@ TEST_F(DatasetSyncTest, SyncOverTlsOpensTheDownloadedDataset) {
     QDir(data_dir() + "/tessaro").removeRecursively();
     win.calls.clear();
     win._start_tessaro_symbol_sync("XAUUSD");
-    ASSERT_TRUE(wait_until([&] { return !win.dataset_catalogue->sync_thread(); }));
+    ASSERT_TRUE(wait_until([&] { return !win.datasets()->sync_thread(); }));
     const QStringList popups = take_popups(win);
     ASSERT_EQ(popups.size(), 1);
     EXPECT_TRUE(popups[0].startsWith(QString::fromUtf8(
@@ -174,7 +174,7 @@ TEST_F(DatasetSyncTest, SyncOverTlsOpensTheDownloadedDataset) {
     for (const char* language : {"vi", "en"}) {
         set_ui_language(QString::fromLatin1(language));
         win._start_tessaro_symbol_sync("XAUUSD");
-        ASSERT_TRUE(wait_until([&] { return !win.dataset_catalogue->sync_thread(); }));
+        ASSERT_TRUE(wait_until([&] { return !win.datasets()->sync_thread(); }));
         const QStringList cut = take_popups(win);
         ASSERT_EQ(cut.size(), 1) << language;
         EXPECT_TRUE(cut[0].startsWith(QLatin1String(language) == QLatin1String("vi")
@@ -191,27 +191,27 @@ TEST_F(DatasetSyncTest, SyncOverTlsOpensTheDownloadedDataset) {
 TEST_F(DatasetSyncTest, ManifestCompletionsSetStatusAndCatalogue) {
     SyncWindow& win = make();
     adopt(R"({"version":1})");
-    EXPECT_EQ(win.dataset_catalogue->status(), "online");
-    EXPECT_TRUE(win.dataset_catalogue->remote_catalog().isEmpty());
-    EXPECT_TRUE(win.dataset_catalogue->remote_manifest());
+    EXPECT_EQ(win.datasets()->status(), "online");
+    EXPECT_TRUE(win.datasets()->remote_catalog().isEmpty());
+    EXPECT_TRUE(win.datasets()->remote_manifest());
     adopt(R"({"symbols":["XAUUSD"]})", true);
-    EXPECT_EQ(win.dataset_catalogue->status(), "cache");
-    EXPECT_TRUE(win.dataset_catalogue->remote_catalog().isEmpty());
+    EXPECT_EQ(win.datasets()->status(), "cache");
+    EXPECT_TRUE(win.datasets()->remote_catalog().isEmpty());
     adopt(R"({"symbols":{"EURUSD":{}}})");
     win._on_tessaro_data_thread_completed("manifest", false, nullptr, "boom");
-    EXPECT_EQ(win.dataset_catalogue->status(), "offline");
-    EXPECT_TRUE(win.dataset_catalogue->remote_catalog().contains("EURUSD"));
+    EXPECT_EQ(win.datasets()->status(), "offline");
+    EXPECT_TRUE(win.datasets()->remote_catalog().contains("EURUSD"));
     win._on_tessaro_data_thread_completed("other", false, nullptr, "x");
-    EXPECT_EQ(win.dataset_catalogue->status(), "offline");
+    EXPECT_EQ(win.datasets()->status(), "offline");
     EXPECT_EQ(win.calls, QStringList({"files:keep", "files:keep", "files:keep", "files:keep"}));
 }
 
 TEST_F(DatasetSyncTest, SyncCompletionReportsOrOpensTheDataset) {
     SyncWindow& win = make();
     QThread fake;
-    win.dataset_catalogue->record_sync_thread(&fake);
+    win.datasets()->record_sync_thread(&fake);
     win._on_tessaro_data_thread_completed("sync", false, nullptr, "Không có dữ liệu trong khoảng thời gian đã chọn");
-    EXPECT_FALSE(win.dataset_catalogue->sync_thread());
+    EXPECT_FALSE(win.datasets()->sync_thread());
     EXPECT_EQ(take_popups(win),
               QStringList({"Không thể đồng bộ dữ liệu từ Server:\nKhông có dữ liệu trong khoảng thời gian đã chọn"}));
     EXPECT_EQ(win.calls, QStringList({"files:first"}));
@@ -223,7 +223,7 @@ TEST_F(DatasetSyncTest, SyncCompletionReportsOrOpensTheDataset) {
         "");
     EXPECT_EQ(take_popups(win), QStringList({"Đồng bộ xong nhưng không tìm thấy dataset local."}));
     EXPECT_TRUE(win.calls.isEmpty());
-    EXPECT_EQ(win.dataset_catalogue->status(), "online");
+    EXPECT_EQ(win.datasets()->status(), "online");
 
     const QString descriptor = write_dataset("XAUUSD", R"({"type":"tessaro_remote_dataset"})", true);
     win._on_tessaro_data_thread_completed(
@@ -240,7 +240,7 @@ TEST_F(DatasetSyncTest, ProgressIsClampedOnTheOverlay) {
         EXPECT_EQ(win._restore_progress()->value(), shown) << value;
         EXPECT_EQ(win._restore_progress()->maximum(), 100);
     }
-    EXPECT_EQ(win._restore_overlay->findChild<QLabel*>("sessionRestoreText")->text(), "Đang đồng bộ dữ liệu từ Server…");
+    EXPECT_EQ(win.restore_overlay()->findChild<QLabel*>("sessionRestoreText")->text(), "Đang đồng bộ dữ liệu từ Server…");
 }
 
 constexpr const char* MANIFEST = R"({"symbols":{"XAUUSD":{"files":[
@@ -277,13 +277,13 @@ TEST_F(DatasetSyncTest, RequestStopsWithItsMessages) {
         SyncWindow& win = make();
         win.strict = c.strict;
         if (c.manifest) adopt(*c.manifest);
-        win.dataset_catalogue->mark_status(c.status);
+        win.datasets()->mark_status(c.status);
         win.calls.clear();
         if (c.copy) write_dataset("GOLD", R"({"type":"tessaro_remote_dataset"})", true);
         win._start_tessaro_symbol_sync(QString::fromUtf8(c.symbol));
         EXPECT_EQ(take_popups(win), c.popups) << c.name;
         EXPECT_EQ(win.calls, c.calls) << c.name;
-        EXPECT_FALSE(win.dataset_catalogue->sync_thread()) << c.name;
+        EXPECT_FALSE(win.datasets()->sync_thread()) << c.name;
         QDir(data_dir() + "/tessaro").removeRecursively();
     }
 }
@@ -335,13 +335,13 @@ TEST_F(DatasetSyncTest, RangeDialogAndConfirmation) {
     answer_yes = true;
     QThread busy;
     busy.start();
-    win.dataset_catalogue->record_sync_thread(&busy);
+    win.datasets()->record_sync_thread(&busy);
     win._start_tessaro_symbol_sync("XAUUSD");
     EXPECT_EQ(take_popups(win), QStringList({"Đang đồng bộ dữ liệu, hãy chờ xong."}));
-    EXPECT_EQ(win.dataset_catalogue->sync_thread(), &busy);
+    EXPECT_EQ(win.datasets()->sync_thread(), &busy);
     busy.quit();
     busy.wait();
-    win.dataset_catalogue->forget_sync_thread(&busy);
+    win.datasets()->forget_sync_thread(&busy);
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ class WiredWindow : public VavororeZiz {
 public:
     AnsweredOnboardingBoxes _onboarding_boxes{*this};
     explicit WiredWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
-        QObject::connect(positions_panel, &PositionsPanel::positions_table_updated, this, [this] { calls.push_back("positions"); });
-        QObject::connect(account_bar, &AccountBar::account_bar_updated, this, [this] { calls.push_back("equity"); });
-        QObject::connect(history_panel, &HistoryPanel::history_table_updated, this, [this] { calls.push_back("history"); });
+        QObject::connect(positions_view(), &PositionsPanel::positions_table_updated, this, [this] { calls.push_back("positions"); });
+        QObject::connect(account_bar_view(), &AccountBar::account_bar_updated, this, [this] { calls.push_back("equity"); });
+        QObject::connect(history_view(), &HistoryPanel::history_table_updated, this, [this] { calls.push_back("history"); });
     }
     std::vector<QString> calls;
 };
@@ -52,9 +52,9 @@ protected:
         // The account bar counts the funding, the engine the balance.
         FundingRecord deposit;
         deposit.amount = 10000;
-        engine_of(*window->desk).restore_funding_record(deposit);
-        engine_of(*window->desk).account_balance = 10000;
-        engine_of(*window->desk).leverage = 100;
+        engine_of(*window->trading_desk()).restore_funding_record(deposit);
+        engine_of(*window->trading_desk()).account_balance = 10000;
+        engine_of(*window->trading_desk()).leverage = 100;
         window->calls.clear();
         return *window;
     }
@@ -66,18 +66,18 @@ TEST_F(DeskWiringTest, ABookedOrderReachesTheTableAndTheBarOnceAfterItReturns) {
     WiredWindow& w = make();
     ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
     EXPECT_TRUE(w.calls.empty()) << "nothing is refreshed before the order returns";
-    EXPECT_FALSE(w.positions_panel->holds_valuation()) << "the cached valuation goes at once";
+    EXPECT_FALSE(w.positions_view()->holds_valuation()) << "the cached valuation goes at once";
     flush();
     EXPECT_EQ(w.calls, (std::vector<QString>{"positions", "equity"}));
-    EXPECT_EQ(w.positions_panel->table()->rowCount(), 2) << "the total and the new position";
+    EXPECT_EQ(w.positions_view()->table()->rowCount(), 2) << "the total and the new position";
     // The bar shows the margin the new position holds.
-    ASSERT_TRUE(w.trading_system->last_equity_info());
-    EXPECT_GT(*w.trading_system->last_equity_info()->used_margin, 0.0);
-    EXPECT_EQ(w.account_bar->margin_value()->text(), w.converter->format(*w.trading_system->last_equity_info()->used_margin));
+    ASSERT_TRUE(w.engine()->last_equity_info());
+    EXPECT_GT(*w.engine()->last_equity_info()->used_margin, 0.0);
+    EXPECT_EQ(w.account_bar_view()->margin_value()->text(), w.currency_converter()->format(*w.engine()->last_equity_info()->used_margin));
 
     // In skip mode the booking reaches no table.
     w.calls.clear();
-    w.skip_ui_update = true;
+    w.set_ui_updates_skipped(true);
     ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
     flush();
     EXPECT_TRUE(w.calls.empty());
@@ -90,7 +90,7 @@ TEST_F(DeskWiringTest, ATradersCloseRefreshesTableBarAndHistoryAtOnce) {
     w.calls.clear();
     ASSERT_TRUE(master->close_position(0, QStringLiteral("tay")).ok);
     EXPECT_EQ(w.calls, (std::vector<QString>{"positions", "equity", "history"}));
-    EXPECT_EQ(w.positions_panel->table()->rowCount(), 1) << "the total row alone";
+    EXPECT_EQ(w.positions_view()->table()->rowCount(), 1) << "the total row alone";
 
     // A stop the trader removes from a chart reaches the table alone.
     ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01), 1990.0).ok);
@@ -99,25 +99,25 @@ TEST_F(DeskWiringTest, ATradersCloseRefreshesTableBarAndHistoryAtOnce) {
     master->remove_level(0, QStringLiteral("sl"));
     master->announce_trader_edit(0);
     EXPECT_EQ(w.calls, std::vector<QString>{"positions"});
-    EXPECT_FALSE(w.trading_system->positions()[0].stop_loss);
+    EXPECT_FALSE(w.engine()->positions()[0].stop_loss);
 }
 
 // A history listener that throws, whatever it throws, stays in the window: the close stands, the
 // announcer goes on, and the failure is written once per kind however often it comes back.
 TEST_F(DeskWiringTest, AThrowingHistoryRebuildLeavesTheCloseStanding) {
     WiredWindow& w = make();
-    QObject::connect(w.history_panel, &HistoryPanel::history_table_updated, &w, [] { throw 7; });
+    QObject::connect(w.history_view(), &HistoryPanel::history_table_updated, &w, [] { throw 7; });
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
         flush();
         EXPECT_NO_THROW(EXPECT_TRUE(master->close_position(0, QStringLiteral("tay")).ok));
-        EXPECT_TRUE(w.trading_system->positions().empty());
+        EXPECT_TRUE(w.engine()->positions().empty());
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[Tessaro core] VavororeZiz::_follow_trader_closes_in_history (history table) failed: unknown: an "
               "exception of unknown type\n");
-    EXPECT_EQ(w.trading_system->trade_history().size(), 2u);
+    EXPECT_EQ(w.engine()->trade_history().size(), 2u);
 }
 
 TEST_F(DeskWiringTest, AnEngineCloseWaitsForTheStepsRefresh) {
@@ -125,8 +125,8 @@ TEST_F(DeskWiringTest, AnEngineCloseWaitsForTheStepsRefresh) {
     ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01), 1990.0).ok);
     flush();
     w.calls.clear();
-    engine_of(*w.desk).check_sl_tp(1989.0, 1989.5, at(2024, 3, 4, 0, 11));
-    ASSERT_TRUE(w.trading_system->positions().empty());
+    engine_of(*w.trading_desk()).check_sl_tp(1989.0, 1989.5, at(2024, 3, 4, 0, 11));
+    ASSERT_TRUE(w.engine()->positions().empty());
     flush();
     EXPECT_TRUE(w.calls.empty()) << "the stop's close shows at the step's own refresh";
 }
@@ -136,7 +136,7 @@ TEST_F(DeskWiringTest, APendingOrderReachesTheTable) {
     master->add_pending_order("buy_limit", "1990", "0.01", "", "", false, "0.0", nullptr);
     ASSERT_EQ(master->pending_orders().size(), 1u);
     EXPECT_EQ(w.calls, std::vector<QString>{"positions"});
-    EXPECT_EQ(w.positions_panel->table()->rowCount(), 2);
+    EXPECT_EQ(w.positions_view()->table()->rowCount(), 2);
 }
 
 TEST_F(DeskWiringTest, TheStepsRefreshesKeepTheirPaceTableFirst) {
@@ -156,7 +156,7 @@ TEST_F(DeskWiringTest, TheStepsRefreshesKeepTheirPaceTableFirst) {
     for (const auto& row : rows) {
         w.calls.clear();
         clock.set_monotonic(row.at_s);
-        w.desk->announce_step_checked(row.new_candle);
+        w.trading_desk()->announce_step_checked(row.new_candle);
         EXPECT_EQ(w.calls, row.calls) << row.at_s;
     }
 }
@@ -167,14 +167,14 @@ TEST_F(DeskWiringTest, ALockShowsInTheBadgeAsSoonAsTheDeskTakesIt) {
     FixedClock clock(at(2024, 6, 1, 9), 0.0);
     ScopedClock pin(clock);
     WiredWindow& w = make();
-    w.lock_countdown_timer->stop();
-    w.desk->lock_trading(at(2024, 6, 1, 9, 5), QStringLiteral("loss_streak"));
+    w.lock_countdown()->stop();
+    w.trading_desk()->lock_trading(at(2024, 6, 1, 9, 5), QStringLiteral("loss_streak"));
     flush();
-    EXPECT_FALSE(w.lock_timer_label->isHidden());
-    EXPECT_EQ(w.lock_timer_label->text(), QString::fromUtf8("Khóa Chuỗi Thua: 05:00"));
-    w.desk->lift_lock();
+    EXPECT_FALSE(w.lock_timer_text()->isHidden());
+    EXPECT_EQ(w.lock_timer_text()->text(), QString::fromUtf8("Khóa Chuỗi Thua: 05:00"));
+    w.trading_desk()->lift_lock();
     flush();
-    EXPECT_TRUE(w.lock_timer_label->isHidden());
+    EXPECT_TRUE(w.lock_timer_text()->isHidden());
 }
 
 TEST(PanelPace, RefreshesAtItsIntervalAndReportsOncePerFiveSeconds) {
@@ -223,34 +223,34 @@ protected:
         flush();
         w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(shown));
         Run run;
-        QObject::connect(w.history_panel, &HistoryPanel::history_table_updated, &w, [&run] { ++run.history_rebuilds; });
-        w.stats_panel->metrics_source = [&w, &run](const NoteFilters& filters) {
+        QObject::connect(w.history_view(), &HistoryPanel::history_table_updated, &w, [&run] { ++run.history_rebuilds; });
+        w.stats_view()->metrics_source = [&w, &run](const NoteFilters& filters) {
             ++run.stats_fetches;
-            return w.trading_system->get_performance_metrics(filters);
+            return w.engine()->get_performance_metrics(filters);
         };
         master->is_backtest_running = true;
         int after_close = 0;
         for (int step = 0; step < 2000 && after_close < 10; ++step) {
             master->advance_backtest();
-            if (w.trading_system->positions().empty()) ++after_close;
+            if (w.engine()->positions().empty()) ++after_close;
         }
         master->is_backtest_running = false;
-        EXPECT_TRUE(w.trading_system->positions().empty()) << "the stop was never reached";
-        EXPECT_EQ(w.trading_system->trade_history().size(), 1u);
+        EXPECT_TRUE(w.engine()->positions().empty()) << "the stop was never reached";
+        EXPECT_EQ(w.engine()->trade_history().size(), 1u);
         return run;
     }
 };
 
 TEST_F(ReplayCloseTest, AStopHitShowsInTheOpenHistoryTabAtTheAccountsBalance) {
     ChartsWindow& w = make_charts_window();
-    const Run run = replay_with_tab_shown(w, w.history_panel->history_table());
+    const Run run = replay_with_tab_shown(w, w.history_view()->history_table());
     EXPECT_EQ(run.history_rebuilds, 1) << "once for the close, not at every step";
     // What a fresh build of the account's records shows, cell for cell.
-    const TradingSystem& engine = engine_of(*w.desk);
+    const TradingSystem& engine = engine_of(*w.trading_desk());
     const HistoryTables fresh = build_history_rows({engine.trade_history(), engine.funding_history(), engine.symbol,
-                                                    *w.converter, fund_challenge_capital(w.config),
+                                                    *w.currency_converter(), fund_challenge_capital(w.settings()),
                                                     [&w](double lot) { return w.format_lot_size(lot); }});
-    QTableWidget* table = w.history_panel->history_table();
+    QTableWidget* table = w.history_view()->history_table();
     ASSERT_EQ(size_t(table->rowCount()), fresh.normal.size());
     ASSERT_FALSE(fresh.normal.empty());
     for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column)
@@ -260,9 +260,9 @@ TEST_F(ReplayCloseTest, AStopHitShowsInTheOpenHistoryTabAtTheAccountsBalance) {
 
 TEST_F(ReplayCloseTest, AStopHitShowsInTheOpenStatisticsTab) {
     ChartsWindow& w = make_charts_window();
-    const Run run = replay_with_tab_shown(w, w.stats_panel);
+    const Run run = replay_with_tab_shown(w, w.stats_view());
     EXPECT_EQ(run.stats_fetches, 1) << "once for the close, not at every step";
-    EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 1);
+    EXPECT_EQ(w.stats_view()->current_metrics().total_trades, 1);
     EXPECT_EQ(run.history_rebuilds, 0) << "the hidden history waits for its tab";
 }
 
@@ -270,12 +270,12 @@ TEST_F(ReplayCloseTest, AStopHitShowsInTheOpenStatisticsTab) {
 TEST_F(ReplayCloseTest, ADepositWhilePausedShowsInTheOpenHistoryTab) {
     ChartsWindow& w = make_charts_window();
     add_master_chart(w, 2001.0, 2001.5);
-    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_panel->history_table()));
+    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_view()->history_table()));
     flush();
-    const int rows = w.history_panel->history_table()->rowCount();
-    ASSERT_TRUE(engine_of(*w.desk).add_funds(500.0, at(2024, 3, 4)).ok);
+    const int rows = w.history_view()->history_table()->rowCount();
+    ASSERT_TRUE(engine_of(*w.trading_desk()).add_funds(500.0, at(2024, 3, 4)).ok);
     flush();
-    EXPECT_EQ(w.history_panel->history_table()->rowCount(), rows + 1);
+    EXPECT_EQ(w.history_view()->history_table()->rowCount(), rows + 1);
 }
 
 // Every path that moves the master chart's quote hands it to the desk, and the account bar shows
@@ -285,15 +285,15 @@ TEST_F(ReplayCloseTest, EveryMoveOfTheMastersQuoteReachesTheAccountBar) {
     ChartsWindow& w = make_charts_window();
     replay_charts(w, two_days(), at(2024, 3, 4, 10), {}, 0);
     flush();
-    ASSERT_TRUE(w.charts.front()->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.5)).ok);
+    ASSERT_TRUE(w.chart_list().front()->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.5)).ok);
     flush();
     const struct {
         const char* path;
         std::function<void(ChartsWindow&)> move;
     } paths[] = {
-        {"the step", [](ChartsWindow& w) { w.charts.front()->advance_backtest(); }},
-        {"a rewind", [](ChartsWindow& w) { w.charts.front()->rewind_candles(3); }},
-        {"a forward step", [](ChartsWindow& w) { w.charts.front()->forward_candles(2); }},
+        {"the step", [](ChartsWindow& w) { w.chart_list().front()->advance_backtest(); }},
+        {"a rewind", [](ChartsWindow& w) { w.chart_list().front()->rewind_candles(3); }},
+        {"a forward step", [](ChartsWindow& w) { w.chart_list().front()->forward_candles(2); }},
         {"a new start date, re-cut", [](ChartsWindow& w) {
              set_start(w, at(2024, 3, 4, 16, 7));
              w.refresh_chart_instantly(0);
@@ -304,17 +304,17 @@ TEST_F(ReplayCloseTest, EveryMoveOfTheMastersQuoteReachesTheAccountBar) {
          }},
     };
     for (const auto& row : paths) {
-        const std::optional<double> before = w.desk->bid();
+        const std::optional<double> before = w.trading_desk()->bid();
         pinned.clock.advance_seconds(1.0);
         row.move(w);
         run_events_for(200);  // a re-cut replaces the chart's bars after its delay
-        ChartWidget* master = w.charts.front();
+        ChartWidget* master = w.chart_list().front();
         ASSERT_TRUE(master->last_close_price()) << row.path;
         EXPECT_NE(master->last_close_price(), before) << row.path << ": the quote did not move";
-        EXPECT_EQ(w.desk->bid(), master->last_close_price()) << row.path;
-        EXPECT_EQ(w.desk->ask(), master->current_ask_price()) << row.path;
-        const AccountFigures fresh = compute_account_figures(*w.desk, w.config);
-        EXPECT_EQ(w.account_bar->equity_value()->text(), w.converter->format(fresh.total_equity)) << row.path;
+        EXPECT_EQ(w.trading_desk()->bid(), master->last_close_price()) << row.path;
+        EXPECT_EQ(w.trading_desk()->ask(), master->current_ask_price()) << row.path;
+        const AccountFigures fresh = compute_account_figures(*w.trading_desk(), w.settings());
+        EXPECT_EQ(w.account_bar_view()->equity_value()->text(), w.currency_converter()->format(fresh.total_equity)) << row.path;
     }
 }
 

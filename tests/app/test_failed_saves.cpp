@@ -81,8 +81,8 @@ TEST_F(UnsavedClose, AsksBeforeAnythingStopsAndNeverPromisesALaterSave) {
         ASSERT_TRUE(QFileInfo::exists(mark()));
         const QString state_file = *w._symbol_state_path_for_file();
         const std::string before = read_file(state_file);
-        w.desk->restore_balance({.initial_balance = 777.0, .account_balance = 777.0, .peak_balance = 777.0});
-        w.equity_update_timer->start(1000);
+        w.trading_desk()->restore_balance({.initial_balance = 777.0, .account_balance = 777.0, .peak_balance = 777.0});
+        w.equity_timer()->start(1000);
         std::optional<FullDisk> disk(std::in_place);
         asked.clear();
         answer_with(w, row.answer, disk);
@@ -105,9 +105,9 @@ TEST_F(UnsavedClose, AsksBeforeAnythingStopsAndNeverPromisesALaterSave) {
         EXPECT_EQ(QFileInfo::exists(mark()), row.mark_stays);
         if (!row.closes) {
             EXPECT_TRUE(w.isVisible());
-            EXPECT_FALSE(w.is_closing);
-            EXPECT_TRUE(w.equity_update_timer->isActive());
-            EXPECT_EQ(w.charts.size(), 1u);
+            EXPECT_FALSE(w.closing());
+            EXPECT_TRUE(w.equity_timer()->isActive());
+            EXPECT_EQ(w.chart_list().size(), 1u);
         }
         disk.reset();
         if (row.answer == Answer::RetryWithRoom)
@@ -126,7 +126,7 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceThatTheLastSessionWasNotSaved) {
     const QString told = QString::fromUtf8(
         "Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu cuối đã mất.");
     const auto told_at_start = [&](ChartsWindow& w) {
-        run_loop_until([&] { return w._startup_post_sequence_started; }, 5000);
+        run_loop_until([&] { return w.post_startup_started(); }, 5000);
         const std::vector<QString> texts = popup_texts(w);
         take_shown_popups();
         return int(std::count(texts.begin(), texts.end(), told));

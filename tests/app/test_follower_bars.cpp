@@ -36,18 +36,18 @@ public:
 
     void sync_backtest() override {
         ChartsWindow::sync_backtest();
-        const ChartWidget* master = charts.empty() ? nullptr : charts.front();
+        const ChartWidget* master = chart_list().empty() ? nullptr : chart_list().front();
         if (!master || !master->current_time() || !scenario) return;
         if (!changed_timeframe && scenario->timeframe_change_at && *master->current_time() >= *scenario->timeframe_change_at) {
             changed_timeframe = true;
-            charts[1]->update_timeframe(QStringLiteral("M15"), data_processor.get());
+            chart_list()[1]->update_timeframe(QStringLiteral("M15"), processor());
         }
         if (!strategy_on && scenario->strategy_on_at && *master->current_time() >= *scenario->strategy_on_at) {
             strategy_on = true;
-            charts.back()->auto_trading = true;
+            chart_list().back()->auto_trading = true;
         }
         if (read_every_step)
-            for (const ChartWidget* chart : charts) (void)chart->bars();
+            for (const ChartWidget* chart : chart_list()) (void)chart->bars();
     }
 };
 
@@ -76,7 +76,7 @@ protected:
         EXPECT_EQ(w.strategy_on, s.strategy_on_at.has_value()) << s.name;
 
         std::vector<std::string> out;
-        for (const ChartWidget* chart : w.charts) out.push_back(chart_state_text(*chart));
+        for (const ChartWidget* chart : w.chart_list()) out.push_back(chart_state_text(*chart));
         window.reset();
         flush();
         return out;

@@ -274,20 +274,20 @@ protected:
         QFile::remove(settings_path());
         window = std::make_unique<FlowWindow>(options());
         auto& w = static_cast<FlowWindow&>(*window);
-        w.config->ensure_section(FC);
-        w.config->set(FC, "enabled", "True");
-        w.config->set(FC, "package", "5,000 USD");
-        w.config->set(FC, "created_time", "2024-03-01T09:00:00");
-        w.config->set(FC, "min_trading_days", "1");
-        w.config->set(FC, "consistency", "100");
-        w.challenge->start(std::nullopt, false, {});
+        w.settings()->ensure_section(FC);
+        w.settings()->set(FC, "enabled", "True");
+        w.settings()->set(FC, "package", "5,000 USD");
+        w.settings()->set(FC, "created_time", "2024-03-01T09:00:00");
+        w.settings()->set(FC, "min_trading_days", "1");
+        w.settings()->set(FC, "consistency", "100");
+        w.challenge_session()->start(std::nullopt, false, {});
         w.exec_fund_outcome_box = [this](QMessageBox& box) -> QAbstractButton* {
             Box seen{box.windowTitle(), box.text(), box.informativeText(), box.icon(), {}, {}};
             for (QAbstractButton* b : box.buttons()) seen.buttons << b->text();
             if (box.defaultButton()) seen.default_button = box.defaultButton()->text();
             boxes.push_back(seen);
-            locked_while_shown.push_back(window->challenge->lock_counting_down());
-            in_progress_while_shown.push_back(window->challenge->resolving());
+            locked_while_shown.push_back(window->challenge_session()->lock_counting_down());
+            in_progress_while_shown.push_back(window->challenge_session()->resolving());
             if (answer.isEmpty()) return nullptr;  // Escape or the close box
             for (QAbstractButton* b : box.buttons())
                 if (b->text() == answer) return b;
@@ -302,11 +302,11 @@ protected:
         t.close_time = at(2024, 3, day, 12);
         t.real_close_time = at(2024, 3, 2, 12);
         t.open_note = QStringLiteral("([Fund]) setup");
-        test::engine_of(*window->desk).restore_trade(t);
+        test::engine_of(*window->trading_desk()).restore_trade(t);
     }
     long long history_entries() const {
         long long n = 0;
-        for (const auto& [key, value] : window->config->items(HIST)) n += value.contains('|');
+        for (const auto& [key, value] : window->settings()->items(HIST)) n += value.contains('|');
         return n;
     }
 
@@ -351,11 +351,11 @@ TEST_F(FundFlowTest, PassIsShownOnceAndFinishSwitchesTheChallengeOff) {
         EXPECT_EQ(b.informative, QString::fromUtf8("Tất cả quy tắc đều đạt.\nBạn có muốn tiếp tục luyện tập thêm không?"));
         EXPECT_EQ(b.buttons, QStringList({QString::fromUtf8("Tiếp tục luyện tập"), QString::fromUtf8("Kết thúc")}));
         EXPECT_TRUE(in_progress_while_shown[0]);
-        EXPECT_FALSE(w.challenge->resolving());
+        EXPECT_FALSE(w.challenge_session()->resolving());
         EXPECT_EQ(w.fund_challenge_on(), c.stays_on);
-        EXPECT_EQ(w.config->get(FC, "enabled"), c.stays_on ? "True" : "False");
+        EXPECT_EQ(w.settings()->get(FC, "enabled"), c.stays_on ? "True" : "False");
         EXPECT_EQ(history_entries(), 1);
-        const QString line = w.config->items(HIST)[0].second;
+        const QString line = w.settings()->items(HIST)[0].second;
         EXPECT_TRUE(line.startsWith("2024-03-01T09:00:00|2024-03-10T05:00:00|PASSED|1|12.00|100.0|")) << line.toStdString();
         EXPECT_TRUE(line.endsWith(QString::fromUtf8("|Hoàn thành tất cả quy tắc")));
         // A later close of the same run shows and records nothing.
@@ -387,16 +387,16 @@ TEST_F(FundFlowTest, FirstFailureOffersARestartOrAStop) {
         EXPECT_EQ(b.default_button, QString::fromUtf8("Thi lại từ đầu"));
         EXPECT_FALSE(locked_while_shown[0]);
         EXPECT_EQ(w.fund_challenge_on(), c.restarted);
-        EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
-        EXPECT_TRUE(w.config->items(HIST)[0].second.endsWith("|Max Loss (12.00pct > 10.0pct)"));
+        EXPECT_FALSE(w.settings()->has_option(FC, "lock_until"));
+        EXPECT_TRUE(w.settings()->items(HIST)[0].second.endsWith("|Max Loss (12.00pct > 10.0pct)"));
         if (c.restarted) {
-            EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-10T05:00:00");
-            EXPECT_FALSE(w.challenge->terminal_result().has_value());
+            EXPECT_EQ(w.settings()->get(FC, "created_time"), "2024-03-10T05:00:00");
+            EXPECT_FALSE(w.challenge_session()->terminal_result().has_value());
         } else {
-            EXPECT_EQ(w.challenge->terminal_result(), QString("FAILED"));
+            EXPECT_EQ(w.challenge_session()->terminal_result(), QString("FAILED"));
             // The same run reported again (the next replay step) shows and records nothing.
-            w.challenge->start(std::nullopt, false, {});
-            w.config->set(FC, "enabled", "True");
+            w.challenge_session()->start(std::nullopt, false, {});
+            w.settings()->set(FC, "enabled", "True");
             w._handle_fund_failure("Daily Loss (6.00% > 5.0%)");
             EXPECT_EQ(boxes.size(), 1u);
             EXPECT_EQ(history_entries(), 1);
@@ -406,9 +406,9 @@ TEST_F(FundFlowTest, FirstFailureOffersARestartOrAStop) {
 
 TEST_F(FundFlowTest, ThirdFailureInARowLocksBeforeTheBoxAndSwitchesOff) {
     VavororeZiz& w = make();
-    w.config->ensure_section(HIST);
-    w.config->set(HIST, "session_1", "|2024-03-08T10:00:00|FAILED|1|-1.00|0.0|a");
-    w.config->set(HIST, "session_2", "|2024-03-09T10:00:00|FAILED|1|-1.00|0.0|b");
+    w.settings()->ensure_section(HIST);
+    w.settings()->set(HIST, "session_1", "|2024-03-08T10:00:00|FAILED|1|-1.00|0.0|a");
+    w.settings()->set(HIST, "session_2", "|2024-03-09T10:00:00|FAILED|1|-1.00|0.0|b");
     answer = "Thi lại từ đầu";  // not offered: the only answer is "Đã hiểu"
     w._handle_fund_failure("Daily Loss (6.00% > 5.0%)");
     ASSERT_EQ(boxes.size(), 1u);
@@ -420,8 +420,8 @@ TEST_F(FundFlowTest, ThirdFailureInARowLocksBeforeTheBoxAndSwitchesOff) {
     EXPECT_EQ(boxes[0].default_button, QString::fromUtf8("Đã hiểu"));
     EXPECT_TRUE(locked_while_shown[0]);
     EXPECT_FALSE(w.fund_challenge_on());
-    EXPECT_EQ(w.config->get(FC, "lock_until"), "2024-03-10T05:15:00");
-    EXPECT_EQ(w.config->get(FC, "fail_count"), "3");
+    EXPECT_EQ(w.settings()->get(FC, "lock_until"), "2024-03-10T05:15:00");
+    EXPECT_EQ(w.settings()->get(FC, "fail_count"), "3");
     EXPECT_EQ(w.get_consecutive_fund_fail_count(), 3);
 }
 
@@ -430,11 +430,11 @@ TEST_F(FundFlowTest, AnErrorInAnOutcomeNeverReachesTheCloseAndKeepsTheMarks) {
     trade(600.0, 4);
     w.exec_fund_outcome_box = [](QMessageBox&) -> QAbstractButton* { throw Error("box broke"); };
     EXPECT_NO_THROW(w.check_fund_challenge_violation(600.0));
-    EXPECT_FALSE(w.challenge->resolving());
-    EXPECT_EQ(w.challenge->terminal_result(), QString("PASSED"));
+    EXPECT_FALSE(w.challenge_session()->resolving());
+    EXPECT_EQ(w.challenge_session()->terminal_result(), QString("PASSED"));
     EXPECT_TRUE(w.fund_challenge_on());
-    EXPECT_NO_THROW(w.trading_system->challenge_referee()->breach("Max Loss (11.00% > 10.0%)"));
-    EXPECT_EQ(w.challenge->terminal_result(), QString("FAILED"));
+    EXPECT_NO_THROW(w.engine()->challenge_referee()->breach("Max Loss (11.00% > 10.0%)"));
+    EXPECT_EQ(w.challenge_session()->terminal_result(), QString("FAILED"));
     EXPECT_TRUE(w.fund_challenge_on());  // still on: the box never answered
 }
 
@@ -476,15 +476,15 @@ TEST_F(FundFlowTest, RealPassBoxAnswersEscapeWithFinish) {
 // The lock's answers are the owner's; the window resumes it at start-up and saves its release.
 TEST_F(FundFlowTest, AStoredLockResumesAtStartUpAndItsReleaseIsSaved) {
     VavororeZiz& w = make();
-    w.config->set(FC, "lock_until", "2024-03-10T05:05:00");
-    w.config->set(FC, "fail_count", "3");
+    w.settings()->set(FC, "lock_until", "2024-03-10T05:05:00");
+    w.settings()->set(FC, "fail_count", "3");
     EXPECT_EQ(w.is_fund_challenge_locked(), std::make_pair(true, QString::fromUtf8("Đang khóa (6 phút còn lại)")));
     w.VavororeZiz::load_fund_challenge_lock_status();
-    EXPECT_TRUE(w.challenge->lock_counting_down());
-    EXPECT_EQ(w.challenge->lock_until(), at(2024, 3, 10, 5, 5));
+    EXPECT_TRUE(w.challenge_session()->lock_counting_down());
+    EXPECT_EQ(w.challenge_session()->lock_until(), at(2024, 3, 10, 5, 5));
     clock.set_now(at(2024, 3, 10, 5, 5));
     w.update_fund_lock_countdown();
-    EXPECT_FALSE(w.challenge->lock_counting_down());
+    EXPECT_FALSE(w.challenge_session()->lock_counting_down());
     const ini::IniFile saved = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document;
     EXPECT_FALSE(saved.has_option(FC, "lock_until"));
     EXPECT_EQ(saved.get(FC, "fail_count"), "0");
@@ -503,8 +503,8 @@ TEST_F(FundFlowTest, OpenSettingsCheckBoxCountsDownAndIsGivenBack) {
     w.start_fund_lock_countdown();
     EXPECT_EQ(box->text(), QString::fromUtf8("Bật chế độ luyện thi quỹ (ĐANG KHÓA - 14:59)"));
     EXPECT_FALSE(box->isEnabled());
-    EXPECT_TRUE(w.challenge->lock_counting_down());
-    EXPECT_EQ(w.config->get(FC, "fail_count"), "3");
+    EXPECT_TRUE(w.challenge_session()->lock_counting_down());
+    EXPECT_EQ(w.settings()->get(FC, "fail_count"), "3");
     set_ui_language("en");
     w.update_fund_lock_countdown();
     EXPECT_EQ(box->text(), "Enable fund challenge mode (LOCKED - 14:59)");
@@ -512,7 +512,7 @@ TEST_F(FundFlowTest, OpenSettingsCheckBoxCountsDownAndIsGivenBack) {
     w.clear_fund_lock();
     EXPECT_EQ(box->text(), QString::fromUtf8("Bật chế độ luyện thi quỹ"));
     EXPECT_TRUE(box->isEnabled());
-    EXPECT_FALSE(w.challenge->lock_counting_down());
+    EXPECT_FALSE(w.challenge_session()->lock_counting_down());
     dialog->hide();
 }
 
@@ -523,15 +523,15 @@ TEST_F(FundFlowTest, OpenSettingsCheckBoxCountsDownAndIsGivenBack) {
 TEST_F(FundFlowTest, RestartLocksTheWalletAndRestartsTheStrictModeLater) {
     clock.set_utc_now(at(2024, 3, 9, 22));
     VavororeZiz& w = make();
-    w.config->set(FC, "package", "10,000 USD");
-    w.config->set(FC, "lock_until", "2024-03-10T05:10:00");
-    w.challenge->stop();
+    w.settings()->set(FC, "package", "10,000 USD");
+    w.settings()->set(FC, "lock_until", "2024-03-10T05:10:00");
+    w.challenge_session()->stop();
     w.reset_fund_challenge_session();
-    EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-10T05:00:00");
+    EXPECT_EQ(w.settings()->get(FC, "created_time"), "2024-03-10T05:00:00");
     EXPECT_TRUE(w.fund_challenge_on());
-    EXPECT_EQ(w.trading_system->daily_start_balance().value(), 10000.0);
-    EXPECT_EQ(w.trading_system->daily_start_date().value(), QDate(2024, 3, 9));
-    EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
+    EXPECT_EQ(w.engine()->daily_start_balance().value(), 10000.0);
+    EXPECT_EQ(w.engine()->daily_start_date().value(), QDate(2024, 3, 9));
+    EXPECT_FALSE(w.settings()->has_option(FC, "lock_until"));
     EXPECT_FALSE(w.btn_wallet->isEnabled());
     auto& fw = static_cast<FlowWindow&>(w);
     EXPECT_EQ(fw.count("strict_active"), 0);
@@ -541,24 +541,24 @@ TEST_F(FundFlowTest, RestartLocksTheWalletAndRestartsTheStrictModeLater) {
 
 TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
     VavororeZiz& w = make();
-    w.config->set(FC, "daily_start_balance", "5000.0");
-    w.config->set(FC, "daily_start_date", "2024-03-09");
-    w.config->set(FC, "locked_source", "x.parquet");
-    w.config->set(FC, "lock_until", "2024-03-10T05:10:00");
-    w.config->ensure_section(HIST);
-    w.config->set(HIST, "session_1", "|2024-03-08T10:00:00|FAILED|1|-1.00|0.0|a");
-    test::engine_of(*w.desk).start_fund_session();
+    w.settings()->set(FC, "daily_start_balance", "5000.0");
+    w.settings()->set(FC, "daily_start_date", "2024-03-09");
+    w.settings()->set(FC, "locked_source", "x.parquet");
+    w.settings()->set(FC, "lock_until", "2024-03-10T05:10:00");
+    w.settings()->ensure_section(HIST);
+    w.settings()->set(HIST, "session_1", "|2024-03-08T10:00:00|FAILED|1|-1.00|0.0|a");
+    test::engine_of(*w.trading_desk()).start_fund_session();
     w.disable_fund_challenge_mode();
-    EXPECT_EQ(w.config->get(FC, "enabled"), "False");
+    EXPECT_EQ(w.settings()->get(FC, "enabled"), "False");
     EXPECT_FALSE(w.fund_challenge_on());
-    EXPECT_EQ(w.config->get(FC, "daily_start_balance"), "");
-    EXPECT_EQ(w.config->get(FC, "daily_start_date"), "");
-    EXPECT_EQ(w.config->get(FC, "locked_source"), "");
-    EXPECT_FALSE(w.trading_system->is_new_fund_session());
-    EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-01T09:00:00");
-    EXPECT_EQ(w.config->get(FC, "package"), "5,000 USD");
-    EXPECT_EQ(w.config->get(FC, "lock_until"), "2024-03-10T05:10:00");
-    EXPECT_EQ(w.config->items(HIST).size(), 1u);
+    EXPECT_EQ(w.settings()->get(FC, "daily_start_balance"), "");
+    EXPECT_EQ(w.settings()->get(FC, "daily_start_date"), "");
+    EXPECT_EQ(w.settings()->get(FC, "locked_source"), "");
+    EXPECT_FALSE(w.engine()->is_new_fund_session());
+    EXPECT_EQ(w.settings()->get(FC, "created_time"), "2024-03-01T09:00:00");
+    EXPECT_EQ(w.settings()->get(FC, "package"), "5,000 USD");
+    EXPECT_EQ(w.settings()->get(FC, "lock_until"), "2024-03-10T05:10:00");
+    EXPECT_EQ(w.settings()->items(HIST).size(), 1u);
     EXPECT_TRUE(w.btn_wallet->isEnabled());
 }
 
@@ -566,9 +566,9 @@ TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
 // change of a later step writes no day start back into the section the exit emptied.
 TEST_F(FundFlowTest, ExitClearsTheEnginesSwitchAndPackageSoADayChangeWritesNothingBack) {
     VavororeZiz& w = make();
-    w.config->set(FC, "package", "10,000 USD");
+    w.settings()->set(FC, "package", "10,000 USD");
     w.load_fund_challenge_config();
-    TradingSystem& engine = test::engine_of(*w.desk);
+    TradingSystem& engine = test::engine_of(*w.trading_desk());
     ASSERT_TRUE(engine.fund_challenge_enabled());
     ASSERT_EQ(engine.fund_challenge_package().value(), QStringLiteral("10,000 USD"));
     w.disable_fund_challenge_mode();
@@ -576,8 +576,8 @@ TEST_F(FundFlowTest, ExitClearsTheEnginesSwitchAndPackageSoADayChangeWritesNothi
     EXPECT_FALSE(engine.fund_challenge_package().has_value());
     // The next replay day, as the step's referee rolls it.
     engine._roll_fund_day_start(10000.0, 9950.0, QDate(2024, 3, 11));
-    EXPECT_EQ(w.config->get(FC, "daily_start_balance"), "");
-    EXPECT_EQ(w.config->get(FC, "daily_start_date"), "");
+    EXPECT_EQ(w.settings()->get(FC, "daily_start_balance"), "");
+    EXPECT_EQ(w.settings()->get(FC, "daily_start_date"), "");
 }
 
 // The practice centre's switch reaches the owner through the window's host: refused while a
@@ -587,17 +587,17 @@ TEST_F(FundFlowTest, ThePracticeCentresSwitchReachesTheOwner) {
     const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
     EXPECT_TRUE(host->set_fund_challenge_state(false, false, {}).ok);
     EXPECT_FALSE(w.fund_challenge_on());
-    EXPECT_EQ(w.config->get(FC, "enabled"), "False");
-    test::restore_open_position(test::engine_of(*w.desk), QStringLiteral("p1"));
+    EXPECT_EQ(w.settings()->get(FC, "enabled"), "False");
+    test::restore_open_position(test::engine_of(*w.trading_desk()), QStringLiteral("p1"));
     const ActionResult refused = host->set_fund_challenge_state(true, true, {{"package", "10,000 USD"}});
     EXPECT_FALSE(refused.ok);
     EXPECT_FALSE(w.fund_challenge_on());
-    EXPECT_EQ(w.config->get(FC, "package"), "5,000 USD");
-    w.desk->replace_positions({});
+    EXPECT_EQ(w.settings()->get(FC, "package"), "5,000 USD");
+    w.trading_desk()->replace_positions({});
     EXPECT_TRUE(host->set_fund_challenge_state(true, true, {{"package", "10,000 USD"}}).ok);
     EXPECT_TRUE(w.fund_challenge_on());
-    EXPECT_EQ(w.config->get(FC, "package"), "10,000 USD");
-    EXPECT_TRUE(w.trading_system->is_new_fund_session());
+    EXPECT_EQ(w.settings()->get(FC, "package"), "10,000 USD");
+    EXPECT_TRUE(w.engine()->is_new_fund_session());
 }
 
 // ---- wallet ----
@@ -621,15 +621,15 @@ TEST_F(FundFlowTest, WalletLockedInTheChallengeAndByTheDepositLockOutside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.challenge)
-            w.challenge->start(std::nullopt, false, {});
+            w.challenge_session()->start(std::nullopt, false, {});
         else
-            w.challenge->stop();
-        test::engine_of(*w.desk).deposit_lock_until = c.deposit_lock_until;
-        test::engine_of(*w.desk).deposit_lock_reason = QStringLiteral("margin_call");
+            w.challenge_session()->stop();
+        test::engine_of(*w.trading_desk()).deposit_lock_until = c.deposit_lock_until;
+        test::engine_of(*w.trading_desk()).deposit_lock_reason = QStringLiteral("margin_call");
         w.update_fund_challenge_icon();
         EXPECT_EQ(w.btn_wallet->isEnabled(), c.enabled);
         EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8(c.tooltip));
-        EXPECT_EQ(w.btn_wallet->menu(), w.wallet_menu);
+        EXPECT_EQ(w.btn_wallet->menu(), w.wallet_actions());
         EXPECT_EQ(w.btn_wallet->popupMode(), QToolButton::InstantPopup);
         EXPECT_FALSE(w.btn_wallet->icon().isNull());
         EXPECT_EQ(w.btn_wallet->iconSize(), QSize(20, 20));

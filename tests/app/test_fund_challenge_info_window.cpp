@@ -60,10 +60,10 @@ TEST_F(FundInfoWindowTest, WithTheChallengeOffOnlyTheNoticeShows) {
 TEST_F(FundInfoWindowTest, TheSettingsAreReadAgainBeforeTheCheck) {
     RecordingWindow& w = open();
     ASSERT_FALSE(w.fund_challenge_on());
-    w.config->add_section("FundChallenge");
-    w.config->set("FundChallenge", "enabled", "True");
-    w.config->set("FundChallenge", "package", "10,000 USD");
-    w.config->set("FundChallenge", "created_time", "2024-01-01T00:00:00");
+    w.settings()->add_section("FundChallenge");
+    w.settings()->set("FundChallenge", "enabled", "True");
+    w.settings()->set("FundChallenge", "package", "10,000 USD");
+    w.settings()->set("FundChallenge", "created_time", "2024-01-01T00:00:00");
     w.show_fund_challenge_info();
     EXPECT_TRUE(w.fund_challenge_on());
     EXPECT_TRUE(boxes.empty());
@@ -76,8 +76,8 @@ TEST_F(FundInfoWindowTest, TheSettingsAreReadAgainBeforeTheCheck) {
 
 TEST_F(FundInfoWindowTest, TheHistoryOpensWithoutAnyCheck) {
     RecordingWindow& w = open();
-    w.config->add_section("FundChallengeHistory");
-    w.config->set("FundChallengeHistory", "session_1", "2025-03-01T09:00:00|2025-03-05T10:00:00|PASSED|4|12.50|66.7|ok");
+    w.settings()->add_section("FundChallengeHistory");
+    w.settings()->set("FundChallengeHistory", "session_1", "2025-03-01T09:00:00|2025-03-05T10:00:00|PASSED|4|12.50|66.7|ok");
     QWidget owner;
     w.show_fund_challenge_history(&owner);
     EXPECT_TRUE(boxes.empty());
@@ -91,15 +91,15 @@ TEST_F(FundInfoWindowTest, TheHistoryOpensWithoutAnyCheck) {
 
 TEST_F(FundInfoWindowTest, AResultTheFlowSavedIsListed) {
     RecordingWindow& w = open();
-    w.config->add_section("FundChallenge");
-    w.config->set("FundChallenge", "created_time", "2025-03-01T09:00:00");
+    w.settings()->add_section("FundChallenge");
+    w.settings()->set("FundChallenge", "created_time", "2025-03-01T09:00:00");
     FixedClock clock{DateTime::from_fields(2025, 3, 5, 10)};
     ScopedClock pin{clock};
-    w.challenge->start(std::nullopt, false, {});
+    w.challenge_session()->start(std::nullopt, false, {});
     w.exec_fund_outcome_box = [](QMessageBox&) -> QAbstractButton* { return nullptr; };
     w._handle_fund_failure("Max Loss (10.5% > 10%)");
     FundChallengeInfoInputs inputs;
-    inputs.config = w.config;
+    inputs.config = w.settings();
     inputs.history_only = true;
     FundChallengeInfoDialog dialog(&w, nullptr, std::move(inputs));
     QTableWidget* table = dialog.history_table;

@@ -25,7 +25,7 @@ class FundingWindow : public VavororeZiz {
 public:
     AnsweredOnboardingBoxes _onboarding_boxes{*this};
     explicit FundingWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
-        QObject::connect(account_bar, &AccountBar::account_bar_updated, this, [this] { calls << "equity_label"; });
+        QObject::connect(account_bar_view(), &AccountBar::account_bar_updated, this, [this] { calls << "equity_label"; });
     }
     QStringList calls;
     RecordingSound recorder;
@@ -60,7 +60,7 @@ protected:
         FundingWindow& w = *window;
         w.level_progress().set_profile(profile);
         put_level(w, level);
-        TradingSystem& engine = engine_of(*w.desk);
+        TradingSystem& engine = engine_of(*w.trading_desk());
         engine.lock_funding_enabled = protected_mode;
         engine.funding_reference = 1000.0;
         engine.funding_cycle_date = "2024-06-01";
@@ -84,30 +84,30 @@ TEST_F(FundingTest, RefusalsOpenNoDialogAndBookNothing) {
         QString popup;
     };
     const std::vector<Case> cases{
-        {"challenge deposit", [](FundingWindow& w) { w.challenge->start(std::nullopt, false, {}); }, true,
+        {"challenge deposit", [](FundingWindow& w) { w.challenge_session()->start(std::nullopt, false, {}); }, true,
          QString::fromUtf8("Không thể nạp/rút vốn khi đang ở chế độ luyện thi quỹ.")},
-        {"challenge withdrawal", [](FundingWindow& w) { w.challenge->start(std::nullopt, false, {}); }, false,
+        {"challenge withdrawal", [](FundingWindow& w) { w.challenge_session()->start(std::nullopt, false, {}); }, false,
          QString::fromUtf8("Không thể nạp/rút vốn khi đang ở chế độ luyện thi quỹ.")},
         {"lock 90 s ahead",
-         [](FundingWindow& w) { engine_of(*w.desk).deposit_lock_until = DateTime::from_fields(2024, 6, 1, 12, 1, 30); },
+         [](FundingWindow& w) { engine_of(*w.trading_desk()).deposit_lock_until = DateTime::from_fields(2024, 6, 1, 12, 1, 30); },
          true, QString::fromUtf8("Nạp vốn đang bị khóa. Vui lòng đợi 1.5 phút.")},
-        {"nothing left", [](FundingWindow& w) { engine_of(*w.desk).funding_cycle_used = 1000.0; }, true,
+        {"nothing left", [](FundingWindow& w) { engine_of(*w.trading_desk()).funding_cycle_used = 1000.0; }, true,
          QString::fromUtf8("Nạp vốn hiện đang bị khóa.")},
         // Half a cent left: the dialog could only offer a cent, which the engine would refuse.
-        {"less than a cent", [](FundingWindow& w) { engine_of(*w.desk).funding_cycle_used = 999.995; }, true,
+        {"less than a cent", [](FundingWindow& w) { engine_of(*w.trading_desk()).funding_cycle_used = 999.995; }, true,
          QString::fromUtf8("Hạn mức còn lại nhỏ hơn mức nạp tối thiểu 0.01 $.")},
     };
     for (const Case& c : cases) {
         FundingWindow& w = make(true);
         c.set_up(w);
-        const double balance = w.trading_system->account_balance;
+        const double balance = w.engine()->account_balance;
         if (c.deposit)
             w.handle_add_funds();
         else
             w.withdraw_funds();
         EXPECT_EQ(take_popups(w), QStringList{c.popup}) << c.name;
         EXPECT_TRUE(asked.empty()) << c.name;
-        EXPECT_EQ(w.trading_system->account_balance, balance) << c.name;
+        EXPECT_EQ(w.engine()->account_balance, balance) << c.name;
         EXPECT_TRUE(w.calls.isEmpty()) << c.name;
         asked.clear();
     }
@@ -124,7 +124,7 @@ TEST_F(FundingTest, FreeDepositProposesFiftyWithoutBoundAndFollowsUpInOrder) {
     EXPECT_DOUBLE_EQ(asked[0].minimum, 0.01);
     EXPECT_GE(asked[0].maximum, 1e12);
     EXPECT_EQ(asked[0].decimals, 2);
-    EXPECT_DOUBLE_EQ(w.trading_system->account_balance, 120.0);
+    EXPECT_DOUBLE_EQ(w.engine()->account_balance, 120.0);
     EXPECT_EQ(boxes, QStringList{QString::fromUtf8("info|Nạp Vốn Thành Công|Nạp thành công 120.00 $.")});
     EXPECT_EQ(w.calls, QStringList({"sound:close_order.wav@0.8", "symbol_state:1", "equity_label"}));
     EXPECT_TRUE(take_popups(w).isEmpty());
@@ -136,12 +136,12 @@ TEST_F(FundingTest, FreeDepositProposesFiftyWithoutBoundAndFollowsUpInOrder) {
     w.handle_add_funds();
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(w.calls.isEmpty());
-    EXPECT_DOUBLE_EQ(w.trading_system->account_balance, 120.0);
+    EXPECT_DOUBLE_EQ(w.engine()->account_balance, 120.0);
 }
 
 TEST_F(FundingTest, ProtectedDepositIsBoundedByWhatTheEngineAccepts) {
     FundingWindow& w = make(true);
-    engine_of(*w.desk).funding_cycle_used = 970.0;
+    engine_of(*w.trading_desk()).funding_cycle_used = 970.0;
     answer = 30.0;  // the whole maximum
     w.handle_add_funds();
     ASSERT_EQ(asked.size(), 1u);
@@ -153,7 +153,7 @@ TEST_F(FundingTest, ProtectedDepositIsBoundedByWhatTheEngineAccepts) {
                                                 "- Hạn mức chu kỳ: 1,000.00 $ (mốc 1,000.00 $)\n"
                                                 "- Đã nạp chu kỳ: 970.00 $\n"
                                                 "► CÒN CÓ THỂ NẠP: 30.00 $"));
-    EXPECT_DOUBLE_EQ(w.trading_system->account_balance, 30.0);
+    EXPECT_DOUBLE_EQ(w.engine()->account_balance, 30.0);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("info|Nạp Vốn Thành Công|Nạp thành công 30.00 $.\n\nChu kỳ ")))
         << boxes[0].toStdString();
@@ -162,7 +162,7 @@ TEST_F(FundingTest, ProtectedDepositIsBoundedByWhatTheEngineAccepts) {
 
 TEST_F(FundingTest, ProtectedLabelShowsTheLevelPercentageAndTheWithdrawalCredit) {
     FundingWindow& w = make(true, "FOUNDATION", 4);  // multiplier 1.1
-    engine_of(*w.desk).funding_withdrawal_credit = 20.0;
+    engine_of(*w.trading_desk()).funding_withdrawal_credit = 20.0;
     answer.reset();
     w.handle_add_funds();
     ASSERT_EQ(asked.size(), 1u);
@@ -175,7 +175,7 @@ TEST_F(FundingTest, ProtectedLabelShowsTheLevelPercentageAndTheWithdrawalCredit)
     // In English the whole label is one translated text, with both its variants.
     set_ui_language("en");
     for (const double credit : {20.0, 0.0}) {
-        engine_of(*w.desk).funding_withdrawal_credit = credit;
+        engine_of(*w.trading_desk()).funding_withdrawal_credit = credit;
         asked.clear();
         w.handle_add_funds();
         ASSERT_EQ(asked.size(), 1u);
@@ -189,14 +189,14 @@ TEST_F(FundingTest, ProtectedLabelShowsTheLevelPercentageAndTheWithdrawalCredit)
 
 TEST_F(FundingTest, DepositDialogUsesTheDisplayCurrency) {
     FundingWindow& w = make(false);
-    ASSERT_TRUE(w.converter);
-    w.converter->display_currency = "VND";
+    ASSERT_TRUE(w.currency_converter());
+    w.currency_converter()->display_currency = "VND";
     answer.reset();
     w.handle_add_funds();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].decimals, 0);
     EXPECT_EQ(asked[0].label, QString::fromUtf8("Nhập số tiền nạp (VND):"));
-    EXPECT_DOUBLE_EQ(asked[0].value, std::round(w.converter->to_display(50.0, "VND")));
+    EXPECT_DOUBLE_EQ(asked[0].value, std::round(w.currency_converter()->to_display(50.0, "VND")));
     EXPECT_GE(asked[0].minimum, 1.0);  // a cent of a dollar, rounded up to whole dong
 }
 
@@ -208,20 +208,20 @@ TEST_F(FundingTest, EngineRefusalIsAWarningAndNothingIsSaved) {
     // A deposit lock that began while the dialog was open: the engine refuses at booking.
     answer = 10.0;
     w.funding_amount_dialog = [&](const AmountPromptRequest&) -> std::optional<double> {
-        engine_of(*w.desk).lock_funding_enabled = false;
-        engine_of(*w.desk).register_margin_call(DateTime::from_fields(2024, 6, 1, 12));
+        engine_of(*w.trading_desk()).lock_funding_enabled = false;
+        engine_of(*w.trading_desk()).register_margin_call(DateTime::from_fields(2024, 6, 1, 12));
         return 10.0;
     };
     w.handle_add_funds();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("warning|Nạp Vốn Thất Bại|"))) << boxes[0].toStdString();
-    EXPECT_DOUBLE_EQ(w.trading_system->account_balance, 0.0);
+    EXPECT_DOUBLE_EQ(w.engine()->account_balance, 0.0);
     EXPECT_TRUE(w.calls.isEmpty());
 }
 
 TEST_F(FundingTest, WithdrawalAsksThroughTheEngineAndFollowsUp) {
     FundingWindow& w = make(false);
-    engine_of(*w.desk).account_balance = 500.0;
+    engine_of(*w.trading_desk()).account_balance = 500.0;
     answer.reset();
     w.withdraw_funds();
     EXPECT_EQ(take_popups(w), QStringList{QString::fromUtf8("Hủy rút vốn.")});
@@ -240,7 +240,7 @@ TEST_F(FundingTest, WithdrawalAsksThroughTheEngineAndFollowsUp) {
     // The engine refreshes the bar itself after booking; the follow-up refreshes it again.
     ASSERT_FALSE(w.calls.isEmpty());
     if (w.calls.front() == "equity_label") w.calls.removeFirst();
-    EXPECT_DOUBLE_EQ(w.trading_system->account_balance, 300.0);
+    EXPECT_DOUBLE_EQ(w.engine()->account_balance, 300.0);
     EXPECT_EQ(w.calls, QStringList({"sound:close_all.wav@0.8", "symbol_state:1", "equity_label"}));
 }
 

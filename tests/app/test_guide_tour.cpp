@@ -124,17 +124,17 @@ TEST_F(GuideTest, TourRunsTwentySixStepsAndRecordsItsEnd) {
     TourWindow& w = tour_window();
     w.start_new_user_guide();
     ASSERT_EQ(w.guide_steps.size(), 26u);
-    EXPECT_EQ(w.guide_steps[0].widget.data(), static_cast<QWidget*>(w.file_combo));
-    QWidget* objects = w.drawing_popup;
-    for (const auto& [name, button] : *w.drawing_buttons)
+    EXPECT_EQ(w.guide_steps[0].widget.data(), static_cast<QWidget*>(w.data_selector()));
+    QWidget* objects = w.drawing_palette();
+    for (const auto& [name, button] : *w.drawing_palette_buttons())
         if (name == QLatin1String("Objects")) objects = button;
     EXPECT_EQ(w.guide_steps[11].widget.data(), objects);
-    const DrawingButtons kept = *w.drawing_buttons;
-    w.drawing_buttons->clear();
+    const DrawingButtons kept = *w.drawing_palette_buttons();
+    w.drawing_palette_buttons()->clear();
     w.start_new_user_guide();
-    EXPECT_EQ(w.guide_steps[11].widget.data(), static_cast<QWidget*>(w.drawing_popup));  // no "Objects" button
-    *w.drawing_buttons = kept;
-    EXPECT_EQ(w.guide_steps[16].widget.data(), w.btn_training_manager ? static_cast<QWidget*>(w.btn_training_manager)
+    EXPECT_EQ(w.guide_steps[11].widget.data(), static_cast<QWidget*>(w.drawing_palette()));  // no "Objects" button
+    *w.drawing_palette_buttons() = kept;
+    EXPECT_EQ(w.guide_steps[16].widget.data(), w.training_manager_button() ? static_cast<QWidget*>(w.training_manager_button())
                                                                : static_cast<QWidget*>(w.settings_btn));
     EXPECT_TRUE(w.guide_steps[16].msg.contains(QStringLiteral("<span style='color:#67e8f9;'><b>")));
     QPointer<GuideTooltip> first = w.tooltip;
@@ -190,7 +190,7 @@ TEST_F(GuideTest, HiddenTargetFallsBackWithoutHighlight) {
 
 TEST_F(GuideTest, HighlightFramesTheTargetAndOnlyOne) {
     TourWindow& w = tour_window();
-    w.highlight_widget(w.file_combo);
+    w.highlight_widget(w.data_selector());
     w.highlight_widget(w.update_chart_btn, QColor(10, 20, 30, 5));
     flush();
     const auto overlays = w.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);

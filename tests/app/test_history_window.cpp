@@ -36,15 +36,15 @@ class HistoryWindowTest : public WindowTest {
 protected:
     RecordingWindow& window_with_history() {
         RecordingWindow& w = make_window();
-        w.history_panel->message_box = [this](QWidget*, const QString&, const QString&, const QString& text) {
+        w.history_view()->message_box = [this](QWidget*, const QString&, const QString&, const QString& text) {
             messages.push_back(text);
         };
         FundingRecord deposit = funding(100.0, day(0));
         deposit.real_time = day(0);
         ClosedTradeRecord loss = trade(-30.0, day(1, 10));
         loss.real_close_time = day(1);
-        engine_of(*w.desk).replace_funding_history({deposit});
-        engine_of(*w.desk).replace_trade_history({loss});
+        engine_of(*w.trading_desk()).replace_funding_history({deposit});
+        engine_of(*w.trading_desk()).replace_trade_history({loss});
         return w;
     }
     QString cell(const QTableWidget* table, int row, int column) {
@@ -76,7 +76,7 @@ int cell_need(const QTableWidget* table, const QTableWidgetItem* item) {
 // scrolls. The challenge table has no rows: its columns are as wide as their headers alone.
 TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
     RecordingWindow& w = window_with_history();
-    test::edit_trade(engine_of(*w.desk), 0, [](ClosedTradeRecord& t) { t.close_note = QString::fromUtf8("Đóng do chạm SL"); });
+    test::edit_trade(engine_of(*w.trading_desk()), 0, [](ClosedTradeRecord& t) { t.close_note = QString::fromUtf8("Đóng do chạm SL"); });
     w.apply_theme(QStringLiteral("Midnight"));
     w.showNormal();
     const struct {
@@ -85,18 +85,18 @@ TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
     } cases[] = {{1000, {}}, {1366, {}}, {1600, {}}, {1920, {}}, {1600, {HISTORY_COL_OPEN_NOTE, 3, 4, 5}}};
     for (const char* language : {"vi", "en"}) {
         set_ui_language(QString::fromLatin1(language));
-        w.history_panel->update_history_table(true);
+        w.history_view()->update_history_table(true);
         for (const auto& c : cases) {
             for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column) {
                 const bool hide = std::find(c.hidden.begin(), c.hidden.end(), column) != c.hidden.end();
-                w.history_panel->history_table()->setColumnHidden(column, hide);
+                w.history_view()->history_table()->setColumnHidden(column, hide);
             }
             w.setGeometry(QRect(QPoint(0, 0), QSize(c.width, 800)));
-            for (QTableWidget* table : {w.history_panel->history_table(), w.history_panel->fund_history_table()}) {
+            for (QTableWidget* table : {w.history_view()->history_table(), w.history_view()->fund_history_table()}) {
                 w.tab_widget->setCurrentWidget(table);
                 run_events_for(50);
                 const std::string where = std::string(language) + " at " + std::to_string(c.width) + " px, " +
-                                          (table == w.history_panel->history_table() ? "trades" : "challenge") +
+                                          (table == w.history_view()->history_table() ? "trades" : "challenge") +
                                           (c.hidden.empty() ? "" : ", columns hidden");
                 ASSERT_EQ(w.width(), c.width) << where;
                 QHeaderView* header = table->horizontalHeader();
@@ -120,13 +120,13 @@ TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
 
 TEST_F(HistoryWindowTest, NoteHeadersStayWholeWhetherTheWindowLeavesThemRoomOrNot) {
     RecordingWindow& w = window_with_history();
-    w.history_panel->update_history_table(true);
-    ASSERT_EQ(w.history_panel->fund_history_table()->rowCount(), 0);
+    w.history_view()->update_history_table(true);
+    ASSERT_EQ(w.history_view()->fund_history_table()->rowCount(), 0);
     w.showNormal();
     for (const char* language : {"vi", "en"}) {
         set_ui_language(QString::fromLatin1(language));
-        w.history_panel->update_history_table(true);
-        for (QTableWidget* table : {w.history_panel->history_table(), w.history_panel->fund_history_table()}) {
+        w.history_view()->update_history_table(true);
+        for (QTableWidget* table : {w.history_view()->history_table(), w.history_view()->fund_history_table()}) {
             w.tab_widget->setCurrentWidget(table);
             QHeaderView* header = table->horizontalHeader();
             // 1000 px: the sized columns take the width; 3000 px: the notes share the rest.
@@ -134,7 +134,7 @@ TEST_F(HistoryWindowTest, NoteHeadersStayWholeWhetherTheWindowLeavesThemRoomOrNo
                 w.resize(width, 700);
                 run_events_for(20);
                 const std::string where = std::string(language) +
-                                          (table == w.history_panel->history_table() ? " history" : " challenge history") + " at " +
+                                          (table == w.history_view()->history_table() ? " history" : " challenge history") + " at " +
                                           std::to_string(width) + " px";
                 int total = 0;
                 for (int column = 0; column < header->count(); ++column) total += header->sectionSize(column);
@@ -154,7 +154,7 @@ TEST_F(HistoryWindowTest, NoteHeadersStayWholeWhetherTheWindowLeavesThemRoomOrNo
 TEST_F(HistoryWindowTest, TheSavedColumnChoiceComesBackAtStart) {
     {
         RecordingWindow& w = window_with_history();
-        HistoryPanel& history = *w.history_panel;
+        HistoryPanel& history = *w.history_view();
         history.update_history_table(true);
         ASSERT_EQ(history.history_checkboxes().size(), 18u) << "the window builds the menu once the columns exist";
         history.history_checkboxes()[8].second->setChecked(false);
@@ -165,7 +165,7 @@ TEST_F(HistoryWindowTest, TheSavedColumnChoiceComesBackAtStart) {
     }
     window.reset();
     RecordingWindow& again = make_window();
-    HistoryPanel& history = *again.history_panel;
+    HistoryPanel& history = *again.history_view();
     EXPECT_TRUE(history.history_table()->isColumnHidden(8));
     EXPECT_TRUE(history.history_table()->isColumnHidden(9));
     history.show_history_columns_menu(QPoint(1, 1));
@@ -181,7 +181,7 @@ class HistoryCloseTest : public ChartWindowTest {};
 TEST_F(HistoryCloseTest, ACloseAddsOneHistoryRowAndChangesTheCsv) {
     ChartsWindow& w = make_charts_window();
     ASSERT_TRUE(master_with_open_positions(w, 2));
-    HistoryPanel& history = *w.history_panel;
+    HistoryPanel& history = *w.history_view();
     history.message_box = [](QWidget*, const QString&, const QString&, const QString&) {};
     history.exec_export_dialog = [](QDialog&) { return int(QDialog::Accepted); };
     const QString csv = dir.path() + "/history.csv";
@@ -194,14 +194,14 @@ TEST_F(HistoryCloseTest, ACloseAddsOneHistoryRowAndChangesTheCsv) {
     };
 
     w.close_position_at_index(0);
-    ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
+    ASSERT_EQ(w.engine()->trade_history().size(), 1u);
     const int rows = history.history_table()->rowCount();
     const QStringList before = csv_lines();
     ASSERT_EQ(before.size(), 2) << before.join(QLatin1Char('|')).toStdString();
 
     QSignalSpy rebuilt(&history, &HistoryPanel::history_table_updated);
     w.close_position_at_index(0);
-    ASSERT_EQ(w.trading_system->trade_history().size(), 2u);
+    ASSERT_EQ(w.engine()->trade_history().size(), 2u);
     EXPECT_EQ(history.history_table()->rowCount(), rows + 1);
     EXPECT_EQ(rebuilt.count(), 1) << "the chart's announcement and the panel's own refresh rebuild once";
     const QStringList after = csv_lines();

@@ -22,8 +22,8 @@ TEST_F(IndicatorPanelsTest, PanelsShareTheCandlesRangeAndEdgesAndLabelTheirLevel
     w.show();
     w.add_new_chart();
     flush();
-    ASSERT_FALSE(w.charts.empty());
-    ChartWidget* chart = w.charts.back();
+    ASSERT_FALSE(w.chart_list().empty());
+    ChartWidget* chart = w.chart_list().back();
     auto* manager = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
     ASSERT_NE(manager, nullptr);
     for (const char* name : {"RSI", "STOCHASTIC", "WILLIAMS_R", "MACD"})
@@ -83,8 +83,8 @@ TEST_F(IndicatorPanelsTest, ReplayControlsStayOverTheCandlesAsPanelsOpen) {
     w.show();
     w.add_new_chart();
     flush();
-    ASSERT_FALSE(w.charts.empty());
-    ChartWidget* chart = w.charts.front();
+    ASSERT_FALSE(w.chart_list().empty());
+    ChartWidget* chart = w.chart_list().front();
     auto* manager = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
     ASSERT_NE(manager, nullptr);
     QWidget* bar = w.replay_overlay;

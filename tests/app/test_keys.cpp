@@ -42,7 +42,7 @@ class KeyDispatch : public KeysTest, public ::testing::WithParamInterface<KeyCas
 
 TEST_P(KeyDispatch, CallsTheOperationOfTheFirstMatchingRow) {
     const KeyCase& c = GetParam();
-    w().training_mode = QString::fromUtf8(c.mode);
+    w().set_practice_mode(QString::fromUtf8(c.mode));
     w().calls.clear();
     press(c.key, c.mods, c.repeat);
     EXPECT_EQ(w().calls, c.calls);
@@ -85,7 +85,7 @@ TEST_F(KeysTest, SpeedKeysClampToTheSliderAndTheReactionMinimum) {
                          Row{NORMAL, 5, Qt::Key_Underscore, 4}, Row{HARD, 30, Qt::Key_Plus, 30}, Row{HARD, 26, Qt::Key_Minus, 25},
                          Row{HARD, 25, Qt::Key_Minus, 25}, Row{HARD, 10, Qt::Key_Minus, 25}, Row{"Dễ", 5, Qt::Key_Minus, 10},
                          Row{"Trung bình", 21, Qt::Key_Minus, 20}}) {
-        w().training_mode = QString::fromUtf8(r.mode);
+        w().set_practice_mode(QString::fromUtf8(r.mode));
         slider->setValue(r.from);
         press(r.key, Qt::KeypadModifier);
         EXPECT_EQ(slider->value(), r.expected) << r.mode << " from " << r.from;
@@ -93,8 +93,8 @@ TEST_F(KeysTest, SpeedKeysClampToTheSliderAndTheReactionMinimum) {
 }
 
 TEST_F(KeysTest, RestrictedModeIgnoresTheRestAndLeavesTheDrawingKey) {
-    w().training_mode = QString::fromUtf8(HARD);
-    w().drawing_key = QStringLiteral("line");
+    w().set_practice_mode(QString::fromUtf8(HARD));
+    w().set_drawing_key(QStringLiteral("line"));
     const double lot = w().lot_size_input->value();
     for (const auto& [key, mods] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
              {Qt::Key_Space, {}}, {Qt::Key_T, CTRL}, {Qt::Key_L, CTRL}, {Qt::Key_L, CTRL | SHIFT}, {Qt::Key_N, {}},
@@ -102,38 +102,38 @@ TEST_F(KeysTest, RestrictedModeIgnoresTheRestAndLeavesTheDrawingKey) {
         EXPECT_FALSE(press(key, mods)) << key;
     }
     EXPECT_EQ(w().lot_size_input->value(), lot);
-    EXPECT_EQ(w().drawing_key, QStringLiteral("line"));
+    EXPECT_EQ(w().drawing_tool_key(), QStringLiteral("line"));
     EXPECT_TRUE(w().calls.empty());
 }
 
 TEST_F(KeysTest, DrawingKeysFollowPressesAndReleases) {
     const double lot = w().lot_size_input->value();
     press(Qt::Key_L, CTRL);
-    EXPECT_EQ(w().drawing_key, QStringLiteral("line"));
+    EXPECT_EQ(w().drawing_tool_key(), QStringLiteral("line"));
     EXPECT_DOUBLE_EQ(w().lot_size_input->value(), lot + 0.01);
     press(Qt::Key_L, CTRL | SHIFT);
     EXPECT_DOUBLE_EQ(w().lot_size_input->value(), lot);
     release(Qt::Key_L);
-    EXPECT_FALSE(w().drawing_key);
+    EXPECT_FALSE(w().drawing_tool_key());
 
     press(Qt::Key_L);
     press(Qt::Key_Shift, SHIFT);  // Shift while L is held
-    EXPECT_FALSE(w().drawing_key);
+    EXPECT_FALSE(w().drawing_tool_key());
     press(Qt::Key_L);
     press(Qt::Key_N);
-    EXPECT_EQ(w().drawing_key, QStringLiteral("note"));
+    EXPECT_EQ(w().drawing_tool_key(), QStringLiteral("note"));
     press(Qt::Key_L, Qt::NoModifier, true);
     release(Qt::Key_N);  // L still held
-    EXPECT_FALSE(w().drawing_key);
+    EXPECT_FALSE(w().drawing_tool_key());
     press(Qt::Key_R, SHIFT);
-    EXPECT_EQ(w().drawing_key, QStringLiteral("rectangle"));
+    EXPECT_EQ(w().drawing_tool_key(), QStringLiteral("rectangle"));
     press(Qt::Key_F11);
-    EXPECT_FALSE(w().drawing_key);
+    EXPECT_FALSE(w().drawing_tool_key());
 }
 
 TEST_F(KeysTest, F11TogglesFullScreenInEveryMode) {
     for (const char* mode : {NORMAL, HARD}) {
-        w().training_mode = QString::fromUtf8(mode);
+        w().set_practice_mode(QString::fromUtf8(mode));
         const bool before = w().isFullScreen();
         press(Qt::Key_F11);
         EXPECT_NE(w().isFullScreen(), before) << mode;

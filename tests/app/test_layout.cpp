@@ -120,10 +120,10 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     // Neither training mode is on: both bars stay out of the way.
     EXPECT_FALSE(dynamic_cast<QWidget*>(w.level_status_bar)->isVisible());
     EXPECT_FALSE(dynamic_cast<QWidget*>(w.fund_challenge_status_bar)->isVisible());
-    EXPECT_EQ(w.main_splitter->widget(0), w.mdi_area);
-    EXPECT_EQ(w.main_splitter->widget(1), w.trading_panel);
+    EXPECT_EQ(w.main_splitter_widget()->widget(0), w.mdi_area);
+    EXPECT_EQ(w.main_splitter_widget()->widget(1), w.trading_panel);
 
-    QScrollArea* strip = w.trade_control_scroll;
+    QScrollArea* strip = w.trade_control_scroll_area();
     EXPECT_EQ(strip->objectName(), "compactTradeControls");
     EXPECT_EQ(strip->maximumHeight(), 64);
     EXPECT_EQ(strip->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -135,7 +135,7 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     EXPECT_EQ(grid->columnStretch(0), 1);
     EXPECT_EQ(grid->columnStretch(1), 0);
     EXPECT_EQ(grid->columnStretch(2), 1);
-    EXPECT_EQ(grid->itemAtPosition(0, 1)->widget(), w.trade_center_zone);
+    EXPECT_EQ(grid->itemAtPosition(0, 1)->widget(), w.trade_center_zone_widget());
     EXPECT_EQ(grid->itemAtPosition(0, 1)->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
 
     auto* top_strip = w.toolbar->findChild<QScrollArea*>("topStripScroll");
@@ -155,20 +155,20 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     // The help and settings buttons stay in view in the toolbar at every width, and while the top
     // strip scrolls the toolbar grows by its scroll bar, which then covers none of the controls.
     const auto end_in_view = [&w] {
-        for (QWidget* b : {static_cast<QWidget*>(w.help_btn), static_cast<QWidget*>(w.settings_btn)})
+        for (QWidget* b : {static_cast<QWidget*>(w.help_button()), static_cast<QWidget*>(w.settings_btn)})
             if (!w.toolbar->rect().contains(QRect(b->mapTo(w.toolbar, QPoint(0, 0)), b->size()))) return false;
         return true;
     };
     const auto controls_above_the_bar = [&] {
         QWidget* viewport = top_strip->viewport();
-        for (QWidget* c : {static_cast<QWidget*>(w.data_source_group), static_cast<QWidget*>(w.replay_date_group)})
+        for (QWidget* c : {static_cast<QWidget*>(w.data_source_frame()), static_cast<QWidget*>(w.replay_date_frame())})
             if (c->mapTo(viewport, QPoint(0, c->height())).y() > viewport->height()) return false;
         return true;
     };
     w.showNormal();
     w.resize(1000, 700);
     run_events_for(20);
-    const QList<int> sizes = w.main_splitter->sizes();
+    const QList<int> sizes = w.main_splitter_widget()->sizes();
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_NEAR(double(sizes[0]) / sizes[1], 700.0 / 320.0, 0.05);
     EXPECT_TRUE(strip->horizontalScrollBar()->maximum() > 0);
@@ -185,7 +185,7 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     EXPECT_EQ(w.toolbar->height(), 30);
     EXPECT_TRUE(end_in_view());
     EXPECT_TRUE(timeframes_side_by_side(36));
-    const int centre = w.trade_center_zone->geometry().center().x();
+    const int centre = w.trade_center_zone_widget()->geometry().center().x();
     EXPECT_NEAR(centre, strip->widget()->width() / 2, 8);
 }
 
@@ -219,25 +219,25 @@ TEST_F(LayoutTest, ViewportBurstsMergeIntoOnePlacementAndNothingIsConsumed) {
     } rows[] = {{QEvent::Resize, 1}, {QEvent::Show, 1}, {QEvent::ChildAdded, 1},
                 {QEvent::Move, 0},   {QEvent::Hide, 0}, {QEvent::Paint, 0}};
     for (const Row& r : rows) {
-        const long long before = w._replay_overlay_placements;
+        const long long before = w.replay_overlay_placements();
         QEvent event(r.type);
         for (int i = 0; i < 25; ++i) EXPECT_FALSE(w.eventFilter(viewport, &event));
         run_events_for(5);
-        EXPECT_EQ(w._replay_overlay_placements - before, r.placements) << int(r.type);
+        EXPECT_EQ(w.replay_overlay_placements() - before, r.placements) << int(r.type);
     }
     // Closing the last chart window (activation of none) still asks for one placement.
-    const long long before = w._replay_overlay_placements;
+    const long long before = w.replay_overlay_placements();
     emit w.mdi_area->subWindowActivated(nullptr);
     emit w.mdi_area->subWindowActivated(nullptr);
     run_events_for(5);
-    EXPECT_EQ(w._replay_overlay_placements - before, 1);
+    EXPECT_EQ(w.replay_overlay_placements() - before, 1);
 }
 
 TEST_F(LayoutTest, DataAndReplayDateControls) {
     LayoutWindow& w = make();
-    EXPECT_EQ(w.data_source_group->objectName(), "topControlGroup");
-    EXPECT_EQ(w.file_combo->objectName(), "topDataSelector");
-    EXPECT_EQ(w.file_combo->minimumWidth(), 112);
+    EXPECT_EQ(w.data_source_frame()->objectName(), "topControlGroup");
+    EXPECT_EQ(w.data_selector()->objectName(), "topDataSelector");
+    EXPECT_EQ(w.data_selector()->minimumWidth(), 112);
     EXPECT_EQ(w.start_date_edit->displayFormat(), "yyyy-MM-dd HH:mm:ss");
     // A change of the field alone moves no chart: only the refresh reads it.
     const QDateTime picked(QDate(2024, 3, 4), QTime(9, 30));
@@ -247,8 +247,8 @@ TEST_F(LayoutTest, DataAndReplayDateControls) {
 
     w.update_chart_btn->click();
     EXPECT_EQ(w.last_delay_ms, 0);  // the shortest delay, not the default 300
-    EXPECT_EQ(w.replay_point_btn->text(), QString::fromUtf8("✂"));
-    EXPECT_EQ(w.replay_point_btn->size(), QSize(24, 18));
+    EXPECT_EQ(w.replay_point_button()->text(), QString::fromUtf8("✂"));
+    EXPECT_EQ(w.replay_point_button()->size(), QSize(24, 18));
 }
 
 TEST_F(LayoutTest, OpeningTheDataListRebuildsItAndRefreshesTheCatalogueFirst) {
@@ -268,14 +268,14 @@ TEST_F(LayoutTest, OpeningTheDataListRebuildsItAndRefreshesTheCatalogueFirst) {
         w.fail_file_list = r.fail_list;
         w.fail_catalogue = r.fail_catalogue;
         try {
-            w.file_combo->showPopup();
+            w.data_selector()->showPopup();
         } catch (const Error&) {
         }
         QStringList calls(w.calls.begin(), w.calls.end());
         calls = calls.filter(QRegularExpression("^(load_available_files|refresh_tessaro_data_catalog)"));
         EXPECT_EQ(calls, r.calls);
-        EXPECT_EQ(w.file_combo->view()->isVisible(), r.shown);
-        w.file_combo->hidePopup();
+        EXPECT_EQ(w.data_selector()->view()->isVisible(), r.shown);
+        w.data_selector()->hidePopup();
     }
 }
 
@@ -290,30 +290,30 @@ TEST_F(LayoutTest, TimeframeChartTypeAndDrawingControls) {
     m1->click();  // the checked button again
     EXPECT_EQ(w.count("update_timeframe:M1"), 2);
 
-    EXPECT_TRUE(w.btn_candlestick->isChecked());
+    EXPECT_TRUE(w.candlestick_button()->isChecked());
     // No pictures beside the test program: the buttons have no icon and still work.
-    EXPECT_TRUE(w.btn_line->icon().isNull());
-    w.btn_line->click();
-    w.btn_candlestick->click();
-    w.btn_candlestick->click();
+    EXPECT_TRUE(w.line_button()->icon().isNull());
+    w.line_button()->click();
+    w.candlestick_button()->click();
+    w.candlestick_button()->click();
     EXPECT_EQ(w.calls.back(), "chart_type:Candlestick");
     EXPECT_EQ(w.count("chart_type:Line"), 1);
     EXPECT_EQ(w.count("chart_type:Candlestick"), 2);
 
-    ASSERT_NE(w.drawing_popup, nullptr);
-    EXPECT_EQ(w.drawing_buttons, &w.drawing_popup->drawing_buttons);
-    EXPECT_TRUE(w.drawing_popup->isVisible());
-    EXPECT_EQ(w.drawing_popup->size(), QSize(555, 35));
+    ASSERT_NE(w.drawing_palette(), nullptr);
+    EXPECT_EQ(w.drawing_palette_buttons(), &w.drawing_palette()->drawing_buttons);
+    EXPECT_TRUE(w.drawing_palette()->isVisible());
+    EXPECT_EQ(w.drawing_palette()->size(), QSize(555, 35));
     QStringList modes;
-    for (const auto& [mode, button] : *w.drawing_buttons) modes.push_back(mode);
+    for (const auto& [mode, button] : *w.drawing_palette_buttons()) modes.push_back(mode);
     EXPECT_EQ(modes, QStringList({"Objects", "Crosshair", "Rectangle", "triangle", "Line", "Hray", "Fibonacci", "ZigZag",
                                   "VLine", "Note", "Long Position", "Short Position", "arrow_up", "arrow_down",
                                   "circle_marker"}));
     // Placed under the strip once the event loop ran: right edge 10 px left of the corner.
     run_events_for(10);
     const QPoint corner = w.toolbar->mapToGlobal(QPoint(w.toolbar->width(), w.toolbar->height()));
-    EXPECT_EQ(w.drawing_popup->geometry().right() + 1, corner.x() - 10);
-    EXPECT_EQ(w.drawing_popup->y(), corner.y() + 4);
+    EXPECT_EQ(w.drawing_palette()->geometry().right() + 1, corner.x() - 10);
+    EXPECT_EQ(w.drawing_palette()->y(), corner.y() + 4);
 }
 
 TEST(IndicatorList, BuiltInRowsPluginSectionAndFormatting) {
@@ -358,12 +358,12 @@ TEST(IndicatorList, BuiltInRowsPluginSectionAndFormatting) {
 
 TEST_F(LayoutTest, IndicatorAndChartToolControls) {
     LayoutWindow& w = make();
-    EXPECT_EQ(w.indicator_combo->count(), 22);
-    w.indicator_combo->setCurrentText("EMA");
+    EXPECT_EQ(w.indicator_selector()->count(), 22);
+    w.indicator_selector()->setCurrentText("EMA");
     EXPECT_EQ(w.calls.back(), "indicator:EMA");
-    EXPECT_EQ(w.offset_input->validator(), nullptr);
-    EXPECT_EQ(w.offset_input->text(), "");
-    w.add_table_btn->click();
+    EXPECT_EQ(w.offset_field()->validator(), nullptr);
+    EXPECT_EQ(w.offset_field()->text(), "");
+    w.add_table_button()->click();
     EXPECT_EQ(w.count("add_new_chart"), 1);
 }
 
@@ -376,27 +376,27 @@ TEST_F(LayoutTest, RightEndOfTheStripHelpMenuAndLockTimer) {
     ASSERT_NE(end_widget, nullptr);
     EXPECT_EQ(end_widget->parentWidget(), w.toolbar);
     QLayout* end = end_widget->layout();
-    EXPECT_EQ(end->itemAt(end->count() - 1)->widget(), w.level_container);
+    EXPECT_EQ(end->itemAt(end->count() - 1)->widget(), w.level_box());
     EXPECT_EQ(end->itemAt(end->count() - 2)->widget(), w.settings_btn);
-    EXPECT_EQ(end->itemAt(end->count() - 3)->widget(), w.help_btn);
-    EXPECT_EQ(end->itemAt(end->count() - 4)->widget(), w.lock_timer_label);
-    EXPECT_EQ(w.level_container->layout()->count(), 0);
-    EXPECT_FALSE(w.lock_timer_label->isVisible());
-    EXPECT_TRUE(w.lock_countdown_timer->isActive());
-    EXPECT_EQ(w.lock_countdown_timer->interval(), 1000);
+    EXPECT_EQ(end->itemAt(end->count() - 3)->widget(), w.help_button());
+    EXPECT_EQ(end->itemAt(end->count() - 4)->widget(), w.lock_timer_text());
+    EXPECT_EQ(w.level_box()->layout()->count(), 0);
+    EXPECT_FALSE(w.lock_timer_text()->isVisible());
+    EXPECT_TRUE(w.lock_countdown()->isActive());
+    EXPECT_EQ(w.lock_countdown()->interval(), 1000);
 
-    EXPECT_EQ(w.help_btn->popupMode(), QToolButton::InstantPopup);
+    EXPECT_EQ(w.help_button()->popupMode(), QToolButton::InstantPopup);
     QStringList entries;
-    for (QAction* a : w.help_btn->menu()->actions()) entries.push_back(a->isSeparator() ? "—" : a->text());
+    for (QAction* a : w.help_button()->menu()->actions()) entries.push_back(a->isSeparator() ? "—" : a->text());
     EXPECT_EQ(entries, QStringList({QString::fromUtf8("Chạy hướng dẫn nhanh trong app"),
                                     QString::fromUtf8("Mở trung tâm hướng dẫn tính năng"), "—",
                                     QString::fromUtf8("Xem video hướng dẫn"), QString::fromUtf8("Liên hệ Zalo"),
                                     QString::fromUtf8("Liên hệ Telegram"), "—",
                                     // A literal "&" is doubled: a single one would underline the space after it.
                                     QString::fromUtf8("Phiên bản && cập nhật")}));
-    EXPECT_EQ(w.help_btn->menu()->actions().last(), w.app_update_action);
-    w.app_update_action->trigger();
-    w.help_btn->menu()->actions().first()->trigger();
+    EXPECT_EQ(w.help_button()->menu()->actions().last(), w.app_update_menu_action());
+    w.app_update_menu_action()->trigger();
+    w.help_button()->menu()->actions().first()->trigger();
     EXPECT_EQ(w.count("check_app_updates:1,1"), 1);
     EXPECT_EQ(w.count("guide"), 1);
     EXPECT_EQ(w.settings_btn->size(), QSize(20, 18));
@@ -411,28 +411,28 @@ TEST(IconFallback, NullIconGivesTheFallback) {
 
 TEST_F(LayoutTest, StrategyRowAndReplayControls) {
     LayoutWindow& w = make();
-    ASSERT_EQ(w.strategy_dropdown->count(), 2);
-    EXPECT_EQ(w.strategy_dropdown->currentData().toString(), "__none__");
-    EXPECT_EQ(w.strategy_dropdown->itemData(1).toString(), "__new__");
-    EXPECT_TRUE(w.edit_strategy_btn->isHidden());
-    EXPECT_EQ(w.btn_auto_trade->objectName(), "auto_trade");
+    ASSERT_EQ(w.strategy_selector()->count(), 2);
+    EXPECT_EQ(w.strategy_selector()->currentData().toString(), "__none__");
+    EXPECT_EQ(w.strategy_selector()->itemData(1).toString(), "__new__");
+    EXPECT_TRUE(w.edit_strategy_button()->isHidden());
+    EXPECT_EQ(w.auto_trade_button()->objectName(), "auto_trade");
     // No chart: switching Auto on puts it back off.
-    w.btn_auto_trade->click();
-    EXPECT_FALSE(w.btn_auto_trade->isChecked());
-    EXPECT_EQ(w.btn_auto_trade->text(), "Auto");
+    w.auto_trade_button()->click();
+    EXPECT_FALSE(w.auto_trade_button()->isChecked());
+    EXPECT_EQ(w.auto_trade_button()->text(), "Auto");
 
     EXPECT_EQ(w.speed_slider->minimum(), 1);
     EXPECT_EQ(w.speed_slider->maximum(), 30);
     EXPECT_EQ(w.speed_slider->value(), 10);
-    EXPECT_EQ(w.speed_value_label->text(), "x10");
-    EXPECT_EQ(w.rewind_btn->size(), QSize(28, 28));
-    EXPECT_EQ(w.run_pause_btn->size(), QSize(40, 28));
-    EXPECT_EQ(w.forward_btn->size(), QSize(28, 28));
-    for (QWidget* control : std::initializer_list<QWidget*>{w.rewind_btn, w.run_pause_btn, w.forward_btn, w.speed_label,
-                                                             w.speed_slider, w.speed_value_label})
+    EXPECT_EQ(w.speed_value_text()->text(), "x10");
+    EXPECT_EQ(w.rewind_button()->size(), QSize(28, 28));
+    EXPECT_EQ(w.run_pause_button()->size(), QSize(40, 28));
+    EXPECT_EQ(w.forward_button()->size(), QSize(28, 28));
+    for (QWidget* control : std::initializer_list<QWidget*>{w.rewind_button(), w.run_pause_button(), w.forward_button(), w.speed_caption(),
+                                                             w.speed_slider, w.speed_value_text()})
         EXPECT_EQ(control->parentWidget(), w.replay_overlay);
     EXPECT_EQ(w.replay_overlay->parentWidget(), w.mdi_area);
-    w.run_pause_btn->click();
+    w.run_pause_button()->click();
     EXPECT_EQ(w.count("toggle_backtest"), 1);
 }
 
@@ -458,10 +458,10 @@ TEST_F(LayoutTest, LotBoxFollowsTheMiniLotSettingAndStaysInItsRange) {
         EXPECT_EQ(lot->buttonSymbols(), QAbstractSpinBox::NoButtons);
         EXPECT_TRUE(lot->toolTip().endsWith(QString::fromUtf8(r.tooltip_end))) << lot->toolTip().toStdString();
         lot->setValue(lot->minimum());
-        w.btn_lot_minus->click();
+        w.lot_minus_button()->click();
         EXPECT_DOUBLE_EQ(lot->value(), r.step);
         lot->setValue(9999999);
-        w.btn_lot_plus->click();
+        w.lot_plus_button()->click();
         EXPECT_DOUBLE_EQ(lot->value(), 9999999);
         window.reset();
     }
@@ -469,19 +469,19 @@ TEST_F(LayoutTest, LotBoxFollowsTheMiniLotSettingAndStaysInItsRange) {
 
 TEST_F(LayoutTest, OrderStripAndWallet) {
     LayoutWindow& w = make();
-    EXPECT_EQ(item_texts(w.trade_center_zone->layout()), QStringList({"buy", "layout", "sell"}));
-    EXPECT_EQ(w.btn_buy->text(), "MUA");
-    EXPECT_EQ(w.btn_sell->text(), QString::fromUtf8("BÁN"));
+    EXPECT_EQ(item_texts(w.trade_center_zone_widget()->layout()), QStringList({"buy", "layout", "sell"}));
+    EXPECT_EQ(w.buy_button()->text(), "MUA");
+    EXPECT_EQ(w.sell_button()->text(), QString::fromUtf8("BÁN"));
     // BUY and SELL keep their own sheets after the account bar's theme ran.
-    EXPECT_TRUE(w.btn_buy->styleSheet().startsWith("QPushButton#buy { background-color: #00796B;"));
-    EXPECT_TRUE(w.btn_sell->styleSheet().startsWith("QPushButton#sell { background-color: #C62828;"));
-    w.btn_buy->click();
-    w.btn_sell->click();
+    EXPECT_TRUE(w.buy_button()->styleSheet().startsWith("QPushButton#buy { background-color: #00796B;"));
+    EXPECT_TRUE(w.sell_button()->styleSheet().startsWith("QPushButton#sell { background-color: #C62828;"));
+    w.buy_button()->click();
+    w.sell_button()->click();
     EXPECT_EQ(w.count("buy"), 1);
     EXPECT_EQ(w.count("sell"), 1);
 
     EXPECT_EQ(w.btn_wallet->popupMode(), QToolButton::InstantPopup);
-    QList<QAction*> actions = w.wallet_menu->actions();
+    QList<QAction*> actions = w.wallet_actions()->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), QString::fromUtf8("Nạp Tiền"));
     EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Rút Tiền"));
@@ -490,21 +490,21 @@ TEST_F(LayoutTest, OrderStripAndWallet) {
     EXPECT_EQ(w.count("handle_add_funds"), 1);
     EXPECT_EQ(w.count("withdraw_funds"), 1);
     // The left zone ends with a stretch, the wallet lock label and the capital card.
-    const QStringList left = item_texts(w.trade_left_zone->layout());
+    const QStringList left = item_texts(w.trade_left_zone_widget()->layout());
     EXPECT_EQ(left.mid(left.size() - 3), QStringList({"stretch", "QLabel", "accountCapitalCard"}));
-    EXPECT_TRUE(w.wallet_lock_label->isHidden());
-    EXPECT_EQ(w.btn_wallet->parentWidget(), w.account_bar->capital_card());
+    EXPECT_TRUE(w.wallet_lock_text()->isHidden());
+    EXPECT_EQ(w.btn_wallet->parentWidget(), w.account_bar_view()->capital_card());
 }
 
 TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
     LayoutWindow& w = make();
-    ASSERT_EQ(w.account_bar->metric_cards().size(), 5u);
+    ASSERT_EQ(w.account_bar_view()->metric_cards().size(), 5u);
     struct Card {
         const char* name;
         int min_width;
     } cards[] = {{"metricEquity", 116}, {"metricChange", 132}, {"metricOpenPL", 105}, {"metricMargin", 108}, {"metricML", 82}};
     for (size_t i = 0; i < 5; ++i) {
-        QFrame* frame = w.account_bar->metric_cards()[i];
+        QFrame* frame = w.account_bar_view()->metric_cards()[i];
         EXPECT_EQ(frame->objectName(), cards[i].name);
         // The width where the bar has room; a narrower bar may take the card below it.
         EXPECT_GE(frame->sizeHint().width(), cards[i].min_width);
@@ -512,44 +512,44 @@ TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
         EXPECT_TRUE(frame->property("_metric_caption_label").value<QObject*>() != nullptr);
         EXPECT_FALSE(frame->property("_metric_icon_name").toString().isEmpty());
     }
-    for (QLabel* value : {w.account_bar->equity_value(), w.account_bar->change_value(), w.account_bar->change_pct(), w.account_bar->open_pl_value(),
-                          w.account_bar->margin_value(), w.account_bar->ml_value()})
+    for (QLabel* value : {w.account_bar_view()->equity_value(), w.account_bar_view()->change_value(), w.account_bar_view()->change_pct(), w.account_bar_view()->open_pl_value(),
+                          w.account_bar_view()->margin_value(), w.account_bar_view()->ml_value()})
         EXPECT_EQ(value->text(), QString::fromUtf8("—"));
     // A long figure widens its card instead of being cut off.
     QCoreApplication::processEvents();  // the cards' labels are shown once the loop runs
-    const int before = w.account_bar->change_card()->minimumSizeHint().width();
-    w.account_bar->change_value()->setText(QStringLiteral("+1,234,567.89 $"));
-    w.account_bar->change_pct()->setText(QStringLiteral("+123.45%"));
+    const int before = w.account_bar_view()->change_card()->minimumSizeHint().width();
+    w.account_bar_view()->change_value()->setText(QStringLiteral("+1,234,567.89 $"));
+    w.account_bar_view()->change_pct()->setText(QStringLiteral("+123.45%"));
     QCoreApplication::processEvents();  // the layouts are redone on the loop's next turn
-    EXPECT_GT(w.account_bar->change_card()->minimumSizeHint().width(), before);
-    EXPECT_GE(w.account_bar->change_card()->minimumSizeHint().width(),
-              w.account_bar->change_value()->sizeHint().width() + w.account_bar->change_pct()->sizeHint().width());
-    EXPECT_EQ(w.account_bar->change_pct()->parentWidget(), w.account_bar->change_card());
-    EXPECT_EQ(w.account_bar->equity_card()->findChildren<QLabel*>().size(), 3);  // icon, caption, value: no badge
-    EXPECT_EQ(w.btn_training_manager->objectName(), "trainingManagerButton");
-    EXPECT_TRUE(w.psycho_timer_label->isHidden());
-    EXPECT_TRUE(w.training_timer_label->isHidden());
+    EXPECT_GT(w.account_bar_view()->change_card()->minimumSizeHint().width(), before);
+    EXPECT_GE(w.account_bar_view()->change_card()->minimumSizeHint().width(),
+              w.account_bar_view()->change_value()->sizeHint().width() + w.account_bar_view()->change_pct()->sizeHint().width());
+    EXPECT_EQ(w.account_bar_view()->change_pct()->parentWidget(), w.account_bar_view()->change_card());
+    EXPECT_EQ(w.account_bar_view()->equity_card()->findChildren<QLabel*>().size(), 3);  // icon, caption, value: no badge
+    EXPECT_EQ(w.training_manager_button()->objectName(), "trainingManagerButton");
+    EXPECT_TRUE(w.psycho_timer_text()->isHidden());
+    EXPECT_TRUE(w.training_timer_text()->isHidden());
     // The reaction timer is wide enough for its longest texts in this machine's bold face, and
     // the overlay holds it beside the session timer.
-    QFont timer_font = w.psycho_timer_label->font();
+    QFont timer_font = w.psycho_timer_text()->font();
     timer_font.setBold(true);
     timer_font.setPointSize(11);
     for (const QString& text : {QString::fromUtf8("CHỜ..."), QStringLiteral("00:00:000")})
-        EXPECT_GE(w.psycho_timer_label->width(), QFontMetrics(timer_font).horizontalAdvance(text)) << text.toStdString();
-    EXPECT_GE(w.psycho_timer_label->width(), 80);
-    EXPECT_GE(w.reaction_status_overlay->width(), w.psycho_timer_label->width() + 6 + w.training_timer_label->width());
+        EXPECT_GE(w.psycho_timer_text()->width(), QFontMetrics(timer_font).horizontalAdvance(text)) << text.toStdString();
+    EXPECT_GE(w.psycho_timer_text()->width(), 80);
+    EXPECT_GE(w.reaction_overlay()->width(), w.psycho_timer_text()->width() + 6 + w.training_timer_text()->width());
 
     w.showNormal();
     w.resize(1600, 900);
     run_events_for(20);
     // Laid over the centre zone (it sits just below it when there is room), the overlay still
     // lets each control beneath it get the click.
-    const QRect zone_in_panel = w.trade_center_zone->geometry().translated(
-        w.trade_center_zone->parentWidget()->mapTo(w.trading_panel, QPoint(0, 0)));
-    w.reaction_status_overlay->move(zone_in_panel.center() - QPoint(90, 14));
-    ASSERT_TRUE(w.reaction_status_overlay->geometry().intersects(w.trade_center_zone->geometry().translated(
-        w.trade_center_zone->parentWidget()->mapTo(w.trading_panel, QPoint(0, 0)))));
-    for (QWidget* target : std::initializer_list<QWidget*>{w.btn_buy, w.btn_sell, w.lot_size_input}) {
+    const QRect zone_in_panel = w.trade_center_zone_widget()->geometry().translated(
+        w.trade_center_zone_widget()->parentWidget()->mapTo(w.trading_panel, QPoint(0, 0)));
+    w.reaction_overlay()->move(zone_in_panel.center() - QPoint(90, 14));
+    ASSERT_TRUE(w.reaction_overlay()->geometry().intersects(w.trade_center_zone_widget()->geometry().translated(
+        w.trade_center_zone_widget()->parentWidget()->mapTo(w.trading_panel, QPoint(0, 0)))));
+    for (QWidget* target : std::initializer_list<QWidget*>{w.buy_button(), w.sell_button(), w.lot_size_input}) {
         const QPoint at = target->mapTo(w.trading_panel, target->rect().center());
         QWidget* hit = w.trading_panel->childAt(at);
         EXPECT_TRUE(hit == target || target->isAncestorOf(hit)) << target->metaObject()->className();
@@ -566,18 +566,18 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
         const struct {
             QLabel* label;
             const char* text;
-        } figures[] = {{w.account_bar->initial_capital_label(), "12,000.00 $"}, {w.account_bar->equity_value(), "10,994.96 $"},
-                       {w.account_bar->change_value(), "-1,005.04 $"},   {w.account_bar->change_pct(), "-10.05%"},
-                       {w.account_bar->open_pl_value(), "-3.42 $"},      {w.account_bar->margin_value(), "141.63 $"},
-                       {w.account_bar->ml_value(), "7,758.40%"}};
+        } figures[] = {{w.account_bar_view()->initial_capital_label(), "12,000.00 $"}, {w.account_bar_view()->equity_value(), "10,994.96 $"},
+                       {w.account_bar_view()->change_value(), "-1,005.04 $"},   {w.account_bar_view()->change_pct(), "-10.05%"},
+                       {w.account_bar_view()->open_pl_value(), "-3.42 $"},      {w.account_bar_view()->margin_value(), "141.63 $"},
+                       {w.account_bar_view()->ml_value(), "7,758.40%"}};
         for (const auto& f : figures) f.label->setText(QString::fromLatin1(f.text));
         run_events_for(20);
-        QScrollArea* bar = w.trade_control_scroll;
+        QScrollArea* bar = w.trade_control_scroll_area();
         EXPECT_EQ(bar->horizontalScrollBar()->maximum(), 0);
         const QRect view = bar->viewport()->rect();
-        std::vector<QWidget*> controls{w.strategy_dropdown, w.btn_auto_trade, w.account_bar->capital_card(), w.btn_buy,
-                                       w.lot_size_input, w.btn_sell, w.btn_training_manager};
-        for (QFrame* card : w.account_bar->metric_cards()) controls.push_back(card);
+        std::vector<QWidget*> controls{w.strategy_selector(), w.auto_trade_button(), w.account_bar_view()->capital_card(), w.buy_button(),
+                                       w.lot_size_input, w.sell_button(), w.training_manager_button()};
+        for (QFrame* card : w.account_bar_view()->metric_cards()) controls.push_back(card);
         for (QWidget* c : controls)
             EXPECT_TRUE(view.contains(QRect(c->mapTo(bar->viewport(), QPoint(0, 0)), c->size())))
                 << c->objectName().toStdString() << " " << c->metaObject()->className();
@@ -588,7 +588,7 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
         EXPECT_GT(bar->horizontalScrollBar()->maximum(), 0);
         w.resize(1920, 1000);
         run_events_for(20);
-        for (QFrame* card : w.account_bar->metric_cards())
+        for (QFrame* card : w.account_bar_view()->metric_cards())
             EXPECT_TRUE(qobject_cast<QLabel*>(card->property("_metric_icon_label").value<QObject*>())->isVisible())
                 << card->objectName().toStdString();
         window.reset();
@@ -601,32 +601,32 @@ TEST_F(LayoutTest, TheTradingBarsButtonsStayPutAsItsFiguresWiden) {
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
         LayoutWindow& w = make_at_laptop_width(language);
-        const std::function<QString(double)> money = [&w](double usd) { return w.converter->format(usd); };
+        const std::function<QString(double)> money = [&w](double usd) { return w.currency_converter()->format(usd); };
         const auto show = [&](double amount, double pct, double margin_level) {
-            w.account_bar->render_compact_equity(amount, amount, amount, amount, amount, amount, pct, margin_level, money);
+            w.account_bar_view()->render_compact_equity(amount, amount, amount, amount, amount, amount, pct, margin_level, money);
             run_events_for(20);
         };
-        const std::vector<QWidget*> controls{w.strategy_dropdown, w.btn_auto_trade, w.btn_buy,  w.btn_lot_minus,
-                                             w.lot_size_input,    w.btn_lot_plus,   w.btn_sell, w.btn_training_manager};
+        const std::vector<QWidget*> controls{w.strategy_selector(), w.auto_trade_button(), w.buy_button(),  w.lot_minus_button(),
+                                             w.lot_size_input,    w.lot_plus_button(),   w.sell_button(), w.training_manager_button()};
         const auto places = [&] {
             std::vector<QRect> out;
             for (QWidget* c : controls) out.emplace_back(c->mapTo(&w, QPoint(0, 0)), c->size());
             return out;
         };
         show(0.0, 0.0, 0.0);
-        ASSERT_EQ(w.account_bar->change_value()->text(), money(0.0));
+        ASSERT_EQ(w.account_bar_view()->change_value()->text(), money(0.0));
         const std::vector<QRect> before = places();
         show(-12345.67, -12.35, 1234.56);
-        ASSERT_EQ(w.account_bar->equity_value()->text(), money(-12345.67));
+        ASSERT_EQ(w.account_bar_view()->equity_value()->text(), money(-12345.67));
         const std::vector<QRect> after = places();
         for (size_t i = 0; i < controls.size(); ++i)
             EXPECT_EQ(after[i], before[i]) << controls[i]->objectName().toStdString() << " "
                                           << controls[i]->metaObject()->className();
         // Whole figures, and nothing past the bar's edge.
-        EXPECT_EQ(w.trade_control_scroll->horizontalScrollBar()->maximum(), 0);
-        for (QLabel* figure : {w.account_bar->initial_capital_label(), w.account_bar->equity_value(),
-                               w.account_bar->change_value(), w.account_bar->change_pct(), w.account_bar->open_pl_value(),
-                               w.account_bar->margin_value(), w.account_bar->ml_value()})
+        EXPECT_EQ(w.trade_control_scroll_area()->horizontalScrollBar()->maximum(), 0);
+        for (QLabel* figure : {w.account_bar_view()->initial_capital_label(), w.account_bar_view()->equity_value(),
+                               w.account_bar_view()->change_value(), w.account_bar_view()->change_pct(), w.account_bar_view()->open_pl_value(),
+                               w.account_bar_view()->margin_value(), w.account_bar_view()->ml_value()})
             EXPECT_GE(figure->width(), figure->sizeHint().width()) << figure->text().toStdString();
         window.reset();
     }
@@ -641,7 +641,7 @@ TEST_F(LayoutTest, TheDrawingPaletteCoversNoCardOfTheTrainingBarsAtALaptopsWidth
     run_events_for(20);
     const auto covered_cards = [&](QWidget* bar) {
         QStringList covered;
-        const QRect palette = w.drawing_popup->frameGeometry();
+        const QRect palette = w.drawing_palette()->frameGeometry();
         for (QFrame* card : bar->findChildren<QFrame*>()) {
             if (!card->isVisible() || card->width() <= 0) continue;
             // What of the card shows: its holders clip it.
@@ -659,24 +659,24 @@ TEST_F(LayoutTest, TheDrawingPaletteCoversNoCardOfTheTrainingBarsAtALaptopsWidth
     w._sync_training_status_bars();
     run_events_for(20);
     ASSERT_TRUE(level->isVisible());
-    EXPECT_TRUE(w.drawing_popup->isVisible());
+    EXPECT_TRUE(w.drawing_palette()->isVisible());
     EXPECT_EQ(covered_cards(level), QStringList());
-    EXPECT_GE(w.drawing_popup->y(), level->mapToGlobal(QPoint(0, level->height())).y());
+    EXPECT_GE(w.drawing_palette()->y(), level->mapToGlobal(QPoint(0, level->height())).y());
 
     w.level_progress().restore_training_on(false);
-    w.challenge->start(std::nullopt, false, {});
+    w.challenge_session()->start(std::nullopt, false, {});
     w._sync_training_status_bars();
     run_events_for(20);
     ASSERT_TRUE(hud->isVisible());
     EXPECT_EQ(covered_cards(hud), QStringList());
-    EXPECT_GE(w.drawing_popup->y(), hud->mapToGlobal(QPoint(0, hud->height())).y());
+    EXPECT_GE(w.drawing_palette()->y(), hud->mapToGlobal(QPoint(0, hud->height())).y());
 
     // Both off: back under the strip.
-    w.challenge->stop();
+    w.challenge_session()->stop();
     w._sync_training_status_bars();
     run_events_for(20);
     const QPoint corner = w.toolbar->mapToGlobal(QPoint(w.toolbar->width(), w.toolbar->height()));
-    EXPECT_EQ(w.drawing_popup->y(), corner.y() + 4);
+    EXPECT_EQ(w.drawing_palette()->y(), corner.y() + 4);
 }
 
 TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
@@ -684,12 +684,12 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     ASSERT_EQ(w.tab_widget->count(), 4);
     EXPECT_EQ(w.tab_widget->tabText(0), QString::fromUtf8("Vị thế mở"));
     EXPECT_EQ(w.tab_widget->tabText(3), QString::fromUtf8("Thống kê"));
-    EXPECT_EQ(w.tab_widget->widget(1), w.history_panel->history_table());
-    EXPECT_EQ(w.tab_widget->widget(2), w.history_panel->fund_history_table());
-    EXPECT_EQ(w.tab_widget->widget(3), w.stats_panel);
+    EXPECT_EQ(w.tab_widget->widget(1), w.history_view()->history_table());
+    EXPECT_EQ(w.tab_widget->widget(2), w.history_view()->fund_history_table());
+    EXPECT_EQ(w.tab_widget->widget(3), w.stats_view());
     EXPECT_EQ(w.tab_widget->currentIndex(), 0);
 
-    QTableWidget* positions = w.positions_panel->table();
+    QTableWidget* positions = w.positions_view()->table();
     EXPECT_EQ(positions->columnCount(), 12);
     EXPECT_EQ(positions->horizontalHeaderItem(11)->text(), "Action");
     ASSERT_EQ(positions->rowCount(), 1);
@@ -706,10 +706,10 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     struct Height {
         QTableWidget* table;
         int px;
-    } heights[] = {{w.positions_panel->table(), 21},
-                   {w.history_panel->history_table(), 18},
-                   {w.history_panel->fund_history_table(), 20},
-                   {w.stats_panel->stats_table(), 20}};
+    } heights[] = {{w.positions_view()->table(), 21},
+                   {w.history_view()->history_table(), 18},
+                   {w.history_view()->fund_history_table(), 20},
+                   {w.stats_view()->stats_table(), 20}};
     for (const Height& h : heights) {
         EXPECT_EQ(h.table->verticalHeader()->defaultSectionSize(), h.px);
         EXPECT_EQ(h.table->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -717,11 +717,11 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
 
     // What a page change refreshes, seen in the panels: each switch comes after a new trade, so
     // a history table asked to refresh rebuilds, and a statistics page refills its filters.
-    QSignalSpy history_rebuilds(w.history_panel, &HistoryPanel::history_table_updated);
+    QSignalSpy history_rebuilds(w.history_view(), &HistoryPanel::history_table_updated);
     int stats_refreshes = 0;
-    w.stats_panel->metrics_source = [&](const NoteFilters& filters) {
+    w.stats_view()->metrics_source = [&](const NoteFilters& filters) {
         ++stats_refreshes;
-        return w.trading_system->get_performance_metrics(filters);
+        return w.engine()->get_performance_metrics(filters);
     };
     struct Switch {
         int index;
@@ -731,15 +731,15 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     int trades = 0;
     for (const Switch& s : switches) {
         const QString note = QStringLiteral("N%1").arg(++trades);
-        engine_of(*w.desk).restore_trade(trade(1.0, day(trades), note));
+        engine_of(*w.trading_desk()).restore_trade(trade(1.0, day(trades), note));
         history_rebuilds.clear();
         stats_refreshes = 0;
         w.tab_widget->setCurrentIndex(s.index);
         EXPECT_EQ(history_rebuilds.count(), s.history_rebuilds) << s.index;
         EXPECT_EQ(stats_refreshes, s.stats_refreshes) << s.index;
         bool refilled = false;
-        for (int row = 0; row < w.stats_panel->open_note_combo()->count(); ++row)
-            refilled = refilled || w.stats_panel->open_note_combo()->itemData(row, Qt::UserRole).toString() == note;
+        for (int row = 0; row < w.stats_view()->open_note_combo()->count(); ++row)
+            refilled = refilled || w.stats_view()->open_note_combo()->itemData(row, Qt::UserRole).toString() == note;
         EXPECT_EQ(refilled, s.index == 3) << s.index;
     }
 }
@@ -749,24 +749,24 @@ TEST_F(LayoutTest, ScrollingTheStripKeepsTheReactionOverlayOverTheCentreZone) {
     w.showNormal();
     w.resize(1000, 700);
     run_events_for(20);
-    QScrollBar* bar = w.trade_control_scroll->horizontalScrollBar();
+    QScrollBar* bar = w.trade_control_scroll_area()->horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     for (int value : {bar->maximum() / 2, bar->maximum()}) {
         bar->setValue(value);
-        const QPoint zone = w.trade_center_zone->mapTo(w.trading_panel, QPoint(0, 0));
-        const int wide = w.reaction_status_overlay->width();
+        const QPoint zone = w.trade_center_zone_widget()->mapTo(w.trading_panel, QPoint(0, 0));
+        const int wide = w.reaction_overlay()->width();
         const int expected_x =
-            std::clamp(zone.x() + (w.trade_center_zone->width() - wide) / 2, 0, w.trading_panel->width() - wide);
-        EXPECT_EQ(w.reaction_status_overlay->x(), expected_x) << value;
+            std::clamp(zone.x() + (w.trade_center_zone_widget()->width() - wide) / 2, 0, w.trading_panel->width() - wide);
+        EXPECT_EQ(w.reaction_overlay()->x(), expected_x) << value;
     }
 }
 
 TEST_F(LayoutTest, HistoryHeaderMenuOpensOnceAfterTheLayoutAndTheConstructorBothWiredIt) {
     LayoutWindow& w = make();
-    QSignalSpy shown(w.history_panel->history_menu(), &QMenu::aboutToShow);
-    emit w.history_panel->history_table()->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+    QSignalSpy shown(w.history_view()->history_menu(), &QMenu::aboutToShow);
+    emit w.history_view()->history_table()->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
     EXPECT_EQ(shown.count(), 1);
-    w.history_panel->history_menu()->hide();
+    w.history_view()->history_menu()->hide();
 }
 
 TEST_F(LayoutTest, EnglishInterfaceTranslatesTextsButNotCodesOrCaptions) {
@@ -775,9 +775,9 @@ TEST_F(LayoutTest, EnglishInterfaceTranslatesTextsButNotCodesOrCaptions) {
     QStringList tabs;
     for (int i = 0; i < w.tab_widget->count(); ++i) tabs.push_back(w.tab_widget->tabText(i));
     EXPECT_EQ(tabs, QStringList({"Open Positions", "Trade History", "Challenge History", "Statistics"}));
-    EXPECT_EQ(w.stats_panel->update_filter_btn()->text(), "Refresh Statistics");
-    EXPECT_EQ(w.positions_panel->table()->item(0, 7)->text(), "0.00");
-    EXPECT_EQ(w.app_update_action->text(), "Versions && updates");
+    EXPECT_EQ(w.stats_view()->update_filter_btn()->text(), "Refresh Statistics");
+    EXPECT_EQ(w.positions_view()->table()->item(0, 7)->text(), "0.00");
+    EXPECT_EQ(w.app_update_menu_action()->text(), "Versions && updates");
     EXPECT_EQ(w.lot_size_input->toolTip(), QString::fromUtf8("Order volume (lot) · Standard 0.01 step"));
     EXPECT_EQ(w.tf_button_group->buttons().first()->text(), "M1");
     QStringList captions;

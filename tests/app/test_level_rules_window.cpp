@@ -25,8 +25,8 @@ void deliver_queued() {
 // Below the date-lock level, trades count only once the replay's start point is committed for
 // the current symbol.
 void commit_start_point(VavororeZiz& w) {
-    if (w.data_session->current_symbol().isEmpty()) w.data_session->name_symbol(QStringLiteral("XAUUSD"));
-    w.level_progress().restore_replay_lock({true, w.data_session->current_symbol(), {}});
+    if (w.loading_session()->current_symbol().isEmpty()) w.loading_session()->name_symbol(QStringLiteral("XAUUSD"));
+    w.level_progress().restore_replay_lock({true, w.loading_session()->current_symbol(), {}});
 }
 
 // The level's windows and origin as a stored level would give them.
@@ -58,7 +58,7 @@ protected:
         return w;
     }
     void close_trade(RecordingWindow& w, double profit, bool has_sl = true) {
-        engine_of(*w.desk).restore_trade(counted_trade(profit));
+        engine_of(*w.trading_desk()).restore_trade(counted_trade(profit));
         w.level_referee().on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl);
     }
 };
@@ -69,13 +69,13 @@ TEST_F(LevelWindowTest, StartDerivesMinutesAndLimitsFromTheStoredProgress) {
         "[Penalty]\ncurrent_dd_limit = 7.5\n");
     RecordingWindow& w = make_window();
     EXPECT_EQ(w.level_progress().practice_minutes(), 60);
-    EXPECT_EQ(w.config->get("Progress", "candles_counted"), QStringLiteral("60"));
-    EXPECT_EQ(w.config->get("Progress", "practice_minutes_counted"), QStringLiteral("60"));
+    EXPECT_EQ(w.settings()->get("Progress", "candles_counted"), QStringLiteral("60"));
+    EXPECT_EQ(w.settings()->get("Progress", "practice_minutes_counted"), QStringLiteral("60"));
     EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 18.0);
     EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, 45.0);
 
-    w.config->set("Progress", "level_real_seconds", "-20");
-    w.config->set("Progress", "current_level", "2");
+    w.settings()->set("Progress", "level_real_seconds", "-20");
+    w.settings()->set("Progress", "current_level", "2");
     w.init_progress_system();
     EXPECT_EQ(w.level_progress().practice_minutes(), 0);
     EXPECT_EQ(w.level_progress().penalty().current_dd_limit, INF);
@@ -113,37 +113,37 @@ TEST_F(LevelWindowTest, AStreakLockShowsItsMessageOnce) {
     for (int i = 0; i < 5; ++i) close_trade(w, -1);
     take_shown_popups();
     close_trade(w, -1);
-    ASSERT_TRUE(w.trading_system->lock_until);
-    EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("loss_streak"));
+    ASSERT_TRUE(w.engine()->lock_until);
+    EXPECT_EQ(w.engine()->lock_reason.value_or(QString()), QStringLiteral("loss_streak"));
     EXPECT_EQ(take_shown_popups().size(), 1);
 }
 
 TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
     RecordingWindow& w = level_window(QStringLiteral("DISCIPLINED"), 4);
-    w.config->set("Settings", "leverage", "1000");
+    w.settings()->set("Settings", "leverage", "1000");
     w.VavororeZiz::apply_user_restrictions();
-    EXPECT_EQ(w.trading_system->leverage, 500);
-    EXPECT_EQ(w.config->get("Settings", "leverage"), QStringLiteral("500"));
-    EXPECT_EQ(w.trading_system->max_positions, 5);
-    ASSERT_TRUE(w.offset_input);
-    EXPECT_TRUE(w.offset_input->isReadOnly());
-    EXPECT_EQ(w.offset_input->toolTip(), QStringLiteral("Level < 6 → không thể chỉnh thời gian lệch (offset)"));
-    w.config->set("Settings", "leverage", "100");
+    EXPECT_EQ(w.engine()->leverage, 500);
+    EXPECT_EQ(w.settings()->get("Settings", "leverage"), QStringLiteral("500"));
+    EXPECT_EQ(w.engine()->max_positions, 5);
+    ASSERT_TRUE(w.offset_field());
+    EXPECT_TRUE(w.offset_field()->isReadOnly());
+    EXPECT_EQ(w.offset_field()->toolTip(), QStringLiteral("Level < 6 → không thể chỉnh thời gian lệch (offset)"));
+    w.settings()->set("Settings", "leverage", "100");
     w.VavororeZiz::apply_user_restrictions();
-    EXPECT_EQ(w.trading_system->leverage, 100);
-    EXPECT_EQ(w.config->get("Settings", "leverage"), QStringLiteral("100"));
+    EXPECT_EQ(w.engine()->leverage, 100);
+    EXPECT_EQ(w.settings()->get("Settings", "leverage"), QStringLiteral("100"));
 
     // Off lifts the cap: the configured leverage, or 500 with none (never the "no cap" mark).
     w.level_progress().restore_training_on(false);
     w.VavororeZiz::apply_user_restrictions();
-    EXPECT_EQ(w.trading_system->leverage, 100);
-    EXPECT_EQ(engine_of(*w.desk)._effective_leverage(), 100);
-    w.config->remove_option("Settings", "leverage");
+    EXPECT_EQ(w.engine()->leverage, 100);
+    EXPECT_EQ(engine_of(*w.trading_desk())._effective_leverage(), 100);
+    w.settings()->remove_option("Settings", "leverage");
     w.VavororeZiz::apply_user_restrictions();
-    EXPECT_EQ(w.trading_system->leverage, 500);
-    EXPECT_EQ(engine_of(*w.desk)._effective_leverage(), 500);
-    EXPECT_EQ(w.trading_system->max_positions, 50);
-    EXPECT_FALSE(w.offset_input->isReadOnly());
+    EXPECT_EQ(w.engine()->leverage, 500);
+    EXPECT_EQ(engine_of(*w.trading_desk())._effective_leverage(), 500);
+    EXPECT_EQ(w.engine()->max_positions, 50);
+    EXPECT_FALSE(w.offset_field()->isReadOnly());
     EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 10.0);  // the limits keep their last values
 }
 
@@ -155,13 +155,13 @@ TEST_F(LevelWindowTest, SwitchOpensAndClosesWindowsAndWritesTheSettings) {
     const std::vector<LevelActiveWindow>& windows = w.level_progress().active_windows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_FALSE(windows.back().end);
-    EXPECT_EQ(w.config->get("Settings", "level_based_training"), QStringLiteral("True"));
+    EXPECT_EQ(w.settings()->get("Settings", "level_based_training"), QStringLiteral("True"));
     w._set_level_training_active(true);
     EXPECT_EQ(windows.size(), 1u);
     w._set_level_training_active(false);
     EXPECT_TRUE(windows.back().end);
-    EXPECT_EQ(w.config->get("Settings", "level_based_training"), QStringLiteral("False"));
-    EXPECT_TRUE(w.config->get("Progress", "level_active_windows").startsWith(QStringLiteral("[{\"start\": ")));
+    EXPECT_EQ(w.settings()->get("Settings", "level_based_training"), QStringLiteral("False"));
+    EXPECT_TRUE(w.settings()->get("Progress", "level_active_windows").startsWith(QStringLiteral("[{\"start\": ")));
 }
 
 // Below level 3 level training hides the labels and axes; switching training off shows them again.
@@ -169,11 +169,11 @@ TEST_F(LevelWindowTest, RestrictionsSetTheLabelsAndAxesFlagTheChartsRead) {
     RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 1);
     w.VavororeZiz::apply_user_restrictions();  // the fixture records the call only
     EXPECT_TRUE(w.hide_labels_axes);
-    EXPECT_EQ(w.config->get("Settings", "hide_labels_axes"), QStringLiteral("True"));
+    EXPECT_EQ(w.settings()->get("Settings", "hide_labels_axes"), QStringLiteral("True"));
     w.level_progress().restore_training_on(false);
     w.VavororeZiz::apply_user_restrictions();  // the fixture records the call only
     EXPECT_FALSE(w.hide_labels_axes);
-    EXPECT_EQ(w.config->get("Settings", "hide_labels_axes"), QStringLiteral("False"));
+    EXPECT_EQ(w.settings()->get("Settings", "hide_labels_axes"), QStringLiteral("False"));
 }
 
 class LevelStopCloseTest : public ChartWindowTest {
@@ -184,7 +184,7 @@ protected:
         load(w, two_days());
         set_start(w, DateTime::from_fields(2024, 3, 4, 12, 7));
         w.add_new_chart();
-        EXPECT_EQ(w.charts.size(), 1u);
+        EXPECT_EQ(w.chart_list().size(), 1u);
         w.level_progress().set_profile(QStringLiteral("FOUNDATION"));
         put_level(w, level);
         w.level_progress().restore_training_on(true);
@@ -198,7 +198,7 @@ TEST_F(LevelStopCloseTest, ThePracticeClockPromotesOnTheTickThatReachesTheTarget
     FixedClock clock(DateTime::from_fields(2024, 3, 4, 12, 0), 5000.0);
     ScopedClock pinned(clock);
     ChartsWindow& w = practising(1);
-    ASSERT_EQ(w.charts.size(), 1u);
+    ASSERT_EQ(w.chart_list().size(), 1u);
     commit_start_point(w);
     w._tick_level_realtime();  // the first reading only starts the count
     const auto tick_seconds = [&](int seconds) {
@@ -265,13 +265,13 @@ TEST_F(LevelStopCloseTest, EveryPractisingTickMarksTheRunAsALevelRun) {
     } rows[] = {{6, false, true}, {3, true, true}, {3, false, false}};
     for (const auto& row : rows) {
         ChartsWindow& w = practising(row.level);
-        ASSERT_EQ(w.charts.size(), 1u);
+        ASSERT_EQ(w.chart_list().size(), 1u);
         if (row.start_locked) commit_start_point(w);
         w._tick_level_realtime();
         clock.advance_seconds(5);
         w._tick_level_realtime();
-        EXPECT_EQ(w._session_used_level, row.marked) << row.level;
-        EXPECT_EQ(w._session_level_start_percent.has_value(), row.marked) << row.level;
+        EXPECT_EQ(w.session_used_level(), row.marked) << row.level;
+        EXPECT_EQ(w.session_level_start_percent().has_value(), row.marked) << row.level;
         if (row.level == 6) {
             EXPECT_EQ(w.level_progress().practice_seconds(), 0.0);
         }
@@ -288,7 +288,7 @@ TEST_F(LevelStopCloseTest, ViolationLiquidatesThroughOneBatchThatCountsNothing) 
     for (const bool auto_exempt : {false, true}) {
         SCOPED_TRACE(auto_exempt ? "auto trading exempt" : "plain");
         ChartsWindow& w = practising(4);
-        ChartWidget* master = w.charts[0];
+        ChartWidget* master = w.chart_list()[0];
         ASSERT_TRUE(master->bars() && master->backtest_idx);
         const double price = master->bars()->column("close").as_double(*master->backtest_idx);
         set_level_windows(w, {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}});
@@ -305,7 +305,7 @@ TEST_F(LevelStopCloseTest, ViolationLiquidatesThroughOneBatchThatCountsNothing) 
             pos.level_active_at_entry = true;
             pos.real_open_time = program_clock().now();
             pos.open_time = master->current_time();
-            engine_of(*w.desk).restore_position(pos);
+            engine_of(*w.trading_desk()).restore_position(pos);
         }
         take_shown_popups();
         w.level_progress().suppress_violation_check(auto_exempt);
@@ -316,15 +316,15 @@ TEST_F(LevelStopCloseTest, ViolationLiquidatesThroughOneBatchThatCountsNothing) 
         flush();
 
         EXPECT_TRUE(result.ok) << result.message.toStdString();
-        EXPECT_TRUE(w.trading_system->positions().empty());
-        ASSERT_EQ(w.trading_system->trade_history().size(), 2u);
-        for (const ClosedTradeRecord& trade : w.trading_system->trade_history())
+        EXPECT_TRUE(w.engine()->positions().empty());
+        ASSERT_EQ(w.engine()->trade_history().size(), 2u);
+        for (const ClosedTradeRecord& trade : w.engine()->trade_history())
             EXPECT_EQ(trade.close_note, QStringLiteral("Thanh lý do vi phạm"));
         EXPECT_EQ(level_changes.count(), 1);  // the reset; no close was recorded
         EXPECT_EQ(w.level_progress().stats().level_trades, 0);
         EXPECT_EQ(w.level_progress().level(), 3);
-        ASSERT_TRUE(w.trading_system->lock_until);
-        EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
+        ASSERT_TRUE(w.engine()->lock_until);
+        EXPECT_EQ(w.engine()->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
         EXPECT_EQ(w.level_progress().violation_check_suppressed(), auto_exempt);
         EXPECT_EQ(take_shown_popups().size(), 1);
         charts_window.reset();

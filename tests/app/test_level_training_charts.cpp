@@ -21,7 +21,7 @@ protected:
         put_level(w, level);
         w.apply_user_restrictions();
         w.add_new_chart();
-        return w.charts.empty() ? nullptr : w.charts.front();
+        return w.chart_list().empty() ? nullptr : w.chart_list().front();
     }
     static bool shown(ChartWidget& chart, const char* axis) {
         return chart.candle_plot->getAxis(QString::fromLatin1(axis))->isVisible();
@@ -47,7 +47,7 @@ TEST_F(LevelChartsTest, LevelsThatHideTheLabelsKeepThePriceAxisAndTheLastCandleL
 TEST_F(LevelChartsTest, AStopLossDragIsHeldAtTheOrdersRisk) {
     ChartWidget* chart = level_chart(3);
     ASSERT_TRUE(chart);
-    TradingDesk& desk = *charts_window->desk;
+    TradingDesk& desk = *charts_window->trading_desk();
     engine_of(desk).config->contract_size = 100;  // no desk method sets the contract
     PositionRecord pos;
     pos.type = QStringLiteral("buy");

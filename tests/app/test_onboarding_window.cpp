@@ -116,7 +116,7 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
         EXPECT_EQ(w.level_progress().level(), c.level);
         EXPECT_FALSE(w.level_progress().replay_lock().active);
         EXPECT_TRUE(w.level_progress().training_on());
-        EXPECT_TRUE(w._startup_mission_shown);
+        EXPECT_TRUE(w.startup_mission_shown());
         EXPECT_EQ(w.calls, (std::vector<QString>{"update_level_icon", "apply_speed_restrictions", "apply_user_restrictions",
                                                  QStringLiteral("story:%1:%2").arg(c.stored_profile).arg(c.level)}));
         const ini::IniFile file = stored(settings_path());
@@ -141,9 +141,9 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
 TEST_F(OnboardingTest, FundingFiguresReachTheEngine) {
     for (const bool with_rec : {true, false}) {
         OnboardingWindow& w = onboarding_window();
-        ASSERT_TRUE(w.desk);
+        ASSERT_TRUE(w.trading_desk());
         w.show_profile_result_popup(QStringLiteral("DISCIPLINED"), finished_survey(QStringLiteral("CAAAA"), with_rec));
-        const TradingSystem& ts = w.desk->engine();
+        const TradingSystem& ts = w.trading_desk()->engine();
         ASSERT_TRUE(ts.user_risk_profile);
         EXPECT_EQ(ts.user_risk_profile->profile, QStringLiteral("DISCIPLINED"));
         EXPECT_EQ(ts.user_risk_profile->risk_level, QStringLiteral("Thấp"));
@@ -184,7 +184,7 @@ TEST_F(OnboardingTest, UnsavedResultIsToldAndKeptInMemory) {
         if (top != &w && top->isVisible()) shown << top;
     for (QWidget* top : shown) top->close();
     EXPECT_EQ(windows_telling(), 1);
-    EXPECT_EQ(w.config->get("User", "survey_completed"), QStringLiteral("True"));
+    EXPECT_EQ(w.settings()->get("User", "survey_completed"), QStringLiteral("True"));
     EXPECT_EQ(w.level_progress().profile(), QStringLiteral("FOUNDATION"));
     EXPECT_EQ(w.calls.back(), QStringLiteral("story:FOUNDATION:1"));
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -200,10 +200,10 @@ TEST_F(OnboardingTest, ClosedSurveyOffersTheStartNoticeAgainOnlyWhileTheLevelWai
         write_settings(QString::fromUtf8(settings));
         OnboardingWindow& w = onboarding_window();
         ASSERT_EQ(w._level_training_waiting_for_start(), waiting);
-        w._training_replay_notice_symbol = QStringLiteral("EURUSD");
+        w.set_training_notice_symbol(QStringLiteral("EURUSD"));
         w.exec_survey = [](UserSurveyDialog&) { return int(QDialog::Rejected); };
         w.init_onboarding_survey();
-        EXPECT_EQ(w._training_replay_notice_symbol.has_value(), !waiting);
+        EXPECT_EQ(w.training_notice_symbol().has_value(), !waiting);
         EXPECT_TRUE(w.calls.empty());  // nothing applied
     }
 }
@@ -243,13 +243,13 @@ TEST_F(OnboardingTest, ARejectedSettingsFileKeepsTheTradersStateOverARestart) {
             int guide_offers = 0;
             w.exec_welcome_box = [&](QMessageBox&) { ++welcomes; };
             w.exec_guide_offer = [&](QMessageBox&) { ++guide_offers; };
-            ASSERT_TRUE(run_loop_until([&] { return w._startup_post_sequence_started; }, 5000));
+            ASSERT_TRUE(run_loop_until([&] { return w.post_startup_started(); }, 5000));
             const std::vector<QString> texts = popup_texts(w);
             take_shown_popups();
             EXPECT_EQ(welcomes, 0);
             EXPECT_EQ(guide_offers, 0);
             EXPECT_EQ(w.level_progress().level(), 3);
-            const TradingSystem& engine = w.desk->engine();
+            const TradingSystem& engine = w.trading_desk()->engine();
             EXPECT_EQ(engine.lock_until, at(2024, 6, 2, 9));
             EXPECT_EQ(engine.funding_cycle_limit, 2000.0);
             EXPECT_EQ(engine.funding_cycles_completed, 1);

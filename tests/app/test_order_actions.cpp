@@ -87,7 +87,7 @@ TEST_F(OrderActionTest, OneClickOnlyWhereTheLevelLeavesItFree) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         OrderActionWindow& w = make_order_window();
-        w.config->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"),
+        w.settings()->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"),
                       row.one_click ? QStringLiteral("True") : QStringLiteral("False"));
         w.level_progress().restore_training_on(row.training);
         w.level_progress().set_profile(QString::fromLatin1(row.profile));
@@ -109,7 +109,7 @@ TEST_F(OrderActionTest, GuardsStopBeforeTheSettingsAreRead) {
     EXPECT_TRUE(action_outcomes(w).empty());
     // A lot of 0 in one-click mode is refused before any chart is looked for.
     w.reaction_allowed = true;
-    w.config->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("True"));
+    w.settings()->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("True"));
     w.lot_size_input->setMinimum(0.0);
     w.lot_size_input->setValue(0.0);
     click(w, true);
@@ -124,7 +124,7 @@ TEST_F(OrderActionTest, SpaceAfterAnOrderButtonPlaysInsteadOfOrderingAgain) {
     // The wallet button shows only an icon; its name says what its menu does.
     EXPECT_EQ(w.btn_wallet->accessibleName(), QString::fromUtf8("Nạp Tiền / Rút Tiền"));
     EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Quản lý vốn"));
-    for (QPushButton* button : {static_cast<QPushButton*>(w.btn_buy), static_cast<QPushButton*>(w.btn_sell)}) {
+    for (QPushButton* button : {static_cast<QPushButton*>(w.buy_button()), static_cast<QPushButton*>(w.sell_button())}) {
         SCOPED_TRACE(button->objectName().toStdString());
         w.setFocus();
         w.calls.clear();
@@ -132,7 +132,7 @@ TEST_F(OrderActionTest, SpaceAfterAnOrderButtonPlaysInsteadOfOrderingAgain) {
         // The key goes where the window's focus is (a floating palette may hold the activation).
         QWidget* focused = w.focusWidget();
         QTest::keyClick(focused ? focused : &w, Qt::Key_Space);
-        EXPECT_EQ(w.calls, (std::vector<QString>{button == w.btn_buy ? "dialog:buy" : "dialog:sell", "toggle_backtest"}));
+        EXPECT_EQ(w.calls, (std::vector<QString>{button == w.buy_button() ? "dialog:buy" : "dialog:sell", "toggle_backtest"}));
     }
 }
 

@@ -35,8 +35,8 @@ protected:
         w.resize(1366, 768);
         w.show();
         add_master_chart(w, 2000.0, 2000.3);
-        engine_of(*w.desk).account_balance = balance;
-        w.data_session->name_symbol("XAUUSD");
+        engine_of(*w.trading_desk()).account_balance = balance;
+        w.loading_session()->name_symbol("XAUUSD");
         w.lot_size_input->setValue(0.01);
         return w;
     }
@@ -156,8 +156,8 @@ TEST_F(OrderEntryTest, EnterAndOkFinishAValueStillBeingTyped) {
                 d->btns->button(QDialogButtonBox::Ok)->click();
         });
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-        ASSERT_EQ(w.trading_system->positions().size(), 1u);
-        EXPECT_NEAR(w.trading_system->positions()[0].stop_loss.value_or(0.0), 1857.80, 0.005);
+        ASSERT_EQ(w.engine()->positions().size(), 1u);
+        EXPECT_NEAR(w.engine()->positions()[0].stop_loss.value_or(0.0), 1857.80, 0.005);
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     put_level(w, 1);
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     w.apply_user_restrictions();
-    ASSERT_EQ(w.trading_system->max_positions, 0);
+    ASSERT_EQ(w.engine()->max_positions, 0);
     put_level(w, w.level_progress().level(), 18 * 60 + 5);
     EXPECT_EQ(buy(w), nullptr);
     ASSERT_FALSE(popup_texts(w).empty());
@@ -192,13 +192,13 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
 
     put_level(w, 2);
     w.apply_user_restrictions();
-    ASSERT_EQ(w.trading_system->max_positions, 1);
+    ASSERT_EQ(w.engine()->max_positions, 1);
     PositionRecord open;
     open.type = "buy";
     open.lot_size = 0.01;
     open.open_price = 2000.3;
     open.status = "open";
-    engine_of(*w.desk).replace_positions({open});
+    engine_of(*w.trading_desk()).replace_positions({open});
     OrderDialog* d = buy(w);
     ASSERT_TRUE(d);
     d->sl_input->setText(u("1998.30"));
@@ -207,7 +207,7 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     d->note_edit->setPlainText(u("thử"));
     const QStringList boxes = boxes_while([d] { d->btns->button(QDialogButtonBox::Ok)->click(); });
     EXPECT_EQ(boxes, QStringList{u("Lỗi đặt lệnh|Level 2 cho phép tối đa 1 vị thế mở cùng lúc.")});
-    EXPECT_EQ(w.trading_system->positions().size(), 1u);
+    EXPECT_EQ(w.engine()->positions().size(), 1u);
 }
 
 // The keyboard reaches the dialog BUY opens, so Escape cancels it as in every dialog: only a real
@@ -225,7 +225,7 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QTest::mouseClick(w.btn_buy, Qt::LeftButton);
+    QTest::mouseClick(w.buy_button(), Qt::LeftButton);
     const QList<OrderDialog*> open = w.findChildren<OrderDialog*>();
     ASSERT_EQ(open.size(), 1);
     QPointer<OrderDialog> dialog = open.front();
@@ -237,7 +237,7 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
     ASSERT_TRUE(keyboard_there) << "the keyboard stayed with the main window";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(!dialog || !dialog->isVisible());
-    EXPECT_TRUE(w.trading_system->positions().empty());
+    EXPECT_TRUE(w.engine()->positions().empty());
 }
 
 }  // namespace

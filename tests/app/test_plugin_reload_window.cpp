@@ -73,10 +73,10 @@ QStringList custom_rows(QComboBox& combo) {
 
 TEST_F(PluginWindowTest, ComboRebuildKeepsOneSectionAtTheEnd) {
     PluginWindow& w = make();
-    QComboBox& combo = *w.indicator_combo;
+    QComboBox& combo = *w.indicator_selector();
     int selections = 0;
     QObject::connect(&combo, &QComboBox::currentTextChanged, [&](const QString&) { ++selections; });
-    w.external_indicators = registry_with({line_meta("USER_B", "Bee"), line_meta("USER_A")});
+    w.set_plugin_registry(registry_with({line_meta("USER_B", "Bee"), line_meta("USER_A")}));
     {
         const QSignalBlocker quiet(&combo);
         combo.setCurrentIndex(3);
@@ -99,14 +99,14 @@ TEST_F(PluginWindowTest, ComboRebuildKeepsOneSectionAtTheEnd) {
     set_ui_language("vi");
     w._refresh_external_indicator_combo();
     EXPECT_EQ(custom_rows(combo).size(), 3);
-    w.external_indicators = registry_with({});
+    w.set_plugin_registry(registry_with({}));
     w._refresh_external_indicator_combo();
     EXPECT_TRUE(custom_rows(combo).isEmpty());
 }
 
 TEST_F(PluginWindowTest, UsageCountsChartsPerPlugin) {
     PluginWindow& w = make();
-    w.external_indicators = registry_with({line_meta("USER_A"), line_meta("USER_B")});
+    w.set_plugin_registry(registry_with({line_meta("USER_A"), line_meta("USER_B")}));
     PluginChart one, two;
     auto add_item = [](PluginChart& c, const QString& name, const QString& kind = "external") {
         auto item = std::make_shared<indicators::IndicatorItem>();
@@ -119,10 +119,10 @@ TEST_F(PluginWindowTest, UsageCountsChartsPerPlugin) {
     add_item(two, "USER_A");
     add_item(two, "USER_GONE");
     add_item(two, "USER_B", "overlay");
-    w.charts = {&one.chart, &two.chart};
+    w.set_chart_list({&one.chart, &two.chart});
     const std::map<QString, int> expected{{"USER_A", 2}};
     EXPECT_EQ(w.get_custom_indicator_usage_counts(), expected);
-    w.charts.clear();
+    w.set_chart_list({});
 }
 
 TEST_F(PluginWindowTest, ReloadKeepsEveryIndicator) {
@@ -142,7 +142,7 @@ TEST_F(PluginWindowTest, ReloadKeepsEveryIndicator) {
     ASSERT_TRUE(m.add_indicator({{"name", "USER_C"}}));
     const QString a_id = m.items[0]->indicator_id;
     const auto old_b = m.items[2];
-    w.charts = {&c.chart};
+    w.set_chart_list({&c.chart});
 
     // USER_B disappears from the folder; USER_C now fails at its first drawing.
     w.next = registry_with({line_meta("USER_A"), line_meta("USER_C")});
@@ -168,7 +168,7 @@ TEST_F(PluginWindowTest, ReloadKeepsEveryIndicator) {
     EXPECT_TRUE(c.host.popups.empty());
     // The kept records are saved with their settings.
     EXPECT_EQ(m.get_serializable_configs().size(), 4u);
-    w.charts.clear();
+    w.set_chart_list({});
 }
 
 TEST_F(PluginWindowTest, BurstOfChangesSchedulesOneReload) {
@@ -176,12 +176,12 @@ TEST_F(PluginWindowTest, BurstOfChangesSchedulesOneReload) {
     w.next = registry_with({});
     const int before = w.scans;
     for (int i = 0; i < 3; ++i) w._schedule_external_indicator_reload();
-    EXPECT_TRUE(w._indicator_reload_pending);
+    EXPECT_TRUE(w.plugin_reload_pending());
     w._auto_reload_external_indicators();
-    EXPECT_FALSE(w._indicator_reload_pending);
+    EXPECT_FALSE(w.plugin_reload_pending());
     EXPECT_EQ(w.scans, before + 1);
     w._schedule_external_indicator_reload();
-    EXPECT_TRUE(w._indicator_reload_pending);
+    EXPECT_TRUE(w.plugin_reload_pending());
 }
 
 }  // namespace

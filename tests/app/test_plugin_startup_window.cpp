@@ -70,7 +70,7 @@ protected:
     RecordingWindow& window_past_its_first_scan() {
         RecordingWindow& w = make_window();
         EXPECT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
         EXPECT_EQ(take_shown_popups().size(), 1);
         indicators::set_plugin_call_limit_ms(600000);
         return w;
@@ -110,10 +110,10 @@ TEST_F(PluginStartupTest, TheWindowOpensWhileAPluginBlocksAtImportWhichIsLeftOut
     QTimer::singleShot(0, &w, [&] { answered = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
     EXPECT_EQ(outcome(), (QStringList{QString::fromUtf8("blocks.py: error: Plugin nạp quá 5 giây nên đã bị bỏ qua"),
                                     "fine.py: loaded"}));
-    EXPECT_GE(w.indicator_combo->findData(QStringLiteral("USER_FINE")), 0);
+    EXPECT_GE(w.indicator_selector()->findData(QStringLiteral("USER_FINE")), 0);
     EXPECT_EQ(take_shown_popups(), QStringList{QString::fromUtf8("Plugin blocks.py nạp quá 5 giây nên đã bị bỏ qua")});
     QTest::qWait(0);
     EXPECT_TRUE(take_shown_popups().isEmpty());
@@ -127,12 +127,12 @@ TEST_F(PluginStartupTest, TheWindowOpensWhileAPluginBlocksAtImportWhichIsLeftOut
 // gate until the event loop has turned.
 TEST_F(PluginStartupTest, TheFirstScanWaitsForTheStartsEndNotForTheWindowsBuild) {
     RecordingWindow& w = make_window();
-    EXPECT_TRUE(w.external_indicators_loading);
+    EXPECT_TRUE(w.plugins_loading());
     EXPECT_FALSE(hold_gate()) << "an import already runs while the window is built";
     ASSERT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));
     release_gate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
-    EXPECT_GE(w.indicator_combo->findData(QStringLiteral("USER_FINE")), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
+    EXPECT_GE(w.indicator_selector()->findData(QStringLiteral("USER_FINE")), 0);
     take_shown_popups();
 }
 
@@ -144,13 +144,13 @@ TEST_F(PluginStartupTest, RestoredPluginIndicatorsAppearWhenTheirPluginArrivesAn
     ChartsWindow& w = make_charts_window();
     ASSERT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));
     load(w, two_days());
-    w.data_session->name_symbol("XAUUSD");
+    w.loading_session()->name_symbol("XAUUSD");
     set_start(w, at(2024, 3, 4, 12, 7));
     w.add_new_chart();
-    ASSERT_EQ(w.charts.size(), 1u);
-    auto* manager = dynamic_cast<indicators::PluginIndicatorManager*>(w.charts.front()->indicator_manager());
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    auto* manager = dynamic_cast<indicators::PluginIndicatorManager*>(w.chart_list().front()->indicator_manager());
     ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(w.external_indicators_loading);
+    ASSERT_TRUE(w.plugins_loading());
     const auto saved = [](const char* name, const char* id) {
         return indicators::OrderedConfig{{"name", name}, {"indicator_id", id}, {"params", QVariantMap{}}};
     };
@@ -159,7 +159,7 @@ TEST_F(PluginStartupTest, RestoredPluginIndicatorsAppearWhenTheirPluginArrivesAn
     EXPECT_EQ(manager->deferred_external_configs.size(), 2u);
 
     release_gate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
     QStringList drawn;
     for (const auto& record : manager->items)
         if (record->kind == "external") drawn << record->name + "/" + record->indicator_id;
@@ -181,20 +181,20 @@ TEST_F(PluginStartupTest, AReloadFromTheManagerRunsBehindTheWindowAndItsListReac
               (QStringList{QString::fromUtf8("⚠ Lỗi blocks.py"), QString::fromUtf8("○ Sẵn sàng fine.py")}));
 
     dialog.reload_btn->click();
-    ASSERT_TRUE(w.external_indicators_loading);
+    ASSERT_TRUE(w.plugins_loading());
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(50);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, 60000));
-    EXPECT_TRUE(w.external_indicators_loading) << "the reload ended while its import was still blocked";
+    EXPECT_TRUE(w.plugins_loading()) << "the reload ended while its import was still blocked";
     EXPECT_EQ(rows(*dialog.table), QStringList{QString::fromUtf8("Đang quét... ")});
     EXPECT_FALSE(dialog.reload_btn->isEnabled());
 
     release_gate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
     EXPECT_EQ(outcome(), (QStringList{"blocks.py: loaded", "fine.py: loaded"}));
-    EXPECT_GE(w.indicator_combo->findData(QStringLiteral("USER_BLOCKS")), 0);
+    EXPECT_GE(w.indicator_selector()->findData(QStringLiteral("USER_BLOCKS")), 0);
     EXPECT_EQ(rows(*dialog.table),
               (QStringList{QString::fromUtf8("○ Sẵn sàng blocks.py"), QString::fromUtf8("○ Sẵn sàng fine.py")}));
     EXPECT_TRUE(dialog.reload_btn->isEnabled());
@@ -208,7 +208,7 @@ TEST_F(PluginStartupTest, AReloadLeavesAPluginThatBlocksAtImportOutAndNamesItOnc
     RecordingWindow& w = make_window();
     ASSERT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));
     release_gate();  // the first scan's import ends: everything loads
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
     ASSERT_EQ(outcome(), (QStringList{"blocks.py: loaded", "fine.py: loaded"}));
 
     indicators::set_plugin_call_limit_ms(300);
@@ -216,11 +216,11 @@ TEST_F(PluginStartupTest, AReloadLeavesAPluginThatBlocksAtImportOutAndNamesItOnc
         SCOPED_TRACE(reload);
         w.reload_external_indicators(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
         EXPECT_EQ(outcome(), (QStringList{QString::fromUtf8("blocks.py: error: Plugin nạp quá 5 giây nên đã bị bỏ qua"),
                                           "fine.py: loaded"}));
-        EXPECT_GE(w.indicator_combo->findData(QStringLiteral("USER_FINE")), 0);
-        EXPECT_LT(w.indicator_combo->findData(QStringLiteral("USER_BLOCKS")), 0);
+        EXPECT_GE(w.indicator_selector()->findData(QStringLiteral("USER_FINE")), 0);
+        EXPECT_LT(w.indicator_selector()->findData(QStringLiteral("USER_BLOCKS")), 0);
         EXPECT_EQ(take_shown_popups(),
                   reload == 0 ? QStringList{QString::fromUtf8("Plugin blocks.py nạp quá 5 giây nên đã bị bỏ qua")}
                               : QStringList{});
@@ -235,7 +235,7 @@ TEST_F(PluginStartupTest, ClosingTheWindowDuringAReloadDoesNotWaitForTheBlockedI
     WindowPluginManagerHost host(w);
     auto* dialog = new indicators::ExternalIndicatorManagerDialog(&host, &w);
     dialog->reload_plugins();
-    ASSERT_TRUE(w.external_indicators_loading);
+    ASSERT_TRUE(w.plugins_loading());
     EXPECT_EQ(rows(*dialog->table), QStringList{"Scanning... "});
     w.close();
     window.reset();

@@ -20,7 +20,7 @@ public:
     using RecordingWindow::RecordingWindow;
     int scans = 0;
     void _scan_external_indicators(std::function<void(indicators::PluginScan)> done) override {
-        if (_external_indicator_rescans != 0) ++scans;
+        if (plugin_rescans() != 0) ++scans;
         indicators::PluginScan scan;
         scan.registry = std::make_shared<indicators::PluginRegistry>();
         done(std::move(scan));
@@ -48,7 +48,7 @@ protected:
         WindowTest::TearDown();
     }
     QStringList watched() const {
-        QStringList all = w->_indicator_watcher->directories() + w->_indicator_watcher->files();
+        QStringList all = w->plugin_folder_watcher()->directories() + w->plugin_folder_watcher()->files();
         for (QString& path : all) path = QDir(folder).relativeFilePath(path);
         all.sort();
         return all;
@@ -74,7 +74,7 @@ TEST_F(PluginWatcherTest, WatchesThePluginFilesAndReloadsOncePerBurst) {
     ASSERT_TRUE(QFile::link(outside.path() + "/tree", dir.filePath("linked_tree")));
 
     w = std::make_unique<WatchedWindow>(options());
-    ASSERT_TRUE(w->_indicator_watcher);
+    ASSERT_TRUE(w->plugin_folder_watcher());
     EXPECT_EQ(watched(), QStringList({".", "deep/er/inner.py", "top.py"}));
 
     // Nothing watched changes: a file behind a link, an "_" name, a new file in a subfolder.
@@ -85,7 +85,7 @@ TEST_F(PluginWatcherTest, WatchesThePluginFilesAndReloadsOncePerBurst) {
     write_file(dir.filePath("deep/fresh.py"), "# new\n");
     run_events_for(SETTLE_MS);
     EXPECT_EQ(w->scans, before);
-    EXPECT_FALSE(w->_indicator_reload_pending);
+    EXPECT_FALSE(w->plugin_reload_pending());
 
     // Three saves of watched files at once: one reload, which rebuilds the list from the disk.
     append(dir.filePath("deep/er/inner.py"), "x = 1\n");
@@ -94,7 +94,7 @@ TEST_F(PluginWatcherTest, WatchesThePluginFilesAndReloadsOncePerBurst) {
     EXPECT_TRUE(wait_until([&] { return w->scans > before; }));
     run_events_for(SETTLE_MS);
     EXPECT_EQ(w->scans, before + 1);
-    EXPECT_FALSE(w->_indicator_reload_pending);
+    EXPECT_FALSE(w->plugin_reload_pending());
     EXPECT_EQ(watched(), QStringList({".", "deep/er/inner.py", "deep/fresh.py", "top.py"}));
 
     // A later change, now to a file the rebuilt list holds, and a file new in the folder itself.

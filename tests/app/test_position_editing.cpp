@@ -165,12 +165,12 @@ class EditingWindow : public VavororeZiz {
 public:
     AnsweredOnboardingBoxes _onboarding_boxes{*this};
     explicit EditingWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
-        QObject::connect(positions_panel, &PositionsPanel::positions_table_updated, this, [this] {
+        QObject::connect(positions_view(), &PositionsPanel::positions_table_updated, this, [this] {
             calls.push_back("table");
             // Another thread must be able to take the lock: the commit has let it go.
             std::thread probe([this] {
-                lock_free_at_refresh = trading_system->positions_lock.try_lock();
-                if (lock_free_at_refresh) trading_system->positions_lock.unlock();
+                lock_free_at_refresh = engine()->positions_lock.try_lock();
+                if (lock_free_at_refresh) engine()->positions_lock.unlock();
             });
             probe.join();
         });
@@ -190,7 +190,7 @@ protected:
         EditingWindow& w = *win;
         add_master_chart(w, 2001.0, 2001.5);
         QObject::connect(&w, &VavororeZiz::status_update, [this](const QString& text) { statuses.push_back(text); });
-        w.positions_panel->columns_saved_box = [this](const QString& title, const QString& text) { saved.push_back(title + "|" + text); };
+        w.positions_view()->columns_saved_box = [this](const QString& title, const QString& text) { saved.push_back(title + "|" + text); };
         return w;
     }
     // `finish` completes the record before it is put in.
@@ -198,20 +198,20 @@ protected:
                                      const std::function<void(PositionRecord&)>& finish = {}) {
         PositionRecord p;
         p.trade_id = trade_id;
-        p.asset = w.trading_system->symbol;
+        p.asset = w.engine()->symbol;
         p.type = QString(type);
         p.open_price = 2000.0;
         p.lot_size = 0.01;
         p.status = QStringLiteral("open");
         p.open_time = at(2024, 3, 4);
         if (finish) finish(p);
-        engine_of(*w.desk).restore_position(p);
-        return w.trading_system->positions().back();
+        engine_of(*w.trading_desk()).restore_position(p);
+        return w.engine()->positions().back();
     }
     // Right-clicks a cell of the table; the runner answers for the dialog, if one opens.
     void right_click(EditingWindow& w, int row, int column) {
-        w.positions_panel->update_positions_table();
-        QTableWidget* t = w.positions_panel->table();
+        w.positions_view()->update_positions_table();
+        QTableWidget* t = w.positions_view()->table();
         t->resize(1400, 400);
         QTableWidgetItem* item = t->item(row, column);
         ASSERT_NE(item, nullptr);
@@ -226,10 +226,10 @@ protected:
 
 TEST_F(PositionEditingTest, ColumnMenuOffersElevenBoxesAndSavesOnlyFromItsEntry) {
     EditingWindow& w = make();
-    QMenu* menu = w.positions_panel->columns_menu();
+    QMenu* menu = w.positions_view()->columns_menu();
     ASSERT_NE(menu, nullptr);
     QStringList labels;
-    for (const auto& [column, box] : w.positions_panel->column_checkboxes()) labels.push_back(box->text());
+    for (const auto& [column, box] : w.positions_view()->column_checkboxes()) labels.push_back(box->text());
     EXPECT_EQ(labels, QStringList({"Type", "Price", "Time", "Lot Size", "SL", "TP", "Spread Cost", "Net Profit",
                                    "Status", "OCO ID", "Note"}));
     const QList<QAction*> actions = menu->actions();
@@ -238,27 +238,27 @@ TEST_F(PositionEditingTest, ColumnMenuOffersElevenBoxesAndSavesOnlyFromItsEntry)
     EXPECT_EQ(actions[12]->text(), QString::fromUtf8("Lưu cấu hình cột"));
 
     // Unchecked but not saved: the next popup shows the table as it is.
-    w.positions_panel->column_checkboxes()[1].second->setChecked(false);
-    w.positions_panel->show_columns_context_menu(QPoint(5, 5));
+    w.positions_view()->column_checkboxes()[1].second->setChecked(false);
+    w.positions_view()->show_columns_context_menu(QPoint(5, 5));
     menu->hide();
-    EXPECT_TRUE(w.positions_panel->column_checkboxes()[1].second->isChecked());
-    EXPECT_FALSE(w.positions_panel->table()->isColumnHidden(1));
-    EXPECT_FALSE(w.config->value("UI", "positions_columns_visible").has_value());
+    EXPECT_TRUE(w.positions_view()->column_checkboxes()[1].second->isChecked());
+    EXPECT_FALSE(w.positions_view()->table()->isColumnHidden(1));
+    EXPECT_FALSE(w.settings()->value("UI", "positions_columns_visible").has_value());
     EXPECT_TRUE(saved.empty());
 
-    w.positions_panel->column_checkboxes()[1].second->setChecked(false);
-    w.positions_panel->column_checkboxes()[2].second->setChecked(false);
+    w.positions_view()->column_checkboxes()[1].second->setChecked(false);
+    w.positions_view()->column_checkboxes()[2].second->setChecked(false);
     actions[12]->trigger();
-    EXPECT_TRUE(w.positions_panel->table()->isColumnHidden(1));
-    EXPECT_TRUE(w.positions_panel->table()->isColumnHidden(2));
+    EXPECT_TRUE(w.positions_view()->table()->isColumnHidden(1));
+    EXPECT_TRUE(w.positions_view()->table()->isColumnHidden(2));
     const QString stored = "True,False,False,True,True,True,True,True,True,True,True,True";
-    EXPECT_EQ(w.config->value("UI", "positions_columns_visible").value_or(""), stored);
+    EXPECT_EQ(w.settings()->value("UI", "positions_columns_visible").value_or(""), stored);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], QString::fromUtf8("Đã lưu|Cấu hình hiển thị cột đã được lưu!"));
 
     // The history menu's later save keeps our key in the file.
-    w.history_panel->message_box = [](QWidget*, const QString&, const QString&, const QString&) {};
-    w.history_panel->apply_history_column_visibility();
+    w.history_view()->message_box = [](QWidget*, const QString&, const QString&, const QString&) {};
+    w.history_view()->apply_history_column_visibility();
     const ini::IniFile file = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document;
     EXPECT_EQ(file.value("UI", "positions_columns_visible").value_or(""), stored);
     EXPECT_TRUE(file.value("UI", "history_columns_visible").has_value());
@@ -267,10 +267,10 @@ TEST_F(PositionEditingTest, ColumnMenuOffersElevenBoxesAndSavesOnlyFromItsEntry)
 TEST_F(PositionEditingTest, StoredChoiceShowsInTheFirstPopup) {
     write_settings("[UI]\npositions_columns_visible = True,True,True,True,False,True,True,True,True,True,False,True\n");
     EditingWindow& w = make();
-    w.positions_panel->show_columns_context_menu(QPoint(5, 5));
-    w.positions_panel->columns_menu()->hide();
+    w.positions_view()->show_columns_context_menu(QPoint(5, 5));
+    w.positions_view()->columns_menu()->hide();
     std::vector<int> unchecked;
-    for (const auto& [column, box] : w.positions_panel->column_checkboxes())
+    for (const auto& [column, box] : w.positions_view()->column_checkboxes())
         if (!box->isChecked()) unchecked.push_back(column);
     EXPECT_EQ(unchecked, (std::vector<int>{4, 10}));
 }
@@ -283,7 +283,7 @@ TEST_F(PositionEditingTest, EditorOpensOnlyOnTheLevelCellsOfOpenPositions) {
     order.price = 1990.0;
     order.lot_size = 0.01;
     order.time = at(2024, 3, 4, 0, 5);
-    w.charts.front()->list_pending_order(order);
+    w.chart_list().front()->list_pending_order(order);
     QStringList opened;
     w.position_dialog_runner = [&opened](QDialog& d) {
         opened.push_back(d.windowTitle());
@@ -333,13 +333,13 @@ TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
             p.stop_loss = 1234.0;
             p.take_profit = 1234.0;
         });
-        engine_of(*w.desk).price_decimals = 2;
+        engine_of(*w.trading_desk()).price_decimals = 2;
         w.position_dialog_runner = [&row](QDialog& d) {
             static_cast<SlTpDialog&>(d).price_input->setText(row.typed);
             return int(QDialog::Accepted);
         };
         right_click(w, 1, row.column);
-        const PositionRecord& after = w.trading_system->positions()[0];
+        const PositionRecord& after = w.engine()->positions()[0];
         const std::optional<double> level = row.column == 4 ? after.stop_loss : after.take_profit;
         const bool refused = row.message != nullptr;
         EXPECT_EQ(level, refused ? std::optional<double>(1234.0) : row.stored) << row.side << " " << row.typed;
@@ -360,31 +360,31 @@ TEST_F(PositionEditingTest, EditorWritesThePositionItWasOpenedForWhileTheListMov
     add(w, "B");
     // Opened on B (row 2); A closes during the modal wait, so B moves to index 0.
     w.position_dialog_runner = [&w](QDialog& d) {
-        test::drop_position(engine_of(*w.desk), 0);
+        test::drop_position(engine_of(*w.trading_desk()), 0);
         static_cast<SlTpDialog&>(d).price_input->setText("1995");
         return int(QDialog::Accepted);
     };
     right_click(w, 2, 4);
-    ASSERT_EQ(w.trading_system->positions().size(), 1u);
-    EXPECT_EQ(w.trading_system->positions()[0].stop_loss, 1995.0);
+    ASSERT_EQ(w.engine()->positions().size(), 1u);
+    EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1995.0);
 
     // Opened on C, which closes meanwhile: the trader is told and B, now at C's place, is left
     // as it is.
     add(w, "C");
     {
-        std::vector<PositionRecord> list = w.trading_system->positions();
+        std::vector<PositionRecord> list = w.engine()->positions();
         std::swap(list[0], list[1]);  // C, B
-        engine_of(*w.desk).replace_positions(std::move(list));
+        engine_of(*w.trading_desk()).replace_positions(std::move(list));
     }
     w.position_dialog_runner = [&w](QDialog& d) {
-        test::drop_position(engine_of(*w.desk), 0);
+        test::drop_position(engine_of(*w.trading_desk()), 0);
         static_cast<SlTpDialog&>(d).price_input->setText("1990");
         return int(QDialog::Accepted);
     };
     right_click(w, 1, 4);
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8("Vị thế này đã được đóng.")});
-    EXPECT_EQ(w.trading_system->positions()[0].trade_id, "B");
-    EXPECT_EQ(w.trading_system->positions()[0].stop_loss, 1995.0);
+    EXPECT_EQ(w.engine()->positions()[0].trade_id, "B");
+    EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1995.0);
 }
 
 TEST_F(PositionEditingTest, DialogsSlowARunningReplayAndSetItBack) {
@@ -402,7 +402,7 @@ TEST_F(PositionEditingTest, DialogsSlowARunningReplayAndSetItBack) {
         for (const int answer : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
             EditingWindow& w = make();
             add(w, "a");
-            ChartWidget* chart = w.charts.front();
+            ChartWidget* chart = w.chart_list().front();
             chart->speed = 10;
             chart->is_backtest_running = row.running;
             int seen = -1;
@@ -434,13 +434,13 @@ TEST_F(PositionEditingTest, TrailingAcceptHandsTheChangeToTheEngineForTheSamePos
         title = dialog.windowTitle();
         shown = dialog.trailing_distance_input->value();
         dialog.trailing_checkbox->setChecked(true);
-        test::drop_position(engine_of(*w.desk), 0);  // A closes
+        test::drop_position(engine_of(*w.trading_desk()), 0);  // A closes
         return int(QDialog::Accepted);
     };
     w.show_trailing_sl_dialog(1);
     EXPECT_EQ(title, QString::fromUtf8("Thiết lập Trailing SL - Vị thế 1"));
     EXPECT_DOUBLE_EQ(shown, 250000.0);
-    const PositionRecord& b = w.trading_system->positions()[0];
+    const PositionRecord& b = w.engine()->positions()[0];
     EXPECT_EQ(b.trade_id, "B");
     EXPECT_TRUE(b.trailing_sl_enabled.value_or(false));
     EXPECT_DOUBLE_EQ(b.trailing_distance.value_or(0.0), 10.0);
@@ -455,11 +455,11 @@ TEST_F(PositionEditingTest, TrailingAcceptHandsTheChangeToTheEngineForTheSamePos
 TEST_F(PositionEditingTest, TrailingLeavesARunningStopAloneAndTellsRefusals) {
     EditingWindow& w = make();
     add(w, "A");
-    ASSERT_TRUE(engine_of(*w.desk).enable_trailing_sl(0, 10.0).ok);
-    test::edit_position(engine_of(*w.desk), 0, [](PositionRecord& p) { p.stop_loss = 2000.5; });  // trailed into profit since
+    ASSERT_TRUE(engine_of(*w.trading_desk()).enable_trailing_sl(0, 10.0).ok);
+    test::edit_position(engine_of(*w.trading_desk()), 0, [](PositionRecord& p) { p.stop_loss = 2000.5; });  // trailed into profit since
     w.position_dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
     w.show_trailing_sl_dialog(0);
-    EXPECT_EQ(w.trading_system->positions()[0].stop_loss, 2000.5);
+    EXPECT_EQ(w.engine()->positions()[0].stop_loss, 2000.5);
     EXPECT_TRUE(statuses.empty());
 
     // Out of range: no window at all.
@@ -477,9 +477,9 @@ TEST_F(PositionEditingTest, TrailingLeavesARunningStopAloneAndTellsRefusals) {
         std::function<void(EditingWindow&)> during;
         const char* message;
     } refusals[] = {
-        {"closed", [](EditingWindow& ew) { engine_of(*ew.desk).replace_positions({}); }, "Vị thế này đã được đóng."},
+        {"closed", [](EditingWindow& ew) { engine_of(*ew.trading_desk()).replace_positions({}); }, "Vị thế này đã được đóng."},
         {"no open price", [](EditingWindow& ew) {
-             test::edit_position(engine_of(*ew.desk), 0, [](PositionRecord& p) { p.open_price.reset(); });
+             test::edit_position(engine_of(*ew.trading_desk()), 0, [](PositionRecord& p) { p.open_price.reset(); });
          }, nullptr},
     };
     for (const auto& row : refusals) {

@@ -123,14 +123,14 @@ protected:
         return *panel;
     }
     static void quotes(PanelWindow& w, double bid, double ask) {
-        w.charts.front()->edit_cursor().last_close_price = bid;
-        w.charts.front()->edit_cursor().current_ask_price = ask;
-        w.desk->set_quote(bid, ask);
+        w.chart_list().front()->edit_cursor().last_close_price = bid;
+        w.chart_list().front()->edit_cursor().current_ask_price = ask;
+        w.trading_desk()->set_quote(bid, ask);
     }
     // `finish` completes the record before it is put in.
     static const PositionRecord& add_position(PanelWindow& w, const QString& trade_id, double open_price = 2000.0,
                                               const std::function<void(PositionRecord&)>& finish = {}) {
-        return restore_open_position(engine_of(*w.desk), trade_id, open_price, finish);
+        return restore_open_position(engine_of(*w.trading_desk()), trade_id, open_price, finish);
     }
     static void add_pending(PanelWindow& w, double price, const QString& oco = {}) {
         PendingOrder o;
@@ -139,7 +139,7 @@ protected:
         o.lot_size = 0.02;
         o.time = at(2024, 3, 4, 0, 5);
         if (!oco.isEmpty()) o.oco_id = oco;
-        w.charts.front()->list_pending_order(o);
+        w.chart_list().front()->list_pending_order(o);
     }
     // Button n of a row's Action cell, as the table paints it; a click presses and releases the
     // mouse on it in the shown table.
@@ -189,12 +189,12 @@ protected:
 TEST_F(PositionsWindowTest, DialogStartsUnconfirmableAndBuildsTheCloseNote) {
     PanelWindow& w = make();
     add_position(w, "a1");
-    CloseConfirmDialog one(0, w.trading_system, w.charts.front(), &w, false, &w.chart_host());
+    CloseConfirmDialog one(0, w.engine(), w.chart_list().front(), &w, false, &w.chart_host());
     EXPECT_EQ(one.windowTitle(), QString::fromUtf8("Xác nhận đóng lệnh"));
     EXPECT_EQ(one.size(), QSize(380, 420));
     EXPECT_TRUE(one.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(one.testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_EQ(one.pnl_display->text(), w.converter->format(*engine_of(*w.desk).calculate_unrealized_profit()[0].net_profit));
+    EXPECT_EQ(one.pnl_display->text(), w.currency_converter()->format(*engine_of(*w.trading_desk()).calculate_unrealized_profit()[0].net_profit));
     EXPECT_EQ(one.timer->interval(), 200);
     EXPECT_FALSE(one.btn_ok->isEnabled());
     int required = 0;
@@ -228,7 +228,7 @@ TEST_F(PositionsWindowTest, DialogStartsUnconfirmableAndBuildsTheCloseNote) {
 
     // In English the items read translated, yet the note keeps the stored Vietnamese texts.
     set_ui_language("en");
-    CloseConfirmDialog all(-1, w.trading_system, nullptr, nullptr, true);
+    CloseConfirmDialog all(-1, w.engine(), nullptr, nullptr, true);
     EXPECT_EQ(all.windowTitle(), ui_text("Đóng tất cả vị thế"));
     EXPECT_EQ(all.pnl_display->text(), "0.00");  // no owner, no converter
     EXPECT_EQ(all.psy_combo->itemText(0), ui_text("-- Chọn trạng thái --"));
@@ -241,7 +241,7 @@ TEST_F(PositionsWindowTest, ExpectedResultFollowsTheConfirmedPositionAndColoursB
     PanelWindow& w = make();
     add_position(w, "first", 2010.0);   // a loss at 2001
     add_position(w, "second", 1990.0);  // a gain at 2001
-    const std::vector<UnrealizedRow> rows = engine_of(*w.desk).calculate_unrealized_profit();
+    const std::vector<UnrealizedRow> rows = engine_of(*w.trading_desk()).calculate_unrealized_profit();
     ASSERT_EQ(rows.size(), 2u);
     const double first = *rows[0].net_profit;
     const double second = *rows[1].net_profit;
@@ -249,29 +249,29 @@ TEST_F(PositionsWindowTest, ExpectedResultFollowsTheConfirmedPositionAndColoursB
     ASSERT_GT(second, 0.0);
 
     // The box opens on the amount, before its first refresh tick.
-    CloseConfirmDialog one(1, w.trading_system, w.charts.front(), &w, false, &w.chart_host());
-    EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
+    CloseConfirmDialog one(1, w.engine(), w.chart_list().front(), &w, false, &w.chart_host());
+    EXPECT_EQ(one.pnl_display->text(), w.currency_converter()->format(second));
     EXPECT_TRUE(one.pnl_display->styleSheet().contains("#27ae60"));
     // The first position closes meanwhile: the card still shows the confirmed one, now at index 0.
-    test::drop_position(engine_of(*w.desk), 0);
+    test::drop_position(engine_of(*w.trading_desk()), 0);
     one.refresh_pnl();
-    EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
+    EXPECT_EQ(one.pnl_display->text(), w.currency_converter()->format(second));
     // Once it is gone too, nothing is left to show.
-    engine_of(*w.desk).replace_positions({});
+    engine_of(*w.trading_desk()).replace_positions({});
     one.refresh_pnl();
-    EXPECT_EQ(one.pnl_display->text(), w.converter->format(0.0));
+    EXPECT_EQ(one.pnl_display->text(), w.currency_converter()->format(0.0));
 
     add_position(w, "first", 2010.0);
     add_position(w, "second", 1990.0);
-    CloseConfirmDialog all(-1, w.trading_system, w.charts.front(), &w, true, &w.chart_host());
-    EXPECT_EQ(all.pnl_display->text(), w.converter->format(first + second));
+    CloseConfirmDialog all(-1, w.engine(), w.chart_list().front(), &w, true, &w.chart_host());
+    EXPECT_EQ(all.pnl_display->text(), w.currency_converter()->format(first + second));
     const QString colour = first + second >= 0 ? "#27ae60" : "#e74c3c";
     EXPECT_TRUE(all.pnl_frame->styleSheet().contains(colour));
 
     // Without a replay time the card keeps what it shows.
     const QString shown = all.pnl_display->text();
-    w.charts.front()->edit_cursor().current_time.reset();
-    test::drop_position(engine_of(*w.desk), w.trading_system->positions().size() - 1);
+    w.chart_list().front()->edit_cursor().current_time.reset();
+    test::drop_position(engine_of(*w.trading_desk()), w.engine()->positions().size() - 1);
     all.refresh_pnl();
     EXPECT_EQ(all.pnl_display->text(), shown);
 }
@@ -292,7 +292,7 @@ TEST_F(PositionsWindowTest, TotalRowReadsInDarkAndLightThemes) {
     for (const char* theme : {"Midnight", "Mint Minimal"}) {
         PanelWindow& w = make();
         w.apply_theme(QString::fromLatin1(theme));
-        QTableWidget* t = w.positions_panel->table();
+        QTableWidget* t = w.positions_view()->table();
         // The placeholder row the layout makes, before the first refresh: its text on its grey.
         for (int column : {0, 7}) {
             QTableWidgetItem* item = t->item(0, column);
@@ -312,8 +312,8 @@ TEST_F(PositionsWindowTest, ActionColumnShowsItsButtonsWholeWithTheirLabels) {
         w.show();
         add_position(w, "a1", 2000.0, [](PositionRecord& p) { p.trailing_sl_enabled = true; });
         add_pending(w, 1990.0);
-        w.positions_panel->update_positions_table();
-        QTableWidget* t = w.positions_panel->table();
+        w.positions_view()->update_positions_table();
+        QTableWidget* t = w.positions_view()->table();
         EXPECT_GE(t->columnWidth(11), 3 + 50 + 3 + 72 + 3) << "Close and Trailing SL side by side";
         for (int row = 0; row < t->rowCount(); ++row) {
             const QModelIndex index = t->model()->index(row, 11);
@@ -390,10 +390,10 @@ TEST_F(PositionsWindowTest, EveryHeaderAndCellShowsWholeAndANarrowWindowScrollsS
             w.showNormal();
             w.resize(size.window);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-            w.positions_panel->update_positions_table();
+            w.positions_view()->update_positions_table();
             run_events_for(20);
             ASSERT_EQ(w.width(), size.window.width());
-            QTableWidget* t = w.positions_panel->table();
+            QTableWidget* t = w.positions_view()->table();
             const std::string where = std::string(lang) + " " + std::to_string(size.window.width()) + " px";
             ASSERT_EQ(text(t, 1, 2), "2024-03-04 00:00:00") << where;
             expect_every_text_whole(t, where);
@@ -408,8 +408,8 @@ TEST_F(PositionsWindowTest, EveryHeaderAndCellShowsWholeAndANarrowWindowScrollsS
 
             // A profit that gains digits in place widens its column at once.
             quotes(w, 12001.0, 12001.5);
-            w.positions_panel->update_positions_table();
-            EXPECT_EQ(w.positions_panel->counters().rebuilds, 1) << where;
+            w.positions_view()->update_positions_table();
+            EXPECT_EQ(w.positions_view()->counters().rebuilds, 1) << where;
             expect_every_text_whole(t, where + " after the price jumped");
 
             // A hidden column leaves its width to the others.
@@ -430,46 +430,46 @@ TEST_F(PositionsWindowTest, CloseActsOnThePositionTheDialogShowed) {
     PanelWindow& w = make();
     add_position(w, "keep", 1995.0);
     add_position(w, "target", 1990.0);
-    w.positions_panel->update_positions_table();
-    w.charts.front()->is_backtest_running = true;
-    w.charts.front()->speed = 12;
+    w.positions_view()->update_positions_table();
+    w.chart_list().front()->is_backtest_running = true;
+    w.chart_list().front()->speed = 12;
     std::optional<int> speed_during;
     w.close_dialog_factory = [&](int pos_idx, bool is_all) -> std::unique_ptr<CloseOrderDialog> {
         EXPECT_EQ(pos_idx, 1);
         EXPECT_FALSE(is_all);
         return std::make_unique<FakeCloseDialog>(QDialog::Accepted, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"), [&] {
-            speed_during = w.charts.front()->speed;
+            speed_during = w.chart_list().front()->speed;
             // A stop closes position 0 while the dialog waits.
-            test::drop_position(engine_of(*w.desk), 0);
+            test::drop_position(engine_of(*w.trading_desk()), 0);
         });
     };
-    button(w.positions_panel->table(), 2, 0)->click();
-    ASSERT_EQ(w.trading_system->positions().size(), 0u) << "the confirmed position is closed, not its neighbour";
-    ASSERT_FALSE(w.trading_system->trade_history().empty());
-    EXPECT_EQ(w.trading_system->trade_history().back().trade_id, "target");
-    EXPECT_EQ(w.trading_system->trade_history().back().close_note, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"));
+    button(w.positions_view()->table(), 2, 0)->click();
+    ASSERT_EQ(w.engine()->positions().size(), 0u) << "the confirmed position is closed, not its neighbour";
+    ASSERT_FALSE(w.engine()->trade_history().empty());
+    EXPECT_EQ(w.engine()->trade_history().back().trade_id, "target");
+    EXPECT_EQ(w.engine()->trade_history().back().close_note, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"));
     EXPECT_EQ(speed_during, 2);
-    EXPECT_EQ(w.charts.front()->speed, 12);
+    EXPECT_EQ(w.chart_list().front()->speed, 12);
     EXPECT_EQ(last_play(), std::make_pair(QString("close_order.wav"), 0.7));
 
     // The confirmed position closed by itself meanwhile: a message, nothing else closes.
     add_position(w, "other", 1995.0);
     add_position(w, "gone", 1990.0);
     w.close_dialog_factory = [&](int, bool) -> std::unique_ptr<CloseOrderDialog> {
-        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "x", [&] { test::drop_position(engine_of(*w.desk), w.trading_system->positions().size() - 1); });
+        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "x", [&] { test::drop_position(engine_of(*w.trading_desk()), w.engine()->positions().size() - 1); });
     };
     w.close_position_at_index(1);
-    EXPECT_EQ(w.trading_system->positions().size(), 1u);
+    EXPECT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_EQ(last_popup(), QString::fromUtf8("Vị thế này đã được đóng."));
 
     // An index outside the list shows the engine's reason once (one-click, no dialog).
-    w.config->ensure_section("Settings");
-    w.config->set("Settings", "one_click_trading", "true");
+    w.settings()->ensure_section("Settings");
+    w.settings()->set("Settings", "one_click_trading", "true");
     w.close_position_at_index(7);
     EXPECT_EQ(last_popup(), QString::fromUtf8("Chỉ số vị thế không tồn tại"));
     w.close_position_at_index(0);
-    EXPECT_TRUE(w.trading_system->positions().empty());
-    EXPECT_EQ(w.trading_system->trade_history().back().close_note, QString::fromUtf8("Đóng lệnh nhanh"));
+    EXPECT_TRUE(w.engine()->positions().empty());
+    EXPECT_EQ(w.engine()->trade_history().back().close_note, QString::fromUtf8("Đóng lệnh nhanh"));
 }
 
 TEST_F(PositionsWindowTest, ManualClosingIsLockedForEarlyLevels) {
@@ -481,14 +481,14 @@ TEST_F(PositionsWindowTest, ManualClosingIsLockedForEarlyLevels) {
                 {"DISCIPLINED", 1, true}, {"DISCIPLINED", 2, false}, {"PRO", 1, false}};
     for (const auto& row : rows) {
         PanelWindow& w = make();
-        w.config->ensure_section("Settings");
-        w.config->set("Settings", "one_click_trading", "true");
+        w.settings()->ensure_section("Settings");
+        w.settings()->set("Settings", "one_click_trading", "true");
         w.level_progress().restore_training_on(true);
         w.level_progress().set_profile(row.profile);
         put_level(w, row.level);
         add_position(w, "p1");
         w.close_all_positions();
-        EXPECT_EQ(w.trading_system->positions().empty(), !row.locked) << row.profile << row.level;
+        EXPECT_EQ(w.engine()->positions().empty(), !row.locked) << row.profile << row.level;
         if (row.locked) {
             EXPECT_TRUE(last_popup().contains("Nút tạm khóa")) << row.profile;
         }
@@ -505,17 +505,17 @@ TEST_F(PositionsWindowTest, CloseAllTakesTheQuotesOfTheConfirmation) {
         EXPECT_TRUE(is_all);
         return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "[n] r", [&] {
             quotes(w, 2005.0, 2005.4);
-            w.charts.front()->edit_cursor().current_time = at(2024, 3, 4, 0, 20);
+            w.chart_list().front()->edit_cursor().current_time = at(2024, 3, 4, 0, 20);
         });
     };
     w.close_all_positions();
-    EXPECT_TRUE(w.trading_system->positions().empty());
-    ASSERT_EQ(w.trading_system->trade_history().size(), 2u);
-    for (const ClosedTradeRecord& trade : w.trading_system->trade_history()) {
+    EXPECT_TRUE(w.engine()->positions().empty());
+    ASSERT_EQ(w.engine()->trade_history().size(), 2u);
+    for (const ClosedTradeRecord& trade : w.engine()->trade_history()) {
         EXPECT_EQ(trade.close_time, at(2024, 3, 4, 0, 20));
         EXPECT_EQ(trade.close_note, "[n] r");
     }
-    EXPECT_EQ(w.charts.front()->pending_orders().size(), 1u);
+    EXPECT_EQ(w.chart_list().front()->pending_orders().size(), 1u);
     EXPECT_EQ(last_play(), std::make_pair(QString("close_all.wav"), 0.9));
 
     // Nothing open: the engine's success, the sound and no message.
@@ -531,7 +531,7 @@ TEST_F(PositionsWindowTest, CancelTakesTheWholeGroupAndIgnoresIndicesOutsideTheL
     add_pending(w, 1992.0);
     add_pending(w, 1993.0, "g1");
     add_pending(w, 1994.0, "g2");
-    ChartWidget& master = *w.charts.front();
+    ChartWidget& master = *w.chart_list().front();
     const std::vector<PendingOrder>& orders = master.pending_orders();
     for (int idx : {-1, 5}) {
         w.cancel_pending_order(idx);
@@ -544,55 +544,55 @@ TEST_F(PositionsWindowTest, CancelTakesTheWholeGroupAndIgnoresIndicesOutsideTheL
     EXPECT_EQ(*orders[2].price, 1994.0);
 
     // A row's button cancels the order it showed.
-    w.positions_panel->update_positions_table();
+    w.positions_view()->update_positions_table();
     {
         // Filled meanwhile, before the table heard of it.
-        const QSignalBlocker unheard(w.desk.get());
+        const QSignalBlocker unheard(w.trading_desk());
         master.cancel_pending_order(0);
     }
-    button(w.positions_panel->table(), 2, 0)->click();
+    button(w.positions_view()->table(), 2, 0)->click();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(*orders[0].price, 1994.0);
 }
 
 TEST_F(PositionsWindowTest, AutoSwitchKeepsTheFundChallengeChecksOn) {
     PanelWindow& w = make();
-    w.btn_auto_trade->setChecked(true);
-    EXPECT_TRUE(w.is_auto_trading_active);
+    w.auto_trade_button()->setChecked(true);
+    EXPECT_TRUE(w.auto_trading_on());
     EXPECT_TRUE(w.level_progress().violation_check_suppressed());
-    EXPECT_TRUE(w.charts.front()->auto_trading);
-    EXPECT_EQ(w.btn_auto_trade->text(), "Pause");
-    w.btn_auto_trade->setChecked(false);
+    EXPECT_TRUE(w.chart_list().front()->auto_trading);
+    EXPECT_EQ(w.auto_trade_button()->text(), "Pause");
+    w.auto_trade_button()->setChecked(false);
     EXPECT_FALSE(w.level_progress().violation_check_suppressed());
 
-    w.challenge->start(std::nullopt, false, {});
-    w.btn_auto_trade->setChecked(true);
-    EXPECT_TRUE(w.is_auto_trading_active);
+    w.challenge_session()->start(std::nullopt, false, {});
+    w.auto_trade_button()->setChecked(true);
+    EXPECT_TRUE(w.auto_trading_on());
     EXPECT_FALSE(w.level_progress().violation_check_suppressed());
-    w.btn_auto_trade->setChecked(false);
-    w.challenge->stop();
+    w.auto_trade_button()->setChecked(false);
+    w.challenge_session()->stop();
 
     // Level training below level 6 refuses with the lock popup and the button back off.
     w.level_progress().restore_training_on(true);
     put_level(w, 5);
-    w.btn_auto_trade->setChecked(true);
-    EXPECT_FALSE(w.btn_auto_trade->isChecked());
-    EXPECT_FALSE(w.is_auto_trading_active);
+    w.auto_trade_button()->setChecked(true);
+    EXPECT_FALSE(w.auto_trade_button()->isChecked());
+    EXPECT_FALSE(w.auto_trading_on());
     EXPECT_EQ(last_popup(), QString::fromUtf8("Tính năng Auto Trading yêu cầu <b>Level 6</b> trở lên."));
 }
 
 TEST_F(PositionsWindowTest, AMarginRefusalSwitchesAutoOffSoPlayDoesNotResumeIt) {
     PanelWindow& w = make();
-    ChartWidget* master = w.charts.front();
-    w.btn_auto_trade->setChecked(true);
+    ChartWidget* master = w.chart_list().front();
+    w.auto_trade_button()->setChecked(true);
     ASSERT_TRUE(master->auto_trading);
     const ActionResult refused = master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(500.0));
     EXPECT_FALSE(refused.ok);
     ASSERT_FALSE(popups().empty());
     EXPECT_TRUE(last_popup().startsWith(QString::fromUtf8("Không đủ Margin!"))) << last_popup().toStdString();
-    EXPECT_FALSE(w.btn_auto_trade->isChecked());
-    EXPECT_EQ(w.btn_auto_trade->text(), "Auto");
-    EXPECT_FALSE(w.is_auto_trading_active);
+    EXPECT_FALSE(w.auto_trade_button()->isChecked());
+    EXPECT_EQ(w.auto_trade_button()->text(), "Auto");
+    EXPECT_FALSE(w.auto_trading_on());
     EXPECT_FALSE(master->auto_trading);
     EXPECT_FALSE(master->is_backtest_running);
 }

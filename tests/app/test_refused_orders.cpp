@@ -55,18 +55,18 @@ protected:
             "trading_lock_until = 2024-06-01 12:00:00\ntrading_lock_reason = margin_call\n");
         ChartsWindow& w = make_charts_window();
         load(w, tick_run(at(2024, 3, 4), 6 * 1800, 2.0));
-        w.data_session->name_symbol("XAUUSD");
+        w.loading_session()->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 0, 10));
         w.add_new_chart();
         flush();
-        TradingSystem& engine = engine_of(*w.desk);
+        TradingSystem& engine = engine_of(*w.trading_desk());
         engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
         return w;
     }
     // Play at the fastest speed, as the trader starts it.
     static void play_fast(ChartsWindow& w) {
         w.speed_slider->setValue(w.speed_slider->maximum());
-        w.run_pause_btn->click();
+        w.run_pause_button()->click();
     }
 
     PinnedWallClock clock{NOW};
@@ -75,8 +75,8 @@ protected:
 
 TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListedUntilTheCauseChanges) {
     ChartsWindow& w = locked_window();
-    ChartWidget* master = w.charts.front();
-    TradingSystem& engine = engine_of(*w.desk);
+    ChartWidget* master = w.chart_list().front();
+    TradingSystem& engine = engine_of(*w.trading_desk());
     ASSERT_TRUE(engine.is_trading_entry_locked(NOW));
     // A buy limit above the ask: reached at the first step.
     master->add_pending_order("buy_limit", 2100.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
@@ -94,43 +94,43 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
         << text_of(popups[0]).toStdString();
     EXPECT_EQ(master->pending_orders().size(), 1u);
     EXPECT_TRUE(engine.positions().empty());
-    EXPECT_FALSE(w.is_running);
-    EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
+    EXPECT_FALSE(w.replay_running());
+    EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPlay));
 
     // Played on with the popup still open, then with it closed: the order is tried at every step
     // and the replay runs on without another window.
     for (const bool closed_first : {false, true}) {
         if (closed_first) take_shown_popups();
         const long long from = master->step_counter;
-        w.run_pause_btn->click();
+        w.run_pause_button()->click();
         ASSERT_TRUE(master->is_backtest_running);
-        EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPause));
+        EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPause));
         EXPECT_TRUE(run_loop_until([&] { return master->step_counter > from + 300; }, 20000));
         EXPECT_TRUE(master->is_backtest_running);
         EXPECT_EQ(shown_popups().size(), closed_first ? 0u : 1u);
         EXPECT_EQ(master->pending_orders().size(), 1u);
         EXPECT_TRUE(engine.positions().empty());
-        w.run_pause_btn->click();
+        w.run_pause_button()->click();
         EXPECT_FALSE(master->is_backtest_running);
-        EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
+        EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPlay));
     }
 
     // A new cause: the lock is over but the margin is missing. Told once, with a pause.
     engine.trading_lock_until.reset();
     engine.trading_lock_reason.reset();
     engine.initial_balance = engine.account_balance = engine.peak_balance = 1.0;
-    w.run_pause_btn->click();
+    w.run_pause_button()->click();
     run_loop_until([&] { return !master->is_backtest_running; }, 10000);
     EXPECT_FALSE(master->is_backtest_running);
     popups = shown_popups();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_TRUE(text_of(popups[0]).startsWith(QString::fromUtf8("Không đủ Margin!"))) << text_of(popups[0]).toStdString();
-    EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
+    EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPlay));
     take_shown_popups();
 
     // The cause goes away: the next step fills the order.
     engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
-    w.run_pause_btn->click();
+    w.run_pause_button()->click();
     EXPECT_TRUE(run_loop_until([&] { return master->pending_orders().empty(); }, 10000));
     ASSERT_EQ(engine.positions().size(), 1u);
     EXPECT_EQ(engine.positions()[0].note.value_or(QString()), "Pending buy_limit activated");
@@ -141,24 +141,24 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
 // A refusal of a manual order pauses the replay, and switches Auto off: the button shows Play.
 TEST_F(RefusedOrdersTest, PlayButtonShowsThePauseOfARefusedOrder) {
     ChartsWindow& w = locked_window();
-    ChartWidget* master = w.charts.front();
-    TradingSystem& engine = engine_of(*w.desk);
+    ChartWidget* master = w.chart_list().front();
+    TradingSystem& engine = engine_of(*w.trading_desk());
     engine.trading_lock_until.reset();
     engine.trading_lock_reason.reset();
     engine.initial_balance = engine.account_balance = engine.peak_balance = 1.0;
     play_fast(w);
     ASSERT_TRUE(run_loop_until([&] { return master->step_counter > 5; }, 10000));
-    ASSERT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPause));
+    ASSERT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPause));
     const ActionResult result = master->place_order("buy", std::nullopt, std::nullopt, TimeValue(), 1.0);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(master->is_backtest_running);
-    EXPECT_FALSE(w.is_running);
-    EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
-    EXPECT_FALSE(w.equity_update_timer->isActive());
+    EXPECT_FALSE(w.replay_running());
+    EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPlay));
+    EXPECT_FALSE(w.equity_timer()->isActive());
     // One click resumes, as the icon promised.
-    w.run_pause_btn->click();
+    w.run_pause_button()->click();
     EXPECT_TRUE(master->is_backtest_running);
-    EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPause));
+    EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPause));
     w.pause_replay();
     take_shown_popups();
 }

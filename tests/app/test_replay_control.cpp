@@ -48,8 +48,8 @@ protected:
     ChartsWindow& loaded() {
         ChartsWindow& w = make_charts_window();
         load(w, two_days());
-        w.data_processor->set_current_file(dir.path() + "/XAUUSD.parquet");
-        w.data_session->name_symbol("XAUUSD");
+        w.processor()->set_current_file(dir.path() + "/XAUUSD.parquet");
+        w.loading_session()->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 12, 7));
         return w;
     }
@@ -59,7 +59,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             auto* chart = new RecordingChart(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
             chart->is_master = i == 0;
-            w.charts.push_back(chart);
+            w.append_chart(chart);
             out.push_back(chart);
         }
         return out;
@@ -107,12 +107,12 @@ TEST_F(ReplayControlTest, LockHoldsOnlyForTheSameNonEmptySymbolKey) {
                         {true, "EURUSD", "XAUUSD", false}};
     for (const Row& row : rows) {
         w.level_progress().restore_replay_lock({row.active, row.stored, {}});
-        w.data_session->name_symbol(row.current);
+        w.loading_session()->name_symbol(row.current);
         EXPECT_EQ(w._training_replay_locked_for_current_symbol(), row.locked) << row.stored << "/" << row.current;
         EXPECT_EQ(w._level_training_waiting_for_start(), !row.locked);
     }
     w.level_progress().restore_training_on(false);
-    w.data_session->name_symbol("XAUUSD");
+    w.loading_session()->name_symbol("XAUUSD");
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     EXPECT_FALSE(w._training_replay_locked_for_current_symbol());
 }
@@ -124,8 +124,8 @@ TEST_F(ReplayControlTest, SourceMatchFollowsTheFileSystemsCaseRule) {
     write_file(upper, "a");
     write_file(lower, "b");
     EXPECT_TRUE(w._fund_challenge_source_matches(lower));  // nothing locked
-    w.config->ensure_section("FundChallenge");
-    w.config->set("FundChallenge", "locked_source", "  " + upper + " ");
+    w.settings()->ensure_section("FundChallenge");
+    w.settings()->set("FundChallenge", "locked_source", "  " + upper + " ");
     EXPECT_TRUE(w._fund_challenge_source_matches(upper));
     EXPECT_TRUE(w._fund_challenge_source_matches(dir.path() + "/sub/../XAUUSD.parquet"));
     EXPECT_FALSE(w._fund_challenge_source_matches(lower));
@@ -134,15 +134,15 @@ TEST_F(ReplayControlTest, SourceMatchFollowsTheFileSystemsCaseRule) {
 
 TEST_F(ReplayControlTest, SavingTheLockWritesCapitalisedFlagsAndReachesTheDisk) {
     ChartsWindow& w = loaded();
-    w.config->remove_section("Settings");
+    w.settings()->remove_section("Settings");
     w.level_progress().restore_replay_lock({true, "XAUUSD", "2024-03-04T12:07:00"});
     w._save_training_replay_lock_state();
-    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "True");
-    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_anchor"), "2024-03-04T12:07:00");
+    EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_active"), "True");
+    EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_anchor"), "2024-03-04T12:07:00");
     EXPECT_TRUE(saved_settings().contains("training_replay_lock_symbol = XAUUSD"));
     w._clear_training_replay_lock(true);
-    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
-    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_symbol"), "");
+    EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_active"), "False");
+    EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_symbol"), "");
 }
 
 // ---- followers ----
@@ -151,11 +151,11 @@ TEST_F(ReplayControlTest, FollowersStepToTheMasterTimeShiftedByTheWholeMinuteOff
     ChartsWindow& w = loaded();
     const std::vector<RecordingChart*> c = recording_charts(w, 2);
     const DateTime mt = at(2024, 3, 4, 10, 0);
-    w.master_time = mt;
+    w.set_master_time(mt);
     const std::pair<const char*, DateTime> rows[] = {
         {"-30", at(2024, 3, 4, 9, 30)}, {" +15 ", at(2024, 3, 4, 10, 15)}, {"1.5", mt}, {"abc", mt}, {"", mt}};
     for (const auto& [text, expected] : rows) {
-        w.offset_input->setText(text);
+        w.offset_field()->setText(text);
         c[0]->step_counter += 1;
         w.sync_backtest();
         w.sync_backtest();  // the same master step is followed once
@@ -178,7 +178,7 @@ TEST_F(ReplayControlTest, TheBatchKeepsEachChartsRedrawPaceWhileTheReplayRuns) {
     FixedClock clock(at(2024, 6, 1, 12));
     ScopedClock pin(clock);
     const double now_ms = double(clock.utc_now().micros()) / 1000.0;
-    w.master_time = at(2024, 3, 4, 10, 0);
+    w.set_master_time(at(2024, 3, 4, 10, 0));
     for (const bool running : {true, false}) {
         for (RecordingChart* chart : c) {
             chart->redraws = 0;
@@ -205,7 +205,7 @@ TEST_F(ReplayControlTest, TheBatchKeepsEachChartsRedrawPaceWhileTheReplayRuns) {
 TEST_F(ReplayControlTest, AFailingFollowerIsSkippedAndTheBatchReadsTheListWhenItRuns) {
     ChartsWindow& w = loaded();
     const std::vector<RecordingChart*> c = recording_charts(w, 3);
-    w.master_time = at(2024, 3, 4, 10, 0);
+    w.set_master_time(at(2024, 3, 4, 10, 0));
     c[1]->fail = true;
     c[0]->step_counter = 0;  // the first follow: -1 before
     testing::internal::CaptureStderr();
@@ -217,12 +217,12 @@ TEST_F(ReplayControlTest, AFailingFollowerIsSkippedAndTheBatchReadsTheListWhenIt
     EXPECT_EQ(c[2]->steps.size(), 2u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[Tessaro core] VavororeZiz::sync_backtest (a follower's step) failed: runtime_error: step\n");
-    w.charts.pop_back();  // closed before the batch runs
+    w.set_chart_list({w.chart_list().begin(), w.chart_list().end() - 1});  // closed before the batch runs
     flush();
     EXPECT_EQ(c[2]->redraws, 0);
     EXPECT_EQ(c[0]->redraws, 1);
     EXPECT_FALSE(w._ui_batch_scheduled);
-    w.charts.push_back(c[2]);
+    w.append_chart(c[2]);
 }
 
 // ---- play and pause ----
@@ -233,32 +233,32 @@ TEST_F(ReplayControlTest, PlayAndPauseTheMasterWithIconsAndAccountTimer) {
     EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest.")});
     w.add_new_chart();
     w.add_new_chart();
-    ChartWidget* master = w.charts[0];
+    ChartWidget* master = w.chart_list()[0];
     w.speed_slider->setValue(7);
     w.toggle_backtest();
     EXPECT_TRUE(master->is_backtest_running);
     EXPECT_EQ(master->speed, 7);
-    EXPECT_TRUE(w.equity_update_timer->isActive());
-    EXPECT_EQ(w.equity_update_timer->interval(), 2000);
+    EXPECT_TRUE(w.equity_timer()->isActive());
+    EXPECT_EQ(w.equity_timer()->interval(), 2000);
     w.toggle_backtest();
     EXPECT_FALSE(master->is_backtest_running);
-    EXPECT_FALSE(w.equity_update_timer->isActive());
+    EXPECT_FALSE(w.equity_timer()->isActive());
 
     // An automatic start uses 3000 ms and never pauses.
     w._safe_start_backtest();
     EXPECT_TRUE(master->is_backtest_running);
-    EXPECT_EQ(w.equity_update_timer->interval(), 3000);
+    EXPECT_EQ(w.equity_timer()->interval(), 3000);
     w._safe_start_backtest();
     EXPECT_TRUE(master->is_backtest_running);
 
     // After the master's window is closed, Play drives the new master.
     w.pause_replay();
     window_of(master)->close();
-    ASSERT_EQ(w.charts.size(), 1u);
+    ASSERT_EQ(w.chart_list().size(), 1u);
     w.toggle_backtest();
-    EXPECT_TRUE(w.charts[0]->is_master);
-    EXPECT_TRUE(w.charts[0]->is_backtest_running);
-    EXPECT_TRUE(w.charts[0]->backtest_timer->isActive());
+    EXPECT_TRUE(w.chart_list()[0]->is_master);
+    EXPECT_TRUE(w.chart_list()[0]->is_backtest_running);
+    EXPECT_TRUE(w.chart_list()[0]->backtest_timer->isActive());
     w.pause_replay();
 }
 
@@ -266,14 +266,14 @@ TEST_F(ReplayControlTest, PlayEndsTheStartupFallbackWhicheverWayTheRestoreEnded)
     ChartsWindow& w = loaded();
     // The fail-open handed the window over while a restore was still under way and never came
     // back to its last stage.
-    w._startup_restore_active = true;
+    w.set_restoring_at_startup(true);
     w._startup_fail_open_watchdog();
-    ASSERT_TRUE(w._startup_safe_mode);
+    ASSERT_TRUE(w.startup_safe_mode());
     w.add_new_chart();
     w.toggle_backtest();
-    ASSERT_TRUE(w.charts.front()->is_backtest_running);
-    EXPECT_FALSE(w._startup_safe_mode);
-    EXPECT_FALSE(w._startup_restore_active);
+    ASSERT_TRUE(w.chart_list().front()->is_backtest_running);
+    EXPECT_FALSE(w.startup_safe_mode());
+    EXPECT_FALSE(w.restoring_at_startup());
     w.pause_replay();
 }
 
@@ -282,7 +282,7 @@ TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
     FixedClock clock(at(2024, 6, 1, 12));
     ScopedClock pin(clock);
     w.add_new_chart();
-    ChartWidget* master = w.charts[0];
+    ChartWidget* master = w.chart_list()[0];
     w.speed_slider->setValue(9);
     struct Row {
         std::optional<DateTime> until;
@@ -294,14 +294,14 @@ TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
                         {at(2024, 6, 1, 13), "loss_streak", false}};
     for (const Row& row : rows) {
         w.pause_replay();
-        w.run_pause_btn->setEnabled(true);
+        w.run_pause_button()->setEnabled(true);
         w.speed_slider->setValue(9);
-        engine_of(*w.desk).lock_until = row.until;
-        engine_of(*w.desk).lock_reason = QString(row.reason);
+        engine_of(*w.trading_desk()).lock_until = row.until;
+        engine_of(*w.trading_desk()).lock_reason = QString(row.reason);
         w.toggle_backtest();
         EXPECT_TRUE(master->is_backtest_running);
         EXPECT_EQ(master->speed, row.margin_run ? 3 : 9) << row.reason;
-        EXPECT_EQ(w.equity_update_timer->interval(), row.margin_run ? 1000 : 2000);
+        EXPECT_EQ(w.equity_timer()->interval(), row.margin_run ? 1000 : 2000);
         // A second press: the margin-call run cannot be paused, a normal run pauses.
         w.toggle_backtest();
         EXPECT_EQ(master->is_backtest_running, row.margin_run);
@@ -322,7 +322,7 @@ TEST_F(ReplayControlTest, WaitingLevelStartShowsTheGuideInsteadOfPlaying) {
     w.toggle_backtest();
     w._safe_start_backtest();
     EXPECT_EQ(guides, 2);
-    EXPECT_FALSE(w.charts[0]->is_backtest_running);
+    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running);
     EXPECT_FALSE(w._level_start_guide_open);
 }
 
@@ -340,7 +340,7 @@ TEST_F(ReplayControlTest, OneCandleMovesRefuseWithTheirPopupsAndRewindIsForwardO
     EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8("Chưa có biểu đồ nào để tua.")});
     w.add_new_chart();
     w.add_new_chart();
-    ChartWidget* master = w.charts[0];
+    ChartWidget* master = w.chart_list()[0];
     master->is_backtest_running = true;
     w.forward_candles();
     master->is_backtest_running = false;
@@ -349,15 +349,15 @@ TEST_F(ReplayControlTest, OneCandleMovesRefuseWithTheirPopupsAndRewindIsForwardO
                          QString::fromUtf8("Vui lòng dừng backtest trước khi tua nến.")),
               1);
     const auto before = master->current_time();
-    w.offset_input->setText("30");
+    w.offset_field()->setText("30");
     w.forward_candles();
     EXPECT_GT(*master->current_time(), *before);
-    EXPECT_EQ(w.master_time, master->current_time());
-    EXPECT_EQ(w.charts[1]->current_time(), master->current_time());  // aligned without the offset
+    EXPECT_EQ(w.master_replay_time(), master->current_time());
+    EXPECT_EQ(w.chart_list()[1]->current_time(), master->current_time());  // aligned without the offset
     w.rewind_candles();
     EXPECT_EQ(master->current_time(), before);
 
-    w.challenge->start(std::nullopt, false, {});
+    w.challenge_session()->start(std::nullopt, false, {});
     const size_t shown = popup_texts(w).size();
     w.rewind_candles();
     EXPECT_EQ(master->current_time(), before);
@@ -374,17 +374,17 @@ TEST_F(ReplayControlTest, EndOfDataReleasesTheLockOnceWithOnePopup) {
     level_training(w, 2);
     w.level_progress().restore_replay_lock({true, "xauusd", "2024-03-04T12:07:00"});
     w.toggle_backtest();
-    ASSERT_TRUE(w.charts[0]->is_backtest_running);
+    ASSERT_TRUE(w.chart_list()[0]->is_backtest_running);
     const size_t before = popup_texts(w).size();
     for (int i = 0; i < 3; ++i) QTimer::singleShot(0, &w, [&] { w._handle_training_replay_end(); });
     flush();
-    EXPECT_FALSE(w.charts[0]->is_backtest_running);
-    EXPECT_FALSE(w.equity_update_timer->isActive());
+    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running);
+    EXPECT_FALSE(w.equity_timer()->isActive());
     EXPECT_FALSE(w.level_progress().replay_lock().active);
-    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
+    EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_active"), "False");
     EXPECT_EQ(popup_texts(w).size(), before + 1);
     // Outside a locked replay nothing happens.
-    w._training_replay_completion_handled = false;
+    w.set_training_replay_end_told(false);
     w._handle_training_replay_end();
     EXPECT_EQ(popup_texts(w).size(), before + 1);
 }
@@ -417,9 +417,9 @@ TEST_F(ReplayControlTest, ConfirmAsksOnlyWhenRequiredAndNotLockedAndCommitLocksT
     w._commit_training_replay_lock(start);
     EXPECT_TRUE(w._training_replay_locked_for_current_symbol());
     EXPECT_EQ(w.level_progress().replay_lock().anchor, "2024-03-04T12:07:00");
-    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_symbol"), "XAUUSD");
+    EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_symbol"), "XAUUSD");
     EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Đang luyện"));
-    EXPECT_EQ(w.run_pause_btn->toolTip(), QString::fromUtf8("Chạy / Tạm dừng\n Phím tắt: Space"));
+    EXPECT_EQ(w.run_pause_button()->toolTip(), QString::fromUtf8("Chạy / Tạm dừng\n Phím tắt: Space"));
     EXPECT_FALSE(w._confirm_training_replay_anchor(start));
     EXPECT_EQ(boxes, 2);
     EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Mốc bắt đầu đang bị khóa trong Level Training.")));
@@ -432,16 +432,16 @@ TEST_F(ReplayControlTest, LoadingAnotherSymbolDropsTheLockAndPausesWhileAStartIs
     int guides = 0;
     w.exec_level_start_guide = [&](QDialog&) { return ++guides, int(QDialog::Rejected); };
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
-    w.data_session->name_symbol(" xauusd");
+    w.loading_session()->name_symbol(" xauusd");
     w._prepare_training_replay_for_loaded_symbol(" xauusd");  // the same key: kept
     EXPECT_TRUE(w.level_progress().replay_lock().active);
 
-    w.charts[0]->start_backtest(5);
-    w.data_session->name_symbol("EURUSD");
+    w.chart_list()[0]->start_backtest(5);
+    w.loading_session()->name_symbol("EURUSD");
     w._prepare_training_replay_for_loaded_symbol("EURUSD");
     EXPECT_FALSE(w.level_progress().replay_lock().active);
-    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
-    EXPECT_FALSE(w.charts[0]->is_backtest_running);
+    EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_active"), "False");
+    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running);
     run_events_for(320);
     EXPECT_EQ(guides, 1);
     // The same symbol again queues no second guide.
@@ -480,7 +480,7 @@ TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
     };
     const Row rows[] = {{true, "ĐẾN CHỖ CHỌN NGÀY  →", "✓"}, {false, "CHỌN DỮ LIỆU  →", "01"}};
     for (const Row& row : rows) {
-        if (!row.data) w.data_processor->set_data(nullptr);
+        if (!row.data) w.processor()->set_data(nullptr);
         QString primary_text, badge;
         int min_width = 0, max_width = 0;
         w.exec_level_start_guide = [&](QDialog& d) {
@@ -497,7 +497,7 @@ TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
         EXPECT_EQ(badge, QString::fromUtf8(row.first_badge));
         EXPECT_EQ(min_width, 470);
         EXPECT_EQ(max_width, 555);
-        QWidget* target = row.data ? static_cast<QWidget*>(w.start_date_edit) : static_cast<QWidget*>(w.file_combo);
+        QWidget* target = row.data ? static_cast<QWidget*>(w.start_date_edit) : static_cast<QWidget*>(w.data_selector());
         EXPECT_EQ(target->focusPolicy(), Qt::StrongFocus);
     }
     // An error inside the dialog still lets the guide open later.
@@ -524,7 +524,7 @@ TEST_F(ReplayControlTest, RandomAnchorKeepsFortyDaysAndFallsOnAWholeMinute) {
         {t0, t0, t0, 0.0},
     };
     for (const Row& row : rows) {
-        w.data_processor->set_source_range(row.first, row.last);
+        w.processor()->set_source_range(row.first, row.last);
         const auto [anchor, days] = w._choose_fund_challenge_random_anchor();
         ASSERT_TRUE(anchor);
         EXPECT_GE(days, row.min_days);
@@ -537,63 +537,63 @@ TEST_F(ReplayControlTest, RandomAnchorKeepsFortyDaysAndFallsOnAWholeMinute) {
         }
     }
     // A short range: the start lies in the first half after the first time.
-    w.data_processor->set_source_range(t0, t0.add_seconds(86400.0));
+    w.processor()->set_source_range(t0, t0.add_seconds(86400.0));
     const auto [anchor, days] = w._choose_fund_challenge_random_anchor();
     EXPECT_LE(*anchor, t0.add_seconds(43200.0));
     EXPECT_GE(days, 0.5);
-    w.data_processor->set_data(nullptr);
+    w.processor()->set_data(nullptr);
     EXPECT_FALSE(w._choose_fund_challenge_random_anchor().first);
 }
 
 TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKeys) {
     ChartsWindow& w = loaded();
-    write_file(*w.data_processor->current_file(), "x");
-    w.data_processor->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59));
+    write_file(*w.processor()->current_file(), "x");
+    w.processor()->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59));
     EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));  // the challenge is off
-    EXPECT_FALSE(w.config->has_section("FundChallenge") &&
-                 !w.config->value("FundChallenge", "locked_source").value_or("").isEmpty());
-    w.challenge->start(std::nullopt, false, {});
-    w.random_jump_enabled = true;
-    w.offset_input->setText("15");
+    EXPECT_FALSE(w.settings()->has_section("FundChallenge") &&
+                 !w.settings()->value("FundChallenge", "locked_source").value_or("").isEmpty());
+    w.challenge_session()->start(std::nullopt, false, {});
+    w.set_random_jump(true);
+    w.offset_field()->setText("15");
     ASSERT_TRUE(w._activate_fund_challenge_strict_mode(true));
-    EXPECT_EQ(w.config->value("FundChallenge", "locked_source"), *w.data_processor->current_file());
-    EXPECT_FALSE(w.config->value("FundChallenge", "random_anchor").value_or("").isEmpty());
-    EXPECT_FALSE(w.random_jump_enabled);
+    EXPECT_EQ(w.settings()->value("FundChallenge", "locked_source"), *w.processor()->current_file());
+    EXPECT_FALSE(w.settings()->value("FundChallenge", "random_anchor").value_or("").isEmpty());
+    EXPECT_FALSE(w.random_jump_on());
     EXPECT_FALSE(w._fund_challenge_internal_replay_change);
-    EXPECT_EQ(w.offset_input->text(), "0");
-    EXPECT_TRUE(w.offset_input->isReadOnly());
-    EXPECT_FALSE(w.file_combo->isEnabled());
-    EXPECT_FALSE(w.rewind_btn->isEnabled());
+    EXPECT_EQ(w.offset_field()->text(), "0");
+    EXPECT_TRUE(w.offset_field()->isReadOnly());
+    EXPECT_FALSE(w.data_selector()->isEnabled());
+    EXPECT_FALSE(w.rewind_button()->isEnabled());
     EXPECT_TRUE(saved_settings().contains("locked_source"));
     w._sync_fund_challenge_strict_ui();  // a second sync keeps the saved offset
     EXPECT_EQ(w._fund_challenge_prev_offset, "15");
 
-    w.challenge->stop();
-    engine_of(*w.desk).lock_funding_enabled = false;
+    w.challenge_session()->stop();
+    engine_of(*w.trading_desk()).lock_funding_enabled = false;
     w._clear_fund_challenge_strict_state();
-    EXPECT_EQ(w.config->value("FundChallenge", "locked_source"), "");
-    EXPECT_EQ(w.config->value("FundChallenge", "random_anchor"), "");
-    EXPECT_EQ(w.offset_input->text(), "15");
-    EXPECT_FALSE(w.offset_input->isReadOnly());
+    EXPECT_EQ(w.settings()->value("FundChallenge", "locked_source"), "");
+    EXPECT_EQ(w.settings()->value("FundChallenge", "random_anchor"), "");
+    EXPECT_EQ(w.offset_field()->text(), "15");
+    EXPECT_FALSE(w.offset_field()->isReadOnly());
     EXPECT_FALSE(w._fund_challenge_prev_offset);
-    EXPECT_TRUE(w.file_combo->isEnabled());
-    EXPECT_TRUE(w.rewind_btn->isEnabled());
+    EXPECT_TRUE(w.data_selector()->isEnabled());
+    EXPECT_TRUE(w.rewind_button()->isEnabled());
 }
 
 TEST_F(ReplayControlTest, StrictStartRefusesWithoutDataOrWhileALoadRuns) {
     ChartsWindow& w = loaded();
-    w.challenge->start(std::nullopt, false, {});
+    w.challenge_session()->start(std::nullopt, false, {});
     {
-        const TickFrame data = w.data_processor->data();
-        HeldLoad held(*w.data_session);
-        w.data_processor->set_data(data);  // the held load's processor, with the ticks on the chart
+        const TickFrame data = w.processor()->data();
+        HeldLoad held(*w.loading_session());
+        w.processor()->set_data(data);  // the held load's processor, with the ticks on the chart
         EXPECT_FALSE(w._fund_challenge_can_start_strict(false));
         EXPECT_TRUE(popup_texts(w).empty());
         EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));
         EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Đang có tác vụ tải/cập nhật dữ liệu.")));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.data_session->loader() == nullptr; }, 10000));
-    w.data_processor->set_data(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.loading_session()->loader() == nullptr; }, 10000));
+    w.processor()->set_data(nullptr);
     EXPECT_FALSE(w._fund_challenge_can_start_strict(true));
     EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Hãy tải và chọn một mã dữ liệu")));
 }
@@ -603,20 +603,20 @@ TEST_F(ReplayControlTest, StrictStartRefusesWithoutDataOrWhileALoadRuns) {
 // says why.
 TEST_F(ReplayControlTest, StrictStartWithoutAStartPointLeavesEverythingAsItWas) {
     ChartsWindow& w = loaded();
-    write_file(*w.data_processor->current_file(), "x");
+    write_file(*w.processor()->current_file(), "x");
     w.add_new_chart();
-    ChartWidget* chart = w.charts[0];
-    w.challenge->start(std::nullopt, false, {});
-    w.random_jump_enabled = true;
+    ChartWidget* chart = w.chart_list()[0];
+    w.challenge_session()->start(std::nullopt, false, {});
+    w.set_random_jump(true);
     w.level_progress().restore_replay_lock({true, "XAUUSD", "2024-03-04T12:07:00"});
     chart->is_backtest_running = true;
-    w.data_processor->set_data(frame::Frame::make({frame::Column::from_float64("bid", {2000.0, 2000.5})}));
-    w.data_processor->set_source_range(std::nullopt, std::nullopt);
+    w.processor()->set_data(frame::Frame::make({frame::Column::from_float64("bid", {2000.0, 2000.5})}));
+    w.processor()->set_source_range(std::nullopt, std::nullopt);
 
     EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));
-    EXPECT_EQ(w.config->value("FundChallenge", "locked_source").value_or(""), "");
-    EXPECT_EQ(w.config->value("FundChallenge", "random_anchor").value_or(""), "");
-    EXPECT_TRUE(w.random_jump_enabled);
+    EXPECT_EQ(w.settings()->value("FundChallenge", "locked_source").value_or(""), "");
+    EXPECT_EQ(w.settings()->value("FundChallenge", "random_anchor").value_or(""), "");
+    EXPECT_TRUE(w.random_jump_on());
     EXPECT_TRUE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.level_progress().replay_lock().anchor, "2024-03-04T12:07:00");
     EXPECT_TRUE(chart->is_backtest_running);
@@ -635,28 +635,28 @@ TEST_F(ReplayControlTest, StrictStartWhoseReplayMoveFailsPutsTheLocksBack) {
     charts_window = std::make_unique<RefusingStart>(options());
     ChartsWindow& w = *charts_window;
     load(w, two_days());
-    w.data_processor->set_current_file(dir.path() + "/XAUUSD.parquet");
-    write_file(*w.data_processor->current_file(), "x");
-    w.data_processor->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59));
-    w.data_session->name_symbol("XAUUSD");
+    w.processor()->set_current_file(dir.path() + "/XAUUSD.parquet");
+    write_file(*w.processor()->current_file(), "x");
+    w.processor()->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59));
+    w.loading_session()->name_symbol("XAUUSD");
     level_training(w, 5);
     w.level_progress().restore_replay_lock({true, "XAUUSD", "2024-03-04T12:07:00"});
-    w.random_jump_enabled = true;
-    w.config->set("Settings", "random_jump_enabled", "True");
-    w.challenge->start(std::nullopt, false, {});
-    w.config->ensure_section("FundChallenge");
-    w.config->set("FundChallenge", "enabled", "True");
+    w.set_random_jump(true);
+    w.settings()->set("Settings", "random_jump_enabled", "True");
+    w.challenge_session()->start(std::nullopt, false, {});
+    w.settings()->ensure_section("FundChallenge");
+    w.settings()->set("FundChallenge", "enabled", "True");
 
     w._start_fund_challenge_strict_later(true);
     flush();
-    EXPECT_EQ(w.config->value("FundChallenge", "locked_source").value_or(""), "");
-    EXPECT_EQ(w.config->value("FundChallenge", "random_anchor").value_or(""), "");
+    EXPECT_EQ(w.settings()->value("FundChallenge", "locked_source").value_or(""), "");
+    EXPECT_EQ(w.settings()->value("FundChallenge", "random_anchor").value_or(""), "");
     EXPECT_TRUE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.level_progress().replay_lock().symbol, "XAUUSD");
     EXPECT_EQ(w.level_progress().replay_lock().anchor, "2024-03-04T12:07:00");
-    EXPECT_EQ(w.config->get("Settings", "training_replay_lock_active"), "True");
-    EXPECT_TRUE(w.random_jump_enabled);
-    EXPECT_EQ(w.config->get("Settings", "random_jump_enabled"), "True");
+    EXPECT_EQ(w.settings()->get("Settings", "training_replay_lock_active"), "True");
+    EXPECT_TRUE(w.random_jump_on());
+    EXPECT_EQ(w.settings()->get("Settings", "random_jump_enabled"), "True");
     EXPECT_FALSE(w.fund_challenge_on());
     EXPECT_FALSE(w._fund_challenge_internal_replay_change);
     EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8(
@@ -667,7 +667,7 @@ TEST_F(ReplayControlTest, StrictStartWhoseReplayMoveFailsPutsTheLocksBack) {
 TEST_F(ReplayControlTest, TimePrivacyFollowsTheThreeSwitchesAndSkipsAnUnchangedChart) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
-    ChartWidget* chart = w.charts[0];
+    ChartWidget* chart = w.chart_list()[0];
     struct Row {
         bool strict, training, hide;
         bool hide_flag, price_shown, time_shown;
@@ -698,10 +698,10 @@ TEST_F(ReplayControlTest, TimePrivacyFollowsTheThreeSwitchesAndSkipsAnUnchangedC
 TEST_F(ReplayControlTest, StrictModeLeavesTheTimeOutOfTheLastCandleLabel) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
-    ChartWidget* chart = w.charts[0];
+    ChartWidget* chart = w.chart_list()[0];
     chart->update_plot(true);
     EXPECT_TRUE(chart->last_candle_label()->toPlainText().startsWith("Time: "));
-    w.challenge->start(std::nullopt, false, {});
+    w.challenge_session()->start(std::nullopt, false, {});
     chart->draw_candlestick(nullptr, true);
     EXPECT_TRUE(chart->last_candle_label()->toPlainText().startsWith("O: ")) << chart->last_candle_label()->toPlainText().toStdString();
 }
@@ -715,38 +715,38 @@ TEST_F(ReplayControlTest, StartControlsFollowTheLocksAnnouncements) {
     w.level_progress().lock_replay("XAUUSD", at(2024, 3, 4, 12, 7));
     EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Đang luyện"));
     EXPECT_FALSE(w.start_date_edit->isEnabled());
-    EXPECT_FALSE(w.replay_point_btn->isEnabled());
+    EXPECT_FALSE(w.replay_point_button()->isEnabled());
     w.level_progress().clear_replay_lock();
     EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
     EXPECT_TRUE(w.start_date_edit->isEnabled());
-    EXPECT_TRUE(w.replay_point_btn->isEnabled());
+    EXPECT_TRUE(w.replay_point_button()->isEnabled());
 }
 
 TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock) {
     ChartsWindow& w = loaded();
     level_training(w, 3);
-    w.data_processor->set_data(nullptr);
-    w.btn_sell = nullptr;
+    w.processor()->set_data(nullptr);
+    w.set_sell_button(nullptr);
     w._sync_training_replay_lock_ui();
     EXPECT_FALSE(w.start_date_edit->isEnabled());
     EXPECT_FALSE(w.update_chart_btn->isEnabled());
-    EXPECT_TRUE(w.replay_point_btn->isEnabled());
+    EXPECT_TRUE(w.replay_point_button()->isEnabled());
     EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
     EXPECT_EQ(w.update_chart_btn->width(), 112);
     EXPECT_TRUE(w.update_chart_btn->font().bold());
-    EXPECT_TRUE(w.run_pause_btn->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
-    EXPECT_TRUE(w.btn_buy->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
+    EXPECT_TRUE(w.run_pause_button()->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
+    EXPECT_TRUE(w.buy_button()->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
 
     w.level_progress().restore_training_on(false);
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     w._sync_training_replay_lock_ui();
     EXPECT_FALSE(w.level_progress().replay_lock().active);
-    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
+    EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_active"), "False");
     EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Cập nhật"));
     EXPECT_EQ(w.update_chart_btn->width(), 68);
 
     // Strict mode wins over the level display.
-    w.challenge->start(std::nullopt, false, {});
+    w.challenge_session()->start(std::nullopt, false, {});
     w._sync_training_replay_lock_ui();
     EXPECT_FALSE(w.update_chart_btn->isEnabled());
     EXPECT_TRUE(w.update_chart_btn->isHidden());

@@ -26,13 +26,13 @@ frame::FramePtr six_hours() { return tick_run(at(2024, 3, 4), 6 * 1800, 2.0); }
 class NotingWindow : public ChartsWindow {
 public:
     explicit NotingWindow(WindowOptions options) : ChartsWindow(std::move(options)) {
-        QObject::connect(history_panel, &HistoryPanel::history_table_updated, this, [this] { note("history"); });
-        QObject::connect(positions_panel, &PositionsPanel::positions_table_updated, this, [this] { note("positions"); });
-        QObject::connect(account_bar, &AccountBar::account_bar_updated, this, [this] { note("equity"); });
+        QObject::connect(history_view(), &HistoryPanel::history_table_updated, this, [this] { note("history"); });
+        QObject::connect(positions_view(), &PositionsPanel::positions_table_updated, this, [this] { note("positions"); });
+        QObject::connect(account_bar_view(), &AccountBar::account_bar_updated, this, [this] { note("equity"); });
     }
     std::vector<QString> notes;
     void note(const char* what) {
-        const std::optional<DateTime> t = charts.empty() ? std::nullopt : charts.front()->current_time();
+        const std::optional<DateTime> t = chart_list().empty() ? std::nullopt : chart_list().front()->current_time();
         notes.push_back(QString::fromLatin1(what) + QLatin1Char('@') +
                         (t ? QString::fromStdString(t->isoformat(' ')) : QStringLiteral("-")));
     }
@@ -93,7 +93,7 @@ protected:
         NotingWindow& w = *window;
         ChartWidget* master = replay_charts(w, six_hours(), at(2024, 3, 4, 0, 10), follower_timeframes, budget_ms);
 
-        TradingSystem& engine = engine_of(*w.desk);
+        TradingSystem& engine = engine_of(*w.trading_desk());
         struct Opening {
             const char* side;
             double lot;
@@ -128,8 +128,8 @@ protected:
         int deferred_seen = 0;
         EXPECT_TRUE(run_loop_until(
             [&] {
-                for (size_t i = 1; i < w.charts.size(); ++i)
-                    if (w.charts[i]->has_deferred_steps()) {
+                for (size_t i = 1; i < w.chart_list().size(); ++i)
+                    if (w.chart_list()[i]->has_deferred_steps()) {
                         ++deferred_seen;
                         break;
                     }
@@ -151,9 +151,9 @@ protected:
         r.notes = w.notes;
         for (const ClosedTradeRecord& trade : engine.trade_history()) r.close_notes.insert(trade.close_note.value_or(QString()));
         r.open_positions = engine.positions().size();
-        for (size_t i = 1; i < w.charts.size(); ++i) r.followers.push_back(chart_state_text(*w.charts[i]));
+        for (size_t i = 1; i < w.chart_list().size(); ++i) r.followers.push_back(chart_state_text(*w.chart_list()[i]));
         r.deferred_seen = deferred_seen;
-        r.ticks_searchable = w.data_processor->get_tick_arrays()->distinct_whole_micros();
+        r.ticks_searchable = w.processor()->get_tick_arrays()->distinct_whole_micros();
         window.reset();
         flush();
         return r;

@@ -77,7 +77,7 @@ protected:
     StartWindow& loaded() {
         StartWindow& w = make_start_window();
         load(w, two_days());
-        w.data_processor->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59, 30));
+        w.processor()->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59, 30));
         set_start(w, at(2024, 3, 5, 12));
         return w;
     }
@@ -86,7 +86,7 @@ protected:
         tick_timeframe(w, tf);
         w.add_new_chart();
         flush();
-        ChartWidget* chart = w.charts.back();
+        ChartWidget* chart = w.chart_list().back();
         if (QMdiSubWindow* sub = window_of(chart)) sub->showMaximized();
         flush();
         return chart;
@@ -122,12 +122,12 @@ protected:
 TEST_F(ReplayStartTest, StartDateWithoutDataOnlyDisablesTheField) {
     StartWindow& w = make_start_window();
     for (const frame::FramePtr& data : {frame::FramePtr(), tick_run(at(2024, 3, 4), 0, 30.0)}) {
-        w.data_processor->set_data(data);
-        w.data_processor->set_filtered_data(nullptr);
+        w.processor()->set_data(data);
+        w.processor()->set_filtered_data(nullptr);
         w.start_date_edit->setEnabled(true);
         w.update_start_date();
         EXPECT_FALSE(w.start_date_edit->isEnabled());
-        EXPECT_EQ(w.data_processor->filtered_data(), nullptr);
+        EXPECT_EQ(w.processor()->filtered_data(), nullptr);
         EXPECT_TRUE(popups().empty());
     }
 }
@@ -135,36 +135,36 @@ TEST_F(ReplayStartTest, StartDateWithoutDataOnlyDisablesTheField) {
 TEST_F(ReplayStartTest, StartDateSucceedsSilentlyFailsWithItsPopupAndWaitsInAChallenge) {
     StartWindow& w = loaded();
     // A challenge moves the start only itself.
-    w.challenge->start(std::nullopt, false, {});
-    w.data_processor->set_filtered_data(nullptr);
+    w.challenge_session()->start(std::nullopt, false, {});
+    w.processor()->set_filtered_data(nullptr);
     w.update_start_date();
-    EXPECT_EQ(w.data_processor->filtered_data(), nullptr);
+    EXPECT_EQ(w.processor()->filtered_data(), nullptr);
     w._fund_challenge_internal_replay_change = true;
     w.update_start_date();
-    EXPECT_EQ(w.data_processor->filtered_data(), w.data_processor->data());
-    EXPECT_EQ(w.data_processor->start_date(), at(2024, 3, 5, 12));
-    w.challenge->stop();
+    EXPECT_EQ(w.processor()->filtered_data(), w.processor()->data());
+    EXPECT_EQ(w.processor()->start_date(), at(2024, 3, 5, 12));
+    w.challenge_session()->stop();
     w._fund_challenge_internal_replay_change = false;
     // An explicit start wins over the field's; success shows nothing.
     w.update_start_date(TimeUtils::to_qdatetime(at(2024, 3, 4, 9)));
-    EXPECT_EQ(w.data_processor->start_date(), at(2024, 3, 4, 9));
+    EXPECT_EQ(w.processor()->start_date(), at(2024, 3, 4, 9));
     EXPECT_TRUE(popups().empty());
     // A start that is no date-time is refused by the filter.
     w.update_start_date(QDateTime());
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8("Lỗi lọc dữ liệu.")});
-    EXPECT_EQ(w.data_processor->filtered_data(), nullptr);
-    EXPECT_EQ(w.data_processor->start_date(), at(2024, 3, 4, 9));
+    EXPECT_EQ(w.processor()->filtered_data(), nullptr);
+    EXPECT_EQ(w.processor()->start_date(), at(2024, 3, 4, 9));
 }
 
 TEST_F(ReplayStartTest, FilterResultKeepsAFrameAndRefusesAnEmptyOne) {
     StartWindow& w = loaded();
-    const frame::FramePtr ticks = w.data_processor->data();
-    w.data_processor->set_filtered_data(nullptr);
+    const frame::FramePtr ticks = w.processor()->data();
+    w.processor()->set_filtered_data(nullptr);
     emit w.filter_result(QVariant::fromValue(ticks), "ok");
-    EXPECT_EQ(w.data_processor->filtered_data(), ticks);
+    EXPECT_EQ(w.processor()->filtered_data(), ticks);
     EXPECT_TRUE(popups().empty());
     w.handle_filter_result(tick_run(at(2024, 3, 4), 0, 30.0), "kaput");
-    EXPECT_EQ(w.data_processor->filtered_data(), nullptr);
+    EXPECT_EQ(w.processor()->filtered_data(), nullptr);
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8(
                             "Lỗi lọc dữ liệu: kaput. Vui lòng kiểm tra file dữ liệu hoặc khoảng thời gian lọc.")});
     close_popups();
@@ -179,7 +179,7 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     ChartWidget* second = chart_of(w);
     const frame::FramePtr engine_frame = tick_run(at(2024, 3, 4), 10, 30.0);
     const auto mark = [&] {
-        w.desk->set_tick_data(engine_frame);
+        w.trading_desk()->set_tick_data(engine_frame);
         for (ChartWidget* c : {first, second}) {
             c->_np_cache_source = engine_frame;
             c->_data_window_generation = 7;
@@ -187,7 +187,7 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     };
     mark();
     w.update_start_date();
-    EXPECT_EQ(w.trading_system->data, engine_frame);
+    EXPECT_EQ(w.engine()->data, engine_frame);
     for (ChartWidget* c : {first, second}) {
         EXPECT_EQ(c->_np_cache_source, engine_frame);
         EXPECT_EQ(c->_data_window_generation, 7);
@@ -195,7 +195,7 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     // A low-memory source whose window lies far from the start: the filter moves the window.
     const QString path = dir.path() + "/XAUUSD.parquet";
     frame::parquet::write_file(*two_days(), path.toStdString(), {});
-    DataProcessor& p = *w.data_processor;
+    DataProcessor& p = *w.processor();
     p.set_current_file(path);
     p.mark_windowed(true);
     probe(p).active_data_mode = QStringLiteral("low_memory");
@@ -204,12 +204,12 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     probe(p).window_before_days = probe(p).window_after_days = 0.25;
     const int64_t generation = p.window_generation();
     mark();
-    w.charts.push_back(nullptr);  // a slot that cannot be marked does not stop the others
+    w.append_chart(nullptr);  // a slot that cannot be marked does not stop the others
     w.update_start_date();
-    w.charts.pop_back();
+    w.set_chart_list({w.chart_list().begin(), w.chart_list().end() - 1});
     ASSERT_EQ(p.window_generation(), generation + 1);
-    EXPECT_EQ(w.trading_system->data, p.data());
-    EXPECT_NE(w.trading_system->data, engine_frame);
+    EXPECT_EQ(w.engine()->data, p.data());
+    EXPECT_NE(w.engine()->data, engine_frame);
     for (ChartWidget* c : {first, second}) {
         EXPECT_EQ(c->_np_cache_source, nullptr);
         EXPECT_EQ(c->_data_window_generation, -1);
@@ -222,12 +222,12 @@ TEST_F(ReplayStartTest, ChangingTheFieldAppliesNothing) {
     chart_of(w);
     flush();
     w.refreshes.clear();
-    const frame::FramePtr filtered = w.data_processor->filtered_data();
-    const std::optional<DateTime> start = w.data_processor->start_date();
+    const frame::FramePtr filtered = w.processor()->filtered_data();
+    const std::optional<DateTime> start = w.processor()->start_date();
     w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 15)));
     flush();
-    EXPECT_EQ(w.data_processor->filtered_data(), filtered);
-    EXPECT_EQ(w.data_processor->start_date(), start);
+    EXPECT_EQ(w.processor()->filtered_data(), filtered);
+    EXPECT_EQ(w.processor()->start_date(), start);
     EXPECT_TRUE(w.refreshes.empty());
 }
 
@@ -275,25 +275,25 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
         EXPECT_EQ(master->speed, speed);
         EXPECT_EQ(w.speed_calls, 0);  // the correction never comes back through the signal
         EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8(r.tooltip));
-        EXPECT_EQ(w.speed_value_label->text(), "x" + QString::number(speed));
+        EXPECT_EQ(w.speed_value_text()->text(), "x" + QString::number(speed));
     }
     // FOUNDATION level 1: the label of 15 is green (in the shade that reads on the chart).
     const auto shown = [&w](const char* band) {
-        return "font-weight:900;color:" + detail::readable_text(w.theme->colour("chart_bg"), QString::fromLatin1(band)) + ";";
+        return "font-weight:900;color:" + detail::readable_text(w.current_theme()->colour("chart_bg"), QString::fromLatin1(band)) + ";";
     };
-    EXPECT_EQ(w.speed_value_label->styleSheet(), shown("#f59e0b"));
+    EXPECT_EQ(w.speed_value_text()->styleSheet(), shown("#f59e0b"));
     w.level_progress().restore_training_on(true);
     w.level_progress().set_profile("FOUNDATION");
     put_level(w, 1);
     w.apply_speed_restrictions();
-    EXPECT_EQ(w.speed_value_label->styleSheet(), shown("#22c55e"));
+    EXPECT_EQ(w.speed_value_text()->styleSheet(), shown("#22c55e"));
     set_ui_language("en");
     w.apply_speed_restrictions();
     EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8("Drag or click to adjust speed: x1–x15 (LV 1)"));
 
     // Reaction training lifts the cap and raises the floor.
     w.reaction = true;
-    w.training_mode = QString::fromUtf8("Khó");
+    w.set_practice_mode(QString::fromUtf8("Khó"));
     w.apply_speed_restrictions();
     EXPECT_EQ(w.speed_slider->minimum(), 25);
     EXPECT_EQ(w.speed_slider->maximum(), 30);
@@ -335,10 +335,10 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     EXPECT_EQ(master->speed, 15);
     EXPECT_EQ(follower->speed, follower_speed);
     // The slider already there: the label and the master are still refreshed.
-    w.speed_value_label->setText("?");
+    w.speed_value_text()->setText("?");
     master->apply_speed(3);
     w.update_speed(15);
-    EXPECT_EQ(w.speed_value_label->text(), "x15");
+    EXPECT_EQ(w.speed_value_text()->text(), "x15");
     EXPECT_EQ(master->speed, 15);
     // The slider's own change goes through the signal once.
     w.speed_calls = 0;
@@ -347,16 +347,16 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     EXPECT_EQ(master->speed, 12);
     // Reaction floor.
     w.reaction = true;
-    w.training_mode = QString::fromUtf8("Trung bình");
+    w.set_practice_mode(QString::fromUtf8("Trung bình"));
     w.update_speed(3);
     EXPECT_EQ(master->speed, 20);
     // No chart: the slider and the label still follow.
     w.reaction = false;
-    std::vector<ChartWidget*> charts;
-    std::swap(charts, w.charts);
+    const std::vector<ChartWidget*> charts = w.chart_list();
+    w.set_chart_list({});
     w.update_speed(7);
-    EXPECT_EQ(w.speed_value_label->text(), "x7");
-    std::swap(charts, w.charts);
+    EXPECT_EQ(w.speed_value_text()->text(), "x7");
+    w.set_chart_list(charts);
     EXPECT_EQ(master->speed, 20);
 }
 
@@ -366,7 +366,7 @@ TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
     StartWindow& w = loaded();
     ChartWidget* master = chart_of(w);
     master->is_backtest_running = true;
-    w.desk->set_quote(2000.0, 2000.5);
+    w.trading_desk()->set_quote(2000.0, 2000.5);
     w.speed_slider->setValue(20);
     ASSERT_EQ(master->speed, 20);
     const auto open_dialogs = [&w] {
@@ -404,24 +404,24 @@ TEST_F(ReplayStartTest, SpeedLabelColoursByBand) {
         const char* colour;
     };
     const Row themed[] = {{9, ""}, {10, "#22c55e"}, {19, "#22c55e"}, {20, "#f59e0b"}, {24, "#f59e0b"}, {25, "#ef4444"}};
-    ASSERT_NE(w.theme, nullptr);
-    const QString text = w.theme->colour("text");
+    ASSERT_NE(w.current_theme(), nullptr);
+    const QString text = w.current_theme()->colour("text");
     for (const Row& r : themed) {
         w._update_speed_value_label(r.speed);
         // The band's colour, darkened or lightened as far as the chart's ground needs to read.
-        const QString colour = detail::readable_text(w.theme->colour("chart_bg"), *r.colour ? QString::fromLatin1(r.colour) : text);
-        EXPECT_EQ(w.speed_value_label->styleSheet(), "font-weight:900;color:" + colour + ";") << r.speed;
-        EXPECT_EQ(w.speed_value_label->text(), "x" + QString::number(r.speed));
+        const QString colour = detail::readable_text(w.current_theme()->colour("chart_bg"), *r.colour ? QString::fromLatin1(r.colour) : text);
+        EXPECT_EQ(w.speed_value_text()->styleSheet(), "font-weight:900;color:" + colour + ";") << r.speed;
+        EXPECT_EQ(w.speed_value_text()->text(), "x" + QString::number(r.speed));
     }
-    w.theme = nullptr;
+    w.set_current_theme(nullptr);
     w._update_speed_value_label(1);
-    EXPECT_EQ(w.speed_value_label->styleSheet(), "font-weight:900;color:#cbd5e1;");
+    EXPECT_EQ(w.speed_value_text()->styleSheet(), "font-weight:900;color:#cbd5e1;");
     // No value: the slider's; the chart's host shows a held line's slowed speed the same way.
     w.speed_slider->setValue(21);
     w._update_speed_value_label();
-    EXPECT_EQ(w.speed_value_label->text(), "x21");
+    EXPECT_EQ(w.speed_value_text()->text(), "x21");
     w.chart_host()._update_speed_value_label(2);
-    EXPECT_EQ(w.speed_value_label->text(), "x2");
+    EXPECT_EQ(w.speed_value_text()->text(), "x2");
 }
 
 TEST_F(ReplayStartTest, SliderLocksDuringAMarginCallOrLimitLockAndAWaitingReactionMode) {
@@ -449,19 +449,19 @@ TEST_F(ReplayStartTest, SliderLocksDuringAMarginCallOrLimitLockAndAWaitingReacti
         {now.add_seconds(600), QString("limit"), true, true, false},
     };
     for (const Row& r : rows) {
-        engine_of(*w.desk).lock_until = r.until;
+        engine_of(*w.trading_desk()).lock_until = r.until;
         if (r.reason)
-            engine_of(*w.desk).lock_reason = *r.reason;
+            engine_of(*w.trading_desk()).lock_reason = *r.reason;
         else
-            engine_of(*w.desk).lock_reason = std::nullopt;
+            engine_of(*w.trading_desk()).lock_reason = std::nullopt;
         w.reaction = r.reaction;
-        w.reaction_session_started = r.started;
+        w.set_reaction_started(r.started);
         w._sync_speed_slider_enabled();
         EXPECT_EQ(w.speed_slider->isEnabled(), r.enabled) << r.reason.value_or("-").toStdString() << r.reaction << r.started;
     }
     // The end of every restriction pass resynchronises the lock.
-    engine_of(*w.desk).lock_until = now.add_seconds(60);
-    engine_of(*w.desk).lock_reason = QString("margin_call");
+    engine_of(*w.trading_desk()).lock_until = now.add_seconds(60);
+    engine_of(*w.trading_desk()).lock_reason = QString("margin_call");
     w.reaction = false;
     w.apply_speed_restrictions();
     EXPECT_FALSE(w.speed_slider->isEnabled());
@@ -495,7 +495,7 @@ TEST_F(ReplayStartTest, BarIsCentredAboveTheBottomGapOrHiddenWithoutRoom) {
             EXPECT_EQ(bar->pos(), origin + QPoint(r.x, r.y)) << r.width << "x" << r.height;
         }
     }
-    EXPECT_FALSE(w._replay_position_pending);
+    EXPECT_FALSE(w.replay_overlay_placement_pending());
 }
 
 TEST_F(ReplayStartTest, BarTakesTheThemeTextColourAndDimsAtOnce) {
@@ -511,7 +511,7 @@ TEST_F(ReplayStartTest, BarTakesTheThemeTextColourAndDimsAtOnce) {
         w.apply_theme(QString::fromUtf8(e.name.data(), qsizetype(e.name.size())));
         EXPECT_EQ(bar->styleSheet(), sheet(QColor(e.colours.colour("text")).name())) << e.name;
     }
-    Theme plain = *w.theme;
+    Theme plain = *w.current_theme();
     plain.text = {};
     bar->set_revealed(true, false);
     w.apply_theme(plain);
@@ -531,10 +531,10 @@ TEST_F(ReplayStartTest, PickingIsRefusedInOrderWithItsPopups) {
     };
     ChartWidget* chart = nullptr;
     const Row rows[] = {
-        {"challenge without charts", [&] { w.challenge->start(std::nullopt, false, {}); },
+        {"challenge without charts", [&] { w.challenge_session()->start(std::nullopt, false, {}); },
          "Replay Point bị khóa trong Challenge. Điểm bắt đầu đã được random và không thể cắt lại.",
          "Replay Point đã khóa"},
-        {"no chart", [&] { w.challenge->stop(); }, "Không có biểu đồ để chọn mốc Replay.", "Thông báo"},
+        {"no chart", [&] { w.challenge_session()->stop(); }, "Không có biểu đồ để chọn mốc Replay.", "Thông báo"},
         {"no candles",
          [&] {
              chart = chart_of(w);
@@ -543,7 +543,7 @@ TEST_F(ReplayStartTest, PickingIsRefusedInOrderWithItsPopups) {
          "Biểu đồ chưa có dữ liệu để chọn mốc Replay.", "Thông báo"},
         {"running",
          [&] {
-             w.charts.clear();
+             w.set_chart_list({});
              chart = chart_of(w);
              chart->is_backtest_running = true;
          },
@@ -566,8 +566,8 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
     ChartWidget* first = chart_of(w);
     ChartWidget* second = chart_of(w);
     w.mdi_area->setActiveSubWindow(window_of(second));
-    w.active_chart = second;
-    w.current_mode = QStringLiteral("crosshair");
+    w.make_chart_active(second);
+    w.set_chart_tool_mode(QStringLiteral("crosshair"));
     const long long n = first->plot_data->height();
     ASSERT_GT(n, 1);
     // Scrolled back: the visible right edge lies before the last candle.
@@ -576,10 +576,10 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
 
     EXPECT_TRUE(w._replay_point_mode);
     EXPECT_EQ(w._replay_cut_chart, first);
-    EXPECT_EQ(w.active_chart, first);
+    EXPECT_EQ(w.focused_chart(), first);
     EXPECT_EQ(w.mdi_area->activeSubWindow(), window_of(first));
     EXPECT_EQ(w.modes_cleared, 1);
-    EXPECT_FALSE(w.current_mode.has_value());
+    EXPECT_FALSE(w.chart_tool_mode().has_value());
     plot::RegionBand* band = w._replay_cut_region;
     plot::InfiniteLine* line = w._replay_cut_line;
     ASSERT_TRUE(band && line);
@@ -653,7 +653,7 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     StartWindow& w = loaded();
     ChartWidget* chart = picking(w, 10);
     plot::GraphicsScene* scene = chart->plot_widget()->plotScene();
-    const QString tooltip = w.replay_point_btn->toolTip();
+    const QString tooltip = w.replay_point_button()->toolTip();
 
     emit scene->sigMouseMoved(scene_at(chart, 4.2));
     EXPECT_EQ(w._replay_cut_line->value(), 4.0);
@@ -662,11 +662,11 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     EXPECT_DOUBLE_EQ(band.max, view_of(chart)->viewRange().x.max);
     const frame::Column& times = chart->plot_data->column("datetime");
     const DateTime candle4 = DateTime::from_micros(unit_to_micros(times.i64()[4], times.type().unit));
-    EXPECT_EQ(w.replay_point_btn->toolTip(),
+    EXPECT_EQ(w.replay_point_button()->toolTip(),
               QString::fromUtf8("Click trái để chọn mốc Replay\n") + QString::fromStdString(candle4.strftime("%Y-%m-%d %H:%M:%S")));
     set_ui_language("en");
     emit scene->sigMouseMoved(scene_at(chart, 4.2));
-    EXPECT_EQ(w.replay_point_btn->toolTip(),
+    EXPECT_EQ(w.replay_point_button()->toolTip(),
               "Left-click to choose the Replay Point\n" + QString::fromStdString(candle4.strftime("%Y-%m-%d %H:%M:%S")));
     set_ui_language("vi");
 
@@ -685,7 +685,7 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     // A left click on candle 6, with the field's signals already blocked by a caller.
     w.refreshes.clear();
     w.start_date_edit->blockSignals(true);
-    const frame::FramePtr filtered = w.data_processor->filtered_data();
+    const frame::FramePtr filtered = w.processor()->filtered_data();
     plot::MouseClickEvent left(Qt::LeftButton, {}, scene_at(chart, 6.1), {}, false);
     emit scene->sigMouseClicked(&left);
     EXPECT_TRUE(left.isAccepted());
@@ -696,11 +696,11 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     EXPECT_EQ(field_changes, 0);
     EXPECT_FALSE(w._replay_point_mode);
     EXPECT_EQ(w._replay_cut_line, nullptr);
-    EXPECT_EQ(w.replay_point_btn->toolTip(), tooltip);
+    EXPECT_EQ(w.replay_point_button()->toolTip(), tooltip);
     EXPECT_TRUE(w.refreshes.empty());  // queued, not run inside the click
     QCoreApplication::processEvents();
     EXPECT_EQ(w.refreshes, std::vector<int>{0});
-    EXPECT_EQ(w.data_processor->filtered_data(), filtered);  // the start goes through the refresh alone
+    EXPECT_EQ(w.processor()->filtered_data(), filtered);  // the start goes through the refresh alone
     // The scene is no longer connected.
     emit scene->sigMouseMoved(scene_at(chart, 2));
     emit scene->sigMouseClicked(&left);
@@ -742,9 +742,9 @@ TEST_F(ReplayStartTest, OffsetIsTheActiveChartsCandleElseTheSetting) {
     const Row rows[] = {{"M1", 1}, {std::nullopt, 5}, {"0H", 5}, {"H4", 240}};
     for (const Row& r : rows) {
         if (r.setting)
-            w.config->set("Settings", "timeframe", *r.setting);
+            w.settings()->set("Settings", "timeframe", *r.setting);
         else
-            w.config->remove_option("Settings", "timeframe");
+            w.settings()->remove_option("Settings", "timeframe");
         EXPECT_EQ(w._get_timeframe_offset_minutes(), r.minutes) << r.setting.value_or("absent").toStdString();
     }
     chart_of(w, "H1");
@@ -760,11 +760,11 @@ protected:
             return answer;
         };
         w.warn_history_jump = [this](const QString& title, const QString& text) { warnings.push_back(title + "|" + text); };
-        w.history_panel->history_table()->setRowCount(1);
-        w.history_panel->history_table()->setColumnCount(18);
+        w.history_view()->history_table()->setRowCount(1);
+        w.history_view()->history_table()->setColumnCount(18);
         return w;
     }
-    static void close_time(StartWindow& w, const QString& text) { w.history_panel->history_table()->setItem(0, 7, new QTableWidgetItem(text)); }
+    static void close_time(StartWindow& w, const QString& text) { w.history_view()->history_table()->setItem(0, 7, new QTableWidgetItem(text)); }
 
     bool answer = true;
     std::vector<QString> questions, warnings;
@@ -773,7 +773,7 @@ protected:
 TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
     StartWindow& w = ready();
     // In a challenge: refused before the question, and a direct jump does nothing.
-    w.challenge->start(std::nullopt, false, {});
+    w.challenge_session()->start(std::nullopt, false, {});
     close_time(w, "2024-03-05 14:20:00");
     w.on_view_trade_history_chart(0);
     EXPECT_TRUE(questions.empty());
@@ -784,7 +784,7 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
     run_events_for(200);
     EXPECT_TRUE(popups().empty());
     EXPECT_TRUE(w.refreshes.empty());
-    w.challenge->stop();
+    w.challenge_session()->stop();
 
     // No: nothing.
     answer = false;
@@ -815,7 +815,7 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
         EXPECT_EQ(warnings, std::vector<QString>{QString::fromUtf8(r.warning)}) << r.cell;
     }
     warnings.clear();
-    w.history_panel->history_table()->takeItem(0, 7);
+    w.history_view()->history_table()->takeItem(0, 7);
     w.on_view_trade_history_chart(0);
     EXPECT_EQ(warnings, std::vector<QString>{QString::fromUtf8("Lỗi|Không tìm thấy thời gian đóng lệnh.")});
     set_ui_language("en");
@@ -826,7 +826,7 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
     set_ui_language("vi");
     run_events_for(200);
     EXPECT_TRUE(w.refreshes.empty());
-    EXPECT_FALSE(w.master_time == at(2024, 3, 5, 15, 20));
+    EXPECT_FALSE(w.master_replay_time() == at(2024, 3, 5, 15, 20));
 
     // The level start point locked: asked first, refused after Yes, the replay not paused.
     ChartWidget* master = chart_of(w);
@@ -848,7 +848,7 @@ TEST_F(HistoryJumpTest, JumpPausesAtOnceAndLandsOneCandleLaterWithinTheData) {
     ChartWidget* master = chart_of(w, "H1");
     w.refreshes.clear();
     master->is_backtest_running = true;
-    w.data_processor->mark_windowed(true);  // a window that already serves the time reads nothing
+    w.processor()->mark_windowed(true);  // a window that already serves the time reads nothing
     close_time(w, "2024-03-05 14:20:00");
     w.on_view_trade_history_chart(0);
     EXPECT_FALSE(master->is_backtest_running);
@@ -857,11 +857,11 @@ TEST_F(HistoryJumpTest, JumpPausesAtOnceAndLandsOneCandleLaterWithinTheData) {
     run_events_for(100);
     EXPECT_TRUE(w.refreshes.empty());
     run_events_for(150);
-    EXPECT_EQ(w.master_time, at(2024, 3, 5, 15, 20));
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 5, 15, 20));
     EXPECT_EQ(w.start_date_edit->dateTime(), TimeUtils::to_qdatetime(at(2024, 3, 5, 15, 20)));
     EXPECT_EQ(w.refreshes, std::vector<int>{400});
     EXPECT_FALSE(master->is_backtest_running);
-    w.data_processor->mark_windowed(false);
+    w.processor()->mark_windowed(false);
 
     // Within one candle of the data's end: the data's last time; before its start: the first.
     struct Row {
@@ -875,14 +875,14 @@ TEST_F(HistoryJumpTest, JumpPausesAtOnceAndLandsOneCandleLaterWithinTheData) {
                         {at(2024, 3, 1), false, at(2024, 3, 4)}};
     for (const Row& r : rows) {
         if (!r.global_bounds) {
-            w.data_processor->set_source_range(std::nullopt, std::nullopt);
+            w.processor()->set_source_range(std::nullopt, std::nullopt);
         }
         w.refreshes.clear();
         w.jump_to_specific_time_for_history(r.close);
         run_events_for(200);
-        EXPECT_EQ(w.master_time, r.want) << r.close.to_qstring().toStdString() << r.global_bounds;
+        EXPECT_EQ(w.master_replay_time(), r.want) << r.close.to_qstring().toStdString() << r.global_bounds;
         EXPECT_EQ(w.refreshes.size(), 1u);
-        w.data_processor->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59, 30));
+        w.processor()->set_source_range(at(2024, 3, 4), at(2024, 3, 5, 23, 59, 30));
     }
 }
 

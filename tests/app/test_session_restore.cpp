@@ -65,7 +65,7 @@ public:
         };
         // The history's record count stays as the constructor's rebuild left it, so every rebuild
         // noted here was forced.
-        QObject::connect(history_panel, &HistoryPanel::history_table_updated, this,
+        QObject::connect(history_view(), &HistoryPanel::history_table_updated, this,
                          [this] { calls.push_back("history:forced"); });
     }
     std::vector<Step> pending;
@@ -116,9 +116,9 @@ protected:
     // has just begun its restore, the stages waiting.
     RestoreWindow& restoring_after_load() {
         RestoreWindow& w = make_restore_window();
-        w.data_processor->install_ticks(two_days());
-        w.desk->set_tick_data(w.data_processor->data());
-        w.data_processor->set_current_file(data_file);
+        w.processor()->install_ticks(two_days());
+        w.trading_desk()->set_tick_data(w.processor()->data());
+        w.processor()->set_current_file(data_file);
         set_start(w, at(2024, 3, 5, 12));
         w.restore_after_load();
         return w;
@@ -126,9 +126,9 @@ protected:
 
     // A loaded file with a symbol-state file holding `state_text` under [BacktestState].
     void loaded_with_state(RestoreWindow& w, const QString& state_text) {
-        w.data_processor->install_ticks(two_days());
-        if (w.trading_system) w.desk->set_tick_data(w.data_processor->data());
-        w.data_processor->set_current_file(data_file);
+        w.processor()->install_ticks(two_days());
+        if (w.engine()) w.trading_desk()->set_tick_data(w.processor()->data());
+        w.processor()->set_current_file(data_file);
         set_start(w, at(2024, 3, 5, 12));
         const QString path = *w._symbol_state_path_for_file(data_file);
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -152,8 +152,8 @@ TEST_F(SessionRestoreTest, TheOverlayIsBuiltOnceAndItsSpinnerGoesOnWhereItStoppe
     EXPECT_EQ(card->size(), QSize(430, 150));
     EXPECT_EQ(w._restore_hint_label->text(), "Vui lòng chờ trong giây lát");
     EXPECT_EQ(w._restore_progress_bar->maximum(), 0);
-    EXPECT_FALSE(w._restore_spinner_timer->isActive());
-    EXPECT_EQ(w._restore_spinner_timer->interval(), 110);
+    EXPECT_FALSE(w.restore_spinner_timer()->isActive());
+    EXPECT_EQ(w.restore_spinner_timer()->interval(), 110);
 
     EXPECT_EQ(w._restore_spinner_label->text(), "◐");
     std::vector<QString> glyphs;
@@ -174,10 +174,10 @@ TEST_F(SessionRestoreTest, TheOverlayIsBuiltOnceAndItsSpinnerGoesOnWhereItStoppe
 
 TEST_F(SessionRestoreTest, TextsHintsAndTheAccountTimer) {
     RestoreWindow& w = make_restore_window();
-    w.equity_update_timer->start(3000);
+    w.equity_timer()->start(3000);
     w._show_restore_overlay("Đang chuẩn bị phiên làm việc…", "gợi ý");
-    EXPECT_TRUE(w._restore_overlay->isVisible());
-    EXPECT_FALSE(w.equity_update_timer->isActive());
+    EXPECT_TRUE(w.restore_overlay()->isVisible());
+    EXPECT_FALSE(w.equity_timer()->isActive());
     EXPECT_TRUE(w._restore_equity_timer_was_active);
     // A second display leaves the remembered state; empty texts keep the old ones.
     w._show_restore_overlay(QString(), QString());
@@ -191,13 +191,13 @@ TEST_F(SessionRestoreTest, TextsHintsAndTheAccountTimer) {
     EXPECT_EQ(w._restore_hint_label->text(), "");
 
     w._finish_restore_overlay();
-    EXPECT_FALSE(w._restore_overlay->isVisible());
-    EXPECT_TRUE(w.equity_update_timer->isActive());
-    EXPECT_EQ(w.equity_update_timer->interval(), 1000);  // the interval it had before is not kept
+    EXPECT_FALSE(w.restore_overlay()->isVisible());
+    EXPECT_TRUE(w.equity_timer()->isActive());
+    EXPECT_EQ(w.equity_timer()->interval(), 1000);  // the interval it had before is not kept
     EXPECT_FALSE(w._restore_equity_timer_was_active);
-    w.equity_update_timer->stop();
+    w.equity_timer()->stop();
     w._finish_restore_overlay();
-    EXPECT_FALSE(w.equity_update_timer->isActive());
+    EXPECT_FALSE(w.equity_timer()->isActive());
 }
 
 TEST_F(SessionRestoreTest, FileProgressClampsAndPicksItsRow) {
@@ -229,11 +229,11 @@ TEST_F(SessionRestoreTest, FileProgressClampsAndPicksItsRow) {
 TEST_F(SessionRestoreTest, NothingToRestoreOnlyEndsTheOverlay) {
     RestoreWindow& w = make_restore_window();
     w.restore_after_load();  // no file
-    w.data_processor->set_current_file(data_file);
+    w.processor()->set_current_file(data_file);
     w.restore_after_load();  // neither a symbol-state file nor a workspace
     EXPECT_TRUE(w.pending.empty());
     EXPECT_TRUE(w.calls.empty());
-    EXPECT_FALSE(w._restore_overlay && w._restore_overlay->isVisible());
+    EXPECT_FALSE(w.restore_overlay() && w.restore_overlay()->isVisible());
 }
 
 TEST_F(SessionRestoreTest, StagesRunInOrderWithTheirDelaysTextsAndTheShiftedAnchor) {
@@ -243,7 +243,7 @@ TEST_F(SessionRestoreTest, StagesRunInOrderWithTheirDelaysTextsAndTheShiftedAnch
                          "last_timeframe = M5\n");
     w.restore_after_load();
     EXPECT_EQ(w.status(), "Đang chuẩn bị phiên làm việc…");
-    EXPECT_EQ(w.master_time, at(2024, 3, 4, 15));
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 15));
     EXPECT_EQ(w.loaded_master_time, at(2024, 3, 4, 15));
     EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M5");
 
@@ -252,17 +252,17 @@ TEST_F(SessionRestoreTest, StagesRunInOrderWithTheirDelaysTextsAndTheShiftedAnch
     EXPECT_EQ(TimeUtils::from_qdatetime(w.start_date_edit->dateTime()), at(2024, 3, 4, 15));
     EXPECT_EQ(w.run_next(), 25);
     EXPECT_EQ(w.status(), "Đang dựng biểu đồ phiên trước…");
-    ASSERT_EQ(w.charts.size(), 1u);
-    EXPECT_EQ(w.charts[0]->timeframe, "M5");
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    EXPECT_EQ(w.chart_list()[0]->timeframe, "M5");
     EXPECT_EQ(w.run_next(), 70);
     EXPECT_EQ(w.status(), "Đang khôi phục lệnh và tài khoản…");
     EXPECT_EQ(w.run_next(), 20);  // visuals, which call back at once
     EXPECT_EQ(w.status(), "Đang hoàn tất giao diện…");
-    EXPECT_TRUE(w._restore_overlay->isVisible());
-    w._startup_safe_mode = true;
+    EXPECT_TRUE(w.restore_overlay()->isVisible());
+    w.set_startup_safe_mode(true);
     EXPECT_EQ(w.run_next(), 25);  // finish
-    EXPECT_FALSE(w._restore_overlay->isVisible());
-    EXPECT_FALSE(w._startup_safe_mode);
+    EXPECT_FALSE(w.restore_overlay()->isVisible());
+    EXPECT_FALSE(w.startup_safe_mode());
     EXPECT_EQ(w.calls, (std::vector<QString>{"add_new_chart", "core:5", "visuals", "history:forced"}));
     std::vector<int> later;
     for (const Step& s : w.pending) later.push_back(s.delay_ms);
@@ -295,7 +295,7 @@ TEST_F(SessionRestoreTest, AnchorOffsetAndTimeframeRules) {
         RestoreWindow& w = make_restore_window();
         loaded_with_state(w, c.state);
         w.restore_after_load();
-        EXPECT_EQ(w.master_time, c.anchor);
+        EXPECT_EQ(w.master_replay_time(), c.anchor);
         EXPECT_EQ(w.tf_button_group->checkedButton()->text(), c.timeframe);
         for (int i = 0; i < 3; ++i) w.run_next();
         ASSERT_GE(w.calls.size(), 2u);
@@ -324,14 +324,14 @@ TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
     w.visuals_call_back = false;
     w.restore_run_limit_ms = 40;
     loaded_with_state(w, "last_current_time = 2024-03-04T10:00:00\n");
-    w.equity_update_timer->start(1000);
+    w.equity_timer()->start(1000);
     w.restore_after_load();
     for (int i = 0; i < 4; ++i) w.run_next();
-    EXPECT_TRUE(w._restore_overlay->isVisible());
-    EXPECT_FALSE(w.equity_update_timer->isActive());
+    EXPECT_TRUE(w.restore_overlay()->isVisible());
+    EXPECT_FALSE(w.equity_timer()->isActive());
     run_events_for(120);
-    EXPECT_FALSE(w._restore_overlay->isVisible());
-    EXPECT_TRUE(w.equity_update_timer->isActive());
+    EXPECT_FALSE(w.restore_overlay()->isVisible());
+    EXPECT_TRUE(w.equity_timer()->isActive());
 
     // A replaced run's limit ends nothing: the overlay of the next run stays.
     w.restore_run_limit_ms = 40;
@@ -339,7 +339,7 @@ TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
     w.restore_run_limit_ms = 60000;
     w.restore_after_load();
     run_events_for(120);
-    EXPECT_TRUE(w._restore_overlay->isVisible());
+    EXPECT_TRUE(w.restore_overlay()->isVisible());
 }
 
 // Pending orders are kept with the open positions in both saved files and come back on the
@@ -350,11 +350,11 @@ TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) 
         ChartsWindow& before = window_on_file(data_file);
         workspace_path = *before._workspace_path_for_file(data_file);
         state_path = *before._symbol_state_path_for_file(data_file);
-        ChartWidget* master = before.charts.front();
+        ChartWidget* master = before.chart_list().front();
         master->add_pending_order("buy_stop", 2105.5, 0.02, 2090.0, 2120.0, false, 0.0, nullptr);
         master->add_oco_order("buy_limit", 1990.0, "sell_stop", 1980.0, 0.01, {}, {}, true, 12.5, nullptr);
         ASSERT_EQ(master->pending_orders().size(), 3u);
-        before.master_time = at(2024, 3, 5, 12);
+        before.set_master_time(at(2024, 3, 5, 12));
         ASSERT_TRUE(before._save_workspace_file(true, true));
         before.save_symbol_state_for_current_file(true);
         charts_window.reset();
@@ -365,8 +365,8 @@ TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) 
         RestoreWindow& w = restoring_after_load();
         for (int step = 0; step < 3; ++step) w.run_next();  // the time, the chart, the account
         EXPECT_EQ(w.status(), QString::fromUtf8("Đang khôi phục lệnh và tài khoản…"));
-        EXPECT_FALSE(w.charts.empty());
-        return std::vector<PendingOrder>(w.charts.empty() ? std::vector<PendingOrder>{} : w.charts.front()->pending_orders());
+        EXPECT_FALSE(w.chart_list().empty());
+        return std::vector<PendingOrder>(w.chart_list().empty() ? std::vector<PendingOrder>{} : w.chart_list().front()->pending_orders());
     };
     const auto check = [](const std::vector<PendingOrder>& orders) {
         ASSERT_EQ(orders.size(), 3u);
@@ -380,7 +380,7 @@ TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) 
         EXPECT_EQ(orders[2].trailing_distance, 12.5);
     };
     check(restored("both files"));
-    EXPECT_EQ(restore_window->charts.front()->pending_line_map->size(), 3u);
+    EXPECT_EQ(restore_window->chart_list().front()->pending_line_map->size(), 3u);
     restore_window.reset();
     flush();
 
@@ -433,13 +433,13 @@ TEST_F(SessionRestoreTest, ARestartComesBackWhereTheExitLeftTheMasterTheFollower
             charts_window = std::make_unique<ExitingWindow>(options());
             ChartsWindow& before = *charts_window;
             ChartWidget* master = replay_charts(before, two_days(), at(2024, 3, 5, 12), {"M1"}, 0.0);
-            before.data_processor->set_current_file(data_file);
+            before.processor()->set_current_file(data_file);
             before.speed_slider->setValue(30);
             before.toggle_backtest();
             ASSERT_TRUE(run_loop_until([&] { return master->current_time() >= at(2024, 3, 5, 12, 7, 10); }, 60000));
             if (!c.running_at_exit) before.pause_replay();
             flush();
-            for (const ChartWidget* chart : before.charts) at_exit.push_back(point_of(*chart));
+            for (const ChartWidget* chart : before.chart_list()) at_exit.push_back(point_of(*chart));
             QCloseEvent event;
             before.closeEvent(&event);
             ASSERT_TRUE(event.isAccepted());
@@ -456,14 +456,14 @@ TEST_F(SessionRestoreTest, ARestartComesBackWhereTheExitLeftTheMasterTheFollower
         ASSERT_TRUE(w.pending.empty());
         flush();
 
-        ASSERT_EQ(w.charts.size(), 2u);
+        ASSERT_EQ(w.chart_list().size(), 2u);
         for (size_t i = 0; i < 2; ++i)
-            EXPECT_EQ(point_text(point_of(*w.charts[i])), point_text(at_exit[i])) << "chart " << i + 1;
-        EXPECT_EQ(w.desk->bid(), at_exit[0].bid);
-        EXPECT_EQ(w.desk->ask(), at_exit[0].ask);
+            EXPECT_EQ(point_text(point_of(*w.chart_list()[i])), point_text(at_exit[i])) << "chart " << i + 1;
+        EXPECT_EQ(w.trading_desk()->bid(), at_exit[0].bid);
+        EXPECT_EQ(w.trading_desk()->ask(), at_exit[0].ask);
         w.VavororeZiz::_refresh_order_quotes();
-        EXPECT_EQ(w.btn_buy->text(), order_quote_label(QString::fromUtf8("MUA"), at_exit[0].ask));
-        EXPECT_EQ(w.btn_sell->text(), order_quote_label(QString::fromUtf8("BÁN"), at_exit[0].bid));
+        EXPECT_EQ(w.buy_button()->text(), order_quote_label(QString::fromUtf8("MUA"), at_exit[0].ask));
+        EXPECT_EQ(w.sell_button()->text(), order_quote_label(QString::fromUtf8("BÁN"), at_exit[0].bid));
         restore_window.reset();
         flush();
     }
@@ -483,17 +483,17 @@ struct SessionView {
 
 SessionView view_of(const VavororeZiz& w) {
     SessionView v;
-    const TradingSystem& ts = *w.trading_system;
+    const TradingSystem& ts = *w.engine();
     v.balance = ts.account_balance;
     v.positions = ts.positions();
     v.history = ts.trade_history();
-    if (!w.charts.empty()) {
+    if (!w.chart_list().empty()) {
         json::Document scratch;
-        for (const PendingOrder& order : w.charts.front()->pending_orders())
+        for (const PendingOrder& order : w.chart_list().front()->pending_orders())
             v.pending.push_back(json::write(order.to_json(scratch.GetAllocator())));
-        v.replay_point = w.charts.front()->current_time();
+        v.replay_point = w.chart_list().front()->current_time();
     }
-    for (const ChartWidget* chart : w.charts) v.quotes.push_back(point_text(point_of(*chart)));
+    for (const ChartWidget* chart : w.chart_list()) v.quotes.push_back(point_text(point_of(*chart)));
     return v;
 }
 
@@ -553,12 +553,12 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
     const ScopedClock pin{clock};
     charts_window = std::make_unique<ChartsWindow>(options());
     VavororeZiz* live = charts_window.get();
-    const double opening = live->trading_system->initial_balance;
+    const double opening = live->engine()->initial_balance;
     replay_charts(*charts_window, two_days(), at(2024, 3, 5, 12), {"M5"}, 0.0);
-    charts_window->data_processor->set_current_file(data_file);
+    charts_window->processor()->set_current_file(data_file);
     // The money comes in as the trader's deposit, which the saved account keeps.
-    live->desk->restore_balance({.initial_balance = opening, .account_balance = opening, .peak_balance = opening});
-    const ActionResult funded = live->desk->add_funds(2000.0, at(2024, 3, 5, 12));
+    live->trading_desk()->restore_balance({.initial_balance = opening, .account_balance = opening, .peak_balance = opening});
+    const ActionResult funded = live->trading_desk()->add_funds(2000.0, at(2024, 3, 5, 12));
     ASSERT_TRUE(funded.ok) << funded.message.toStdString();
     const auto no_stop_out = [](VavororeZiz& w) {
         w.exec_stop_out_box = [&w](QMessageBox& box) {
@@ -579,7 +579,7 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
         SCOPED_TRACE("round " + std::to_string(round));
         for (int op = 0; op < 6; ++op) {
             SCOPED_TRACE(ops);
-            ChartWidget* master = live->charts.front();
+            ChartWidget* master = live->chart_list().front();
             const int kind = int(draw() % 5);
             ops += "tpsxc"[kind];
             switch (kind) {
@@ -600,9 +600,10 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
                 }
                 break;
             case 3:
-                if (live->trading_system->positions().empty()) break;
-                (void)live->desk->close_position(0, *live->desk->bid(), *live->desk->ask(),
-                                                 TimeValue(*master->current_time()));
+                if (live->engine()->positions().empty()) break;
+                (void)live->trading_desk()->close_position(0, *live->trading_desk()->bid(),
+                                                           *live->trading_desk()->ask(),
+                                                           TimeValue(*master->current_time()));
                 break;
             case 4:
                 if (live->fund_challenge_on())
@@ -611,15 +612,15 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
                     // The start moves the active chart to the drawn point: the master here. Its
                     // chart refresh waits 80 ms on a timer, which a loaded machine runs late:
                     // the sequence goes on once the master stands at the new point.
-                    live->active_chart = master;
+                    live->make_chart_active(master);
                     const std::optional<DateTime> before = master->current_time();
                     start_challenge_from_the_hub(*live);
-                    (void)QTest::qWaitFor([&] { return live->charts.front()->current_time() != before; }, 10000);
+                    (void)QTest::qWaitFor([&] { return live->chart_list().front()->current_time() != before; }, 10000);
                 }
                 run_events_for(150);
                 // That refresh rebuilds the active chart only; the followers join it at the
                 // master's next step.
-                live->charts.front()->advance_backtest();
+                live->chart_list().front()->advance_backtest();
                 live->sync_backtest();
                 break;
             }
@@ -643,10 +644,10 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
         // A switch saves the file it leaves, restores the other one and later this one again.
         ASSERT_TRUE(w._save_workspace_file(true, true));
         w.save_symbol_state_for_current_file(true);
-        w.data_processor->set_current_file(QStringLiteral("/data/other.parquet"));
+        w.processor()->set_current_file(QStringLiteral("/data/other.parquet"));
         w.restore_after_load();
         for (int guard = 0; guard < 200 && !w.pending.empty(); ++guard) w.run_next();
-        w.data_processor->set_current_file(data_file);
+        w.processor()->set_current_file(data_file);
         w.restore_after_load();
         restored(saved, "after a switch to another file and back");
         live = &w;
@@ -659,7 +660,7 @@ TEST_F(SessionRestoreTest, TheChartChainCallsBackOnceWhateverItsEntriesHold) {
     RestoreWindow& w = make_restore_window();
     loaded_with_state(w, "");
     w.ChartsWindow::add_new_chart();
-    ASSERT_EQ(w.charts.size(), 1u);
+    ASSERT_EQ(w.chart_list().size(), 1u);
     const json::Document ws = json::parse(
         R"({"charts":[{"timeframe":"M1"}, 7, {"timeframe":"M5","window_geometry":[1,2,3]}, "x",
                       {"timeframe":"M15","window_geometry":[-5000,-5000,300.7,200]}],
@@ -671,11 +672,11 @@ TEST_F(SessionRestoreTest, TheChartChainCallsBackOnceWhateverItsEntriesHold) {
     while (!w.pending.empty()) delays.push_back(w.run_next());
     EXPECT_EQ(done, 1);
     EXPECT_EQ(delays, (std::vector<int>{0, 20, 20, 20, 20, 20}));
-    ASSERT_EQ(w.charts.size(), 3u);
-    EXPECT_EQ(w.active_chart, w.charts[2]);
+    ASSERT_EQ(w.chart_list().size(), 3u);
+    EXPECT_EQ(w.focused_chart(), w.chart_list()[2]);
     EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M15");
     // The off-screen window comes back inside the chart area with its size.
-    QMdiSubWindow* last = window_of(w.charts[2]);
+    QMdiSubWindow* last = window_of(w.chart_list()[2]);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->geometry().size(), QSize(300, 200));
     EXPECT_TRUE(w.mdi_area->viewport()->rect().contains(last->geometry().topLeft()));
@@ -689,8 +690,8 @@ TEST_F(SessionRestoreTest, AChartEntryBringsBackItsViewEndAndItsAutoYRule) {
     RestoreWindow& w = make_restore_window();
     loaded_with_state(w, "");
     w.ChartsWindow::add_new_chart();
-    ASSERT_EQ(w.charts.size(), 1u);
-    ChartWidget* chart = w.charts[0];
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    ChartWidget* chart = w.chart_list()[0];
     ASSERT_TRUE(chart->bars() && chart->bars()->height() > 60);
     chart->backtest_idx = chart->bars()->height() - 1;
     const TimeArray times = time_array_of(chart->bars()->column("datetime"));
@@ -738,27 +739,27 @@ TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwi
         RestoreWindow& w = make_restore_window();
         // The window's own start-up report (it had no saved file when it was made) comes first,
         // however slow the machine: the report counted below is the restore's.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w._startup_ready_emitted; }, 10000));
-        w._startup_ready_emitted = false;
-        w.dataset_catalogue->set_data_root(root);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.startup_ready_announced(); }, 10000));
+        w.set_startup_ready_announced(false);
+        w.datasets()->set_data_root(root);
         {
-            const QSignalBlocker blocker(w.file_combo);
-            w.file_combo->clear();
-            w.file_combo->addItem("Chọn file");
-            w.file_combo->addItem("XAU (Server)", QStringLiteral("tessaro://XAU"));
-            w.file_combo->addItem("XAUUSD_m1.parquet", QFileInfo(local).canonicalFilePath());
-            w.file_combo->addItem("EURUSD_h1.parquet", QFileInfo(other).canonicalFilePath());
-            w.file_combo->setCurrentIndex(0);
+            const QSignalBlocker blocker(w.data_selector());
+            w.data_selector()->clear();
+            w.data_selector()->addItem("Chọn file");
+            w.data_selector()->addItem("XAU (Server)", QStringLiteral("tessaro://XAU"));
+            w.data_selector()->addItem("XAUUSD_m1.parquet", QFileInfo(local).canonicalFilePath());
+            w.data_selector()->addItem("EURUSD_h1.parquet", QFileInfo(other).canonicalFilePath());
+            w.data_selector()->setCurrentIndex(0);
         }
-        w.config->set("BacktestState", "last_file", c.saved);
-        w._startup_restore_active = true;
+        w.settings()->set("BacktestState", "last_file", c.saved);
+        w.set_restoring_at_startup(true);
         // The load declines with its popup: the test sees the hand-over only.
-        w.data_session->replace_processor(std::make_unique<RefusingProcessor>());
+        w.loading_session()->replace_processor(std::make_unique<RefusingProcessor>());
         QSignalSpy ready(&w, &VavororeZiz::startup_ready);
         w.restore_backtest_state();
         if (c.selected < 0) {
-            EXPECT_EQ(w.file_combo->currentIndex(), 0);
-            EXPECT_FALSE(w._restore_overlay->isVisible());
+            EXPECT_EQ(w.data_selector()->currentIndex(), 0);
+            EXPECT_FALSE(w.restore_overlay()->isVisible());
             // The trader learns which file of the last session is missing.
             EXPECT_EQ(popup_texts(w),
                       std::vector<QString>{QString::fromUtf8("Không tìm thấy file dữ liệu của phiên trước:\n%1\n\nPhiên làm "
@@ -768,9 +769,9 @@ TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwi
             EXPECT_TRUE(QTest::qWaitFor([&] { return ready.count() > 0; }, 10000));
             EXPECT_EQ(ready.count(), 1);
         } else {
-            EXPECT_EQ(w.file_combo->currentIndex(), c.selected);
+            EXPECT_EQ(w.data_selector()->currentIndex(), c.selected);
             EXPECT_EQ(popup_texts(w).size(), 1u);  // the load was asked for
-            EXPECT_TRUE(w._startup_restore_active);
+            EXPECT_TRUE(w.restoring_at_startup());
         }
         restore_window.reset();
         flush();
@@ -845,7 +846,7 @@ TEST_F(SessionRestoreTest, StagedIndicatorsAndDrawingsComeBackInSmallBatches) {
     EXPECT_EQ(done, 2);
 
     // No active chart: the callback runs inside the call.
-    w.active_chart = nullptr;
+    w.make_chart_active(nullptr);
     w.ChartsWindow::_restore_visual_state_staged(data_file, 0.0, [&] { ++done; });
     EXPECT_EQ(done, 3);
     EXPECT_TRUE(w.pending.empty());
@@ -868,9 +869,9 @@ TEST_F(SessionRestoreTest, TheStartDateIsSetWithoutItsSignalAndInvalidTimesAreIg
 
 TEST_F(SessionRestoreTest, WindowStateRules) {
     RestoreWindow& w = make_restore_window();
-    const int panes = w.main_splitter->count();
+    const int panes = w.main_splitter_widget()->count();
     ASSERT_GE(panes, 2);
-    const QList<int> sizes_before = w.main_splitter->sizes();
+    const QList<int> sizes_before = w.main_splitter_widget()->sizes();
     auto apply = [&](const std::string& text) {
         const json::Document ws = json::parse(text);
         w.ChartsWindow::_restore_workspace_ui_state(&ws);
@@ -880,10 +881,10 @@ TEST_F(SessionRestoreTest, WindowStateRules) {
     zeros += "]";
     apply(R"({"ui":{"main_geometry":[10,20,900.7],"splitter_sizes":)" + zeros + R"(,"bottom_tab_index":99},)"
           R"("replay":{"speed":45}})");
-    EXPECT_EQ(w.main_splitter->sizes(), sizes_before);
+    EXPECT_EQ(w.main_splitter_widget()->sizes(), sizes_before);
     EXPECT_EQ(w.tab_widget->currentIndex(), w.tab_widget->count() - 1);
     EXPECT_EQ(w.speed_slider->value(), std::min(45, w.speed_slider->maximum()));
-    EXPECT_EQ(w.master_speed, w.speed_slider->value());
+    EXPECT_EQ(w.master_replay_speed(), w.speed_slider->value());
     apply(R"({"ui":{"bottom_tab_index":null}})");
     EXPECT_EQ(w.tab_widget->currentIndex(), 0);
     // Off every screen: brought back onto the screen (the window's minimum size still holds).

@@ -30,24 +30,24 @@ protected:
         return w;
     }
     static QByteArray stored(ChartsWindow& w) {
-        QFile file(w.app_config->config_file());
+        QFile file(w.app_settings()->config_file());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };
 
 TEST_F(SettingsOnChartsTest, PreviewShowsCancelRestoresOkCommits) {
     ChartsWindow& w = window_with_two_charts();
-    ASSERT_EQ(w.charts.size(), size_t(2));
+    ASSERT_EQ(w.chart_list().size(), size_t(2));
     w.save_config();
     const QByteArray before = stored(w);
     const auto grids = [&w] {
         std::vector<bool> out;
-        for (ChartWidget* chart : w.charts) out.push_back(chart->show_grid());
+        for (ChartWidget* chart : w.chart_list()) out.push_back(chart->show_grid());
         return out;
     };
     const auto time_axes = [&w] {
         std::vector<bool> out;
-        for (ChartWidget* chart : w.charts) out.push_back(chart->candle_plot->getAxis("bottom")->isVisible());
+        for (ChartWidget* chart : w.chart_list()) out.push_back(chart->candle_plot->getAxis("bottom")->isVisible());
         return out;
     };
     ASSERT_EQ(grids(), std::vector<bool>({true, true}));
@@ -60,7 +60,7 @@ TEST_F(SettingsOnChartsTest, PreviewShowsCancelRestoresOkCommits) {
     d->preview_settings();
     EXPECT_EQ(grids(), std::vector<bool>({false, false}));
     EXPECT_EQ(time_axes(), std::vector<bool>({false, false}));
-    EXPECT_EQ(w.charts[1]->candle_up(), "#2196f3");
+    EXPECT_EQ(w.chart_list()[1]->candle_up(), "#2196f3");
     // A save while the dialog is open writes the committed values, not the previewed ones.
     w.save_config();
     EXPECT_EQ(stored(w), before);
@@ -86,18 +86,18 @@ TEST_F(SettingsOnChartsTest, PreviewShowsCancelRestoresOkCommits) {
 // preview of others.
 TEST_F(SettingsOnChartsTest, CancelShowsWhatTheChartsShowedWhenTheDialogOpened) {
     ChartsWindow& w = window_with_two_charts();
-    ASSERT_EQ(w.charts.size(), size_t(2));
+    ASSERT_EQ(w.chart_list().size(), size_t(2));
     w.save_config();
     const auto shown = [&w] {
         QStringList out;
-        for (ChartWidget* chart : w.charts)
+        for (ChartWidget* chart : w.chart_list())
             out << QStringLiteral("%1 %2/%3 grid %4").arg(chart->show_sessions()).arg(chart->candle_up(), chart->candle_down()).arg(chart->show_grid());
         return out;
     };
     const QStringList before = shown();
     EXPECT_EQ(before, QStringList({"0 green/red grid 1", "0 green/red grid 1"}));
     {
-        QFile file(w.app_config->config_file());
+        QFile file(w.app_settings()->config_file());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QByteArray text = file.readAll();
         file.close();
@@ -137,7 +137,7 @@ TEST_F(SettingsOnChartsTest, WithLevelTrainingAPreviewHidesTheTimeAxisOnly) {
     SettingsDialog* d = handle->dialog();
     d->hide_labels_axes_checkbox->setChecked(true);
     d->preview_settings();
-    for (ChartWidget* chart : w.charts) {
+    for (ChartWidget* chart : w.chart_list()) {
         EXPECT_TRUE(chart->candle_plot->getAxis("right")->isVisible());
         EXPECT_FALSE(chart->candle_plot->getAxis("bottom")->isVisible());
         EXPECT_EQ(chart->fixed_grid()->margin_right, 50);

@@ -34,12 +34,12 @@ class FundChallengeConfig : public WindowTest, public ::testing::WithParamInterf
 TEST_P(FundChallengeConfig, SetsTheWindowAndTheEngine) {
     const FundCase& c = GetParam();
     RecordingWindow& w = make_window();
-    TradingSystem& e = engine_of(*w.desk);
+    TradingSystem& e = engine_of(*w.trading_desk());
     // A summary of a running challenge leaves its closed profit on the engine.
-    w.config->ensure_section("FundChallenge");
-    w.config->set("FundChallenge", "enabled", "True");
-    w.config->set("FundChallenge", "package", "5,000 USD");
-    w.config->set("FundChallenge", "created_time", "2024-03-01T00:00:00");
+    w.settings()->ensure_section("FundChallenge");
+    w.settings()->set("FundChallenge", "enabled", "True");
+    w.settings()->set("FundChallenge", "package", "5,000 USD");
+    w.settings()->set("FundChallenge", "created_time", "2024-03-01T00:00:00");
     ClosedTradeRecord won;
     won.profit = 55.0;
     won.real_close_time = won.close_time = DateTime::from_fields(2024, 3, 2, 9);
@@ -48,12 +48,12 @@ TEST_P(FundChallengeConfig, SetsTheWindowAndTheEngine) {
     e.get_fund_challenge_metrics();
     ASSERT_EQ(e.fund_closed_profit(), 55.0);
     e.replace_trade_history({});
-    w.config->remove_section("FundChallenge");
+    w.settings()->remove_section("FundChallenge");
     if (c.section) {
-        w.config->add_section("FundChallenge");
+        w.settings()->add_section("FundChallenge");
         for (const QString& line : QString::fromUtf8(c.section).split('\n', Qt::SkipEmptyParts)) {
             const qsizetype eq = line.indexOf('=');
-            w.config->set("FundChallenge", line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+            w.settings()->set("FundChallenge", line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
         }
     }
     ::testing::internal::CaptureStderr();
@@ -104,10 +104,10 @@ TEST_F(WindowTest, FundChallengeSchedulesItsStepsOnlyWithTheSection) {
     RecordingWindow& w = make_window();
     run_events_for(1300);  // start-up's own steps are done
     w.calls.clear();
-    w.config->remove_section("FundChallenge");
+    w.settings()->remove_section("FundChallenge");
     w.load_fund_challenge_config();
-    w.config->add_section("FundChallenge");
-    w.config->set("FundChallenge", "enabled", "False");
+    w.settings()->add_section("FundChallenge");
+    w.settings()->set("FundChallenge", "enabled", "False");
     w.load_fund_challenge_config();
     w.load_fund_challenge_config();
     run_events_for(1300);
@@ -141,8 +141,8 @@ TEST_P(ColumnConfig, HidesEveryColumnWhoseEntryIsNotTrue) {
     if (c.history) ini += QString("history_columns_visible = ") + c.history + "\n";
     write_settings(ini);
     RecordingWindow& w = make_window();
-    EXPECT_EQ(hidden_columns(w.positions_panel->table()), c.hidden_positions);
-    EXPECT_EQ(hidden_columns(w.history_panel->history_table()), c.hidden_history);
+    EXPECT_EQ(hidden_columns(w.positions_view()->table()), c.hidden_positions);
+    EXPECT_EQ(hidden_columns(w.history_view()->history_table()), c.hidden_history);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,9 +173,9 @@ TEST_F(LotSizeTest, FormatsLotsByTheMode) {
                          Row{-0.25, "-0.25", "-0.250"}, Row{0.005, "0.005", "0.005"}, Row{0.0005, "0.001", "0.001"},
                          Row{0.0004, "0.000", "0.000"}, Row{9999999, "9999999.00", "9999999.000"},
                          Row{0.0015, "0.002", "0.002"}, Row{0.004, "0.004", "0.004"}}) {
-        w.config->set("Settings", "mini_lot_enabled", "False");
+        w.settings()->set("Settings", "mini_lot_enabled", "False");
         EXPECT_EQ(w.format_lot_size(r.lot), r.standard) << r.lot;
-        w.config->set("Settings", "mini_lot_enabled", "True");
+        w.settings()->set("Settings", "mini_lot_enabled", "True");
         EXPECT_EQ(w.format_lot_size(r.lot), r.mini) << r.lot;
     }
     EXPECT_EQ(w.format_lot_size(QStringLiteral("0.25")), "0.250");
@@ -188,12 +188,12 @@ TEST_F(LotSizeTest, ModeIsReadAtEveryCall) {
     using Spec = std::pair<double, int>;
     for (const auto& [value, on] : std::vector<std::pair<const char*, bool>>{
              {"yes", true}, {"ON", true}, {"1", true}, {"maybe", false}, {"off", false}}) {
-        w.config->set("Settings", "mini_lot_enabled", value);
+        w.settings()->set("Settings", "mini_lot_enabled", value);
         EXPECT_EQ(w.is_mini_lot_enabled(), on) << value;
         EXPECT_EQ(w.trading_host().is_mini_lot_enabled(), on) << value;
         EXPECT_EQ(w.lot_step_spec(), (on ? Spec{0.001, 3} : Spec{0.01, 2})) << value;
     }
-    w.config->remove_option("Settings", "mini_lot_enabled");
+    w.settings()->remove_option("Settings", "mini_lot_enabled");
     EXPECT_FALSE(w.is_mini_lot_enabled());
 }
 
@@ -202,7 +202,7 @@ TEST_F(LotSizeTest, ApplyingTheModeRestepsTheLotFieldSilently) {
     QDoubleSpinBox* lot = w.lot_size_input;
     QSignalSpy changed(lot, &QDoubleSpinBox::valueChanged);
 
-    w.config->set("Settings", "mini_lot_enabled", "True");
+    w.settings()->set("Settings", "mini_lot_enabled", "True");
     lot->blockSignals(true);
     lot->setValue(0.10);
     lot->blockSignals(false);
@@ -217,7 +217,7 @@ TEST_F(LotSizeTest, ApplyingTheModeRestepsTheLotFieldSilently) {
     lot->blockSignals(true);
     lot->setValue(0.005);
     lot->blockSignals(false);
-    w.config->set("Settings", "mini_lot_enabled", "False");
+    w.settings()->set("Settings", "mini_lot_enabled", "False");
     set_ui_language(QStringLiteral("en"));
     w.apply_lot_size_mode();
     EXPECT_EQ(lot->decimals(), 2);
@@ -260,7 +260,7 @@ protected:
 TEST_F(SettingsDialogTest, CancelChangesNothing) {
     RecordingWindow& w = make_window();
     const std::string before = read_file(settings_path());
-    w.config->set("Settings", "mini_lot_enabled", "True");
+    w.settings()->set("Settings", "mini_lot_enabled", "True");
     w.settings_btn->click();
     EXPECT_EQ(read_file(settings_path()), before);
     EXPECT_EQ(w.lot_size_input->decimals(), 2);
@@ -271,20 +271,20 @@ TEST_F(SettingsDialogTest, ConfirmCompletesTheSettingsOnTheWindow) {
     RecordingWindow& w = make_window();
     script.accept = true;
     script.settings = {{"lock_funding", false}, {"training_duration", "45 phút"}, {"ui_language", "vi"}};
-    w.config->set("Settings", "mini_lot_enabled", "True");
-    w.config->set("Settings", "theme", "Midnight");
+    w.settings()->set("Settings", "mini_lot_enabled", "True");
+    w.settings()->set("Settings", "theme", "Midnight");
     w.open_settings_dialog();
     const SettingsDialogHandle* first = w.settings_dialog.get();
-    EXPECT_FALSE(w.trading_system->lock_funding_enabled);
+    EXPECT_FALSE(w.engine()->lock_funding_enabled);
     EXPECT_EQ(w.lot_size_input->decimals(), 3);
-    EXPECT_EQ(w.theme, &theme_by_name("Midnight"));
+    EXPECT_EQ(w.current_theme(), &theme_by_name("Midnight"));
     EXPECT_NE(read_file(settings_path()).find("training_duration = 45 phút"), std::string::npos);
     EXPECT_NE(read_file(settings_path()).find("mini_lot_enabled = True"), std::string::npos);
 
     // Without lock_funding the lock goes on; a second opening makes a new dialog.
     script.settings.remove("lock_funding");
     w.open_settings_dialog();
-    EXPECT_TRUE(w.trading_system->lock_funding_enabled);
+    EXPECT_TRUE(w.engine()->lock_funding_enabled);
     EXPECT_EQ(script.built, 2);
     EXPECT_NE(w.settings_dialog.get(), first);
 }

@@ -17,7 +17,7 @@ using SettingsActionTest = WindowTest;
 
 TEST_F(SettingsActionTest, OpensTheRealDialogOverTheWindow) {
     RecordingWindow& w = make_window();
-    w.config->set("Settings", "theme", "Ocean Mist");
+    w.settings()->set("Settings", "theme", "Ocean Mist");
     w.level_progress().restore_training_on(true);
     put_level(w, 2);
     QString shown_title;

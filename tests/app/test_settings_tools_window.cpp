@@ -32,42 +32,42 @@ TEST_F(SettingsToolsWindow, WipedSessionsAndAccountDoNotComeBackFromTheSavedStat
     ClosedTradeRecord trade;
     trade.real_close_time = at(2024, 3, 5, 9, 40);
     trade.profit = 25.0;
-    engine_of(*w.desk).replace_trade_history({trade});
-    engine_of(*w.desk).account_balance = 12345.5;
-    w.training_sessions = {QVariantMap{{"start", QVariant::fromValue(at(2024, 3, 5, 9))}, {"mode", "Dễ"}}};
-    w.training_mode = QString::fromUtf8("Khó");
+    engine_of(*w.trading_desk()).replace_trade_history({trade});
+    engine_of(*w.trading_desk()).account_balance = 12345.5;
+    w.restore_practice_sessions({QVariantMap{{"start", QVariant::fromValue(at(2024, 3, 5, 9))}, {"mode", "Dễ"}}});
+    w.set_practice_mode(QString::fromUtf8("Khó"));
     w.save_symbol_state_for_current_file(true);
 
     w._wipe_open_file_state();
     w._refresh_after_open_file_wipe();
-    EXPECT_TRUE(w.trading_system->trade_history().empty());
-    EXPECT_EQ(w.trading_system->account_balance, 0.0);
-    EXPECT_EQ(w.training_mode, QString::fromUtf8("Bình thường"));
-    EXPECT_FALSE(w.master_time.has_value());
+    EXPECT_TRUE(w.engine()->trade_history().empty());
+    EXPECT_EQ(w.engine()->account_balance, 0.0);
+    EXPECT_EQ(w.practice_mode(), QString::fromUtf8("Bình thường"));
+    EXPECT_FALSE(w.master_replay_time().has_value());
     EXPECT_FALSE(w._save_empty_training_sessions);
 
     // What the next load of the file reads back.
-    w.training_sessions = {QVariantMap{{"mode", "stale"}}};
-    engine_of(*w.desk).account_balance = 1.0;
+    w.restore_practice_sessions({QVariantMap{{"mode", "stale"}}});
+    engine_of(*w.trading_desk()).account_balance = 1.0;
     w.load_symbol_state(data_file, false, true, 0.0);
-    EXPECT_TRUE(w.training_sessions.isEmpty());
-    EXPECT_TRUE(w.trading_system->trade_history().empty());
-    EXPECT_EQ(w.trading_system->account_balance, 0.0);
+    EXPECT_TRUE(w.practice_sessions().isEmpty());
+    EXPECT_TRUE(w.engine()->trade_history().empty());
+    EXPECT_EQ(w.engine()->account_balance, 0.0);
 }
 
 TEST_F(SettingsToolsWindow, FullResetRewritesTheSettingsKeepingTheDataSetupAndAccount) {
     RecordingWindow& w = make_window();
-    w.config->set("Settings", "theme", "Ocean Mist");
-    w.config->set("Settings", "default_files", "/data/a.parquet");
-    w.config->ensure_section("BacktestState");
-    w.config->set("BacktestState", "last_file", "/data/a.parquet");
-    w.config->ensure_section("FundChallenge");
-    w.config->set("FundChallenge", "enabled", "True");
+    w.settings()->set("Settings", "theme", "Ocean Mist");
+    w.settings()->set("Settings", "default_files", "/data/a.parquet");
+    w.settings()->ensure_section("BacktestState");
+    w.settings()->set("BacktestState", "last_file", "/data/a.parquet");
+    w.settings()->ensure_section("FundChallenge");
+    w.settings()->set("FundChallenge", "enabled", "True");
     w._prepare_config_reset(true);
-    EXPECT_TRUE(w.data_session->is_resetting());
+    EXPECT_TRUE(w.loading_session()->is_resetting());
     EXPECT_TRUE(w._skip_persistence_on_close);
     w._reset_app_config();
-    const ini::ReadResult read = ini::read_ini_file(settings_path(), w.config->dialect());
+    const ini::ReadResult read = ini::read_ini_file(settings_path(), w.settings()->dialect());
     ASSERT_TRUE(read.ok());
     const ini::IniFile& file = read.document;
     EXPECT_EQ(file.get("Settings", "default_files"), "/data/a.parquet");
@@ -76,9 +76,9 @@ TEST_F(SettingsToolsWindow, FullResetRewritesTheSettingsKeepingTheDataSetupAndAc
     EXPECT_EQ(file.get("User", "profile"), "PRO");
     EXPECT_EQ(file.get("BacktestState", "last_file"), "/data/a.parquet");
     EXPECT_FALSE(file.has_section("FundChallenge"));
-    EXPECT_EQ(w.config->get("Settings", "theme", "none"), "none");
+    EXPECT_EQ(w.settings()->get("Settings", "theme", "none"), "none");
     w._prepare_config_reset(false);
-    EXPECT_FALSE(w.data_session->is_resetting());
+    EXPECT_FALSE(w.loading_session()->is_resetting());
     EXPECT_FALSE(w._skip_persistence_on_close);
 }
 
@@ -88,7 +88,7 @@ TEST_F(SettingsToolsWindow, FullResetKeepsARejectedSettingsFileAside) {
     RecordingWindow& w = make_window();
     const std::string broken = "[Settings]\ntheme = Midnight\ntheme = Ocean Mist\n";
     write_file(settings_path(), broken);
-    ASSERT_FALSE(w.app_config->reread_config());
+    ASSERT_FALSE(w.app_settings()->reread_config());
     testing::internal::CaptureStderr();
     w._reset_app_config();
     const std::string log = testing::internal::GetCapturedStderr();
@@ -97,7 +97,7 @@ TEST_F(SettingsToolsWindow, FullResetKeepsARejectedSettingsFileAside) {
                        "as settings.ini.rejected"),
               std::string::npos)
         << log;
-    EXPECT_TRUE(ini::read_ini_file(settings_path(), w.config->dialect()).ok());
+    EXPECT_TRUE(ini::read_ini_file(settings_path(), w.settings()->dialect()).ok());
     // Kept once: the next replace writes no second copy.
     w._reset_app_config();
     EXPECT_EQ(QDir(working() + "/user").entryList({"settings.ini.rejected*"}, QDir::Files), QStringList{"settings.ini.rejected"});

@@ -43,11 +43,11 @@ TEST_F(StartupTest, EmptyWorkingFolderBuildsTheWindowAndStoresTheSettings) {
     EXPECT_DOUBLE_EQ(w.windowOpacity(), 1.0);
     EXPECT_TRUE(QFileInfo(working() + "/user").isDir());
     EXPECT_TRUE(QFileInfo(working() + "/data").isDir());
-    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(w._app_session_id).hasMatch()) << w._app_session_id.toStdString();
-    EXPECT_EQ(w.dataset_catalogue->data_root(), working() + "/data/tessaro");
-    EXPECT_EQ(w.dataset_catalogue->status(), "idle");
-    EXPECT_EQ(w.training_mode, QString::fromUtf8("Bình thường"));
-    EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal"));
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(w.app_session_id()).hasMatch()) << w.app_session_id().toStdString();
+    EXPECT_EQ(w.datasets()->data_root(), working() + "/data/tessaro");
+    EXPECT_EQ(w.datasets()->status(), "idle");
+    EXPECT_EQ(w.practice_mode(), QString::fromUtf8("Bình thường"));
+    EXPECT_EQ(w.current_theme(), &theme_by_name("Mint Minimal"));
 
     // Step 44: the level start time chosen at start is in the written file.
     AppConfig reread(settings_path());
@@ -99,21 +99,21 @@ TEST_F(StartupTest, StaleCatalogueFilesAreRemovedButAFolderStays) {
 
 TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
     RecordingWindow& w = make_window();
-    ASSERT_TRUE(w.trading_system);
-    EXPECT_EQ(w.trading_system->symbol, "XAUUSD");
-    EXPECT_EQ(w.data_processor->app_config(), w.config);
-    EXPECT_EQ(w.trading_host().sound(), w.sound);
-    EXPECT_EQ(w.trading_host().trading_system(), w.trading_system);
+    ASSERT_TRUE(w.engine());
+    EXPECT_EQ(w.engine()->symbol, "XAUUSD");
+    EXPECT_EQ(w.processor()->app_config(), w.settings());
+    EXPECT_EQ(w.trading_host().sound(), w.sound_manager());
+    EXPECT_EQ(w.trading_host().trading_system(), w.engine());
     EXPECT_TRUE(w.trading_host().charts().empty());
 
-    engine_of(*w.desk).account_balance = 10000.0;
-    engine_of(*w.desk).initial_balance = 10000.0;
-    engine_of(*w.desk).peak_balance = 10000.0;
-    const ActionResult placed = engine_of(*w.desk).place_order(QStringLiteral("buy"), 2000.0, 2000.5,
+    engine_of(*w.trading_desk()).account_balance = 10000.0;
+    engine_of(*w.trading_desk()).initial_balance = 10000.0;
+    engine_of(*w.trading_desk()).peak_balance = 10000.0;
+    const ActionResult placed = engine_of(*w.trading_desk()).place_order(QStringLiteral("buy"), 2000.0, 2000.5,
                                                               DateTime::from_fields(2024, 3, 4, 10), 0.01);
     ASSERT_TRUE(placed.ok) << placed.message.toStdString() << '|';
-    ASSERT_EQ(w.trading_system->positions().size(), 1u);
-    EXPECT_EQ(w.trading_system->positions()[0].session_id, w._app_session_id);
+    ASSERT_EQ(w.engine()->positions().size(), 1u);
+    EXPECT_EQ(w.engine()->positions()[0].session_id, w.app_session_id());
 
     // The engine's popups are the window's: non-modal children of it.
     w.trading_host().show_popup(QStringLiteral("Số dư không đủ"), QString());
@@ -123,26 +123,26 @@ TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
 TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
     RecordingWindow& w = make_window();
     ChartHost& host = w.chart_host();
-    w.master_time = DateTime::from_fields(2024, 3, 4, 9);
-    w.master_speed = 7;
-    w.is_closing = true;
-    EXPECT_EQ(host.config(), w.config);
-    EXPECT_EQ(host.theme(), w.theme);
-    EXPECT_EQ(host.data_processor(), w.data_processor.get());
-    EXPECT_EQ(host.master_time(), w.master_time);
+    w.set_master_time(DateTime::from_fields(2024, 3, 4, 9));
+    w.set_master_speed(7);
+    w.set_closing(true);
+    EXPECT_EQ(host.config(), w.settings());
+    EXPECT_EQ(host.theme(), w.current_theme());
+    EXPECT_EQ(host.data_processor(), w.processor());
+    EXPECT_EQ(host.master_time(), w.master_replay_time());
     EXPECT_EQ(host.master_speed(), 7);
     EXPECT_TRUE(host.is_closing());
-    w.drawing_key = QStringLiteral("note");
+    w.set_drawing_key(QStringLiteral("note"));
     EXPECT_EQ(host.drawing_key(), QStringLiteral("note"));
     host.set_drawing_key(std::nullopt);
-    EXPECT_FALSE(w.drawing_key);
-    w.is_closing = false;
+    EXPECT_FALSE(w.drawing_tool_key());
+    w.set_closing(false);
 
     // What the master chart publishes during a replay reaches the window's own state.
     host.set_master_time(DateTime::from_fields(2024, 3, 4, 11));
     host.set_master_speed(12);
-    EXPECT_EQ(w.master_time, DateTime::from_fields(2024, 3, 4, 11));
-    EXPECT_EQ(w.master_speed, 12);
+    EXPECT_EQ(w.master_replay_time(), DateTime::from_fields(2024, 3, 4, 11));
+    EXPECT_EQ(w.master_replay_speed(), 12);
     EXPECT_EQ(host.main_widget(), &w);
 
     // The master's new candles count on the level's pause in their own timeframe's minutes; the
@@ -166,7 +166,7 @@ TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
 
 TEST_F(StartupTest, TheEngineAsksForAnAmountThroughAnInputDialog) {
     RecordingWindow& w = make_window();
-    ASSERT_TRUE(w.trading_system->amount_prompt);
+    ASSERT_TRUE(w.engine()->amount_prompt);
     const AmountPromptRequest request{QStringLiteral("Rút tiền"), QStringLiteral("Số tiền"), 25.0, 1.0, 100.0, 2};
     QString seen;
     const auto answer = [&](bool accept) {
@@ -184,10 +184,10 @@ TEST_F(StartupTest, TheEngineAsksForAnAmountThroughAnInputDialog) {
         });
     };
     answer(true);
-    EXPECT_EQ(w.trading_system->amount_prompt(request), 40.0);
+    EXPECT_EQ(w.engine()->amount_prompt(request), 40.0);
     EXPECT_EQ(seen, QString::fromUtf8("Rút tiền|Số tiền|25|100|2"));
     answer(false);
-    EXPECT_EQ(w.trading_system->amount_prompt(request), std::nullopt);
+    EXPECT_EQ(w.engine()->amount_prompt(request), std::nullopt);
 }
 
 TEST_F(StartupTest, TimersAfterConstruction) {
@@ -198,10 +198,10 @@ TEST_F(StartupTest, TimersAfterConstruction) {
         bool single_shot;
         bool active;
     };
-    for (const Row& r : {Row{w.level_realtime_timer, 1000, false, true}, Row{w.equity_update_timer, 1000, false, true},
-                         Row{w.workspace_autosave_timer, 20000, false, true},
-                         Row{w._startup_watchdog_timer, 12000, true, true}, Row{w.training_timer, 0, false, false},
-                         Row{w.psycho_timer, 0, false, false}, Row{w.challenge->findChild<QTimer*>(), 1000, false, false}}) {
+    for (const Row& r : {Row{w.level_practice_timer(), 1000, false, true}, Row{w.equity_timer(), 1000, false, true},
+                         Row{w.autosave_timer(), 20000, false, true},
+                         Row{w.startup_watchdog_timer(), 12000, true, true}, Row{w.training_countdown(), 0, false, false},
+                         Row{w.psycho_countdown(), 0, false, false}, Row{w.challenge_session()->findChild<QTimer*>(), 1000, false, false}}) {
         ASSERT_NE(r.timer, nullptr);
         EXPECT_EQ(r.timer->interval(), r.interval_ms);
         EXPECT_EQ(r.timer->isSingleShot(), r.single_shot);
@@ -240,7 +240,7 @@ TEST_F(StartupTest, DeferredStepsRunInTheirOrderAndStartupIsReportedOnce) {
                                          "apply_user_restrictions", "load_fund_challenge_lock_status",
                                          "refresh_tessaro_data_catalog", "startup_ready"}));
     EXPECT_EQ(ready.count(), 1);
-    EXPECT_FALSE(w._startup_watchdog_timer->isActive());
+    EXPECT_FALSE(w.startup_watchdog_timer()->isActive());
     // The account timer: the account bar first, then the positions table.
     const auto bar = std::find(w.calls.begin(), w.calls.end(), "update_equity_label");
     ASSERT_NE(bar, w.calls.end());
@@ -255,14 +255,14 @@ TEST_F(StartupTest, PreviousSessionSchedulesTheRestoreAndTheWatchdogReportsStart
     watchdog_ms = 300;
     RecordingWindow& w = make_window();
     QSignalSpy ready(&w, &VavororeZiz::startup_ready);
-    EXPECT_TRUE(w._startup_restore_active);
+    EXPECT_TRUE(w.restoring_at_startup());
     run_events_for(400);
     ASSERT_GE(w.calls.size(), 2u);
     EXPECT_EQ(w.calls[0], QString::fromUtf8("_show_restore_overlay:Đang khôi phục phiên làm việc trước…"));
     EXPECT_EQ(w.calls[1], "restore_backtest_state");
     EXPECT_EQ(ready.count(), 1);
-    EXPECT_TRUE(w._startup_fail_open_triggered);
-    EXPECT_TRUE(w._startup_safe_mode);
+    EXPECT_TRUE(w.startup_failed_open());
+    EXPECT_TRUE(w.startup_safe_mode());
     w._notify_startup_ready();
     EXPECT_EQ(ready.count(), 1);
 }
@@ -270,30 +270,30 @@ TEST_F(StartupTest, PreviousSessionSchedulesTheRestoreAndTheWatchdogReportsStart
 TEST_F(StartupTest, BlankLastFileIsNoPreviousSession) {
     write_settings("[BacktestState]\nlast_file =    \n");
     RecordingWindow& w = make_window();
-    EXPECT_FALSE(w._startup_restore_active);
+    EXPECT_FALSE(w.restoring_at_startup());
     QSignalSpy ready(&w, &VavororeZiz::startup_ready);
     run_events_for(250);
     EXPECT_EQ(ready.count(), 1);
-    EXPECT_FALSE(w._startup_fail_open_triggered);
+    EXPECT_FALSE(w.startup_failed_open());
 }
 
 TEST_F(StartupTest, DataSelectorIsFilledSilentlyAndConnectedOnce) {
     RecordingWindow& w = make_window();
-    ASSERT_NE(w.file_combo, nullptr);
-    EXPECT_EQ(w.file_combo->currentText(), "None");
+    ASSERT_NE(w.data_selector(), nullptr);
+    EXPECT_EQ(w.data_selector()->currentText(), "None");
     EXPECT_EQ(w.count("on_file_selected:None"), 0);
-    w.file_combo->addItem("ticks.parquet");
-    w.file_combo->setCurrentText("ticks.parquet");
+    w.data_selector()->addItem("ticks.parquet");
+    w.data_selector()->setCurrentText("ticks.parquet");
     EXPECT_EQ(w.count("on_file_selected:ticks.parquet"), 1);
 }
 
 TEST_F(StartupTest, HistoryColumnMenuIsConnectedOnce) {
     RecordingWindow& w = make_window();
-    w.history_panel->init_history_table_context_menu();
-    QSignalSpy shown(w.history_panel->history_menu(), &QMenu::aboutToShow);
-    emit w.history_panel->history_table()->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+    w.history_view()->init_history_table_context_menu();
+    QSignalSpy shown(w.history_view()->history_menu(), &QMenu::aboutToShow);
+    emit w.history_view()->history_table()->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
     EXPECT_EQ(shown.count(), 1);
-    w.history_panel->history_menu()->hide();
+    w.history_view()->history_menu()->hide();
 }
 
 // Nothing plays, and no media player is made, while the window is built: a start that ends with
@@ -312,7 +312,7 @@ TEST_F(StartupTest, WelcomeSoundPlaysOnceAfterTheStartAndFollowsTheSoundSetting)
     sounds->started.clear();
     write_settings("[Settings]\nenable_sound = False\n");
     RecordingWindow& w = make_window();
-    EXPECT_FALSE(w.sound_enabled);
+    EXPECT_FALSE(w.sounds_on());
     run_events_for(500);
     EXPECT_TRUE(sounds->started.empty());
 }
@@ -323,10 +323,10 @@ TEST_F(StartupTest, ProgressSetUpAssignsItsOwnProfileFallbackBeforeTheLastRead) 
     write_settings("[Settings]\n[User]\nsurvey_completed = False\n");
     RecordingWindow& w = make_window();
     EXPECT_EQ(w.level_progress().profile(), "PRO");
-    w.config->remove_option("User", "profile");  // the start-up save stored PRO since
+    w.settings()->remove_option("User", "profile");  // the start-up save stored PRO since
     w.init_progress_system();
     EXPECT_EQ(w.level_progress().profile(), "FOUNDATION");
-    EXPECT_TRUE(w.config->has_section("Progress"));
+    EXPECT_TRUE(w.settings()->has_section("Progress"));
 }
 
 TEST_F(StartupTest, AFolderThatCannotBeUsedEndsConstruction) {
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"SurveyDecidesLevelTrainingWhenItsKeyIsMissing", "[Settings]\ntheme = Midnight\n[User]\nsurvey_completed = True\n",
                  [](const VavororeZiz& w) {
                      EXPECT_TRUE(w.level_progress().training_on());
-                     EXPECT_EQ(w.theme, &theme_by_name("Midnight"));
+                     EXPECT_EQ(w.current_theme(), &theme_by_name("Midnight"));
                  },
                  0},
         ReadCase{"ExplicitLevelTrainingWins",
@@ -393,9 +393,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The read at start says what it used, and the theme pass, which reads the value again, says
         // once that it failed.
         ReadCase{"UnreadableThemeIsMintMinimal", "[Settings]\ntheme = %(nope)s\n",
-                 [](const VavororeZiz& w) { EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal")); }, 2},
+                 [](const VavororeZiz& w) { EXPECT_EQ(w.current_theme(), &theme_by_name("Mint Minimal")); }, 2},
         ReadCase{"UnknownThemeIsMintMinimal", "[Settings]\ntheme = Neon\n",
-                 [](const VavororeZiz& w) { EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal")); }, 0},
+                 [](const VavororeZiz& w) { EXPECT_EQ(w.current_theme(), &theme_by_name("Mint Minimal")); }, 0},
         ReadCase{"LockSymbolIsTrimmed", "[Settings]\ntraining_replay_lock_symbol =   XAUUSD  \ntraining_replay_lock_active = yes\n",
                  [](const VavororeZiz& w) {
                      EXPECT_EQ(w.level_progress().replay_lock().symbol, "XAUUSD");
@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Settings]\nenable_sound = maybe\nlevel_based_training = perhaps\n[Progress]\ncurrent_level = abc\n"
                  "level_real_seconds = lots\npause_candle_counter = 1.5\n",
                  [](const VavororeZiz& w) {
-                     EXPECT_TRUE(w.sound_enabled);
+                     EXPECT_TRUE(w.sounds_on());
                      EXPECT_FALSE(w.level_progress().training_on());
                      EXPECT_EQ(w.level_progress().level(), 1);
                      EXPECT_EQ(w.level_progress().practice_seconds(), 0.0);

@@ -69,7 +69,7 @@ protected:
         };
         // The constructor's own post-start run stays out of the way, even when a slow machine
         // reaches its timer while the chart below is made.
-        w._startup_post_sequence_started = true;
+        w.set_post_startup_started(true);
         if (with_chart) {
             load(w, two_days());
             set_start(w, at(2024, 3, 5, 12));
@@ -110,50 +110,50 @@ TEST_F(MissionTest, PostStartSequenceOffersTheGuideOnlyWhenDue) {
         MissionWindow& w = mission_window();
         w.survey = c.survey;
         w.accept_guide = c.accept;
-        w._startup_post_sequence_started = false;
+        w.set_post_startup_started(false);
         w._run_post_startup_sequence();
         w._run_post_startup_sequence();  // once per run
         EXPECT_EQ(w.calls, c.calls);
-        EXPECT_TRUE(w._startup_notifications_done);
-        EXPECT_FALSE(w._startup_mission_timer_armed);  // no chart
+        EXPECT_TRUE(w.startup_notices_done());
+        EXPECT_FALSE(w.startup_mission_armed());  // no chart
     }
 }
 
 TEST_F(MissionTest, SchedulerWaitsForTheRevealArmsOneTimerAndShowsOnce) {
     MissionWindow& w = mission_window(true);
-    w._startup_notifications_done = true;
+    w.set_startup_notices_done(true);
     qApp->setProperty(APP_INTRO_REVEALED_PROPERTY, false);
     w._schedule_startup_mission_if_ready();
     w._schedule_startup_mission_if_ready();
-    EXPECT_FALSE(w._startup_mission_timer_armed);
+    EXPECT_FALSE(w.startup_mission_armed());
     qApp->setProperty(APP_INTRO_REVEALED_PROPERTY, true);
     run_events_for(300);  // both retries ran: only the first armed the show timer
-    EXPECT_TRUE(w._startup_mission_timer_armed);
+    EXPECT_TRUE(w.startup_mission_armed());
     EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "schedule"), 4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !popups.empty(); }, 10000));
-    EXPECT_FALSE(w._startup_mission_timer_armed);
+    EXPECT_FALSE(w.startup_mission_armed());
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0].title, QString::fromUtf8("Bắt đầu phiên luyện tập"));
-    EXPECT_TRUE(w._startup_mission_shown);
+    EXPECT_TRUE(w.startup_mission_shown());
     w._schedule_startup_mission_if_ready();
-    EXPECT_FALSE(w._startup_mission_timer_armed);
+    EXPECT_FALSE(w.startup_mission_armed());
 }
 
 TEST_F(MissionTest, VisibleMessageBoxOrModalBlocksTheScreenCheck) {
     MissionWindow& w = mission_window(true);
-    w._startup_notifications_done = true;
+    w.set_startup_notices_done(true);
     QMessageBox box(QMessageBox::Information, "t", "m");
     box.show();
     w._show_startup_mission_when_clear();
-    EXPECT_FALSE(w._startup_mission_shown);
+    EXPECT_FALSE(w.startup_mission_shown());
     box.hide();
     QDialog modal;
     w.active_modal_widget = [&] { return static_cast<QWidget*>(&modal); };
     w._show_startup_mission_when_clear();
-    EXPECT_FALSE(w._startup_mission_shown);
+    EXPECT_FALSE(w.startup_mission_shown());
     w.active_modal_widget = [&] { return static_cast<QWidget*>(&w); };  // the window itself does not block
     w._show_startup_mission_when_clear();
-    EXPECT_TRUE(w._startup_mission_shown);
+    EXPECT_TRUE(w.startup_mission_shown());
     EXPECT_EQ(popups.size(), 1u);
 }
 
@@ -170,9 +170,9 @@ TEST_F(MissionTest, LevelModeHandsOverToTheStoryAfterTheBaseline) {
     w.show_startup_mission_popup();
     EXPECT_EQ(w.calls, std::vector<QString>{"story:FOUNDATION:1"});
     EXPECT_TRUE(popups.empty());
-    EXPECT_EQ(w._session_level_start_percent, 57.0);
-    EXPECT_EQ(w._session_level_start_level, 1);
-    EXPECT_FALSE(w._session_used_level);  // the popup takes a baseline without marking use
+    EXPECT_EQ(w.session_level_start_percent(), 57.0);
+    EXPECT_EQ(w.session_level_start_level(), 1);
+    EXPECT_FALSE(w.session_used_level());  // the popup takes a baseline without marking use
 }
 
 TEST_F(MissionTest, ChallengeCardShowsTheFiguresAgainstTheLimits) {
@@ -196,8 +196,8 @@ TEST_F(MissionTest, ChallengeCardShowsTheFiguresAgainstTheLimits) {
         for (const char* value : {"+0.00% / 10.00%", "≤ 5.00%", "≤ 10.00%", "≤ 40.00%", "0 · WR 0.0%"})
             EXPECT_TRUE(s.labels.contains(QString::fromUtf8(value))) << value;
         EXPECT_EQ(s.buttons, QStringList{en ? "CONTINUE CHALLENGE" : QString::fromUtf8("TIẾP TỤC CHALLENGE")});
-        EXPECT_EQ(w._session_challenge_start_profit_pct, 0.0);
-        EXPECT_EQ(w._session_challenge_start_id, "2024-03-01T08:00:00");
+        EXPECT_EQ(w.session_challenge_start_profit_pct(), 0.0);
+        EXPECT_EQ(w.session_challenge_start_id(), "2024-03-01T08:00:00");
     }
     set_ui_language("vi");
     // The package from settings.ini is shown as plain text, never as markup.
@@ -220,15 +220,15 @@ TEST_F(MissionTest, ChallengeCardShowsTheFiguresAgainstTheLimits) {
 TEST_F(MissionTest, FreeCardShowsThePreviousSessionOnlyWhenThereIsOne) {
     write_journal(R"({"sessions":[{"duration_seconds":3725,"trades":0}]})");
     MissionWindow& w = mission_window();
-    w.training_mode = QString::fromUtf8("Dễ");  // reaction training takes the same card
+    w.set_practice_mode(QString::fromUtf8("Dễ"));  // reaction training takes the same card
     w.show_startup_mission_popup();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_TRUE(popups[0].labels.contains(QString::fromUtf8("Phiên trước: 1h 02m · 0 lệnh · WR 0.0%")));
     EXPECT_TRUE(popups[0].labels.contains(QString::fromUtf8("Tổng thời gian đã ghi nhận: 1h 02m · Toàn lịch sử: 0 lệnh")));
     EXPECT_TRUE(popups[0].labels.contains(QString::fromUtf8("Bạn đang ở chế độ luyện tập tự do.")));
     EXPECT_EQ(popups[0].buttons, QStringList{QString::fromUtf8("BẮT ĐẦU PHIÊN TỰ DO")});
-    EXPECT_FALSE(w._session_level_start_percent);
-    EXPECT_FALSE(w._session_challenge_start_profit_pct);
+    EXPECT_FALSE(w.session_level_start_percent());
+    EXPECT_FALSE(w.session_challenge_start_profit_pct());
 
     // The previous run and the journey count the same orders: the journal's runs are in the total.
     const struct {
@@ -262,13 +262,13 @@ TEST_F(MissionTest, FreeCardShowsThePreviousSessionOnlyWhenThereIsOne) {
 
 TEST_F(MissionTest, TradeHooksStampCountAndTakeBaselinesOnce) {
     MissionWindow& w = mission_window();
-    EXPECT_EQ(w._app_session_id.size(), 32);
-    EXPECT_EQ(w._app_session_id, w._app_session_id.toLower());
+    EXPECT_EQ(w.app_session_id().size(), 32);
+    EXPECT_EQ(w.app_session_id(), w.app_session_id().toLower());
     PositionRecord pos;
     pos.practice_mode = QString();
     w._register_session_trade_open(pos);  // "" counts as free
-    EXPECT_EQ(w._session_trade_open_count, 1);
-    EXPECT_FALSE(w._session_used_level);
+    EXPECT_EQ(w.session_trade_open_count(), 1);
+    EXPECT_FALSE(w.session_used_level());
 
     w._register_session_trade_open(PositionRecord{});  // no tag: the current mode, here free
     w.level_progress().restore_training_on(true);
@@ -278,11 +278,11 @@ TEST_F(MissionTest, TradeHooksStampCountAndTakeBaselinesOnce) {
     w.snapshot = snap;
     pos.practice_mode = QStringLiteral("level");
     w._register_session_trade_open(pos);
-    EXPECT_TRUE(w._session_used_level);
-    EXPECT_EQ(w._session_level_start_percent, 40.0);
+    EXPECT_TRUE(w.session_used_level());
+    EXPECT_EQ(w.session_level_start_percent(), 40.0);
     w.snapshot->percent = 90;
     w._register_session_trade_open(pos);
-    EXPECT_EQ(w._session_level_start_percent, 40.0);  // never replaced
+    EXPECT_EQ(w.session_level_start_percent(), 40.0);  // never replaced
 
     w.level_progress().restore_training_on(false);
     ClosedTradeRecord trade;
@@ -290,23 +290,23 @@ TEST_F(MissionTest, TradeHooksStampCountAndTakeBaselinesOnce) {
     trade.session_id = QStringLiteral("an earlier run");
     trade.profit = 4.0;
     w._register_session_trade_close(trade);
-    EXPECT_EQ(trade.close_session_id.value_or(""), w._app_session_id);
+    EXPECT_EQ(trade.close_session_id.value_or(""), w.app_session_id());
     EXPECT_EQ(trade.close_practice_mode.value_or(""), "free");
     trade.profit = 100.0;  // the copy does not follow the history record
-    ASSERT_EQ(w._session_closed_trades.size(), 1u);
-    EXPECT_EQ(w._session_closed_trades[0].profit, 4.0);
-    EXPECT_EQ(w._session_trade_open_count, 4);
+    ASSERT_EQ(w.session_closed_trades().size(), 1u);
+    EXPECT_EQ(w.session_closed_trades()[0].profit, 4.0);
+    EXPECT_EQ(w.session_trade_open_count(), 4);
 }
 
 TEST_F(MissionTest, ChallengeBaselineWithoutSectionKeepsAnEmptyId) {
     MissionWindow& w = mission_window();
     w._mark_session_mode_activity("challenge");
-    EXPECT_TRUE(w._session_used_challenge);
-    EXPECT_EQ(w._session_challenge_start_profit_pct, 0.0);
-    EXPECT_EQ(w._session_challenge_start_id, "");
+    EXPECT_TRUE(w.session_used_challenge());
+    EXPECT_EQ(w.session_challenge_start_profit_pct(), 0.0);
+    EXPECT_EQ(w.session_challenge_start_id(), "");
     w._mark_session_mode_activity("reaction");
     w._mark_session_mode_activity("");
-    EXPECT_FALSE(w._session_used_level);
+    EXPECT_FALSE(w.session_used_level());
 }
 
 TEST_F(MissionTest, ExitReviewCancelKeepsTheWindowAndSavesNothing) {
@@ -319,7 +319,7 @@ TEST_F(MissionTest, ExitReviewCancelKeepsTheWindowAndSavesNothing) {
     QCloseEvent event;
     w.closeEvent(&event);
     EXPECT_FALSE(event.isAccepted());
-    EXPECT_FALSE(w.is_closing);
+    EXPECT_FALSE(w.closing());
     EXPECT_FALSE(QFile::exists(working() + "/user/usage_sessions.v1.json"));
     EXPECT_EQ(shown.title, QString::fromUtf8("Tổng kết phiên"));
     EXPECT_TRUE(shown.labels.contains(QString::fromUtf8("TỔNG KẾT NHANH")));
@@ -334,7 +334,7 @@ TEST_F(MissionTest, ExitReviewConfirmRecordsTheRunAsItStandsAtTheConfirmation) {
     // Entries the review cannot read as numbers count as 0 and are written back unchanged.
     write_journal(R"({"sessions":["x",{"trades":"abc","win_rate":50.0}]})");
     MissionWindow& w = mission_window();
-    w.training_mode = QString::fromUtf8("Dễ");
+    w.set_practice_mode(QString::fromUtf8("Dễ"));
     Shown shown;
     w.exec_exit_review = [&](QDialog& d) {
         shown = read_dialog(d);
@@ -346,18 +346,18 @@ TEST_F(MissionTest, ExitReviewConfirmRecordsTheRunAsItStandsAtTheConfirmation) {
     QCloseEvent event;
     w.closeEvent(&event);
     EXPECT_TRUE(event.isAccepted());
-    EXPECT_EQ(w.training_mode, QString::fromUtf8("Bình thường"));
+    EXPECT_EQ(w.practice_mode(), QString::fromUtf8("Bình thường"));
     EXPECT_TRUE(shown.buttons.contains(QString::fromUtf8("THOÁT · HỦY PHIÊN")));
     EXPECT_TRUE(shown.labels.join('|').contains(QString::fromUtf8("⚠  Thoát ứng dụng sẽ hủy phiên luyện phản xạ đang dở.")));
     EXPECT_TRUE(shown.labels.join('|').contains(QString::fromUtf8("Trung bình: 0.0 lệnh · WR 0.0% · ") +
-                                                w.converter->format(0.0, {}, true)));
+                                                w.currency_converter()->format(0.0, {}, true)));
 
     const auto entries = load_usage_journal(working() + "/user/usage_sessions.v1.json", at(2024, 3, 5));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0], "\"x\"");
     EXPECT_EQ(entries[1], R"({"trades":"abc","win_rate":50.0})");
     const UsageEntryFigures stored = read_usage_entry(entries[2]);
-    EXPECT_EQ(stored.session_id, w._app_session_id);
+    EXPECT_EQ(stored.session_id, w.app_session_id());
     EXPECT_EQ(stored.trades, 1.0);
     EXPECT_EQ(stored.profit, 2.5);
 }

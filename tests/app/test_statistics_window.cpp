@@ -31,34 +31,34 @@ using StatisticsWindowTest = WindowTest;
 
 TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     RecordingWindow& w = make_window();
-    ASSERT_NE(w.trading_system, nullptr);
-    engine_of(*w.desk).restore_funding_record(funding(1000.0, day(0)));
-    engine_of(*w.desk).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
-    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
-    EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 2);
-    EXPECT_EQ(w.stats_panel->stats_table()->columnCount(), 4);
-    EXPECT_GT(w.stats_panel->stats_table()->rowCount(), 30);
-    ASSERT_EQ(w.stats_panel->open_note_combo()->count(), 5);  // Select All, Unselect All, blank, A, B
-    EXPECT_EQ(w.stats_panel->open_note_combo()->itemData(3, Qt::UserRole).toString(), QStringLiteral("A"));
+    ASSERT_NE(w.engine(), nullptr);
+    engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+    engine_of(*w.trading_desk()).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_view()));
+    EXPECT_EQ(w.stats_view()->current_metrics().total_trades, 2);
+    EXPECT_EQ(w.stats_view()->stats_table()->columnCount(), 4);
+    EXPECT_GT(w.stats_view()->stats_table()->rowCount(), 30);
+    ASSERT_EQ(w.stats_view()->open_note_combo()->count(), 5);  // Select All, Unselect All, blank, A, B
+    EXPECT_EQ(w.stats_view()->open_note_combo()->itemData(3, Qt::UserRole).toString(), QStringLiteral("A"));
 
-    auto* model = qobject_cast<QStandardItemModel*>(w.stats_panel->open_note_combo()->model());
+    auto* model = qobject_cast<QStandardItemModel*>(w.stats_view()->open_note_combo()->model());
     model->item(4)->setCheckState(Qt::Checked);  // "B"
-    w.stats_panel->update_filter_btn()->click();
-    EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 1);
+    w.stats_view()->update_filter_btn()->click();
+    EXPECT_EQ(w.stats_view()->current_metrics().total_trades, 1);
 }
 
 // A switch to another data file puts that file's account in place and rebuilds the history: the
 // statistics on show follow it instead of keeping the old file's figures.
 TEST_F(StatisticsWindowTest, AnotherFilesHistoryShowsItsOwnFigures) {
     RecordingWindow& w = make_window();
-    engine_of(*w.desk).restore_funding_record(funding(1000.0, day(0)));
-    engine_of(*w.desk).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
-    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
-    ASSERT_EQ(w.stats_panel->current_metrics().total_trades, 2);
-    engine_of(*w.desk).replace_trade_history({trade(5.0, day(1), QStringLiteral("C"))});
-    w.history_panel->update_history_table(true);
-    EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 1);
-    EXPECT_EQ(w.stats_panel->open_note_combo()->itemData(3, Qt::UserRole).toString(), QStringLiteral("C"));
+    engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+    engine_of(*w.trading_desk()).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_view()));
+    ASSERT_EQ(w.stats_view()->current_metrics().total_trades, 2);
+    engine_of(*w.trading_desk()).replace_trade_history({trade(5.0, day(1), QStringLiteral("C"))});
+    w.history_view()->update_history_table(true);
+    EXPECT_EQ(w.stats_view()->current_metrics().total_trades, 1);
+    EXPECT_EQ(w.stats_view()->open_note_combo()->itemData(3, Qt::UserRole).toString(), QStringLiteral("C"));
 }
 
 // The room below the chart holds a few rows at most: the page scrolls and the table shows every
@@ -70,11 +70,11 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
         RecordingWindow& w = make_window();
         w.resize(1600, 1000);
         w.show();
-        engine_of(*w.desk).restore_funding_record(funding(1000.0, day(0)));
-        engine_of(*w.desk).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
-        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
-        QTableWidget* table = w.stats_panel->stats_table();
-        auto* page = w.stats_panel->page_scroll();
+        engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+        engine_of(*w.trading_desk()).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_view()));
+        QTableWidget* table = w.stats_view()->stats_table();
+        auto* page = w.stats_view()->page_scroll();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->isAncestorOf(table));
         // The rows' fit runs once their change is over, on a timer that a busy machine can put
@@ -113,7 +113,7 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
             }
         }
         EXPECT_TRUE(wrapped) << "no label is long enough to need a second line";
-        for (const StatsCardWidgets& card : w.stats_panel->stats_cards())
+        for (const StatsCardWidgets& card : w.stats_view()->stats_cards())
             EXPECT_GE(card.frame->height(), card.frame->minimumSizeHint().height()) << card.key.toStdString();
         window.reset();
     }
@@ -126,26 +126,26 @@ class StatisticsCloseTest : public ChartWindowTest {};
 TEST_F(StatisticsCloseTest, ACloseRefreshesTheStatisticsOnce) {
     ChartsWindow& w = make_charts_window();
     ASSERT_TRUE(master_with_open_positions(w, 1));
-    StatsPanel& stats = *w.stats_panel;
+    StatsPanel& stats = *w.stats_view();
     int refreshes = 0;
     stats.metrics_source = [&w, &refreshes](const NoteFilters& filters) {
         ++refreshes;
-        return w.trading_system->get_performance_metrics(filters);
+        return w.engine()->get_performance_metrics(filters);
     };
     w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(&stats));
     ASSERT_EQ(refreshes, 1);
     EXPECT_EQ(stats.current_metrics().form, PerformanceMetrics::Form::Empty);
     w.close_position_at_index(0);
-    ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
+    ASSERT_EQ(w.engine()->trade_history().size(), 1u);
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(stats.current_metrics().total_trades, 1);
 
     // A window that has no converter (yet) makes the shared one from its settings.
-    w.converter.reset();
+    w.drop_currency_converter();
     w.tab_widget->setCurrentIndex(0);
     w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(&stats));
     EXPECT_EQ(refreshes, 3);
-    EXPECT_NE(w.converter, nullptr);
+    EXPECT_NE(w.currency_converter(), nullptr);
 }
 
 // On a laptop's screen the room below the chart shows a strip of the page: opening the tab gives
@@ -156,12 +156,12 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     w.showNormal();
     w.resize(1366, 768);
     run_events_for(20);
-    engine_of(*w.desk).restore_funding_record(funding(1000.0, day(0)));
-    engine_of(*w.desk).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
-    QScrollArea* page = w.stats_panel->page_scroll();
+    engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+    engine_of(*w.trading_desk()).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+    QScrollArea* page = w.stats_view()->page_scroll();
     ASSERT_NE(page, nullptr);
-    QTableWidget* table = w.stats_panel->stats_table();
-    const int stats = w.tab_widget->indexOf(w.stats_panel);
+    QTableWidget* table = w.stats_view()->stats_table();
+    const int stats = w.tab_widget->indexOf(w.stats_view());
     const auto open_stats = [&] {
         w.tab_widget->setCurrentIndex(stats);
         EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 30 && table->viewport()->height() >= table->verticalHeader()->length(); }, 10000));
@@ -172,29 +172,29 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
         const QRect row = table->visualRect(table->model()->index(7, 0));
         return table->viewport()->mapTo(page->viewport(), row.bottomLeft()).y();
     };
-    const QList<int> before = w.main_splitter->sizes();
+    const QList<int> before = w.main_splitter_widget()->sizes();
     open_stats();
     EXPECT_EQ(page->verticalScrollBar()->value(), 0);
     EXPECT_LE(eighth_row_bottom(), page->viewport()->height());
-    for (const StatsCardWidgets& card : w.stats_panel->stats_cards())
+    for (const StatsCardWidgets& card : w.stats_view()->stats_cards())
         EXPECT_LE(card.frame->mapTo(page->viewport(), QPoint(0, card.frame->height())).y(), page->viewport()->height())
             << card.key.toStdString();
-    EXPECT_GE(w.main_splitter->sizes()[0], StatisticsRoom::CHART_MIN_PX);
+    EXPECT_GE(w.main_splitter_widget()->sizes()[0], StatisticsRoom::CHART_MIN_PX);
     w.tab_widget->setCurrentIndex(0);
-    EXPECT_EQ(w.main_splitter->sizes(), before);
+    EXPECT_EQ(w.main_splitter_widget()->sizes(), before);
 
     // The trader drags the handle: from then on the sizes are the trader's.
     struct SplitterAccess : QSplitter {
         using QSplitter::moveSplitter;
     };
-    (w.main_splitter->*(&SplitterAccess::moveSplitter))(before[0] + 40, 1);
-    const QList<int> dragged = w.main_splitter->sizes();
+    (w.main_splitter_widget()->*(&SplitterAccess::moveSplitter))(before[0] + 40, 1);
+    const QList<int> dragged = w.main_splitter_widget()->sizes();
     ASSERT_NE(dragged, before);
     open_stats();
-    EXPECT_EQ(w.main_splitter->sizes(), dragged);
+    EXPECT_EQ(w.main_splitter_widget()->sizes(), dragged);
     EXPECT_GT(eighth_row_bottom(), page->viewport()->height());
     w.tab_widget->setCurrentIndex(0);
-    EXPECT_EQ(w.main_splitter->sizes(), dragged);
+    EXPECT_EQ(w.main_splitter_widget()->sizes(), dragged);
 }
 
 }  // namespace

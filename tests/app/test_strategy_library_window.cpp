@@ -54,12 +54,12 @@ protected:
     }
     QStringList items(VavororeZiz& w) {
         QStringList out;
-        for (int i = 0; i < w.strategy_dropdown->count(); ++i)
-            out << w.strategy_dropdown->itemText(i) + "=" + w.strategy_dropdown->itemData(i).toString();
+        for (int i = 0; i < w.strategy_selector()->count(); ++i)
+            out << w.strategy_selector()->itemText(i) + "=" + w.strategy_selector()->itemData(i).toString();
         return out;
     }
     void pick(VavororeZiz& w, const QString& data) {
-        w.strategy_dropdown->setCurrentIndex(w.strategy_dropdown->findData(data));
+        w.strategy_selector()->setCurrentIndex(w.strategy_selector()->findData(data));
     }
     static StrategyLibraryDialogs::BuilderResult built(const char* config, bool realtime) {
         return {StrategyConfig::from_json(json::parse(config)), realtime};
@@ -73,12 +73,12 @@ TEST_F(StrategyRow, TheDropdownListsTheLibraryInFileOrderAndARefillNeverSwitches
     write_library({{"B", record(VALID)}, {"A", record(VALID)}});
     w._refresh_strategy_dropdown(QStringLiteral("A"));
     EXPECT_EQ(items(w), (QStringList{"None=__none__", "B=B", "A=A", "=", "＋ Thêm chiến lược...=__new__"}));
-    EXPECT_EQ(w.strategy_dropdown->currentText(), QStringLiteral("A"));
-    EXPECT_EQ(w.trading_system->strategy, nullptr);
+    EXPECT_EQ(w.strategy_selector()->currentText(), QStringLiteral("A"));
+    EXPECT_EQ(w.engine()->strategy, nullptr);
     w._refresh_strategy_dropdown();
-    EXPECT_EQ(w.strategy_dropdown->currentText(), QStringLiteral("A"));
+    EXPECT_EQ(w.strategy_selector()->currentText(), QStringLiteral("A"));
     w._refresh_strategy_dropdown(QStringLiteral("Gone"));
-    EXPECT_EQ(w.strategy_dropdown->currentData().toString(), QStringLiteral("__none__"));
+    EXPECT_EQ(w.strategy_selector()->currentData().toString(), QStringLiteral("__none__"));
 }
 
 TEST_F(StrategyRow, PickingPutsAStrategyInForceAndARefusalKeepsTheOneInForce) {
@@ -86,35 +86,35 @@ TEST_F(StrategyRow, PickingPutsAStrategyInForceAndARefusalKeepsTheOneInForce) {
     RecordingWindow& w = open();
     w._refresh_strategy_dropdown(QStringLiteral("None"));
     pick(w, "Good");
-    auto* in_force = dynamic_cast<CustomStrategy*>(w.trading_system->strategy.get());
+    auto* in_force = dynamic_cast<CustomStrategy*>(w.engine()->strategy.get());
     ASSERT_NE(in_force, nullptr);
     EXPECT_EQ(in_force->settings.lot_size, 0.02);
     EXPECT_EQ(w.current_strategy_name, QStringLiteral("Good"));
-    EXPECT_TRUE(w.strategy_successfully_loaded);
-    EXPECT_TRUE(w.want_realtime_ui_off);
-    EXPECT_FALSE(w.edit_strategy_btn->isHidden());
+    EXPECT_TRUE(w.strategy_loaded());
+    EXPECT_TRUE(w.realtime_ui_off_wanted());
+    EXPECT_FALSE(w.edit_strategy_button()->isHidden());
 
     pick(w, "Empty");
     EXPECT_EQ(dialogs->shown, QStringList{"Lỗi|Chiến lược \"Empty\" không hợp lệ."});
-    EXPECT_EQ(w.strategy_dropdown->currentText(), QStringLiteral("Good"));
-    EXPECT_EQ(w.trading_system->strategy.get(), in_force);
+    EXPECT_EQ(w.strategy_selector()->currentText(), QStringLiteral("Good"));
+    EXPECT_EQ(w.engine()->strategy.get(), in_force);
 
     pick(w, "__none__");
-    EXPECT_EQ(w.trading_system->strategy, nullptr);
+    EXPECT_EQ(w.engine()->strategy, nullptr);
     EXPECT_FALSE(w.current_strategy_name);
-    EXPECT_FALSE(w.strategy_successfully_loaded);
-    EXPECT_TRUE(w.edit_strategy_btn->isHidden());
+    EXPECT_FALSE(w.strategy_loaded());
+    EXPECT_TRUE(w.edit_strategy_button()->isHidden());
 }
 
 TEST_F(StrategyRow, SkipModeOnlyWhileAStrategyWithoutRealtimeUpdatesTradesAutomatically) {
     RecordingWindow& w = open();
     for (int bits = 0; bits < 8; ++bits) {
-        w.want_realtime_ui_off = bits & 1;
-        w.is_auto_trading_active = bits & 2;
-        w.strategy_successfully_loaded = bits & 4;
+        w.set_realtime_ui_off_wanted(bits & 1);
+        w.set_auto_trading_on(bits & 2);
+        w.set_strategy_loaded(bits & 4);
         w.update_ui_update_policy();
-        EXPECT_EQ(w.skip_ui_update, bits == 7) << bits;
-        EXPECT_EQ(w.trading_system->skip_ui_update, bits == 7) << bits;
+        EXPECT_EQ(w.ui_updates_skipped(), bits == 7) << bits;
+        EXPECT_EQ(w.engine()->skip_ui_update, bits == 7) << bits;
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(StrategyRow, CreatingValidatesAppliesStoresAndSelectsTheStrategy) {
     EXPECT_TRUE(w._create_new_strategy());
     EXPECT_EQ(dialogs->offered, QStringList{"Strategy 3"});
     EXPECT_EQ(dialogs->opened_with, "");
-    EXPECT_EQ(w.strategy_dropdown->currentText(), QStringLiteral("Mine"));
+    EXPECT_EQ(w.strategy_selector()->currentText(), QStringLiteral("Mine"));
     EXPECT_EQ(w.current_strategy_name, QStringLiteral("Mine"));
     const StrategyLibraryLoad stored = load_strategy_library(library_path());
     ASSERT_EQ(stored.library.size(), 3u);
@@ -141,7 +141,7 @@ TEST_F(StrategyRow, CreatingValidatesAppliesStoresAndSelectsTheStrategy) {
     const StrategyLibraryLoad edited = load_strategy_library(library_path());
     EXPECT_EQ(edited.library.entries()[2].first, QStringLiteral("Mine"));
     EXPECT_EQ(json::write(*edited.library.entries()[2].second.config).find("0.5") != std::string::npos, true);
-    EXPECT_EQ(dynamic_cast<CustomStrategy*>(w.trading_system->strategy.get())->settings.lot_size, 0.5);
+    EXPECT_EQ(dynamic_cast<CustomStrategy*>(w.engine()->strategy.get())->settings.lot_size, 0.5);
 }
 
 TEST_F(StrategyRow, NamePromptRefusals) {
@@ -191,8 +191,8 @@ TEST_F(StrategyRow, AnInvalidBuildIsRefusedAndTheStrategyInForceStaysNamed) {
     EXPECT_FALSE(w._create_new_strategy());
     EXPECT_EQ(dialogs->shown, QStringList{"Lỗi|Cấu hình chiến lược chưa hợp lệ hoặc chưa có Rule.\n"
                                           "Rule số 1: chỉ báo \"MissingInd\" không có trên biểu đồ"});
-    EXPECT_EQ(w.strategy_dropdown->currentText(), QStringLiteral("Good"));
-    EXPECT_FALSE(w.edit_strategy_btn->isHidden());
+    EXPECT_EQ(w.strategy_selector()->currentText(), QStringLiteral("Good"));
+    EXPECT_FALSE(w.edit_strategy_button()->isHidden());
     EXPECT_EQ(load_strategy_library(library_path()).library.size(), 1u);
 }
 

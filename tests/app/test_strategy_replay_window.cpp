@@ -50,23 +50,23 @@ protected:
     ChartsWindow& with_chart() {
         ChartsWindow& w = make_charts_window();
         load(w, two_days());
-        w.data_processor->set_current_file(dir.path() + "/XAUUSD.parquet");
-        w.data_session->name_symbol("XAUUSD");
+        w.processor()->set_current_file(dir.path() + "/XAUUSD.parquet");
+        w.loading_session()->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 12, 7));
         w.strategy_dialogs = dialogs;
         // A funded account: the strategy's orders need margin, the account bar a deposit.
         FundingRecord deposit;
         deposit.type = QString::fromUtf8("Nạp vốn");
         deposit.amount = 10000.0;
-        engine_of(*w.desk).restore_funding_record(deposit);
-        engine_of(*w.desk).account_balance = 10000.0;
+        engine_of(*w.trading_desk()).restore_funding_record(deposit);
+        engine_of(*w.trading_desk()).account_balance = 10000.0;
         w.add_new_chart();
         return w;
     }
     // Auto on and `steps` replay steps of the master.
     static void run_auto(ChartsWindow& w, int steps) {
-        w.btn_auto_trade->setChecked(true);
-        ChartWidget* master = w.charts.front();
+        w.auto_trade_button()->setChecked(true);
+        ChartWidget* master = w.chart_list().front();
         for (int i = 0; i < steps; ++i) master->advance_backtest();
     }
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
@@ -81,13 +81,13 @@ TEST_F(StrategyReplayTest, RecordsFlaggedClosedDoNotCountAgainstThePositionLimit
     for (const char* record : {R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01, "is_open": true})",
                                R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01, "is_open": false})",
                                R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01})"})
-        engine_of(*w.desk).restore_position(PositionRecord::from_json(json::parse(record)));
-    ChartWidget* master = w.charts.front();
+        engine_of(*w.trading_desk()).restore_position(PositionRecord::from_json(json::parse(record)));
+    ChartWidget* master = w.chart_list().front();
     const frame::FramePtr closed = master->bars()->slice(0, 20);
     const auto step = master->execute_auto_strategy(closed, 19, at(2024, 3, 4, 12, 7), 2000.0, 2000.3);
     EXPECT_NE(step.second, QString::fromUtf8("Đạt giới hạn 3 lệnh"));
     EXPECT_EQ(step.first, std::optional<bool>(true)) << step.second.value_or(QString()).toStdString();
-    EXPECT_EQ(w.trading_system->positions().size(), 4u);
+    EXPECT_EQ(w.engine()->positions().size(), 4u);
 }
 
 class PluginStrategyTest : public StrategyReplayTest {
@@ -124,7 +124,7 @@ TEST_F(PluginStrategyTest, APluginOutputChosenInTheBuilderDrivesTheEntriesOnTheR
     for (const auto& row : rows) {
         ChartsWindow& w = with_chart();
         // The plug-ins are scanned behind the window: the builder offers them once they are in.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
         QStringList offered;
         dialogs->shown.clear();
         dialogs->name = QStringLiteral("Gate %1").arg(row.level);
@@ -145,7 +145,7 @@ TEST_F(PluginStrategyTest, APluginOutputChosenInTheBuilderDrivesTheEntriesOnTheR
         EXPECT_TRUE(w._create_new_strategy()) << dialogs->shown.join("; ").toStdString();
         EXPECT_EQ(offered, QStringList{QStringLiteral("USER_GATE.gap")}) << row.level;
         run_auto(w, 200);
-        EXPECT_EQ(!w.trading_system->positions().empty(), row.enters) << row.level;
+        EXPECT_EQ(!w.engine()->positions().empty(), row.enters) << row.level;
         charts_window.reset();
         flush();
     }

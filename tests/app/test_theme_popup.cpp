@@ -50,7 +50,7 @@ TEST_F(ThemeTest, PaletteFollowsTheTheme) {
     RecordingWindow& w = make_window();
     const Theme& t = theme_by_name("Midnight");
     w.apply_theme(QStringLiteral("Midnight"));
-    EXPECT_EQ(w.theme, &t);
+    EXPECT_EQ(w.current_theme(), &t);
     const QPalette p = QApplication::palette();
     EXPECT_EQ(p.color(QPalette::Active, QPalette::Window), QColor(t.colour("app_bg")));
     EXPECT_EQ(p.color(QPalette::Active, QPalette::WindowText), QColor(t.colour("text")));
@@ -74,17 +74,17 @@ TEST_F(ThemeTest, PaletteFollowsTheTheme) {
 TEST_F(ThemeTest, ThemeChoice) {
     RecordingWindow& w = make_window();
     w.apply_theme(QStringLiteral("Neon"));
-    EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal"));
-    w.config->set("Settings", "theme", "Ocean Mist");
+    EXPECT_EQ(w.current_theme(), &theme_by_name("Mint Minimal"));
+    w.settings()->set("Settings", "theme", "Ocean Mist");
     w.apply_theme();
-    EXPECT_EQ(w.theme, &theme_by_name("Ocean Mist"));
-    w.config->set("Settings", "theme", "");
+    EXPECT_EQ(w.current_theme(), &theme_by_name("Ocean Mist"));
+    w.settings()->set("Settings", "theme", "");
     w.apply_theme();
-    EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal"));
+    EXPECT_EQ(w.current_theme(), &theme_by_name("Mint Minimal"));
     // A table passed directly is used as it is, not looked up.
     Theme own = theme_by_name("Sunset Gold");
     w.apply_theme(own);
-    EXPECT_EQ(w.theme, &own);
+    EXPECT_EQ(w.current_theme(), &own);
     w.apply_theme(QStringLiteral("Mint Minimal"));
 }
 
@@ -121,7 +121,7 @@ TEST_F(ThemeTest, StyleSheetHoldsTheBaseRulesThenTheHeaderRulesOnce) {
 TEST_F(ThemeTest, TableHeadersAreStyled) {
     RecordingWindow& w = make_window();
     w.apply_theme(QStringLiteral("Midnight"));
-    for (QTableWidget* table : {w.positions_panel->table(), w.history_panel->history_table(), w.stats_panel->stats_table()}) {
+    for (QTableWidget* table : {w.positions_view()->table(), w.history_view()->history_table(), w.stats_view()->stats_table()}) {
         for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
             EXPECT_EQ(header->styleSheet(), detail::header_stylesheet(theme_by_name("Midnight")));
             EXPECT_EQ(header->minimumHeight(), 22);
@@ -146,7 +146,7 @@ TEST_F(ThemeTest, StatusBarsFollowTheThemeAndChartWindowsAreThemedTwice) {
     ASSERT_NE(w.fund_challenge_status_bar, nullptr);
 
     auto* chart = new ChartWidget(make_bars(300), DateTime::from_fields(2024, 3, 4, 2), QStringLiteral("M1"),
-                                  w.desk.get(), &w.chart_host());
+                                  w.trading_desk(), &w.chart_host());
     auto* chart_window = new TitledSubWindow;
     chart_window->setWidget(chart);
     w.mdi_area->addSubWindow(chart_window);
@@ -201,7 +201,7 @@ using PopupTest = WindowTest;
 // read in turn.
 TEST_F(PopupTest, PopupsAreNonModalOnTopInTheStoredThemeAndWaitTheirTurn) {
     RecordingWindow& w = make_window();
-    w.config->set("Settings", "theme", "Midnight");
+    w.settings()->set("Settings", "theme", "Midnight");
     w.show_popup(QStringLiteral("Chưa có biểu đồ nào để chạy backtest."));
     w.show_popup(QStringLiteral("Chưa có biểu đồ nào để tua."));
     w.show_popup(QStringLiteral("Chưa có dữ liệu."));

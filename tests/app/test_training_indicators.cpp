@@ -59,13 +59,13 @@ class TrainingButtonWindow : public WindowTest {};
 TEST_F(TrainingButtonWindow, TheModeBorderOutlivesTheAccountBarRestyle) {
     VavororeZiz w(options());
     w.level_progress().restore_training_on(true);
-    w.challenge->stop();
+    w.challenge_session()->stop();
     w._update_training_manager_button();
-    EXPECT_TRUE(w.btn_training_manager->styleSheet().contains(QStringLiteral("border: 1px solid #2F80ED")));
-    EXPECT_TRUE(w.btn_training_manager->toolTip().startsWith(u("Theo Level đang bật\n\n• Theo Level: Bật")));
-    EXPECT_FALSE(w.btn_training_manager->icon().isNull());
+    EXPECT_TRUE(w.training_manager_button()->styleSheet().contains(QStringLiteral("border: 1px solid #2F80ED")));
+    EXPECT_TRUE(w.training_manager_button()->toolTip().startsWith(u("Theo Level đang bật\n\n• Theo Level: Bật")));
+    EXPECT_FALSE(w.training_manager_button()->icon().isNull());
     w._apply_account_bar_theme();
-    const QString sheet = w.btn_training_manager->styleSheet();
+    const QString sheet = w.training_manager_button()->styleSheet();
     EXPECT_TRUE(sheet.endsWith(QStringLiteral(
         "QToolButton#trainingManagerButton {border: 1px solid #2F80ED;}"
         "QToolButton#trainingManagerButton:hover {border: 2px solid #2F80ED;}")))
@@ -81,15 +81,15 @@ TEST_F(TrainingButtonWindow, TheLevelBadgeIsBuiltOnlyWithoutAStatusBar) {
 
     w.level_status_bar = nullptr;
     w.level_progress().set_profile(QStringLiteral("PRO"));
-    w.level_container->layout()->addWidget(new QWidget);
+    w.level_box()->layout()->addWidget(new QWidget);
     w.update_level_icon();
     QPushButton* badge = w.findChild<QPushButton*>(name);
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->text(), u("🏆"));
     EXPECT_TRUE(badge->isFlat());
     EXPECT_EQ(badge->styleSheet(), "QPushButton {font-size:22px; border:none; background:transparent;}");
-    ASSERT_EQ(w.level_container->layout()->count(), 1);
-    EXPECT_EQ(w.level_container->layout()->itemAt(0)->widget(), badge);
+    ASSERT_EQ(w.level_box()->layout()->count(), 1);
+    EXPECT_EQ(w.level_box()->layout()->itemAt(0)->widget(), badge);
 
     w.level_progress().restore_training_on(false);
     w.update_level_icon();

@@ -56,14 +56,14 @@ TEST_F(TrainingModesTest, OrderRuleAndEngineLocks) {
         {MEDIUM, true, false, false}, {HARD, true, true, true},
     };
     for (const Row& r : rows) {
-        w.training_mode = r.mode;
-        w.reaction_session_started = r.started;
-        w.reaction_trade_window_open = r.window_open;
+        w.set_practice_mode(r.mode);
+        w.set_reaction_started(r.started);
+        w.set_reaction_window_open(r.window_open);
         EXPECT_EQ(w._reaction_order_allowed(), r.allowed) << r.mode.toStdString() << r.started << r.window_open;
         EXPECT_EQ(w.trading_host().reaction_order_allowed(), r.allowed);
     }
     EXPECT_EQ(w._reaction_min_speed(HARD), 25);
-    w.training_mode = EASY;
+    w.set_practice_mode(EASY);
     EXPECT_EQ(w._reaction_min_speed(QString()), 10);
 
     const DateTime now = clock.now();
@@ -79,8 +79,8 @@ TEST_F(TrainingModesTest, OrderRuleAndEngineLocks) {
         {now.add_seconds(1), QStringLiteral("limit"), true, true},
     };
     for (const Lock& l : locks) {
-        w.desk->restore_lock_until(l.until);
-        w.desk->restore_lock_reason(l.reason);
+        w.trading_desk()->restore_lock_until(l.until);
+        w.trading_desk()->restore_lock_reason(l.reason);
         EXPECT_EQ(w._reaction_entry_blocked_by_system(), l.blocked) << l.reason.value_or("-").toStdString();
         EXPECT_EQ(w._reaction_replay_hard_locked(), l.hard) << l.reason.value_or("-").toStdString();
     }
@@ -88,9 +88,9 @@ TEST_F(TrainingModesTest, OrderRuleAndEngineLocks) {
 
 TEST_F(TrainingModesTest, ReactionControlsHoldTheSpeedAndResumeOnlyWhenFree) {
     TrainingWindow& w = make();
-    w.training_mode = MEDIUM;
-    w.reaction_session_started = true;
-    w.reaction_trade_window_open = true;
+    w.set_practice_mode(MEDIUM);
+    w.set_reaction_started(true);
+    w.set_reaction_window_open(true);
     w.speed_slider->setRange(1, 30);
     w.speed_slider->setValue(12);
     w._apply_reaction_controls();
@@ -98,22 +98,22 @@ TEST_F(TrainingModesTest, ReactionControlsHoldTheSpeedAndResumeOnlyWhenFree) {
     EXPECT_EQ(w.speed_slider->minimum(), 20);
     EXPECT_EQ(w.speed_slider->maximum(), 30);
     EXPECT_TRUE(w.speed_slider->isEnabled());
-    EXPECT_FALSE(w.run_pause_btn->isEnabled());
-    EXPECT_TRUE(w.btn_buy->isEnabled());
+    EXPECT_FALSE(w.run_pause_button()->isEnabled());
+    EXPECT_TRUE(w.buy_button()->isEnabled());
     EXPECT_EQ(w.starts, 0);  // no chart: nothing to resume
 
     w.speed_slider->setValue(27);
-    w.desk->restore_lock_until(clock.now().add_seconds(60));
-    w.desk->restore_lock_reason(QStringLiteral("margin_call"));
+    w.trading_desk()->restore_lock_until(clock.now().add_seconds(60));
+    w.trading_desk()->restore_lock_reason(QStringLiteral("margin_call"));
     w._apply_reaction_controls();
     EXPECT_EQ(w.speed_slider->value(), 27);
     EXPECT_FALSE(w.speed_slider->isEnabled());
-    EXPECT_FALSE(w.btn_buy->isEnabled());
+    EXPECT_FALSE(w.buy_button()->isEnabled());
 
-    w.training_mode = NORMAL;
-    w.btn_buy->setEnabled(false);
+    w.set_practice_mode(NORMAL);
+    w.buy_button()->setEnabled(false);
     w._apply_reaction_controls();  // outside reaction training nothing changes
-    EXPECT_FALSE(w.btn_buy->isEnabled());
+    EXPECT_FALSE(w.buy_button()->isEnabled());
 }
 
 TEST_F(TrainingModesTest, SwitchToHardLocksControlsAndCountsDownUntilSwitchedBack) {
@@ -123,13 +123,13 @@ TEST_F(TrainingModesTest, SwitchToHardLocksControlsAndCountsDownUntilSwitchedBac
     w.speed_slider->setRange(1, 30);
     w.speed_slider->setValue(12);
     w.toggle_training_mode(HARD);
-    EXPECT_EQ(w.training_mode, HARD);
-    EXPECT_EQ(w.training_total_minutes, 10);
+    EXPECT_EQ(w.practice_mode(), HARD);
+    EXPECT_EQ(w.training_minutes(), 10);
     EXPECT_EQ(w.speed_slider->value(), 25);
     EXPECT_EQ(w.speed_slider->minimum(), 25);
     EXPECT_FALSE(w.speed_slider->isEnabled());
-    EXPECT_FALSE(w.btn_buy->isEnabled());
-    EXPECT_FALSE(w.run_pause_btn->isEnabled());
+    EXPECT_FALSE(w.buy_button()->isEnabled());
+    EXPECT_FALSE(w.run_pause_button()->isEnabled());
     ASSERT_TRUE(w.countdown_overlay);
     EXPECT_EQ(w.countdown_overlay->text(), QStringLiteral("5"));
     EXPECT_EQ(w.countdown_overlay->geometry(), QRect(300, 200, 400, 400));
@@ -142,71 +142,71 @@ TEST_F(TrainingModesTest, SwitchToHardLocksControlsAndCountsDownUntilSwitchedBac
     EXPECT_EQ(w.pre_count, 4);
     w.mode_to_start = HARD;
     w.finalize_start_training();
-    EXPECT_FALSE(w.reaction_session_started);
-    EXPECT_FALSE(w.training_timer->isActive());
-    EXPECT_TRUE(w.run_pause_btn->isEnabled());
-    EXPECT_TRUE(w.btn_buy->isEnabled());
+    EXPECT_FALSE(w.reaction_started());
+    EXPECT_FALSE(w.training_countdown()->isActive());
+    EXPECT_TRUE(w.run_pause_button()->isEnabled());
+    EXPECT_TRUE(w.buy_button()->isEnabled());
     EXPECT_EQ(w.speed_slider->minimum(), 1);
 }
 
 TEST_F(TrainingModesTest, OpeningStartsClockWindowsAndReplay) {
     TrainingWindow& w = make();
-    w.training_mode = MEDIUM;
+    w.set_practice_mode(MEDIUM);
     w.mode_to_start = MEDIUM;
-    w.training_total_minutes = 5;
+    w.set_training_minutes(5);
     w.speed_slider->setRange(1, 30);
     w.speed_slider->setValue(3);
     w.finalize_start_training();
-    EXPECT_TRUE(w.reaction_session_started);
-    EXPECT_EQ(w.training_start_time, clock.now());
-    EXPECT_EQ(w.training_timer_label->text(), QStringLiteral("05:00"));
-    EXPECT_TRUE(w.training_timer->isActive());
+    EXPECT_TRUE(w.reaction_started());
+    EXPECT_EQ(w.training_started_at(), clock.now());
+    EXPECT_EQ(w.training_timer_text()->text(), QStringLiteral("05:00"));
+    EXPECT_TRUE(w.training_countdown()->isActive());
     EXPECT_EQ(w.speed_slider->value(), 20);
-    EXPECT_TRUE(w.psycho_active);
-    EXPECT_EQ(w.psycho_timer_label->text(), QString::fromUtf8("CHỜ..."));
-    EXPECT_FALSE(w.btn_buy->isEnabled());
+    EXPECT_TRUE(w.psycho_on());
+    EXPECT_EQ(w.psycho_timer_text()->text(), QString::fromUtf8("CHỜ..."));
+    EXPECT_FALSE(w.buy_button()->isEnabled());
     EXPECT_EQ(w.starts, 1);
 
-    w.training_total_minutes = 0;  // no limit: no clock
-    w.training_timer->stop();
-    w.training_mode = EASY;
+    w.set_training_minutes(0);  // no limit: no clock
+    w.training_countdown()->stop();
+    w.set_practice_mode(EASY);
     w.mode_to_start = EASY;
     w.finalize_start_training();
-    EXPECT_FALSE(w.training_timer->isActive());
-    EXPECT_TRUE(w.btn_buy->isEnabled());
+    EXPECT_FALSE(w.training_countdown()->isActive());
+    EXPECT_TRUE(w.buy_button()->isEnabled());
 }
 
 TEST_F(TrainingModesTest, TradeWindowCountsDownAndCloses) {
     TrainingWindow& w = make();
-    w.training_mode = MEDIUM;
+    w.set_practice_mode(MEDIUM);
     w.psycho_trade_time = 15000;
-    w.training_start_time = clock.now();
-    w.training_total_minutes = 0;
+    w.set_training_started_at(clock.now());
+    w.set_training_minutes(0);
     w.start_psycho_countdown(true);
-    EXPECT_TRUE(w.reaction_trade_window_open);
-    EXPECT_TRUE(w.btn_buy->isEnabled());
-    EXPECT_TRUE(w.btn_buy->styleSheet().contains("#00FF00"));  // first blink step
+    EXPECT_TRUE(w.reaction_window_open());
+    EXPECT_TRUE(w.buy_button()->isEnabled());
+    EXPECT_TRUE(w.buy_button()->styleSheet().contains("#00FF00"));  // first blink step
     clock.set_monotonic(5000.05);
     w.update_psycho_timer();
-    EXPECT_EQ(w.psycho_timer_label->text(), QStringLiteral("00:14:950"));
-    EXPECT_TRUE(w.psycho_timer_label->styleSheet().contains("background: green"));
+    EXPECT_EQ(w.psycho_timer_text()->text(), QStringLiteral("00:14:950"));
+    EXPECT_TRUE(w.psycho_timer_text()->styleSheet().contains("background: green"));
     clock.set_monotonic(5005.0);
     w.update_psycho_timer();
-    EXPECT_EQ(w.psycho_timer_label->text(), QStringLiteral("00:10:000"));
-    EXPECT_EQ(w.psycho_timer_label->styleSheet(),
+    EXPECT_EQ(w.psycho_timer_text()->text(), QStringLiteral("00:10:000"));
+    EXPECT_EQ(w.psycho_timer_text()->styleSheet(),
               QStringLiteral("font-weight: bold; color: white; background: #D50000; border-radius: 4px;"));
     clock.set_monotonic(5015.0);
     w.update_psycho_timer();
-    EXPECT_FALSE(w.reaction_trade_window_open);
-    EXPECT_FALSE(w.psycho_timer->isActive());
-    EXPECT_FALSE(w.btn_buy->isEnabled());
-    EXPECT_EQ(w.psycho_timer_label->text(), QString::fromUtf8("CHỜ..."));
+    EXPECT_FALSE(w.reaction_window_open());
+    EXPECT_FALSE(w.psycho_countdown()->isActive());
+    EXPECT_FALSE(w.buy_button()->isEnabled());
+    EXPECT_EQ(w.psycho_timer_text()->text(), QString::fromUtf8("CHỜ..."));
 
     w.stop_psycho_mode();
-    EXPECT_TRUE(w.psycho_timer_label->isHidden());
-    EXPECT_EQ(w.psycho_timer_label->text(), QStringLiteral("00:00:000"));
-    EXPECT_TRUE(w.btn_buy->isEnabled());
-    EXPECT_TRUE(w.btn_sell->isEnabled());
+    EXPECT_TRUE(w.psycho_timer_text()->isHidden());
+    EXPECT_EQ(w.psycho_timer_text()->text(), QStringLiteral("00:00:000"));
+    EXPECT_TRUE(w.buy_button()->isEnabled());
+    EXPECT_TRUE(w.sell_button()->isEnabled());
 }
 
 TEST_F(TrainingModesTest, SessionEndRecordsAndReports) {
@@ -219,31 +219,31 @@ TEST_F(TrainingModesTest, SessionEndRecordsAndReports) {
     EXPECT_EQ(boxes[0].second, QString::fromUtf8("Chưa có dữ liệu phiên luyện tập nào."));
 
     const DateTime start = clock.now();
-    w.training_mode = HARD;
-    w.training_start_time = start;
-    w.training_total_minutes = 30;
+    w.set_practice_mode(HARD);
+    w.set_training_started_at(start);
+    w.set_training_minutes(30);
     for (double p : {10.004, -5.0, 0.0}) {
         ClosedTradeRecord t;
         t.profit = p;
         t.type = QStringLiteral("buy");
         t.real_close_time = start.add_seconds(60);
-        w.desk->restore_trade(t);
+        w.trading_desk()->restore_trade(t);
     }
     clock.set_now(start.add_seconds(1799.4));
     w.update_training_timer();
-    EXPECT_EQ(w.training_timer_label->text(), QStringLiteral("00:00"));
-    EXPECT_TRUE(w.training_sessions.isEmpty());
+    EXPECT_EQ(w.training_timer_text()->text(), QStringLiteral("00:00"));
+    EXPECT_TRUE(w.practice_sessions().isEmpty());
     clock.set_now(start.add_seconds(1800));
     w.update_training_timer();
-    ASSERT_EQ(w.training_sessions.size(), 1);
-    const QVariantMap record = w.training_sessions.front().toMap();
+    ASSERT_EQ(w.practice_sessions().size(), 1);
+    const QVariantMap record = w.practice_sessions().front().toMap();
     EXPECT_EQ(record.value("mode").toString(), HARD);
     EXPECT_EQ(record.value("trades").toLongLong(), 3);
     EXPECT_DOUBLE_EQ(record.value("win_rate").toDouble(), 33.3);
     EXPECT_DOUBLE_EQ(record.value("profit").toDouble(), 5.0);
-    EXPECT_EQ(w.training_mode, NORMAL);
-    EXPECT_EQ(w.training_timer_label->text(), QString::fromUtf8("HẾT GIỜ!"));
-    EXPECT_FALSE(w.training_timer_label->isHidden());
+    EXPECT_EQ(w.practice_mode(), NORMAL);
+    EXPECT_EQ(w.training_timer_text()->text(), QString::fromUtf8("HẾT GIỜ!"));
+    EXPECT_FALSE(w.training_timer_text()->isHidden());
 
     w.show_training_report();
     ASSERT_EQ(boxes.size(), 2u);
@@ -273,7 +273,7 @@ TEST_F(TrainingModesTest, PlainJumpUnderTheLevelLockShowsItsPopup) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TrainingWindow& w = make();
-        w.data_session->name_symbol(QStringLiteral("XAUUSD"));
+        w.loading_session()->name_symbol(QStringLiteral("XAUUSD"));
         w.level_progress().restore_training_on(row.training);
         put_level(w, row.level);
         w.level_progress().lock_replay(QString::fromLatin1(row.locked_symbol), clock.now());
@@ -293,12 +293,12 @@ TEST_F(TrainingModesTest, OverlaySitsUnderTheZoneInsideThePanel) {
     w.show();
     run_events_for(50);
     w._position_reaction_status_overlay();
-    const QPoint zone = w.trade_center_zone->mapTo(w.trading_panel, QPoint(0, 0));
-    const QRect placed = w.reaction_status_overlay->geometry();
+    const QPoint zone = w.trade_center_zone_widget()->mapTo(w.trading_panel, QPoint(0, 0));
+    const QRect placed = w.reaction_overlay()->geometry();
     const int wide = placed.width();  // 180 px, or more where the reaction timer needs it
     EXPECT_GE(wide, 180);
-    const int x = zone.x() + (w.trade_center_zone->width() - wide) / 2;
-    const int y = zone.y() + w.trade_center_zone->height() + 2;
+    const int x = zone.x() + (w.trade_center_zone_widget()->width() - wide) / 2;
+    const int y = zone.y() + w.trade_center_zone_widget()->height() + 2;
     EXPECT_EQ(placed.x(), std::clamp(x, 0, std::max(0, w.trading_panel->width() - wide)));
     EXPECT_EQ(placed.y(), std::clamp(y, 0, std::max(0, w.trading_panel->height() - 28)));
 }

@@ -45,13 +45,13 @@ protected:
 
 TEST_F(WorkspaceTest, TheSavedWorkspaceHoldsItsKeysInOrder) {
     ChartsWindow& w = window_with_chart();
-    w.master_time = at(2024, 3, 5, 12, 30);
-    w.master_speed = 0;
-    w.is_running = true;
+    w.set_master_time(at(2024, 3, 5, 12, 30));
+    w.set_master_speed(0);
+    w.set_replay_running(true);
     PositionRecord position;
     position.note = QString::fromUtf8("Lệnh thử");
     position.open_time = at(2024, 3, 5, 12, 1);
-    engine_of(*w.desk).replace_positions({position});
+    engine_of(*w.trading_desk()).replace_positions({position});
     ASSERT_TRUE(w._save_workspace_file(false, false));
     EXPECT_EQ(workspace_path(w), state.path() + "/Tessaro/runtime_state_v10/workspaces/" +
                                      runtime_state_key(data_file) + ".workspace.v3.json");
@@ -77,7 +77,7 @@ TEST_F(WorkspaceTest, TheSavedWorkspaceHoldsItsKeysInOrder) {
                                         "total_deposited", "total_withdrawn"}));
     EXPECT_EQ(json::to_qstring(doc["account"]["positions"][0]["note"]), QString::fromUtf8("Lệnh thử"));
     EXPECT_NE(read_file(workspace_path(w)).find("Lệnh thử"), std::string::npos);
-    EXPECT_FALSE(w.workspace_store->dirty());
+    EXPECT_FALSE(w.workspaces()->dirty());
 }
 
 TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
@@ -87,9 +87,9 @@ TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
         bool force;
     };
     const Case cases[] = {
-        {"resetting, not forced", [](ChartsWindow& w) { w.data_session->hold_reset(true); }, false},
-        {"no data file", [](ChartsWindow& w) { w.data_processor->set_current_file(std::nullopt); }, true},
-        {"no chart", [](ChartsWindow& w) { w.charts.clear(); }, true},
+        {"resetting, not forced", [](ChartsWindow& w) { w.loading_session()->hold_reset(true); }, false},
+        {"no data file", [](ChartsWindow& w) { w.processor()->set_current_file(std::nullopt); }, true},
+        {"no chart", [](ChartsWindow& w) { w.set_chart_list({}); }, true},
     };
     for (const Case& c : cases) {
         ChartsWindow& w = window_with_chart();
@@ -98,13 +98,13 @@ TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
         c.set(w);
         EXPECT_FALSE(w._save_workspace_file(true, c.force)) << c.name;
         EXPECT_FALSE(QFileInfo::exists(path)) << c.name;
-        w.charts.clear();
+        w.set_chart_list({});
     }
     ChartsWindow& w = window_with_chart();
-    w.data_session->hold_reset(true);
+    w.loading_session()->hold_reset(true);
     EXPECT_TRUE(w._save_workspace_file(true, true));
-    EXPECT_FALSE(w.workspace_store->saving());
-    w.data_session->hold_reset(false);
+    EXPECT_FALSE(w.workspaces()->saving());
+    w.loading_session()->hold_reset(false);
 }
 
 TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
@@ -117,24 +117,24 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         bool saves;
     };
     const Case cases[] = {
-        {"idle, replay running", [](ChartsWindow& w) { w.is_running = true; }, true},
-        {"closing", [](ChartsWindow& w) { w.is_closing = true; }, false},
-        {"start-up restore", [](ChartsWindow& w) { w._startup_restore_active = true; }, false},
-        {"loading", [&](ChartsWindow& w) { held = std::make_unique<HeldLoad>(*w.data_session); }, false},
-        {"downloading", [&](ChartsWindow& w) { w.dataset_catalogue->record_sync_thread(&running); }, false},
-        {"dragging", [](ChartsWindow& w) { w.charts[0]->is_scrolling = true; }, false},
-        {"light navigation", [](ChartsWindow& w) { w.charts[0]->_tv_nav_light_active = true; }, false},
-        {"timeframe just changed", [](ChartsWindow& w) { w.charts[0]->just_changed_timeframe = true; }, false},
-        {"adjusting", [](ChartsWindow& w) { w.charts[0]->_is_adjusting = true; }, false},
-        {"full navigation pending", [](ChartsWindow& w) { w.charts[0]->tv_nav_full_timer()->start(100000); }, false},
-        {"resetting", [](ChartsWindow& w) { w.data_session->hold_reset(true); }, false},
+        {"idle, replay running", [](ChartsWindow& w) { w.set_replay_running(true); }, true},
+        {"closing", [](ChartsWindow& w) { w.set_closing(true); }, false},
+        {"start-up restore", [](ChartsWindow& w) { w.set_restoring_at_startup(true); }, false},
+        {"loading", [&](ChartsWindow& w) { held = std::make_unique<HeldLoad>(*w.loading_session()); }, false},
+        {"downloading", [&](ChartsWindow& w) { w.datasets()->record_sync_thread(&running); }, false},
+        {"dragging", [](ChartsWindow& w) { w.chart_list()[0]->is_scrolling = true; }, false},
+        {"light navigation", [](ChartsWindow& w) { w.chart_list()[0]->_tv_nav_light_active = true; }, false},
+        {"timeframe just changed", [](ChartsWindow& w) { w.chart_list()[0]->just_changed_timeframe = true; }, false},
+        {"adjusting", [](ChartsWindow& w) { w.chart_list()[0]->_is_adjusting = true; }, false},
+        {"full navigation pending", [](ChartsWindow& w) { w.chart_list()[0]->tv_nav_full_timer()->start(100000); }, false},
+        {"resetting", [](ChartsWindow& w) { w.loading_session()->hold_reset(true); }, false},
     };
     for (const Case& c : cases) {
         ChartsWindow& w = window_with_chart();
         const QString path = workspace_path(w);
         QFile::remove(path);
         // What the chart's own short timers clear by the time a tick comes.
-        ChartWidget* chart = w.charts[0];
+        ChartWidget* chart = w.chart_list()[0];
         chart->just_changed_timeframe = chart->_is_adjusting = chart->is_scrolling = false;
         chart->tv_nav_full_timer()->stop();
         c.set(w);
@@ -144,17 +144,17 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
             EXPECT_FALSE(saved(w)["clean_shutdown"].GetBool());
         }
         held.reset();
-        w.data_session->hold_reset(false);
-        w.dataset_catalogue->forget_sync_thread(&running);
+        w.loading_session()->hold_reset(false);
+        w.datasets()->forget_sync_thread(&running);
     }
     running.quit();
     running.wait();
-    EXPECT_EQ(charts_window->workspace_autosave_timer->interval(), 20000);
+    EXPECT_EQ(charts_window->autosave_timer()->interval(), 20000);
 }
 
 TEST_F(WorkspaceTest, ChartCaptureDefaultsAndWindowIdentity) {
     ChartsWindow& w = window_with_chart();
-    ChartWidget* chart = w.charts[0];
+    ChartWidget* chart = w.chart_list()[0];
     chart->speed = 0;
     chart->_tv_right_margin_px = 0.0;
     chart->timeframe = QString();
@@ -180,7 +180,7 @@ TEST_F(WorkspaceTest, ChartCaptureDefaultsAndWindowIdentity) {
     EXPECT_FALSE(entry.HasMember("window_maximized"));
     EXPECT_FALSE(entry.HasMember("view_end_time"));
     chart->setParent(nullptr);
-    w.charts.clear();
+    w.set_chart_list({});
     delete chart;
 }
 
@@ -189,7 +189,7 @@ TEST_F(WorkspaceTest, UiCaptureAndAHandEditedTimeDisplaySetting) {
     json::Document ui = w._capture_workspace_ui_state();
     EXPECT_EQ(keys_of(ui), (std::vector<std::string>{"main_geometry", "main_maximized", "main_fullscreen",
                                                      "splitter_sizes", "bottom_tab_index"}));
-    w.config->set("Settings", "display_vietnam_time", "maybe");
+    w.settings()->set("Settings", "display_vietnam_time", "maybe");
     testing::internal::CaptureStderr();
     ASSERT_TRUE(w._save_workspace_file(false, false));
     testing::internal::GetCapturedStderr();
@@ -206,7 +206,7 @@ TEST_F(WorkspaceTest, StoredSessionsSavedAgainKeepTheirBytes) {
     const json::Document stored = json::parse(read_file(data_path("variant_json/sessions.json")));
     write_file(path, "[BacktestState]\nlast_timeframe = M1\n\n[TrainingSessions]\nsessions = " + json::write(stored) + "\n");
     w.load_symbol_state(data_file, false, true, 0.0);
-    ASSERT_EQ(w.training_sessions.size(), 2);
+    ASSERT_EQ(w.practice_sessions().size(), 2);
 
     ASSERT_TRUE(w._save_workspace_file(false, false));
     std::string written = "workspace: " + text_of(saved(w)["training_sessions"]) + "\n";
@@ -218,7 +218,7 @@ TEST_F(WorkspaceTest, StoredSessionsSavedAgainKeepTheirBytes) {
 
 TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
     ChartsWindow& w = window_with_chart();
-    w.master_time = at(2024, 3, 5, 10);
+    w.set_master_time(at(2024, 3, 5, 10));
     PositionRecord position;
     position.open_time = at(2024, 3, 5, 10);
     position.real_open_time = at(2024, 3, 5, 11);
@@ -226,44 +226,44 @@ TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
     trade.open_time = at(2024, 3, 5, 9);
     trade.close_time = at(2024, 3, 5, 9, 30);
     trade.real_close_time = at(2024, 3, 5, 9, 40);
-    engine_of(*w.desk).replace_positions({position});
-    engine_of(*w.desk).replace_trade_history({trade});
-    engine_of(*w.desk).account_balance = 12345.5;
-    w.training_sessions = {QVariantMap{{"start", QVariant::fromValue(at(2024, 3, 5, 9))}, {"mode", "timed"}}};
-    w.config->set("Settings", "display_vietnam_time", "False");
+    engine_of(*w.trading_desk()).replace_positions({position});
+    engine_of(*w.trading_desk()).replace_trade_history({trade});
+    engine_of(*w.trading_desk()).account_balance = 12345.5;
+    w.restore_practice_sessions({QVariantMap{{"start", QVariant::fromValue(at(2024, 3, 5, 9))}, {"mode", "timed"}}});
+    w.settings()->set("Settings", "display_vietnam_time", "False");
     w.save_symbol_state_for_current_file(true);
     const QString path = *w._symbol_state_path_for_file();
     const std::string text = read_file(path);
     EXPECT_NE(text.find("last_current_time = 2024-03-05T10:00:00\ndisplay_vietnam_time_at_save = false\n"),
               std::string::npos);
 
-    engine_of(*w.desk).replace_positions({});
-    engine_of(*w.desk).replace_trade_history({});
-    engine_of(*w.desk).account_balance = 0.0;
-    w.training_sessions.clear();
+    engine_of(*w.trading_desk()).replace_positions({});
+    engine_of(*w.trading_desk()).replace_trade_history({});
+    engine_of(*w.trading_desk()).account_balance = 0.0;
+    w.restore_practice_sessions({});
     w.load_symbol_state(data_file, false, true, 5.0);
-    ASSERT_EQ(w.trading_system->positions().size(), 1u);
-    EXPECT_EQ(w.trading_system->positions()[0].open_time, at(2024, 3, 5, 15));
-    EXPECT_EQ(w.trading_system->positions()[0].real_open_time, at(2024, 3, 5, 11));
-    ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
-    EXPECT_EQ(w.trading_system->trade_history()[0].close_time, at(2024, 3, 5, 14, 30));
-    EXPECT_EQ(w.trading_system->trade_history()[0].real_close_time, at(2024, 3, 5, 9, 40));
-    EXPECT_EQ(w.trading_system->account_balance, 12345.5);
-    ASSERT_EQ(w.training_sessions.size(), 1);
-    EXPECT_EQ(w.training_sessions[0].toMap().value("start").value<DateTime>(), at(2024, 3, 5, 9));
-    EXPECT_TRUE(w.charts[0]->need_refresh_positions());
+    ASSERT_EQ(w.engine()->positions().size(), 1u);
+    EXPECT_EQ(w.engine()->positions()[0].open_time, at(2024, 3, 5, 15));
+    EXPECT_EQ(w.engine()->positions()[0].real_open_time, at(2024, 3, 5, 11));
+    ASSERT_EQ(w.engine()->trade_history().size(), 1u);
+    EXPECT_EQ(w.engine()->trade_history()[0].close_time, at(2024, 3, 5, 14, 30));
+    EXPECT_EQ(w.engine()->trade_history()[0].real_close_time, at(2024, 3, 5, 9, 40));
+    EXPECT_EQ(w.engine()->account_balance, 12345.5);
+    ASSERT_EQ(w.practice_sessions().size(), 1);
+    EXPECT_EQ(w.practice_sessions()[0].toMap().value("start").value<DateTime>(), at(2024, 3, 5, 9));
+    EXPECT_TRUE(w.chart_list()[0]->need_refresh_positions());
 
     // The anchor: no workspace yet, so the symbol state's replay time, unmoved.
     EXPECT_EQ(w._workspace_anchor_for_file(data_file), at(2024, 3, 5, 10));
     ASSERT_TRUE(w._save_workspace_file(true, true));
-    w.config->set("Settings", "display_vietnam_time", "True");
+    w.settings()->set("Settings", "display_vietnam_time", "True");
     EXPECT_EQ(w._workspace_anchor_for_file(data_file), at(2024, 3, 5, 15));
 
     // A file without its state file, read for a restore, empties the lists only.
     QFile::remove(path);
     w.load_symbol_state(data_file, false, true, 0.0);
-    EXPECT_TRUE(w.trading_system->positions().empty());
-    EXPECT_EQ(w.trading_system->account_balance, 12345.5);
+    EXPECT_TRUE(w.engine()->positions().empty());
+    EXPECT_EQ(w.engine()->account_balance, 12345.5);
 }
 
 // A saved value that cannot be read is skipped as before, and the step that skipped it says so
@@ -272,8 +272,8 @@ TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
     ChartsWindow& w = window_with_chart();
 
     // The symbol state: a peak balance that is no number keeps the balance read before it.
-    engine_of(*w.desk).account_balance = 2500.0;
-    engine_of(*w.desk).peak_balance = 3000.0;
+    engine_of(*w.trading_desk()).account_balance = 2500.0;
+    engine_of(*w.trading_desk()).peak_balance = 3000.0;
     w.save_symbol_state_for_current_file(true);
     const QString path = *w._symbol_state_path_for_file();
     std::string text = read_file(path);
@@ -281,15 +281,15 @@ TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
     ASSERT_NE(peak, std::string::npos) << text;
     text.replace(peak, text.find('\n', peak) - peak, "peak_balance = abc");
     write_file(path, text);
-    engine_of(*w.desk).account_balance = 1.0;
-    engine_of(*w.desk).peak_balance = 7.0;
+    engine_of(*w.trading_desk()).account_balance = 1.0;
+    engine_of(*w.trading_desk()).peak_balance = 7.0;
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; ++i) w.load_symbol_state(data_file, false, true, 0.0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[Tessaro core] VavororeZiz::load_symbol_state (account figures) failed: Error: peak_balance is "
               "missing or no number\n");
-    EXPECT_EQ(w.trading_system->account_balance, 2500.0);
-    EXPECT_EQ(w.trading_system->peak_balance, 7.0);
+    EXPECT_EQ(w.engine()->account_balance, 2500.0);
+    EXPECT_EQ(w.engine()->peak_balance, 7.0);
 
     // The workspace: a bottom tab that is no whole number leaves the tab; the splitter still moves.
     w.tab_widget->setCurrentIndex(1);
@@ -300,16 +300,16 @@ TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
               "[Tessaro core] VavororeZiz::_restore_workspace_ui_state (bottom tab) failed: runtime_error: not a "
               "whole number\n");
     EXPECT_EQ(w.tab_widget->currentIndex(), 1);
-    const QList<int> sizes = w.main_splitter->sizes();
+    const QList<int> sizes = w.main_splitter_widget()->sizes();
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_GT(sizes[0], sizes[1]);
 }
 
 TEST_F(WorkspaceTest, NoDataFileWritesNothingAndMakesNoFolder) {
     ChartsWindow& w = window_with_chart();
-    w.data_processor->set_current_file(std::nullopt);
+    w.processor()->set_current_file(std::nullopt);
     w.save_symbol_state_for_current_file(true);
-    EXPECT_FALSE(w.workspace_store->snapshot(false));
+    EXPECT_FALSE(w.workspaces()->snapshot(false));
     EXPECT_FALSE(w._load_workspace_v2());
     EXPECT_FALSE(QFileInfo::exists(state.path() + "/Tessaro/runtime_state_v10/symbols"));
 }
@@ -317,15 +317,14 @@ TEST_F(WorkspaceTest, NoDataFileWritesNothingAndMakesNoFolder) {
 TEST_F(WorkspaceTest, AVietnamTimeRestartLabelsTheWorkspaceWithTheFlagBeforeTheChange) {
     ChartsWindow& w = window_with_chart();
     // The settings commit has already stored the new flag when the restart's close saves.
-    w.config->set("Settings", "display_vietnam_time", "False");
+    w.settings()->set("Settings", "display_vietnam_time", "False");
     struct Row {
         bool restarting;
         bool old_flag;
         bool recorded;
     };
     for (const Row& row : {Row{true, true, true}, Row{true, false, false}, Row{false, true, false}}) {
-        w.restarting_for_vn_time = row.restarting;
-        w.old_vietnam_time = row.old_flag;
+        w.mark_restart_for_time_setting(row.restarting, row.old_flag);
         ASSERT_TRUE(w._save_workspace_file(true, true));
         EXPECT_EQ(saved(w)["display_vietnam_time_at_save"].GetBool(), row.recorded) << row.restarting << row.old_flag;
     }

@@ -147,8 +147,8 @@ public:
     explicit RecordingWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
         answer_usage_windows(*this);
         // The panels' refreshes, as they announce them.
-        QObject::connect(account_bar, &AccountBar::account_bar_updated, this, [this] { calls.push_back("update_equity_label"); });
-        QObject::connect(positions_panel, &PositionsPanel::positions_table_updated, this,
+        QObject::connect(account_bar_view(), &AccountBar::account_bar_updated, this, [this] { calls.push_back("update_equity_label"); });
+        QObject::connect(positions_view(), &PositionsPanel::positions_table_updated, this,
                          [this] { calls.push_back("update_positions_table"); });
     }
     std::vector<QString> calls;

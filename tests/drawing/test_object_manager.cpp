@@ -233,7 +233,8 @@ public:
     QWidget* active_chart() override { return last_chart; }
     drawing::DraggablePopup* drawing_popup() override { return palette; }
     QWidget* dialog_parent() override { return &parent; }
-    std::optional<QString>& current_mode() override { return mode; }
+    std::optional<QString> current_mode() override { return mode; }
+    void set_current_mode(std::optional<QString> m) override { mode = std::move(m); }
     QPointer<QWidget>& crosshair_chart() override { return crosshair_owner; }
     QPointer<ObjectManagerDialog>& object_manager_dialog() override { return dialog; }
     drawing::DrawingToolsManager* drawing_manager_of(QWidget* chart) override {

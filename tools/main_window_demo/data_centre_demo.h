@@ -24,12 +24,12 @@ inline void write(const QString& path, const QByteArray& bytes) {
 
 inline void prepare(tessaro::VavororeZiz& w) {
     // Nothing answers here, so the window's own fetch ends quickly as offline.
-    w.dataset_catalogue->set_manifest_url(QStringLiteral("https://127.0.0.1:9/manifest.json"));
-    write(w.data_subdir + "/EURUSD_2024.parquet", QByteArray(5300, 'x'));
-    write(w.data_subdir + "/gold_ticks.parquet", QByteArray(2 * 1048576, 'x'));
-    write(w.data_subdir + "/US100.m1.parquet", QByteArray(300, 'x'));
-    write(w.data_subdir + "/notes.csv", "datetime\n");
-    const QString root = w.dataset_catalogue->data_root();
+    w.datasets()->set_manifest_url(QStringLiteral("https://127.0.0.1:9/manifest.json"));
+    write(w.data_folder() + "/EURUSD_2024.parquet", QByteArray(5300, 'x'));
+    write(w.data_folder() + "/gold_ticks.parquet", QByteArray(2 * 1048576, 'x'));
+    write(w.data_folder() + "/US100.m1.parquet", QByteArray(300, 'x'));
+    write(w.data_folder() + "/notes.csv", "datetime\n");
+    const QString root = w.datasets()->data_root();
     write(root + "/XAUUSD/XAUUSD__TESSARO.ksdt", R"({"type":"tessaro_remote_dataset","symbol":"XAUUSD"})");
     write(root + "/XAUUSD/parts/XAUUSD_2024_04.parquet", "old part");
     write(root + "/EURUSD/EURUSD__TESSARO.ksdt", R"({"type":"tessaro_remote_dataset","symbol":"EURUSD"})");
@@ -43,8 +43,8 @@ inline void prepare(tessaro::VavororeZiz& w) {
                            {"file":"XAUUSD_2024_05.parquet","period":"2024-05"}]},
         "EURUSD":{"files":[{"file":"EURUSD_2024_04.parquet","period":"2024-04"}]},
         "US30":{"coverage_start":"2023-01-01","coverage_end":"2024-05-31"}}})");
-    w.dataset_catalogue->take_manifest(tessaro::json_to_variant(manifest).toMap());
-    w.dataset_catalogue->mark_status(QStringLiteral("online"));
+    w.datasets()->take_manifest(tessaro::json_to_variant(manifest).toMap());
+    w.datasets()->mark_status(QStringLiteral("online"));
 }
 
 inline void show(tessaro::VavororeZiz& w, const QString& what) {
@@ -60,7 +60,7 @@ inline void show(tessaro::VavororeZiz& w, const QString& what) {
         if (what != QLatin1String("local")) d.tabs->setCurrentIndex(1);
         // The catalogue as it stands once the window's own fetch has come back.
         if (what == QLatin1String("server"))
-            QTimer::singleShot(600, &d, [&w] { w.dataset_catalogue->mark_status(QStringLiteral("online")); });
+            QTimer::singleShot(600, &d, [&w] { w.datasets()->mark_status(QStringLiteral("online")); });
         d.exec();
     };
     w.show_tessaro_data_center();

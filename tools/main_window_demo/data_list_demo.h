@@ -33,14 +33,14 @@ inline void prepare(tessaro::VavororeZiz& w, const QString& mode) {
         return;
     }
     if (mode == QLatin1String("error")) {
-        touch(w.data_subdir + "_blocker");
-        w.data_subdir += QStringLiteral("_blocker/data");
+        touch(w.data_folder() + "_blocker");
+        w.set_data_folder(w.data_folder() + QStringLiteral("_blocker/data"));
     } else if (mode == QLatin1String("used")) {
         for (const char* name : {"XAUUSD_2024_ticks.parquet", "US100_m1.parquet", "BTCUSD_2023.parquet"})
-            touch(QDir(w.data_subdir).filePath(QString::fromLatin1(name)));
-        if (const auto state = w._symbol_state_path_for_file(QDir(w.data_subdir).filePath("XAUUSD_2024_ticks.parquet")))
+            touch(QDir(w.data_folder()).filePath(QString::fromLatin1(name)));
+        if (const auto state = w._symbol_state_path_for_file(QDir(w.data_folder()).filePath("XAUUSD_2024_ticks.parquet")))
             touch(*state, "[BacktestState]\n");
-        const QString root = w.dataset_catalogue->data_root();
+        const QString root = w.datasets()->data_root();
         touch(root + "/USDJPY/USDJPY__TESSARO.ksdt",
               R"({"type": "tessaro_remote_dataset", "symbol": "USDJPY", "used": true,
                   "coverage_start": "2024-01-01T00:00:00", "coverage_end": "2024-03-31T23:59:59"})");
@@ -51,18 +51,18 @@ inline void prepare(tessaro::VavororeZiz& w, const QString& mode) {
         QVariantMap eur;
         eur.insert("coverage_start", "2023-01-01T00:00:00");
         eur.insert("coverage_end", "2024-06-30T23:59:59");
-        QVariantMap symbols = w.dataset_catalogue->remote_catalog();
+        QVariantMap symbols = w.datasets()->remote_catalog();
         symbols.insert("EURUSD", eur);
-        w.dataset_catalogue->take_manifest({{"symbols", symbols}});
+        w.datasets()->take_manifest({{"symbols", symbols}});
     }
     w.load_available_files();
     if (mode == QLatin1String("load")) {
         // The sample file picked as a user picks it, the question answered Yes.
         w.confirm_switch = [](const QString&, const QString&) { return true; };
-        w.file_combo->setCurrentIndex(w.file_combo->findText(QStringLiteral("XAUUSD_demo_ticks")));
+        w.data_selector()->setCurrentIndex(w.data_selector()->findText(QStringLiteral("XAUUSD_demo_ticks")));
         return;
     }
-    QTimer::singleShot(300, &w, [&w] { w.file_combo->showPopup(); });
+    QTimer::singleShot(300, &w, [&w] { w.data_selector()->showPopup(); });
 }
 
 }  // namespace data_list_demo

@@ -25,8 +25,8 @@ using namespace tessaro;
 class DemoHost final : public NullFundChallengeInfoHost {
 public:
     explicit DemoHost(VavororeZiz& window) : _window(window) {}
-    const Theme* theme() const override { return _window.theme; }
-    const CurrencyConverter* converter() const override { return _window.converter.get(); }
+    const Theme* theme() const override { return _window.current_theme(); }
+    const CurrencyConverter* converter() const override { return _window.currency_converter().get(); }
     std::optional<std::vector<EquityHistoryPoint>> equity_chart_history() override { return history; }
     std::optional<std::vector<EquityHistoryPoint>> history;
 
@@ -50,7 +50,7 @@ inline void show(VavororeZiz& window, QString what, const QString& shot_file) {
     const int scroll_share = what.endsWith("-low") ? 2 : what.endsWith("-mid") ? 1 : 0;
     if (scroll_share) what.chop(4);
     static DemoHost host(window);
-    ini::IniFile& settings = *window.config;
+    ini::IniFile& settings = *window.settings();
     settings.ensure_section("FundChallenge");
     settings.set("FundChallenge", "profit_target", "10");
     settings.set("FundChallenge", "max_drawdown", "10");

@@ -316,8 +316,8 @@ int main(int argc, char** argv) {
 
     if (parser.isSet(chart_opt)) {
         auto* chart = new tessaro::ChartWidget(demo_bars(), tessaro::DateTime::from_fields(2024, 3, 4, 5),
-                                               QStringLiteral("M1"), window.desk.get(), &window.chart_host());
-        window.charts.push_back(chart);
+                                               QStringLiteral("M1"), window.trading_desk(), &window.chart_host());
+        window.append_chart(chart);
         QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
         sub->setWindowTitle("XAUUSD · M1 · #1");
         sub->resize(900, 460);
@@ -328,8 +328,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(charts_opt)) {
         using namespace tessaro;
         const frame::FramePtr ticks = demo::two_days_of_ticks();
-        window.data_processor->install_ticks(ticks);
-        window.desk->set_tick_data(ticks);
+        window.processor()->install_ticks(ticks);
+        window.trading_desk()->set_tick_data(ticks);
         window.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 5, 14, 7)));
         const QStringList frames{"M1", "M5", "H1", "M15"};
         for (int i = 0; i < parser.value(charts_opt).toInt(); ++i) {
@@ -337,14 +337,14 @@ int main(int argc, char** argv) {
                 if (b->text() == frames[i % frames.size()]) b->setChecked(true);
             window.add_new_chart();
         }
-        if (parser.isSet(close_master_opt) && !window.charts.empty()) {
+        if (parser.isSet(close_master_opt) && !window.chart_list().empty()) {
             QCoreApplication::processEvents();
-            if (QWidget* sub = window.charts.front()->parentWidget()) sub->close();
+            if (QWidget* sub = window.chart_list().front()->parentWidget()) sub->close();
         }
     }
     if (parser.isSet(indicator_opt)) {
         QCoreApplication::processEvents();
-        for (tessaro::ChartWidget* chart : window.charts)
+        for (tessaro::ChartWidget* chart : window.chart_list())
             if (auto* manager = dynamic_cast<tessaro::indicators::IndicatorManager*>(chart->indicator_manager()))
                 for (const QString& name : parser.value(indicator_opt).split(QLatin1Char(','), Qt::SkipEmptyParts))
                     manager->add_indicator({{"name", name}});
@@ -388,8 +388,8 @@ int main(int argc, char** argv) {
         if (what.startsWith("guide") || what == "confirm") {
             window.level_progress().restore_training_on(true);
             put_level(window, 2);
-            window.data_session->name_symbol(QStringLiteral("XAUUSD"));
-            if (what == "guide-nodata") window.data_processor->set_data(nullptr);
+            window.loading_session()->name_symbol(QStringLiteral("XAUUSD"));
+            if (what == "guide-nodata") window.processor()->set_data(nullptr);
             window._sync_training_replay_lock_ui();
             shoot_modal();
             if (what == "confirm")
@@ -399,28 +399,28 @@ int main(int argc, char** argv) {
         } else if (what == "end") {
             window.level_progress().restore_training_on(true);
             put_level(window, 2);
-            window.data_session->name_symbol(QStringLiteral("XAUUSD"));
+            window.loading_session()->name_symbol(QStringLiteral("XAUUSD"));
             window.level_progress().restore_replay_lock({true, QStringLiteral("XAUUSD"), {}});
             window._handle_training_replay_end();
         } else if (what == "skip") {
             // The replay as a strategy runs it without its display: a buy placed on a follower, every
             // chart following in skip mode to the end of the ticks, then each shown at its last candle.
-            window.desk->restore_balance({.account_balance = 5000.0});
-            window.want_realtime_ui_off = true;
-            window.is_auto_trading_active = true;
-            window.strategy_successfully_loaded = true;
+            window.trading_desk()->restore_balance({.account_balance = 5000.0});
+            window.set_realtime_ui_off_wanted(true);
+            window.set_auto_trading_on(true);
+            window.set_strategy_loaded(true);
             window.update_ui_update_policy();
-            if (window.charts.size() > 1) window.charts[1]->place_order(QStringLiteral("buy"), {}, {}, {}, 0.1);
+            if (window.chart_list().size() > 1) window.chart_list()[1]->place_order(QStringLiteral("buy"), {}, {}, {}, 0.1);
             window.toggle_backtest();
             QTimer::singleShot(300, [&window] {
                 window.pause_replay();
-                for (tessaro::ChartWidget* chart : window.charts) chart->jump_to_latest_view(true);
+                for (tessaro::ChartWidget* chart : window.chart_list()) chart->jump_to_latest_view(true);
             });
         } else if (what == "strict") {
-            (void)window.challenge->start(std::nullopt, false, {});
-            window.offset_input->setText(QStringLiteral("15"));
+            (void)window.challenge_session()->start(std::nullopt, false, {});
+            window.offset_field()->setText(QStringLiteral("15"));
             window._sync_fund_challenge_strict_ui();
-            for (tessaro::ChartWidget* chart : window.charts) chart->update_plot(true);
+            for (tessaro::ChartWidget* chart : window.chart_list()) chart->update_plot(true);
         }
     }
     // ---- end of replay control ----
@@ -439,7 +439,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         window._refresh_strategy_dropdown(QStringLiteral("Trend <H1>"));
         if (what == "dropdown") {
-            QTimer::singleShot(200, [&window] { window.strategy_dropdown->showPopup(); });
+            QTimer::singleShot(200, [&window] { window.strategy_selector()->showPopup(); });
         } else if (what == "prompt") {
             const QString shot_file = parser.value(shot_opt);
             QTimer::singleShot(900, [shot_file] {
@@ -460,7 +460,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(history_look_opt)) {
         const QString what = parser.value(history_look_opt);
         const QString shot_file = parser.value(shot_opt);
-        tessaro::TradingSystem& engine = tessaro::test::engine_of(*window.desk);
+        tessaro::TradingSystem& engine = tessaro::test::engine_of(*window.trading_desk());
         tessaro::FundingRecord deposit;
         deposit.type = QString::fromUtf8("Nạp vốn");
         deposit.amount = 1000.0;
@@ -484,7 +484,7 @@ int main(int argc, char** argv) {
             t.close_note = i == 4 ? QString::fromUtf8("Đóng do chạm SL") : QString();
             engine.restore_trade(t);
         }
-        tessaro::HistoryPanel& history = *window.history_panel;
+        tessaro::HistoryPanel& history = *window.history_view();
         history.update_history_table(true);
         history.init_history_table_context_menu();
         window.show();
@@ -540,7 +540,7 @@ int main(int argc, char** argv) {
         put_level(window, kind == "level1" ? 1 : 4);
         if (kind == "lock") {
             window.level_progress().restore_training_on(false);
-            window.desk->lock_trading(tessaro::program_clock().now().add_seconds(61), QStringLiteral("loss_streak"));
+            window.trading_desk()->lock_trading(tessaro::program_clock().now().add_seconds(61), QStringLiteral("loss_streak"));
             window._inactive_level_lock_refuses_order();
         } else if (kind == "demote" || kind == "level1") {
             window.level_progress().restore_training_on(true);
@@ -555,7 +555,7 @@ int main(int argc, char** argv) {
             window.level_progress().set_profile(QStringLiteral("FOUNDATION"));
             put_level(window, 1);
             window.level_progress().restore_training_on(true);
-            window.data_session->name_symbol(QStringLiteral("XAUUSD"));
+            window.loading_session()->name_symbol(QStringLiteral("XAUUSD"));
             window.level_progress().restore_replay_lock({true, QStringLiteral("XAUUSD"), {}});
             window.VavororeZiz::apply_user_restrictions();
             put_level(window, 1, 18 * 60);
@@ -564,9 +564,9 @@ int main(int argc, char** argv) {
             window.level_progress().restore_training_on(true);
             window.VavororeZiz::apply_user_restrictions();
             QTimer::singleShot(400, [&window] {
-                if (!window.offset_input) return;
-                QToolTip::showText(window.offset_input->mapToGlobal(QPoint(0, window.offset_input->height())),
-                                   window.offset_input->toolTip(), window.offset_input);
+                if (!window.offset_field()) return;
+                QToolTip::showText(window.offset_field()->mapToGlobal(QPoint(0, window.offset_field()->height())),
+                                   window.offset_field()->toolTip(), window.offset_field());
             });
         }
     }
@@ -576,8 +576,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(account_opt)) {
         using namespace tessaro;
         const QString kind = parser.value(account_opt);
-        TradingSystem& engine = tessaro::test::engine_of(*window.desk);
-        window.equity_update_timer->stop();
+        TradingSystem& engine = tessaro::test::engine_of(*window.trading_desk());
+        window.equity_timer()->stop();
         FundingRecord deposit;
         deposit.amount = kind == "stopout" ? 1.0 : 1000.0;
         engine.restore_funding_record(deposit);
@@ -595,21 +595,21 @@ int main(int argc, char** argv) {
         pos.open_time = DateTime::from_fields(2024, 3, 4, 5);
         if (kind == "fund") {
             pos.note = QStringLiteral("([Fund])");
-            window.config->ensure_section("FundChallenge");
-            window.config->set("FundChallenge", "enabled", "true");
-            window.config->set("FundChallenge", "package", "5,000 USD");
+            window.settings()->ensure_section("FundChallenge");
+            window.settings()->set("FundChallenge", "enabled", "true");
+            window.settings()->set("FundChallenge", "package", "5,000 USD");
         }
         // The wallet's challenge colours come with a running challenge, which starts on an empty account.
-        if (kind == "wallet" && window.challenge) (void)window.challenge->start(std::nullopt, false, {});
+        if (kind == "wallet" && window.challenge_session()) (void)window.challenge_session()->start(std::nullopt, false, {});
         engine.restore_position(pos);
-        auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), window.desk.get(),
+        auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), window.trading_desk(),
                                       &window.chart_host());
         chart->is_master = true;
         chart->edit_cursor().last_close_price = 2003.456;
         chart->edit_cursor().current_ask_price = 2003.756;
         chart->edit_cursor().current_time = DateTime::from_fields(2024, 3, 4, 5, 30);
-        window.charts.push_back(chart);
-        window.desk->set_quote(2003.456, 2003.756);
+        window.append_chart(chart);
+        window.trading_desk()->set_quote(2003.456, 2003.756);
         if (kind == "stopout") {
             std::vector<int64_t> ns;
             std::vector<double> bid, ask, vol;
@@ -623,9 +623,9 @@ int main(int argc, char** argv) {
                 frame::Frame::make({frame::Column::from_datetime("datetime", ns, frame::TimeUnit::Nanoseconds),
                                     frame::Column::from_float64("bid", bid), frame::Column::from_float64("ask", ask),
                                     frame::Column::from_float64("volume", vol)});
-            window.data_processor->install_ticks(ticks);
+            window.processor()->install_ticks(ticks);
             engine.data = ticks;
-            window.desk->set_quote(1960.0, 1960.3);
+            window.trading_desk()->set_quote(1960.0, 1960.3);
             chart->edit_cursor().last_close_price = 1960.0;
             chart->edit_cursor().current_ask_price = 1960.3;
             QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
@@ -644,7 +644,7 @@ int main(int argc, char** argv) {
             engine.deposit_lock_until = now.add_seconds(450);
             window.update_lock_countdown();
         }
-        QTimer::singleShot(100, [&window] { window.account_bar->update_equity_label(); });
+        QTimer::singleShot(100, [&window] { window.account_bar_view()->update_equity_label(); });
     }
     // ---- end of account bar ----
     // ---- data centre: the modal looks are written from inside their own event loop ----
@@ -672,13 +672,13 @@ int main(int argc, char** argv) {
                 window.toggle_training_mode(QString::fromUtf8("Khó"));
                 return;
             }
-            window.training_mode = QString::fromUtf8("Trung bình");
-            window.reaction_session_started = true;
-            window.training_start_time = program_clock().now();
-            window.training_total_minutes = 30;
-            window.training_timer_label->setText(QStringLiteral("29:59"));
-            window.training_timer_label->setStyleSheet(training_clock_style(1799));
-            window.training_timer_label->show();
+            window.set_practice_mode(QString::fromUtf8("Trung bình"));
+            window.set_reaction_started(true);
+            window.set_training_started_at(program_clock().now());
+            window.set_training_minutes(30);
+            window.training_timer_text()->setText(QStringLiteral("29:59"));
+            window.training_timer_text()->setStyleSheet(training_clock_style(1799));
+            window.training_timer_text()->show();
             if (what == "wait") {
                 window.start_psycho_mode(15, 30, 30, true);
             } else if (what == "window") {
@@ -689,14 +689,16 @@ int main(int argc, char** argv) {
                 t.type = QStringLiteral("buy");
                 t.profit = 12.5;
                 t.real_close_time = program_clock().now();
-                window.desk->restore_trade(t);
+                window.trading_desk()->restore_trade(t);
                 t.type = QStringLiteral("sell");
                 t.profit = -4.0;
-                window.desk->restore_trade(t);
-                window.training_sessions.append(make_session_record(program_clock().now().add_seconds(-1800),
-                                                                    program_clock().now().add_seconds(1),
-                                                                    QString::fromUtf8("Khó"), {}, 30)
-                                                    .to_variant());
+                window.trading_desk()->restore_trade(t);
+                QVariantList sessions = window.practice_sessions();
+                sessions.append(make_session_record(program_clock().now().add_seconds(-1800),
+                                                    program_clock().now().add_seconds(1), QString::fromUtf8("Khó"),
+                                                    {}, 30)
+                                    .to_variant());
+                window.restore_practice_sessions(sessions);
                 window.exec_training_report_box = [&app, &parser, &shot_opt](QMessageBox& box) {
                     QTimer::singleShot(600, &box, [&box, &app, &parser, &shot_opt] {
                         const bool ok = QApplication::primaryScreen()->grabWindow(0).save(parser.value(shot_opt));
@@ -719,7 +721,7 @@ int main(int argc, char** argv) {
         if (parser.value(plugins_opt) == "reload")
             QTimer::singleShot(300, &window, [&window] { window.reload_external_indicators(true); });
         else
-            QTimer::singleShot(300, &window, [&window] { window.indicator_combo->showPopup(); });
+            QTimer::singleShot(300, &window, [&window] { window.indicator_selector()->showPopup(); });
     }
     // ---- end of plug-in tools ----
     // ---- positions panel ----
@@ -727,8 +729,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(positions_opt)) {
         using namespace tessaro;
         const QString what = parser.value(positions_opt);
-        TradingSystem& engine = tessaro::test::engine_of(*window.desk);
-        window.equity_update_timer->stop();
+        TradingSystem& engine = tessaro::test::engine_of(*window.trading_desk());
+        window.equity_timer()->stop();
         const DateTime open = DateTime::from_fields(2024, 3, 4, 5);
         const double prices[] = {1998.25, 2010.5, 2001.75};
         const char* types[] = {"buy", "buy", "sell"};
@@ -752,13 +754,13 @@ int main(int argc, char** argv) {
             }
             engine.restore_position(pos);
         }
-        auto* chart = new ChartWidget(demo_bars(), open, QStringLiteral("M1"), window.desk.get(), &window.chart_host());
+        auto* chart = new ChartWidget(demo_bars(), open, QStringLiteral("M1"), window.trading_desk(), &window.chart_host());
         chart->is_master = true;
         chart->backtest_idx = 30;
         chart->edit_cursor().last_close_price = 2003.456;
         chart->edit_cursor().current_ask_price = 2003.756;
         chart->edit_cursor().current_time = open.add_seconds(1800);
-        window.charts.push_back(chart);
+        window.append_chart(chart);
         for (int i = 0; i < 2; ++i) {
             PendingOrder order;
             order.type = i ? QStringLiteral("sell_stop") : QStringLiteral("buy_limit");
@@ -770,7 +772,7 @@ int main(int argc, char** argv) {
         }
         if (what == "table") {
             window.tab_widget->setCurrentIndex(0);
-            QTimer::singleShot(100, [&window] { window.positions_panel->update_positions_table(); });
+            QTimer::singleShot(100, [&window] { window.positions_view()->update_positions_table(); });
         } else {
             const bool all = what == "close-all";
             window._sync_trading_quotes_from_master_chart();
@@ -800,14 +802,14 @@ int main(int argc, char** argv) {
     if (parser.isSet(edit_opt) && parser.isSet(positions_opt)) {
         using namespace tessaro;
         const QString what = parser.value(edit_opt);
-        TradingSystem& engine = tessaro::test::engine_of(*window.desk);
+        TradingSystem& engine = tessaro::test::engine_of(*window.trading_desk());
         // A base that makes the percentages readable.
-        window.desk->restore_balance({.account_balance = 5000.0});
+        window.trading_desk()->restore_balance({.account_balance = 5000.0});
         if (what == "columns") {
             QTimer::singleShot(300, [&window] {
-                window.positions_panel->column_checkboxes()[1].second->setChecked(false);
-                window.positions_panel->show_columns_context_menu(QPoint(40, 10));
-                window.positions_panel->column_checkboxes()[1].second->setChecked(false);
+                window.positions_view()->column_checkboxes()[1].second->setChecked(false);
+                window.positions_view()->show_columns_context_menu(QPoint(40, 10));
+                window.positions_view()->column_checkboxes()[1].second->setChecked(false);
             });
         } else if (what == "trailing") {
             TrailingDialogInput in;
@@ -815,7 +817,7 @@ int main(int argc, char** argv) {
             in.trailing_sl_enabled = true;
             in.trailing_distance = 25.0;
             in.total_equity_usd = window._position_equity_base();
-            in.converter = std::make_shared<CurrencyConverter>(window.config);
+            in.converter = std::make_shared<CurrencyConverter>(window.settings());
             auto dialog = std::make_unique<TrailingSlDialog>(in, &window);
             dialog->preset_buttons[1]->click();
             editing_dialog = std::move(dialog);
@@ -830,7 +832,7 @@ int main(int argc, char** argv) {
             in.entry_price = pos.open_price.value_or(0.0);
             in.order_type = pos.type.value_or(QString());
             in.total_equity_usd = window._position_equity_base();
-            in.converter = std::make_shared<CurrencyConverter>(window.config);
+            in.converter = std::make_shared<CurrencyConverter>(window.settings());
             auto dialog = std::make_unique<SlTpDialog>(in, &window);
             if (!in.current_val) dialog->update_price_from_pct(1.0);
             editing_dialog = std::move(dialog);
@@ -843,17 +845,17 @@ int main(int argc, char** argv) {
         using namespace tessaro;
         const QString what = parser.value(fund_outcome_opt);
         const QString fc = QStringLiteral("FundChallenge");
-        window.config->ensure_section(fc);
-        window.config->set(fc, "enabled", what == "wallet-off" ? "False" : "True");
-        window.config->set(fc, "package", "5,000 USD");
-        window.config->set(fc, "created_time", "2024-03-01T09:00:00");
-        window.config->set(fc, "min_trading_days", "1");
-        window.config->set(fc, "consistency", "100");
+        window.settings()->ensure_section(fc);
+        window.settings()->set(fc, "enabled", what == "wallet-off" ? "False" : "True");
+        window.settings()->set(fc, "package", "5,000 USD");
+        window.settings()->set(fc, "created_time", "2024-03-01T09:00:00");
+        window.settings()->set(fc, "min_trading_days", "1");
+        window.settings()->set(fc, "consistency", "100");
         window.load_fund_challenge_config();
         if (what == "fail3") {
-            window.config->ensure_section("FundChallengeHistory");
-            window.config->set("FundChallengeHistory", "session_1", "|2024-03-08T10:00:00|FAILED|3|-4.10|40.0|Max Loss");
-            window.config->set("FundChallengeHistory", "session_2", "|2024-03-09T10:00:00|FAILED|5|-6.20|35.0|Daily Loss");
+            window.settings()->ensure_section("FundChallengeHistory");
+            window.settings()->set("FundChallengeHistory", "session_1", "|2024-03-08T10:00:00|FAILED|3|-4.10|40.0|Max Loss");
+            window.settings()->set("FundChallengeHistory", "session_2", "|2024-03-09T10:00:00|FAILED|5|-6.20|35.0|Daily Loss");
         }
         window.update_fund_challenge_icon();
         QTimer::singleShot(300, &window, [&window, what] {
@@ -863,7 +865,7 @@ int main(int argc, char** argv) {
                 trade.close_time = DateTime::from_fields(2024, 3, 4, 12);
                 trade.real_close_time = DateTime::from_fields(2024, 3, 2, 12);
                 trade.open_note = QStringLiteral("([Fund]) Setup");
-                window.desk->restore_trade(trade);
+                window.trading_desk()->restore_trade(trade);
                 window.check_fund_challenge_violation(600.0);
             } else if (what == "fail" || what == "fail3") {
                 window._handle_fund_failure(QStringLiteral("Max Loss (12.00% > 10.0%)"));
@@ -893,13 +895,13 @@ int main(int argc, char** argv) {
         window.level_progress().restore_training_on(state.contains("level-on"));
         window.level_progress().set_profile(QStringLiteral("FOUNDATION"));
         if (state.contains("fund-on")) {
-            window.config->ensure_section("FundChallenge");
-            window.config->set("FundChallenge", "enabled", "True");
+            window.settings()->ensure_section("FundChallenge");
+            window.settings()->set("FundChallenge", "enabled", "True");
             window.load_fund_challenge_config();
         }
         if (state.contains("locked")) {
-            window.config->ensure_section("FundChallenge");
-            window.config->set("FundChallenge", "lock_until",
+            window.settings()->ensure_section("FundChallenge");
+            window.settings()->set("FundChallenge", "lock_until",
                                program_clock().now().add_seconds(11 * 60 + 20).to_qstring());
             window.load_fund_challenge_lock_status();
         }
@@ -934,7 +936,7 @@ int main(int argc, char** argv) {
             } else if (what.startsWith("survey")) {
                 // "survey-vnd": the dialog's own converter, showing dong.
                 survey_dialog = std::make_unique<tessaro::UserSurveyDialog>(
-                    &window, what == "survey-vnd" ? nullptr : window.converter, window.config);
+                    &window, what == "survey-vnd" ? nullptr : window.currency_converter(), window.settings());
                 const QString letters = what == "survey-trader" ? "BDABC" : what == "survey-q1" ? "" : "AAA";
                 for (const QChar letter : letters)
                     survey_dialog->stack->currentWidget()->findChildren<QPushButton*>().at(letter.unicode() - 'A')->click();
@@ -971,8 +973,8 @@ int main(int argc, char** argv) {
             window.set_drawing_mode(parser.value(mode_opt));
         }
         const QStringList delta = parser.value(drag_opt).split(',');
-        if (delta.size() == 2 && window.drawing_popup) {
-            QWidget* palette = window.drawing_popup;
+        if (delta.size() == 2 && window.drawing_palette()) {
+            QWidget* palette = window.drawing_palette();
             const QPoint grab(12, 12);
             const QPoint start = palette->mapToGlobal(grab);
             QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), QPointF(start), Qt::LeftButton, Qt::LeftButton,

@@ -88,18 +88,18 @@ int main(int argc, char** argv) {
     window.setGeometry(0, 0, wh.value(0).toInt(), wh.value(1).toInt());
 
     const frame::FramePtr ticks = demo::two_days_of_ticks();
-    window.data_processor->install_ticks(ticks);
-    window.data_processor->set_source_range(DateTime::from_fields(2024, 3, 4),
+    window.processor()->install_ticks(ticks);
+    window.processor()->set_source_range(DateTime::from_fields(2024, 3, 4),
                                             DateTime::from_fields(2024, 3, 5, 23, 59, 50));
-    window.desk->set_tick_data(ticks);
+    window.trading_desk()->set_tick_data(ticks);
     window.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 4, 14, 7)));
     for (QAbstractButton* b : window.tf_button_group->buttons())
         if (b->text() == "M5") b->setChecked(true);
     window.add_new_chart();
     window.show();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    if (!window.charts.empty())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(window.charts.front()->parentWidget())) sub->showMaximized();
+    if (!window.chart_list().empty())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window.chart_list().front()->parentWidget())) sub->showMaximized();
     window.apply_theme(parser.value(theme_opt));
     // The caps of a FOUNDATION trader on level 1.
     window.level_progress().restore_training_on(true);
@@ -115,18 +115,18 @@ int main(int argc, char** argv) {
     QTimer::singleShot(600, [&] {
         if (look == "bar") {
             if (auto* bar = qobject_cast<ReplayControlsOverlay*>(window.replay_overlay)) bar->set_revealed(true, false);
-        } else if (look == "pick" && !window.charts.empty()) {
+        } else if (look == "pick" && !window.chart_list().empty()) {
             window.activate_replay_point_mode();
-            ChartWidget* chart = window.charts.front();
+            ChartWidget* chart = window.chart_list().front();
             plot::ViewBox* view = chart->candle_plot->getViewBox();
             const plot::ViewRange r = view->viewRange();
             const double x = r.x.min + (r.x.max - r.x.min) * 0.55;
             const QPointF scene = view->mapViewToScene(QPointF(x, (r.y.min + r.y.max) / 2));
             emit chart->plot_widget()->plotScene()->sigMouseMoved(scene);
-            const QPoint global = window.replay_point_btn->mapToGlobal(QPoint(4, window.replay_point_btn->height()));
-            QToolTip::showText(global, window.replay_point_btn->toolTip(), window.replay_point_btn);
+            const QPoint global = window.replay_point_button()->mapToGlobal(QPoint(4, window.replay_point_button()->height()));
+            QToolTip::showText(global, window.replay_point_button()->toolTip(), window.replay_point_button());
         } else if (look == "jump") {
-            QTableWidget* history = window.history_panel->history_table();
+            QTableWidget* history = window.history_view()->history_table();
             history->setRowCount(1);
             history->setColumnCount(18);
             history->setItem(0, 7, new QTableWidgetItem("2024-03-05 14:20:00"));

@@ -46,8 +46,12 @@ namespace {
 
 // The replay controls as the trader sees them with the mouse over them: dimmed, they are drawn
 // faint over the chart on purpose, and a box closing over them dims them on a timer of its own
-// unless the cursor is inside them. The cursor is put on the frame's edge, clear of its controls.
+// unless the cursor is inside them. The window settles first (what a box's closing or a chart's
+// rebuild queued, a fade check among it, runs, and the frame stands where it will be drawn); then
+// the cursor is put on the frame's edge, clear of its controls, and the frame is shown revealed.
+// The caller visits right after, with nothing run in between.
 void reveal_replay_controls(DemoWindow& window) {
+    settle();
     auto* overlay = qobject_cast<ReplayControlsOverlay*>(window.replay_overlay);
     if (!overlay) return;
     QCursor::setPos(overlay->mapToGlobal(QPoint(1, 1)));
@@ -55,9 +59,8 @@ void reveal_replay_controls(DemoWindow& window) {
 }
 
 void main_tab(DemoWindow& window, const Visit& visit, int index, const QString& name) {
-    reveal_replay_controls(window);
     window.tab_widget->setCurrentIndex(index);
-    settle();
+    reveal_replay_controls(window);
     visit(window, name);
     window.tab_widget->setCurrentIndex(0);
 }
@@ -130,11 +133,11 @@ void calendar(DemoWindow& window, const Visit& visit) {
 }
 
 void data_selector(DemoWindow& window, const Visit& visit) {
-    window.file_combo->showPopup();
+    window.data_selector()->showPopup();
     settle();
-    QWidget* list = window.file_combo->view()->window();
+    QWidget* list = window.data_selector()->view()->window();
     if (list->isVisible()) visit(*list, QStringLiteral("data-selector"));
-    window.file_combo->hidePopup();
+    window.data_selector()->hidePopup();
     settle(50);
 }
 
@@ -178,7 +181,7 @@ std::function<void(QMessageBox&)> visiting_box(const Visit& visit, const QString
 }
 
 void sl_tp_dialog(DemoWindow& window, const Visit& visit, int column, const QString& name) {
-    QTableWidget* table = window.positions_panel->table();
+    QTableWidget* table = window.positions_view()->table();
     QTableWidgetItem* item = table ? table->item(1, column) : nullptr;
     if (!item) return;
     window.position_dialog_runner = visiting_runner(visit, name);
@@ -214,7 +217,7 @@ void guide_tour(DemoWindow& window, const Visit& visit) {
 }
 
 void startup_mission(DemoWindow& window, const Visit& visit, const QString& name) {
-    window._startup_mission_shown = false;
+    window.allow_startup_mission_again();
     window.exec_startup_mission = visiting_runner(visit, name);
     on_modal([&visit, name](QWidget& w) { visit(w, name); }, [&window] { window.show_startup_mission_popup(); });
     window.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
@@ -227,7 +230,7 @@ void exit_review(DemoWindow& window, const Visit& visit) {
 }
 
 void export_dialog(DemoWindow& window, const Visit& visit) {
-    HistoryPanel& history = *window.history_panel;
+    HistoryPanel& history = *window.history_view();
     history.exec_export_dialog = visiting_runner(visit, QStringLiteral("export"));
     history.export_history();
     history.exec_export_dialog = nullptr;
@@ -240,8 +243,8 @@ void training_report(DemoWindow& window, const Visit& visit) {
 }
 
 void object_manager(DemoWindow& window, const Visit& visit) {
-    if (!window.drawing_buttons) return;
-    for (const auto& [name, button] : *window.drawing_buttons)
+    if (!window.drawing_palette_buttons()) return;
+    for (const auto& [name, button] : *window.drawing_palette_buttons())
         if (name == QLatin1String("Objects")) button->click();
     settle();
     for (auto* dialog : window.findChildren<drawing::ObjectManagerDialog*>()) {
@@ -253,7 +256,7 @@ void object_manager(DemoWindow& window, const Visit& visit) {
 }
 
 void pending_dialog(DemoWindow& window, const Visit& visit, PendingOrderDialog::Kind kind, const QString& name) {
-    ChartWidget* chart = window.charts.front();
+    ChartWidget* chart = window.chart_list().front();
     chart->pending_order_ui.exec_dialog = [&visit, name](QDialog& dialog) {
         dialog.show();
         settle();
@@ -303,7 +306,7 @@ void import_file(DemoWindow& window, const Visit& visit) {
 }
 
 void help_menu(DemoWindow& window, const Visit& visit) {
-    QToolButton* help = window.help_btn;
+    QToolButton* help = window.help_button();
     if (!help || !help->menu()) return;
     menu_scene(QStringLiteral("help-menu"), visit,
                [help] { help->menu()->popup(help->mapToGlobal(QPoint(0, help->height()))); });
@@ -337,7 +340,6 @@ void level_training(DemoWindow& window, const Visit& visit) {
     on_each_modal([&visit](QWidget& w, int n) { visit(w, QStringLiteral("level-start-%1").arg(n)); },
                   [] { settle(600); });
     reveal_replay_controls(window);
-    settle();
     visit(window, QStringLiteral("main-level"));
     modal_scene("level-story", visit, [&window] { window._show_level_story_dialog(QStringLiteral("FOUNDATION"), 1); });
     startup_mission(window, visit, QStringLiteral("mission-level"));
@@ -351,7 +353,6 @@ void fund_challenge(DemoWindow& window, const Visit& visit) {
     on_each_modal([&visit](QWidget& w, int n) { visit(w, QStringLiteral("fund-start-%1").arg(n)); },
                   [] { settle(600); });
     reveal_replay_controls(window);
-    settle();
     visit(window, QStringLiteral("main-fund"));
     window.fund_info_dialog_runner = [&visit](QDialog& dialog) {
         dialog.show();
@@ -375,18 +376,14 @@ void fund_challenge(DemoWindow& window, const Visit& visit) {
 }
 
 void reaction_wait(DemoWindow& window, const Visit& visit) {
-    window.training_mode = QString::fromUtf8("Trung bình");
-    window.reaction_session_started = true;
-    window.training_start_time = program_clock().now();
-    window.training_total_minutes = 30;
+    window.begin_reaction_session(QString::fromUtf8("Trung bình"));
+    window.set_training_minutes(30);
     window.start_psycho_mode(15, 30, 30, true);
     settle();
     reveal_replay_controls(window);
-    settle();
     visit(window, QStringLiteral("main-reaction"));
     window.stop_psycho_mode();
-    window.training_mode = QString::fromUtf8("Bình thường");
-    window.reaction_session_started = false;
+    window.end_reaction_session();
     settle();
 }
 
@@ -410,7 +407,6 @@ void narrow_window(DemoWindow& window, const Visit& visit) {
     window.setGeometry(QRect(old.topLeft(), QSize(1000, 700)));
     settle();
     reveal_replay_controls(window);
-    settle();
     visit(window, QStringLiteral("main-1000"));
     window.setGeometry(old);
     settle();
@@ -427,19 +423,18 @@ void restore_overlay(DemoWindow& window, const Visit& visit) {
 }
 
 void saved_strategy(DemoWindow& window, const Visit& visit) {
-    QFile library(window.user_working_dir + QStringLiteral("/user/strategies.json"));
+    QFile library(window.working_folder() + QStringLiteral("/user/strategies.json"));
     if (library.open(QIODevice::WriteOnly))
         library.write(R"({"version": 1, "strategies": {"Trend H1": {"config": {"rules": [
             {"type": "entry", "action": "sell", "indicator": "RSI", "params": [14], "condition": ">", "value": 70.0}]},
             "realtime_ui_update": true, "updated_at": ""}}})");
     library.close();
     window._refresh_strategy_dropdown(QStringLiteral("Trend H1"));
-    window.strategy_dropdown->setCurrentIndex(window.strategy_dropdown->findText(QStringLiteral("Trend H1")));
+    window.strategy_selector()->setCurrentIndex(window.strategy_selector()->findText(QStringLiteral("Trend H1")));
     settle();
     reveal_replay_controls(window);
-    settle();
     visit(window, QStringLiteral("main-strategy"));
-    window.strategy_dropdown->setCurrentIndex(0);
+    window.strategy_selector()->setCurrentIndex(0);
     settle();
 }
 
@@ -452,7 +447,7 @@ std::vector<Scene> make_scenes() {
                  [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, QStringLiteral("start")); }, true});
     add("main", "the main window on its open positions", [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, "main"); });
     add("main-history", "the trade history tab",
-        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->indexOf(w.history_panel->history_table()), "main-history"); });
+        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->indexOf(w.history_view()->history_table()), "main-history"); });
     add("main-fund-history", "the challenge history tab",
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, 2, "main-fund-history"); });
     add("main-statistics", "the statistics tab",
@@ -477,7 +472,7 @@ std::vector<Scene> make_scenes() {
         [](DemoWindow& w, const Visit& v) { modal_scene("help-centre", v, [&w] { w.show_app_help_center(); }); });
     add("data-centre", "the data centre", [](DemoWindow& w, const Visit& v) {
         // Nothing answers there, so the window's own fetch ends as offline.
-        w.dataset_catalogue->set_manifest_url(QStringLiteral("https://127.0.0.1:9/manifest.json"));
+        w.datasets()->set_manifest_url(QStringLiteral("https://127.0.0.1:9/manifest.json"));
         on_modal([&v](QWidget& d) { visit_each_tab(d, QStringLiteral("data-centre"), v); },
                  [&w] { w.show_tessaro_data_center(); });
     });
@@ -486,7 +481,7 @@ std::vector<Scene> make_scenes() {
     add("calendar", "the start date's calendar", calendar);
     add("data-selector", "the data selector's list", data_selector);
     add("columns-menu", "the positions table's column menu", [](DemoWindow& w, const Visit& v) {
-        menu_scene(QStringLiteral("columns-menu"), v, [&w] { w.positions_panel->show_columns_context_menu(QPoint(40, 10)); });
+        menu_scene(QStringLiteral("columns-menu"), v, [&w] { w.positions_view()->show_columns_context_menu(QPoint(40, 10)); });
     });
     add("sl-dialog", "the stop-loss editor of a position",
         [](DemoWindow& w, const Visit& v) { sl_tp_dialog(w, v, 4, QStringLiteral("sl-dialog")); });
@@ -503,9 +498,9 @@ std::vector<Scene> make_scenes() {
         pending_dialog(w, v, PendingOrderDialog::Kind::Oco, QStringLiteral("pending-oco"));
     });
     add("history-columns", "the history table's column menu", [](DemoWindow& w, const Visit& v) {
-        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_panel->history_table()));
+        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_view()->history_table()));
         settle();
-        menu_scene(QStringLiteral("history-columns"), v, [&w] { w.history_panel->show_history_columns_menu(QPoint(300, 5)); });
+        menu_scene(QStringLiteral("history-columns"), v, [&w] { w.history_view()->show_history_columns_menu(QPoint(300, 5)); });
         w.tab_widget->setCurrentIndex(0);
     });
     add("export", "the history export choice", export_dialog);

@@ -134,7 +134,7 @@ bool load_demo_file(DemoWindow& window, QString* error) {
         if (error) *error = why;
         return false;
     };
-    QComboBox* combo = window.file_combo;
+    QComboBox* combo = window.data_selector();
     int row = -1;
     // The selector is filled by a start-up step after the window is built.
     wait_until([&] {
@@ -145,12 +145,12 @@ bool load_demo_file(DemoWindow& window, QString* error) {
     if (row < 0) return fail(QStringLiteral("no sample file in the data selector"));
     window.confirm_switch = [](const QString&, const QString&) { return true; };
     combo->setCurrentIndex(row);
-    if (!wait_until([&] { return window.data_processor && window.data_processor->data() && !window.data_session->loader(); }))
+    if (!wait_until([&] { return window.processor() && window.processor()->data() && !window.loading_session()->loader(); }))
         return fail(QStringLiteral("the sample file did not load"));
     settle();
     // The greeting after the load asks the user to apply the start date.
-    if (window.charts.empty()) window.update_chart_btn->click();
-    if (!wait_until([&] { return !window.charts.empty() && window.charts.front() && window.charts.front()->isVisible(); }))
+    if (window.chart_list().empty()) window.update_chart_btn->click();
+    if (!wait_until([&] { return !window.chart_list().empty() && window.chart_list().front() && window.chart_list().front()->isVisible(); }))
         return fail(QStringLiteral("no chart after the update"));
     settle();
     return true;
@@ -164,7 +164,7 @@ void add_demo_trades(DemoWindow& window) {
     window.funding_amount_dialog = nullptr;
     window.funding_result_box = nullptr;
 
-    ChartWidget* chart = window.charts.front();
+    ChartWidget* chart = window.chart_list().front();
     const TradingSystem& engine = *chart->trading_system;
     chart->place_order(QStringLiteral("sell"), {}, {}, {}, QVariant(0.05), {}, {}, false, 0.0, QStringLiteral("Range"));
     if (!engine.positions().empty())
@@ -174,7 +174,7 @@ void add_demo_trades(DemoWindow& window) {
                        0.0, QStringLiteral("Breakout"));
     chart->add_pending_order_internal(QStringLiteral("buy_limit"), QVariant(bid - 3.0), QVariant(0.1));
     window.refresh_all_tables_and_stats();
-    window.account_bar->update_equity_label();
+    window.account_bar_view()->update_equity_label();
     chart->refresh_overlays(true);
     settle();
 }

@@ -34,16 +34,16 @@ namespace {
 class DemoHost final : public tessaro::NullSettingsDialogHost {
 public:
     explicit DemoHost(tessaro::VavororeZiz& window) : _window(window) {}
-    tessaro::ini::IniFile& config() override { return *_window.config; }
-    const tessaro::CurrencyConverter* converter() const override { return _window.converter.get(); }
+    tessaro::ini::IniFile& config() override { return *_window.settings(); }
+    const tessaro::CurrencyConverter* converter() const override { return _window.currency_converter().get(); }
     bool level_based_training() const override { return _window.level_progress().training_on(); }
-    QString training_mode() const override { return _window.training_mode; }
+    QString training_mode() const override { return _window.practice_mode(); }
     std::optional<tessaro::UserProgress> user_progress() const override {
         return tessaro::user_progress_of(_window.level_progress());
     }
     std::pair<bool, QString> is_fund_challenge_locked() override { return {lock_until.has_value(), QString()}; }
     std::optional<tessaro::DateTime> fund_lock_until() const override { return lock_until; }
-    QString working_dir() const override { return _window.user_working_dir; }
+    QString working_dir() const override { return _window.working_folder(); }
     std::optional<tessaro::DateTime> lock_until;
     // ---- settings tools ----
     std::optional<QString> open_data_file() const override { return QStringLiteral("/data/XAUUSD_2023.parquet"); }

@@ -133,6 +133,14 @@ void VavororeZiz::clear_all_charts() {
         for (QMdiSubWindow* window : mdi_area->subWindowList()) window->close();
 }
 
+ChartWidget* VavororeZiz::focused_chart() const { return active_chart.data(); }
+
+void VavororeZiz::make_chart_active(ChartWidget* chart) { active_chart = chart; }
+
+void VavororeZiz::insert_chart(size_t at, ChartWidget* chart) {
+    charts.insert(charts.begin() + long(std::min(at, charts.size())), chart);
+}
+
 void VavororeZiz::_forget_chart(ChartWidget* chart) {
     const auto it = std::find(charts.begin(), charts.end(), chart);
     const bool was_first = it == charts.begin();

@@ -68,7 +68,7 @@ void drop_tick_caches(const std::vector<ChartWidget*>& charts, bool stale_genera
 }
 
 void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
-    const QString symbol = w.trading_system ? w.trading_system->symbol : QString();
+    const QString symbol = w.engine() ? w.engine()->symbol : QString();
     const QString title = ui_text(chart_window_title(symbol, p.timeframe, p.old_index + 1));
     const auto follow_up_snap = [&w](ChartWidget* chart) {
         w._snap_chart_to_replay_anchor(chart, true);
@@ -89,7 +89,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             }
             chart->is_backtest_running = false;
             chart->set_bars(p.resampled_data);
-            chart->_data_window_generation = w.data_processor ? w.data_processor->window_generation() : 0;
+            chart->_data_window_generation = w.processor() ? w.processor()->window_generation() : 0;
             chart->start_date = p.new_start.value_or(chart->start_date);
             chart->timeframe = p.timeframe;
             ChartWidget::ReplayCursor& cursor = chart->edit_cursor();
@@ -115,18 +115,18 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
                     log_caught_failure("VavororeZiz::refresh_chart_instantly (activating the re-cut window)");
                 }
             }
-            w.active_chart = chart;
-            if (p.old_is_master) w.master_time = p.new_start;
+            w.make_chart_active(chart);
+            if (p.old_is_master) w.set_master_time(p.new_start);
         } else {
             chart = new ChartWidget(p.resampled_data, p.new_start.value_or(DateTime()), p.timeframe,
-                                    w.desk.get(), &w.chart_host());
-            detail::clear_engine_chart_on_destroy(chart, w.desk.get(), &w);
+                                    w.trading_desk(), &w.chart_host());
+            detail::clear_engine_chart_on_destroy(chart, w.trading_desk(), &w);
             detail::connect_replay_state(chart, &w);
             chart->is_master = p.old_is_master;
             // Built before it was the master, the chart primed its replay without telling the desk.
-            if (chart->is_master && w.desk && chart->last_close_price() && chart->current_ask_price())
-                w.desk->place_quote(chart->last_close_price(), chart->current_ask_price(), chart->current_time());
-            chart->set_btn_auto_trade(w.btn_auto_trade);
+            if (chart->is_master && w.trading_desk() && chart->last_close_price() && chart->current_ask_price())
+                w.trading_desk()->place_quote(chart->last_close_price(), chart->current_ask_price(), chart->current_time());
+            chart->set_btn_auto_trade(w.auto_trade_button());
             chart->set_lot_size_input(w.lot_size_input);
             chart->set_close_order_dialog_factory(w._chart_close_dialog_factory());  // positions panel
             auto* sub = new CustomMdiSubWindow(w.chart_sub_window_host(), chart);
@@ -134,9 +134,8 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             sub->setWindowTitle(title);
             if (w.mdi_area) w.mdi_area->addSubWindow(sub);
             sub->showMaximized();
-            const size_t at = std::min<size_t>(size_t(p.old_index), w.charts.size());
-            w.charts.insert(w.charts.begin() + long(at), chart);
-            w.active_chart = chart;
+            w.insert_chart(size_t(p.old_index), chart);
+            w.make_chart_active(chart);
             try {
                 if (w.mdi_area) w.mdi_area->setActiveSubWindow(sub);
             } catch (...) {
@@ -144,7 +143,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             }
             // Charts added since the refresh follow the new master, which is the only one: an
             // earlier master gives up the clock and its followers.
-            for (ChartWidget* other : std::vector<ChartWidget*>(w.charts)) {
+            for (ChartWidget* other : std::vector<ChartWidget*>(w.chart_list())) {
                 if (other == chart) continue;
                 try {
                     if (other->is_master) {
@@ -158,12 +157,12 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
                     log_caught_failure("VavororeZiz::refresh_chart_instantly (rewiring a follower)");
                 }
             }
-            chart->apply_chart_theme(theme_from_settings(*w.config));
+            chart->apply_chart_theme(theme_from_settings(*w.settings()));
             follow_up_snap(chart);
-            if (p.old_is_master) w.master_time = p.new_start;
+            if (p.old_is_master) w.set_master_time(p.new_start);
         }
         detail::tick_timeframe_button(w.tf_button_group, p.timeframe);
-        clear_palette(w.drawing_popup);
+        clear_palette(w.drawing_palette());
         try {
             chart->update_position_hlines();
         } catch (...) {
@@ -172,7 +171,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
     } catch (const std::exception& e) {
         log_caught_failure("VavororeZiz::refresh_chart_instantly (replacing the chart)");
         w.show_popup(ui_text(QStringLiteral("Lỗi refresh biểu đồ:\n") + QString::fromUtf8(e.what())));
-        w.current_mode.reset();
+        w.set_chart_tool_mode(std::nullopt);
     }
 }
 

@@ -48,7 +48,7 @@ void guarded(const char* name, F&& step) {
 }
 
 void stop_close_timers(VavororeZiz& w) {
-    for (QTimer* timer : {w.equity_update_timer, w.training_timer, w.psycho_timer, w.workspace_autosave_timer})
+    for (QTimer* timer : {w.equity_timer(), w.training_countdown(), w.psycho_countdown(), w.autosave_timer()})
         guarded("VavororeZiz::closeEvent (stopping a timer)", [timer] {
             if (timer && timer->isActive()) timer->stop();
         });
@@ -57,7 +57,7 @@ void stop_close_timers(VavororeZiz& w) {
 // Asks each running worker to stop and waits for it. One still running after its wait is never
 // destroyed with the window: it loses its parent and deletes itself once it has finished.
 void stop_workers(VavororeZiz& w, int wait_ms) {
-    for (QThread* thread : std::vector<QThread*>(w.data_session->workers())) {
+    for (QThread* thread : std::vector<QThread*>(w.loading_session()->workers())) {
         guarded("VavororeZiz::closeEvent (stopping a worker)", [&] {
             if (!thread || !thread->isRunning()) return;
             if (auto* loader = qobject_cast<FileThread*>(thread)) loader->request_stop();
@@ -67,7 +67,7 @@ void stop_workers(VavororeZiz& w, int wait_ms) {
             thread->quit();
             if (thread->wait(wait_ms)) return;
             const bool owned_by_processor =
-                w.data_processor && static_cast<const QThread*>(w.data_processor->loader_thread()) == thread;
+                w.processor() && static_cast<const QThread*>(w.processor()->loader_thread()) == thread;
             if (owned_by_processor) return;  // the processor reaps its own loader
             if (thread->parent() == &w) thread->setParent(nullptr);
             QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -81,11 +81,11 @@ void stop_workers(VavororeZiz& w, int wait_ms) {
 void save_orders_and_account(VavororeZiz& w) {
     guarded("VavororeZiz::closeEvent (saving the workspace and the symbol state)", [&w] {
         w.save_workspace_v2(true, true);
-        if (!w.restarting_for_vn_time)
+        if (!w.restarting_for_time_setting())
             w.save_symbol_state_for_current_file(true);
         else
             // The settings' restart saves under the time setting the file was written with.
-            w.save_symbol_state_for_current_file(true, true, true, w.old_vietnam_time);
+            w.save_symbol_state_for_current_file(true, true, true, w.vietnam_time_before_restart());
     });
     guarded("VavororeZiz::save_config", [&w] { w.save_config(); });
 }

@@ -21,20 +21,20 @@ namespace tessaro::detail {
 
 // ---- TradingHost ----
 
-ini::IniFile* WindowTradingHost::config() const { return w.config; }
-std::shared_ptr<CurrencyConverter> WindowTradingHost::converter() const { return w.converter; }
+ini::IniFile* WindowTradingHost::config() const { return w.settings(); }
+std::shared_ptr<CurrencyConverter> WindowTradingHost::converter() const { return w.currency_converter(); }
 void WindowTradingHost::save_config() { w.save_config(); }
 bool WindowTradingHost::level_based_training() const { return w.level_progress().training_on(); }
 bool WindowTradingHost::fund_challenge_enabled() const { return w.fund_challenge_on(); }
 bool WindowTradingHost::is_mini_lot_enabled() const { return w.is_mini_lot_enabled(); }
 std::optional<QString> WindowTradingHost::format_lot_size(double lot) const { return w.format_lot_size(lot); }
-QString WindowTradingHost::app_session_id() const { return w._app_session_id; }
-SoundManager* WindowTradingHost::sound() const { return w.sound; }
+QString WindowTradingHost::app_session_id() const { return w.app_session_id(); }
+SoundManager* WindowTradingHost::sound() const { return w.sound_manager(); }
 
 std::vector<TradingChart*> WindowTradingHost::charts() const {
     std::vector<TradingChart*> out;
-    out.reserve(w.charts.size());
-    for (ChartWidget* chart : w.charts) out.push_back(chart);
+    out.reserve(w.chart_list().size());
+    for (ChartWidget* chart : w.chart_list()) out.push_back(chart);
     return out;
 }
 
@@ -48,68 +48,59 @@ void WindowTradingHost::show_popup(const QString& message, const QString& title)
     w.show_popup(message, title.isNull() ? QStringLiteral("Thông báo") : title);
 }
 
-const TradingSystem* WindowTradingHost::trading_system() const { return w.trading_system; }
+const TradingSystem* WindowTradingHost::trading_system() const { return w.engine(); }
 
 std::optional<QString> WindowTradingHost::current_file() const {
-    return w.data_processor ? w.data_processor->current_file() : std::nullopt;
+    return w.processor() ? w.processor()->current_file() : std::nullopt;
 }
 
 std::optional<QString> WindowTradingHost::user_profile() const { return w.level_progress().profile(); }
 std::optional<long long> WindowTradingHost::user_level() const { return w.level_progress().level(); }
-bool WindowTradingHost::has_charts() const { return !w.charts.empty(); }
+bool WindowTradingHost::has_charts() const { return !w.chart_list().empty(); }
 std::optional<DateTime> WindowTradingHost::master_chart_time() const {
-    return w.charts.empty() ? std::nullopt : w.charts.front()->current_time();
+    return w.chart_list().empty() ? std::nullopt : w.chart_list().front()->current_time();
 }
 
 void WindowTradingHost::uncheck_auto_trade() {
     // Unchecking through the button runs the Auto switch, which stops the automatic trading.
-    if (w.btn_auto_trade) w.btn_auto_trade->setChecked(false);
+    if (w.auto_trade_button()) w.auto_trade_button()->setChecked(false);
 }
 void WindowTradingHost::show_cause_popup(const QString& cause, const QString& message) {
     w.show_cause_popup(cause, message);
 }
 QString WindowTradingHost::program_dir() const { return get_app_dir(); }
-QString WindowTradingHost::user_dir() const { return w.user_dir; }
+QString WindowTradingHost::user_dir() const { return w.user_folder(); }
 
 // ---- ChartHost ----
 
-ini::IniFile* WindowChartHost::config() { return w.config; }
-const Theme* WindowChartHost::theme() { return w.theme; }
-std::vector<ChartWidget*> WindowChartHost::charts() { return w.charts; }
-size_t WindowChartHost::chart_count() { return w.charts.size(); }
-ChartWidget* WindowChartHost::master_chart() { return w.charts.empty() ? nullptr : w.charts.front(); }
+ini::IniFile* WindowChartHost::config() { return w.settings(); }
+const Theme* WindowChartHost::theme() { return w.current_theme(); }
+std::vector<ChartWidget*> WindowChartHost::charts() { return w.chart_list(); }
+size_t WindowChartHost::chart_count() { return w.chart_list().size(); }
+ChartWidget* WindowChartHost::master_chart() { return w.chart_list().empty() ? nullptr : w.chart_list().front(); }
 DataProcessor* WindowChartHost::data_processor() {
     // Asked on every replay step: read from the session itself, a call and a load short of the
     // window's view of it (the same processor).
-    const std::unique_ptr<DataSession>& session = w.data_session;
+    DataSession* session = w.loading_session();
     return session ? session->processor() : nullptr;
 }
-std::optional<DateTime> WindowChartHost::master_time() { return w.master_time; }
-int WindowChartHost::master_speed() { return w.master_speed; }
+std::optional<DateTime> WindowChartHost::master_time() { return w.master_replay_time(); }
+int WindowChartHost::master_speed() { return w.master_replay_speed(); }
 void WindowChartHost::sync_backtest() { w.sync_backtest(); }
 bool WindowChartHost::fund_challenge_enabled() { return w._fund_challenge_strict_active(); }
 bool WindowChartHost::level_based_training() { return w.level_progress().training_on(); }
 void WindowChartHost::end_startup_fallback() {
     // Whatever way the fail-open or the restore ended, a replay the trader starts has its
     // stop-out and margin warnings back.
-    w._startup_safe_mode = false;
-    w._startup_restore_active = false;
+    w.end_startup_fallback();
 }
 void WindowChartHost::_handle_training_replay_end() { w._handle_training_replay_end(); }
-std::optional<QString> WindowChartHost::drawing_key() { return w.drawing_key; }
-void WindowChartHost::set_drawing_key(const std::optional<QString>& key) { w.drawing_key = key; }
-bool WindowChartHost::skip_ui_update() { return w.skip_ui_update; }
-bool WindowChartHost::is_closing() { return w.is_closing; }
-void WindowChartHost::set_master_time(std::optional<DateTime> time) {
-    // The value and the flag are written one by one: the time comes in two registers, and copying
-    // it over as one 16-byte block reads back what was just spilled in halves, which stalls the
-    // processor on every replay step.
-    if (time)
-        w.master_time.emplace(*time);
-    else
-        w.master_time.reset();
-}
-void WindowChartHost::set_master_speed(int level) { w.master_speed = level; }
+std::optional<QString> WindowChartHost::drawing_key() { return w.drawing_tool_key(); }
+void WindowChartHost::set_drawing_key(const std::optional<QString>& key) { w.set_drawing_key(key); }
+bool WindowChartHost::skip_ui_update() { return w.ui_updates_skipped(); }
+bool WindowChartHost::is_closing() { return w.closing(); }
+void WindowChartHost::set_master_time(std::optional<DateTime> time) { w.set_master_time(time); }
+void WindowChartHost::set_master_speed(int level) { w.set_master_speed(level); }
 void WindowChartHost::show_popup(const QString& message, const QString& title) { w.show_popup(message, title); }
 bool WindowChartHost::count_pause_candle(const QString& timeframe) {
     // Most candles come while no pause runs: the timeframe is read only when one does.
@@ -119,7 +110,7 @@ bool WindowChartHost::count_pause_candle(const QString& timeframe) {
 QWidget* WindowChartHost::main_widget() { return &w; }
 // ---- pending orders ----
 std::pair<double, int> WindowChartHost::lot_step_spec() { return w.lot_step_spec(); }
-CurrencyConverter* WindowChartHost::converter() { return w.converter.get(); }
+CurrencyConverter* WindowChartHost::converter() { return w.currency_converter().get(); }
 std::optional<QString> WindowChartHost::format_lot_size(double lot) { return w.format_lot_size(lot); }
 // ---- end of pending orders ----
 
@@ -138,17 +129,17 @@ std::optional<QString> WindowConfigHost::checked_timeframe() const {
 }
 
 std::optional<DataSelectorState> WindowConfigHost::file_combo() const {
-    if (!w.file_combo) return std::nullopt;
-    DataSelectorState state{w.file_combo->currentText(), std::nullopt};
-    const QVariant data = w.file_combo->currentData();
+    if (!w.data_selector()) return std::nullopt;
+    DataSelectorState state{w.data_selector()->currentText(), std::nullopt};
+    const QVariant data = w.data_selector()->currentData();
     if (data.isValid() && !data.isNull()) state.item_data = data.toString();
     return state;
 }
 
 std::optional<QString> WindowConfigHost::current_file() const {
     // A pick of "None" drops the data but keeps the name: only a file whose ticks are loaded counts.
-    if (!w.data_processor || !w.data_processor->data()) return std::nullopt;
-    return w.data_processor->current_file();
+    if (!w.processor() || !w.processor()->data()) return std::nullopt;
+    return w.processor()->current_file();
 }
 
 // ---- the engine for the settings layer ----

@@ -13,7 +13,7 @@ std::unique_ptr<IndicatorManager> WindowChartHost::make_indicator_manager(ChartW
     QPointer<VavororeZiz> window(&w);
     auto source = std::make_shared<indicators::RegistryPluginSource>([window]() -> indicators::PluginRegistryPtr {
         if (!window) return nullptr;
-        return std::static_pointer_cast<const indicators::PluginRegistry>(window->external_indicators);
+        return std::static_pointer_cast<const indicators::PluginRegistry>(window->plugin_registry());
     }, QStringLiteral("chart:") + QString::number(quintptr(chart), 16));
     return std::make_unique<indicators::PluginIndicatorManager>(chart, std::move(source));
 }

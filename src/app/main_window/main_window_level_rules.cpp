@@ -172,7 +172,7 @@ namespace detail {
 bool WindowLevelRefereeHost::waiting_for_start() const { return w._level_training_waiting_for_start(); }
 
 std::optional<LiquidationQuote> WindowLevelRefereeHost::liquidation_quote() const {
-    const ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
+    const ChartWidget* master = w.chart_list().empty() ? nullptr : w.chart_list().front();
     if (!master || !master->bars() || !master->backtest_idx || !master->bars()->has_column("close") ||
         *master->backtest_idx < 0 || *master->backtest_idx >= master->bars()->height())
         return std::nullopt;

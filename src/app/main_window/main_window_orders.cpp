@@ -40,8 +40,8 @@ const char* const POSITION_LIMIT_REFUSAL = "Quá giới hạn vị thế";
 // the observation stage (no position at all) with the watching time still to go, or the most
 // positions open at a time. None outside level training.
 std::optional<QString> level_position_rule(const VavororeZiz& w) {
-    if (!w.level_progress().training_on() || !w.trading_system) return std::nullopt;
-    const long long limit = w.trading_system->max_positions;
+    if (!w.level_progress().training_on() || !w.engine()) return std::nullopt;
+    const long long limit = w.engine()->max_positions;
     const long long level = w.level_progress().level();
     if (limit > 0)
         return ui_choice(QStringLiteral("Level %1 cho phép tối đa %2 vị thế mở cùng lúc.").arg(level).arg(limit),
@@ -115,7 +115,7 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
     if (!w._reaction_order_allowed()) return;
     if (w._reaction_entry_blocked_by_system()) return;
     // A level that opens no position says so at the click, before an order form is filled in.
-    if (w.level_progress().training_on() && w.trading_system && w.trading_system->max_positions <= 0) {
+    if (w.level_progress().training_on() && w.engine() && w.engine()->max_positions <= 0) {
         if (const std::optional<QString> rule = level_position_rule(w)) {
             w.show_cause_popup(QString::fromLatin1(LEVEL_ENTRY_REFUSAL_CAUSE), *rule,
                                ui_choice("Chưa thể giao dịch", "Trading not open yet"));
@@ -123,7 +123,7 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
         }
     }
     const bool one_click =
-        w.config && w.config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
+        w.settings() && w.settings()->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
     // A switch saved before a demotion never bypasses the rules of the level the trader is at.
     if (!one_click || !w._one_click_free_at_level()) {
         w.open_order_with_sl_tp(side);
@@ -134,12 +134,12 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
         QMessageBox::warning(&w, ui_text("Lỗi"), ui_text("Lot size không hợp lệ!"));
         return;
     }
-    if (w.charts.empty() || !w.charts.front()) {
+    if (w.chart_list().empty() || !w.chart_list().front()) {
         QMessageBox::warning(&w, ui_text("Lỗi"), ui_text("Không có biểu đồ nào để đặt lệnh"));
         return;
     }
     const ActionResult result =
-        with_level_rule(w, w.charts.front()->place_order(side, std::nullopt, std::nullopt, {}, QVariant(lot)));
+        with_level_rule(w, w.chart_list().front()->place_order(side, std::nullopt, std::nullopt, {}, QVariant(lot)));
     if (!result.ok && !engine_told_trader(result))
         QMessageBox::warning(&w, ui_text("Lỗi đặt lệnh"), ui_text(refusal_message(result)));
 }

@@ -20,20 +20,20 @@ namespace tessaro {
 // ---- fund-challenge heads-up bar ----
 
 bool WindowFundChallengeHost::fund_challenge_enabled() const { return _window.fund_challenge_on(); }
-ini::IniFile* WindowFundChallengeHost::config() const { return _window.config; }
-const CurrencyConverter* WindowFundChallengeHost::converter() const { return _window.converter.get(); }
+ini::IniFile* WindowFundChallengeHost::config() const { return _window.settings(); }
+const CurrencyConverter* WindowFundChallengeHost::converter() const { return _window.currency_converter().get(); }
 
 std::optional<FundChallengeStatus> WindowFundChallengeHost::current_fund_challenge_status() {
-    if (!_window.trading_system) return std::nullopt;
-    return _window.desk->get_current_fund_challenge_status();
+    if (!_window.engine()) return std::nullopt;
+    return _window.trading_desk()->get_current_fund_challenge_status();
 }
 
 std::optional<FundChallengeMetrics> WindowFundChallengeHost::fund_challenge_metrics() {
-    if (!_window.trading_system) return std::nullopt;
-    return _window.desk->get_fund_challenge_metrics();
+    if (!_window.engine()) return std::nullopt;
+    return _window.trading_desk()->get_fund_challenge_metrics();
 }
 
-const Theme* WindowFundChallengeHost::theme() const { return _window.theme; }
+const Theme* WindowFundChallengeHost::theme() const { return _window.current_theme(); }
 void WindowFundChallengeHost::show_fund_challenge_info() { _window.show_fund_challenge_info(); }
 
 // ---- level status bar ----
@@ -47,8 +47,8 @@ LevelRequirements WindowLevelStatusHost::level_requirements(const QString& profi
 }
 
 std::optional<LevelProgressMetrics> WindowLevelStatusHost::key_progress_metrics() {
-    if (!_window.trading_system) return std::nullopt;
-    return _window.trading_system->get_key_progress_metrics();
+    if (!_window.engine()) return std::nullopt;
+    return _window.engine()->get_key_progress_metrics();
 }
 
 bool WindowLevelStatusHost::enforce_level_dd_violation(const std::optional<LevelProgressMetrics>& metrics) {
@@ -62,26 +62,26 @@ std::optional<double> WindowLevelStatusHost::current_dd_limit() const { return _
 long long WindowLevelStatusHost::current_streak() const { return _window.level_progress().current_streak(); }
 
 std::optional<DateTime> WindowLevelStatusHost::lock_until() const {
-    if (!_window.trading_system) return std::nullopt;
-    return _window.trading_system->lock_until;
+    if (!_window.engine()) return std::nullopt;
+    return _window.engine()->lock_until;
 }
 
-const Theme* WindowLevelStatusHost::theme() const { return _window.theme; }
+const Theme* WindowLevelStatusHost::theme() const { return _window.current_theme(); }
 
 QString WindowLevelStatusHost::settings_theme() const {
-    if (!_window.config) return QStringLiteral("Mint Minimal");
-    return _window.config->get(QStringLiteral("Settings"), QStringLiteral("theme"), QStringLiteral("Mint Minimal"));
+    if (!_window.settings()) return QStringLiteral("Mint Minimal");
+    return _window.settings()->get(QStringLiteral("Settings"), QStringLiteral("theme"), QStringLiteral("Mint Minimal"));
 }
 
 void WindowLevelStatusHost::show_progress_dialog() { _window.show_progress_dialog(); }
 
 // ---- level roadmap ----
 
-bool WindowRoadmapHost::has_trading_system() const { return _window.trading_system != nullptr; }
+bool WindowRoadmapHost::has_trading_system() const { return _window.engine() != nullptr; }
 
 std::optional<QString> WindowRoadmapHost::lock_reason() const {
-    if (!_window.trading_system) return std::nullopt;
-    return _window.trading_system->lock_reason.value();
+    if (!_window.engine()) return std::nullopt;
+    return _window.engine()->lock_reason.value();
 }
 
 LevelTrainingStatusBar* WindowRoadmapHost::level_status_bar() {
@@ -91,10 +91,10 @@ LevelTrainingStatusBar* WindowRoadmapHost::level_status_bar() {
 // ---- data centre ----
 
 QWidget* WindowDataCentreHost::dialog_parent() const { return &_window; }
-QString WindowDataCentreHost::data_folder() const { return _window.data_subdir; }
-QString WindowDataCentreHost::dataset_folder() const { return _window.dataset_catalogue->data_root(); }
-QString WindowDataCentreHost::manifest_status() const { return _window.dataset_catalogue->status(); }
-QVariantMap WindowDataCentreHost::remote_catalogue() const { return _window.dataset_catalogue->remote_catalog(); }
+QString WindowDataCentreHost::data_folder() const { return _window.data_folder(); }
+QString WindowDataCentreHost::dataset_folder() const { return _window.datasets()->data_root(); }
+QString WindowDataCentreHost::manifest_status() const { return _window.datasets()->status(); }
+QVariantMap WindowDataCentreHost::remote_catalogue() const { return _window.datasets()->remote_catalog(); }
 
 std::map<QString, QVariantMap> WindowDataCentreHost::local_dataset_entries() const {
     std::map<QString, QVariantMap> entries;
@@ -127,19 +127,18 @@ namespace {
 
 // The window's shared converter, made from the settings when it has none.
 const CurrencyConverter& shared_converter(VavororeZiz& window) {
-    if (!window.converter) window.converter = std::make_shared<CurrencyConverter>(window.config);
-    return *window.converter;
+    return *window.ensure_currency_converter();
 }
 
 bool master_replaying(const VavororeZiz& window) {
-    return !window.charts.empty() && window.charts.front() && window.charts.front()->is_backtest_running;
+    return !window.chart_list().empty() && window.chart_list().front() && window.chart_list().front()->is_backtest_running;
 }
 
 }  // namespace
 
 bool WindowHistoryServices::master_chart_replaying() const { return master_replaying(_window); }
-const Theme* WindowHistoryServices::theme() const { return _window.theme; }
-ini::IniFile* WindowHistoryServices::settings() { return _window.config; }
+const Theme* WindowHistoryServices::theme() const { return _window.current_theme(); }
+ini::IniFile* WindowHistoryServices::settings() { return _window.settings(); }
 void WindowHistoryServices::save_settings() { _window.save_config(); }
 const CurrencyConverter& WindowHistoryServices::converter() { return shared_converter(_window); }
 QString WindowHistoryServices::format_lot_size(double lot) const { return _window.format_lot_size(lot); }
@@ -148,13 +147,13 @@ void WindowHistoryServices::view_trade_history_chart(int row) { _window.on_view_
 // ---- the positions panel ----
 
 namespace {
-ChartWidget* master_chart(const VavororeZiz& window) { return window.charts.empty() ? nullptr : window.charts.front(); }
+ChartWidget* master_chart(const VavororeZiz& window) { return window.chart_list().empty() ? nullptr : window.chart_list().front(); }
 }  // namespace
 
-bool WindowPositionsServices::skip_ui_update() const { return _window.skip_ui_update; }
+bool WindowPositionsServices::skip_ui_update() const { return _window.ui_updates_skipped(); }
 bool WindowPositionsServices::can_value() const {
     ChartWidget* master = master_chart(_window);
-    frame::FramePtr ticks = _window.data_processor ? _window.data_processor->filtered_data() : nullptr;
+    frame::FramePtr ticks = _window.processor() ? _window.processor()->filtered_data() : nullptr;
     if ((!ticks || ticks->height() == 0) && master) ticks = master->bars();
     return ticks && master && master->current_time();
 }
@@ -162,9 +161,9 @@ const std::vector<PendingOrder>& WindowPositionsServices::pending_orders() const
     ChartWidget* master = master_chart(_window);
     return master ? master->pending_orders() : _none;
 }
-const CurrencyConverter* WindowPositionsServices::converter() const { return _window.converter.get(); }
+const CurrencyConverter* WindowPositionsServices::converter() const { return _window.currency_converter().get(); }
 QString WindowPositionsServices::format_lot_size(double lot) const { return _window.format_lot_size(lot); }
-ini::IniFile* WindowPositionsServices::settings() { return _window.config; }
+ini::IniFile* WindowPositionsServices::settings() { return _window.settings(); }
 void WindowPositionsServices::save_settings() { _window.save_config(); }
 void WindowPositionsServices::close_position(int index, const std::optional<QString>& trade_id) {
     _window._close_position_by_id(index, trade_id);
@@ -176,17 +175,17 @@ void WindowPositionsServices::show_sl_tp_context_menu(const QPoint& pos) { _wind
 
 // ---- the account bar ----
 
-const Theme* WindowAccountBarServices::theme() const { return _window.theme; }
+const Theme* WindowAccountBarServices::theme() const { return _window.current_theme(); }
 bool WindowAccountBarServices::wallet_challenge_mode() const { return _window.fund_challenge_on(); }
-const ini::IniFile* WindowAccountBarServices::settings() const { return _window.config; }
+const ini::IniFile* WindowAccountBarServices::settings() const { return _window.settings(); }
 std::shared_ptr<const CurrencyConverter> WindowAccountBarServices::converter() {
     shared_converter(_window);
-    return _window.converter;
+    return _window.currency_converter();
 }
-bool WindowAccountBarServices::skip_ui_update() const { return _window.skip_ui_update; }
+bool WindowAccountBarServices::skip_ui_update() const { return _window.ui_updates_skipped(); }
 void WindowAccountBarServices::show_order_quotes() { _window._refresh_order_quotes(); }
 bool WindowAccountBarServices::risk_actions_enabled() const {
-    return !_window._startup_restore_active && !_window._startup_safe_mode;
+    return !_window.restoring_at_startup() && !_window.startup_safe_mode();
 }
 SoundManager* WindowAccountBarServices::sound() { return _window._account_sound(); }
 void WindowAccountBarServices::stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
@@ -199,12 +198,12 @@ void WindowAccountBarServices::style_trade_controls() { _window._style_trade_con
 
 bool WindowStatsServices::master_chart_replaying() const { return master_replaying(_window); }
 const CurrencyConverter& WindowStatsServices::converter() { return shared_converter(_window); }
-QFont WindowStatsServices::control_font() const { return _window.font_; }
+QFont WindowStatsServices::control_font() const { return _window.control_font(); }
 std::optional<QString> WindowStatsServices::current_file() const {
-    return _window.data_processor ? _window.data_processor->current_file() : std::nullopt;
+    return _window.processor() ? _window.processor()->current_file() : std::nullopt;
 }
 QString WindowStatsServices::program_folder() const { return get_app_dir(); }
-QString WindowStatsServices::working_folder() const { return _window.user_working_dir; }
+QString WindowStatsServices::working_folder() const { return _window.working_folder(); }
 
 // ---- chart sub-windows ----
 
@@ -215,10 +214,21 @@ std::shared_ptr<ChartSubWindowHost> VavororeZiz::chart_sub_window_host() {
 
 WindowChartSubWindowHost::WindowChartSubWindowHost(VavororeZiz& window) : _window(&window) {}
 
-const Theme* WindowChartSubWindowHost::theme() const { return _window ? _window->theme : nullptr; }
+const Theme* WindowChartSubWindowHost::theme() const { return _window ? _window->current_theme() : nullptr; }
 
 void WindowChartSubWindowHost::forget_chart(ChartWidget* chart) {
     if (VavororeZiz* window = _window) window->_forget_chart(chart);
 }
+
+const std::shared_ptr<CurrencyConverter>& VavororeZiz::ensure_currency_converter() {
+    if (!converter) converter = std::make_shared<CurrencyConverter>(config);
+    return converter;
+}
+
+void VavororeZiz::renew_currency_converter() {
+    converter = std::make_shared<CurrencyConverter>(config);
+    converter->load_from_config();
+}
+
 
 }  // namespace tessaro

@@ -23,7 +23,7 @@ namespace tessaro {
 namespace {
 
 indicators::PluginRegistryPtr registry_of(const VavororeZiz& window) {
-    return std::static_pointer_cast<const indicators::PluginRegistry>(window.external_indicators);
+    return std::static_pointer_cast<const indicators::PluginRegistry>(window.plugin_registry());
 }
 
 void install_plugin_pieces() {
@@ -46,7 +46,7 @@ indicators::PluginIndicatorManager* plugin_manager_of(ChartWidget* chart) {
 // those whose plug-in is not in the registry are given back.
 QStringList add_waiting_indicators(VavororeZiz& window, const indicators::PluginRegistry& registry) {
     QStringList not_shown;
-    const std::vector<ChartWidget*> snapshot = window.charts;
+    const std::vector<ChartWidget*> snapshot = window.chart_list();
     for (ChartWidget* chart : snapshot) {
         indicators::PluginIndicatorManager* manager = plugin_manager_of(chart);
         if (!manager || manager->deferred_external_configs.empty()) continue;

@@ -33,7 +33,7 @@ inline constexpr int PLUGIN_RELOAD_DELAY_MS = 450;
 inline constexpr const char* PLUGIN_MISSING_TEXT = "Plugin đang bị tắt, bị xóa hoặc load lỗi";
 
 indicators::PluginRegistryPtr registry_of(const VavororeZiz& window) {
-    return std::static_pointer_cast<const indicators::PluginRegistry>(window.external_indicators);
+    return std::static_pointer_cast<const indicators::PluginRegistry>(window.plugin_registry());
 }
 
 indicators::PluginIndicatorManager* plugin_manager_of(ChartWidget* chart) {

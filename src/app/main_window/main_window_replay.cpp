@@ -61,9 +61,9 @@ constexpr Qt::CaseSensitivity PATH_CASE_RULE =
 // interval that fits the way the replay was started.
 static void start_master_at_slider_speed(VavororeZiz& w, ChartWidget& master, int timer_ms) {
     master.start_backtest(w.speed_slider ? w.speed_slider->value() : 1);
-    w.is_running = master.is_backtest_running;
-    if (w.run_pause_btn) w.run_pause_btn->setIcon(w.style()->standardIcon(QStyle::SP_MediaPause));
-    if (w.equity_update_timer) w.equity_update_timer->start(timer_ms);
+    w.set_replay_running(master.is_backtest_running);
+    if (w.run_pause_button()) w.run_pause_button()->setIcon(w.style()->standardIcon(QStyle::SP_MediaPause));
+    if (w.equity_timer()) w.equity_timer()->start(timer_ms);
 }
 
 void VavororeZiz::pause_replay() {
@@ -219,11 +219,11 @@ static void move_one_candle(VavororeZiz& w, CandleMove move) {
                      ui_choice("Chỉ chạy một chiều", "Forward-only Replay"));
         return;
     }
-    if (w.charts.empty()) {
+    if (w.chart_list().empty()) {
         w.show_popup(ui_text("Chưa có biểu đồ nào để tua."));
         return;
     }
-    ChartWidget* master = w.charts.front();
+    ChartWidget* master = w.chart_list().front();
     if (master->is_backtest_running) {
         w.show_popup(ui_text("Vui lòng dừng backtest trước khi tua nến."));
         return;
@@ -232,10 +232,10 @@ static void move_one_candle(VavororeZiz& w, CandleMove move) {
         master->rewind_candles(1);
     else
         master->forward_candles(1);
-    w.master_time = master->current_time() ? TimeUtils::normalize_time(TimeValue(*master->current_time())) : std::nullopt;
+    w.set_master_time(master->current_time() ? TimeUtils::normalize_time(TimeValue(*master->current_time())) : std::nullopt);
     w.sync_all_charts_to_current_time();
-    w.account_bar->update_equity_label();
-    w.positions_panel->update_positions_table();
+    w.account_bar_view()->update_equity_label();
+    w.positions_view()->update_positions_table();
 }
 
 void VavororeZiz::rewind_candles() { move_one_candle(*this, CandleMove::Back); }

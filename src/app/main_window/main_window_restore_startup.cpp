@@ -30,11 +30,11 @@ const QString SERVER_PREFIX =
 // The candidates, the selection and the load.
 void run_startup_restore(VavororeZiz& w) {
     // 1. Guards.
-    if (!w.file_combo || !w.config || !w.config->has_section(QStringLiteral("BacktestState"))) {
+    if (!w.data_selector() || !w.settings() || !w.settings()->has_section(QStringLiteral("BacktestState"))) {
         w._finish_restore_overlay();
         return;
     }
-    QString saved_value = w.config->get(QStringLiteral("BacktestState"), QStringLiteral("last_file")).trimmed();
+    QString saved_value = w.settings()->get(QStringLiteral("BacktestState"), QStringLiteral("last_file")).trimmed();
     if (saved_value.isEmpty()) {
         w._finish_restore_overlay();
         return;
@@ -68,9 +68,9 @@ void run_startup_restore(VavororeZiz& w) {
     if (!resolved_path) {
         const QString saved_lower = saved_value.toLower();
         const QString saved_stem = QFileInfo(saved_value).completeBaseName();
-        for (int i = 0; i < w.file_combo->count() && !resolved_path; ++i) {
-            const QString text_value = w.file_combo->itemText(i);
-            const QVariant data = w.file_combo->itemData(i);
+        for (int i = 0; i < w.data_selector()->count() && !resolved_path; ++i) {
+            const QString text_value = w.data_selector()->itemText(i);
+            const QVariant data = w.data_selector()->itemData(i);
             const bool matched = text_value == saved_value;
             if (data.typeId() != QMetaType::QString) continue;
             const QString data_value = data.toString();
@@ -96,7 +96,7 @@ void run_startup_restore(VavororeZiz& w) {
     }
     if (!resolved_path) {
         const std::map<QString, VavororeZiz::LocalDescriptor> local_descriptors = w._tessaro_local_descriptors();
-        const QString preferred_symbol = w.config->get(QStringLiteral("Settings"), QStringLiteral("symbol")).trimmed();
+        const QString preferred_symbol = w.settings()->get(QStringLiteral("Settings"), QStringLiteral("symbol")).trimmed();
         std::vector<QString> ordered_symbols;
         for (const auto& [symbol, record] : local_descriptors)
             if (symbol != preferred_symbol) ordered_symbols.push_back(symbol);
@@ -127,16 +127,16 @@ void run_startup_restore(VavororeZiz& w) {
     try {
         if (selected_combo_index < 0) {
             const QString target = selection_target(*resolved_path);
-            for (int i = 0; i < w.file_combo->count(); ++i) {
-                if (w.file_combo->itemData(i).toString() == target) {
+            for (int i = 0; i < w.data_selector()->count(); ++i) {
+                if (w.data_selector()->itemData(i).toString() == target) {
                     selected_combo_index = i;
                     break;
                 }
             }
         }
         if (selected_combo_index >= 0) {
-            const QSignalBlocker blocker(w.file_combo);
-            w.file_combo->setCurrentIndex(selected_combo_index);
+            const QSignalBlocker blocker(w.data_selector());
+            w.data_selector()->setCurrentIndex(selected_combo_index);
         }
         w.load_file_from_path(*resolved_path);
     } catch (const std::exception& e) {

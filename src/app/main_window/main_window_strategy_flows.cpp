@@ -118,7 +118,7 @@ bool VavororeZiz::_handle_random_strategy(bool is_edit_mode, const QString& stra
 namespace tessaro::detail {
 
 std::shared_ptr<const StrategyPluginRegistry> strategy_plugins_of(const VavororeZiz& window) {
-    const auto registry = std::static_pointer_cast<const indicators::PluginRegistry>(window.external_indicators);
+    const auto registry = std::static_pointer_cast<const indicators::PluginRegistry>(window.plugin_registry());
     if (!registry) return nullptr;
     auto out = std::make_shared<StrategyPluginRegistry>();
     for (const auto& [id, entry] : registry->entries()) {

@@ -290,6 +290,17 @@ void VavororeZiz::finish_center_countdown() {
     finalize_start_training();
 }
 
+void VavororeZiz::begin_reaction_session(const QString& mode) {
+    training_mode = mode;
+    training_start_time = program_clock().now();
+    reaction_session_started = true;
+}
+
+void VavororeZiz::end_reaction_session() {
+    training_mode = QString::fromUtf8(TRAINING_MODE_NORMAL);
+    reaction_session_started = false;
+}
+
 void VavororeZiz::finalize_start_training() {
     const QString mode = mode_to_start;
     // A switch made during the countdown wins: the session of the old mode is not opened.

@@ -26,8 +26,8 @@ namespace {
 // Before a challenge starts: every open position closed at the master chart's current quotes, as
 // the trader's own close-all books it, and every pending order cancelled with its line.
 ActionResult close_orders_before_challenge(VavororeZiz& w) {
-    const TradingSystem* engine = w.trading_system;
-    ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
+    const TradingSystem* engine = w.engine();
+    ChartWidget* master = w.chart_list().empty() ? nullptr : w.chart_list().front();
     if (engine && !engine->positions().empty()) {
         w._sync_trading_quotes_from_master_chart();
         const std::optional<double> bid = engine->latest_bid();
@@ -36,7 +36,7 @@ ActionResult close_orders_before_challenge(VavororeZiz& w) {
             return ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
         const std::optional<DateTime> close_time =
             master ? TimeUtils::normalize_time(master->current_time()) : std::optional<DateTime>();
-        const ActionResult closed = w.desk->close_all_positions_as_batch(
+        const ActionResult closed = w.trading_desk()->close_all_positions_as_batch(
             *bid, *ask, close_time, false, QString::fromUtf8("Đóng trước khi bắt đầu Challenge"), false, true);
         if (!closed.ok) return closed;
         if (!engine->positions().empty())
@@ -51,8 +51,8 @@ ActionResult close_orders_before_challenge(VavororeZiz& w) {
                 QString::fromUtf8("Còn %1 lệnh chờ chưa hủy được.").arg(master->pending_orders().size()));
     }
     try {
-        w.positions_panel->update_positions_table();
-        w.account_bar->update_equity_label();
+        w.positions_view()->update_positions_table();
+        w.account_bar_view()->update_equity_label();
         if (master) master->update_plot();
     } catch (const std::exception& e) {
         write_core_line(QStringLiteral("Challenge start: the tables after the close: ") + QString::fromUtf8(e.what()));

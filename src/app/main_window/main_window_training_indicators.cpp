@@ -24,14 +24,14 @@ namespace tessaro {
 namespace {
 
 const Theme& training_centre_theme(const VavororeZiz& w) {
-    if (w.theme) return *w.theme;
+    if (w.current_theme()) return *w.current_theme();
     QString name = QString::fromUtf8(DEFAULT_THEME_NAME.data(), static_cast<qsizetype>(DEFAULT_THEME_NAME.size()));
-    if (w.config) name = w.config->get(QStringLiteral("Settings"), QStringLiteral("theme"), name);
+    if (w.settings()) name = w.settings()->get(QStringLiteral("Settings"), QStringLiteral("theme"), name);
     return theme_by_name(name);
 }
 
 TrainingButtonMode training_centre_mode(const VavororeZiz& w) {
-    return training_button_mode(w.fund_challenge_on(), w.training_mode, w.level_progress().training_on(),
+    return training_button_mode(w.fund_challenge_on(), w.practice_mode(), w.level_progress().training_on(),
                                 training_centre_theme(w));
 }
 

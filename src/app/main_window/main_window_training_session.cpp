@@ -75,19 +75,19 @@ void after(VavororeZiz* w, int ms, std::function<void()> step) {
 }
 
 void reaction_styles(VavororeZiz& w) {
-    if (w.btn_buy) w.btn_buy->setStyleSheet(QString::fromLatin1(detail::REACTION_BUY_QSS));
-    if (w.btn_sell) w.btn_sell->setStyleSheet(QString::fromLatin1(detail::REACTION_SELL_QSS));
+    if (w.buy_button()) w.buy_button()->setStyleSheet(QString::fromLatin1(detail::REACTION_BUY_QSS));
+    if (w.sell_button()) w.sell_button()->setStyleSheet(QString::fromLatin1(detail::REACTION_SELL_QSS));
 }
 
 void buttons_enabled(VavororeZiz& w, bool on) {
-    if (w.btn_buy) w.btn_buy->setEnabled(on);
-    if (w.btn_sell) w.btn_sell->setEnabled(on);
+    if (w.buy_button()) w.buy_button()->setEnabled(on);
+    if (w.sell_button()) w.sell_button()->setEnabled(on);
 }
 
 void show_wait(VavororeZiz& w) {
-    if (!w.psycho_timer_label) return;
-    w.psycho_timer_label->setText(ui_text("CHỜ..."));
-    w.psycho_timer_label->setStyleSheet(QString::fromLatin1(WAIT_QSS));
+    if (!w.psycho_timer_text()) return;
+    w.psycho_timer_text()->setText(ui_text("CHỜ..."));
+    w.psycho_timer_text()->setStyleSheet(QString::fromLatin1(WAIT_QSS));
 }
 
 }  // namespace
@@ -313,7 +313,7 @@ bool has_tick_data(const DataProcessor* processor) {
 }
 
 void show_play_icon(VavororeZiz& w) {
-    if (w.run_pause_btn) w.run_pause_btn->setIcon(w.style()->standardIcon(QStyle::SP_MediaPlay));
+    if (w.run_pause_button()) w.run_pause_button()->setIcon(w.style()->standardIcon(QStyle::SP_MediaPlay));
 }
 
 }  // namespace

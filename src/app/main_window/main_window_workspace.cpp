@@ -47,7 +47,7 @@ namespace {
 inline constexpr double DEFAULT_RIGHT_MARGIN_PX = 84.0;
 
 QString current_file_of(const VavororeZiz& w) {
-    return w.data_processor && w.data_processor->current_file() ? *w.data_processor->current_file() : QString();
+    return w.processor() && w.processor()->current_file() ? *w.processor()->current_file() : QString();
 }
 
 std::optional<QString> state_file_for(const VavororeZiz& w, const QString& file_path, const char* folder,
@@ -88,7 +88,7 @@ std::optional<DateTime> frame_time(const frame::Column& column, int64_t row) {
 // ---- pending orders in the saved session ----
 
 std::optional<json::Value> detail::saved_pending_orders(const VavororeZiz& w, json::Allocator& a) {
-    const ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
+    const ChartWidget* master = w.chart_list().empty() ? nullptr : w.chart_list().front();
     if (!master) return std::nullopt;
     json::Value list(rapidjson::kArrayType);
     for (const PendingOrder& order : master->pending_orders()) list.PushBack(order.to_json(a), a);
@@ -97,7 +97,7 @@ std::optional<json::Value> detail::saved_pending_orders(const VavororeZiz& w, js
 
 void detail::restore_saved_pending_orders(VavororeZiz& w, const json::Value& list, const char* source) {
     if (!list.IsArray()) return;
-    ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
+    ChartWidget* master = w.chart_list().empty() ? nullptr : w.chart_list().front();
     if (!master) {
         if (!list.Empty())
             write_core_line(QStringLiteral("Session restore: %1 pending orders of the %2 had no chart to go on")
@@ -227,24 +227,24 @@ QString detail::WindowWorkspaceHost::workspace_file() const { return current_fil
 bool detail::WindowWorkspaceHost::display_vietnam_time_at_save() const {
     // During the settings dialog's Vietnam-time restart the setting has already changed; the
     // saved times were written under the one before (the symbol state records it the same way).
-    return w.restarting_for_vn_time ? w.old_vietnam_time : w._display_vietnam_time_setting();
+    return w.restarting_for_time_setting() ? w.vietnam_time_before_restart() : w._display_vietnam_time_setting();
 }
 
 WorkspaceReplay detail::WindowWorkspaceHost::replay() const {
-    std::optional<DateTime> replay_time = w.master_time;
-    if (!replay_time && !w.charts.empty() && w.charts.front()) replay_time = w.charts.front()->current_time();
-    return {replay_time, w.master_speed, w.is_running};
+    std::optional<DateTime> replay_time = w.master_replay_time();
+    if (!replay_time && !w.chart_list().empty() && w.chart_list().front()) replay_time = w.chart_list().front()->current_time();
+    return {replay_time, w.master_replay_speed(), w.replay_running()};
 }
 
 int detail::WindowWorkspaceHost::active_chart_index() const {
-    for (size_t i = 0; i < w.charts.size(); ++i)
-        if (w.active_chart && w.charts[i] == w.active_chart.data()) return int(i);
+    for (size_t i = 0; i < w.chart_list().size(); ++i)
+        if (w.focused_chart() && w.chart_list()[i] == w.focused_chart()) return int(i);
     return 0;
 }
 
 json::Value detail::WindowWorkspaceHost::chart_entries(json::Allocator& a) {
     json::Value chart_list(rapidjson::kArrayType);
-    const std::vector<ChartWidget*> chart_copy = w.charts;
+    const std::vector<ChartWidget*> chart_copy = w.chart_list();
     for (ChartWidget* chart : chart_copy) {
         json::Document entry = w._capture_chart_workspace_state(chart);
         chart_list.PushBack(json::Value(entry, a), a);
@@ -265,12 +265,12 @@ void detail::WindowWorkspaceHost::restore_pending_orders(const json::Value& list
     detail::restore_saved_pending_orders(w, list, source);
 }
 
-QVariantList detail::WindowWorkspaceHost::training_sessions() const { return w.training_sessions; }
+QVariantList detail::WindowWorkspaceHost::training_sessions() const { return w.practice_sessions(); }
 
-void detail::WindowWorkspaceHost::restore_training_sessions(const QVariantList& sessions) { w.training_sessions = sessions; }
+void detail::WindowWorkspaceHost::restore_training_sessions(const QVariantList& sessions) { w.restore_practice_sessions(sessions); }
 
 void detail::WindowChartHost::mark_workspace_dirty() {
-    if (w.workspace_store) w.workspace_store->mark_dirty();
+    if (w.workspaces()) w.workspaces()->mark_dirty();
 }
 
 std::optional<json::Document> VavororeZiz::_load_workspace_v2(const QString& file_path) {

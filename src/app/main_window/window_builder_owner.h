@@ -14,8 +14,8 @@ public:
     explicit WindowBuilderOwner(VavororeZiz& window) : _window(window) {}
     QWidget* owner_window() const override { return &_window; }
     std::shared_ptr<BuilderConverter> converter() const override {
-        if (!_window.converter) return nullptr;
-        return std::make_shared<SharedConverter>(_window.converter);
+        if (!_window.currency_converter()) return nullptr;
+        return std::make_shared<SharedConverter>(_window.currency_converter());
     }
     std::shared_ptr<const StrategyPluginRegistry> external_indicators() const override {
         return detail::strategy_plugins_of(_window);

@@ -28,10 +28,11 @@ public:
         QMdiSubWindow* window = w.mdi_area ? w.mdi_area->activeSubWindow() : nullptr;
         return window ? window->widget() : nullptr;
     }
-    QWidget* active_chart() override { return w.active_chart; }
-    drawing::DraggablePopup* drawing_popup() override { return w.drawing_popup; }
+    QWidget* active_chart() override { return w.focused_chart(); }
+    drawing::DraggablePopup* drawing_popup() override { return w.drawing_palette(); }
     QWidget* dialog_parent() override { return &w; }
-    std::optional<QString>& current_mode() override { return w.current_mode; }
+    std::optional<QString> current_mode() override { return w.chart_tool_mode(); }
+    void set_current_mode(std::optional<QString> mode) override { w.set_chart_tool_mode(std::move(mode)); }
     QPointer<QWidget>& crosshair_chart() override { return _crosshair_chart; }
     QPointer<drawing::ObjectManagerDialog>& object_manager_dialog() override { return _object_manager_dialog; }
 

@@ -12,11 +12,11 @@ namespace tessaro {
 class WindowFundInfoHost final : public FundChallengeInfoHost {
 public:
     explicit WindowFundInfoHost(VavororeZiz& window) : _window(window) {}
-    const Theme* theme() const override { return _window.theme; }
-    const CurrencyConverter* converter() const override { return _window.converter.get(); }
+    const Theme* theme() const override { return _window.current_theme(); }
+    const CurrencyConverter* converter() const override { return _window.currency_converter().get(); }
     std::optional<std::vector<EquityHistoryPoint>> equity_chart_history() override {
-        if (!_window.trading_system) return std::nullopt;
-        return _window.desk->get_equity_chart_history();
+        if (!_window.engine()) return std::nullopt;
+        return _window.trading_desk()->get_equity_chart_history();
     }
 
 private:

@@ -24,14 +24,14 @@ public:
     std::optional<double> chart_last_close() const override { return chart ? chart->last_close_price() : std::nullopt; }
     std::optional<double> chart_current_ask() const override { return chart ? chart->current_ask_price() : std::nullopt; }
     TickArraysPtr tick_arrays() override {
-        if (!w.data_processor || !w.data_processor->filtered_data()) return nullptr;
-        return w.data_processor->get_tick_arrays();
+        if (!w.processor() || !w.processor()->filtered_data()) return nullptr;
+        return w.processor()->get_tick_arrays();
     }
     std::optional<DateTime> replay_time() const override { return chart ? chart->current_time() : std::nullopt; }
     bool fund_challenge_enabled() const override { return w.fund_challenge_on(); }
     bool fund_challenge_setting_enabled() const override {
-        return w.config && w.config->has_section(QStringLiteral("FundChallenge")) &&
-               w.config->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
+        return w.settings() && w.settings()->has_section(QStringLiteral("FundChallenge")) &&
+               w.settings()->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
     }
     // ---- order dialog: the chart of the pending entry line ----
     ChartWidget* entry_chart() const override { return chart; }

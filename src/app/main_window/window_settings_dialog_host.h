@@ -24,17 +24,17 @@ class WindowDialogHost final : public SettingsDialogHost {
 public:
     explicit WindowDialogHost(VavororeZiz& window) : _window(window) {}
 
-    ini::IniFile& config() override { return *_window.config; }
-    const CurrencyConverter* converter() const override { return _window.converter.get(); }
+    ini::IniFile& config() override { return *_window.settings(); }
+    const CurrencyConverter* converter() const override { return _window.currency_converter().get(); }
     bool level_based_training() const override { return _window.level_progress().training_on(); }
-    QString training_mode() const override { return _window.training_mode; }
+    QString training_mode() const override { return _window.practice_mode(); }
     std::optional<UserProgress> user_progress() const override { return user_progress_of(_window.level_progress()); }
     std::optional<DateTime> fund_lock_until() const override {
-        return _window.challenge ? _window.challenge->lock_until() : std::nullopt;
+        return _window.challenge_session() ? _window.challenge_session()->lock_until() : std::nullopt;
     }
-    QString working_dir() const override { return _window.user_working_dir; }
+    QString working_dir() const override { return _window.working_folder(); }
     // ---- trade history export: the tools tab's export button ----
-    void export_history() override { _window.history_panel->export_history(); }
+    void export_history() override { _window.history_view()->export_history(); }
     // Data centre and user-file import.
     void download_file() override { _window.download_file(); }
     void show_tessaro_data_center() override { _window.show_tessaro_data_center(); }
@@ -50,20 +50,19 @@ public:
                 if (auto* chart = qobject_cast<ChartWidget*>(sub->widget())) out.push_back(chart);
         return out;
     }
-    std::vector<ChartWidget*> window_charts() override { return _window.charts; }
-    CurrencyConverter* converter_for_update() override { return _window.converter.get(); }
+    std::vector<ChartWidget*> window_charts() override { return _window.chart_list(); }
+    CurrencyConverter* converter_for_update() override { return _window.currency_converter().get(); }
     void replace_converter() override {
-        _window.converter = std::make_shared<CurrencyConverter>(_window.config);
-        _window.converter->load_from_config();
+        _window.renew_currency_converter();
     }
     void link_engine_converter() override {
-        if (_window.desk) _window.desk->set_converter(_window.converter);
+        if (_window.trading_desk()) _window.trading_desk()->set_converter(_window.currency_converter());
     }
     void set_engine_leverage(long long leverage) override {
-        if (_window.desk) _window.desk->set_asset_leverage(leverage);
+        if (_window.trading_desk()) _window.trading_desk()->set_asset_leverage(leverage);
     }
     ActionResult set_fund_challenge(const FundChallengeChange& change) override {
-        ChallengeSession* challenge = _window.challenge.get();
+        ChallengeSession* challenge = _window.challenge_session();
         if (!challenge) return ActionResult::success();
         if (!change.enabled) {
             challenge->stop(change.removed_keys);
@@ -84,20 +83,20 @@ public:
     void update_level_icon() override { _window.update_level_icon(); }
     void update_fund_challenge_icon() override { _window.update_fund_challenge_icon(); }
     void set_committed_values(const CommittedValues& values) override {
-        _window.sound_enabled = values.sound_enabled;
-        _window.random_jump_enabled = values.random_jump_enabled;
+        _window.set_sounds_on(values.sound_enabled);
+        _window.set_random_jump(values.random_jump_enabled);
     }
-    void set_training_total_minutes(long long minutes) override { _window.training_total_minutes = minutes; }
+    void set_training_total_minutes(long long minutes) override { _window.set_training_minutes(minutes); }
     bool stop_sound(const QString& name) override {
-        if (!_window.sound) return false;
-        _window.sound->stop_sound(name);
+        if (!_window.sound_manager()) return false;
+        _window.sound_manager()->stop_sound(name);
         return true;
     }
     void toggle_training_mode(const QString& mode) override { _window.toggle_training_mode(mode); }
-    void update_equity_label() override { _window.account_bar->update_equity_label(); }
-    void update_positions_table() override { _window.positions_panel->update_positions_table(); }
-    void update_history_table(bool force) override { _window.history_panel->update_history_table(force); }
-    void update_stats(bool force) override { _window.stats_panel->update_stats(force); }
+    void update_equity_label() override { _window.account_bar_view()->update_equity_label(); }
+    void update_positions_table() override { _window.positions_view()->update_positions_table(); }
+    void update_history_table(bool force) override { _window.history_view()->update_history_table(force); }
+    void update_stats(bool force) override { _window.stats_view()->update_stats(force); }
     void _sync_training_status_bars() override { _window._sync_training_status_bars(); }
     void apply_theme(const QString& name) override { _window.apply_theme(name); }
     bool _fund_challenge_strict_active() override { return _window._fund_challenge_strict_active(); }
@@ -110,31 +109,30 @@ public:
         _window.save_symbol_state_for_current_file(save_time, save_flag, override_flag, override_value);
     }
     void set_restarting_for_vn_time(bool restarting, bool old_vietnam_time) override {
-        _window.restarting_for_vn_time = restarting;
-        _window.old_vietnam_time = old_vietnam_time;
+        _window.mark_restart_for_time_setting(restarting, old_vietnam_time);
     }
     bool close_window() override { return _window.close(); }
-    bool reread_config() override { return _window.app_config && _window.app_config->reread_config(); }
+    bool reread_config() override { return _window.app_settings() && _window.app_settings()->reread_config(); }
     // ---- end settings behaviour ----
     // ---- level limits, immediate switches and settings tools ----
     std::optional<QString> user_profile() const override { return _window.level_progress().profile(); }
     bool toggle_lock_funding(bool enabled) override {
-        if (!_window.trading_system) return false;
-        _window.desk->toggle_lock_funding(enabled);
+        if (!_window.engine()) return false;
+        _window.trading_desk()->toggle_lock_funding(enabled);
         return true;
     }
     void apply_user_restrictions() override { _window.apply_user_restrictions(); }
     void update_lock_countdown() override { _window.update_lock_countdown(); }
     void show_popup(const QString& message) override { _window.show_popup(message); }
-    std::optional<QVariantList> training_sessions() const override { return _window.training_sessions; }
+    std::optional<QVariantList> training_sessions() const override { return _window.practice_sessions(); }
     const std::vector<ClosedTradeRecord>* trade_history() const override {
-        return _window.trading_system ? &_window.trading_system->trade_history() : nullptr;
+        return _window.engine() ? &_window.engine()->trade_history() : nullptr;
     }
     std::optional<QString> open_data_file() const override {
-        if (!_window.data_processor) return std::nullopt;
-        return _window.data_processor->current_file().value_or(QString());
+        if (!_window.processor()) return std::nullopt;
+        return _window.processor()->current_file().value_or(QString());
     }
-    QString config_folder() const override { return QFileInfo(_window.config_file).absolutePath(); }
+    QString config_folder() const override { return QFileInfo(_window.settings_path()).absolutePath(); }
     void wipe_open_file_state() override { _window._wipe_open_file_state(); }
     void refresh_after_open_file_wipe() override { _window._refresh_after_open_file_wipe(); }
     void reset_profile_progress() override { _window._reset_profile_progress(); }

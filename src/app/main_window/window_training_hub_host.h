@@ -14,15 +14,15 @@ public:
     explicit WindowTrainingHubHost(VavororeZiz& window) : _w(window) {}
 
     QWidget* window_widget() override { return &_w; }
-    ini::IniFile* config() override { return _w.config; }
-    const Theme* theme() const override { return _w.theme; }
+    ini::IniFile* config() override { return _w.settings(); }
+    const Theme* theme() const override { return _w.current_theme(); }
     std::optional<QString> user_profile() const override { return _w.level_progress().profile(); }
     std::optional<long long> user_level() const override { return _w.level_progress().level(); }
     bool level_based_training() const override { return _w.level_progress().training_on(); }
-    std::optional<QString> training_mode() const override { return _w.training_mode; }
-    bool random_jump_enabled() const override { return _w.random_jump_enabled; }
+    std::optional<QString> training_mode() const override { return _w.practice_mode(); }
+    bool random_jump_enabled() const override { return _w.random_jump_on(); }
     bool fund_challenge_enabled() const override { return _w.fund_challenge_on(); }
-    const CurrencyConverter* converter() const override { return _w.converter.get(); }
+    const CurrencyConverter* converter() const override { return _w.currency_converter().get(); }
     std::pair<bool, QString> is_fund_challenge_locked() override { return _w.is_fund_challenge_locked(); }
 
     void show_all_training_reports(QWidget* host) override { _w.show_all_training_reports(host); }
@@ -36,8 +36,8 @@ public:
     }
     void update_level_icon() override { _w.update_level_icon(); }
 
-    void set_random_jump_enabled(bool enabled) override { _w.random_jump_enabled = enabled; }
-    void set_training_total_minutes(long long minutes) override { _w.training_total_minutes = minutes; }
+    void set_random_jump_enabled(bool enabled) override { _w.set_random_jump(enabled); }
+    void set_training_total_minutes(long long minutes) override { _w.set_training_minutes(minutes); }
     void toggle_training_mode(const QString& mode) override { _w.toggle_training_mode(mode); }
 
     bool _fund_challenge_can_start_strict(bool show_message) override {
@@ -48,14 +48,14 @@ public:
     // The package is the terms'; the engine keeps the one the settings load gave it while the
     // challenge runs.
     ActionResult set_fund_challenge_state(bool enabled, bool new_session, const ChallengeTerms& terms) override {
-        if (!_w.challenge) return ActionResult::success();
-        if (enabled) return _w.challenge->start(std::nullopt, new_session, terms);
-        _w.challenge->stop();
+        if (!_w.challenge_session()) return ActionResult::success();
+        if (enabled) return _w.challenge_session()->start(std::nullopt, new_session, terms);
+        _w.challenge_session()->stop();
         return ActionResult::success();
     }
     std::pair<int, int> open_orders() const override {
-        const int positions = _w.trading_system ? int(_w.trading_system->positions().size()) : 0;
-        const ChartWidget* master = _w.charts.empty() ? nullptr : _w.charts.front();
+        const int positions = _w.engine() ? int(_w.engine()->positions().size()) : 0;
+        const ChartWidget* master = _w.chart_list().empty() ? nullptr : _w.chart_list().front();
         return {positions, master ? int(master->pending_orders().size()) : 0};
     }
     ActionResult close_orders_for_challenge() override;

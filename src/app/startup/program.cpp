@@ -80,7 +80,7 @@ int run_simulator(int argc, char** argv) {
     try {
         window = std::make_unique<VavororeZiz>();
         QObject::connect(window.get(), &VavororeZiz::startup_ready, reveal, &IntroReveal::_on_main_ready);
-        reveal->attach_main_window(window.get(), window->_startup_ready_emitted);
+        reveal->attach_main_window(window.get(), window->startup_ready_announced());
     } catch (...) {
         reveal->_abort_intro();
         throw;

@@ -49,12 +49,12 @@ public:
 // The account as the replay left it, in USD, as the last line of the run; empty when the
 // figures cannot be read, which fails the run.
 std::string account_line(VavororeZiz& window) {
-    if (!window.trading_system) return {};
+    if (!window.engine()) return {};
     try {
-        const AccountFigures figures = compute_account_figures(*window.desk, window.config);
+        const AccountFigures figures = compute_account_figures(*window.trading_desk(), window.settings());
         char line[160];
         std::snprintf(line, sizeof line, "account balance=%.2f equity=%.2f trades=%zu", figures.account_balance,
-                      figures.total_equity, window.trading_system->trade_history().size());
+                      figures.total_equity, window.engine()->trade_history().size());
         return line;
     } catch (const std::exception& error) {
         log_caught_failure("smoke driver (account figures)");
@@ -66,7 +66,7 @@ std::string account_line(VavororeZiz& window) {
 // Picks the first sample file in the data selector as a user does, then reports the load and
 // the first chart (pressing "Cập nhật" when the load opened none); `done` runs once it is shown.
 void pick_demo_file(QPointer<VavororeZiz> target, std::function<void()> done) {
-    QComboBox* combo = target->file_combo;
+    QComboBox* combo = target->data_selector();
     int row = -1;
     for (int i = 0; combo && i < combo->count() && row < 0; ++i)
         if (combo->itemData(i).toString().contains(QLatin1String("/datademo/"))) row = i;
@@ -80,14 +80,14 @@ void pick_demo_file(QPointer<VavororeZiz> target, std::function<void()> done) {
     auto loaded = std::make_shared<bool>(false);
     QObject::connect(poll, &QTimer::timeout, target, [target, poll, loaded, done] {
         if (!target) return;
-        if (!*loaded && target->data_processor && target->data_processor->data() && !target->data_session->loader()) {
+        if (!*loaded && target->processor() && target->processor()->data() && !target->loading_session()->loader()) {
             *loaded = true;
             say("loaded");
             // A file without saved state opens no chart by itself: the user applies the start
             // date, as the greeting after the load asks.
-            if (target->charts.empty() && target->update_chart_btn) target->update_chart_btn->click();
+            if (target->chart_list().empty() && target->update_chart_btn) target->update_chart_btn->click();
         }
-        if (*loaded && !target->charts.empty() && target->charts.front() && target->charts.front()->isVisible()) {
+        if (*loaded && !target->chart_list().empty() && target->chart_list().front() && target->chart_list().front()->isVisible()) {
             poll->stop();
             poll->deleteLater();
             say("chart");
@@ -100,17 +100,17 @@ void pick_demo_file(QPointer<VavororeZiz> target, std::function<void()> done) {
 // Presses Play on the demo chart as a user does and reports the replay once the master has
 // taken SMOKE_REPLAY_STEPS steps; `done` runs then, with the replay still running.
 void play_demo_chart(QPointer<VavororeZiz> target, std::function<void()> done) {
-    if (!target || target->charts.empty() || !target->run_pause_btn) {
+    if (!target || target->chart_list().empty() || !target->run_pause_button()) {
         std::fprintf(stderr, "smoke: no chart or Play button to replay\n");
         QCoreApplication::exit(1);
         return;
     }
-    const long long first_step = target->charts.front()->step_counter;
-    target->run_pause_btn->click();
+    const long long first_step = target->chart_list().front()->step_counter;
+    target->run_pause_button()->click();
     auto* poll = new QTimer(target);
     QObject::connect(poll, &QTimer::timeout, target, [target, poll, first_step, done] {
-        if (!target || target->charts.empty()) return;
-        if (target->charts.front()->step_counter - first_step < SMOKE_REPLAY_STEPS) return;
+        if (!target || target->chart_list().empty()) return;
+        if (target->chart_list().front()->step_counter - first_step < SMOKE_REPLAY_STEPS) return;
         poll->stop();
         poll->deleteLater();
         say("replay");
@@ -163,7 +163,7 @@ void install_smoke_driver(QApplication& app, VavororeZiz& window) {
             });
         });
     };
-    if (window._startup_ready_emitted)
+    if (window.startup_ready_announced())
         QTimer::singleShot(0, &window, on_ready);
     else
         QObject::connect(&window, &VavororeZiz::startup_ready, &window, on_ready, Qt::SingleShotConnection);

@@ -90,15 +90,15 @@ public:
 
     void start() {
         _clock.start();
-        if (_window && _window->desk)
-            connect(_window->desk.get(), &TradingDesk::order_booked, this, [this] { ++_booked; });
+        if (_window && _window->trading_desk())
+            connect(_window->trading_desk(), &TradingDesk::order_booked, this, [this] { ++_booked; });
         auto* poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [this, poll] {
             if (!_window || !prepared() || !funded()) return;
             poll->stop();
             detail::say_stage("soak", "playing");
             _window->speed_slider->setValue(_window->speed_slider->maximum());
-            _window->run_pause_btn->click();
+            _window->run_pause_button()->click();
             keep_trading();
             _last_report_ms = _clock.elapsed();
             _steps_at_start = steps_now();
@@ -124,7 +124,7 @@ private:
     // The first sample file loaded and its chart shown.
     bool prepared() {
         if (!_picked) {
-            QComboBox* combo = _window->file_combo;
+            QComboBox* combo = _window->data_selector();
             for (int i = 0; combo && i < combo->count(); ++i)
                 if (combo->itemData(i).toString().contains(QLatin1String("/datademo/"))) {
                     combo->setCurrentIndex(i);
@@ -133,27 +133,27 @@ private:
                 }
             return false;
         }
-        if (!_window->data_processor || !_window->data_processor->data() || _window->data_session->loader()) return false;
-        if (_window->charts.empty()) {
+        if (!_window->processor() || !_window->processor()->data() || _window->loading_session()->loader()) return false;
+        if (_window->chart_list().empty()) {
             if (!_chart_asked && _window->update_chart_btn) _window->update_chart_btn->click();
             _chart_asked = true;
             return false;
         }
-        return _window->charts.front() && _window->charts.front()->isVisible() && _window->charts.front()->current_time();
+        return _window->chart_list().front() && _window->chart_list().front()->isVisible() && _window->chart_list().front()->current_time();
     }
 
     // The account of a fresh working folder is empty: money goes in through the wallet menu's
     // deposit, as a trader puts it in, and the replay starts once the balance shows it (or the
     // deposit was refused; the lines then show a balance of 0 and no trades).
     bool funded() {
-        const TradingSystem* engine = _window->trading_system;
+        const TradingSystem* engine = _window->engine();
         if (!engine) return false;
         if (!_deposit_asked) {
             _deposit_asked = true;
             _balance_before_deposit = engine->account_balance;
             _deposit_clock.start();
             QAction* deposit = nullptr;
-            for (QAction* action : _window->wallet_menu ? _window->wallet_menu->actions() : QList<QAction*>())
+            for (QAction* action : _window->wallet_actions() ? _window->wallet_actions()->actions() : QList<QAction*>())
                 if (action->text() == ui_text("  Nạp Tiền").trimmed()) deposit = action;
             if (!deposit) {
                 detail::say_stage("soak", "no deposit action");
@@ -177,7 +177,7 @@ private:
     }
 
     long long steps_now() const {
-        const ChartWidget* master = !_window || _window->charts.empty() ? nullptr : _window->charts.front();
+        const ChartWidget* master = !_window || _window->chart_list().empty() ? nullptr : _window->chart_list().front();
         return master ? master->step_counter : 0;
     }
 
@@ -190,13 +190,13 @@ private:
     }
 
     void keep_trading() {
-        if (!_window || _window->charts.empty()) return;
+        if (!_window || _window->chart_list().empty()) return;
         if (_clock.elapsed() >= qint64(_seconds) * 1000) {
             finish();
             return;
         }
-        ChartWidget* master = _window->charts.front();
-        const TradingSystem* engine = _window->trading_system;
+        ChartWidget* master = _window->chart_list().front();
+        const TradingSystem* engine = _window->engine();
         const std::optional<double> quoted_bid = engine ? engine->latest_bid() : std::nullopt;
         const std::optional<double> quoted_ask = engine ? engine->latest_ask() : std::nullopt;
         if (!master || !quoted_bid || !quoted_ask) return;
@@ -207,7 +207,7 @@ private:
             if (position.status.value_or(QString()) == QLatin1String("open")) ++open;
         // A trader told of the lock waits for its end before placing market orders again; the
         // pending orders stay and meet the lock at every step.
-        if (!_window->desk->is_trading_entry_locked())
+        if (!_window->trading_desk()->is_trading_entry_locked())
             for (size_t i = open; i < KEPT_POSITIONS; ++i) {
                 const bool buy = (_orders_placed++ % 2) == 0;
                 const double entry = buy ? ask : bid;
@@ -235,7 +235,7 @@ private:
         // The end of the data: the replay starts again from the first day. A replay at the last
         // tick goes on running and taking that tick again, its time standing still, so the end is
         // looked for whether it runs or not.
-        const DataProcessor* dp = _window->data_processor.get();
+        const DataProcessor* dp = _window->processor();
         if (dp && dp->max_date() && master->current_time() &&
             master->current_time()->add_seconds(60.0) >= *dp->max_date() && dp->min_date()) {
             if (master->is_backtest_running) _window->pause_replay();
@@ -246,7 +246,7 @@ private:
         }
         if (master->is_backtest_running) return;
         ++_plays;
-        _window->run_pause_btn->click();
+        _window->run_pause_button()->click();
     }
 
     void report_and_close_popups() {
@@ -257,8 +257,8 @@ private:
             ++windows;
             if (qobject_cast<CustomPopup*>(widget)) ++shown;
         }
-        const ChartWidget* master = _window->charts.empty() ? nullptr : _window->charts.front();
-        const TradingSystem* engine = _window->trading_system;
+        const ChartWidget* master = _window->chart_list().empty() ? nullptr : _window->chart_list().front();
+        const TradingSystem* engine = _window->engine();
         const qint64 now_ms = _clock.elapsed();
         const long long steps = steps_now();
         const double span_s = double(now_ms - _last_report_ms) / 1000.0;
@@ -316,7 +316,7 @@ void install_soak_driver(QApplication& app, VavororeZiz& window) {
     const auto begin = [guard] {
         if (guard) guard->start();
     };
-    if (window._startup_ready_emitted)
+    if (window.startup_ready_announced())
         QTimer::singleShot(0, &window, begin);
     else
         QObject::connect(&window, &VavororeZiz::startup_ready, &window, begin, Qt::SingleShotConnection);

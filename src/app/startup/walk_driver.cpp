@@ -178,7 +178,7 @@ public:
     void attach(VavororeZiz& window) {
         _w = &window;
         // The report goes to a file and is read back; no browser is started.
-        window.stats_panel->open_report_url = [this](const QUrl& url) {
+        window.stats_view()->open_report_url = [this](const QUrl& url) {
             _report_path = url.toLocalFile();
             return true;
         };
@@ -189,7 +189,7 @@ public:
             connect(_poll, &QTimer::timeout, this, [this] { step(); });
             _poll->start(WALK_POLL_MS);
         };
-        if (window._startup_ready_emitted)
+        if (window.startup_ready_announced())
             QTimer::singleShot(0, this, start);
         else
             connect(&window, &VavororeZiz::startup_ready, this, start, Qt::SingleShotConnection);
@@ -340,7 +340,7 @@ private:
     }
 
     void fill_order(OrderDialog& order) {
-        const double ask = _w->trading_system->latest_ask().value_or(0.0);
+        const double ask = _w->engine()->latest_ask().value_or(0.0);
         // The stop-loss typed key by key, as a trader types it; the value is finished when the
         // focus moves on to the take-profit.
         const QString stop = QString::number(ask - STOP_DISTANCE, 'f', 2);
@@ -377,7 +377,7 @@ private:
         if (++_stage == _stages.size()) _poll->stop();
     }
 
-    ChartWidget* master() const { return _w->charts.empty() ? nullptr : _w->charts.front(); }
+    ChartWidget* master() const { return _w->chart_list().empty() ? nullptr : _w->chart_list().front(); }
 
     // Waits for `done`, doing `act` once first.
     std::function<bool()> once_then(std::function<void()> act, std::function<bool()> done) {
@@ -404,7 +404,7 @@ private:
 
     std::optional<double> positions_row_profit() const {
         const QTableWidgetItem* item =
-            _w->positions_panel ? _w->positions_panel->table()->item(1, POSITION_PROFIT_COLUMN) : nullptr;
+            _w->positions_view() ? _w->positions_view()->table()->item(1, POSITION_PROFIT_COLUMN) : nullptr;
         return item ? money_value(item->text()) : std::nullopt;
     }
 
@@ -424,14 +424,14 @@ private:
                     _w->update_chart_btn->text() == ui_choice("BẮT ĐẦU LV", "START LV");
          }},
         // Level training off in the practice centre: the button applies the start date again.
-        {"level training off", once_then([this] { click_as_user(_w->btn_training_manager); },
+        {"level training off", once_then([this] { click_as_user(_w->training_manager_button()); },
                                          [this] {
                                              return !_w->level_progress().training_on() &&
                                                     _w->update_chart_btn->text() == ui_choice("Cập nhật", "Update");
                                          })},
         {"loaded", once_then(
                        [this] {
-                           QComboBox* combo = _w->file_combo;
+                           QComboBox* combo = _w->data_selector();
                            for (int i = 0; i < combo->count(); ++i)
                                if (combo->itemData(i).toString().contains(QLatin1String("/datademo/"))) {
                                    combo->setCurrentIndex(i);
@@ -439,7 +439,7 @@ private:
                                }
                            fail(QStringLiteral("no sample file in the data selector"));
                        },
-                       [this] { return _w->data_processor && _w->data_processor->data() && !_w->data_session->loader(); })},
+                       [this] { return _w->processor() && _w->processor()->data() && !_w->loading_session()->loader(); })},
         // The replay start is typed into its field, as the field's format shows it.
         {"start date typed", once_then(
                                  [this] {
@@ -461,30 +461,30 @@ private:
         // The account of the loaded file starts empty; the wallet button's menu deposits.
         {"deposit", once_then(
                         [this] {
-                            _balance_before_deposit = _w->trading_system->account_balance;
-                            for (QAction* action : _w->wallet_menu->actions())
+                            _balance_before_deposit = _w->engine()->account_balance;
+                            for (QAction* action : _w->wallet_actions()->actions())
                                 if (action->text() == ui_text("  Nạp Tiền").trimmed()) action->trigger();
                         },
                         [this] {
-                            return std::fabs(_w->trading_system->account_balance - _balance_before_deposit - DEPOSIT_USD) < 0.005;
+                            return std::fabs(_w->engine()->account_balance - _balance_before_deposit - DEPOSIT_USD) < 0.005;
                         })},
         {"replay", once_then(
                        [this] {
                            _steps_mark = master()->step_counter;
-                           click_as_user(_w->run_pause_btn);
+                           click_as_user(_w->run_pause_button());
                        },
                        [this] {
                            if (master()->step_counter - _steps_mark < WALK_REPLAY_STEPS) return false;
-                           click_as_user(_w->run_pause_btn);  // paused for the order
+                           click_as_user(_w->run_pause_button());  // paused for the order
                            return !master()->is_backtest_running;
                        })},
-        {"order cancelled by Escape", once_then([this] { click_as_user(_w->btn_buy); },
+        {"order cancelled by Escape", once_then([this] { click_as_user(_w->buy_button()); },
                                                 [this] {
                                                     return _escape_tried && !order_dialog_open() &&
-                                                           _w->trading_system->positions().empty();
+                                                           _w->engine()->positions().empty();
                                                 })},
-        {"bought", once_then([this] { click_as_user(_w->btn_buy); },
-                             [this] { return _w->trading_system->positions().size() == 1 && !order_dialog_open(); })},
+        {"bought", once_then([this] { click_as_user(_w->buy_button()); },
+                             [this] { return _w->engine()->positions().size() == 1 && !order_dialog_open(); })},
         // Space after the order is Play, not a second order.
         {"space plays", once_then(
                             [this] {
@@ -497,28 +497,28 @@ private:
                                 return master()->step_counter - _steps_mark >= WALK_REPLAY_STEPS;
                             })},
         {"paused", once_then([this] { press_space(); },
-                             [this] { return !master()->is_backtest_running && _w->trading_system->positions().size() == 1; })},
+                             [this] { return !master()->is_backtest_running && _w->engine()->positions().size() == 1; })},
         // Paused, the positions row and the account bar show one open result, to the cent.
         {"open figures agree", [this] {
                                        // Nothing refreshes them while paused: what the pause showed stays.
                                        _open_row = positions_row_profit();
-                                       const auto bar = money_value(_w->account_bar->open_pl_value()->text());
+                                       const auto bar = money_value(_w->account_bar_view()->open_pl_value()->text());
                                        std::printf("walk:   open result: row %s, account bar %s\n",
-                                                   qPrintable(_w->positions_panel->table()->item(1, POSITION_PROFIT_COLUMN)->text()),
-                                                   qPrintable(_w->account_bar->open_pl_value()->text()));
+                                                   qPrintable(_w->positions_view()->table()->item(1, POSITION_PROFIT_COLUMN)->text()),
+                                                   qPrintable(_w->account_bar_view()->open_pl_value()->text()));
                                        return agree("positions row and account bar", _open_row, bar);
                                    }},
         // The close box announces what the close books: the history, the balance and the open
         // result before it show the same amount.
         {"closed trade agrees", once_then(
                                     [this] {
-                                        _balance_before_close = _w->trading_system->account_balance;
-                                        if (!click_row_button(_w->positions_panel->table(), 1, ui_text("Close")))
+                                        _balance_before_close = _w->engine()->account_balance;
+                                        if (!click_row_button(_w->positions_view()->table(), 1, ui_text("Close")))
                                             fail(QStringLiteral("no close button in the positions row"));
                                     },
                                     [this] {
-                                        if (!_w->trading_system->positions().empty()) return false;
-                                        const ClosedTradeRecord& trade = _w->trading_system->trade_history().back();
+                                        if (!_w->engine()->positions().empty()) return false;
+                                        const ClosedTradeRecord& trade = _w->engine()->trade_history().back();
                                         _booked = trade.profit;
                                         // The exit's simulated slippage is the only difference a close
                                         // at the announced quote may book.
@@ -528,15 +528,15 @@ private:
                                         };
                                         std::printf("walk:   close box %s, exit slippage %.4f, booked %.2f, balance %.2f -> %.2f\n",
                                                     qPrintable(_close_box_text), slippage, _booked.value_or(NAN),
-                                                    _balance_before_close, _w->trading_system->account_balance);
+                                                    _balance_before_close, _w->engine()->account_balance);
                                         return agree("close box and booked profit", with_slippage(money_value(_close_box_text)),
                                                      _booked, SLIPPAGE_ROUNDING_USD) &&
                                                agree("open result and booked profit", with_slippage(_open_row), _booked,
                                                      SLIPPAGE_ROUNDING_USD) &&
                                                agree("balance change and booked profit",
-                                                     _w->trading_system->account_balance - _balance_before_close, _booked);
+                                                     _w->engine()->account_balance - _balance_before_close, _booked);
                                     })},
-        {"csv agrees", once_then([this] { _w->history_panel->export_history(); },
+        {"csv agrees", once_then([this] { _w->history_view()->export_history(); },
                                  [this] {
                                      QFile file(_csv_path);
                                      if (_csv_path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -560,7 +560,7 @@ private:
         {"report written", once_then(
                                [this] {
                                    _w->tab_widget->setCurrentIndex(_w->tab_widget->count() - 1);
-                                   _w->history_panel->update_history_table(true);
+                                   _w->history_view()->update_history_table(true);
                                    for (QPushButton* button : _w->tab_widget->currentWidget()->findChildren<QPushButton*>())
                                        if (button->text() == ui_text("Xem chẩn đoán từ dữ liệu giao dịch")) button->click();
                                },
@@ -574,20 +574,20 @@ private:
                                })},
         // A practice position open when the fund challenge is started: the box asks first, the
         // position is closed at the practice quote, and the challenge begins at its capital.
-        {"practice position open", once_then([this] { click_as_user(_w->btn_buy); },
+        {"practice position open", once_then([this] { click_as_user(_w->buy_button()); },
                                              [this] {
-                                                 return _w->trading_system->positions().size() == 1 && !order_dialog_open();
+                                                 return _w->engine()->positions().size() == 1 && !order_dialog_open();
                                              })},
         {"challenge started over it", once_then(
                                           [this] {
-                                              _trades_before_challenge = _w->trading_system->trade_history().size();
+                                              _trades_before_challenge = _w->engine()->trade_history().size();
                                               _hub_fund_on = true;
-                                              click_as_user(_w->btn_training_manager);
+                                              click_as_user(_w->training_manager_button());
                                           },
                                           [this] {
                                               if (!_w->fund_challenge_on()) return false;
-                                              const TradingSystem& ts = *_w->trading_system;
-                                              const FundChallengeStatus status = _w->desk->get_current_fund_challenge_status();
+                                              const TradingSystem& ts = *_w->engine();
+                                              const FundChallengeStatus status = _w->trading_desk()->get_current_fund_challenge_status();
                                               std::printf("walk:   challenge box: %s\n", qPrintable(_challenge_box_text.simplified()));
                                               std::printf("walk:   challenge starts at equity %.2f of %.2f, %zu open, balance %.2f\n",
                                                           status.current_equity, status.initial_capital, ts.positions().size(),
@@ -603,11 +603,11 @@ private:
         {"challenge stopped", once_then(
                                   [this] {
                                       _hub_fund_on = false;
-                                      click_as_user(_w->btn_training_manager);
+                                      click_as_user(_w->training_manager_button());
                                   },
                                   [this] {
-                                      if (_w->fund_challenge_on() || !_w->file_combo->isEnabled()) return false;
-                                      const TradingSystem& ts = *_w->trading_system;
+                                      if (_w->fund_challenge_on() || !_w->data_selector()->isEnabled()) return false;
+                                      const TradingSystem& ts = *_w->engine();
                                       const std::optional<DateTime> at = master() ? master()->current_time() : std::nullopt;
                                       std::printf("walk:   practice resumes: balance %.2f, %zu open, replay at %s\n",
                                                   ts.account_balance, ts.positions().size(),
