@@ -498,24 +498,29 @@ TEST_F(ReplayStartTest, BarIsCentredAboveTheBottomGapOrHiddenWithoutRoom) {
     EXPECT_FALSE(w.replay_overlay_placement_pending());
 }
 
+// The bar's labels take the theme's text colour on the chart's own ground, so the candles drawn
+// beneath never stand behind their text.
 TEST_F(ReplayStartTest, BarTakesTheThemeTextColourAndDimsAtOnce) {
     StartWindow& w = make_start_window();
     auto* bar = qobject_cast<ReplayControlsOverlay*>(w.replay_overlay);
     ASSERT_NE(bar, nullptr);
-    const auto sheet = [](const QString& colour) {
+    const auto sheet = [](const QString& colour, const QString& ground) {
         return "QFrame#replayControlsOverlay { background: transparent; border: none; }QFrame#replayControlsOverlay "
-               "QLabel { background: transparent; color: " +
-               colour + "; border: none; }";
+               "QLabel { background: " +
+               ground + "; border-radius: 3px; color: " + colour + "; border: none; }";
     };
     for (const ThemeEntry& e : THEMES) {
         w.apply_theme(QString::fromUtf8(e.name.data(), qsizetype(e.name.size())));
-        EXPECT_EQ(bar->styleSheet(), sheet(QColor(e.colours.colour("text")).name())) << e.name;
+        EXPECT_EQ(bar->styleSheet(),
+                  sheet(QColor(e.colours.colour("text")).name(), QColor(e.colours.colour("chart_bg")).name()))
+            << e.name;
     }
     Theme plain = *w.current_theme();
+    const QString ground = QColor(plain.colour("chart_bg")).name();
     plain.text = {};
     bar->set_revealed(true, false);
     w.apply_theme(plain);
-    EXPECT_EQ(bar->styleSheet(), sheet("#e0c68a"));
+    EXPECT_EQ(bar->styleSheet(), sheet("#e0c68a", ground));
     EXPECT_DOUBLE_EQ(bar->_opacity_effect->opacity(), 0.4);
 }
 

@@ -254,9 +254,14 @@ void VavororeZiz::_apply_replay_overlay_theme() {
     if (!overlay) return;
     const QString themed = theme ? theme->colour("text") : QString();
     const QString text = QColor(themed.isEmpty() ? QString::fromLatin1(OVERLAY_TEXT_FALLBACK) : themed).name();
+    // The frame lets the chart show through, but its labels stand on the chart's own ground: the
+    // candles drawn beneath would otherwise take the colour the text was made readable against.
+    const QString chart_ground = theme ? theme->colour("chart_bg") : QString();
+    const QString ground = chart_ground.isEmpty() ? QStringLiteral("transparent") : QColor(chart_ground).name();
     overlay->setStyleSheet(QStringLiteral("QFrame#replayControlsOverlay { background: transparent; border: none; }"
-                                          "QFrame#replayControlsOverlay QLabel { background: transparent; color: ") +
-                           text + QStringLiteral("; border: none; }"));
+                                          "QFrame#replayControlsOverlay QLabel { background: ") +
+                           ground + QStringLiteral("; border-radius: 3px; color: ") + text +
+                           QStringLiteral("; border: none; }"));
     overlay->set_revealed(false, false);
     // The media icons follow the palette the theme has just set.
     if (rewind_btn) rewind_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
