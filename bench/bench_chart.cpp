@@ -328,7 +328,7 @@ void C1_CrosshairMovesThroughTheHub(benchmark::State& state) {
     const frame::FramePtr data = bars(candles);
     ChartWidget chart(data, DateTime::from_fields(2024, 3, 4));
     chart.plot_data = data;
-    chart.is_master = true;
+    chart.set_master(true);
     chart.resize(1200, 700);
     chart.show();
     QApplication::processEvents();

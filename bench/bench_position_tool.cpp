@@ -148,7 +148,7 @@ void BM_PositionTickArrayConversions(benchmark::State& state) {
             const TickArraysPtr arrays = manager._position_tick_arrays();
             if (arrays != last) ++conversions;
             last = arrays;
-            if (widget._np_cache_source != host.processor.filtered_data()) ++replay_rebuilds;
+            if (widget.tick_arrays_source() != host.processor.filtered_data()) ++replay_rebuilds;
         }
     }
     state.counters["conversions_per_change"] = double(conversions + replay_rebuilds) / double(changes);

@@ -46,8 +46,8 @@ struct PanelDesk {
     PanelDesk(int positions, int pending) {
         w.equity_timer()->stop();
         auto* chart = new ChartWidget(bars(60), bench::FIRST_TICK, "M1", w.trading_desk(), &w.chart_host(), &w);
-        chart->is_master = true;
-        chart->backtest_idx = 10;
+        chart->set_master(true);
+        chart->set_replay_bar(10);
         chart->edit_cursor().current_time = bench::FIRST_TICK.add_seconds(600);
         w.append_chart(chart);
         quote(2001.0);

@@ -113,8 +113,8 @@ struct Rig {
         frame::FramePtr bars = dp.resample_data(tf, START.add_seconds(600), true);
         for (int i = 0; i < charts; ++i) {
             auto chart = std::make_unique<LoadedChart>(bars, START, tf, &trading_desk, &host);
-            chart->is_master = i == 0;
-            chart->skip_ui_update_ = skip;
+            chart->set_master(i == 0);
+            chart->set_skip_ui_update(skip);
             host.list.push_back(chart.get());
             owned.push_back(std::move(chart));
         }
@@ -198,16 +198,16 @@ void B2_NormalModeStep(benchmark::State& state) {
     chart.resize(1200, 700);
     chart.show();
     chart.num_candles = int(state.range(0));
-    chart.is_backtest_running = true;
+    chart.mark_backtest_running(true);
     for (int i = 0; i < 3000 * 240; ++i) chart.advance_backtest();  // 3000 minutes of bars
     chart.jump_to_latest_view(true);
-    const long long redraws = chart.replay_redraw_count;
+    const long long redraws = chart.replay_redraw_count();
     int64_t steps = 0;
     for (auto _ : state) {
         chart.advance_backtest();
         ++steps;
     }
-    state.counters["redraws_per_1000"] = 1000.0 * double(chart.replay_redraw_count - redraws) / double(steps);
+    state.counters["redraws_per_1000"] = 1000.0 * double(chart.replay_redraw_count() - redraws) / double(steps);
     state.SetLabel(std::to_string(state.range(0)) + " visible candles");
 }
 BENCHMARK(B2_NormalModeStep)->Arg(200)->Arg(3000)->Unit(benchmark::kMicrosecond);
@@ -218,13 +218,13 @@ void B3_Speed30StepsPerSecond(benchmark::State& state) {
     chart.resize(1200, 700);
     chart.show();
     for (auto _ : state) {
-        const long long before = chart.step_counter;
+        const long long before = chart.step_counter();
         QElapsedTimer timer;
         timer.start();
         chart.start_backtest(30);
         bench::run_event_loop_for(2000);
         chart.pause_backtest();
-        const double rate = double(chart.step_counter - before) / (double(timer.nsecsElapsed()) / 1e9);
+        const double rate = double(chart.step_counter() - before) / (double(timer.nsecsElapsed()) / 1e9);
         state.counters["steps_per_s"] = rate;
         state.counters["of_nominal_1000"] = rate / 1000.0;
     }
@@ -240,15 +240,15 @@ void B4_RedrawsUnderLoad(benchmark::State& state) {
     chart.load = std::chrono::milliseconds(state.range(0));
     const int steps = state.range(0) > 20 ? 100 : 1000;
     for (auto _ : state) {
-        const long long before = chart.replay_redraw_count;
+        const long long before = chart.replay_redraw_count();
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < steps; ++i) chart.advance_backtest();
         const double elapsed_ms = double(timer.elapsed());
-        const long long redraws = chart.replay_redraw_count - before;
+        const long long redraws = chart.replay_redraw_count() - before;
         state.counters["redraws_per_1000"] = 1000.0 * double(redraws) / steps;
         state.counters["spacing_ms"] = redraws ? elapsed_ms / double(redraws) : 0.0;
-        state.counters["interval_ms"] = chart.plot_update_interval;
+        state.counters["interval_ms"] = chart.plot_update_interval();
     }
     state.SetLabel("step load " + std::to_string(state.range(0)) + " ms");
 }
@@ -277,9 +277,9 @@ BENCHMARK(B5_BarsReadAfterAStep)->Arg(1000)->Arg(100'000)->Unit(benchmark::kNano
 void B6_FollowerFirstBuilds(benchmark::State& state) {
     Rig rig(make_ticks(200'000, 1.0), 2, true, 0);
     for (auto _ : state) {
-        const long long before = rig.owned[1]->replay_build_count;
+        const long long before = rig.owned[1]->replay_build_count();
         for (int i = 0; i < 10'000; ++i) rig.master().advance_backtest();
-        state.counters["follower_builds_per_10000"] = double(rig.owned[1]->replay_build_count - before);
+        state.counters["follower_builds_per_10000"] = double(rig.owned[1]->replay_build_count() - before);
     }
 }
 BENCHMARK(B6_FollowerFirstBuilds)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -301,8 +301,8 @@ void B7_WindowMovesPerReplayedDay(benchmark::State& state) {
     engine.skip_ui_update = true;
     const std::optional<DateTime> first = dp.global_min_date();
     ChartWidget chart(dp.resample_data("M1", first, true), first.value_or(START), "M1", &trading_desk, &host);
-    chart.is_master = true;
-    chart.skip_ui_update_ = true;
+    chart.set_master(true);
+    chart.set_skip_ui_update(true);
     host.list = {&chart};
     chart.initialize_backtest(first);
     const std::optional<DateTime> begin = chart.current_time();
@@ -347,7 +347,7 @@ void B8_SkipModeStepsWithPendingOrders(benchmark::State& state) {
     host.engine = &rig.engine;
     for (const auto& chart : rig.owned) {
         host.list.push_back(chart.get());
-        chart->backtest_app = &host;
+        chart->set_backtest_app(&host);
     }
     LoadedChart& master = rig.master();
     QObject::connect(&rig.trading_desk, &TradingDesk::pending_orders_changed, [&host] { host.rebuild(); });
@@ -432,8 +432,8 @@ double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWi
     double quiet_share = 0.0;
     double thread_rate = 0.0;
     for (auto _ : state) {
-        const long long first = master.step_counter;
-        const long long first_quiet = master.replay_quiet_step_count;
+        const long long first = master.step_counter();
+        const long long first_quiet = master.replay_quiet_step_count();
         const double cpu_start_us = process_cpu_us();
         const double thread_start_us = thread_cpu_us();
         QElapsedTimer clock;
@@ -441,12 +441,12 @@ double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWi
         w.toggle_backtest();
         bench::run_event_loop_for(run_ms);
         w.pause_replay();
-        const long long steps = master.step_counter - first;
+        const long long steps = master.step_counter() - first;
         rate = double(steps) / (double(clock.nsecsElapsed()) / 1e9);
         cpu_per_step_us = steps > 0 ? (process_cpu_us() - cpu_start_us) / double(steps) : 0.0;
         const double thread_us = thread_cpu_us() - thread_start_us;
         thread_rate = thread_us > 0 ? double(steps) / (thread_us / 1e6) : 0.0;
-        quiet_share = steps > 0 ? double(master.replay_quiet_step_count - first_quiet) / double(steps) : 0.0;
+        quiet_share = steps > 0 ? double(master.replay_quiet_step_count() - first_quiet) / double(steps) : 0.0;
     }
     state.counters["cpu_us_per_step"] = cpu_per_step_us;
     state.counters["quiet_step_share"] = quiet_share;

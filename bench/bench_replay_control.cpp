@@ -46,13 +46,13 @@ void BM_MainWindowStepsPerSecondAtSpeed30(benchmark::State& state) {
     w.speed_slider->setValue(30);
     double rate = 0.0;
     for (auto _ : state) {
-        const long long first = w.chart_list().front()->step_counter;
+        const long long first = w.chart_list().front()->step_counter();
         QElapsedTimer clock;
         clock.start();
         w.toggle_backtest();
         run_events(RUN_MS);
         w.pause_replay();
-        rate = double(w.chart_list().front()->step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
+        rate = double(w.chart_list().front()->step_counter() - first) / (double(clock.nsecsElapsed()) / 1e9);
     }
     state.counters["steps_per_s"] = rate;
     state.counters["of_nominal"] = rate / 1000.0;
@@ -66,14 +66,14 @@ void BM_EngineStepsPerSecondAtSpeed30(benchmark::State& state) {
     VavororeZiz& w = *desk->window;
     const DateTime start = FIRST_TICK.add_seconds(200'000);
     ChartWidget chart(w.processor()->resample_data("M1", start, true), start, "M1", nullptr, &w.chart_host());
-    chart.is_master = true;
+    chart.set_master(true);
     double rate = 0.0;
     for (auto _ : state) {
-        const long long first = chart.step_counter;
+        const long long first = chart.step_counter();
         chart.start_backtest(30);
         run_events(RUN_MS);
         chart.pause_backtest();
-        rate = double(chart.step_counter - first) * 1000.0 / RUN_MS;
+        rate = double(chart.step_counter() - first) * 1000.0 / RUN_MS;
     }
     state.counters["steps_per_s"] = rate;
 }
@@ -85,6 +85,7 @@ public:
     long long redraws = 0;
     void advance_backtest(std::optional<DateTime>, std::optional<int>) override {}
     void update_plot(bool) override { ++redraws; }
+    using ChartWidget::_set_step_counter;
 };
 
 void BM_RedrawsPerEventLoopTurn(benchmark::State& state) {
@@ -95,7 +96,7 @@ void BM_RedrawsPerEventLoopTurn(benchmark::State& state) {
     for (int i = 0; i < 4; ++i) {
         owned.push_back(std::make_unique<CountingChart>(w.processor()->resample_data("M1", start, true), start, "M1",
                                                         nullptr, &w.chart_host()));
-        owned.back()->is_master = i == 0;
+        owned.back()->set_master(i == 0);
         w.append_chart(owned.back().get());
     }
     w.set_master_time(start);
@@ -103,7 +104,7 @@ void BM_RedrawsPerEventLoopTurn(benchmark::State& state) {
     long long turns = 0, redraws = 0;
     for (auto _ : state) {
         for (int i = 0; i < follows; ++i) {
-            ++w.chart_list().front()->step_counter;
+            owned.front()->_set_step_counter(owned.front()->step_counter() + 1);  // the master stepped
             w.sync_backtest();
         }
         const long long before = owned[1]->redraws;

@@ -202,7 +202,7 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
         std::vector<double> volumes =
             volume ? detail::column_doubles(*volume, from, count) : std::vector<double>(size_t(count), 0.0);
         // The label is built first: a frame it cannot describe leaves the caches as they were.
-        QString label = last_candle_text(*frame, false, !(backtest_app && backtest_app->fund_challenge_enabled()));
+        QString label = last_candle_text(*frame, false, !(_backtest_app && _backtest_app->fund_challenge_enabled()));
         double batch_max = -INFINITY;
         for (int64_t i = 0; i < count; ++i) {
             _cached_x.push_back(from + i);
@@ -380,7 +380,7 @@ void ChartWidget::update_last_candle(const frame::FramePtr& given) {
             vb->setRange(range.x, range.y, 0.0, true);
         }
 
-        const QString label = last_candle_text(*frame, true, !(backtest_app && backtest_app->fund_challenge_enabled()));
+        const QString label = last_candle_text(*frame, true, !(_backtest_app && _backtest_app->fund_challenge_enabled()));
         if (_last_candle_label) _last_candle_label->setText(ui_text(label));
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("update_last_candle"), e);

@@ -293,7 +293,7 @@ void ChartWidget::update_crosshair(QPointF pos, Qt::KeyboardModifiers) {
     _v_line->show();
     _h_line->setPos(view.y());
     _h_line->show();
-    const QString time_text = bar_time_text(plot_data, detail::nearest_bar(view.x()), backtest_app);
+    const QString time_text = bar_time_text(plot_data, detail::nearest_bar(view.x()), _backtest_app);
     update_crosshair_labels(view.x(), view.y(), time_text, detail::crosshair_price_text(view.y()));
     if (_is_measuring && _measure_start_pos)
         update_measurement_live(_measure_start_pos->x(), _measure_start_pos->y(), view.x(), view.y());
@@ -370,7 +370,7 @@ void ChartWidget::on_motion_notify(QPointF scene_pos) {
     if (!box->sceneBoundingRect().contains(scene_pos)) {
         _hide_sl_tp_hover_card();
         hide_crosshair();
-        if (is_master) emit crosshairTimeChanged(QVariant());
+        if (_is_master) emit crosshairTimeChanged(QVariant());
         return;
     }
     const QPointF view = box->mapSceneToView(scene_pos);
@@ -380,15 +380,15 @@ void ChartWidget::on_motion_notify(QPointF scene_pos) {
         current_time = detail::bar_datetime(*plot_data, idx);
 
     update_crosshair(scene_pos, QGuiApplication::keyboardModifiers());
-    if (is_master) emit crosshairTimeChanged(current_time ? QVariant::fromValue(*current_time) : QVariant());
+    if (_is_master) emit crosshairTimeChanged(current_time ? QVariant::fromValue(*current_time) : QVariant());
     if (_dragging) return;  // the drag keeps its own card up to date
 
     const auto [index, key] = _sl_tp_hover_target(box, scene_pos, view.x());
-    if (!index || !key || !trading_system || *index < 0 || size_t(*index) >= trading_system->positions().size()) {
+    if (!index || !key || !_trading_system || *index < 0 || size_t(*index) >= _trading_system->positions().size()) {
         _hide_sl_tp_hover_card();
         return;
     }
-    const PositionRecord& position = trading_system->positions()[size_t(*index)];
+    const PositionRecord& position = _trading_system->positions()[size_t(*index)];
     const bool is_sl = *key == QLatin1String("stop_loss");
     const std::optional<double> level = is_sl ? position.stop_loss : position.take_profit;
     if (!level) {
@@ -403,7 +403,7 @@ void ChartWidget::on_motion_notify(QPointF scene_pos) {
 // ---- follower crosshair ----
 
 void ChartWidget::on_crosshair_time_changed(const QVariant& target_time) {
-    if (is_master) return;
+    if (_is_master) return;
     const frame::Column* times = plot_data ? plot_data->find("datetime") : nullptr;
     if (!target_time.isValid() || target_time.metaType() != QMetaType::fromType<DateTime>() || !plot_data ||
         plot_data->is_empty() || !times || !times->type().is_datetime()) {
@@ -423,7 +423,7 @@ void ChartWidget::on_crosshair_time_changed(const QVariant& target_time) {
         _v_line->setPos(x_pos);
         _v_line->show();
     }
-    const QString time_text = bar_time_text(plot_data, idx, backtest_app);
+    const QString time_text = bar_time_text(plot_data, idx, _backtest_app);
     update_crosshair_labels(x_pos, *close, time_text, detail::crosshair_price_text(*close));
 }
 

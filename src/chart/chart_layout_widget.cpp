@@ -54,7 +54,7 @@ void CustomGraphicsLayoutWidget::wheelEvent(QWheelEvent* event) {
         ~Finish() {
             w->setUpdatesEnabled(true);
             w->update();
-            if (w->pw->is_backtest_running)
+            if (w->pw->is_backtest_running())
                 QTimer::singleShot(0, w->pw, [c = w->pw] { c->_tv_restore_running_replay_view(); });
         }
     } finish{this};
@@ -114,7 +114,7 @@ void CustomGraphicsLayoutWidget::_zoom_step(int delta) {
     const long long current_ms = program_clock().now().micros() / 1000;
     const std::optional<DateTime> new_end_time = last_time(pw->plot_data);
     if ((!old_end_time || new_end_time != old_end_time) && current_ms - _last_emit_time >= _debounce_interval_ms &&
-        !pw->is_backtest_running && new_end_time) {
+        !pw->is_backtest_running() && new_end_time) {
         emit pw->endTimeChanged(QVariant::fromValue(*new_end_time));
         _last_emit_time = current_ms;
     }

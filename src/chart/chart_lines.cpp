@@ -86,11 +86,11 @@ std::optional<double> ChartWidget::_finite_price(std::optional<double> value) {
 void ChartWidget::update_close_price_line() {
     std::optional<double> bid = _finite_price(last_close_price());
     std::optional<double> ask = _finite_price(current_ask_price());
-    if (trading_system) {
-        if (!bid) bid = _finite_price(trading_system->latest_bid());
-        if (!ask) ask = _finite_price(trading_system->latest_ask());
+    if (_trading_system) {
+        if (!bid) bid = _finite_price(_trading_system->latest_bid());
+        if (!ask) ask = _finite_price(_trading_system->latest_ask());
     }
-    const bool replay_ready = current_time().has_value() && backtest_idx.has_value();
+    const bool replay_ready = current_time().has_value() && _backtest_idx.has_value();
     if ((!bid || !ask) && !replay_ready) {
         if (!plot_data || plot_data->height() == 0) return;
         if (!plot_data->has_column("close") || !plot_data->has_column("ask_close")) return;

@@ -13,7 +13,7 @@ void ChartWidget::set_chart_mode(const QString& mode) {
     if (lower != QLatin1String("candlestick") && lower != QLatin1String("line")) return;
     if (lower == chart_mode) return;
     chart_mode = lower;
-    _force_full_update = true;
+    _full_update_due = true;
     if (plot_data) draw_candlestick(plot_data, true);
 }
 

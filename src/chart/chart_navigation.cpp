@@ -131,7 +131,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
             viewport->unsetCursor();
     };
     if (event->type() == QEvent::Leave) {
-        if (_tv_axis_drag_mode == TIME_DRAG && is_backtest_running) restore_later();
+        if (_tv_axis_drag_mode == TIME_DRAG && _is_backtest_running) restore_later();
         _tv_axis_drag_mode.reset();
         _tv_axis_drag_origin.reset();
         _tv_axis_drag_y_range.reset();
@@ -169,7 +169,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
             _tv_axis_drag_mode = TIME_DRAG;
             _tv_axis_drag_origin = pos;
             _tv_axis_drag_num = num_candles;
-            _tv_axis_drag_endpoint = is_backtest_running ? _tv_current_end_global() : _tv_visible_end_global();
+            _tv_axis_drag_endpoint = _is_backtest_running ? _tv_current_end_global() : _tv_visible_end_global();
             _tv_axis_last_num = num_candles;
             viewport->setCursor(Qt::SizeHorCursor);
             return true;
@@ -185,7 +185,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
         }
     }
     if (type == QEvent::MouseMove && _tv_axis_drag_mode && !(mouse->buttons() & Qt::LeftButton)) {
-        if (_tv_axis_drag_mode == TIME_DRAG && is_backtest_running) restore_later();
+        if (_tv_axis_drag_mode == TIME_DRAG && _is_backtest_running) restore_later();
         _tv_axis_drag_mode.reset();
         _tv_axis_drag_origin.reset();
         _tv_axis_drag_y_range.reset();
@@ -203,7 +203,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
             const int last = _tv_axis_last_num.value_or(0) != 0 ? *_tv_axis_last_num : -1;
             if (new_num != last) {
                 const long long endpoint =
-                    is_backtest_running ? _tv_current_end_global() : _tv_axis_drag_endpoint.value_or(0);
+                    _is_backtest_running ? _tv_current_end_global() : _tv_axis_drag_endpoint.value_or(0);
                 _tv_set_num_candles_right_anchored(new_num, endpoint, false);
                 _tv_axis_last_num = new_num;
             }
@@ -228,7 +228,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
     }
     if (type == QEvent::MouseButtonRelease && _tv_axis_drag_mode) {
         if (*_tv_axis_drag_mode == TIME_DRAG) {
-            if (is_backtest_running) restore_later();
+            if (_is_backtest_running) restore_later();
             _tv_schedule_full_refresh(100);
         }
         _tv_clear_axis_drag();
@@ -240,7 +240,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
 }
 
 long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_bars) {
-    DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
+    DataProcessor* dp = _backtest_app ? _backtest_app->data_processor() : nullptr;
     if (!dp || !detail::has_rows(bars())) return 0;
     if (_history_exhausted_left) return 0;
     if (!bars()->has_column("datetime")) return 0;
@@ -254,7 +254,7 @@ long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_
     long long requested = requested_bars.value_or(0);
     if (requested == 0) requested = std::max<long long>(num_candles, HISTORY_REQUEST_DEFAULT);
     requested = std::max(HISTORY_REQUEST_MIN, std::min(requested, HISTORY_REQUEST_MAX));
-    frame::FramePtr older = dp->load_history_bars_before(timeframe, *first_time, QVariant::fromValue(requested));
+    frame::FramePtr older = dp->load_history_bars_before(_timeframe, *first_time, QVariant::fromValue(requested));
     if (!detail::has_rows(older)) {
         if (global_min && *first_time <= *global_min + get_time_delta()) _history_exhausted_left = true;
         return 0;
@@ -278,11 +278,11 @@ long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_
     const long long added = combined->height() - old_height;
     if (added <= 0) return 0;
     set_bars(combined);
-    if (backtest_idx) *backtest_idx += added;
+    if (_backtest_idx) *_backtest_idx += added;
     start_idx += added;
     _cached_y_range.reset();
     _cached_time_range.reset();
-    _force_full_update = true;
+    _full_update_due = true;
     _indicator_dirty = true;
     if (_indicator_manager) {
         try {

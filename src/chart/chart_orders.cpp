@@ -69,17 +69,17 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
                                       const TimeValue& time, const QVariant& lot_size, const QVariant& stop_loss,
                                       const QVariant& take_profit, bool trailing_sl_enabled, double trailing_distance,
                                       const std::optional<QString>& note, std::optional<double> initial_risk_usd) {
-    const bool skip_ui = skip_ui_update_;
-    if (!backtest_idx || !current_time() || !desk) return ActionResult::failure(REFUSED);
+    const bool skip_ui = _skip_ui_update;
+    if (!_backtest_idx || !current_time() || !_desk) return ActionResult::failure(REFUSED);
 
-    std::optional<double> quote_bid = last_close_price() ? last_close_price() : trading_system->latest_bid();
-    std::optional<double> quote_ask = current_ask_price() ? current_ask_price() : trading_system->latest_ask();
+    std::optional<double> quote_bid = last_close_price() ? last_close_price() : _trading_system->latest_bid();
+    std::optional<double> quote_ask = current_ask_price() ? current_ask_price() : _trading_system->latest_ask();
     if (bid) quote_bid = bid;
     if (ask) quote_ask = ask;
     if (!quote_bid || !quote_ask) return ActionResult::failure(REFUSED);
     // A refused quote is never written: the engine keeps its last good one.
     if (!usable_quote(*quote_bid) || !usable_quote(*quote_ask)) return ActionResult::failure(REFUSED);
-    desk->set_quote(*quote_bid, *quote_ask);
+    _desk->set_quote(*quote_bid, *quote_ask);
 
     QVariant lot = lot_size;
     if (!lot.isValid() || lot.isNull()) {
@@ -94,27 +94,27 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
     const std::optional<DateTime> order_time =
         has_time(time) ? TimeUtils::normalize_time(time) : TimeUtils::normalize_time(current_time());
     const ActionResult result =
-        desk->place_order(side, *quote_bid, *quote_ask, order_time, lots, level(stop_loss), level(take_profit),
+        _desk->place_order(side, *quote_bid, *quote_ask, order_time, lots, level(stop_loss), level(take_profit),
                           trailing_sl_enabled, trailing_distance, note, initial_risk_usd);
 
     return result;
 }
 
 ActionResult ChartWidget::close_position(long long pos_idx, const std::optional<QString>& note) {
-    const bool skip_ui = skip_ui_update_;
-    if (!backtest_idx || !current_time()) return ActionResult::failure(REFUSED_NO_REPLAY);
-    if (!desk) return ActionResult::failure(REFUSED);
-    const std::optional<double> bid = trading_system->latest_bid();
-    const std::optional<double> ask = trading_system->latest_ask();
+    const bool skip_ui = _skip_ui_update;
+    if (!_backtest_idx || !current_time()) return ActionResult::failure(REFUSED_NO_REPLAY);
+    if (!_desk) return ActionResult::failure(REFUSED);
+    const std::optional<double> bid = _trading_system->latest_bid();
+    const std::optional<double> ask = _trading_system->latest_ask();
     if (!bid || !ask || *bid <= 0 || *ask <= 0) return ActionResult::failure(REFUSED);
 
     const std::optional<DateTime> close_time = TimeUtils::normalize_time(current_time());
     // The desk tells the tables of the trader's close once it is complete.
-    ActionResult result = desk->close_position(pos_idx, *bid, *ask, close_time, note);
+    ActionResult result = _desk->close_position(pos_idx, *bid, *ask, close_time, note);
     if (!result.ok || skip_ui) return result;
 
-    if (!trading_system->trade_history().empty()) {
-        const ClosedTradeRecord& last = trading_system->trade_history().back();
+    if (!_trading_system->trade_history().empty()) {
+        const ClosedTradeRecord& last = _trading_system->trade_history().back();
         result.message += detail::slippage_suffix(last.close_slippage_value, last.close_slippage_pct);
     }
     _need_refresh_positions = true;

@@ -59,7 +59,7 @@ void ChartWidget::draw_single_pending_line(const PendingOrder& order) {
         }
     }
     const QColor colour = pending::line_color(order.type.value_or(QString()));
-    const QString label = pending::line_label(order, lot_text(backtest_app, order.lot_size.value_or(0.0)));
+    const QString label = pending::line_label(order, lot_text(_backtest_app, order.lot_size.value_or(0.0)));
     const QPen pen =
         plot::makePen(colour, PENDING_LINE_WIDTH, pending::line_dashed(order) ? Qt::DashLine : Qt::DotLine);
     plot::InfiniteLine::LabelOpts opts;

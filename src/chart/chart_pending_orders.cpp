@@ -94,7 +94,7 @@ void ChartWidget::cancel_pending_order(int idx) {
     _unlist_pending_order(order.identity);
     remove_pending_line(order);
     if (pending_line_map && pending_line_map->size() > _pending_orders.size()) draw_pending_orders();
-    if (desk) desk->announce_pending_orders();
+    if (_desk) _desk->announce_pending_orders();
 }
 
 // ---- writers ----
@@ -111,7 +111,7 @@ void ChartWidget::_record_pending_order(const PendingOrder& order, bool keep_on_
     _pending_orders_changed();
     try {
         draw_single_pending_line(order);
-        if (desk) desk->announce_pending_orders();
+        if (_desk) _desk->announce_pending_orders();
     } catch (...) {
         if (!keep_on_failure) {
             _unlist_pending_order(order.identity);
@@ -150,7 +150,7 @@ void ChartWidget::add_pending_order(const QString& order_type, const QVariant& p
                               false);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_pending_order");
-        show_refusal(backtest_app, QString::fromUtf8(e.what()));
+        show_refusal(_backtest_app, QString::fromUtf8(e.what()));
         return;
     }
     if (dialog) dialog->accept();
@@ -200,7 +200,7 @@ void ChartWidget::add_stop_limit_order(const QString& order_type, const QVariant
         _record_pending_order(order, false);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_stop_limit_order");
-        show_refusal(backtest_app, QString::fromUtf8(e.what()));
+        show_refusal(_backtest_app, QString::fromUtf8(e.what()));
         return;
     }
     if (dialog) dialog->accept();
@@ -232,7 +232,7 @@ void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, co
         }
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_oco_order");
-        show_refusal(backtest_app, QString::fromUtf8(e.what()));
+        show_refusal(_backtest_app, QString::fromUtf8(e.what()));
         return;
     }
     if (dialog) dialog->accept();
@@ -269,7 +269,7 @@ void ChartWidget::list_pending_order(const PendingOrder& order) {
     _pending_orders.push_back(order);
     _pending_orders_changed();
     draw_listed_line(*this, order);
-    if (desk) desk->announce_pending_orders();
+    if (_desk) _desk->announce_pending_orders();
 }
 
 void ChartWidget::replace_pending_orders(const std::vector<PendingOrder>& orders) {
@@ -287,7 +287,7 @@ void ChartWidget::replace_pending_orders(const std::vector<PendingOrder>& orders
         _pending_orders.push_back(order);
         draw_listed_line(*this, order);
     }
-    if (desk) desk->announce_pending_orders();
+    if (_desk) _desk->announce_pending_orders();
 }
 
 int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders) {
@@ -303,7 +303,7 @@ void ChartWidget::handle_oco_cancel(const PendingOrder& order) {
     const QString id = *order.oco_id;
     std::erase_if(_pending_orders, [&](const PendingOrder& o) { return o.oco_id && *o.oco_id == id; });
     _pending_orders_changed();
-    if (desk) desk->announce_pending_orders();
+    if (_desk) _desk->announce_pending_orders();
 }
 
 // ---- the trigger pass ----
@@ -412,14 +412,14 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
             // The order stays listed when refused and is tried again next step: its refusal is
             // told once per cause, not at every step.
             std::optional<TradingDesk::RetriedOrderScope> retried;
-            if (desk) retried.emplace(*desk, _pending_refusals_told[order.identity]);
+            if (_desk) retried.emplace(*_desk, _pending_refusals_told[order.identity]);
             result = _fill_pending_order(order, side, fill, ask - bid, lot, time);
         } catch (...) {
-            if (desk) desk->set_quote(bid, ask, time);
+            if (_desk) _desk->set_quote(bid, ask, time);
             throw;
         }
         // The fill's quotes stood around its own price; the rest of the step sees the step's quotes.
-        if (desk) desk->set_quote(bid, ask, time);
+        if (_desk) _desk->set_quote(bid, ask, time);
         if (!result || !result->ok) return;
         if (order.oco_id && !order.oco_id->isEmpty()) {
             const std::vector<PendingOrder> others = _pending_orders;
@@ -479,7 +479,7 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
     if (removed.empty()) return;
     // A stop-limit order that became a limit order is a new record: the positions panel sees
     // another list and rebuilds its rows.
-    if (desk) desk->announce_pending_orders();
+    if (_desk) _desk->announce_pending_orders();
     draw_pending_orders();
     std::erase_if(_pending_refusals_told, [&](const auto& entry) {
         return std::none_of(_pending_orders.begin(), _pending_orders.end(),

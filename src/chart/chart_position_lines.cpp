@@ -76,7 +76,7 @@ void ChartWidget::_sync_position_line_label_positions() {
 void ChartWidget::update_position_hlines() {
     if (!candle_plot) return;
     static const std::vector<PositionRecord> no_positions;
-    const std::vector<PositionRecord>& positions = trading_system ? trading_system->positions() : no_positions;
+    const std::vector<PositionRecord>& positions = _trading_system ? _trading_system->positions() : no_positions;
 
     std::set<double> current;
     for (const PositionRecord& pos : positions)
@@ -108,7 +108,7 @@ void ChartWidget::update_position_hlines() {
         const QColor color = plot::makeColor(buy ? cc::BUY_LINE_RGBA : cc::SELL_LINE_RGBA);
         const bool first_at_price = seen.insert(price).second;
         const QString label =
-            pos.type->toUpper() + QLatin1Char(' ') + position_lot_text(backtest_app, pos.lot_size.value_or(1.0));
+            pos.type->toUpper() + QLatin1Char(' ') + position_lot_text(_backtest_app, pos.lot_size.value_or(1.0));
 
         QPointer<EntryDragLine>* existing = _pos_hlines.find(price);
         // The line shows the first position at its price: another side behind the same price
@@ -171,23 +171,23 @@ void ChartWidget::update_position_hlines() {
 }
 
 void ChartWidget::_handle_entry_double_click(int pos_idx) {
-    const TradingSystem* ts = trading_system;
+    const TradingSystem* ts = _trading_system;
     if (!detail::is_position_index(ts, pos_idx)) return;
     // The replay goes on behind the modal dialog: a stop or a stop-out may shift the list, so the
     // confirmation acts on the position with this trade id, wherever it then is.
     const std::optional<QString> trade_id = ts->positions()[size_t(pos_idx)].trade_id;
 
     std::optional<int> old_speed;
-    if (is_backtest_running) {
-        old_speed = speed;
+    if (_is_backtest_running) {
+        old_speed = _speed;
         // A slow-down only: a replay already slower than the dialog's level keeps its pace.
-        apply_speed(std::min(speed, cc::CLOSE_DIALOG_SPEED));
+        apply_speed(std::min(_speed, cc::CLOSE_DIALOG_SPEED));
     }
     struct SpeedRestore {
         ChartWidget* chart;
         std::optional<int> speed;
         ~SpeedRestore() {
-            if (speed && chart->is_backtest_running) chart->apply_speed(*speed);
+            if (speed && chart->_is_backtest_running) chart->apply_speed(*speed);
         }
     } restore{this, old_speed};
 
@@ -209,9 +209,9 @@ void ChartWidget::_handle_entry_double_click(int pos_idx) {
     const double bid = ts->latest_bid().value_or(pos.open_price.value_or(0.0));
     const double ask = ts->latest_ask().value_or(pos.open_price.value_or(0.0));
     // The trader's close: the desk tells the tables once it is complete.
-    const ActionResult result = desk->close_position(idx, bid, ask, current_time(), final_note);
+    const ActionResult result = _desk->close_position(idx, bid, ask, current_time(), final_note);
     if (!result.ok) return;  // the engine tells the user about its own refusals
-    if (backtest_app && ts->app)
+    if (_backtest_app && ts->app)
         if (SoundManager* sound = ts->app->sound()) sound->play(QStringLiteral("close_order.wav"), cc::CLOSE_SOUND_VOLUME);
     update_position_hlines();
 }

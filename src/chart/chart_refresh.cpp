@@ -78,8 +78,8 @@ void ChartWidget::update_plot(bool full_update) {
         if (time_min && time_max) _cached_time_range = std::pair{*time_min, *time_max};
         else _cached_time_range.reset();
 
-        bool need_full_rebuild = full_update || _force_full_update;
-        _force_full_update = false;
+        bool need_full_rebuild = full_update || _full_update_due;
+        _full_update_due = false;
         if (_flags_changed) {
             need_full_rebuild = true;
             _flags_changed = false;
@@ -108,8 +108,8 @@ void ChartWidget::update_plot(bool full_update) {
         update_session_lines();
 
         const bool challenge_hide_time =
-            (backtest_app && backtest_app->fund_challenge_enabled()) || _fund_challenge_hide_time_axis;
-        const bool level_training_active = backtest_app && backtest_app->level_based_training();
+            (_backtest_app && _backtest_app->fund_challenge_enabled()) || _fund_challenge_hide_time_axis;
+        const bool level_training_active = _backtest_app && _backtest_app->level_based_training();
         const bool training_hide_time = level_training_active && _hide_labels_axes;
         const bool manual_hide_all = _hide_labels_axes && !level_training_active;
         const bool hide_time_axis = challenge_hide_time || training_hide_time || manual_hide_all;
@@ -242,7 +242,7 @@ void ChartWidget::_tv_finish_navigation_refresh() {
 }
 
 void ChartWidget::_tv_restore_running_replay_view() {
-    if (!is_backtest_running || !has_rows(bars())) return;
+    if (!_is_backtest_running || !has_rows(bars())) return;
     try {
         jump_to_latest_view(true);
     } catch (const std::exception& e) {

@@ -33,6 +33,10 @@ using detail::ReplayStep;
 // step moving its own cursor leaves the followers' deferring alone.
 struct detail::ReplayEngine {
     static ChartWidget::ReplayCursor& cursor(ChartWidget& chart) { return chart._cursor; }
+    // The data processor of the chart's host; null without a host or a processor.
+    static DataProcessor* processor_of(const ChartWidget& chart) {
+        return chart._backtest_app ? chart._backtest_app->data_processor() : nullptr;
+    }
     // A follower's step in skip mode (ChartWidget::advance_backtest), out of line: the master's
     // step never pays for its frame.
     [[gnu::noinline]] static void follow_in_skip_mode(ChartWidget& chart, DateTime master_time,
@@ -62,6 +66,8 @@ struct detail::ReplayEngine {
     [[gnu::noinline]] static void take_quiet_tick_with_followers(ChartWidget& chart, ChartHost& app, long long idx,
                                                                  int64_t t, ChartWidget::FormingCandle& open);
     static void run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time);
+    // A new candle of the master outside skip mode counts towards the compulsory pause.
+    static void count_pause_window(ChartWidget& chart);
 
     // The step's pieces: the chart's tick arrays, its candle rows and span, the closed-bar
     // strategy, the publication of the step, the follower's deferring and the adaptive redraw.
@@ -106,10 +112,6 @@ std::optional<DateTime> engaged(DateTime t) {
 #else
     return t;
 #endif
-}
-
-DataProcessor* processor_of(const ChartWidget& chart) {
-    return chart.backtest_app ? chart.backtest_app->data_processor() : nullptr;
 }
 
 std::optional<DateTime> tick_time(int64_t ns) {
@@ -194,15 +196,15 @@ void check_stops_once(TradingDesk& desk, double bid, double ask, DateTime time) 
 void detail::ReplayEngine::take_arrays(ChartWidget& chart, const TickArraysPtr& arrays) {
     const TickArraysPtr held = arrays ? arrays : empty_tick_arrays();
     chart._tick_arrays = held;
-    chart.time_array = to_nanoseconds(held->times).values;
-    chart.bid_array = held->bids;
-    chart.ask_array = held->asks;
-    chart.volume_array = held->volumes;
+    chart._time_array = to_nanoseconds(held->times).values;
+    chart._bid_array = held->bids;
+    chart._ask_array = held->asks;
+    chart._volume_array = held->volumes;
 }
 
 void detail::ReplayEngine::fetch_arrays_if_new(ChartWidget& chart, DataProcessor& dp, const frame::FramePtr& frame) {
-    if (chart._np_cache_source == frame) return;
-    chart._np_cache_source = frame;
+    if (chart._tick_arrays_source == frame) return;
+    chart._tick_arrays_source = frame;
     take_arrays(chart, dp.get_tick_arrays(frame));
 }
 
@@ -218,12 +220,12 @@ std::vector<std::shared_ptr<ChartWidget::FormingCandle>> detail::ReplayEngine::b
         rows.push_back(std::make_shared<ChartWidget::FormingCandle>(ChartWidget::FormingCandle{
             *open_start, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]}));
     };
-    const int64_t length = replay_candle_length_micros(chart.timeframe);
+    const int64_t length = replay_candle_length_micros(chart._timeframe);
     for (long long i = 0; i <= idx; ++i) {
-        const std::optional<DateTime> t = tick_time(chart.time_array[i]);
+        const std::optional<DateTime> t = tick_time(chart._time_array[i]);
         if (!t) continue;
         const DateTime start = replay_candle_start_of_length(*t, length);
-        const double bid = chart.bid_array[i], ask = chart.ask_array[i], vol = chart.volume_array[i];
+        const double bid = chart._bid_array[i], ask = chart._ask_array[i], vol = chart._volume_array[i];
         if (open_start && *open_start == start) {
             acc.add(bid, ask, vol);
             continue;
@@ -274,7 +276,7 @@ inline void add_tick_to_candle(ChartWidget::FormingCandle& c, double bid, double
 // The candle a tick at `start` opens, as the forming one, after the candles before it.
 void detail::ReplayEngine::open_candle(ChartWidget& chart, ChartWidget::ReplayCursor& c, DateTime start, double bid,
                                        double ask, double volume) {
-    chart.last_candle_start = start;
+    chart._last_candle_start = start;
     auto rec = std::make_shared<ChartWidget::FormingCandle>(opened_candle(start, bid, ask, volume));
     c.data_rows.push_back(rec);
     c.current_candle = ChartWidget::CandleRef(std::move(rec));
@@ -294,16 +296,16 @@ void detail::ReplayEngine::set_candle_span(ChartWidget& chart, DateTime start) {
 bool detail::ReplayEngine::fold_passed_ticks(ChartWidget& chart, ChartWidget::ReplayCursor& c, long long from,
                                              long long to) {
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back() ||
-        !chart.last_candle_start)
+        !chart._last_candle_start)
         return false;
     const ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
     for (long long k = from + 1; k <= to; ++k) {
-        const std::optional<DateTime> t = tick_time(chart.time_array[k]);
+        const std::optional<DateTime> t = tick_time(chart._time_array[k]);
         if (!t) continue;
         const DateTime start = replay_candle_start_of_length(*t, chart._candle_length_micros);
-        const double bid = chart.bid_array[k], ask = chart.ask_array[k], volume = chart.volume_array[k];
-        if (start == *chart.last_candle_start) add_tick_to_candle(*c.current_candle, bid, ask, volume);
+        const double bid = chart._bid_array[k], ask = chart._ask_array[k], volume = chart._volume_array[k];
+        if (start == *chart._last_candle_start) add_tick_to_candle(*c.current_candle, bid, ask, volume);
         else open_candle(chart, c, start, bid, ask, volume);
     }
     return true;
@@ -312,11 +314,11 @@ bool detail::ReplayEngine::fold_passed_ticks(ChartWidget& chart, ChartWidget::Re
 void detail::ReplayEngine::bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
     ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     // The same text (one buffer, or one literal) needs no comparison of its characters.
-    const bool same_text = chart._candle_timeframe.constData() == chart.timeframe.constData() &&
-                           chart._candle_timeframe.size() == chart.timeframe.size();
-    if (chart._candle_timeframe.isNull() || (!same_text && chart._candle_timeframe != chart.timeframe)) {
-        chart._candle_timeframe = chart.timeframe;
-        chart._candle_length_micros = replay_candle_length_micros(chart.timeframe);
+    const bool same_text = chart._candle_timeframe.constData() == chart._timeframe.constData() &&
+                           chart._candle_timeframe.size() == chart._timeframe.size();
+    if (chart._candle_timeframe.isNull() || (!same_text && chart._candle_timeframe != chart._timeframe)) {
+        chart._candle_timeframe = chart._timeframe;
+        chart._candle_length_micros = replay_candle_length_micros(chart._timeframe);
         chart._candle_span_end_micros = 0;
     }
     // Most ticks fall in the candle of the tick before: no division for them.
@@ -345,7 +347,7 @@ void detail::ReplayEngine::bucket_tick(ChartWidget& chart, ReplayStep& step, lon
     }
 
     if (step.need_rebuild) {
-        ++chart.replay_build_count;
+        ++chart._replay_build_count;
         std::vector<std::shared_ptr<ChartWidget::FormingCandle>> built = build_rows(chart, step.idx);
         // The bars before the first built candle (older history, bars loaded in front) stay.
         long long kept = 0;
@@ -358,20 +360,20 @@ void detail::ReplayEngine::bucket_tick(ChartWidget& chart, ReplayStep& step, lon
         c.data_rows = std::move(rows);
         if (!built.empty()) {
             c.current_candle = ChartWidget::CandleRef(c.data_rows.back());
-            chart.last_candle_start = c.current_candle->datetime;
+            chart._last_candle_start = c.current_candle->datetime;
         } else {
             auto rec = std::make_shared<ChartWidget::FormingCandle>(
                 opened_candle(step.candle_start, step.bid, step.ask, step.volume));
             c.data_rows.push_back(rec);
             c.current_candle = ChartWidget::CandleRef(rec);
-            chart.last_candle_start = step.candle_start;
+            chart._last_candle_start = step.candle_start;
         }
         step.is_new_candle = true;
         chart._candle_rows_changed(true);
         return;
     }
 
-    step.is_new_candle = !chart.last_candle_start || *chart.last_candle_start != step.candle_start;
+    step.is_new_candle = !chart._last_candle_start || *chart._last_candle_start != step.candle_start;
     if (step.is_new_candle) {
         if (!step.skip_ui) chart._hide_live_replay_candle_overlay();
         open_candle(chart, c, step.candle_start, step.bid, step.ask, step.volume);
@@ -403,7 +405,7 @@ void detail::ReplayEngine::run_pending_stage(ChartWidget& chart, double bid, dou
 
 void detail::ReplayEngine::run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
     const ChartWidget::ReplayCursor& c = chart.cursor();
-    if (!chart.auto_trading || !step.is_new_candle || (long long)c.data_rows.size() < STRATEGY_MIN_ROWS) return;
+    if (!chart._auto_trading || !step.is_new_candle || (long long)c.data_rows.size() < STRATEGY_MIN_ROWS) return;
     const frame::FramePtr& bars = chart.bars();
     if (!bars || bars->height() < 2) return;
     const frame::FramePtr closed = bars->slice(0, bars->height() - 1);
@@ -415,25 +417,21 @@ void detail::ReplayEngine::run_auto_strategy_on_closed_bar(ChartWidget& chart, R
     const auto answer = chart.execute_auto_strategy(closed, closed_idx, *c.current_time, step.bid, step.ask);
     chart._last_strategy_closed_bar_time = closed_time;
     // Only an action of the master is shown; in skip mode nothing is.
-    if (!step.skip_ui && chart.is_master && answer.first == true && answer.second)
+    if (!step.skip_ui && chart._is_master && answer.first == true && answer.second)
         emit chart.status_update(*answer.second);
 }
 
-namespace {
-
-void count_pause_window(ChartWidget& chart) {
-    ChartHost* app = chart.backtest_app;
-    if (app && app->count_pause_candle(chart.timeframe)) forget_stop_check();
+void detail::ReplayEngine::count_pause_window(ChartWidget& chart) {
+    ChartHost* app = chart._backtest_app;
+    if (app && app->count_pause_candle(chart._timeframe)) forget_stop_check();
 }
-
-}  // namespace
 
 void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
     const ChartWidget::ReplayCursor& c = chart.cursor();
-    if (TradingDesk* desk = chart.desk) desk->set_quote(c.last_close_price, c.current_ask_price, c.current_time);
-    ChartHost* app = chart.backtest_app;
+    if (TradingDesk* desk = chart._desk) desk->set_quote(c.last_close_price, c.current_ask_price, c.current_time);
+    ChartHost* app = chart._backtest_app;
     app->set_master_time(c.current_time);
-    app->set_master_speed(chart.speed);
+    app->set_master_speed(chart._speed);
     if (app->chart_count() > 1) app->sync_backtest();
 
     std::optional<DateTime> limit = dp.global_max_date();
@@ -449,7 +447,7 @@ void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcesso
     if (chart._replay_end_queued) return;
     chart._replay_end_queued = true;
     QTimer::singleShot(0, &chart, [&chart] {
-        if (chart.backtest_app) chart.backtest_app->_handle_training_replay_end();
+        if (chart._backtest_app) chart._backtest_app->_handle_training_replay_end();
     });
 }
 
@@ -465,14 +463,14 @@ void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcesso
     if (!c.tick_idx || c.last_processed_idx != c.tick_idx) return false;
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back())
         return false;
-    if (chart._candle_timeframe.constData() != chart.timeframe.constData() ||
-        chart._candle_timeframe.size() != chart.timeframe.size())
+    if (chart._candle_timeframe.constData() != chart._timeframe.constData() ||
+        chart._candle_timeframe.size() != chart._timeframe.size())
         return false;
     DataProcessor* dp = processor_of(chart);
-    if (!dp || !dp->filtered_data() || chart._np_cache_source != dp->filtered_data()) return false;
+    if (!dp || !dp->filtered_data() || chart._tick_arrays_source != dp->filtered_data()) return false;
     // The full step's tick: the last one at or before the master's time, which must be the one
     // after the follower's (a tick shared by several times or a gap is left to it).
-    const frame::SharedArray<int64_t>& times = chart.time_array;
+    const frame::SharedArray<int64_t>& times = chart._time_array;
     const long long n = times.size;
     const long long idx = *c.tick_idx + 1;
     if (idx >= n) return false;
@@ -481,8 +479,8 @@ void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcesso
     const int64_t tick_ns = times[idx];
     if (tick_ns == NOT_A_TIME || tick_ns > master_ns || (idx + 1 < n && times[idx + 1] <= master_ns)) return false;
     const int64_t t = tick_ns >= 0 ? tick_ns / NANOS_PER_MICRO : floor_div(tick_ns, NANOS_PER_MICRO);
-    if (chart._candle_span_end_micros == 0 || t < chart._candle_span_start_micros || !chart.last_candle_start ||
-        chart.last_candle_start->micros() != chart._candle_span_start_micros)
+    if (chart._candle_span_end_micros == 0 || t < chart._candle_span_start_micros || !chart._last_candle_start ||
+        chart._last_candle_start->micros() != chart._candle_span_start_micros)
         return false;
     const DateTime time = DateTime::from_micros(t);
     // The tick after the open candle opens the next one, as the full step's bucketing would; a
@@ -490,13 +488,13 @@ void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcesso
     const bool new_candle = t >= chart._candle_span_end_micros;
     DateTime start;
     if (new_candle) {
-        if (chart.auto_trading) return false;
+        if (chart._auto_trading) return false;
         start = replay_candle_start_of_length(time, chart._candle_length_micros);
-        if (start == *chart.last_candle_start) return false;
+        if (start == *chart._last_candle_start) return false;
     }
 
-    ++chart.step_counter;
-    const double bid = chart.bid_array[idx], ask = chart.ask_array[idx], volume = chart.volume_array[idx];
+    ++chart._step_counter;
+    const double bid = chart._bid_array[idx], ask = chart._ask_array[idx], volume = chart._volume_array[idx];
     c.land(idx, bid, ask, time);
     if (new_candle) {
         set_candle_span(chart, start);
@@ -505,9 +503,9 @@ void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcesso
         add_tick_to_candle(*c.current_candle, bid, ask, volume);
     }
     chart._candle_rows_changed(false);
-    TradingDesk* desk = chart.desk;
-    if (desk && !stop_check_done(desk->engine(), bid, ask, time) && chart.backtest_app &&
-        chart.backtest_app->master_time() == master_time)
+    TradingDesk* desk = chart._desk;
+    if (desk && !stop_check_done(desk->engine(), bid, ask, time) && chart._backtest_app &&
+        chart._backtest_app->master_time() == master_time)
         run_stage(chart, "sl-tp", [&] { check_stops_once(*desk, bid, ask, time); });
     run_pending_stage(chart, bid, ask, time);
     return true;
@@ -556,8 +554,8 @@ constexpr long long DEFER_SCAN_TICKS = 1 << 16;
 // tick of the data. The master's stop check then covers the follower's: the same engine at the
 // same prices and time, after the followers' steps.
 void detail::ReplayEngine::allow_deferring(ChartWidget& chart, DateTime master_time) {
-    ChartHost* app = chart.backtest_app;
-    if (chart.is_master || !chart.skip_ui_update_ || !app || app->master_time() != master_time) return;
+    ChartHost* app = chart._backtest_app;
+    if (chart._is_master || !chart._skip_ui_update || !app || app->master_time() != master_time) return;
     // Pending orders allow it while the band of the list (worked out by the step that found none
     // of them to trigger) holds every tick deferred: their stage then does nothing on those ticks.
     // A change of the list ends the deferring.
@@ -569,21 +567,21 @@ void detail::ReplayEngine::allow_deferring(ChartWidget& chart, DateTime master_t
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return;
     const ChartWidget::FormingCandle& candle = *c.current_candle;
     if (!candle.high || !candle.low || !candle.ask_high || !candle.ask_low || !candle.volume) return;
-    if (chart._candle_timeframe.constData() != chart.timeframe.constData() ||
-        chart._candle_timeframe.size() != chart.timeframe.size())
+    if (chart._candle_timeframe.constData() != chart._timeframe.constData() ||
+        chart._candle_timeframe.size() != chart._timeframe.size())
         return;
-    if (chart._candle_span_end_micros == 0 || !chart.last_candle_start ||
-        chart.last_candle_start->micros() != chart._candle_span_start_micros)
+    if (chart._candle_span_end_micros == 0 || !chart._last_candle_start ||
+        chart._last_candle_start->micros() != chart._candle_span_start_micros)
         return;
     DataProcessor* dp = processor_of(chart);
-    if (!dp || dp->windowed() || !dp->filtered_data() || chart._np_cache_source != dp->filtered_data()) return;
-    if (chart.trading_system) {
+    if (!dp || dp->windowed() || !dp->filtered_data() || chart._tick_arrays_source != dp->filtered_data()) return;
+    if (chart._trading_system) {
         const ChartWidget* master = app->master_chart();
-        if (!master || master->trading_system != chart.trading_system) return;
+        if (!master || master->_trading_system != chart._trading_system) return;
     }
     int64_t end_ns = 0;
     if (__builtin_mul_overflow(chart._candle_span_end_micros, NANOS_PER_MICRO, &end_ns)) return;
-    const frame::SharedArray<int64_t>& times = chart.time_array;
+    const frame::SharedArray<int64_t>& times = chart._time_array;
     const long long first = *c.tick_idx;
     const long long limit = std::min<long long>(times.size - 1, first + DEFER_SCAN_TICKS);
     const TickArrays* arrays = chart._tick_arrays.get();
@@ -614,7 +612,7 @@ void detail::ReplayEngine::allow_deferring(ChartWidget& chart, DateTime master_t
         }
         if (stopped) break;
     }
-    if (pending) last = last_tick_inside_band(chart._pending_band, chart.bid_array.data, chart.ask_array.data,
+    if (pending) last = last_tick_inside_band(chart._pending_band, chart._bid_array.data, chart._ask_array.data,
                                               first, last);
     if (last > first) chart._defer_until(times[last] / NANOS_PER_MICRO + 1, last);
 }
@@ -627,33 +625,33 @@ double now_ms() { return std::floor(double(program_clock().utc_now().micros()) /
 
 void detail::ReplayEngine::redraw_if_due(ChartWidget& chart, ReplayStep& step) {
     const double tick_dur_ms = (program_clock().monotonic_seconds() - step.tick_start) * 1000.0;
-    chart.tick_duration_avg = chart.tick_duration_avg == 0.0
+    chart._tick_duration_avg = chart._tick_duration_avg == 0.0
                                   ? tick_dur_ms
-                                  : chart.ema_alpha * tick_dur_ms + (1.0 - chart.ema_alpha) * chart.tick_duration_avg;
-    if (chart.tick_duration_avg > chart.high_load_threshold) chart.plot_update_interval = chart.high_interval;
-    else if (chart.tick_duration_avg < chart.low_load_threshold) chart.plot_update_interval = chart.original_plot_interval;
+                                  : chart.ema_alpha * tick_dur_ms + (1.0 - chart.ema_alpha) * chart._tick_duration_avg;
+    if (chart._tick_duration_avg > chart.high_load_threshold) chart._plot_update_interval = chart.high_interval;
+    else if (chart._tick_duration_avg < chart.low_load_threshold) chart._plot_update_interval = chart._original_plot_interval;
 
     const double current_ms = now_ms();
-    const bool due = current_ms - chart.last_plot_update >= chart.plot_update_interval;
+    const bool due = current_ms - chart._last_plot_update >= chart._plot_update_interval;
     if (!due && !step.is_new_candle) return;
 
-    const std::optional<long long> old_backtest_idx = chart.backtest_idx;
+    const std::optional<long long> old_backtest_idx = chart._backtest_idx;
     const long long old_start_idx = chart.start_idx;
     const int64_t bar = detail::last_bar_at_or_before(chart.bars(), step.candle_start);
-    if (bar >= 0) chart.backtest_idx = bar;
-    if (!chart.is_scrolled_to_history && chart.backtest_idx)
-        chart.start_idx = std::max<long long>(0, *chart.backtest_idx + 1 - chart.num_candles);
+    if (bar >= 0) chart._backtest_idx = bar;
+    if (!chart.is_scrolled_to_history && chart._backtest_idx)
+        chart.start_idx = std::max<long long>(0, *chart._backtest_idx + 1 - chart.num_candles);
     // The slice about to be drawn is tested, so an empty slice left by a navigation refresh
     // never stops the replay's redraws.
     const frame::FramePtr visible = chart.get_visible_data();
     if (!chart.is_data_valid(visible)) {
-        chart.backtest_idx = old_backtest_idx;
+        chart._backtest_idx = old_backtest_idx;
         chart.start_idx = old_start_idx;
         return;
     }
-    chart.update_plot(chart._force_full_update || step.is_new_candle);
-    chart.last_plot_update = current_ms;
-    ++chart.replay_redraw_count;
+    chart.update_plot(chart._full_update_due || step.is_new_candle);
+    chart._last_plot_update = current_ms;
+    ++chart._replay_redraw_count;
 }
 
 // ---- preparation ----
@@ -662,7 +660,7 @@ void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
     ReplayCursor& c = edit_cursor();
     frame::FramePtr data = bars();
     if (!data || data->height() == 0) {
-        is_backtest_ready = false;
+        _is_backtest_ready = false;
         return;
     }
     // Bars already with naive date-times are kept as they are (their unit too).
@@ -673,17 +671,17 @@ void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
     }
     for (const char* name : {"open", "high", "low", "close", "volume"}) {
         if (!data->has_column(name)) {
-            is_backtest_ready = false;
+            _is_backtest_ready = false;
             return;
         }
     }
-    const std::optional<DateTime> start = TimeUtils::normalize_time(start_date);
+    const std::optional<DateTime> start = TimeUtils::normalize_time(_start_date);
     const std::optional<DateTime> given = TimeUtils::normalize_time(current_time_arg);
     const int64_t n = data->height();
-    const std::optional<DateTime> master_time = backtest_app ? backtest_app->master_time() : std::nullopt;
+    const std::optional<DateTime> master_time = _backtest_app ? _backtest_app->master_time() : std::nullopt;
 
     int64_t chosen = -1;
-    if (!is_master && master_time) {
+    if (!_is_master && master_time) {
         // The bar nearest the master's time, the earlier of two at the same distance.
         const int64_t after = std::min<int64_t>(detail::last_bar_at_or_before(data, master_time->add_micros(-1)) + 1, n - 1);
         chosen = after;
@@ -692,29 +690,29 @@ void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
             const int64_t d_after = std::abs(detail::bar_time_micros(data, after) - master_time->micros());
             if (std::abs(d_before) <= d_after) chosen = after - 1;
         }
-    } else if (!is_master || !given) {
+    } else if (!_is_master || !given) {
         chosen = start ? detail::last_bar_at_or_before(data, *start) : -1;
         if (chosen < 0) {
-            is_backtest_ready = false;
+            _is_backtest_ready = false;
             return;
         }
     } else {
         chosen = detail::last_bar_at_or_before(data, *given);
         if (chosen < 0) chosen = n - 1;
     }
-    backtest_idx = chosen;
+    _backtest_idx = chosen;
     c.current_time = DateTime::from_micros(detail::bar_time_micros(data, chosen));
     start_idx = std::max<long long>(0, chosen + 1 - num_candles);
     is_scrolled_to_history = false;
-    is_backtest_ready = true;
+    _is_backtest_ready = true;
 
     plot_data = get_visible_data();
     if (!plot_data || plot_data->height() == 0) {
-        is_backtest_ready = false;
+        _is_backtest_ready = false;
         return;
     }
     c.current_candle = detail::candle_from_row(data, n - 1);
-    last_candle_start = c.current_candle->datetime;
+    _last_candle_start = c.current_candle->datetime;
     just_changed_timeframe = true;
     QTimer::singleShot(JUST_CHANGED_TIMEFRAME_MS, this, [this] { just_changed_timeframe = false; });
 
@@ -724,7 +722,7 @@ void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
 
 bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor_time) {
     try {
-        DataProcessor* dp = processor_of(*this);
+        DataProcessor* dp = detail::ReplayEngine::processor_of(*this);
         if (!dp) return false;
         const frame::FramePtr frame = dp->filtered_data();
         if (!frame || frame->height() == 0 || !frame->has_column("datetime")) return false;
@@ -733,31 +731,31 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
         std::optional<DateTime> anchor = anchor_time;
         if (!anchor) anchor = c.last_reference_time;
         if (!anchor) anchor = c.current_time;
-        if (!anchor) anchor = start_date;
-        if (time_array.empty()) return false;
-        const long long n = time_array.size;
-        const long long pos = clamp_index(tick_insertion(time_array, *anchor, true) - 1, n);
-        const std::optional<DateTime> exact = tick_time(time_array[pos]);
+        if (!anchor) anchor = _start_date;
+        if (_time_array.empty()) return false;
+        const long long n = _time_array.size;
+        const long long pos = clamp_index(tick_insertion(_time_array, *anchor, true) - 1, n);
+        const std::optional<DateTime> exact = tick_time(_time_array[pos]);
         c.tick_idx = pos;
         c.last_processed_idx = pos;
         c.current_time = exact;
         c.last_reference_time = exact;
-        c.last_close_price = bid_array[pos];
-        c.current_ask_price = ask_array[pos];
+        c.last_close_price = _bid_array[pos];
+        c.current_ask_price = _ask_array[pos];
         // The replay stands on a new tick outside its step (a start, a re-cut, a rewind, a new
         // start date): the account is valued at the master's new quote, paused too.
-        if (is_master && desk) desk->place_quote(c.last_close_price, c.current_ask_price, c.current_time);
+        if (_is_master && _desk) _desk->place_quote(c.last_close_price, c.current_ask_price, c.current_time);
         frame::FramePtr data = bars();
         if (!data || data->height() == 0) return true;
 
         // Bars after the anchor tick's candle are not replayed yet: the forming candle is never
         // a future bar.
         if (exact) {
-            const int64_t keep = detail::last_bar_at_or_before(data, replay_candle_start(*exact, timeframe)) + 1;
+            const int64_t keep = detail::last_bar_at_or_before(data, replay_candle_start(*exact, _timeframe)) + 1;
             if (keep > 0 && keep < data->height()) {
                 data = data->slice(0, keep);
                 set_bars(data);
-                if (backtest_idx && *backtest_idx >= keep) backtest_idx = keep - 1;
+                if (_backtest_idx && *_backtest_idx >= keep) _backtest_idx = keep - 1;
                 start_idx = std::min<long long>(start_idx, std::max<long long>(0, keep - num_candles));
             }
         }
@@ -767,7 +765,7 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
             c.data_rows[size_t(r)] = std::make_shared<FormingCandle>(detail::candle_from_row(data, r));
         _replay_synced_row_count = rows;
         c.current_candle = CandleRef(c.data_rows.back());
-        last_candle_start = c.current_candle->datetime;
+        _last_candle_start = c.current_candle->datetime;
         return true;
     } catch (...) {
         log_caught_failure("ChartWidget::_prime_incremental_replay_state");
@@ -779,8 +777,8 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
 
 void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) {
     // The master never defers: its step goes straight on to the whole step, with no frame here.
-    if (is_master || !skip_ui_update_ || !master_time) {
-        if (is_master && skip_ui_update_ && detail::ReplayEngine::quiet_master_step(*this)) return;
+    if (_is_master || !_skip_ui_update || !master_time) {
+        if (_is_master && _skip_ui_update && detail::ReplayEngine::quiet_master_step(*this)) return;
         return _advance_backtest_in_full(master_time, master_speed);
     }
     detail::ReplayEngine::follow_in_skip_mode(*this, *master_time, master_speed);
@@ -804,9 +802,9 @@ void ChartWidget::_catch_up_deferred() {
     _deferred_to_micros = NO_DEFERRED_TIME;
     ReplayCursor& c = _cursor;
     const long long from = *c.tick_idx;
-    const long long n = time_array.size;
+    const long long n = _time_array.size;
     long long i = from;
-    const int64_t* times = time_array.data;
+    const int64_t* times = _time_array.data;
     // Most reads come after the deferring ran to its end: its last tick is the one (the ticks up to
     // it rise). Otherwise the ticks are walked to the last one at or before the time.
     const long long to = _defer_last_tick;
@@ -819,9 +817,9 @@ void ChartWidget::_catch_up_deferred() {
     FormingCandle& candle = *c.current_candle;
     double high = *candle.high, low = *candle.low, ask_high = *candle.ask_high, ask_low = *candle.ask_low;
     double volume = *candle.volume;
-    const double* bids = bid_array.data;
-    const double* asks = ask_array.data;
-    const double* volumes = volume_array.data;
+    const double* bids = _bid_array.data;
+    const double* asks = _ask_array.data;
+    const double* volumes = _volume_array.data;
     for (long long k = from + 1; k <= i; ++k) {
         const double bid = bids[k], ask = asks[k];
         high = std::max(bid, high);
@@ -832,27 +830,27 @@ void ChartWidget::_catch_up_deferred() {
     }
     candle.high = high;
     candle.low = low;
-    candle.close = bid_array[i];
+    candle.close = _bid_array[i];
     candle.ask_high = ask_high;
     candle.ask_low = ask_low;
-    candle.ask_close = ask_array[i];
+    candle.ask_close = _ask_array[i];
     candle.volume = volume;
-    c.land(i, bid_array[i], ask_array[i], DateTime::from_micros(times[i] / NANOS_PER_MICRO));
+    c.land(i, _bid_array[i], _ask_array[i], DateTime::from_micros(times[i] / NANOS_PER_MICRO));
     _candle_rows_changed(false);
 }
 
 void ChartWidget::_stop_followers_deferring() {
-    if (!backtest_app) return;
-    for (ChartWidget* chart : backtest_app->charts())
+    if (!_backtest_app) return;
+    for (ChartWidget* chart : _backtest_app->charts())
         if (chart && chart != this) chart->_stop_deferring();
 }
 
 ReplayStep detail::ReplayEngine::new_step(const ChartWidget& chart, std::optional<int> master_speed) {
     ReplayStep step;
-    step.skip_ui = chart.skip_ui_update_;
-    step.is_master = chart.is_master;
+    step.skip_ui = chart._skip_ui_update;
+    step.is_master = chart._is_master;
     // A follower moves at the master's pace.
-    step.timer_interval_ms = replay_interval_ms(master_speed ? *master_speed : chart.speed);
+    step.timer_interval_ms = replay_interval_ms(master_speed ? *master_speed : chart._speed);
     // Only the redraw outside skip mode reads how long the step took.
     if (!step.skip_ui) step.tick_start = program_clock().monotonic_seconds();
     return step;
@@ -875,7 +873,7 @@ DataProcessor* detail::ReplayEngine::ticks_for_step(ChartWidget& chart, const Re
     // Read in place: a copy would count a shared owner up and down on every step of every chart.
     const frame::FramePtr& frame = dp->filtered_data();
     if (!frame || frame->height() == 0) return nullptr;
-    ++chart.step_counter;
+    ++chart._step_counter;
     fetch_arrays_if_new(chart, *dp, frame);
     return dp;
 }
@@ -883,27 +881,27 @@ DataProcessor* detail::ReplayEngine::ticks_for_step(ChartWidget& chart, const Re
 bool detail::ReplayEngine::land_on_step_tick(ChartWidget& chart, ReplayStep& step, std::optional<DateTime> master_time,
                                              bool follower) {
     ChartWidget::ReplayCursor& c = chart._cursor;
-    const long long n_ticks = chart.time_array.size;
+    const long long n_ticks = chart._time_array.size;
     if (follower) {
-        c.tick_idx = last_tick_at_or_before(chart.time_array, *master_time, c.tick_idx);
+        c.tick_idx = last_tick_at_or_before(chart._time_array, *master_time, c.tick_idx);
     } else if (c.tick_idx) {
         c.tick_idx = std::min(*c.tick_idx + 1, n_ticks - 1);
     } else if (c.current_time) {
-        c.tick_idx = clamp_index(tick_insertion(chart.time_array, *c.current_time, false), n_ticks);
+        c.tick_idx = clamp_index(tick_insertion(chart._time_array, *c.current_time, false), n_ticks);
     } else {
         c.tick_idx = 0;
     }
     step.idx = *c.tick_idx;
     if (step.idx < 0 || step.idx >= n_ticks) return false;
 
-    step.bid = chart.bid_array[step.idx];
-    step.ask = chart.ask_array[step.idx];
-    step.volume = chart.volume_array[step.idx];
+    step.bid = chart._bid_array[step.idx];
+    step.ask = chart._ask_array[step.idx];
+    step.volume = chart._volume_array[step.idx];
     c.last_close_price = step.bid;
     c.current_ask_price = step.ask;
     // The time is stored as a value rather than copied over as a whole optional: the step runs
     // for every chart on every tick, and reading back a just-written optional stalls.
-    const int64_t tick_ns = chart.time_array[step.idx];
+    const int64_t tick_ns = chart._time_array[step.idx];
     if (tick_ns == NOT_A_TIME) {
         c.last_reference_time.reset();
         c.current_time.reset();
@@ -921,9 +919,9 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
     // A follower shifted in time checks stops only at the master's own moment, never at a
     // price from another time.
     const bool at_master_time =
-        step.is_master || !follower || (chart.backtest_app && chart.backtest_app->master_time() == master_time);
+        step.is_master || !follower || (chart._backtest_app && chart._backtest_app->master_time() == master_time);
     auto stops = [&] {
-        TradingDesk* desk = chart.desk;
+        TradingDesk* desk = chart._desk;
         if (!desk || !at_master_time) return;
         check_stops_once(*desk, step.bid, step.ask, *c.current_time);
     };
@@ -931,11 +929,11 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
     run_pending_stage(chart, step.bid, step.ask, *c.current_time);
     if (!step.skip_ui && step.is_master)
         run_stage(chart, "fund-realtime", [&] {
-            if (chart.desk) chart.desk->check_fund_challenge_realtime_violation();
+            if (chart._desk) chart._desk->check_fund_challenge_realtime_violation();
         });
     // Every follower runs the step on every tick, and most ticks close no bar: the strategy's
     // stage is not entered then.
-    if (chart.auto_trading && step.is_new_candle)
+    if (chart._auto_trading && step.is_new_candle)
         run_stage(chart, "auto-strategy", [&] { run_auto_strategy_on_closed_bar(chart, step); });
 }
 
@@ -948,16 +946,16 @@ void detail::ReplayEngine::take_quiet_tick(ChartWidget& chart, ChartHost& app, l
     // Only with followers is a stop check shared (their steps and the master's): without them
     // the step keeps no memo of it (outside a master step's scope none is noted or read).
     const MasterStepScope master_step(WITH_FOLLOWERS);
-    ++chart.step_counter;
-    ++chart.replay_quiet_step_count;
+    ++chart._step_counter;
+    ++chart._replay_quiet_step_count;
     ChartWidget::ReplayCursor& c = chart._cursor;
-    const double bid = chart.bid_array[idx], ask = chart.ask_array[idx], volume = chart.volume_array[idx];
+    const double bid = chart._bid_array[idx], ask = chart._ask_array[idx], volume = chart._volume_array[idx];
     const DateTime time = DateTime::from_micros(t);
     const std::optional<DateTime> when = engaged(time);
     c.land(idx, bid, ask, when);
-    if (TradingDesk* desk = chart.desk) desk->set_quote(bid, ask, when);
+    if (TradingDesk* desk = chart._desk) desk->set_quote(bid, ask, when);
     app.set_master_time(when);
-    app.set_master_speed(chart.speed);
+    app.set_master_speed(chart._speed);
     if constexpr (WITH_FOLLOWERS) {
         ++chart._replay_quiet_steps_with_followers;
         app.sync_backtest();
@@ -966,7 +964,7 @@ void detail::ReplayEngine::take_quiet_tick(ChartWidget& chart, ChartHost& app, l
     // Its five fields are known to be there (tested above).
     fold_tick_into_whole_candle(open, bid, ask, volume);
     chart._candle_rows_changed(false);
-    if (TradingDesk* desk = chart.desk) {
+    if (TradingDesk* desk = chart._desk) {
         if constexpr (WITH_FOLLOWERS)
             run_stage(chart, "sl-tp", [&] { check_stops_once(*desk, bid, ask, time); });
         else
@@ -987,27 +985,27 @@ void detail::ReplayEngine::take_quiet_tick_with_followers(ChartWidget& chart, Ch
 // candle and runs the stops and the pending orders (each tells a quiet tick in a few comparisons);
 // no strategy, redraw or trade refresh is due. This does the same with no more than those reads.
 bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
-    ChartHost* app = chart.backtest_app;
+    ChartHost* app = chart._backtest_app;
     if (!app || chart.has_deferred_steps()) return false;
     const DataProcessor* dp = app->data_processor();
     if (!dp || dp->windowed() || !dp->global_max_date() || !dp->filtered_data() ||
-        chart._np_cache_source != dp->filtered_data())
+        chart._tick_arrays_source != dp->filtered_data())
         return false;
     ChartWidget::ReplayCursor& c = chart._cursor;
     if (!c.tick_idx || *c.tick_idx < 0 || c.last_processed_idx != c.tick_idx) return false;
     const long long idx = *c.tick_idx + 1;
-    const frame::SharedArray<int64_t>& times = chart.time_array;
+    const frame::SharedArray<int64_t>& times = chart._time_array;
     // The last tick is the whole step's: it tests what is left of the data there.
     if (idx >= times.size - 1) return false;
     const int64_t tick_ns = times[idx];
     if (tick_ns == NOT_A_TIME) return false;
     const int64_t t = tick_ns >= 0 ? tick_ns / NANOS_PER_MICRO : floor_div(tick_ns, NANOS_PER_MICRO);
     if (chart._candle_span_end_micros == 0 || t < chart._candle_span_start_micros ||
-        t >= chart._candle_span_end_micros || !chart.last_candle_start ||
-        chart.last_candle_start->micros() != chart._candle_span_start_micros)
+        t >= chart._candle_span_end_micros || !chart._last_candle_start ||
+        chart._last_candle_start->micros() != chart._candle_span_start_micros)
         return false;
-    if (chart._candle_timeframe.isNull() || chart._candle_timeframe.constData() != chart.timeframe.constData() ||
-        chart._candle_timeframe.size() != chart.timeframe.size())
+    if (chart._candle_timeframe.isNull() || chart._candle_timeframe.constData() != chart._timeframe.constData() ||
+        chart._candle_timeframe.size() != chart._timeframe.size())
         return false;
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return false;
     ChartWidget::FormingCandle& open = *c.current_candle;
@@ -1031,20 +1029,20 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     const bool follower = !step.is_master && master_time.has_value();
     if (!Engine::land_on_step_tick(*this, step, master_time, follower)) return;
     if (step.is_master) Engine::publish_and_test_end(*this, *dp);
-    Engine::bucket_tick(*this, step, time_array.size);
-    if (!step.skip_ui && step.is_master && step.is_new_candle) count_pause_window(*this);
+    Engine::bucket_tick(*this, step, _time_array.size);
+    if (!step.skip_ui && step.is_master && step.is_new_candle) Engine::count_pause_window(*this);
     Engine::run_account_stages(*this, step, master_time, follower);
     if (step.skip_ui) return;
     _refresh_trade_ui_throttled(step.is_new_candle);
     Engine::redraw_if_due(*this, step);
-    if (step.is_master) apply_speed(master_speed ? *master_speed : speed);
+    if (step.is_master) apply_speed(master_speed ? *master_speed : _speed);
 }
 
 void ChartWidget::refresh_after_follow(bool replay_running) {
-    if (replay_running && !skip_ui_update_) {
+    if (replay_running && !_skip_ui_update) {
         const double current_ms = now_ms();
-        if (current_ms - last_plot_update < plot_update_interval) return;
-        last_plot_update = current_ms;
+        if (current_ms - _last_plot_update < _plot_update_interval) return;
+        _last_plot_update = current_ms;
     }
     update_plot();
 }

@@ -92,7 +92,7 @@ void ChartWidget::_on_backtest_timer() {
         return;
     }
     const QPointer<ChartWidget> self(this);
-    const auto running = [&] { return self && is_backtest_running && backtest_timer->isActive(); };
+    const auto running = [&] { return self && _is_backtest_running && _backtest_timer->isActive(); };
     // What the event loop delivers between two timeouts (queued single shots and signals of the
     // step), so that a run of steps sees the same order of events as one step per timeout.
     const auto between_steps = [&] {
@@ -100,17 +100,17 @@ void ChartWidget::_on_backtest_timer() {
         return running();
     };
 
-    if (is_master && skip_ui_update_ && backtest_timer->interval() == 0) {
-        const auto budget_ns = qint64(replay_batch_budget_ms * double(NANOS_PER_MS));
+    if (_is_master && _skip_ui_update && _backtest_timer->interval() == 0) {
+        const auto budget_ns = qint64(_replay_batch_budget_ms * double(NANOS_PER_MS));
         QElapsedTimer spent;
         spent.start();
-        if (desk) count_announcements_of(*desk);
+        if (_desk) count_announcements_of(*_desk);
         // Plain steps since the last delivery; a step after a delivery reads the timer again, as
         // what was delivered may have stopped it or given it an interval.
         long long plain_since_delivery = 0;
         bool timer_read_due = false;
         for (long long k = 1;; ++k) {
-            const long long quiet_before = replay_quiet_step_count;
+            const long long quiet_before = _replay_quiet_step_count;
             const long long followed_before = _replay_quiet_steps_with_followers;
             const std::uint64_t told_before = desk_announcements;
             advance_backtest(NO_MASTER_TIME, NO_MASTER_SPEED);
@@ -118,21 +118,21 @@ void ChartWidget::_on_backtest_timer() {
             // A quiet step of the master alone that announced nothing touched only the quote, the
             // cursor and the forming candle: it queued nothing a later step waits for and left the
             // timer alone. Followers' steps are not known to be as quiet.
-            const bool plain = replay_quiet_step_count == quiet_before + 1 &&
+            const bool plain = _replay_quiet_step_count == quiet_before + 1 &&
                                _replay_quiet_steps_with_followers == followed_before && desk_announcements == told_before;
-            if (!is_backtest_running || !skip_ui_update_) return;
-            if ((!plain || timer_read_due) && (!backtest_timer->isActive() || backtest_timer->interval() != 0)) return;
+            if (!_is_backtest_running || !_skip_ui_update) return;
+            if ((!plain || timer_read_due) && (!_backtest_timer->isActive() || _backtest_timer->interval() != 0)) return;
             timer_read_due = false;
             if (budget_ns <= 0 || (k % REPLAY_BUDGET_CHECK_STEPS == 0 && spent.nsecsElapsed() >= budget_ns)) return;
             if (plain && ++plain_since_delivery < REPLAY_DELIVERY_STEPS) continue;
             plain_since_delivery = 0;
             timer_read_due = true;
-            if (!between_steps() || !skip_ui_update_) return;
+            if (!between_steps() || !_skip_ui_update) return;
         }
     }
 
-    const int interval = backtest_timer->interval();
-    if (!is_master || interval <= 0) {
+    const int interval = _backtest_timer->interval();
+    if (!_is_master || interval <= 0) {
         advance_backtest();
         return;
     }
@@ -146,13 +146,13 @@ void ChartWidget::_on_backtest_timer() {
     const long long run = std::max<long long>(1, due - _replay_pace.steps);
     // The rest of a run longer than the budget comes at the next timeout, after the event loop
     // has turned.
-    const double budget_end_s = now + replay_batch_budget_ms / 1000.0;
+    const double budget_end_s = now + _replay_batch_budget_ms / 1000.0;
     for (long long k = 0; k < run; ++k) {
         if (k > 0 && (clock.monotonic_seconds() >= budget_end_s || !between_steps())) return;
         advance_backtest();
         if (!self) return;
         ++_replay_pace.steps;
-        if (!running() || backtest_timer->interval() != interval) return;
+        if (!running() || _backtest_timer->interval() != interval) return;
     }
 }
 
@@ -164,9 +164,9 @@ void ChartWidget::_set_replay_pace(int interval_ms, long long due_now) {
 }
 
 void ChartWidget::start_backtest(int level) {
-    if (!is_backtest_ready) return;
+    if (!_is_backtest_ready) return;
     try {
-        if (backtest_app) backtest_app->end_startup_fallback();
+        if (_backtest_app) _backtest_app->end_startup_fallback();
     } catch (...) {
         log_caught_failure("ChartWidget::start_backtest (ending the startup fallback)");
     }
@@ -175,32 +175,32 @@ void ChartWidget::start_backtest(int level) {
     } catch (...) {
         log_caught_failure("ChartWidget::start_backtest (jumping to the latest view)");
     }
-    const bool was_running = is_backtest_running;
-    is_backtest_running = true;
+    const bool was_running = _is_backtest_running;
+    _is_backtest_running = true;
     if (!was_running) emit replayRunningChanged(true);
-    speed = is_master ? std::clamp(level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL)
-                      : (backtest_app ? backtest_app->master_speed() : speed);
+    _speed = _is_master ? std::clamp(level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL)
+                      : (_backtest_app ? _backtest_app->master_speed() : _speed);
     if (!last_reference_time()) edit_cursor().last_reference_time = current_time();
     if (!last_processed_idx() || !tick_idx())
         _prime_incremental_replay_state(last_reference_time() ? last_reference_time() : current_time());
-    if (!is_master) return;
-    if (skip_ui_update_) _open_skip_progress_popup();
-    apply_speed(speed);
-    backtest_timer->start();
-    _set_replay_pace(backtest_timer->interval(), 0);
-    if (backtest_app) backtest_app->sync_backtest();
+    if (!_is_master) return;
+    if (_skip_ui_update) _open_skip_progress_popup();
+    apply_speed(_speed);
+    _backtest_timer->start();
+    _set_replay_pace(_backtest_timer->interval(), 0);
+    if (_backtest_app) _backtest_app->sync_backtest();
 }
 
 void ChartWidget::pause_backtest() {
-    if (!is_backtest_running) return;
-    if (is_master) backtest_timer->stop();
-    is_backtest_running = false;
+    if (!_is_backtest_running) return;
+    if (_is_master) _backtest_timer->stop();
+    _is_backtest_running = false;
     emit replayRunningChanged(false);
     if (!last_reference_time()) edit_cursor().last_reference_time = current_time();
-    if (is_master && backtest_app) {
-        backtest_app->set_master_time(last_reference_time());
-        backtest_app->set_master_speed(speed);
-        backtest_app->sync_backtest();
+    if (_is_master && _backtest_app) {
+        _backtest_app->set_master_time(last_reference_time());
+        _backtest_app->set_master_speed(_speed);
+        _backtest_app->sync_backtest();
         // The account timer rests while paused and the replay's refreshes of the positions and
         // of the account bar are throttled apart: both show the quote the replay stopped at.
         _refresh_trade_ui_throttled(true);
@@ -208,63 +208,63 @@ void ChartWidget::pause_backtest() {
 }
 
 void ChartWidget::apply_speed(std::optional<int> level) {
-    if (level) speed = std::clamp(*level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL);
-    if (!is_master) return;
-    const int interval = skip_ui_update_ ? 0 : replay_interval_ms(speed);
+    if (level) _speed = std::clamp(*level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL);
+    if (!_is_master) return;
+    const int interval = _skip_ui_update ? 0 : replay_interval_ms(_speed);
     // Setting an interval restarts a running timer: only a change is applied, so the period
     // stays the interval and skip mode does not restart the timer on every step.
-    if (backtest_timer->interval() != interval) {
-        backtest_timer->setInterval(interval);
+    if (_backtest_timer->interval() != interval) {
+        _backtest_timer->setInterval(interval);
         _set_replay_pace(interval, 0);
     }
 }
 
 bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {
-    DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
+    DataProcessor* dp = _backtest_app ? _backtest_app->data_processor() : nullptr;
     if (!dp || !dp->windowed()) return false;
     std::optional<DateTime> anchor = TimeUtils::normalize_time(anchor_time);
     if (!anchor) anchor = current_time();
     if (!anchor) anchor = last_reference_time();
     if (!anchor || !dp->should_reload_window(*anchor)) return false;
-    if (!dp->ensure_window_for_time(*anchor, false, timeframe)) return false;
+    if (!dp->ensure_window_for_time(*anchor, false, _timeframe)) return false;
     const frame::FramePtr tick_data = dp->filtered_data();
     if (!tick_data || tick_data->height() == 0) return false;
-    _np_cache_source = nullptr;
+    _tick_arrays_source = nullptr;
     const TickArraysPtr arrays = dp->get_tick_arrays(tick_data);
     _tick_arrays = arrays;
-    time_array = to_nanoseconds(arrays->times).values;
-    bid_array = arrays->bids;
-    ask_array = arrays->asks;
-    volume_array = arrays->volumes;
-    if (time_array.empty()) return false;
-    const std::span<const int64_t> times = time_array.span();
+    _time_array = to_nanoseconds(arrays->times).values;
+    _bid_array = arrays->bids;
+    _ask_array = arrays->asks;
+    _volume_array = arrays->volumes;
+    if (_time_array.empty()) return false;
+    const std::span<const int64_t> times = _time_array.span();
     const long long found = (long long)(std::upper_bound(times.begin(), times.end(), saturated_nanos(*anchor)) -
                                         times.begin()) - 1;
-    const long long pos = std::clamp<long long>(found, 0, time_array.size - 1);
-    edit_cursor().land(pos, bid_array[pos], ask_array[pos],
-                       time_array[pos] == NOT_A_TIME
+    const long long pos = std::clamp<long long>(found, 0, _time_array.size - 1);
+    edit_cursor().land(pos, _bid_array[pos], _ask_array[pos],
+                       _time_array[pos] == NOT_A_TIME
                            ? std::nullopt
-                           : std::optional(DateTime::from_micros(unit_to_micros(time_array[pos], frame::TimeUnit::Nanoseconds))));
-    if (desk) desk->set_tick_data(tick_data);
-    if (desk) desk->set_quote(last_close_price(), current_ask_price(), current_time());
+                           : std::optional(DateTime::from_micros(unit_to_micros(_time_array[pos], frame::TimeUnit::Nanoseconds))));
+    if (_desk) _desk->set_tick_data(tick_data);
+    if (_desk) _desk->set_quote(last_close_price(), current_ask_price(), current_time());
     return true;
 }
 
 void ChartWidget::_on_tick_window_failure(const std::exception& error) {
     _report_core_runtime_error(QStringLiteral("tick-window"), error);
-    const bool was_running = is_backtest_running;
+    const bool was_running = _is_backtest_running;
     pause_backtest();
-    if (!was_running || !backtest_app) return;
+    if (!was_running || !_backtest_app) return;
     // Composed in Vietnamese: the popup translates the whole, the quoted error with it.
-    backtest_app->show_popup(detail::fill_template(QString::fromUtf8(TICK_WINDOW_FAILED), {QString::fromUtf8(error.what())}),
+    _backtest_app->show_popup(detail::fill_template(QString::fromUtf8(TICK_WINDOW_FAILED), {QString::fromUtf8(error.what())}),
                              QStringLiteral("Lỗi"));
 }
 
 void ChartWidget::_refresh_trade_ui_throttled(bool force) {
-    if (!is_master || skip_ui_update_ || !desk) return;
+    if (!_is_master || _skip_ui_update || !_desk) return;
     // The panels keep their own pace (and report their own failures); the step only says that
     // its checks are done.
-    desk->announce_step_checked(force);
+    _desk->announce_step_checked(force);
 }
 
 void ChartWidget::_report_core_runtime_error(const QString& scope, const std::exception& error) {

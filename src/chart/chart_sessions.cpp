@@ -94,7 +94,7 @@ void ChartWidget::_sync_session_rect_vertical_range() {
 void ChartWidget::update_session_lines(bool force) {
     if (!plot_data || plot_data->is_empty() || plot_data->height() <= 0) return;
     const frame::Frame& bars = *plot_data;
-    if (!sessions::has_session_boxes(timeframe) || !_show_sessions) {
+    if (!sessions::has_session_boxes(_timeframe) || !_show_sessions) {
         if (!_session_lines.empty()) clear_session_lines();
         return;
     }
@@ -104,8 +104,8 @@ void ChartWidget::update_session_lines(bool force) {
         return;
     }
     // The loader shifts the ticks to Vietnam time under the same reading of the same key.
-    const bool is_vn_time = tick_source_options(backtest_app ? backtest_app->config() : nullptr).display_vietnam_time;
-    const std::pair<QString, bool> context{timeframe, is_vn_time};
+    const bool is_vn_time = tick_source_options(_backtest_app ? _backtest_app->config() : nullptr).display_vietnam_time;
+    const std::pair<QString, bool> context{_timeframe, is_vn_time};
 
     if (std::any_of(_session_lines.begin(), _session_lines.end(),
                     [scene = plot->scene()](QGraphicsRectItem* b) { return !scene || b->scene() != scene; }))

@@ -131,7 +131,7 @@ void ChartWidget::setup_ui() {
     _position_chart_watermark();
     _watermark_container->show();
 
-    _drawing_manager = backtest_app ? backtest_app->make_drawing_manager(candle_plot, this)
+    _drawing_manager = _backtest_app ? _backtest_app->make_drawing_manager(candle_plot, this)
                                    : new DrawingManager(candle_plot, this);
     _drawing_manager->connect_mouse_events(_plot_widget->plotScene());
     connect(view_box, &plot::ViewBox::sigRangeChanged, _drawing_manager,
@@ -171,7 +171,7 @@ void ChartWidget::_draw_first_candles() {
 }
 
 void ChartWidget::_schedule_position_overlays() {
-    if (!trading_system || trading_system->positions().empty()) return;
+    if (!_trading_system || _trading_system->positions().empty()) return;
     _need_refresh_positions = true;
     _need_refresh_trades = true;
     QTimer::singleShot(cc::OVERLAY_ENTRY_LINES_MS, this, [this] {

@@ -32,10 +32,10 @@ double units_of(const PositionRecord& pos, const TradingSystem* engine) {
 }  // namespace
 
 CurrencyConverter* detail::display_converter(ChartWidget* chart, std::optional<CurrencyConverter>& fallback) {
-    if (chart->backtest_app)
-        if (CurrencyConverter* converter = chart->backtest_app->converter()) return converter;
-    if (chart->trading_system && chart->trading_system->converter) return chart->trading_system->converter.get();
-    fallback.emplace(chart->backtest_app ? chart->backtest_app->config() : nullptr);
+    if (chart->backtest_app())
+        if (CurrencyConverter* converter = chart->backtest_app()->converter()) return converter;
+    if (chart->trading_system() && chart->trading_system()->converter) return chart->trading_system()->converter.get();
+    fallback.emplace(chart->backtest_app() ? chart->backtest_app()->config() : nullptr);
     return &*fallback;
 }
 
@@ -53,32 +53,32 @@ std::optional<double> detail::reward_to_risk(ChartWidget* chart, const PositionR
 double ChartWidget::_pl_at_price(const PositionRecord& pos, double price) {
     const double entry = pos.open_price.value_or(0.0);
     const double move = is_buy(pos) ? price - entry : entry - price;
-    return move * units_of(pos, trading_system);
+    return move * units_of(pos, _trading_system);
 }
 
 std::optional<double> ChartWidget::_price_at_pl(const PositionRecord& pos, double target_pl) {
-    const double denominator = units_of(pos, trading_system);
+    const double denominator = units_of(pos, _trading_system);
     if (!(denominator > 0)) return std::nullopt;
-    const int decimals = trading_system ? trading_system->price_decimals : cc::PL_DEFAULT_PRICE_DECIMALS;
+    const int decimals = _trading_system ? _trading_system->price_decimals : cc::PL_DEFAULT_PRICE_DECIMALS;
     const double entry = pos.open_price.value_or(0.0);
     const double move = target_pl / denominator;
     return round_to_places(is_buy(pos) ? entry + move : entry - move, decimals);
 }
 
 void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_value) {
-    if (!detail::is_position_index(trading_system, idx)) return;
-    const PositionRecord& pos = trading_system->positions()[size_t(idx)];
+    if (!detail::is_position_index(_trading_system, idx)) return;
+    const PositionRecord& pos = _trading_system->positions()[size_t(idx)];
     const bool is_sl = dragging_type == QLatin1String("sl");
     _dragging = dragging_type;
     _dragging_pos_idx = idx;
 
     double value = new_value;
     const double pl_at_line = _pl_at_price(pos, new_value);
-    const std::shared_ptr<const EquityInfo> figures = trading_system->last_equity_info();
+    const std::shared_ptr<const EquityInfo> figures = _trading_system->last_equity_info();
     const double equity = figures ? figures->equity.value_or(0.0) : 0.0;
     std::optional<QString> warning;
-    const bool training = backtest_app && backtest_app->level_based_training();
-    const bool challenge = backtest_app && backtest_app->fund_challenge_enabled();
+    const bool training = _backtest_app && _backtest_app->level_based_training();
+    const bool challenge = _backtest_app && _backtest_app->fund_challenge_enabled();
     if (is_sl && training && !challenge && pos.initial_risk_usd && equity > 0 && pl_at_line < -*pos.initial_risk_usd) {
         const double risk = *pos.initial_risk_usd;
         if (const std::optional<double> safe = _price_at_pl(pos, -risk)) {
@@ -100,14 +100,14 @@ void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_v
     // without the position lock. A drag step in progress is the engine's edit only: the tables
     // follow the stop at their own pace, as they do while the line is held.
     if (is_sl)
-        desk->set_stop_loss(idx, value);
+        _desk->set_stop_loss(idx, value);
     else
-        desk->set_take_profit(idx, value);
+        _desk->set_take_profit(idx, value);
 
     update_sl_tp_tooltip(value, _pl_at_price(pos, value), detail::reward_to_risk(this, pos), warning, dragging_type);
 
     if (QPointer<RoundedPriceLabel>* tag = _sl_tp_axis_labels.find(SlTpLineKey{idx, dragging_type}); tag && *tag) {
-        (*tag)->setText(ui_text(detail::fixed_price_text(value, detail::symbol_price_decimals(trading_system))));
+        (*tag)->setText(ui_text(detail::fixed_price_text(value, detail::symbol_price_decimals(_trading_system))));
         (*tag)->target_price = value;
         update_price_labels_position();
     }
@@ -124,14 +124,14 @@ void ChartWidget::end_drag_sl_tp(int, const QString&) {
 }
 
 void ChartWidget::_begin_sl_tp_drag_slowdown() {
-    ChartHost* host = backtest_app;
+    ChartHost* host = _backtest_app;
     if (!host) return;
     const std::vector<ChartWidget*> charts = host->charts();
     if (charts.empty() || !charts.front()) return;
     ChartWidget* master = charts.front();
-    if (!master->is_backtest_running) return;
+    if (!master->_is_backtest_running) return;
     if (host->_sl_tp_drag_original_speed) return;
-    const int prior = std::max(1, master->speed);
+    const int prior = std::max(1, master->_speed);
     host->_sl_tp_drag_original_speed = prior;
     const int reduced = std::min(prior, cc::DRAG_SLOWDOWN_SPEED);
     master->apply_speed(reduced);
@@ -140,7 +140,7 @@ void ChartWidget::_begin_sl_tp_drag_slowdown() {
 }
 
 void ChartWidget::_end_sl_tp_drag_slowdown() {
-    ChartHost* host = backtest_app;
+    ChartHost* host = _backtest_app;
     if (!host || !host->_sl_tp_drag_original_speed) return;
     const int original = *std::exchange(host->_sl_tp_drag_original_speed, std::nullopt);
     host->set_master_speed(original);

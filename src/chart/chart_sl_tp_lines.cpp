@@ -113,15 +113,15 @@ void place_tag(ChartWidget* chart, OrderedMap<Key, QPointer<RoundedPriceLabel>>&
 }  // namespace
 
 void ChartWidget::update_sl_tp_lines() {
-    const std::vector<PositionRecord>& positions = positions_of(trading_system);
+    const std::vector<PositionRecord>& positions = positions_of(_trading_system);
     if (!candle_plot || positions.empty()) {
         _hide_sl_tp_hover_card();
         clear_all(candle_plot, _sl_tp_lines, _sl_tp_axis_labels);
         return;
     }
-    const int decimals = trading_system->price_decimals;
+    const int decimals = _trading_system->price_decimals;
     // Tags write the symbol's own decimals; the level itself keeps the engine's rounding.
-    const int text_decimals = detail::symbol_price_decimals(trading_system);
+    const int text_decimals = detail::symbol_price_decimals(_trading_system);
     std::set<SlTpLineKey> alive_keys;
 
     for (size_t i = 0; i < positions.size(); ++i) {
@@ -173,13 +173,13 @@ void ChartWidget::update_sl_tp_lines() {
 }
 
 void ChartWidget::update_trailing_sl_lines_only() {
-    const std::vector<PositionRecord>& positions = positions_of(trading_system);
+    const std::vector<PositionRecord>& positions = positions_of(_trading_system);
     if (!candle_plot || positions.empty()) {
         clear_all(candle_plot, _trailing_sl_lines, _tsl_axis_labels);
         return;
     }
-    const int decimals = trading_system->price_decimals;
-    const int text_decimals = detail::symbol_price_decimals(trading_system);
+    const int decimals = _trading_system->price_decimals;
+    const int text_decimals = detail::symbol_price_decimals(_trading_system);
 
     OrderedMap<TrailingGroupKey, std::vector<int>> trailing_groups;
     for (size_t i = 0; i < positions.size(); ++i) {

@@ -35,20 +35,20 @@ const std::optional<double>& level_field(const PositionRecord& pos, const QStrin
 }  // namespace
 
 void ChartWidget::remove_level(long long idx, const QString& kind) {
-    if (!desk) return;
+    if (!_desk) return;
     if (kind == QLatin1String("sl"))
-        desk->set_stop_loss(idx, std::nullopt);
+        _desk->set_stop_loss(idx, std::nullopt);
     else if (kind == QLatin1String("tp"))
-        desk->set_take_profit(idx, std::nullopt);
+        _desk->set_take_profit(idx, std::nullopt);
 }
 
 void ChartWidget::announce_trader_edit(long long idx) {
-    if (!desk) return;
+    if (!_desk) return;
     PositionChange change;
     change.kind = PositionChange::Kind::Edited;
     change.index = idx;
-    if (detail::is_position_index(trading_system, idx)) change.trade_id = trading_system->positions()[size_t(idx)].trade_id;
-    desk->announce_trader_change(change);
+    if (detail::is_position_index(_trading_system, idx)) change.trade_id = _trading_system->positions()[size_t(idx)].trade_id;
+    _desk->announce_trader_change(change);
 }
 
 std::unique_ptr<QMessageBox> detail::make_removal_question_box(QWidget* parent, const QString& title,
@@ -66,8 +66,8 @@ std::function<bool(QGraphicsSceneMouseEvent*)> ChartWidget::_make_line_click_han
     const QString kind = line->line_type;
     return [this, idx, kind](QGraphicsSceneMouseEvent* ev) {
         if (ev->button() != Qt::LeftButton) return false;
-        if (!detail::is_position_index(trading_system, idx)) return false;
-        const PositionRecord& pos = trading_system->positions()[size_t(idx)];
+        if (!detail::is_position_index(_trading_system, idx)) return false;
+        const PositionRecord& pos = _trading_system->positions()[size_t(idx)];
         const std::optional<double> current = level_field(pos, kind);
         if (!current) return false;
         const QString name = kind == QLatin1String("sl") ? QStringLiteral("Stop Loss") : QStringLiteral("Take Profit");
@@ -76,7 +76,7 @@ std::function<bool(QGraphicsSceneMouseEvent*)> ChartWidget::_make_line_click_han
         const QString text = ui_text(QStringLiteral("Bạn có chắc muốn xóa ") + name + QStringLiteral(" tại giá <b>") +
                                      detail::fixed_price_text(*current, cc::REMOVAL_PRICE_DECIMALS) +
                                      QStringLiteral("</b>?<br>Position: ") + pos.type.value_or(QString()).toUpper() +
-                                     QStringLiteral(" - Lot: ") + lot_text(backtest_app, pos.lot_size));
+                                     QStringLiteral(" - Lot: ") + lot_text(_backtest_app, pos.lot_size));
         // The replay goes on behind the modal question and may close or shift positions: the
         // answer applies to the position the question named, wherever it then is.
         const std::optional<QString> trade_id = pos.trade_id;
@@ -85,12 +85,12 @@ std::function<bool(QGraphicsSceneMouseEvent*)> ChartWidget::_make_line_click_han
                              : detail::make_removal_question_box(this, title, text)->exec() == QMessageBox::Yes;
         if (!yes) return true;
         std::optional<long long> target;
-        const std::vector<PositionRecord>& positions = trading_system->positions();
+        const std::vector<PositionRecord>& positions = _trading_system->positions();
         if (trade_id) {
             const auto found = std::find_if(positions.begin(), positions.end(),
                                             [&](const PositionRecord& p) { return p.trade_id == trade_id; });
             if (found != positions.end()) target = found - positions.begin();
-        } else if (detail::is_position_index(trading_system, idx)) {
+        } else if (detail::is_position_index(_trading_system, idx)) {
             target = idx;
         }
         if (!target) return true;
@@ -105,7 +105,7 @@ std::function<bool(QGraphicsSceneMouseEvent*)> ChartWidget::_make_line_click_han
 
 void ChartWidget::_delete_trailing_group(detail::TrailingStopLine* line) {
     if (!line || line->indices.empty()) return;
-    const int decimals = trading_system ? trading_system->price_decimals : cc::PL_DEFAULT_PRICE_DECIMALS;
+    const int decimals = _trading_system ? _trading_system->price_decimals : cc::PL_DEFAULT_PRICE_DECIMALS;
     // The indices are those of the last refresh; a position that has since moved into their place
     // is not of the group and keeps its stop.
     const auto in_group = [&](const PositionRecord& pos) {
@@ -115,9 +115,9 @@ void ChartWidget::_delete_trailing_group(detail::TrailingStopLine* line) {
     };
     std::optional<long long> removed;
     for (const int index : line->indices) {
-        if (!detail::is_position_index(trading_system, index)) continue;
-        if (!in_group(trading_system->positions()[size_t(index)])) continue;
-        desk->remove_trailing_stop(index);
+        if (!detail::is_position_index(_trading_system, index)) continue;
+        if (!in_group(_trading_system->positions()[size_t(index)])) continue;
+        _desk->remove_trailing_stop(index);
         removed = removed ? -1 : index;
     }
     update_sl_tp_lines();
@@ -132,7 +132,7 @@ void ChartWidget::_handle_tsl_click(const plot::MouseClickEvent& ev, detail::Tra
 }
 
 void ChartWidget::_delete_single_sl_tp(detail::SlowSLTPLine* line) {
-    if (!line || !detail::is_position_index(trading_system, line->idx)) return;
+    if (!line || !detail::is_position_index(_trading_system, line->idx)) return;
     remove_level(line->idx, line->line_type);
     update_sl_tp_lines();
     announce_trader_edit(line->idx);
@@ -140,16 +140,16 @@ void ChartWidget::_delete_single_sl_tp(detail::SlowSLTPLine* line) {
 
 void ChartWidget::_handle_combined_line_click(const plot::MouseClickEvent& ev, double price, const QString& prefix) {
     if (!ev.isDouble()) return;
-    if (trading_system) {
+    if (_trading_system) {
         const auto matches = [&](const std::optional<double>& level) {
             return level && std::abs(*level - price) < cc::LEVEL_MATCH_EPSILON;
         };
-        for (size_t i = 0; i < trading_system->positions().size(); ++i) {
-            const PositionRecord& pos = trading_system->positions()[i];
+        for (size_t i = 0; i < _trading_system->positions().size(); ++i) {
+            const PositionRecord& pos = _trading_system->positions()[i];
             if (prefix == QLatin1String("sl") && !pos.trailing_sl_enabled.value_or(false) && matches(pos.stop_loss))
-                desk->set_stop_loss(static_cast<long long>(i), std::nullopt);
+                _desk->set_stop_loss(static_cast<long long>(i), std::nullopt);
             else if (prefix == QLatin1String("tp") && matches(pos.take_profit))
-                desk->set_take_profit(static_cast<long long>(i), std::nullopt);
+                _desk->set_take_profit(static_cast<long long>(i), std::nullopt);
         }
     }
     update_sl_tp_lines();

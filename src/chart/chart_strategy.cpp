@@ -12,9 +12,9 @@ namespace tessaro {
 
 std::pair<std::optional<bool>, std::optional<QString>> ChartWidget::execute_auto_strategy(
     const frame::FramePtr& closed_bars, long long closed_idx, DateTime time, double bid, double ask) {
-    if (!desk) return {};
+    if (!_desk) return {};
     // The chart whose bar closed is the one the step reads and orders through.
-    const StrategyStepResult step = desk->execute_auto_strategy(closed_bars, closed_idx, time, true, bid, ask, this);
+    const StrategyStepResult step = _desk->execute_auto_strategy(closed_bars, closed_idx, time, true, bid, ask, this);
     return {step.result, step.message};
 }
 
@@ -29,7 +29,7 @@ ActionResult ChartWidget::place_strategy_order(const QString& side, double bid, 
 }
 
 frame::FramePtr ChartWidget::strategy_resample(const QString& timeframe, std::optional<DateTime> end_time) {
-    DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
+    DataProcessor* dp = _backtest_app ? _backtest_app->data_processor() : nullptr;
     if (!dp) {
         if (!timeframe_interval(timeframe)) throw Error(QStringLiteral("TF không hợp lệ: ") + timeframe);
         return nullptr;

@@ -19,7 +19,7 @@ namespace {
 
 const Theme* watermark_theme(const ChartWidget& chart) {
     if (chart.current_theme) return chart.current_theme;
-    return chart.backtest_app ? chart.backtest_app->theme() : nullptr;
+    return chart.backtest_app() ? chart.backtest_app()->theme() : nullptr;
 }
 
 }  // namespace
@@ -78,9 +78,9 @@ void ChartWidget::_apply_chart_watermark_theme() {
 }
 
 void ChartWidget::_update_chart_watermark_text() {
-    QString symbol = trading_system ? trading_system->symbol : QString();
+    QString symbol = _trading_system ? _trading_system->symbol : QString();
     if (symbol.isEmpty()) symbol = asset.value_or(QString());
-    _watermark_symbol->setText(ui_text(detail::watermark_text(symbol, timeframe)));
+    _watermark_symbol->setText(ui_text(detail::watermark_text(symbol, _timeframe)));
 }
 
 void ChartWidget::_position_chart_watermark() {

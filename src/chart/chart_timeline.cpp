@@ -51,7 +51,7 @@ frame::FramePtr rebuilt_bars(DataProcessor& dp, const QString& tf, DateTime end)
 }  // namespace
 
 Microseconds ChartWidget::get_time_delta() const {
-    const std::optional<int64_t> minutes = timeframe_minutes(timeframe);
+    const std::optional<int64_t> minutes = timeframe_minutes(_timeframe);
     return std::chrono::minutes(minutes.value_or(1));
 }
 
@@ -61,12 +61,12 @@ void ChartWidget::_timeline_land_on_tick(const TickArrays& arrays, long long pos
 
 void ChartWidget::_timeline_take_arrays(const frame::FramePtr& source, const TickArraysPtr& arrays) {
     const TickArraysPtr held = arrays ? arrays : empty_tick_arrays();
-    _np_cache_source = source;
+    _tick_arrays_source = source;
     _tick_arrays = held;
-    time_array = to_nanoseconds(held->times).values;
-    bid_array = held->bids;
-    ask_array = held->asks;
-    volume_array = held->volumes;
+    _time_array = to_nanoseconds(held->times).values;
+    _bid_array = held->bids;
+    _ask_array = held->asks;
+    _volume_array = held->volumes;
 }
 
 void ChartWidget::_timeline_common_tail() {
@@ -74,22 +74,22 @@ void ChartWidget::_timeline_common_tail() {
     if (!detail::has_rows(bars())) {
         _forget_candle_rows();
         edit_cursor().current_candle.reset();
-        last_candle_start.reset();
+        _last_candle_start.reset();
     }
     _prime_incremental_replay_state(current_time());
-    start_idx = std::max<long long>(0, backtest_idx.value_or(0) + 1 - num_candles);
+    start_idx = std::max<long long>(0, _backtest_idx.value_or(0) + 1 - num_candles);
     plot_data = get_visible_data();
     update_plot(true);
 }
 
 void ChartWidget::rewind_candles(double step) {
-    if (!is_backtest_ready || !detail::has_rows(bars())) return;
-    DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
+    if (!_is_backtest_ready || !detail::has_rows(bars())) return;
+    DataProcessor* dp = _backtest_app ? _backtest_app->data_processor() : nullptr;
     if (!dp) return;
     if (dp->windowed()) {
         std::optional<DateTime> now = TimeUtils::normalize_time(current_time());
         if (!now) {
-            const long long row = std::max<long long>(0, backtest_idx.value_or(0));
+            const long long row = std::max<long long>(0, _backtest_idx.value_or(0));
             now = detail::frame_time_at(bars()->column("datetime"), std::min<long long>(row, bars()->height() - 1));
         }
         if (!now) return;
@@ -98,7 +98,7 @@ void ChartWidget::rewind_candles(double step) {
         const std::optional<DateTime> first = TimeUtils::normalize_time(dp->global_min_date());
         if (first && target < *first) target = *first;
         try {
-            dp->ensure_window_for_time(target, dp->should_reload_window(target), timeframe_or_m1(timeframe));
+            dp->ensure_window_for_time(target, dp->should_reload_window(target), timeframe_or_m1(_timeframe));
         } catch (const std::exception& e) {
             _on_refresh_error(QStringLiteral("ensure_window_for_time"), e);
         }
@@ -112,17 +112,17 @@ void ChartWidget::rewind_candles(double step) {
         _timeline_land_on_tick(*arrays, pos);
         _timeline_take_arrays(ticks, arrays);
         if (!current_time()) return;
-        frame::FramePtr rebuilt = rebuilt_bars(*dp, timeframe, *current_time());
+        frame::FramePtr rebuilt = rebuilt_bars(*dp, _timeframe, *current_time());
         if (!detail::has_rows(rebuilt)) return;
         set_bars(std::move(rebuilt));
-        backtest_idx = std::max<long long>(0, bars()->height() - 1);
+        _backtest_idx = std::max<long long>(0, bars()->height() - 1);
     } else {
-        backtest_idx = std::max<long long>(0, backtest_idx.value_or(0) - static_cast<long long>(step));
-        const long long row = std::min<long long>(*backtest_idx, bars()->height() - 1);
+        _backtest_idx = std::max<long long>(0, _backtest_idx.value_or(0) - static_cast<long long>(step));
+        const long long row = std::min<long long>(*_backtest_idx, bars()->height() - 1);
         edit_cursor().current_time = detail::frame_time_at(bars()->column("datetime"), row);
         if (!current_time()) return;
-        set_bars(rebuilt_bars(*dp, timeframe, *current_time()));
-        backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
+        set_bars(rebuilt_bars(*dp, _timeframe, *current_time()));
+        _backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
         const frame::FramePtr ticks = dp->filtered_data();
         if (detail::has_rows(ticks)) {
             const TickArraysPtr arrays = dp->get_tick_arrays(ticks);
@@ -137,8 +137,8 @@ void ChartWidget::rewind_candles(double step) {
 }
 
 void ChartWidget::forward_candles(double step) {
-    if (!is_backtest_ready || !detail::has_rows(bars()) || !bars()->has_column("datetime")) return;
-    DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
+    if (!_is_backtest_ready || !detail::has_rows(bars()) || !bars()->has_column("datetime")) return;
+    DataProcessor* dp = _backtest_app ? _backtest_app->data_processor() : nullptr;
     if (!dp) return;
     frame::FramePtr ticks = dp->filtered_data();
     if (!detail::has_rows(ticks)) return;
@@ -152,9 +152,9 @@ void ChartWidget::forward_candles(double step) {
     if (dp->windowed()) {
         try {
             const bool force = last_tick && new_time > *last_tick;
-            if (dp->ensure_window_for_time(new_time, force, timeframe_or_m1(timeframe))) {
+            if (dp->ensure_window_for_time(new_time, force, timeframe_or_m1(_timeframe))) {
                 ticks = dp->filtered_data();
-                _np_cache_source = nullptr;
+                _tick_arrays_source = nullptr;
                 arrays = dp->get_tick_arrays(ticks);
                 last_tick = tick_time(*arrays, arrays->size() - 1);
             }
@@ -164,14 +164,14 @@ void ChartWidget::forward_candles(double step) {
     }
     if (!arrays || arrays->size() == 0) return;
     if (last_tick) new_time = std::min(new_time, *last_tick);
-    set_bars(rebuilt_bars(*dp, timeframe, new_time));
-    backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
+    set_bars(rebuilt_bars(*dp, _timeframe, new_time));
+    _backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
     const long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);
     _timeline_land_on_tick(*arrays, pos);
-    if (desk) desk->set_quote(last_close_price(), current_ask_price(), current_time());
+    if (_desk) _desk->set_quote(last_close_price(), current_ask_price(), current_time());
     _timeline_common_tail();
 
-    if (!is_master) return;
+    if (!_is_master) return;
     try {
         std::optional<DateTime> end = TimeUtils::normalize_time(dp->global_max_date());
         if (!end && detail::has_rows(dp->data())) {
@@ -181,8 +181,8 @@ void ChartWidget::forward_candles(double step) {
                 if (t && (!end || *t > *end)) end = t;
             }
         }
-        if (end && current_time() && *current_time() >= *end - std::chrono::seconds(1) && backtest_app) {
-            ChartHost* app = backtest_app;
+        if (end && current_time() && *current_time() >= *end - std::chrono::seconds(1) && _backtest_app) {
+            ChartHost* app = _backtest_app;
             QTimer::singleShot(0, this, [app] { app->_handle_training_replay_end(); });
         }
     } catch (const std::exception& e) {
@@ -191,19 +191,19 @@ void ChartWidget::forward_candles(double step) {
 }
 
 void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* data_processor) {
-    if (new_timeframe == timeframe || !data_processor) return;
+    if (new_timeframe == _timeframe || !data_processor) return;
     DataProcessor& dp = *data_processor;
     frame::FramePtr tick_data = dp.filtered_data();
     if (!detail::has_rows(tick_data) || !tick_data->has_column("datetime")) return;
-    const bool was_running = is_backtest_running;
-    const bool master = is_master;
+    const bool was_running = _is_backtest_running;
+    const bool master = _is_master;
     const int old_num_candles = std::max(cc::MIN_NUM_CANDLES, num_candles != 0 ? num_candles : RESET_NUM_CANDLES);
     const bool was_history = is_scrolled_to_history;
     std::optional<DateTime> old_view_end_time;
     if (was_history && detail::has_rows(plot_data) && plot_data->has_column("datetime"))
         old_view_end_time = detail::frame_time_at(plot_data->column("datetime"), plot_data->height() - 1);
 
-    if (master && backtest_timer) backtest_timer->stop();
+    if (master && _backtest_timer) _backtest_timer->stop();
     // A running master gets its timer back on every way out that does not commit, errors included.
     bool committed = false;
     struct Resume {
@@ -211,15 +211,15 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
         bool on;
         const bool& committed;
         ~Resume() {
-            if (on && !committed && c->backtest_timer) c->backtest_timer->start();
+            if (on && !committed && c->_backtest_timer) c->_backtest_timer->start();
         }
     } resume{this, was_running && master, committed};
 
     std::optional<DateTime> anchor = TimeUtils::normalize_time(last_reference_time());
     if (!anchor) anchor = TimeUtils::normalize_time(current_time());
-    if (!anchor) anchor = TimeUtils::normalize_time(start_date);
-    if (!master && backtest_app) {
-        const std::optional<DateTime> mt = TimeUtils::normalize_time(backtest_app->master_time());
+    if (!anchor) anchor = TimeUtils::normalize_time(_start_date);
+    if (!master && _backtest_app) {
+        const std::optional<DateTime> mt = TimeUtils::normalize_time(_backtest_app->master_time());
         if (mt) anchor = mt;
     }
     if (!anchor) return;
@@ -228,19 +228,19 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
             const bool need_context = !dp.window_has_required_context(*anchor, new_timeframe);
             if (dp.ensure_window_for_time(*anchor, need_context, new_timeframe)) {
                 tick_data = dp.filtered_data();
-                _np_cache_source = nullptr;
-                if (desk) desk->set_tick_data(tick_data);
+                _tick_arrays_source = nullptr;
+                if (_desk) _desk->set_tick_data(tick_data);
             }
         } catch (const std::exception& e) {
             _on_refresh_error(QStringLiteral("update_timeframe window"), e);
         }
     }
     if (!detail::has_rows(tick_data) || !tick_data->has_column("datetime")) return;
-    if (_np_cache_source != tick_data) {
+    if (_tick_arrays_source != tick_data) {
         _timeline_take_arrays(tick_data, dp.get_tick_arrays(tick_data));
     }
-    if (time_array.empty()) return;
-    const std::span<const int64_t> times = time_array.span();
+    if (_time_array.empty()) return;
+    const std::span<const int64_t> times = _time_array.span();
     const long long anchor_tick_idx = std::clamp<long long>(
         (long long)(std::upper_bound(times.begin(), times.end(), saturated_nanos(*anchor)) - times.begin()) - 1, 0,
         (long long)times.size() - 1);
@@ -258,33 +258,33 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     }
     committed = true;
 
-    timeframe = new_timeframe;
+    _timeframe = new_timeframe;
     num_candles = old_num_candles;
     _history_exhausted_left = false;
     _update_chart_watermark_text();
     reset_candle_cache();
     set_bars(new_data);
     _data_window_generation = dp.window_generation();
-    is_backtest_ready = true;
-    edit_cursor().land(anchor_tick_idx, bid_array[anchor_tick_idx], ask_array[anchor_tick_idx], exact_anchor);
-    if (desk) desk->set_quote(last_close_price(), current_ask_price(), current_time());
-    backtest_idx = std::max<long long>(0, bars()->height() - 1);
+    _is_backtest_ready = true;
+    edit_cursor().land(anchor_tick_idx, _bid_array[anchor_tick_idx], _ask_array[anchor_tick_idx], exact_anchor);
+    if (_desk) _desk->set_quote(last_close_price(), current_ask_price(), current_time());
+    _backtest_idx = std::max<long long>(0, bars()->height() - 1);
 
-    long long endpoint_idx = *backtest_idx;
+    long long endpoint_idx = *_backtest_idx;
     if (old_view_end_time && was_history) {
         const long long pos = detail::last_bar_at_or_before(bars(), *old_view_end_time);
-        endpoint_idx = std::clamp<long long>(pos, 0, *backtest_idx);
+        endpoint_idx = std::clamp<long long>(pos, 0, *_backtest_idx);
     }
     start_idx = std::max<long long>(0, endpoint_idx + 1 - num_candles);
-    is_scrolled_to_history = endpoint_idx < *backtest_idx;
+    is_scrolled_to_history = endpoint_idx < *_backtest_idx;
 
     _forget_candle_rows();
     _prime_incremental_replay_state(exact_anchor);
 
     _cached_y_range.reset();
     _cached_time_range.reset();
-    last_plot_update = 0;
-    _force_full_update = true;
+    _last_plot_update = 0;
+    _full_update_due = true;
     _indicator_dirty = true;
     just_changed_timeframe = true;
 
@@ -306,24 +306,24 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
             _on_refresh_error(QStringLiteral("update_position_hlines"), e);
         }
     }
-    if (master && backtest_app) {
-        backtest_app->set_master_time(exact_anchor);
-        backtest_app->set_master_speed(speed);
+    if (master && _backtest_app) {
+        _backtest_app->set_master_time(exact_anchor);
+        _backtest_app->set_master_speed(_speed);
     }
-    if (QWidget* mdi_parent = parentWidget(); mdi_parent && backtest_app) {
-        const std::vector<ChartWidget*> charts = backtest_app->charts();
+    if (QWidget* mdi_parent = parentWidget(); mdi_parent && _backtest_app) {
+        const std::vector<ChartWidget*> charts = _backtest_app->charts();
         const auto it = std::find(charts.begin(), charts.end(), this);
         if (it != charts.end()) {
-            const QString desired = QStringLiteral("Biểu đồ %1 (%2)").arg(timeframe).arg(it - charts.begin() + 1);
+            const QString desired = QStringLiteral("Biểu đồ %1 (%2)").arg(_timeframe).arg(it - charts.begin() + 1);
             if (mdi_parent->windowTitle() != desired) mdi_parent->setWindowTitle(ui_text(desired));
         }
     }
     if (was_running && master) {
-        is_backtest_running = true;
-        apply_speed(speed);
-        if (backtest_timer) backtest_timer->start();
+        _is_backtest_running = true;
+        apply_speed(_speed);
+        if (_backtest_timer) _backtest_timer->start();
     } else {
-        is_backtest_running = was_running;
+        _is_backtest_running = was_running;
     }
     QTimer::singleShot(JUST_CHANGED_TIMEFRAME_RESET_MS, this, [this] { just_changed_timeframe = false; });
 }
@@ -337,17 +337,17 @@ void ChartWidget::reset() {
         }
     };
     guarded("backtest_timer", [this] {
-        if (backtest_timer && backtest_timer->isActive()) backtest_timer->stop();
+        if (_backtest_timer && _backtest_timer->isActive()) _backtest_timer->stop();
     });
     guarded("draw_timer", [this] {
         if (_draw_timer && _draw_timer->isActive()) _draw_timer->stop();
     });
     guarded("reset_candle_cache", [this] { reset_candle_cache(); });
-    is_backtest_running = false;
-    is_backtest_ready = false;
-    backtest_idx.reset();
+    _is_backtest_running = false;
+    _is_backtest_ready = false;
+    _backtest_idx.reset();
     edit_cursor().current_time.reset();
-    auto_trading = false;
+    _auto_trading = false;
     guarded("btn_auto_trade", [this] {
         if (auto* button = qobject_cast<QAbstractButton*>(_btn_auto_trade)) {
             button->setChecked(false);
@@ -361,13 +361,13 @@ void ChartWidget::reset() {
     plot_data = nullptr;
     edit_cursor().last_processed_idx.reset();
     _forget_candle_rows();
-    _np_cache_source = nullptr;
+    _tick_arrays_source = nullptr;
     _tick_arrays = nullptr;
-    bid_array = {};
-    ask_array = {};
-    time_array = {};
-    volume_array = {};
-    step_counter = 0;
+    _bid_array = {};
+    _ask_array = {};
+    _time_array = {};
+    _volume_array = {};
+    _step_counter = 0;
     _pending_orders.clear();
     _pending_orders_changed();
     guarded("clear_all", [this] {

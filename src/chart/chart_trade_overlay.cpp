@@ -210,9 +210,9 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
     }
 
     const auto draw_trades = [&]() -> bool {
-        if (!_show_trade_history || !trading_system || trading_system->trade_history().empty()) return false;
+        if (!_show_trade_history || !_trading_system || _trading_system->trade_history().empty()) return false;
         // A snapshot: a close during the pass never changes what this pass walks.
-        const std::vector<ClosedTradeRecord> history = trading_system->trade_history();
+        const std::vector<ClosedTradeRecord> history = _trading_system->trade_history();
         std::vector<TradeRow> rows;
         for (const ClosedTradeRecord& trade : history) {
             try {
@@ -322,8 +322,8 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
     // Open positions: one marker per entry, not trimmed to the view.
     std::vector<std::optional<DateTime>> pos_times;
     std::vector<std::pair<double, bool>> pos_points;  // price, buy
-    if (trading_system) {
-        for (const PositionRecord& pos : trading_system->positions()) {
+    if (_trading_system) {
+        for (const PositionRecord& pos : _trading_system->positions()) {
             const std::optional<DateTime> time = TimeUtils::normalize_time(pos.open_time);
             const std::optional<QString> side = side_key(pos.type);
             if (!time || !pos.open_price || !side) continue;

@@ -34,7 +34,7 @@ bool shift_held() { return QGuiApplication::keyboardModifiers().testFlag(Qt::Shi
 CustomViewBox::CustomViewBox(ChartWidget* parent_widget) : plot::ViewBox(), pw(parent_widget) {}
 
 bool CustomViewBox::_tv_pan_is_blocked() const {
-    if (ChartHost* app = pw->backtest_app) {
+    if (ChartHost* app = pw->backtest_app()) {
         if (app->replay_point_mode() && app->replay_cut_chart() == pw) return true;
     }
     if (pw->dragging()) return true;
@@ -60,7 +60,7 @@ void CustomViewBox::_place_note(double x, double y) {
                                                 text);
         }
     }
-    ChartHost* app = pw->backtest_app;
+    ChartHost* app = pw->backtest_app();
     app->set_drawing_key(std::nullopt);
     app->set_drawing_mode(QStringLiteral("None"));
     app->set_drawing_mode(std::nullopt);
@@ -81,7 +81,7 @@ void CustomViewBox::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
             ev->accept();
             return;
         }
-        ChartHost* app = pw->backtest_app;
+        ChartHost* app = pw->backtest_app();
         const std::optional<QString> key = app ? app->drawing_key() : std::nullopt;
         if (key && !key->isEmpty()) {
             const QString lower = key->toLower();
@@ -120,7 +120,7 @@ void CustomViewBox::mouseMoveEvent(QGraphicsSceneMouseEvent* ev) {
 void CustomViewBox::mouseDragEvent(plot::MouseDragEvent* ev, std::optional<int> axis) {
     if (axis || ev->button() != Qt::LeftButton) {
         plot::ViewBox::mouseDragEvent(ev, axis);
-        if (ev->isFinish() && pw->is_backtest_running)
+        if (ev->isFinish() && pw->is_backtest_running())
             QTimer::singleShot(0, pw, [c = pw] { c->_tv_restore_running_replay_view(); });
         return;
     }
@@ -166,7 +166,7 @@ void CustomViewBox::mouseDragEvent(plot::MouseDragEvent* ev, std::optional<int> 
             if (detail::has_rows(pw->plot_data)) {
                 pw->update_plot(true);
                 const std::optional<DateTime> new_end = last_time(pw->plot_data);
-                if ((!old_end || new_end != old_end) && !pw->is_backtest_running && new_end)
+                if ((!old_end || new_end != old_end) && !pw->is_backtest_running() && new_end)
                     emit pw->endTimeChanged(QVariant::fromValue(*new_end));
             }
             _legacy_pan_last_render = now;
@@ -178,7 +178,7 @@ void CustomViewBox::mouseDragEvent(plot::MouseDragEvent* ev, std::optional<int> 
 
 void CustomViewBox::_finish_pan() {
     const long long req = _legacy_pan_pending_older;
-    if (req > 0 && pw->start_idx <= 0 && !pw->is_backtest_running) {
+    if (req > 0 && pw->start_idx <= 0 && !pw->is_backtest_running()) {
         std::optional<DateTime> old_anchor;
         try {
             old_anchor = TimeUtils::normalize_time(pw->current_time());
@@ -210,7 +210,7 @@ void CustomViewBox::_finish_pan() {
     pw->is_scrolling = false;
     _legacy_pan_residual = 0.0;
     _legacy_pan_pending_older = 0;
-    if (pw->is_backtest_running) QTimer::singleShot(0, pw, [c = pw] { c->_tv_restore_running_replay_view(); });
+    if (pw->is_backtest_running()) QTimer::singleShot(0, pw, [c = pw] { c->_tv_restore_running_replay_view(); });
 }
 
 }  // namespace tessaro

@@ -75,12 +75,12 @@ std::pair<double, double> ChartWidget::_tv_x_range_for_plot() const {
 
 frame::FramePtr ChartWidget::_tv_get_visible_data_fast() {
     if (!has_rows(bars())) {
-        DataProcessor* processor = backtest_app ? backtest_app->data_processor() : nullptr;
+        DataProcessor* processor = _backtest_app ? _backtest_app->data_processor() : nullptr;
         return processor ? DataProcessor::EMPTY_DF() : frame::Frame::empty({});
     }
     const long long total = bars()->height();
     const long long num = std::max<long long>(num_candles, MIN_FAST_SLICE);
-    const long long limit = backtest_idx ? std::min(total, std::max(*backtest_idx + 1, 0LL)) : total;
+    const long long limit = _backtest_idx ? std::min(total, std::max(*_backtest_idx + 1, 0LL)) : total;
     start_idx = std::max(0LL, std::min(start_idx, std::max(limit - num, 0LL)));
     const long long end = std::min(start_idx + num, limit);
     if (end <= start_idx) return bars()->slice(0, 0);
@@ -160,7 +160,7 @@ void ChartWidget::_tv_set_num_candles_right_anchored(int new_num, std::optional<
     const int n = std::max(cc::MIN_NUM_CANDLES, std::min(new_num, cc::MAX_NUM_CANDLES));
     long long endpoint = endpoint_global.value_or(_tv_visible_end_global());
     const long long start = endpoint - n + 1;
-    if (start < 0 && !is_backtest_running) {
+    if (start < 0 && !_is_backtest_running) {
         const long long need = std::max({-start + n, 2LL * n, MIN_HISTORY_REQUEST});
         std::optional<DateTime> anchor;
         try {

@@ -58,8 +58,8 @@ frame::FramePtr ChartWidget::get_visible_data() {
     const long long total = bars()->height();
     const long long n = num_candles;
     start_idx = std::max(0LL, std::min(start_idx, std::max(0LL, total - n)));
-    if (backtest_idx) {
-        const long long cap = std::max(0LL, *backtest_idx + 1 - n);
+    if (_backtest_idx) {
+        const long long cap = std::max(0LL, *_backtest_idx + 1 - n);
         if (start_idx > cap) start_idx = cap;
     }
     const long long end = std::min(start_idx + n, total);
@@ -120,8 +120,8 @@ bool ChartWidget::is_data_valid(const frame::FramePtr& given) {
 void ChartWidget::initialize_plot_data() {
     if (!bars() || bars()->height() == 0) return;
     const frame::Column& times = bars()->column("datetime");
-    const int64_t from = times.type().is_datetime() ? micros_to_unit(start_date.micros(), times.type().unit)
-                                                    : start_date.micros();
+    const int64_t from = times.type().is_datetime() ? micros_to_unit(_start_date.micros(), times.type().unit)
+                                                    : _start_date.micros();
     std::vector<uint8_t> mask(size_t(times.size()), 0);
     const auto values = times.type().is_datetime() || times.type().id == frame::TypeId::Int64
                             ? times.i64()

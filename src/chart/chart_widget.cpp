@@ -25,34 +25,34 @@ const QString SETTINGS = QStringLiteral("Settings");
 }  // namespace
 
 void ChartWidget::set_desk(TradingDesk* desk_) {
-    desk = desk_;
-    trading_system = desk_ ? &desk_->engine() : nullptr;
+    _desk = desk_;
+    _trading_system = desk_ ? &desk_->engine() : nullptr;
 }
 
 ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QString timeframe, TradingDesk* desk_,
                          ChartHost* backtest_app, QWidget* parent)
     : QWidget(parent),
       _bars(std::move(initial_bars)),
-      start_date(start_date),
-      timeframe(std::move(timeframe)),
-      desk(desk_),
-      trading_system(desk_ ? &desk_->engine() : nullptr),
-      backtest_app(backtest_app),
       num_candles(cc::DEFAULT_NUM_CANDLES),
       _tv_right_margin_px(cc::RIGHT_MARGIN_PX),
       _adjust_cooldown(cc::ADJUST_COOLDOWN_MS),
       _tv_right_margin_min_px(cc::RIGHT_MARGIN_MIN_PX),
       _tv_right_margin_max_ratio(cc::RIGHT_MARGIN_MAX_RATIO),
-      speed(cc::DEFAULT_SPEED),
-      plot_update_interval(cc::PLOT_UPDATE_INTERVAL_MS),
-      original_plot_interval(plot_update_interval),
       ema_alpha(cc::EMA_ALPHA),
       high_load_threshold(cc::HIGH_LOAD_THRESHOLD_MS),
       high_interval(cc::HIGH_INTERVAL_MS),
-      low_load_threshold(cc::LOW_LOAD_THRESHOLD_MS) {
+      low_load_threshold(cc::LOW_LOAD_THRESHOLD_MS),
+      _start_date(start_date),
+      _timeframe(std::move(timeframe)),
+      _desk(desk_),
+      _trading_system(desk_ ? &desk_->engine() : nullptr),
+      _backtest_app(backtest_app),
+      _speed(cc::DEFAULT_SPEED),
+      _plot_update_interval(cc::PLOT_UPDATE_INTERVAL_MS),
+      _original_plot_interval(_plot_update_interval) {
     DataProcessor* processor = backtest_app ? backtest_app->data_processor() : nullptr;
     _data_window_generation = processor ? processor->window_generation() : 0;
-    if (trading_system) asset = trading_system->symbol;
+    if (_trading_system) asset = _trading_system->symbol;
 
     // Only the shared settings object is read: a chart never looks for a settings file of its own.
     _cached_config = backtest_app ? backtest_app->config() : nullptr;
@@ -72,11 +72,11 @@ ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QStr
     _hide_labels_axes = config.getboolean(SETTINGS, QStringLiteral("hide_labels_axes"), false);
     _show_sessions = config.getboolean(SETTINGS, QStringLiteral("show_sessions"), false);
 
-    backtest_timer = new QTimer(this);
-    backtest_timer->setSingleShot(false);
+    _backtest_timer = new QTimer(this);
+    _backtest_timer->setSingleShot(false);
     // At the fastest levels a coarse timer would stretch every 1 ms interval.
-    backtest_timer->setTimerType(Qt::PreciseTimer);
-    connect(backtest_timer, &QTimer::timeout, this, [this] { _on_backtest_timer(); });
+    _backtest_timer->setTimerType(Qt::PreciseTimer);
+    connect(_backtest_timer, &QTimer::timeout, this, [this] { _on_backtest_timer(); });
     _draw_timer = new QTimer(this);
     _draw_timer->setSingleShot(true);
     _draw_timer->setInterval(cc::DRAW_TIMER_MS);
@@ -88,7 +88,7 @@ ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QStr
 
     _indicator_manager = backtest_app ? backtest_app->make_indicator_manager(this)
                                      : std::make_unique<IndicatorManager>(this);
-    if (desk) desk->set_chart(this);
+    if (_desk) _desk->set_chart(this);
 
     setup_ui();
 
@@ -117,8 +117,8 @@ int ChartWidget::_read_grid_spacing() const {
 long long ChartWidget::_tv_current_end_global() const {
     if (!bars() || bars()->height() == 0) return 0;
     const long long last = bars()->height() - 1;
-    if (!backtest_idx) return last;
-    return std::clamp<long long>(*backtest_idx, 0, last);
+    if (!_backtest_idx) return last;
+    return std::clamp<long long>(*_backtest_idx, 0, last);
 }
 
 long long ChartWidget::_tv_visible_end_global() const {

@@ -143,7 +143,7 @@ public:
     void follow_master(const std::optional<DateTime>& master_time, const std::optional<int>& master_speed) {
         if (master_time && master_time->micros() < _defer_until_micros) [[likely]] {
             _deferred_to_micros = master_time->micros();
-            ++step_counter;
+            ++_step_counter;
             return;
         }
         advance_backtest(master_time, master_speed);
@@ -261,7 +261,7 @@ public:
     // ---- TradingChart ----
     void set_need_refresh_positions(bool value) override { _need_refresh_positions = value; }
     void set_need_refresh_trades(bool value) override { _need_refresh_trades = value; }
-    bool skip_ui_update() const override { return skip_ui_update_; }
+    bool skip_ui_update() const override { return _skip_ui_update; }
     void count_skip_mode_order_opened() override { ++_skip_mode_orders_opened; }
     void count_skip_mode_order_closed() override { ++_skip_mode_orders_closed; }
     QObject* timer_context() override { return this; }
@@ -319,7 +319,7 @@ public:
         _stop_deferring();
         // The master's cursor moved other than by its step (a jump, a seek, a reset): the
         // followers' next step must see where it went.
-        if (is_master) _stop_followers_deferring();
+        if (_is_master) _stop_followers_deferring();
         return _cursor;
     }
     const std::optional<long long>& tick_idx() const { return cursor().tick_idx; }
@@ -360,14 +360,7 @@ private:
     void _build_bars();
 
 public:
-    DateTime start_date;
-    QString timeframe;
-    // The trading desk the chart trades and quotes through, and its engine to read (both null
-    // without one); set together by the constructor and set_desk.
-    TradingDesk* desk = nullptr;
-    const TradingSystem* trading_system = nullptr;
     void set_desk(TradingDesk* desk);
-    ChartHost* backtest_app;
     long long _data_window_generation = 0;
     std::optional<QString> asset;
     // The host's settings object, or the chart's own empty one.
@@ -380,8 +373,6 @@ public:
     PriceAxis* price_axis = nullptr;
     FixedGridItem* fixed_grid() const { return _fixed_grid; }
     const Theme* current_theme = nullptr;  // none before the first apply_chart_theme
-    // Set by the main window after creation.
-    bool is_master = false;
     QDoubleSpinBox* lot_size_input() const { return _lot_size_input; }
     void set_lot_size_input(QDoubleSpinBox* input) { _lot_size_input = input; }
     QWidget* btn_auto_trade() const { return _btn_auto_trade; }
@@ -439,13 +430,6 @@ private:
 public:
 
     // ---- replay state ----
-    std::optional<long long> backtest_idx;
-    bool is_backtest_running = false;
-    bool is_backtest_ready = false;
-    int speed;
-    bool auto_trading = false;
-    bool skip_ui_update_ = false;
-    std::optional<DateTime> last_candle_start;
     // When the skip mode started, on the wall clock and in the replay.
     const std::optional<DateTime>& skip_start_real_time() const { return _skip_start_real_time; }
     const std::optional<DateTime>& skip_start_backtest_time() const { return _skip_start_backtest_time; }
@@ -467,20 +451,9 @@ public:
     const QPointer<QLabel>& lbl_equity() const { return _lbl_equity; }
 
     // ---- replay engine (chart_replay*.cpp) ----
-    long long step_counter = 0;
-    // The tick arrays of `_np_cache_source` (shared with the data processor, never copied).
-    frame::FramePtr _np_cache_source;  // compared by identity
-    TickArraysPtr _tick_arrays;
-    frame::SharedArray<int64_t> time_array;  // nanoseconds, NOT_A_TIME where missing
-    frame::SharedArray<double> bid_array, ask_array, volume_array;
     long long replay_synced_row_count() const { return _replay_synced_row_count; }
     // The end-of-data handler is queued once per arrival at the end of the data.
     bool replay_end_queued() const { return _replay_end_queued; }
-    // Counts for the benchmarks: candle rows built from ticks, redraws by the step, master steps
-    // that took the quiet way.
-    long long replay_build_count = 0;
-    long long replay_redraw_count = 0;
-    long long replay_quiet_step_count = 0;
 
 private:
     // The candle length of `_candle_timeframe` (replay_candle_length_micros), looked up again
@@ -506,8 +479,6 @@ private:
 
 public:
 
-    // Wall time one skip-mode timeout may spend on steps; 0: one step per timeout.
-    double replay_batch_budget_ms = REPLAY_BATCH_BUDGET_MS;
     // Replay start, pause and speed.
     void start_backtest(int speed);
     void pause_backtest() override;
@@ -515,7 +486,7 @@ public:
     // it changes.
     void apply_speed(std::optional<int> speed = std::nullopt);
     void update_speed(int speed) { apply_speed(speed); }
-    void apply_auto_trading_state(bool state) { auto_trading = state; }
+    void apply_auto_trading_state(bool state) { _auto_trading = state; }
     // The positions table and account bar of the master, at most every 0.12 s and 0.25 s.
     void _refresh_trade_ui_throttled(bool force = false);
     // The pending orders' trigger pass of a step (chart_pending_orders.cpp) and the custom
@@ -539,10 +510,6 @@ public:
     void _update_skip_progress_ui();
 
     // ---- adaptive redraw of the replay step (ms) ----
-    double last_plot_update = 0;
-    int plot_update_interval;
-    int original_plot_interval;
-    double tick_duration_avg = 0.0;
 
 private:
     double ema_alpha;
@@ -561,9 +528,6 @@ public:
         _cached_y_range.reset();
         _cached_time_range.reset();
     }
-    bool _force_full_update = false;
-    bool _candles_initialized = false;
-    bool _indicator_dirty = true;
     bool need_refresh_positions() const { return _need_refresh_positions; }
     bool need_refresh_trades() const { return _need_refresh_trades; }
 
@@ -692,7 +656,6 @@ public:
                                                                                       double view_x);
 
     // ---- timers (children of the widget; none started here) ----
-    QTimer* backtest_timer = nullptr;
     QTimer* draw_timer() const { return _draw_timer; }
     QTimer* tv_nav_full_timer() const { return _tv_nav_full_timer; }
 
@@ -930,6 +893,78 @@ public slots:
     void update_sl_tp_lines() override;
     void update_trailing_sl_lines_only() override;
 
+public:
+    // ---- the replay step's state: readers and named members ----
+    // The date the replay starts from, and the timeframe code of the bars.
+    DateTime start_date() const { return _start_date; }
+    void set_start_date(DateTime start) { _start_date = start; }
+    const QString& timeframe() const { return _timeframe; }
+    // The caller has given the chart bars of another timeframe: the replay step takes the new
+    // candle length at its next tick (update_timeframe is the whole switch).
+    void set_timeframe(QString timeframe) { _timeframe = std::move(timeframe); }
+    // The trading desk and its engine (set_desk sets both), and the host the chart calls back.
+    TradingDesk* desk() const { return _desk; }
+    const TradingSystem* trading_system() const { return _trading_system; }
+    ChartHost* backtest_app() const { return _backtest_app; }
+    void set_backtest_app(ChartHost* host) { _backtest_app = host; }
+    // The master drives the replay clock and its followers; the main window decides which.
+    bool is_master() const { return _is_master; }
+    void set_master(bool master) { _is_master = master; }
+    // The bar the replay stands on; none: no replay bar.
+    const std::optional<long long>& backtest_idx() const { return _backtest_idx; }
+    void set_replay_bar(std::optional<long long> bar) { _backtest_idx = bar; }
+    bool is_backtest_running() const { return _is_backtest_running; }
+    // The replay counted as running or stopped as it stands: no timer is touched and nobody is
+    // told (start_backtest and pause_backtest are the replay's own ways).
+    void mark_backtest_running(bool running) { _is_backtest_running = running; }
+    bool is_backtest_ready() const { return _is_backtest_ready; }
+    void set_backtest_ready(bool ready) { _is_backtest_ready = ready; }
+    int speed() const { return _speed; }
+    // The level as given, unclamped, with no timer paced (apply_speed clamps and paces).
+    void set_speed(int level) { _speed = level; }
+    bool auto_trading() const { return _auto_trading; }
+    void set_skip_ui_update(bool skip) { _skip_ui_update = skip; }
+    const std::optional<DateTime>& last_candle_start() const { return _last_candle_start; }
+    // Steps made by this chart, deferred ones included.
+    long long step_counter() const { return _step_counter; }
+    // The tick arrays and the frame they were taken from.
+    const frame::FramePtr& tick_arrays_source() const { return _tick_arrays_source; }
+    const TickArraysPtr& tick_arrays() const { return _tick_arrays; }
+    const frame::SharedArray<int64_t>& time_array() const { return _time_array; }
+    const frame::SharedArray<double>& bid_array() const { return _bid_array; }
+    const frame::SharedArray<double>& volume_array() const { return _volume_array; }
+    // The data processor's ticks moved: the next step takes the arrays again.
+    void mark_tick_arrays_stale() { _tick_arrays_source = nullptr; }
+    long long replay_build_count() const { return _replay_build_count; }
+    long long replay_redraw_count() const { return _replay_redraw_count; }
+    long long replay_quiet_step_count() const { return _replay_quiet_step_count; }
+    void set_replay_batch_budget_ms(double budget_ms) { _replay_batch_budget_ms = budget_ms; }
+    // The adaptive redraw: when the step drew last, its interval now and at rest, and the
+    // average step time it follows.
+    double last_plot_update() const { return _last_plot_update; }
+    int plot_update_interval() const { return _plot_update_interval; }
+    int original_plot_interval() const { return _original_plot_interval; }
+    double tick_duration_avg() const { return _tick_duration_avg; }
+    // The step's next redraw is due at once, whenever it drew last.
+    void mark_redraw_due() { _last_plot_update = 0; }
+    // Requests of the next refresh: a full redraw, the indicators recomputed.
+    bool full_update_due() const { return _full_update_due; }
+    void mark_full_update_due() { _full_update_due = true; }
+    bool indicator_dirty() const { return _indicator_dirty; }
+    void mark_indicators_dirty() { _indicator_dirty = true; }
+    bool candles_initialized() const { return _candles_initialized; }
+    QTimer* backtest_timer() const { return _backtest_timer; }
+
+protected:
+    // Hooks of the tests' chart subclasses, which stand in for the step and the refresh.
+    void _set_step_counter(long long steps) { _step_counter = steps; }
+    void _count_quiet_step() { ++_replay_quiet_step_count; }
+    void _set_last_plot_update(double ms) { _last_plot_update = ms; }
+    void _set_plot_update_interval(int ms) { _plot_update_interval = ms; }
+    void _clear_full_update_due() { _full_update_due = false; }
+    void _clear_indicator_dirty() { _indicator_dirty = false; }
+    void _clear_candles_initialized() { _candles_initialized = false; }
+
 private:
     // ---- state read through the accessors above ----
     QString _candle_up;
@@ -1033,7 +1068,7 @@ private:
     // ---- members only the chart itself and its replay engine call ----
     void _apply_chart_watermark_theme();
     void _update_chart_watermark_text();
-    void reset_candle_cache() { last_candle_start.reset(); }
+    void reset_candle_cache() { _last_candle_start.reset(); }
     virtual void init_crosshair();
     virtual void _tv_finish_navigation_refresh();
     void _update_volume(const std::vector<double>& volumes, const std::vector<int64_t>& x,
@@ -1047,7 +1082,7 @@ private:
     }
     // The replay timer's timeout. Outside skip mode it runs the steps due by the time elapsed since
     // the pace was set, so that a late timer or a long redraw costs no steps: those due within
-    // the last REPLAY_CATCH_UP_WINDOW_MS are made up, in runs of at most `replay_batch_budget_ms`
+    // the last REPLAY_CATCH_UP_WINDOW_MS are made up, in runs of at most `_replay_batch_budget_ms`
     // of wall time a timeout; in skip mode it runs steps until that budget is spent, then yields
     // to the event loop. Between two steps it delivers what a step posted, as the event loop would
     // between two timeouts, and it stops at once when the replay is paused or its pace changes.
@@ -1091,6 +1126,48 @@ private:
     void _schedule_position_overlays();
 
     std::unique_ptr<ini::IniFile> _own_config;
+
+private:
+    // ---- the replay step's state ----
+    DateTime _start_date;
+    QString _timeframe;
+    // The trading desk the chart trades and quotes through, and its engine to read (both null
+    // without one); set together by the constructor and set_desk.
+    TradingDesk* _desk = nullptr;
+    const TradingSystem* _trading_system = nullptr;
+    ChartHost* _backtest_app;
+    // Set by the main window after creation.
+    bool _is_master = false;
+    std::optional<long long> _backtest_idx;
+    bool _is_backtest_running = false;
+    bool _is_backtest_ready = false;
+    int _speed;
+    bool _auto_trading = false;
+    bool _skip_ui_update = false;
+    std::optional<DateTime> _last_candle_start;
+    long long _step_counter = 0;
+    // The tick arrays of `_tick_arrays_source` (shared with the data processor, never copied).
+    frame::FramePtr _tick_arrays_source;  // compared by identity
+    TickArraysPtr _tick_arrays;
+    frame::SharedArray<int64_t> _time_array;  // nanoseconds, NOT_A_TIME where missing
+    frame::SharedArray<double> _bid_array, _ask_array, _volume_array;
+    // Counts for the benchmarks: candle rows built from ticks, redraws by the step, master steps
+    // that took the quiet way.
+    long long _replay_build_count = 0;
+    long long _replay_redraw_count = 0;
+    long long _replay_quiet_step_count = 0;
+    // Wall time one skip-mode timeout may spend on steps; 0: one step per timeout.
+    double _replay_batch_budget_ms = REPLAY_BATCH_BUDGET_MS;
+    // The adaptive redraw of the replay step (ms).
+    double _last_plot_update = 0;
+    int _plot_update_interval;
+    int _original_plot_interval;
+    double _tick_duration_avg = 0.0;
+    // Refresh requests.
+    bool _full_update_due = false;
+    bool _candles_initialized = false;
+    bool _indicator_dirty = true;
+    QTimer* _backtest_timer = nullptr;
 };
 
 namespace detail {

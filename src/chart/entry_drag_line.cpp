@@ -42,7 +42,7 @@ void schedule_sl_tp_rebuild(ChartWidget* chart) {
 
 EntryDragLine::Side EntryDragLine::_side_of(int pos_idx, const ChartWidget* chart_widget) {
     if (pos_idx < 0) return {std::nullopt, plot::makeColor(cc::NO_POSITION_LINE_RGBA)};
-    const TradingSystem* engine = chart_widget ? chart_widget->trading_system : nullptr;
+    const TradingSystem* engine = chart_widget ? chart_widget->trading_system() : nullptr;
     if (!detail::is_position_index(engine, pos_idx))
         throw Error(QStringLiteral("pos_idx %1 vượt quá số positions hiện có").arg(pos_idx));
     const bool buy = is_buy_record(engine->positions()[size_t(pos_idx)]);
@@ -84,7 +84,7 @@ void EntryDragLine::_update_tag_pixel_offset() {
 void EntryDragLine::hoverEnterEvent(QGraphicsSceneHoverEvent* ev) {
     setPen(plot::makePen(base_color.lighter(cc::ENTRY_HOVER_LIGHTER), cc::ENTRY_HOVER_PEN_WIDTH, Qt::DashLine));
     // A negative index is no position (never the last one).
-    const TradingSystem* engine = chart->trading_system;
+    const TradingSystem* engine = chart->trading_system();
     if (!detail::is_position_index(engine, pos_idx)) {
         InfiniteLine::hoverEnterEvent(ev);
         return;
@@ -113,7 +113,7 @@ void EntryDragLine::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
     }
     if (label_group) label_group->hide();
     // The drag writes to this trade wherever the list has moved it by the release.
-    const TradingSystem* engine = chart->trading_system;
+    const TradingSystem* engine = chart->trading_system();
     _drag_trade_id = detail::is_position_index(engine, pos_idx) ? engine->positions()[size_t(pos_idx)].trade_id
                                                                 : std::nullopt;
     chart->_begin_sl_tp_drag_slowdown();
@@ -149,12 +149,12 @@ void EntryDragLine::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* ev) {
         InfiniteLine::mouseDoubleClickEvent(ev);
         return;
     }
-    if (detail::is_position_index(chart->trading_system, pos_idx)) chart->_handle_entry_double_click(pos_idx);
+    if (detail::is_position_index(chart->trading_system(), pos_idx)) chart->_handle_entry_double_click(pos_idx);
     ev->accept();
 }
 
 const PositionRecord* EntryDragLine::_drag_position() const {
-    const TradingSystem* engine = chart->trading_system;
+    const TradingSystem* engine = chart->trading_system();
     if (!engine) return nullptr;
     const PositionRecord* found = nullptr;
     if (_drag_trade_id) {
@@ -178,11 +178,11 @@ EntryDragLine::DragPoint EntryDragLine::_drag_point(const PositionRecord& pos, d
 
 std::optional<double> EntryDragLine::_safe_stop_price(const PositionRecord& pos, const QString& kind, double pl) {
     if (kind != KIND_SL) return std::nullopt;
-    ChartHost* host = chart->backtest_app;
+    ChartHost* host = chart->backtest_app();
     if (!host || !host->level_based_training()) return std::nullopt;
     if (host->fund_challenge_enabled()) return std::nullopt;
     if (!pos.initial_risk_usd) return std::nullopt;
-    const TradingSystem* engine = chart->trading_system;
+    const TradingSystem* engine = chart->trading_system();
     const double equity =
         engine && engine->last_equity_info() ? engine->last_equity_info()->equity.value_or(0.0) : 0.0;
     if (!(equity > 0)) return std::nullopt;
@@ -213,8 +213,8 @@ void EntryDragLine::_update_temp_line(QGraphicsSceneMouseEvent* ev) {
     std::optional<QString> warning;
     if (const auto safe = _safe_stop_price(*pos, point.kind, chart->_pl_at_price(*pos, price))) {
         price = *safe;
-        CurrencyConverter* converter = chart->backtest_app ? chart->backtest_app->converter() : nullptr;
-        if (!converter && chart->trading_system) converter = chart->trading_system->converter.get();
+        CurrencyConverter* converter = chart->backtest_app() ? chart->backtest_app()->converter() : nullptr;
+        if (!converter && chart->trading_system()) converter = chart->trading_system()->converter.get();
         const double risk = *pos->initial_risk_usd;
         const QString risk_text = converter ? converter->format(risk) : detail::fixed_price_text(risk, 2);
         const QString safe_text = detail::fixed_price_text(price, cc::SAFE_PRICE_DECIMALS);
@@ -229,7 +229,7 @@ void EntryDragLine::_update_temp_line(QGraphicsSceneMouseEvent* ev) {
     }
     if (temp_axis_label) {
         temp_axis_label->setText(
-            ui_text(detail::fixed_price_text(price, detail::symbol_price_decimals(chart->trading_system))));
+            ui_text(detail::fixed_price_text(price, detail::symbol_price_decimals(chart->trading_system()))));
         temp_axis_label->_bg_color = point.color;
         temp_axis_label->update();
         _place_temp_tag(price);
@@ -247,23 +247,23 @@ void EntryDragLine::_update_temp_line(QGraphicsSceneMouseEvent* ev) {
     }
 
     chart->update_sl_tp_tooltip(price, pl, ratio, warning, point.kind);
-    chart->set_level_drag(point.kind, int(pos - chart->trading_system->positions().data()));
+    chart->set_level_drag(point.kind, int(pos - chart->trading_system()->positions().data()));
 }
 
 void EntryDragLine::_finalize_sl_tp(QGraphicsSceneMouseEvent* ev) {
     // A position closed during the drag takes no level, and no other position takes it either.
     if (const PositionRecord* pos = _drag_position()) {
         double final_price = round_to_places(chart->candle_plot->getViewBox()->mapSceneToView(ev->scenePos()).y(),
-                                             chart->trading_system->price_decimals);
+                                             chart->trading_system()->price_decimals);
         const DragPoint point = _drag_point(*pos, final_price);
         if (const auto safe = _safe_stop_price(*pos, point.kind, chart->_pl_at_price(*pos, final_price)))
             final_price = *safe;
         // The engine's stop checks run on this thread between events, so no lock is taken.
-        const long long idx = pos - chart->trading_system->positions().data();
+        const long long idx = pos - chart->trading_system()->positions().data();
         if (point.kind == KIND_SL)
-            chart->desk->set_stop_loss(idx, final_price);
+            chart->desk()->set_stop_loss(idx, final_price);
         else
-            chart->desk->set_take_profit(idx, final_price);
+            chart->desk()->set_take_profit(idx, final_price);
     }
     chart->_hide_sl_tp_hover_card();
     chart->set_level_drag(std::nullopt, std::nullopt);

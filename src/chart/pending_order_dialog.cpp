@@ -91,9 +91,9 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     setWindowTitle(ui_text(kind == Kind::Oco ? QStringLiteral("Đặt lệnh OCO") : QStringLiteral("Đặt lệnh ") + order_type));
     auto* layout = new QVBoxLayout;
 
-    ChartHost* host = chart->backtest_app;
+    ChartHost* host = chart->backtest_app();
     _converter = host ? host->converter() : nullptr;
-    if (!_converter && chart->trading_system) _converter = chart->trading_system->converter.get();
+    if (!_converter && chart->trading_system()) _converter = chart->trading_system()->converter.get();
     if (!_converter) {
         _own_converter = std::make_unique<CurrencyConverter>(host ? host->config() : nullptr);
         _converter = _own_converter.get();
@@ -224,8 +224,8 @@ void PendingOrderDialog::confirm() {
 // ---- the chart's side ----
 
 double ChartWidget::price_tick_size() const {
-    if (trading_system && trading_system->config) {
-        const double tick = trading_system->config->tick_size;
+    if (_trading_system && _trading_system->config) {
+        const double tick = _trading_system->config->tick_size;
         if (std::isfinite(tick) && tick > 0) return tick;
     }
     return 0.01;
@@ -257,10 +257,10 @@ void ChartWidget::show_oco_dialog(double price) { run_dialog(this, PendingOrderD
 
 void ChartWidget::show_order_menu(double, double y) {
     ++_order_menu_requests;
-    if (!bars() || !backtest_idx) return;
+    if (!bars() || !_backtest_idx) return;
     std::optional<double> current_price;
     try {
-        current_price = detail::bar_value(*bars(), "close", *backtest_idx);
+        current_price = detail::bar_value(*bars(), "close", *_backtest_idx);
     } catch (const std::exception&) {
         log_caught_failure("ChartWidget::show_order_menu");
         return;

@@ -38,8 +38,8 @@ const char* TITLE_STYLE =
     "border-bottom: 1px solid palette(mid); border-top-left-radius: 12px; border-top-right-radius: 12px; }";
 
 QString money_text(const ChartWidget& chart, double amount) {
-    CurrencyConverter* converter = chart.backtest_app ? chart.backtest_app->converter() : nullptr;
-    if (!converter && chart.trading_system) converter = chart.trading_system->converter.get();
+    CurrencyConverter* converter = chart.backtest_app() ? chart.backtest_app()->converter() : nullptr;
+    if (!converter && chart.trading_system()) converter = chart.trading_system()->converter.get();
     return converter ? converter->format(amount) : QStringLiteral("$") + fixed_point_text(amount, 2);
 }
 
@@ -112,7 +112,7 @@ QString skip_mode_time_line(std::optional<DateTime> current, std::optional<DateT
 
 void ChartWidget::_open_skip_progress_popup() {
     if (_skip_progress_dialog && _skip_progress_dialog->isVisible()) return;
-    if (!backtest_app) return;
+    if (!_backtest_app) return;
     _skip_mode_orders_opened = 0;
     _skip_mode_orders_closed = 0;
     // A replaced popup and its timer go now; the popup is the chart's child window, so it
@@ -126,7 +126,7 @@ void ChartWidget::_open_skip_progress_popup() {
     _lbl_equity = popup->lbl_equity;
     _lbl_equity->setText(ui_text(QStringLiteral("Equity: ") + money_text(*this, 0.0)));
     connect(popup->close_button, &QPushButton::clicked, this, [this] { _close_skip_progress_popup(); });
-    QWidget* host_widget = backtest_app->main_widget();
+    QWidget* host_widget = _backtest_app->main_widget();
     QScreen* screen = host_widget && host_widget->screen() ? host_widget->screen()
                                                            : (this->screen() ? this->screen() : QGuiApplication::primaryScreen());
     if (screen) {
@@ -158,7 +158,7 @@ void ChartWidget::_update_skip_progress_ui() {
     if (!_skip_progress_dialog || !_skip_progress_dialog->isVisible()) return;
     const double real_s =
         _skip_start_real_time ? DateTime::seconds_between(program_clock().now(), *_skip_start_real_time) : 0.0;
-    const double balance = trading_system ? trading_system->account_balance : 0.0;
+    const double balance = _trading_system ? _trading_system->account_balance : 0.0;
     if (_lbl_time) _lbl_time->setText(ui_text(skip_mode_time_line(current_time(), _skip_start_backtest_time, real_s)));
     if (_lbl_orders)
         _lbl_orders->setText(ui_text(

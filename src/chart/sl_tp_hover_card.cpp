@@ -159,7 +159,7 @@ std::optional<QPoint> hover_card_position(QPoint mouse, QSize widget, QSize card
 }  // namespace detail
 
 QString ChartWidget::_format_sl_tp_hover_price(double price) const {
-    const double tick = trading_system && trading_system->config ? trading_system->config->tick_size : 0.01;
+    const double tick = _trading_system && _trading_system->config ? _trading_system->config->tick_size : 0.01;
     return detail::grouped_price_text(price, detail::hover_price_decimals(tick));
 }
 
@@ -184,7 +184,7 @@ void ChartWidget::update_sl_tp_tooltip(double y, double pl_at_cursor, std::optio
     if (kind != QLatin1String("SL") && kind != QLatin1String("TP")) kind = QStringLiteral("SL/TP");
 
     std::optional<double> equity;
-    if (const std::shared_ptr<const EquityInfo> figures = trading_system ? trading_system->last_equity_info() : nullptr)
+    if (const std::shared_ptr<const EquityInfo> figures = _trading_system ? _trading_system->last_equity_info() : nullptr)
         equity = finite_number(figures->equity);
 
     detail::SlTpCardParts parts;
@@ -239,9 +239,9 @@ std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_
                                                                                       double view_x) {
     std::optional<int> nearest_idx;
     std::optional<QString> nearest_key;
-    if (!view_box || !trading_system) return {nearest_idx, nearest_key};
+    if (!view_box || !_trading_system) return {nearest_idx, nearest_key};
     double min_distance_px = cc::HOVER_REACH_PX;
-    const std::vector<PositionRecord>& positions = trading_system->positions();
+    const std::vector<PositionRecord>& positions = _trading_system->positions();
     for (size_t i = 0; i < positions.size(); ++i) {
         const PositionRecord& pos = positions[i];
         const std::pair<const char*, const std::optional<double>*> levels[] = {

@@ -133,7 +133,7 @@ void TimeAxis::mouseDragEvent(plot::MouseDragEvent* ev) {
     ChartWidget& chart = *owner;
     if (ev->isStart()) {
         _drag_start_num = chart.num_candles;
-        _drag_endpoint = chart.is_backtest_running ? chart._tv_current_end_global() : chart._tv_visible_end_global();
+        _drag_endpoint = chart.is_backtest_running() ? chart._tv_current_end_global() : chart._tv_visible_end_global();
     }
     const QPointF offset = ev->pos() - ev->buttonDownPos();
     const double dx = offset.x(), dy = offset.y();
@@ -144,12 +144,12 @@ void TimeAxis::mouseDragEvent(plot::MouseDragEvent* ev) {
     const double scaled = std::min(std::nearbyint(base * factor), double(cc::MAX_NUM_CANDLES));
     const int count = std::max(cc::MIN_NUM_CANDLES, static_cast<int>(scaled));
     const std::optional<long long> endpoint =
-        chart.is_backtest_running ? std::optional<long long>(chart._tv_current_end_global()) : _drag_endpoint;
+        chart.is_backtest_running() ? std::optional<long long>(chart._tv_current_end_global()) : _drag_endpoint;
     chart._tv_set_num_candles_right_anchored(count, endpoint, true);
     if (ev->isFinish()) {
         _drag_start_num.reset();
         _drag_endpoint.reset();
-        if (chart.is_backtest_running)
+        if (chart.is_backtest_running())
             QTimer::singleShot(0, &chart, [&chart] { chart._tv_restore_running_replay_view(); });
     }
     ev->accept();

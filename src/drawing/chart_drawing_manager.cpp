@@ -136,10 +136,10 @@ const std::vector<std::pair<QString, std::optional<int>>>& points_required() {
 
 frame::FramePtr ChartWidgetDrawingChart::plot_data() const { return _chart ? _chart->plot_data : nullptr; }
 
-bool ChartWidgetDrawingChart::has_main_window() const { return _chart && _chart->backtest_app; }
+bool ChartWidgetDrawingChart::has_main_window() const { return _chart && _chart->backtest_app(); }
 
 void ChartWidgetDrawingChart::mark_workspace_dirty() {
-    if (has_main_window()) _chart->backtest_app->mark_workspace_dirty();
+    if (has_main_window()) _chart->backtest_app()->mark_workspace_dirty();
 }
 
 std::optional<DateTime> ChartWidgetDrawingChart::replay_time() const {

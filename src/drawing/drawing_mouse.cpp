@@ -73,8 +73,8 @@ double manhattan(QPointF a, QPointF b) { return std::abs(a.x() - b.x()) + std::a
 }  // namespace
 
 bool ChartWidgetDrawingChart::replay_point_picking_here() const {
-    if (!_chart || !_chart->backtest_app) return false;
-    return _chart->backtest_app->replay_point_mode() && _chart->backtest_app->replay_cut_chart() == _chart;
+    if (!_chart || !_chart->backtest_app()) return false;
+    return _chart->backtest_app()->replay_point_mode() && _chart->backtest_app()->replay_cut_chart() == _chart;
 }
 
 // ---- routing ----

@@ -46,7 +46,7 @@ bool ChartWidgetDrawingChart::is_active_chart() const {
 }
 
 void ChartWidgetDrawingChart::end_main_window_mode() {
-    if (_chart && _chart->backtest_app) _chart->backtest_app->set_drawing_mode(QStringLiteral("None"));
+    if (_chart && _chart->backtest_app()) _chart->backtest_app()->set_drawing_mode(QStringLiteral("None"));
 }
 
 void ChartDrawingManager::remove_object(const DrawingObjectPtr& obj) {

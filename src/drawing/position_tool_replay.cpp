@@ -32,21 +32,21 @@ std::optional<double> ChartWidgetDrawingChart::last_close_price() const {
     return _chart ? _chart->last_close_price() : std::nullopt;
 }
 
-QString ChartWidgetDrawingChart::timeframe() const { return _chart ? _chart->timeframe : QString(); }
+QString ChartWidgetDrawingChart::timeframe() const { return _chart ? _chart->timeframe() : QString(); }
 
 frame::FramePtr ChartWidgetDrawingChart::data() const { return _chart ? _chart->bars() : nullptr; }
 
 frame::FramePtr ChartWidgetDrawingChart::tick_frame() const {
-    if (!_chart || !_chart->backtest_app) return nullptr;
-    DataProcessor* processor = _chart->backtest_app->data_processor();
+    if (!_chart || !_chart->backtest_app()) return nullptr;
+    DataProcessor* processor = _chart->backtest_app()->data_processor();
     return processor ? processor->filtered_data() : nullptr;
 }
 
 TickArraysPtr ChartWidgetDrawingChart::tick_arrays(const frame::FramePtr& ticks) {
     if (!_chart || !ticks) return nullptr;
-    if (_chart->_np_cache_source == ticks && _chart->_tick_arrays && !_chart->time_array.empty())
-        return _chart->_tick_arrays;
-    DataProcessor* processor = _chart->backtest_app ? _chart->backtest_app->data_processor() : nullptr;
+    if (_chart->tick_arrays_source() == ticks && _chart->tick_arrays() && !_chart->time_array().empty())
+        return _chart->tick_arrays();
+    DataProcessor* processor = _chart->backtest_app() ? _chart->backtest_app()->data_processor() : nullptr;
     if (!processor) return nullptr;
     // The data processor converts once per frame; the source and the arrays are replaced together.
     const TickArraysPtr arrays = processor->get_tick_arrays(ticks);

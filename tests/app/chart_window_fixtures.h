@@ -119,7 +119,7 @@ protected:
         }
         EXPECT_EQ(w.chart_list().size(), follower_timeframes.size() + 1);
         ChartWidget* master = w.chart_list().front();
-        master->replay_batch_budget_ms = budget_ms;
+        master->set_replay_batch_budget_ms(budget_ms);
         w.trading_desk()->restore_balance({.initial_balance = 10'000.0, .account_balance = 10'000.0, .peak_balance = 10'000.0});
         return master;
     }
@@ -134,7 +134,7 @@ protected:
 
     // A chart's timeframe, replay time and tick, then its bars (every column of every row).
     static std::string chart_state_text(const ChartWidget& chart) {
-        return chart.timeframe.toStdString() + " " +
+        return chart.timeframe().toStdString() + " " +
                (chart.current_time() ? chart.current_time()->isoformat(' ') : std::string("-")) + " tick " +
                std::to_string(chart.tick_idx().value_or(-1)) + "\n" + bars_text(chart.bars());
     }
@@ -154,8 +154,8 @@ protected:
         w.processor()->install_ticks(ticks);
         w.trading_desk()->set_tick_data(ticks);
         auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.trading_desk(), &w.chart_host(), &w);
-        chart->is_master = true;
-        chart->backtest_idx = 10;
+        chart->set_master(true);
+        chart->set_replay_bar(10);
         chart->edit_cursor().current_time = at(2024, 3, 4, 0, 10);
         w.append_chart(chart);
         chart->edit_cursor().last_close_price = bid;

@@ -100,7 +100,7 @@ protected:
         w.processor()->install_ticks(ticks);
         w.trading_desk()->set_tick_data(ticks);
         auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.trading_desk(), &w.chart_host(), &w);
-        chart->is_master = true;
+        chart->set_master(true);
         chart->edit_cursor().current_time = time;
         w.append_chart(chart);
     }
@@ -173,7 +173,7 @@ TEST_F(AccountBarTest, PausedThePositionsRowAndTheAccountBarShowTheSameOpenResul
     master->edit_cursor().current_ask_price = 1998.82;
     w.trading_desk()->set_quote(1998.52, 1998.82);
     w.account_bar_view()->update_equity_label();
-    master->is_backtest_running = true;
+    master->mark_backtest_running(true);
     master->pause_backtest();
     // 0.01 lot of 100 ounces from 2000.00 to the bid 1998.52.
     EXPECT_TRUE(w.positions_view()->table()->item(1, 7)->text().startsWith(QStringLiteral("-1.48"))) << w.positions_view()->table()->item(1, 7)->text().toStdString();
@@ -229,7 +229,7 @@ TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMa
     auto* master = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
     auto* other = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
     w.set_chart_list({other, master});
-    master->is_master = true;
+    master->set_master(true);
     master->edit_cursor().last_close_price = 2345.678;
     master->edit_cursor().current_ask_price = 2346.0;
     other->edit_cursor().last_close_price = 1.0852349;
@@ -547,8 +547,8 @@ TEST_F(AccountBarTest, MarginCallPenaltyLockForcesTheReplayToSpeedThree) {
     engine_of(*w.trading_desk()).lock_until = at(2024, 6, 1, 13);
     engine_of(*w.trading_desk()).lock_reason = QString("margin_call");
     w.update_lock_countdown();
-    EXPECT_TRUE(master->is_backtest_running);
-    EXPECT_EQ(master->speed, 3);
+    EXPECT_TRUE(master->is_backtest_running());
+    EXPECT_EQ(master->speed(), 3);
     EXPECT_EQ(w.speed_slider->value(), 3);
     EXPECT_FALSE(w.speed_slider->isEnabled());
     EXPECT_FALSE(w.run_pause_button()->isEnabled());

@@ -101,9 +101,9 @@ TEST_F(RefreshTest, FastRecutGivesUpWhereItDoesNotApply) {
     EXPECT_TRUE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
     w.processor()->mark_windowed(false);
 
-    chart->timeframe = "M3";
+    chart->set_timeframe("M3");
     EXPECT_FALSE(w._fast_resample_existing_chart_to_time(chart.get(), "M3", anchor));
-    chart->timeframe = "M5";
+    chart->set_timeframe("M5");
     const frame::FramePtr ticks = w.processor()->filtered_data();
     w.processor()->set_filtered_data(nullptr);
     EXPECT_FALSE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
@@ -119,7 +119,7 @@ TEST_F(RefreshTest, BucketWithoutTicksKeepsTheEarlierBarsAndTheArraysAreConverte
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->height(), 1);
     const int64_t builds = w.processor()->tick_array_build_count();
-    EXPECT_EQ(chart->_np_cache_source, w.processor()->filtered_data());
+    EXPECT_EQ(chart->tick_arrays_source(), w.processor()->filtered_data());
     // A single tick stamped at the bucket start makes a bar of equal prices.
     const frame::FramePtr one = w._fast_resample_existing_chart_to_time(chart.get(), "M5", at(2024, 3, 4, 10, 0));
     ASSERT_TRUE(one);
@@ -178,11 +178,11 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
         {"P1 strict challenge", [](LockingWindow& w) { w.strict = true; },
          QString::fromUtf8("Không thể cập nhật/cắt lại mốc Replay khi Challenge đang chạy."),
          QString::fromUtf8("Replay đã khóa")},
-        {"P2 level lock", [](LockingWindow& w) { w.locked = true; w.chart_list()[0]->is_backtest_running = true; },
+        {"P2 level lock", [](LockingWindow& w) { w.locked = true; w.chart_list()[0]->mark_backtest_running(true); },
          QString::fromUtf8("Mốc Replay đã khóa trong Level Training.\n\nHãy tiếp tục replay tới cuối dữ liệu hoặc "
                            "chuyển sang mã khác để chọn mốc mới."),
          QString::fromUtf8("Mốc Replay đã khóa")},
-        {"P3 running", [](LockingWindow& w) { w.chart_list()[0]->is_backtest_running = true; },
+        {"P3 running", [](LockingWindow& w) { w.chart_list()[0]->mark_backtest_running(true); },
          QString::fromUtf8("Không thể cập nhật biểu đồ!\n\nLý do: Hệ thống Replay đang chạy.\n→ Vui lòng nhấn nút "
                            "'Tạm dừng' (Pause) trước khi cập nhật."),
          QString::fromUtf8("Thông báo")},
@@ -196,7 +196,7 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
              w.tf_button_group->setExclusive(false);
              for (QAbstractButton* b : w.tf_button_group->buttons()) b->setChecked(false);
              w.tf_button_group->setExclusive(true);
-             w.chart_list()[0]->timeframe = "M3";
+             w.chart_list()[0]->set_timeframe("M3");
          },
          QString::fromUtf8("Lỗi xử lý dữ liệu: TF không hợp lệ: M3"), QString::fromUtf8("Thông báo")},
     };
@@ -206,7 +206,7 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
         const frame::FramePtr bars = chart->bars();
         const std::optional<DateTime> master = w.master_replay_time();
         row.arrange(w);
-        const bool running = chart->is_backtest_running;
+        const bool running = chart->is_backtest_running();
         w.refresh_chart_instantly(0);
         const auto texts = popup_texts(w);
         ASSERT_EQ(texts.size(), 1u) << row.name;
@@ -214,7 +214,7 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
         EXPECT_EQ(popup_title(w), row.title) << row.name;
         run_events_for(120);
         EXPECT_EQ(chart->bars(), bars) << row.name;
-        EXPECT_EQ(chart->is_backtest_running, running) << row.name;
+        EXPECT_EQ(chart->is_backtest_running(), running) << row.name;
         // A refusal after the bars were asked for leaves the master time with the bars it shows.
         EXPECT_EQ(w.master_replay_time(), master) << row.name;
         EXPECT_TRUE(w.committed.empty()) << row.name;
@@ -226,13 +226,13 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
 TEST_F(RefreshChecksTest, AwaitedLevelStartPausesTheReplayAndADeclinedQuestionEndsQuietly) {
     LockingWindow& w = locking();
     ChartWidget* chart = w.chart_list()[0];
-    chart->is_backtest_running = true;
+    chart->mark_backtest_running(true);
     w.waiting = true;
     w.lock_required = true;
     w.confirm = false;
     const frame::FramePtr bars = chart->bars();
     w.refresh_chart_instantly(0);
-    EXPECT_FALSE(chart->is_backtest_running);
+    EXPECT_FALSE(chart->is_backtest_running());
     EXPECT_TRUE(popup_texts(w).empty());
     run_events_for(120);
     EXPECT_EQ(chart->bars(), bars);
@@ -254,23 +254,23 @@ TEST_F(RefreshTest, ReuseReplacesTheBarsOfTheSameChartInTheSameWindow) {
     QMdiSubWindow* sub = window_of(chart);
     tick_timeframe(w, "M5");
     set_start(w, at(2024, 3, 5, 9, 7));
-    chart->is_backtest_running = false;
+    chart->mark_backtest_running(false);
     w.refresh_chart_instantly(0);
     run_events_for(200);  // the step and its follow-up snap
     ASSERT_EQ(w.chart_list().size(), 1u);
     EXPECT_EQ(w.chart_list()[0], chart.data());
     EXPECT_EQ(window_of(chart), sub);
     EXPECT_EQ(w.mdi_area->subWindowList().size(), 1);
-    EXPECT_EQ(chart->timeframe, "M5");
+    EXPECT_EQ(chart->timeframe(), "M5");
     EXPECT_EQ(chart->current_time(), at(2024, 3, 5, 9, 7));
     EXPECT_EQ(w.master_replay_time(), at(2024, 3, 5, 9, 7));
     EXPECT_EQ(w.master_replay_speed(), 1);
-    EXPECT_TRUE(chart->is_master);
+    EXPECT_TRUE(chart->is_master());
     EXPECT_EQ(w.focused_chart(), chart.data());
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(sub)->windowTitle(), QString::fromUtf8("Biểu đồ XAUUSD M5 (1)"));
     const frame::Column& times = chart->bars()->column("datetime");
     EXPECT_EQ(times.as_double(times.size() - 1), double(micros_to_unit(at(2024, 3, 5, 9, 5).micros(), times.type().unit)));
-    EXPECT_EQ(chart->start_idx, snap_start_index(*chart->backtest_idx, chart->num_candles));
+    EXPECT_EQ(chart->start_idx, snap_start_index(*chart->backtest_idx(), chart->num_candles));
 
     // A second refresh on the same tick frame converts no tick arrays.
     const int64_t builds = w.processor()->tick_array_build_count();
@@ -310,8 +310,8 @@ TEST_F(RefreshTest, WithoutChartsTheStepBuildsTheOneMasterWindow) {
     ASSERT_EQ(w.chart_list().size(), 2u);
     ChartWidget* built = w.chart_list()[0];
     EXPECT_NE(built, added);
-    EXPECT_TRUE(built->is_master);
-    EXPECT_FALSE(added->is_master);
+    EXPECT_TRUE(built->is_master());
+    EXPECT_FALSE(added->is_master());
     EXPECT_TRUE(window_of(built)->isMaximized());
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(built))->windowTitle(),
               QString::fromUtf8("Biểu đồ XAUUSD M1 (1)"));
@@ -386,22 +386,22 @@ TEST_F(RefreshTest, SnapFindsTheAnchorBarOnlyWhenNoneIsSetAndEndsTheWindowThere)
                         {at(2024, 4, 1), last},
                         {std::nullopt, last}};
     for (const Row& row : rows) {
-        chart->backtest_idx.reset();
+        chart->set_replay_bar(std::nullopt);
         chart->edit_cursor().current_time = row.time;
         chart->num_candles = 200;
         chart->is_scrolled_to_history = true;
         w._snap_chart_to_replay_anchor(chart, true);
-        EXPECT_EQ(chart->backtest_idx, row.expected);
+        EXPECT_EQ(chart->backtest_idx(), row.expected);
         EXPECT_EQ(chart->start_idx, std::max(0LL, row.expected + 1 - 200));
         EXPECT_FALSE(chart->is_scrolled_to_history);
         EXPECT_TRUE(chart->plot_data && chart->plot_data->height() > 0);
     }
     // A set index is kept whatever the time; 5 candles count as 10.
-    chart->backtest_idx = 900;
+    chart->set_replay_bar(900);
     chart->edit_cursor().current_time = at(2024, 3, 1);
     chart->num_candles = 5;
     w._snap_chart_to_replay_anchor(chart, false);
-    EXPECT_EQ(chart->backtest_idx, 900);
+    EXPECT_EQ(chart->backtest_idx(), 900);
     EXPECT_EQ(chart->start_idx, 891);
 }
 
@@ -422,16 +422,16 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
         EXPECT_EQ(follower->current_time(), at(2024, 3, 5, 10, 0, 45));
         const frame::Column& times = follower->bars()->column("datetime");
         // The forming bar is shown, M1 included.
-        EXPECT_EQ(DateTime::from_micros(unit_to_micros(times.i64()[*follower->backtest_idx], times.type().unit)),
+        EXPECT_EQ(DateTime::from_micros(unit_to_micros(times.i64()[*follower->backtest_idx()], times.type().unit)),
                   at(2024, 3, 5, 10));
-        EXPECT_EQ(*follower->backtest_idx, times.size() - 1);
+        EXPECT_EQ(*follower->backtest_idx(), times.size() - 1);
     }
     // The visible window is redrawn around the current bar, ending at it.
     const frame::FramePtr& shown = w.chart_list()[1]->plot_data;
     ASSERT_TRUE(shown && shown->height() > 0);
     const frame::Column& bar_times = w.chart_list()[1]->bars()->column("datetime");
     EXPECT_EQ(shown->column("datetime").as_double(shown->height() - 1),
-              bar_times.as_double(*w.chart_list()[1]->backtest_idx));
+              bar_times.as_double(*w.chart_list()[1]->backtest_idx()));
     // The tick at or before 10:00:45 is the one of 10:00:30.
     const frame::FramePtr& ticks = w.processor()->filtered_data();
     const int64_t row = (at(2024, 3, 5, 10, 0, 30).micros() - at(2024, 3, 4).micros()) / 30'000'000;
@@ -439,7 +439,7 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
     EXPECT_EQ(w.engine()->latest_ask(), ticks->column("ask").as_double(row));
 
     // A chart that fails (an unknown timeframe) keeps what it had; the next one is synchronised.
-    w.chart_list()[1]->timeframe = "M3";
+    w.chart_list()[1]->set_timeframe("M3");
     master->edit_cursor().current_time = at(2024, 3, 5, 11, 0, 5);
     w.sync_all_charts_to_current_time();
     EXPECT_EQ(w.chart_list()[1]->current_time(), at(2024, 3, 5, 11, 0, 5));

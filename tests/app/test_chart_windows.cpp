@@ -149,8 +149,8 @@ TEST_F(ChartCreationTest, FirstChartIsTheMasterAtTheEditorsTimeMaximisedAndTitle
     w.add_new_chart();
     ASSERT_EQ(w.chart_list().size(), 1u);
     ChartWidget* chart = w.chart_list()[0];
-    EXPECT_TRUE(chart->is_master);
-    EXPECT_EQ(chart->timeframe, "M1");
+    EXPECT_TRUE(chart->is_master());
+    EXPECT_EQ(chart->timeframe(), "M1");
     EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 12, 7));
     EXPECT_EQ(w.focused_chart(), chart);
     EXPECT_EQ(w.engine()->chart_widget, static_cast<TradingChart*>(chart));
@@ -208,8 +208,8 @@ TEST_F(ChartCreationTest, LaterChartStartsAtTheMasterTimeCascadedAndFollowsTheMa
     ASSERT_EQ(w.chart_list().size(), 2u);
     ChartWidget* master = w.chart_list()[0];
     ChartWidget* follower = w.chart_list()[1];
-    EXPECT_FALSE(follower->is_master);
-    EXPECT_EQ(follower->timeframe, "M5");
+    EXPECT_FALSE(follower->is_master());
+    EXPECT_EQ(follower->timeframe(), "M5");
     // Bars up to the master time, the forming 10:05 bar included.
     const frame::Column& times = follower->bars()->column("datetime");
     EXPECT_EQ(times.i64()[times.size() - 1] / 1000, at(2024, 3, 5, 10, 5).micros());
@@ -333,19 +333,19 @@ TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheC
     window_of(first)->close();
     EXPECT_FALSE(w.last_chart_sync_time());
     ASSERT_EQ(w.chart_list().size(), 2u);
-    EXPECT_TRUE(w.chart_list()[0]->is_master);
-    EXPECT_FALSE(w.chart_list()[1]->is_master);
+    EXPECT_TRUE(w.chart_list()[0]->is_master());
+    EXPECT_FALSE(w.chart_list()[1]->is_master());
     EXPECT_EQ(w.master_replay_time(), w.chart_list()[0]->current_time());
     EXPECT_TRUE(QObject::disconnect(w.chart_list()[0], &ChartWidget::endTimeChanged, w.chart_list()[1],
                                     &ChartWidget::on_end_time_changed));
 
     // A replay the closed master drove stops with it: nothing is left shown as running.
-    for (ChartWidget* c : w.chart_list()) c->is_backtest_running = true;
+    for (ChartWidget* c : w.chart_list()) c->mark_backtest_running(true);
     w.set_replay_running(true);
     window_of(w.chart_list()[0])->close();
     ASSERT_EQ(w.chart_list().size(), 1u);
-    EXPECT_TRUE(w.chart_list()[0]->is_master);
-    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running);
+    EXPECT_TRUE(w.chart_list()[0]->is_master());
+    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running());
     EXPECT_FALSE(w.replay_running());
 }
 
@@ -389,7 +389,7 @@ TEST_F(ChartCreationTest, ClearingLeavesNoChartNoWindowAndTheMasterTime) {
     set_start(w, at(2024, 3, 4, 18));
     w.add_new_chart();
     ASSERT_EQ(w.chart_list().size(), 1u);
-    EXPECT_TRUE(w.chart_list()[0]->is_master);
+    EXPECT_TRUE(w.chart_list()[0]->is_master());
     EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 18));
 }
 
@@ -410,10 +410,10 @@ TEST_F(ChartCreationTest, ActivationTicksTheChartsTimeframeWithoutChangingIt) {
     EXPECT_EQ(w.quotes, quotes_before + 1);
     EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "H4");
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(h4->timeframe, "H4");
+    EXPECT_EQ(h4->timeframe(), "H4");
 
     // A timeframe without a button leaves no button ticked.
-    h4->timeframe = "M3";
+    h4->set_timeframe("M3");
     w.on_subwindow_activated(window_of(h4));
     EXPECT_EQ(w.tf_button_group->checkedButton(), nullptr);
     EXPECT_TRUE(w.tf_button_group->exclusive());
@@ -436,8 +436,8 @@ TEST_F(ChartCreationTest, TimeframeChangeRetitlesTheActiveWindowAndAlwaysWritesT
     w.mdi_area->setActiveSubWindow(window_of(w.chart_list()[1]));
     ASSERT_EQ(w.mdi_area->activeSubWindow(), window_of(w.chart_list()[1]));
     w.update_timeframe("M15");
-    EXPECT_EQ(w.chart_list()[1]->timeframe, "M15");
-    EXPECT_EQ(w.chart_list()[0]->timeframe, "M1");
+    EXPECT_EQ(w.chart_list()[1]->timeframe(), "M15");
+    EXPECT_EQ(w.chart_list()[0]->timeframe(), "M1");
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.chart_list()[1]))->windowTitle(),
               QString::fromUtf8("Biểu đồ XAUUSD M15 (2)"));
     EXPECT_EQ(window_of(w.chart_list()[1])->QWidget::windowTitle(), "");

@@ -37,7 +37,7 @@ public:
         record("journal:" + current.value("session_id").toString());
     }
     void save_workspace_v2(bool clean, bool force) override {
-        const bool running = !chart_list().empty() && chart_list()[0]->is_backtest_running;
+        const bool running = !chart_list().empty() && chart_list()[0]->is_backtest_running();
         record(QString("workspace:%1%2%3").arg(clean).arg(force).arg(running ? ":running" : ""));
     }
     void save_symbol_state_for_current_file(bool save_time) override { record(QString("symbol:%1").arg(save_time)); }
@@ -78,7 +78,7 @@ TEST_F(CloseTest, PersistingCloseRunsItsStepsInOrder) {
     w.set_training_started_at(at(2024, 3, 5));
     w.training_countdown()->start(1000);
     w.equity_timer()->start(1000);
-    w.chart_list()[0]->is_backtest_running = true;
+    w.chart_list()[0]->mark_backtest_running(true);
     QFile::remove(w.settings_path());
     QPointer<ChartWidget> chart = w.chart_list()[0];
 

@@ -71,12 +71,12 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
 
     w.speed_slider->setValue(w.speed_slider->maximum());
     w.run_pause_button()->click();
-    ASSERT_TRUE(master->is_backtest_running);
-    ASSERT_TRUE(run_loop_until([&] { return master->step_counter > 20; }, 20000));
+    ASSERT_TRUE(master->is_backtest_running());
+    ASSERT_TRUE(run_loop_until([&] { return master->step_counter() > 20; }, 20000));
     ASSERT_TRUE(QFile::remove(file));
 
     // The next move of the window cannot read: the replay stops there, before the window's end.
-    ASSERT_TRUE(run_loop_until([&] { return !master->is_backtest_running; }, 60000))
+    ASSERT_TRUE(run_loop_until([&] { return !master->is_backtest_running(); }, 60000))
         << (master->current_time() ? master->current_time()->isoformat(' ') : std::string("-"));
     const std::optional<DateTime> stopped_at = master->current_time();
     ASSERT_TRUE(stopped_at);

@@ -175,9 +175,9 @@ TEST_F(DataLoadingTest, ARunningReplayIsPausedAndItsChartsClosedBeforeTheSwitch)
     auto* chart = new ChartWidget(bars, at(2024, 3, 4, 3), "M1", w.trading_desk(), &w.chart_host());
     QPointer<QMdiSubWindow> sub = w.mdi_area->addSubWindow(chart);
     w.append_chart(chart);
-    chart->is_master = true;
-    chart->is_backtest_running = true;
-    chart->backtest_timer->start(1000);
+    chart->set_master(true);
+    chart->mark_backtest_running(true);
+    chart->backtest_timer()->start(1000);
     w.equity_timer()->start(2000);
 
     w._switch_to_data_path(month_file("XAUUSD_r.parquet"), true);

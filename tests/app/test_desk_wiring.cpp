@@ -228,13 +228,13 @@ protected:
             ++run.stats_fetches;
             return w.engine()->get_performance_metrics(filters);
         };
-        master->is_backtest_running = true;
+        master->mark_backtest_running(true);
         int after_close = 0;
         for (int step = 0; step < 2000 && after_close < 10; ++step) {
             master->advance_backtest();
             if (w.engine()->positions().empty()) ++after_close;
         }
-        master->is_backtest_running = false;
+        master->mark_backtest_running(false);
         EXPECT_TRUE(w.engine()->positions().empty()) << "the stop was never reached";
         EXPECT_EQ(w.engine()->trade_history().size(), 1u);
         return run;

@@ -44,7 +44,7 @@ public:
         }
         if (!strategy_on && scenario->strategy_on_at && *master->current_time() >= *scenario->strategy_on_at) {
             strategy_on = true;
-            chart_list().back()->auto_trading = true;
+            chart_list().back()->apply_auto_trading_state(true);
         }
         if (read_every_step)
             for (const ChartWidget* chart : chart_list()) (void)chart->bars();

@@ -289,8 +289,8 @@ TEST_F(LevelStopCloseTest, ViolationLiquidatesThroughOneBatchThatCountsNothing) 
         SCOPED_TRACE(auto_exempt ? "auto trading exempt" : "plain");
         ChartsWindow& w = practising(4);
         ChartWidget* master = w.chart_list()[0];
-        ASSERT_TRUE(master->bars() && master->backtest_idx);
-        const double price = master->bars()->column("close").as_double(*master->backtest_idx);
+        ASSERT_TRUE(master->bars() && master->backtest_idx());
+        const double price = master->bars()->column("close").as_double(*master->backtest_idx());
         set_level_windows(w, {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}});
         commit_start_point(w);
         for (int i = 0; i < 2; ++i) {

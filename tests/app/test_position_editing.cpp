@@ -403,12 +403,12 @@ TEST_F(PositionEditingTest, DialogsSlowARunningReplayAndSetItBack) {
             EditingWindow& w = make();
             add(w, "a");
             ChartWidget* chart = w.chart_list().front();
-            chart->speed = 10;
-            chart->is_backtest_running = row.running;
+            chart->set_speed(10);
+            chart->mark_backtest_running(row.running);
             int seen = -1;
             w.position_dialog_runner = [&](QDialog&) {
-                seen = chart->speed;
-                if (row.stops_meanwhile) chart->is_backtest_running = false;
+                seen = chart->speed();
+                if (row.stops_meanwhile) chart->mark_backtest_running(false);
                 return answer;
             };
             if (row.trailing)
@@ -416,8 +416,8 @@ TEST_F(PositionEditingTest, DialogsSlowARunningReplayAndSetItBack) {
             else
                 right_click(w, 1, 4);
             EXPECT_EQ(seen, row.during) << row.running << row.stops_meanwhile << row.trailing;
-            EXPECT_EQ(chart->speed, row.after) << row.running << row.stops_meanwhile << row.trailing;
-            chart->is_backtest_running = false;
+            EXPECT_EQ(chart->speed(), row.after) << row.running << row.stops_meanwhile << row.trailing;
+            chart->mark_backtest_running(false);
         }
     }
 }

@@ -431,14 +431,14 @@ TEST_F(PositionsWindowTest, CloseActsOnThePositionTheDialogShowed) {
     add_position(w, "keep", 1995.0);
     add_position(w, "target", 1990.0);
     w.positions_view()->update_positions_table();
-    w.chart_list().front()->is_backtest_running = true;
-    w.chart_list().front()->speed = 12;
+    w.chart_list().front()->mark_backtest_running(true);
+    w.chart_list().front()->set_speed(12);
     std::optional<int> speed_during;
     w.close_dialog_factory = [&](int pos_idx, bool is_all) -> std::unique_ptr<CloseOrderDialog> {
         EXPECT_EQ(pos_idx, 1);
         EXPECT_FALSE(is_all);
         return std::make_unique<FakeCloseDialog>(QDialog::Accepted, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"), [&] {
-            speed_during = w.chart_list().front()->speed;
+            speed_during = w.chart_list().front()->speed();
             // A stop closes position 0 while the dialog waits.
             test::drop_position(engine_of(*w.trading_desk()), 0);
         });
@@ -449,7 +449,7 @@ TEST_F(PositionsWindowTest, CloseActsOnThePositionTheDialogShowed) {
     EXPECT_EQ(w.engine()->trade_history().back().trade_id, "target");
     EXPECT_EQ(w.engine()->trade_history().back().close_note, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"));
     EXPECT_EQ(speed_during, 2);
-    EXPECT_EQ(w.chart_list().front()->speed, 12);
+    EXPECT_EQ(w.chart_list().front()->speed(), 12);
     EXPECT_EQ(last_play(), std::make_pair(QString("close_order.wav"), 0.7));
 
     // The confirmed position closed by itself meanwhile: a message, nothing else closes.
@@ -560,7 +560,7 @@ TEST_F(PositionsWindowTest, AutoSwitchKeepsTheFundChallengeChecksOn) {
     w.auto_trade_button()->setChecked(true);
     EXPECT_TRUE(w.auto_trading_on());
     EXPECT_TRUE(w.level_progress().violation_check_suppressed());
-    EXPECT_TRUE(w.chart_list().front()->auto_trading);
+    EXPECT_TRUE(w.chart_list().front()->auto_trading());
     EXPECT_EQ(w.auto_trade_button()->text(), "Pause");
     w.auto_trade_button()->setChecked(false);
     EXPECT_FALSE(w.level_progress().violation_check_suppressed());
@@ -585,7 +585,7 @@ TEST_F(PositionsWindowTest, AMarginRefusalSwitchesAutoOffSoPlayDoesNotResumeIt) 
     PanelWindow& w = make();
     ChartWidget* master = w.chart_list().front();
     w.auto_trade_button()->setChecked(true);
-    ASSERT_TRUE(master->auto_trading);
+    ASSERT_TRUE(master->auto_trading());
     const ActionResult refused = master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(500.0));
     EXPECT_FALSE(refused.ok);
     ASSERT_FALSE(popups().empty());
@@ -593,8 +593,8 @@ TEST_F(PositionsWindowTest, AMarginRefusalSwitchesAutoOffSoPlayDoesNotResumeIt) 
     EXPECT_FALSE(w.auto_trade_button()->isChecked());
     EXPECT_EQ(w.auto_trade_button()->text(), "Auto");
     EXPECT_FALSE(w.auto_trading_on());
-    EXPECT_FALSE(master->auto_trading);
-    EXPECT_FALSE(master->is_backtest_running);
+    EXPECT_FALSE(master->auto_trading());
+    EXPECT_FALSE(master->is_backtest_running());
 }
 
 }  // namespace

@@ -83,11 +83,11 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     ASSERT_EQ(master->pending_orders().size(), 1u);
 
     play_fast(w);
-    ASSERT_TRUE(master->is_backtest_running);
-    const long long start = master->step_counter;
+    ASSERT_TRUE(master->is_backtest_running());
+    const long long start = master->step_counter();
     // Without the pause this runs hundreds of steps, each with a window of its own.
-    run_loop_until([&] { return !master->is_backtest_running || master->step_counter > start + 400; }, 10000);
-    EXPECT_FALSE(master->is_backtest_running) << "steps " << master->step_counter - start;
+    run_loop_until([&] { return !master->is_backtest_running() || master->step_counter() > start + 400; }, 10000);
+    EXPECT_FALSE(master->is_backtest_running()) << "steps " << master->step_counter() - start;
     std::vector<CustomPopup*> popups = shown_popups();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_TRUE(text_of(popups[0]).startsWith(QString::fromUtf8("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (")))
@@ -101,17 +101,17 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     // and the replay runs on without another window.
     for (const bool closed_first : {false, true}) {
         if (closed_first) take_shown_popups();
-        const long long from = master->step_counter;
+        const long long from = master->step_counter();
         w.run_pause_button()->click();
-        ASSERT_TRUE(master->is_backtest_running);
+        ASSERT_TRUE(master->is_backtest_running());
         EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPause));
-        EXPECT_TRUE(run_loop_until([&] { return master->step_counter > from + 300; }, 20000));
-        EXPECT_TRUE(master->is_backtest_running);
+        EXPECT_TRUE(run_loop_until([&] { return master->step_counter() > from + 300; }, 20000));
+        EXPECT_TRUE(master->is_backtest_running());
         EXPECT_EQ(shown_popups().size(), closed_first ? 0u : 1u);
         EXPECT_EQ(master->pending_orders().size(), 1u);
         EXPECT_TRUE(engine.positions().empty());
         w.run_pause_button()->click();
-        EXPECT_FALSE(master->is_backtest_running);
+        EXPECT_FALSE(master->is_backtest_running());
         EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPlay));
     }
 
@@ -120,8 +120,8 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     engine.trading_lock_reason.reset();
     engine.initial_balance = engine.account_balance = engine.peak_balance = 1.0;
     w.run_pause_button()->click();
-    run_loop_until([&] { return !master->is_backtest_running; }, 10000);
-    EXPECT_FALSE(master->is_backtest_running);
+    run_loop_until([&] { return !master->is_backtest_running(); }, 10000);
+    EXPECT_FALSE(master->is_backtest_running());
     popups = shown_popups();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_TRUE(text_of(popups[0]).startsWith(QString::fromUtf8("Không đủ Margin!"))) << text_of(popups[0]).toStdString();
@@ -147,17 +147,17 @@ TEST_F(RefusedOrdersTest, PlayButtonShowsThePauseOfARefusedOrder) {
     engine.trading_lock_reason.reset();
     engine.initial_balance = engine.account_balance = engine.peak_balance = 1.0;
     play_fast(w);
-    ASSERT_TRUE(run_loop_until([&] { return master->step_counter > 5; }, 10000));
+    ASSERT_TRUE(run_loop_until([&] { return master->step_counter() > 5; }, 10000));
     ASSERT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPause));
     const ActionResult result = master->place_order("buy", std::nullopt, std::nullopt, TimeValue(), 1.0);
     EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(master->is_backtest_running);
+    EXPECT_FALSE(master->is_backtest_running());
     EXPECT_FALSE(w.replay_running());
     EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPlay));
     EXPECT_FALSE(w.equity_timer()->isActive());
     // One click resumes, as the icon promised.
     w.run_pause_button()->click();
-    EXPECT_TRUE(master->is_backtest_running);
+    EXPECT_TRUE(master->is_backtest_running());
     EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPause));
     w.pause_replay();
     take_shown_popups();

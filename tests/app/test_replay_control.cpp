@@ -41,6 +41,9 @@ public:
         steps.push_back(master_time);
     }
     void update_plot(bool) override { ++redraws; }
+    using ChartWidget::_set_last_plot_update;
+    using ChartWidget::_set_plot_update_interval;
+    using ChartWidget::_set_step_counter;
 };
 
 class ReplayControlTest : public ChartWindowTest {
@@ -58,7 +61,7 @@ protected:
         std::vector<RecordingChart*> out;
         for (int i = 0; i < n; ++i) {
             auto* chart = new RecordingChart(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
-            chart->is_master = i == 0;
+            chart->set_master(i == 0);
             w.append_chart(chart);
             out.push_back(chart);
         }
@@ -156,7 +159,7 @@ TEST_F(ReplayControlTest, FollowersStepToTheMasterTimeShiftedByTheWholeMinuteOff
         {"-30", at(2024, 3, 4, 9, 30)}, {" +15 ", at(2024, 3, 4, 10, 15)}, {"1.5", mt}, {"abc", mt}, {"", mt}};
     for (const auto& [text, expected] : rows) {
         w.offset_field()->setText(text);
-        c[0]->step_counter += 1;
+        c[0]->_set_step_counter(c[0]->step_counter() + 1);
         w.sync_backtest();
         w.sync_backtest();  // the same master step is followed once
         ASSERT_FALSE(c[1]->steps.empty());
@@ -182,12 +185,13 @@ TEST_F(ReplayControlTest, TheBatchKeepsEachChartsRedrawPaceWhileTheReplayRuns) {
     for (const bool running : {true, false}) {
         for (RecordingChart* chart : c) {
             chart->redraws = 0;
-            chart->plot_update_interval = 80;
+            chart->_set_plot_update_interval(80);
         }
-        c[0]->is_backtest_running = running;
-        c[0]->last_plot_update = c[1]->last_plot_update = now_ms - 10;  // drawn 10 ms ago
-        c[2]->last_plot_update = now_ms - 200;
-        c[0]->step_counter += 1;
+        c[0]->mark_backtest_running(running);
+        c[0]->_set_last_plot_update(now_ms - 10);  // drawn 10 ms ago
+        c[1]->_set_last_plot_update(now_ms - 10);
+        c[2]->_set_last_plot_update(now_ms - 200);
+        c[0]->_set_step_counter(c[0]->step_counter() + 1);
         w.sync_backtest();
         flush();
         const int recent = running ? 0 : 1;
@@ -196,10 +200,10 @@ TEST_F(ReplayControlTest, TheBatchKeepsEachChartsRedrawPaceWhileTheReplayRuns) {
         EXPECT_EQ(c[2]->redraws, 1) << running;
         // A chart the running batch drew starts its interval again.
         if (running) {
-            EXPECT_EQ(c[2]->last_plot_update, std::floor(now_ms));
+            EXPECT_EQ(c[2]->last_plot_update(), std::floor(now_ms));
         }
     }
-    c[0]->is_backtest_running = false;
+    c[0]->mark_backtest_running(false);
 }
 
 TEST_F(ReplayControlTest, AFailingFollowerIsSkippedAndTheBatchReadsTheListWhenItRuns) {
@@ -207,12 +211,12 @@ TEST_F(ReplayControlTest, AFailingFollowerIsSkippedAndTheBatchReadsTheListWhenIt
     const std::vector<RecordingChart*> c = recording_charts(w, 3);
     w.set_master_time(at(2024, 3, 4, 10, 0));
     c[1]->fail = true;
-    c[0]->step_counter = 0;  // the first follow: -1 before
+    c[0]->_set_step_counter(0);  // the first follow: -1 before
     testing::internal::CaptureStderr();
     w.sync_backtest();
     EXPECT_EQ(c[2]->steps.size(), 1u);
     // The same failure at the next step is not written again.
-    c[0]->step_counter = 1;
+    c[0]->_set_step_counter(1);
     w.sync_backtest();
     EXPECT_EQ(c[2]->steps.size(), 2u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -236,29 +240,29 @@ TEST_F(ReplayControlTest, PlayAndPauseTheMasterWithIconsAndAccountTimer) {
     ChartWidget* master = w.chart_list()[0];
     w.speed_slider->setValue(7);
     w.toggle_backtest();
-    EXPECT_TRUE(master->is_backtest_running);
-    EXPECT_EQ(master->speed, 7);
+    EXPECT_TRUE(master->is_backtest_running());
+    EXPECT_EQ(master->speed(), 7);
     EXPECT_TRUE(w.equity_timer()->isActive());
     EXPECT_EQ(w.equity_timer()->interval(), 2000);
     w.toggle_backtest();
-    EXPECT_FALSE(master->is_backtest_running);
+    EXPECT_FALSE(master->is_backtest_running());
     EXPECT_FALSE(w.equity_timer()->isActive());
 
     // An automatic start uses 3000 ms and never pauses.
     w._safe_start_backtest();
-    EXPECT_TRUE(master->is_backtest_running);
+    EXPECT_TRUE(master->is_backtest_running());
     EXPECT_EQ(w.equity_timer()->interval(), 3000);
     w._safe_start_backtest();
-    EXPECT_TRUE(master->is_backtest_running);
+    EXPECT_TRUE(master->is_backtest_running());
 
     // After the master's window is closed, Play drives the new master.
     w.pause_replay();
     window_of(master)->close();
     ASSERT_EQ(w.chart_list().size(), 1u);
     w.toggle_backtest();
-    EXPECT_TRUE(w.chart_list()[0]->is_master);
-    EXPECT_TRUE(w.chart_list()[0]->is_backtest_running);
-    EXPECT_TRUE(w.chart_list()[0]->backtest_timer->isActive());
+    EXPECT_TRUE(w.chart_list()[0]->is_master());
+    EXPECT_TRUE(w.chart_list()[0]->is_backtest_running());
+    EXPECT_TRUE(w.chart_list()[0]->backtest_timer()->isActive());
     w.pause_replay();
 }
 
@@ -271,7 +275,7 @@ TEST_F(ReplayControlTest, PlayEndsTheStartupFallbackWhicheverWayTheRestoreEnded)
     ASSERT_TRUE(w.startup_safe_mode());
     w.add_new_chart();
     w.toggle_backtest();
-    ASSERT_TRUE(w.chart_list().front()->is_backtest_running);
+    ASSERT_TRUE(w.chart_list().front()->is_backtest_running());
     EXPECT_FALSE(w.startup_safe_mode());
     EXPECT_FALSE(w.restoring_at_startup());
     w.pause_replay();
@@ -299,12 +303,12 @@ TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
         engine_of(*w.trading_desk()).lock_until = row.until;
         engine_of(*w.trading_desk()).lock_reason = QString(row.reason);
         w.toggle_backtest();
-        EXPECT_TRUE(master->is_backtest_running);
-        EXPECT_EQ(master->speed, row.margin_run ? 3 : 9) << row.reason;
+        EXPECT_TRUE(master->is_backtest_running());
+        EXPECT_EQ(master->speed(), row.margin_run ? 3 : 9) << row.reason;
         EXPECT_EQ(w.equity_timer()->interval(), row.margin_run ? 1000 : 2000);
         // A second press: the margin-call run cannot be paused, a normal run pauses.
         w.toggle_backtest();
-        EXPECT_EQ(master->is_backtest_running, row.margin_run);
+        EXPECT_EQ(master->is_backtest_running(), row.margin_run);
     }
     w.pause_replay();
 }
@@ -322,7 +326,7 @@ TEST_F(ReplayControlTest, WaitingLevelStartShowsTheGuideInsteadOfPlaying) {
     w.toggle_backtest();
     w._safe_start_backtest();
     EXPECT_EQ(guides, 2);
-    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running);
+    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running());
     EXPECT_FALSE(w._level_start_guide_open);
 }
 
@@ -341,9 +345,9 @@ TEST_F(ReplayControlTest, OneCandleMovesRefuseWithTheirPopupsAndRewindIsForwardO
     w.add_new_chart();
     w.add_new_chart();
     ChartWidget* master = w.chart_list()[0];
-    master->is_backtest_running = true;
+    master->mark_backtest_running(true);
     w.forward_candles();
-    master->is_backtest_running = false;
+    master->mark_backtest_running(false);
     const std::vector<QString> shown_texts = popup_texts(w);
     EXPECT_EQ(std::count(shown_texts.begin(), shown_texts.end(),
                          QString::fromUtf8("Vui lòng dừng backtest trước khi tua nến.")),
@@ -374,11 +378,11 @@ TEST_F(ReplayControlTest, EndOfDataReleasesTheLockOnceWithOnePopup) {
     level_training(w, 2);
     w.level_progress().restore_replay_lock({true, "xauusd", "2024-03-04T12:07:00"});
     w.toggle_backtest();
-    ASSERT_TRUE(w.chart_list()[0]->is_backtest_running);
+    ASSERT_TRUE(w.chart_list()[0]->is_backtest_running());
     const size_t before = popup_texts(w).size();
     for (int i = 0; i < 3; ++i) QTimer::singleShot(0, &w, [&] { w._handle_training_replay_end(); });
     flush();
-    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running);
+    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running());
     EXPECT_FALSE(w.equity_timer()->isActive());
     EXPECT_FALSE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_active"), "False");
@@ -441,7 +445,7 @@ TEST_F(ReplayControlTest, LoadingAnotherSymbolDropsTheLockAndPausesWhileAStartIs
     w._prepare_training_replay_for_loaded_symbol("EURUSD");
     EXPECT_FALSE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_active"), "False");
-    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running);
+    EXPECT_FALSE(w.chart_list()[0]->is_backtest_running());
     run_events_for(320);
     EXPECT_EQ(guides, 1);
     // The same symbol again queues no second guide.
@@ -609,7 +613,7 @@ TEST_F(ReplayControlTest, StrictStartWithoutAStartPointLeavesEverythingAsItWas) 
     w.challenge_session()->start(std::nullopt, false, {});
     w.set_random_jump(true);
     w.level_progress().restore_replay_lock({true, "XAUUSD", "2024-03-04T12:07:00"});
-    chart->is_backtest_running = true;
+    chart->mark_backtest_running(true);
     w.processor()->set_data(frame::Frame::make({frame::Column::from_float64("bid", {2000.0, 2000.5})}));
     w.processor()->set_source_range(std::nullopt, std::nullopt);
 
@@ -619,7 +623,7 @@ TEST_F(ReplayControlTest, StrictStartWithoutAStartPointLeavesEverythingAsItWas) 
     EXPECT_TRUE(w.random_jump_on());
     EXPECT_TRUE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.level_progress().replay_lock().anchor, "2024-03-04T12:07:00");
-    EXPECT_TRUE(chart->is_backtest_running);
+    EXPECT_TRUE(chart->is_backtest_running());
     EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8("Không tìm được mốc dữ liệu hợp lệ để bắt đầu Challenge.")});
 }
 

@@ -137,7 +137,7 @@ protected:
             },
             60000))
             << (master->current_time() ? master->current_time()->isoformat(' ') : std::string("-"))
-            << " running " << master->is_backtest_running << " balance " << engine.account_balance;
+            << " running " << master->is_backtest_running() << " balance " << engine.account_balance;
         w.pause_replay();
 
         RunResult r;
@@ -147,7 +147,7 @@ protected:
         r.pending = master->pending_orders().size();
         r.opened = master->skip_mode_orders_opened();
         r.closed = master->skip_mode_orders_closed();
-        r.steps = master->step_counter;
+        r.steps = master->step_counter();
         r.notes = w.notes;
         for (const ClosedTradeRecord& trade : engine.trade_history()) r.close_notes.insert(trade.close_note.value_or(QString()));
         r.open_positions = engine.positions().size();

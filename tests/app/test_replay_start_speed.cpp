@@ -181,7 +181,7 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     const auto mark = [&] {
         w.trading_desk()->set_tick_data(engine_frame);
         for (ChartWidget* c : {first, second}) {
-            c->_np_cache_source = engine_frame;
+            c->_timeline_take_arrays(engine_frame, c->tick_arrays());
             c->_data_window_generation = 7;
         }
     };
@@ -189,7 +189,7 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     w.update_start_date();
     EXPECT_EQ(w.engine()->data, engine_frame);
     for (ChartWidget* c : {first, second}) {
-        EXPECT_EQ(c->_np_cache_source, engine_frame);
+        EXPECT_EQ(c->tick_arrays_source(), engine_frame);
         EXPECT_EQ(c->_data_window_generation, 7);
     }
     // A low-memory source whose window lies far from the start: the filter moves the window.
@@ -211,7 +211,7 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     EXPECT_EQ(w.engine()->data, p.data());
     EXPECT_NE(w.engine()->data, engine_frame);
     for (ChartWidget* c : {first, second}) {
-        EXPECT_EQ(c->_np_cache_source, nullptr);
+        EXPECT_EQ(c->tick_arrays_source(), nullptr);
         EXPECT_EQ(c->_data_window_generation, -1);
     }
     EXPECT_TRUE(popups().empty());
@@ -272,7 +272,7 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
         EXPECT_EQ(w.speed_slider->maximum(), r.cap);
         const int speed = std::min(22, r.cap);
         EXPECT_EQ(w.speed_slider->value(), speed);
-        EXPECT_EQ(master->speed, speed);
+        EXPECT_EQ(master->speed(), speed);
         EXPECT_EQ(w.speed_calls, 0);  // the correction never comes back through the signal
         EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8(r.tooltip));
         EXPECT_EQ(w.speed_value_text()->text(), "x" + QString::number(speed));
@@ -298,7 +298,7 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
     EXPECT_EQ(w.speed_slider->minimum(), 25);
     EXPECT_EQ(w.speed_slider->maximum(), 30);
     EXPECT_EQ(w.speed_slider->value(), 25);
-    EXPECT_EQ(master->speed, 25);
+    EXPECT_EQ(master->speed(), 25);
     EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8("Drag or click to adjust speed: x25–x30"));
     set_ui_language("vi");
     w.apply_speed_restrictions();
@@ -318,11 +318,11 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     StartWindow& w = loaded();
     ChartWidget* master = chart_of(w);
     ChartWidget* follower = chart_of(w);
-    const int follower_speed = follower->speed;
+    const int follower_speed = follower->speed();
     // Never applied: the cap counts as 30.
     w.update_speed(40);
     EXPECT_EQ(w.speed_slider->value(), 30);
-    EXPECT_EQ(master->speed, 30);
+    EXPECT_EQ(master->speed(), 30);
     w.level_progress().restore_training_on(true);
     w.level_progress().set_profile("FOUNDATION");
     put_level(w, 1);
@@ -332,24 +332,24 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     w.update_speed(40);
     EXPECT_EQ(w.speed_calls, 1);
     EXPECT_EQ(w.speed_slider->value(), 15);
-    EXPECT_EQ(master->speed, 15);
-    EXPECT_EQ(follower->speed, follower_speed);
+    EXPECT_EQ(master->speed(), 15);
+    EXPECT_EQ(follower->speed(), follower_speed);
     // The slider already there: the label and the master are still refreshed.
     w.speed_value_text()->setText("?");
     master->apply_speed(3);
     w.update_speed(15);
     EXPECT_EQ(w.speed_value_text()->text(), "x15");
-    EXPECT_EQ(master->speed, 15);
+    EXPECT_EQ(master->speed(), 15);
     // The slider's own change goes through the signal once.
     w.speed_calls = 0;
     w.speed_slider->setValue(12);
     EXPECT_EQ(w.speed_calls, 1);
-    EXPECT_EQ(master->speed, 12);
+    EXPECT_EQ(master->speed(), 12);
     // Reaction floor.
     w.reaction = true;
     w.set_practice_mode(QString::fromUtf8("Trung bình"));
     w.update_speed(3);
-    EXPECT_EQ(master->speed, 20);
+    EXPECT_EQ(master->speed(), 20);
     // No chart: the slider and the label still follow.
     w.reaction = false;
     const std::vector<ChartWidget*> charts = w.chart_list();
@@ -357,7 +357,7 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     w.update_speed(7);
     EXPECT_EQ(w.speed_value_text()->text(), "x7");
     w.set_chart_list(charts);
-    EXPECT_EQ(master->speed, 20);
+    EXPECT_EQ(master->speed(), 20);
 }
 
 // The order dialog slows a running replay to the order speed and gives the speed back on close,
@@ -365,10 +365,10 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
 TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
     StartWindow& w = loaded();
     ChartWidget* master = chart_of(w);
-    master->is_backtest_running = true;
+    master->mark_backtest_running(true);
     w.trading_desk()->set_quote(2000.0, 2000.5);
     w.speed_slider->setValue(20);
-    ASSERT_EQ(master->speed, 20);
+    ASSERT_EQ(master->speed(), 20);
     const auto open_dialogs = [&w] {
         int visible = 0;
         for (OrderDialog* d : w.findChildren<OrderDialog*>()) visible += d->isVisible() ? 1 : 0;
@@ -377,7 +377,7 @@ TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
     w.open_order_with_sl_tp("buy");
     ASSERT_EQ(open_dialogs(), 1);
     OrderDialog* dialog = w.findChildren<OrderDialog*>().front();
-    EXPECT_EQ(master->speed, 2);
+    EXPECT_EQ(master->speed(), 2);
     w.open_order_with_sl_tp("sell");
     EXPECT_EQ(open_dialogs(), 1);
     EXPECT_EQ(w.findChildren<OrderDialog*>().front(), dialog);
@@ -389,7 +389,7 @@ TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
     w.level_progress().restore_training_on(true);
     w.apply_speed_restrictions();
     dialog->reject();
-    EXPECT_EQ(master->speed, 15);
+    EXPECT_EQ(master->speed(), 15);
     EXPECT_EQ(w.speed_slider->value(), 15);
     flush();
     w.open_order_with_sl_tp("sell");  // the closed dialog is gone: a new one opens
@@ -550,7 +550,7 @@ TEST_F(ReplayStartTest, PickingIsRefusedInOrderWithItsPopups) {
          [&] {
              w.set_chart_list({});
              chart = chart_of(w);
-             chart->is_backtest_running = true;
+             chart->mark_backtest_running(true);
          },
          "Vui lòng tạm dừng Replay trước khi chọn mốc mới.", "Thông báo"},
     };
@@ -563,7 +563,7 @@ TEST_F(ReplayStartTest, PickingIsRefusedInOrderWithItsPopups) {
         EXPECT_FALSE(w._replay_point_mode) << r.name;
         EXPECT_EQ(w.modes_cleared, 0) << r.name;
     }
-    chart->is_backtest_running = false;
+    chart->mark_backtest_running(false);
 }
 
 TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
@@ -835,7 +835,7 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
 
     // The level start point locked: asked first, refused after Yes, the replay not paused.
     ChartWidget* master = chart_of(w);
-    master->is_backtest_running = true;
+    master->mark_backtest_running(true);
     w.level_locked = true;
     questions.clear();
     close_time(w, "2024-03-05 14:20:00");
@@ -844,19 +844,19 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8(
                             "Không thể nhảy tới thời điểm khác khi Level Training đang khóa mốc Replay.")});
     EXPECT_EQ(popup_titles(), std::vector<QString>{QString::fromUtf8("Mốc Replay đã khóa")});
-    EXPECT_TRUE(master->is_backtest_running);
-    master->is_backtest_running = false;
+    EXPECT_TRUE(master->is_backtest_running());
+    master->mark_backtest_running(false);
 }
 
 TEST_F(HistoryJumpTest, JumpPausesAtOnceAndLandsOneCandleLaterWithinTheData) {
     StartWindow& w = ready();
     ChartWidget* master = chart_of(w, "H1");
     w.refreshes.clear();
-    master->is_backtest_running = true;
+    master->mark_backtest_running(true);
     w.processor()->mark_windowed(true);  // a window that already serves the time reads nothing
     close_time(w, "2024-03-05 14:20:00");
     w.on_view_trade_history_chart(0);
-    EXPECT_FALSE(master->is_backtest_running);
+    EXPECT_FALSE(master->is_backtest_running());
     EXPECT_EQ(w.toggles, 0);
     EXPECT_TRUE(w.refreshes.empty());
     run_events_for(100);
@@ -865,7 +865,7 @@ TEST_F(HistoryJumpTest, JumpPausesAtOnceAndLandsOneCandleLaterWithinTheData) {
     EXPECT_EQ(w.master_replay_time(), at(2024, 3, 5, 15, 20));
     EXPECT_EQ(w.start_date_edit->dateTime(), TimeUtils::to_qdatetime(at(2024, 3, 5, 15, 20)));
     EXPECT_EQ(w.refreshes, std::vector<int>{400});
-    EXPECT_FALSE(master->is_backtest_running);
+    EXPECT_FALSE(master->is_backtest_running());
     w.processor()->mark_windowed(false);
 
     // Within one candle of the data's end: the data's last time; before its start: the first.

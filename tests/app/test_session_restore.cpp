@@ -253,7 +253,7 @@ TEST_F(SessionRestoreTest, StagesRunInOrderWithTheirDelaysTextsAndTheShiftedAnch
     EXPECT_EQ(w.run_next(), 25);
     EXPECT_EQ(w.status(), "Đang dựng biểu đồ phiên trước…");
     ASSERT_EQ(w.chart_list().size(), 1u);
-    EXPECT_EQ(w.chart_list()[0]->timeframe, "M5");
+    EXPECT_EQ(w.chart_list()[0]->timeframe(), "M5");
     EXPECT_EQ(w.run_next(), 70);
     EXPECT_EQ(w.status(), "Đang khôi phục lệnh và tài khoản…");
     EXPECT_EQ(w.run_next(), 20);  // visuals, which call back at once
@@ -693,7 +693,7 @@ TEST_F(SessionRestoreTest, AChartEntryBringsBackItsViewEndAndItsAutoYRule) {
     ASSERT_EQ(w.chart_list().size(), 1u);
     ChartWidget* chart = w.chart_list()[0];
     ASSERT_TRUE(chart->bars() && chart->bars()->height() > 60);
-    chart->backtest_idx = chart->bars()->height() - 1;
+    chart->set_replay_bar(chart->bars()->height() - 1);
     const TimeArray times = time_array_of(chart->bars()->column("datetime"));
     const DateTime bar_40 = DateTime::from_micros(unit_to_micros(times.values[40], times.unit));
     const json::Document entry =

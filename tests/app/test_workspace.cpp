@@ -155,9 +155,9 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
 TEST_F(WorkspaceTest, ChartCaptureDefaultsAndWindowIdentity) {
     ChartsWindow& w = window_with_chart();
     ChartWidget* chart = w.chart_list()[0];
-    chart->speed = 0;
+    chart->set_speed(0);
     chart->_tv_right_margin_px = 0.0;
-    chart->timeframe = QString();
+    chart->set_timeframe(QString());
     json::Document entry = w._capture_chart_workspace_state(chart);
     EXPECT_EQ(entry["speed"].GetInt(), 1);
     EXPECT_EQ(text_of(entry["right_margin_px"]), "84.0");

@@ -61,6 +61,7 @@ public:
 class CountingChart : public ChartWidget {
 public:
     using ChartWidget::ChartWidget;
+    using ChartWidget::_clear_candles_initialized;
     using Calls = std::map<std::string, int>;
     Calls calls;
     std::vector<std::pair<QString, QString>> errors;
@@ -89,7 +90,7 @@ public:
         if (!history) return 0;
         const long long added = history->height();
         set_bars(frame::concat_vertical({history, bars()}));
-        if (backtest_idx) *backtest_idx += added;
+        if (backtest_idx()) set_replay_bar(*backtest_idx() + added);
         start_idx += added;
         return added;
     }

@@ -126,6 +126,7 @@ inline DrawingManager* FakeHost::make_drawing_manager(plot::PlotItem* plot, Char
 class RecordingChart : public ChartWidget {
 public:
     using ChartWidget::ChartWidget;
+    using ChartWidget::_clear_full_update_due;
     std::vector<QString>* calls = nullptr;
     struct Zoom {
         int count;

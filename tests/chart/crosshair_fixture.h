@@ -28,7 +28,7 @@ struct ShownCrosshairChart {
         auto bars = make_bars(n, minutes, start);
         chart = std::make_unique<ChartWidget>(bars, start, QStringLiteral("M1"), nullptr, &host);
         chart->plot_data = bars;
-        chart->is_master = master;
+        chart->set_master(master);
         chart->resize(900, 600);
         chart->show();
         QApplication::processEvents();

@@ -54,6 +54,8 @@ public:
 class NavChart : public ChartWidget {
 public:
     using ChartWidget::ChartWidget;
+    using ChartWidget::_clear_full_update_due;
+    using ChartWidget::_clear_indicator_dirty;
     bool menus_closed = close_order_menus(*this);
     int full_updates = 0, light_updates = 0, restores = 0, jumps = 0;
     std::vector<std::pair<int, std::optional<long long>>> count_changes;
@@ -80,7 +82,7 @@ public:
         if (n <= 0) return 0;
         const DateTime first = *detail::frame_time_at(bars()->column("datetime"), 0);
         set_bars(frame::concat_vertical({make_bars(int(n), 1, first - std::chrono::minutes(n)), bars()}));
-        if (backtest_idx) *backtest_idx += n;
+        if (backtest_idx()) set_replay_bar(*backtest_idx() + n);
         start_idx += n;
         return n;
     }

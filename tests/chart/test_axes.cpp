@@ -153,7 +153,7 @@ TEST(TimeAxisDrag, ZoomsTheCandleCountFromTheDragStart) {
     };
     ShownChart shown;
     RecordingChart& chart = shown.chart;
-    chart.backtest_idx.reset();  // no replay bar: the window may reach the last bar
+    chart.set_replay_bar(std::nullopt);  // no replay bar: the window may reach the last bar
     chart.start_idx = 300;
     for (const Row& row : rows) {
         chart.zooms.clear();
@@ -179,8 +179,8 @@ TEST(TimeAxisDrag, MovesStartFromTheCountAtThePress) {
     drag(*chart.time_axis(), Qt::LeftButton, {0, 0}, false, true);
     EXPECT_EQ(chart.zooms.back().count, 200);
     // Running replay: the right end follows the replay bar, and the finish asks for the way back.
-    chart.is_backtest_running = true;
-    chart.backtest_idx = 700;
+    chart.mark_backtest_running(true);
+    chart.set_replay_bar(700);
     drag(*chart.time_axis(), Qt::LeftButton, {220, 0});
     EXPECT_EQ(chart.zooms.back().endpoint, 700);
     QApplication::processEvents();

@@ -137,9 +137,9 @@ TEST(CandleDrawing, BadInputDrawsNothingOrReachesTheCaller) {
     const QVector<QRectF> rects = chart.up_bars->rects();
     for (const frame::FramePtr& bad :
          {make_bars(0), make_bars(5)->drop({"close"}), make_bars(5)->drop({"open"}), make_bars(5)->drop({"low"})}) {
-        chart._candles_initialized = false;
+        chart._clear_candles_initialized();
         chart.draw_candlestick(bad, true);
-        EXPECT_FALSE(chart._candles_initialized);
+        EXPECT_FALSE(chart.candles_initialized());
         EXPECT_EQ(chart.cached_n(), cached);
         EXPECT_EQ(chart.up_bars->rects(), rects);
     }
@@ -248,7 +248,7 @@ TEST(LastCandleUpdate, FallsBackToTheFullDrawing) {
     CountingChart chart(nullptr, test::bar_start());
     chart.update_last_candle(make_bars(5));  // not initialised yet
     EXPECT_EQ(chart.count("draw_candlestick"), 1);
-    EXPECT_TRUE(chart._candles_initialized);
+    EXPECT_TRUE(chart.candles_initialized());
     chart.update_last_candle(make_bars(5)->drop({"close"}));
     EXPECT_EQ(chart.count("draw_candlestick"), 2);
     ASSERT_FALSE(chart.errors.empty());

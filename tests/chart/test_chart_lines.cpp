@@ -279,10 +279,10 @@ TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
         shown.desk.set_quote(row.engine_bid, row.engine_ask);
         if (row.replay_ready) {
             chart.edit_cursor().current_time = test::bar_start();
-            chart.backtest_idx = 0;
+            chart.set_replay_bar(0);
         } else {  // construction prepared the replay: take it back
             chart.edit_cursor().current_time.reset();
-            chart.backtest_idx.reset();
+            chart.set_replay_bar(std::nullopt);
         }
         chart.plot_data = row.bars;
         chart.update_close_price_line();
@@ -301,7 +301,7 @@ TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
     ShownLinesChart shown;
     LinesChart& chart = shown.chart;
     chart.edit_cursor().current_time = test::bar_start();  // the replay is ready: no last-bar prices
-    chart.backtest_idx = 0;
+    chart.set_replay_bar(0);
     chart.edit_cursor().last_close_price = 2000.0;
     chart.edit_cursor().current_ask_price = 2000.5;
     chart.update_close_price_line();

@@ -48,21 +48,21 @@ TEST(ChartConstruction, DefaultsWithoutAMainWindow) {
     EXPECT_EQ(chart.price_axis->grid_spacing, 50);
     EXPECT_EQ(chart.fixed_grid()->grid_spacing, 50);
     EXPECT_EQ(chart._data_window_generation, 0);
-    EXPECT_EQ(chart.original_plot_interval, 80);
-    EXPECT_EQ(chart.plot_update_interval, 80);
-    EXPECT_DOUBLE_EQ(chart.tick_duration_avg, 0.0);
-    EXPECT_EQ(chart.timeframe, "M1");
+    EXPECT_EQ(chart.original_plot_interval(), 80);
+    EXPECT_EQ(chart.plot_update_interval(), 80);
+    EXPECT_DOUBLE_EQ(chart.tick_duration_avg(), 0.0);
+    EXPECT_EQ(chart.timeframe(), "M1");
     EXPECT_EQ(chart.num_candles, 200);
     EXPECT_EQ(chart.start_idx, 0);
     EXPECT_EQ(chart.chart_mode, "candlestick");
-    EXPECT_EQ(chart.speed, 10);
+    EXPECT_EQ(chart.speed(), 10);
     EXPECT_FALSE(chart.asset.has_value());
     EXPECT_FALSE(chart.plot_data);
-    EXPECT_TRUE(chart._indicator_dirty);
+    EXPECT_TRUE(chart.indicator_dirty());
     EXPECT_EQ(chart.indicator_manager()->chart, &chart);
     // Timers exist and none runs.
-    EXPECT_FALSE(chart.backtest_timer->isActive());
-    EXPECT_FALSE(chart.backtest_timer->isSingleShot());
+    EXPECT_FALSE(chart.backtest_timer()->isActive());
+    EXPECT_FALSE(chart.backtest_timer()->isSingleShot());
     EXPECT_TRUE(chart.draw_timer()->isSingleShot());
     EXPECT_EQ(chart.draw_timer()->interval(), 50);
     EXPECT_FALSE(chart.draw_timer()->isActive());
@@ -186,7 +186,7 @@ TEST(ChartConstruction, FirstWindowStartsAtTheReplayStartDate) {
     EXPECT_EQ(chart.plot_updates, 1);
     EXPECT_EQ(chart.last_full_update, true);
     // A start after the last bar: no rows, the redraw is still asked for.
-    chart.start_date = test::bar_start().add_days(10);
+    chart.set_start_date(test::bar_start().add_days(10));
     chart.initialize_plot_data();
     EXPECT_EQ(chart.plot_data->height(), 0);
     EXPECT_EQ(chart.plot_updates, 2);

@@ -243,7 +243,7 @@ struct ShownHub {
         auto bars = test::make_bars(20);
         chart = std::make_unique<HubChart>(bars, test::bar_start(), QStringLiteral("M1"), &desk, &host);
         chart->plot_data = bars;
-        chart->is_master = true;
+        chart->set_master(true);
         chart->resize(900, 600);
         chart->show();
         QApplication::processEvents();
@@ -290,7 +290,7 @@ TEST(MotionHub, MasterPublishesTheBarTimeAndNoneOutsideOrBeyondTheBars) {
     QTest::mouseMove(vp, s.at(4, 100));
     EXPECT_EQ(spy.size(), before + 1);
     EXPECT_EQ(time_of(spy.last().at(0)), DateTime::from_fields(2024, 3, 4, 0, 4));
-    c.is_master = false;
+    c.set_master(false);
     QTest::mouseMove(vp, s.at(5, 100));
     QTest::mouseMove(vp, c.plot_widget()->mapFromScene(axis));
     EXPECT_EQ(spy.size(), before + 1);

@@ -78,18 +78,18 @@ struct Rig {
             dp.set_source_range(dp.global_min_date(), DateTime::from_micros(times.i64().back() / 1000));
         }
         master = std::make_unique<Follower>(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
-        master->is_master = true;
-        master->skip_ui_update_ = true;
+        master->set_master(true);
+        master->set_skip_ui_update(true);
         host.chart_list = {master.get()};
         for (const char* timeframe : {"M1", "M5", "H1"}) {
             followers.push_back(
                 std::make_unique<Follower>(test::make_bars(1), test::bar_start(), timeframe, &desk, &host));
             Follower& f = *followers.back();
-            f.skip_ui_update_ = true;
+            f.set_skip_ui_update(true);
             f.whole = whole;
             host.chart_list.push_back(&f);
         }
-        followers[1]->auto_trading = true;
+        followers[1]->apply_auto_trading_state(true);
         // Money enough for every fill the orders reach.
         desk.restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
         test::open_stopped_positions(engine, {std::tuple{"buy", 99.0, 100.6}, std::tuple{"sell", 100.7, 99.2}});
@@ -99,7 +99,7 @@ struct Rig {
         const Follower& f = *followers[i];
         std::ostringstream s;
         s.precision(17);
-        s << f.timeframe.toStdString() << " step " << f.step_counter << " tick " << f.tick_idx().value_or(-1)
+        s << f.timeframe().toStdString() << " step " << f.step_counter() << " tick " << f.tick_idx().value_or(-1)
           << " processed " << f.last_processed_idx().value_or(-1) << " time "
           << (f.current_time() ? f.current_time()->micros() : -1) << " ref "
           << (f.last_reference_time() ? f.last_reference_time()->micros() : -1) << " bid "
@@ -179,7 +179,7 @@ TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
                     } else if (roll < 9 && !f.pending_orders().empty()) {
                         f.cancel_pending_order(0);
                     } else if (roll == 9 && step > 100) {  // the master jumps back or on, paused
-                        run->master->is_backtest_running = false;
+                        run->master->mark_backtest_running(false);
                         if (step % 2) run->master->rewind_candles(2);
                         else run->master->forward_candles(1);
                         if (run == &whole) ++jumps;
@@ -221,7 +221,7 @@ TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
             }
             for (size_t i = 0; i < 3; ++i) EXPECT_EQ(deferred.read(i, true), whole.read(i, true)) << i;
             EXPECT_TRUE(changed);
-            EXPECT_EQ(deferred.followers[0]->timeframe, QStringLiteral("M5"));
+            EXPECT_EQ(deferred.followers[0]->timeframe(), QStringLiteral("M5"));
             EXPECT_EQ(deferred.followers[1]->strategy_bars, whole.followers[1]->strategy_bars);
             EXPECT_GT(whole.followers[1]->strategy_bars.size(), 10u);
             EXPECT_EQ(deferred.account(), whole.account());
@@ -237,8 +237,8 @@ TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
                 EXPECT_EQ(deferred_steps, 0) << seed;
             }
             // The master's quiet step ran with its followers, and never in the whole run.
-            EXPECT_GT(deferred.master->replay_quiet_step_count, 1000) << seed;
-            EXPECT_EQ(whole.master->replay_quiet_step_count, 0) << seed;
+            EXPECT_GT(deferred.master->replay_quiet_step_count(), 1000) << seed;
+            EXPECT_EQ(whole.master->replay_quiet_step_count(), 0) << seed;
         }
     }
 }
@@ -283,7 +283,7 @@ TEST(FollowerDefer, AFollowerOnRepeatedTimesFoldsThePassedTicksAsAFreshBuild) {
                 const ScopedRandom random(run->random);
                 run->master->advance_backtest();
             }
-            if (step == 0) builds = folding.followers[1]->replay_build_count;
+            if (step == 0) builds = folding.followers[1]->replay_build_count();
             if (step % 7 != 0) continue;
             for (size_t i = 0; i < 3; ++i)
                 ASSERT_EQ(folding.read(i, step % 49 == 0), fresh.read(i, step % 49 == 0)) << "step " << step << " " << i;
@@ -292,8 +292,8 @@ TEST(FollowerDefer, AFollowerOnRepeatedTimesFoldsThePassedTicksAsAFreshBuild) {
         for (size_t i = 0; i < 3; ++i) EXPECT_EQ(folding.read(i, true), fresh.read(i, true)) << i;
         EXPECT_EQ(folding.followers[1]->strategy_bars, fresh.followers[1]->strategy_bars);
         EXPECT_GT(fresh.followers[1]->strategy_bars.size(), 5u);
-        EXPECT_EQ(folding.followers[1]->replay_build_count, builds) << "no build after the first step";
-        EXPECT_GT(fresh.followers[1]->replay_build_count, 1000);
+        EXPECT_EQ(folding.followers[1]->replay_build_count(), builds) << "no build after the first step";
+        EXPECT_GT(fresh.followers[1]->replay_build_count(), 1000);
     }
 }
 

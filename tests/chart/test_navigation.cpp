@@ -30,7 +30,7 @@ struct Nav {
         chart->show();
         test::run_queued();
         chart->num_candles = 200;
-        chart->backtest_idx = chart->bars()->height() - 1;
+        chart->set_replay_bar(chart->bars()->height() - 1);
         chart->full_updates = 0;
     }
     CustomViewBox* box() const { return static_cast<CustomViewBox*>(chart->candle_plot->getViewBox()); }
@@ -87,7 +87,7 @@ TEST(ViewBoxPan, OvershootLoadsHistoryOnceAtTheFinish) {
         c.history_gain = 500;
         c.start_idx = 3;
         c.plot_data = c.get_visible_data();
-        c.is_backtest_running = running;
+        c.mark_backtest_running(running);
         int emitted = 0;
         QObject::connect(&c, &ChartWidget::endTimeChanged, [&] { ++emitted; });
         n.drag(0, 1.0, true);
@@ -299,7 +299,7 @@ TEST(WheelZoom, DrawingSurfaceFailureHalvesTheCountRunningRestores) {
         FailingPlotChart c(test::make_bars(5000), test::bar_start(), "M1", nullptr, &host);
         c.num_candles = 2800;
         c.start_idx = 1000;
-        c.backtest_idx = 4999;
+        c.set_replay_bar(4999);
         c.failure = text;
         QWheelEvent ev(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                        Qt::NoScrollPhase, false);
@@ -309,7 +309,7 @@ TEST(WheelZoom, DrawingSurfaceFailureHalvesTheCountRunningRestores) {
         EXPECT_EQ(c.start_idx, 800) << text;
     }
     Nav r;
-    r.chart->is_backtest_running = true;
+    r.chart->mark_backtest_running(true);
     int emitted = 0;
     QObject::connect(r.chart.get(), &ChartWidget::endTimeChanged, [&] { ++emitted; });
     wheel(r, 120);
@@ -424,7 +424,7 @@ TEST(AxisStripDrag, PriceDragScalesTheRangeAboutItsCentre) {
 TEST(AxisStripDrag, LostReleaseAndLeaveEndTheDragWithoutTheRefresh) {
     Strips s;
     NavChart& c = *s.chart;
-    c.is_backtest_running = true;
+    c.mark_backtest_running(true);
     c.tv_nav_full_timer()->stop();
     test::run_queued();
     const int restores = c.restores;
@@ -476,7 +476,7 @@ struct History {
         host.processor = &dp;
         chart = std::make_unique<NavChart>(test::make_bars(100, 1, test::bar_start() + std::chrono::minutes(1900)),
                                            test::bar_start(), "M1", nullptr, &host);
-        chart->backtest_idx = 99;
+        chart->set_replay_bar(99);
         chart->start_idx = 0;
     }
     QTemporaryDir dir;
@@ -496,14 +496,14 @@ TEST(HistoryPrepend, BoundedRequestShiftsTheIndicesAndSetsTheRefreshFlags) {
         History h;
         NavChart& c = *h.chart;
         c.start_idx = 10;
-        c._force_full_update = false;
-        c._indicator_dirty = false;
+        c._clear_full_update_due();
+        c._clear_indicator_dirty();
         EXPECT_EQ(c._prepend_history_bars(k.requested), k.gained);
         EXPECT_EQ(c.bars()->height(), 100 + k.gained);
-        EXPECT_EQ(c.backtest_idx, 99 + k.gained);
+        EXPECT_EQ(c.backtest_idx(), 99 + k.gained);
         EXPECT_EQ(c.start_idx, 10 + k.gained);
-        EXPECT_TRUE(c._force_full_update);
-        EXPECT_TRUE(c._indicator_dirty);
+        EXPECT_TRUE(c.full_update_due());
+        EXPECT_TRUE(c.indicator_dirty());
         EXPECT_FALSE(c.cached_y_range());
     }
 }

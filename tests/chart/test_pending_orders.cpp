@@ -105,7 +105,7 @@ struct PendingFixture {
             if (host.fail_table_refresh) throw Error(QStringLiteral("table broken"));
         });
         chart.edit_cursor().current_time = step_time(100);
-        chart.backtest_idx = 100;
+        chart.set_replay_bar(100);
     }
     std::vector<QString> types() const {
         std::vector<QString> out;
@@ -655,7 +655,7 @@ TEST(PendingLines, ColourStyleAndLabel) {
 
     // Without a main window the lot is its plain decimal text.
     PendingFixture f;
-    f.chart.backtest_app = nullptr;
+    f.chart.set_backtest_app(nullptr);
     const PendingOrder order = record(R"({"type":"buy_stop","price":5,"lot_size":0.1})");
     f.chart.draw_single_pending_line(order);
     EXPECT_EQ(f.line_of(order)->label()->toPlainText(), QStringLiteral("Buy Stop (0.1)"));
@@ -741,8 +741,8 @@ TEST(PendingMenu, EntriesBySide) {
     EXPECT_EQ(menus, 2);
 
     for (const std::function<void(ChartWidget&)>& spoil :
-         std::vector<std::function<void(ChartWidget&)>>{[](ChartWidget& c) { c.backtest_idx.reset(); },
-                                                        [](ChartWidget& c) { c.backtest_idx = 5000; },
+         std::vector<std::function<void(ChartWidget&)>>{[](ChartWidget& c) { c.set_replay_bar(std::nullopt); },
+                                                        [](ChartWidget& c) { c.set_replay_bar(5000); },
                                                         [](ChartWidget& c) { c.set_bars(nullptr); }}) {
         PendingFixture g;
         g.chart.pending_order_ui.exec_menu = [&](QMenu&) -> QAction* {

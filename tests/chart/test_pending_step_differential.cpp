@@ -65,7 +65,7 @@ class PendingStepAccount : public StepAccount {
 public:
     explicit PendingStepAccount(const StepMarket& market)
         : StepAccount(market), chart(flat_bars(300), FIRST_BAR, "M1", &desk(), &chart_host) {
-        chart.backtest_idx = 100;
+        chart.set_replay_bar(100);
         chart.edit_cursor().current_time = FIRST_BAR;
     }
 

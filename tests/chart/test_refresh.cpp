@@ -31,13 +31,13 @@ struct Hosted {
 
 TEST(PlotRefresh, GuardsLeaveEverythingUntouched) {
     Hosted h;
-    h.chart._force_full_update = true;
+    h.chart.mark_full_update_due();
     h.chart.set_need_refresh_positions(true);
     const frame::FramePtr source = h.chart.time_axis()->_tv_datetime_source;
     for (const frame::FramePtr& bad : {frame::FramePtr(), make_bars(0), make_bars(5)->drop({"close"})}) {
         h.chart.plot_data = bad;
         h.chart.update_plot(true);
-        EXPECT_TRUE(h.chart._force_full_update);
+        EXPECT_TRUE(h.chart.full_update_due());
         EXPECT_TRUE(h.chart.need_refresh_positions());
         EXPECT_EQ(h.chart.time_axis()->_tv_datetime_source, source);
         EXPECT_EQ(h.chart.count("draw_candlestick"), 0);
@@ -50,10 +50,10 @@ TEST(PlotRefresh, LightNavigationOnlyFollowsTheTimeAxis) {
     const frame::FramePtr window = make_bars(300)->slice(10, 200);
     h.chart.plot_data = window;
     h.chart._tv_nav_light_active = true;
-    h.chart._force_full_update = true;
+    h.chart.mark_full_update_due();
     h.chart.update_plot(true);
     EXPECT_EQ(h.chart.time_axis()->_tv_datetime_source, h.chart.plot_data);
-    EXPECT_TRUE(h.chart._force_full_update);
+    EXPECT_TRUE(h.chart.full_update_due());
     EXPECT_EQ(h.chart.count("draw_candlestick") + h.chart.count("update_session_lines"), 0);
 }
 
@@ -63,7 +63,7 @@ TEST(PlotRefresh, FirstRedrawIsFullAndDisplayChangesRebuildOnce) {
     chart.plot_data = make_bars(50);
     chart.update_plot(false);
     EXPECT_EQ(chart.count("draw_candlestick"), 1);
-    EXPECT_TRUE(chart._candles_initialized);
+    EXPECT_TRUE(chart.candles_initialized());
     chart.update_plot(false);
     EXPECT_EQ(chart.count("draw_candlestick"), 1);  // incremental
 
@@ -76,7 +76,7 @@ TEST(PlotRefresh, FirstRedrawIsFullAndDisplayChangesRebuildOnce) {
         [](ChartWidget& c) { c.set_show_color_filter(!c.show_color_filter()); },
         [](ChartWidget& c) { c.set_candle_up("blue"); },
         [](ChartWidget& c) { c.set_candle_down("black"); },
-        [](ChartWidget& c) { c._force_full_update = true; },
+        [](ChartWidget& c) { c.mark_full_update_due(); },
         [](ChartWidget& c) { c._flags_changed = true; },
     };
     for (size_t i = 0; i < std::size(changes); ++i) {
@@ -87,7 +87,7 @@ TEST(PlotRefresh, FirstRedrawIsFullAndDisplayChangesRebuildOnce) {
         chart.update_plot(false);
         EXPECT_EQ(chart.count("draw_candlestick"), draws + 1) << i;
     }
-    EXPECT_FALSE(chart._force_full_update || chart._flags_changed);
+    EXPECT_FALSE(chart.full_update_due() || chart._flags_changed);
     // Two attributes changed at once are both remembered: one rebuild, not two.
     chart.set_show_grid(!chart.show_grid());
     chart.set_candle_up("green");
@@ -162,14 +162,14 @@ TEST(PlotRefresh, IndicatorsDrawingsAndOverlays) {
 
     // A failing recomputation keeps the dirty flag, so the next incremental redraw tries again.
     indicators.fail = true;
-    h.chart._indicator_dirty = true;
+    h.chart.mark_indicators_dirty();
     h.chart.update_plot(false);
-    EXPECT_TRUE(h.chart._indicator_dirty);
+    EXPECT_TRUE(h.chart.indicator_dirty());
     ASSERT_FALSE(h.chart.errors.empty());
     EXPECT_EQ(h.chart.errors.back(), std::make_pair(QString("indicators"), QString("indicator failed")));
     indicators.fail = false;
     h.chart.update_plot(false);
-    EXPECT_FALSE(h.chart._indicator_dirty);
+    EXPECT_FALSE(h.chart.indicator_dirty());
     EXPECT_EQ(indicators.redraws, redraws + 2);
 
     // Requested overlays: rebuilt without a full rebuild, both flags cleared.
@@ -219,7 +219,7 @@ TEST(PlotRefresh, FailuresAreSwallowedAndHandedToTheErrorHook) {
     h.chart.update_plot(false);  // a display change: full rebuild, whose drawing fails
     ASSERT_FALSE(h.chart.errors.empty());
     EXPECT_EQ(h.chart.errors.back().first, "update_plot");
-    EXPECT_TRUE(h.chart._candles_initialized);
+    EXPECT_TRUE(h.chart.candles_initialized());
 }
 
 TEST(VerticalScale, AutomaticFitAndLimits) {

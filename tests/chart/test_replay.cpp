@@ -36,7 +36,7 @@ struct Replay {
         host.processor = &dp;
         test::load_ticks(dp, ticks);
         chart = std::make_unique<ReplayChart>(bars, test::bar_start(), tf, &desk, &host);
-        chart->is_master = true;
+        chart->set_master(true);
         host.chart_list = {chart.get()};
         QObject::connect(&desk, &TradingDesk::step_checked, [this](bool new_candle) {
             step_checks.push_back(new_candle);
@@ -76,40 +76,40 @@ TEST(ReplayClock, SpeedLevelsIntervalsAndClamp) {
     ReplayChart& c = *r.chart;
     for (const auto& [level, ms] : std::vector<std::pair<int, int>>{{1, 6000}, {10, 160}, {18, 70}, {30, 1}, {0, 6000}, {31, 1}}) {
         c.apply_speed(level);
-        EXPECT_EQ(c.backtest_timer->interval(), ms) << level;
-        EXPECT_EQ(c.speed, std::clamp(level, 1, 30));
+        EXPECT_EQ(c.backtest_timer()->interval(), ms) << level;
+        EXPECT_EQ(c.speed(), std::clamp(level, 1, 30));
     }
     // An unchanged interval leaves a running timer alone.
-    c.backtest_timer->start();
-    const int id = c.backtest_timer->timerId();
+    c.backtest_timer()->start();
+    const int id = c.backtest_timer()->timerId();
     c.apply_speed(30);
-    EXPECT_EQ(c.backtest_timer->timerId(), id);
-    c.skip_ui_update_ = true;
+    EXPECT_EQ(c.backtest_timer()->timerId(), id);
+    c.set_skip_ui_update(true);
     c.apply_speed();
-    EXPECT_EQ(c.backtest_timer->interval(), 0);
-    c.backtest_timer->stop();
+    EXPECT_EQ(c.backtest_timer()->interval(), 0);
+    c.backtest_timer()->stop();
 
     // A follower only records the level, and starts at the master's.
     ReplayChart follower(test::make_bars(1), test::bar_start(), "M1", nullptr, &r.host);
-    follower.backtest_timer->setInterval(123);
+    follower.backtest_timer()->setInterval(123);
     follower.apply_speed(5);
-    EXPECT_EQ(follower.speed, 5);
-    EXPECT_EQ(follower.backtest_timer->interval(), 123);
+    EXPECT_EQ(follower.speed(), 5);
+    EXPECT_EQ(follower.backtest_timer()->interval(), 123);
     r.host.speed = 12;
     follower.start_backtest(25);
-    EXPECT_EQ(follower.speed, 12);
-    EXPECT_TRUE(follower.is_backtest_running);
-    EXPECT_FALSE(follower.backtest_timer->isActive());
+    EXPECT_EQ(follower.speed(), 12);
+    EXPECT_TRUE(follower.is_backtest_running());
+    EXPECT_FALSE(follower.backtest_timer()->isActive());
 }
 
 TEST(ReplayClock, PausePublishesOnceAndAPausedChartDoesNothing) {
     Replay r(test::tick_series(10, at(9, 0)));
     ReplayChart& c = *r.chart;
     c.start_backtest(7);
-    EXPECT_TRUE(c.backtest_timer->isActive());
+    EXPECT_TRUE(c.backtest_timer()->isActive());
     const int syncs = r.host.syncs;
     c.pause_backtest();
-    EXPECT_FALSE(c.backtest_timer->isActive());
+    EXPECT_FALSE(c.backtest_timer()->isActive());
     EXPECT_EQ(r.host.master, c.last_reference_time());
     EXPECT_EQ(r.host.speed, 7);
     EXPECT_EQ(r.host.syncs, syncs + 1);
@@ -130,7 +130,7 @@ public:
     void advance_backtest(std::optional<DateTime>, std::optional<int>) override {
         delivered_before_step.push_back(delivered);
         ++steps;
-        ++step_counter;
+        _set_step_counter(step_counter() + 1);
         if (step_clock) step_clock->advance_seconds(step_s);
         // A queued reaction of this step, as a fill's deferred redraw is.
         QTimer::singleShot(0, this, [this] { ++delivered; });
@@ -147,7 +147,7 @@ struct CountingReplay {
         host.processor = &dp;
         test::load_ticks(dp, test::tick_series(100, at(9, 0)));
         chart = std::make_unique<CountingStepsChart>(test::make_bars(1), test::bar_start(), "M1", nullptr, &host);
-        chart->is_master = true;
+        chart->set_master(true);
     }
 };
 
@@ -159,15 +159,15 @@ TEST(ReplayClock, SkipModeRunsStepsUntilItsBudgetIsSpentWithWhatEachStepQueuedDe
     for (const Row& row : rows) {
         CountingReplay replay;
         CountingStepsChart& chart = *replay.chart;
-        chart.skip_ui_update_ = true;
-        chart.replay_batch_budget_ms = row.budget_ms;
+        chart.set_skip_ui_update(true);
+        chart.set_replay_batch_budget_ms(row.budget_ms);
         chart.pause_after = 50;
         int timeouts = 0;
-        QObject::connect(chart.backtest_timer, &QTimer::timeout, [&] { ++timeouts; });
-        chart.is_backtest_ready = true;
+        QObject::connect(chart.backtest_timer(), &QTimer::timeout, [&] { ++timeouts; });
+        chart.set_backtest_ready(true);
         chart.start_backtest(10);
-        EXPECT_EQ(chart.backtest_timer->interval(), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running; }, 10000));
+        EXPECT_EQ(chart.backtest_timer()->interval(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running(); }, 10000));
         EXPECT_EQ(chart.steps, 50) << row.budget_ms;
         EXPECT_EQ(timeouts, row.timeouts) << row.budget_ms;
         // Every step finds the reactions of the steps before it delivered, as between timeouts.
@@ -180,13 +180,13 @@ TEST(ReplayClock, AHeldReplayMakesNoStepAndStartsItsPaceAfreshAfterTheHold) {
     const ScopedClock pin(clock);
     CountingReplay replay;
     CountingStepsChart& chart = *replay.chart;
-    chart.is_backtest_ready = true;
+    chart.set_backtest_ready(true);
     chart.start_backtest(30);
     int timeouts = 0;
     std::optional<int> steps_after_hold;
     bool held = true;
     // Connected after the chart's own handler: it sees the steps that timeout made.
-    QObject::connect(chart.backtest_timer, &QTimer::timeout, [&] {
+    QObject::connect(chart.backtest_timer(), &QTimer::timeout, [&] {
         ++timeouts;
         if (!held && !steps_after_hold) steps_after_hold = chart.steps;
     });
@@ -227,16 +227,16 @@ TEST(ReplayClock, ALateTimerMakesUpTheStepsDueByTheElapsedTime) {
         CountingStepsChart& chart = *replay.chart;
         chart.step_clock = &clock;
         chart.step_s = row.step_ms / 1000.0;
-        chart.is_backtest_ready = true;
+        chart.set_backtest_ready(true);
         chart.start_backtest(row.level);
-        ASSERT_EQ(chart.backtest_timer->interval(), replay_interval_ms(row.level)) << row.name;
+        ASSERT_EQ(chart.backtest_timer()->interval(), replay_interval_ms(row.level)) << row.name;
         clock.advance_seconds(row.held_ms / 1000.0);
         std::vector<int> steps_at_timeout;
-        QObject::connect(chart.backtest_timer, &QTimer::timeout, [&] {
+        QObject::connect(chart.backtest_timer(), &QTimer::timeout, [&] {
             steps_at_timeout.push_back(chart.steps);
             if (steps_at_timeout.size() == row.steps_per_timeout.size()) chart.pause_backtest();
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running; }, 10000)) << row.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running(); }, 10000)) << row.name;
         std::vector<int> per_timeout;
         for (size_t i = 0; i < steps_at_timeout.size(); ++i)
             per_timeout.push_back(steps_at_timeout[i] - (i ? steps_at_timeout[i - 1] : 0));
@@ -261,8 +261,8 @@ public:
     void advance_backtest(std::optional<DateTime>, std::optional<int>) override {
         ++steps;
         if (delivered && !found_at) found_at = steps;
-        ++step_counter;
-        if (quiet) ++replay_quiet_step_count;
+        _set_step_counter(step_counter() + 1);
+        if (quiet) _count_quiet_step();
         if (steps == post_at) queue_call();
         if (steps == pause_after) pause_backtest();
     }
@@ -276,7 +276,7 @@ private:
                 break;
             case Post::QueuedAndAnnounced:
                 QTimer::singleShot(0, this, deliver);
-                desk->announce_pending_orders();
+                desk()->announce_pending_orders();
                 break;
             case Post::FromAnotherThread: {
                 // Posted, and the thread gone, before the step ends: the call waits in the queue.
@@ -312,16 +312,16 @@ TEST(ReplayClock, ASkipModeBatchDeliversWhatAStepQueuedBeforeTheStepThatMayDepen
         host.processor = &dp;
         test::load_ticks(dp, test::tick_series(100, at(9, 0)));
         PostingStepsChart chart(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
-        chart.is_master = true;
-        chart.skip_ui_update_ = true;
-        chart.replay_batch_budget_ms = 1e9;
+        chart.set_master(true);
+        chart.set_skip_ui_update(true);
+        chart.set_replay_batch_budget_ms(1e9);
         chart.quiet = row.quiet;
         chart.post = row.post;
         int timeouts = 0;
-        QObject::connect(chart.backtest_timer, &QTimer::timeout, [&] { ++timeouts; });
-        chart.is_backtest_ready = true;
+        QObject::connect(chart.backtest_timer(), &QTimer::timeout, [&] { ++timeouts; });
+        chart.set_backtest_ready(true);
         chart.start_backtest(10);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running; }, 10000)) << row.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running(); }, 10000)) << row.name;
         // One batch ran every step: what was delivered, the batch delivered between its steps.
         EXPECT_EQ(timeouts, 1) << row.name;
         EXPECT_EQ(chart.steps, 300) << row.name;
@@ -352,7 +352,7 @@ TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {
     EXPECT_EQ(std::count(c.data_rows().begin(), c.data_rows().end(), nullptr), 497);
     EXPECT_EQ(c.replay_synced_row_count(), 499);
     EXPECT_EQ(c.current_candle().shared(), c.data_rows().back());
-    EXPECT_EQ(c.last_candle_start, at(0, 1));
+    EXPECT_EQ(c.last_candle_start(), at(0, 1));
 
     // Before the first tick: the first tick; fallback anchors.
     ASSERT_TRUE(c._prime_incremental_replay_state(at(0, 0) - std::chrono::minutes(5)));
@@ -362,17 +362,17 @@ TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {
     EXPECT_EQ(c.tick_idx(), 3);
 
     // A tick frame without "datetime" primes nothing.
-    const frame::FramePtr arrays_source = c._np_cache_source;
+    const frame::FramePtr arrays_source = c.tick_arrays_source();
     r.dp.set_filtered_data(r.dp.filtered_data()->drop({"datetime"}));
     c.edit_cursor().tick_idx = 1;
     EXPECT_FALSE(c._prime_incremental_replay_state(at(0, 2)));
     EXPECT_EQ(c.tick_idx(), 1);
-    EXPECT_EQ(c._np_cache_source, arrays_source);
+    EXPECT_EQ(c.tick_arrays_source(), arrays_source);
 
     // A new frame with the same content is fetched again.
     r.dp.set_filtered_data(test::make_ticks(ticks));
     ASSERT_TRUE(c._prime_incremental_replay_state(at(0, 2)));
-    EXPECT_EQ(c._np_cache_source, r.dp.filtered_data());
+    EXPECT_EQ(c.tick_arrays_source(), r.dp.filtered_data());
 }
 
 TEST(ReplayInitialisation, CurrentBarRules) {
@@ -380,8 +380,8 @@ TEST(ReplayInitialisation, CurrentBarRules) {
     Replay r(test::tick_series(3, at(0, 12)), bars);
     ReplayChart& master = *r.chart;
     master.initialize_backtest(at(0, 12));  // rule c
-    EXPECT_EQ(master.backtest_idx, 2);
-    EXPECT_TRUE(master.is_backtest_ready);
+    EXPECT_EQ(master.backtest_idx(), 2);
+    EXPECT_TRUE(master.is_backtest_ready());
     EXPECT_EQ(*r.engine.latest_bid(), *master.last_close_price());
     master.set_bars(bars);
     // Before the first bar: the last bar; the priming at the given time (first tick, 00:12) then
@@ -389,7 +389,7 @@ TEST(ReplayInitialisation, CurrentBarRules) {
     master.initialize_backtest(at(0, 0) - std::chrono::minutes(10));
     EXPECT_EQ(master.tick_idx(), 0);
     EXPECT_EQ(master.bars()->height(), 3);
-    EXPECT_EQ(master.backtest_idx, 2);
+    EXPECT_EQ(master.backtest_idx(), 2);
 
     // Rule a: nearest bar to the master's time, the earlier one on a tie, even after it.
     ReplayChart follower(bars, test::bar_start(), "M1", &r.desk, &r.host);
@@ -397,21 +397,21 @@ TEST(ReplayInitialisation, CurrentBarRules) {
     for (const auto& [minute, expected] : std::vector<std::pair<double, long long>>{{7.5, 1}, {8, 2}, {12, 2}}) {
         r.host.master = at(0, 0).add_seconds(minute * 60);
         follower.initialize_backtest();
-        EXPECT_EQ(follower.backtest_idx, expected) << minute;
+        EXPECT_EQ(follower.backtest_idx(), expected) << minute;
     }
     EXPECT_FALSE(r.engine.latest_bid().has_value()) << "only the master writes the quotes";
 
     // Rule b: a start date before the first bar leaves the chart not ready.
     r.host.master.reset();
-    follower.start_date = at(0, 0) - std::chrono::minutes(1);
+    follower.set_start_date(at(0, 0) - std::chrono::minutes(1));
     follower.initialize_backtest();
-    EXPECT_FALSE(follower.is_backtest_ready);
+    EXPECT_FALSE(follower.is_backtest_ready());
 
     // Bars lacking "volume" fail.
     ReplayChart no_volume(bars->drop({"volume"}), test::bar_start(), "M1", nullptr, &r.host);
-    EXPECT_FALSE(no_volume.is_backtest_ready);
+    EXPECT_FALSE(no_volume.is_backtest_ready());
     ReplayChart fresh(bars, test::bar_start(), "M1", nullptr, &r.host);
-    EXPECT_TRUE(fresh.is_backtest_ready);
+    EXPECT_TRUE(fresh.is_backtest_ready());
     EXPECT_TRUE(fresh.just_changed_timeframe);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fresh.just_changed_timeframe; }, 10000));
 }
@@ -421,9 +421,9 @@ TEST(ReplayStep, IntakeFromTheFirstTickAndNothingWithoutData) {
     ReplayHost host;
     host.processor = &empty;
     ReplayChart idle(test::make_bars(1), test::bar_start(), "M1", nullptr, &host);
-    idle.is_master = true;
+    idle.set_master(true);
     idle.advance_backtest();
-    EXPECT_EQ(idle.step_counter, 0);
+    EXPECT_EQ(idle.step_counter(), 0);
 
     Replay r(test::tick_series(5, at(0, 0, 10)));
     ReplayChart& c = *r.chart;
@@ -431,7 +431,7 @@ TEST(ReplayStep, IntakeFromTheFirstTickAndNothingWithoutData) {
     c.edit_cursor().current_time = at(0, 0, 11.5);  // between two ticks: the later one
     c.advance_backtest();
     EXPECT_EQ(c.tick_idx(), 2);
-    EXPECT_EQ(c.step_counter, 1);
+    EXPECT_EQ(c.step_counter(), 1);
     EXPECT_EQ(r.host.master, at(0, 0, 12));
     c.edit_cursor().tick_idx.reset();
     c.edit_cursor().current_time.reset();
@@ -450,15 +450,15 @@ TEST(ReplayStep, EndOfDataQueuesTheHandlerOnceAndTheRepeatedLastTickAddsNothing)
         r.dp.set_source_range(r.dp.global_min_date(), at(10, 0));
         ReplayChart& c = *r.chart;
         c.advance_backtest();
-        const long long builds = c.replay_build_count, redraws = c.replay_redraw_count;
+        const long long builds = c.replay_build_count(), redraws = c.replay_redraw_count();
         const double volume = *c.current_candle()->volume;
         const size_t rows = c.data_rows().size();
         for (int i = 0; i < 6; ++i) c.advance_backtest();
         QApplication::processEvents();
         EXPECT_EQ(r.host.ends, row.ends) << row.last_s;
         EXPECT_EQ(c.tick_idx(), 1);
-        EXPECT_EQ(c.replay_build_count, builds) << "no rebuild while no replay time passes";
-        EXPECT_LE(c.replay_redraw_count, redraws + 6);
+        EXPECT_EQ(c.replay_build_count(), builds) << "no rebuild while no replay time passes";
+        EXPECT_LE(c.replay_redraw_count(), redraws + 6);
         EXPECT_EQ(c.data_rows().size(), rows);
         EXPECT_DOUBLE_EQ(*c.current_candle()->volume, volume);
     }
@@ -474,7 +474,7 @@ TEST(ReplayStep, CandlesFormAppendAndRebuildLikeTheProcessorsBars) {
         c.edit_cursor().last_processed_idx.reset();
         c.edit_cursor().tick_idx = 29;
         c.advance_backtest();  // rebuild of ticks 0..30
-        EXPECT_EQ(c.replay_build_count, 1);
+        EXPECT_EQ(c.replay_build_count(), 1);
         const frame::FramePtr expected = r.dp.resample_data(tf, at(6, 50).add_seconds(30 * 45.0), true);
         // The bar before the ticks (the chart's own first bar) stays in front.
         ASSERT_EQ(c.bars()->height(), expected->height() + 1) << tf;
@@ -487,7 +487,7 @@ TEST(ReplayStep, CandlesFormAppendAndRebuildLikeTheProcessorsBars) {
             EXPECT_EQ(detail::bar_time_micros(c.bars(), i + 1), detail::bar_time_micros(expected, i)) << tf << " " << i;
         // Then tick by tick without a rebuild; the forming candle is the last row.
         for (int i = 0; i < 9; ++i) c.advance_backtest();
-        EXPECT_EQ(c.replay_build_count, 1);
+        EXPECT_EQ(c.replay_build_count(), 1);
         EXPECT_EQ(c.current_candle().shared(), c.data_rows().back());
         EXPECT_EQ(c.current_candle()->close, ticks[39].bid);
     }
@@ -565,7 +565,7 @@ TEST(ReplayStep, PauseWindowGetsEachNewMasterCandleWithTheMastersOwnTimeframe) {
 TEST(ReplayStep, ClosedBarStrategyRunsOncePerClosedBar) {
     Replay r(test::tick_series(40, at(0, 0), 30.0));
     ReplayChart& c = *r.chart;
-    c.auto_trading = true;
+    c.apply_auto_trading_state(true);
     c.edit_cursor().last_processed_idx.reset();
     c.edit_cursor().tick_idx.reset();
     for (int i = 0; i < 40; ++i) c.advance_backtest();
@@ -583,15 +583,15 @@ TEST(ReplayRefresh, OnlyTheMastersStepOutsideSkipModeIsAnnounced) {
     c._refresh_trade_ui_throttled(false);
     c._refresh_trade_ui_throttled(true);
     EXPECT_EQ(r.step_checks, (std::vector<bool>{false, true}));
-    c.skip_ui_update_ = true;
+    c.set_skip_ui_update(true);
     c._refresh_trade_ui_throttled(true);
-    c.skip_ui_update_ = false;
-    c.is_master = false;
+    c.set_skip_ui_update(false);
+    c.set_master(false);
     c._refresh_trade_ui_throttled(true);
     EXPECT_EQ(r.step_checks.size(), 2u);
 
     // A step announces once, after its checks; a new candle asks for the refresh at once.
-    c.is_master = true;
+    c.set_master(true);
     r.step_checks.clear();
     c.edit_cursor().last_processed_idx.reset();
     c.edit_cursor().tick_idx.reset();
@@ -605,11 +605,11 @@ TEST(ReplayRedraw, AnEmptyNavigationSliceNeverStopsTheRedraw) {
     Replay r(test::tick_series(20, at(0, 0), 5.0), test::make_bars(1));
     ReplayChart& c = *r.chart;
     c.advance_backtest();
-    const long long before = c.replay_redraw_count;
+    const long long before = c.replay_redraw_count();
     c.plot_data = detail::bar_schema_empty_frame();  // what an empty navigation slice leaves
-    c.last_plot_update = 0;
+    c.mark_redraw_due();
     c.advance_backtest();
-    EXPECT_EQ(c.replay_redraw_count, before + 1);
+    EXPECT_EQ(c.replay_redraw_count(), before + 1);
     EXPECT_GT(c.plot_data->height(), 0);
 }
 
@@ -646,16 +646,16 @@ public:
 // one of their steps on the full way.
 struct FollowingReplay {
     FollowingReplay(const frame::FramePtr& ticks, bool full) : r(ticks) {
-        r.chart->skip_ui_update_ = true;
+        r.chart->set_skip_ui_update(true);
         for (const char* timeframe : {"M1", "M5", "M1"}) {
             followers.push_back(
                 std::make_unique<WholeStepChart>(test::make_bars(1), test::bar_start(), timeframe, &r.desk, &r.host));
             WholeStepChart& f = *followers.back();
-            f.skip_ui_update_ = true;
+            f.set_skip_ui_update(true);
             f.whole = full;
             r.host.chart_list.push_back(&f);
         }
-        followers.back()->auto_trading = true;
+        followers.back()->apply_auto_trading_state(true);
         test::open_stopped_positions(r.engine, {std::tuple{"buy", 1.0, 101.5}, std::tuple{"sell", 100.9, 1.0}});
     }
     // Each follower's replay state after a step, with its bars when `read`.
@@ -664,7 +664,7 @@ struct FollowingReplay {
         for (const auto& f : followers) {
             std::ostringstream s;
             s.precision(17);
-            s << f->timeframe.toStdString() << " step " << f->step_counter << " tick " << f->tick_idx().value_or(-1)
+            s << f->timeframe().toStdString() << " step " << f->step_counter() << " tick " << f->tick_idx().value_or(-1)
               << " time " << (f->current_time() ? f->current_time()->micros() : -1) << " bid "
               << f->last_close_price().value_or(-1) << " ask " << f->current_ask_price().value_or(-1) << " rows "
               << f->data_rows().size() << " candle";
@@ -710,7 +710,7 @@ TEST(ReplayFollowers, AFollowerWithinItsCandleEndsEachStepAsTheFullStepLeavesIt)
         ASSERT_EQ(quick.state(read), full.state(read)) << "step " << step;
     }
     EXPECT_TRUE(changed);
-    EXPECT_EQ(quick.followers[0]->timeframe, QStringLiteral("M5"));
+    EXPECT_EQ(quick.followers[0]->timeframe(), QStringLiteral("M5"));
     EXPECT_EQ(quick.state(true), full.state(true));
     EXPECT_EQ(quick.followers.back()->strategy_bars, full.followers.back()->strategy_bars);
     EXPECT_GT(quick.followers.back()->strategy_bars.size(), 10u);
@@ -740,7 +740,7 @@ TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
             r.chart->edit_cursor().tick_idx = 19;
         }
         r.chart->advance_backtest();
-        EXPECT_EQ(follower.step_counter, 1);
+        EXPECT_EQ(follower.step_counter(), 1);
         EXPECT_EQ(r.engine.positions().size(), offset < 0 ? 0u : 1u) << offset;
         EXPECT_EQ(follower.pending_calls, 1) << "pending orders still run";
     }
@@ -759,8 +759,8 @@ TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
     EngineRandom quick_random{5}, full_random{5};
     quick.dp.set_source_range(quick.dp.global_min_date(), DateTime::from_micros(times.i64().back() / 1000));
     for (Replay* run : {&quick, &full}) {
-        run->chart->skip_ui_update_ = true;
-        run->chart->auto_trading = true;
+        run->chart->set_skip_ui_update(true);
+        run->chart->apply_auto_trading_state(true);
         test::open_stopped_positions(run->engine, {std::tuple{"buy", 99.0, 101.0}, std::tuple{"buy", 99.5, 1e6},
                                                    std::tuple{"sell", 102.0, 90.0}, std::tuple{"sell", 1e6, 1.0},
                                                    std::tuple{"buy", 1.0, 1e6}});
@@ -771,11 +771,11 @@ TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
         const ReplayChart& c = *run.chart;
         std::ostringstream s;
         s.precision(17);
-        s << "step " << c.step_counter << " tick " << c.tick_idx().value_or(-1) << " processed "
+        s << "step " << c.step_counter() << " tick " << c.tick_idx().value_or(-1) << " processed "
           << c.last_processed_idx().value_or(-1) << " time " << (c.current_time() ? c.current_time()->micros() : -1)
           << " reference " << (c.last_reference_time() ? c.last_reference_time()->micros() : -1) << " bid "
           << c.last_close_price().value_or(-1) << " ask " << c.current_ask_price().value_or(-1) << " rows "
-          << c.data_rows().size() << " builds " << c.replay_build_count << " pending " << c.pending_calls
+          << c.data_rows().size() << " builds " << c.replay_build_count() << " pending " << c.pending_calls
           << " strategy " << c.strategy_bars.size() << " quote " << run.desk.bid().value_or(-1) << ' '
           << run.desk.ask().value_or(-1) << ' ' << (run.desk.quote_time() ? run.desk.quote_time()->micros() : -1)
           << " master " << (run.host.master ? run.host.master->micros() : -1) << " speed " << run.host.speed
@@ -813,8 +813,8 @@ TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
     QApplication::processEvents();
     EXPECT_EQ(quick.host.ends, full.host.ends);
     EXPECT_EQ(quick.host.ends, 1);
-    EXPECT_EQ(full.chart->replay_quiet_step_count, 0);
-    EXPECT_GT(quick.chart->replay_quiet_step_count, 2000);
+    EXPECT_EQ(full.chart->replay_quiet_step_count(), 0);
+    EXPECT_GT(quick.chart->replay_quiet_step_count(), 2000);
     EXPECT_LT(quick.engine.positions().size(), 5u) << "stops were reached on the way";
     EXPECT_GT(quick.chart->strategy_bars.size(), 10u);
 }
@@ -831,7 +831,7 @@ TEST(ReplayClock, AStopReachedOnAQuietStepHasWhatItsListenersQueuedDeliveredBefo
         std::vector<int> undelivered_at_step;
         void advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) override {
             undelivered_at_step.push_back(undelivered);
-            quiet_before = replay_quiet_step_count;
+            quiet_before = replay_quiet_step_count();
             ChartWidget::advance_backtest(master_time, master_speed);
             if (++steps == 3000) pause_backtest();
         }
@@ -844,10 +844,10 @@ TEST(ReplayClock, AStopReachedOnAQuietStepHasWhatItsListenersQueuedDeliveredBefo
     test::load_ticks(dp, ticks);
     dp.set_source_range(dp.global_min_date(), DateTime::from_micros(ticks->column("datetime").i64().back() / 1000));
     ObservedChart chart(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
-    chart.is_master = true;
+    chart.set_master(true);
     host.chart_list = {&chart};
-    chart.skip_ui_update_ = true;
-    chart.replay_batch_budget_ms = 1e9;
+    chart.set_skip_ui_update(true);
+    chart.set_replay_batch_budget_ms(1e9);
     // Sells whose stops the rising walk reaches one after another.
     test::open_stopped_positions(test::engine_of(desk), {std::tuple{"sell", 100.3, 1.0}, std::tuple{"sell", 100.8, 1.0},
                                                          std::tuple{"sell", 101.5, 1.0}, std::tuple{"sell", 102.5, 1.0},
@@ -855,15 +855,15 @@ TEST(ReplayClock, AStopReachedOnAQuietStepHasWhatItsListenersQueuedDeliveredBefo
     int closes = 0, quiet_closes = 0;
     QObject::connect(&desk, &TradingDesk::positions_changed, [&](const PositionChange&) {
         ++closes;
-        if (chart.replay_quiet_step_count != chart.quiet_before) ++quiet_closes;
+        if (chart.replay_quiet_step_count() != chart.quiet_before) ++quiet_closes;
         ++chart.undelivered;
         QTimer::singleShot(0, &chart, [&] { --chart.undelivered; });
     });
-    chart.is_backtest_ready = true;
+    chart.set_backtest_ready(true);
     chart.start_backtest(10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running(); }, 10000));
     ASSERT_EQ(chart.steps, 3000);
-    EXPECT_GT(chart.replay_quiet_step_count, 2000);
+    EXPECT_GT(chart.replay_quiet_step_count(), 2000);
     EXPECT_TRUE(test::engine_of(desk).positions().empty());
     EXPECT_GE(closes, 5);
     EXPECT_GT(quiet_closes, 0);

@@ -141,7 +141,7 @@ TEST(SessionBoxes, TimeframesWithoutBoxesAndTheSwitch) {
     for (const char* tf : {"H4", "D1"}) {
         SessionChart s;
         s.update(test::make_bars(24, 60, JAN15));
-        s.chart->timeframe = tf;
+        s.chart->set_timeframe(tf);
         EXPECT_EQ(s.update(test::make_bars(24, 60, JAN15)), 0);
         EXPECT_TRUE(s.chart->session_lines().empty()) << tf;
     }
@@ -192,7 +192,7 @@ TEST(SessionBoxes, RebuildsOnContextChangeForceAndAMissingBox) {
     SessionChart s;
     const auto bars = test::make_bars(24, 60, JAN15);
     s.update(bars);
-    s.chart->timeframe = "M15";
+    s.chart->set_timeframe("M15");
     EXPECT_EQ(s.update(bars), 24);
     s.host.set("display_vietnam_time", "True");
     EXPECT_EQ(s.update(bars), 24);

@@ -302,9 +302,9 @@ struct SlowDown {
     test::LevelsChart other{test::make_bars(50), test::bar_start(), "M1", &d.desk, &d.host};
     SlowDown(int speed = 20, bool running = true) {
         d.host.chart_list = {&d.chart, &other};
-        d.chart.is_master = true;
-        d.chart.is_backtest_running = running;
-        d.chart.speed = speed;
+        d.chart.set_master(true);
+        d.chart.mark_backtest_running(running);
+        d.chart.set_speed(speed);
         d.host.speed_level = speed;
     }
 };
@@ -318,16 +318,16 @@ TEST(SlTpSlowDown, BeginSlowsTheMasterAndEndRestoresIt) {
     for (const Row& r : {Row{20, 3, 20}, Row{2, 2, 2}, Row{0, 1, 1}}) {
         SlowDown s(r.speed);
         s.other._begin_sl_tp_drag_slowdown();  // a follower's line slows the master
-        EXPECT_EQ(s.d.chart.speed, r.reduced) << r.speed;
+        EXPECT_EQ(s.d.chart.speed(), r.reduced) << r.speed;
         EXPECT_EQ(s.d.host.speed_level, r.reduced) << r.speed;
         EXPECT_EQ(s.d.host._sl_tp_drag_original_speed, r.stored) << r.speed;
         if (r.speed == 20) {
-            EXPECT_EQ(s.d.chart.backtest_timer->interval(), 1000);
+            EXPECT_EQ(s.d.chart.backtest_timer()->interval(), 1000);
         }
         s.d.chart._begin_sl_tp_drag_slowdown();
         s.d.chart._end_sl_tp_drag_slowdown();
         s.d.chart._end_sl_tp_drag_slowdown();
-        EXPECT_EQ(s.d.chart.speed, r.stored) << r.speed;
+        EXPECT_EQ(s.d.chart.speed(), r.stored) << r.speed;
         EXPECT_EQ(s.d.host.speed_level, r.stored) << r.speed;
         EXPECT_FALSE(s.d.host._sl_tp_drag_original_speed);
         EXPECT_EQ(s.d.host.labels, (std::vector<std::optional<int>>{r.reduced, std::nullopt})) << r.speed;
@@ -338,7 +338,7 @@ TEST(SlTpSlowDown, NothingToSlowOrRestore) {
     SlowDown paused(20, false);
     paused.d.chart._begin_sl_tp_drag_slowdown();
     paused.d.chart._end_sl_tp_drag_slowdown();
-    EXPECT_EQ(paused.d.chart.speed, 20);
+    EXPECT_EQ(paused.d.chart.speed(), 20);
     EXPECT_TRUE(paused.d.host.labels.empty());
 
     SlowDown lost;
@@ -347,7 +347,7 @@ TEST(SlTpSlowDown, NothingToSlowOrRestore) {
     lost.d.chart._end_sl_tp_drag_slowdown();
     EXPECT_EQ(lost.d.host.speed_level, 20);
     EXPECT_FALSE(lost.d.host._sl_tp_drag_original_speed);
-    EXPECT_EQ(lost.d.chart.speed, 3) << "no chart is touched";
+    EXPECT_EQ(lost.d.chart.speed(), 3) << "no chart is touched";
 
     DragChart alone;  // no charts in the main window
     alone.chart._begin_sl_tp_drag_slowdown();
@@ -358,10 +358,10 @@ TEST(SlTpSlowDown, HoldingTheLineSlowsTheReplayUntilRelease) {
     SlowDown s;
     const QPoint start = s.d.at(50, 1999);
     QTest::mousePress(s.d.viewport(), Qt::LeftButton, {}, start);
-    EXPECT_EQ(s.d.chart.speed, 3);
+    EXPECT_EQ(s.d.chart.speed(), 3);
     s.d.move(start + QPoint(0, 10));
     QTest::mouseRelease(s.d.viewport(), Qt::LeftButton, {}, start + QPoint(0, 10));
-    EXPECT_EQ(s.d.chart.speed, 20);
+    EXPECT_EQ(s.d.chart.speed(), 20);
     EXPECT_EQ(s.d.host.labels, (std::vector<std::optional<int>>{3, std::nullopt}));
 }
 

@@ -34,7 +34,7 @@ struct Timeline {
         test::load_ticks(dp, test::tick_series(ticks, first, 10.0));
         dp.set_source_range(first, first.add_seconds(10.0 * (ticks - 1)));
         chart = std::make_unique<NavChart>(dp.resample_data(tf, anchor, true), anchor, tf, &desk, &host);
-        chart->is_master = true;
+        chart->set_master(true);
         host.chart_list = {chart.get()};
         chart->initialize_backtest(anchor);
         chart->full_updates = 0;
@@ -54,7 +54,7 @@ TEST(CandleDuration, ByTimeframeCode) {
                                                        {"M30", 30},  {"H1", 60},    {"H4", 240},  {"H7", 420},
                                                        {"D1", 1440}, {"W", 10080}, {"X9", 1}};
     for (const auto& [tf, minutes] : table) {
-        t.chart->timeframe = tf;
+        t.chart->set_timeframe(tf);
         EXPECT_EQ(t.chart->get_time_delta(), std::chrono::minutes(minutes)) << tf;
     }
 }
@@ -62,10 +62,10 @@ TEST(CandleDuration, ByTimeframeCode) {
 TEST(Rewind, FullModeGoesBackToTheTargetBarsOpen) {
     Timeline t;
     NavChart& c = *t.chart;
-    ASSERT_EQ(c.backtest_idx, 20);
+    ASSERT_EQ(c.backtest_idx(), 20);
     c.rewind_candles(1);
     // A tick stamped at 00:19:00 keeps the target bar, holding that tick only.
-    EXPECT_EQ(c.backtest_idx, 19);
+    EXPECT_EQ(c.backtest_idx(), 19);
     EXPECT_EQ(last_bar(c), at(0, 19));
     EXPECT_EQ(c.current_time(), at(0, 19));
     EXPECT_EQ(c.tick_idx(), 19 * 6);
@@ -73,16 +73,16 @@ TEST(Rewind, FullModeGoesBackToTheTargetBarsOpen) {
     EXPECT_EQ(c.full_updates, 1);
     EXPECT_EQ(c.replay_synced_row_count(), c.bars()->height());
     // Not ready: nothing happens.
-    c.is_backtest_ready = false;
+    c.set_backtest_ready(false);
     c.rewind_candles(1);
-    EXPECT_EQ(c.backtest_idx, 19);
+    EXPECT_EQ(c.backtest_idx(), 19);
 }
 
 TEST(Rewind, FullModeToNoBarClearsTheReplayRows) {
     // No tick at the first bar's open: rebuilding up to it leaves no bar.
     Timeline t(at(0, 0, 30), 30, at(0, 0, 5));
     NavChart& c = *t.chart;
-    ASSERT_EQ(c.backtest_idx, 0);
+    ASSERT_EQ(c.backtest_idx(), 0);
     c.rewind_candles(1);
     EXPECT_EQ(c.bars()->height(), 0);
     EXPECT_EQ(c.tick_idx(), 0);
@@ -105,7 +105,7 @@ TEST(Rewind, WindowedModeGoesBackWholeCandleDurations) {
         c.rewind_candles(k.step);
         EXPECT_EQ(c.current_time(), k.want) << k.step;
         EXPECT_EQ(last_bar(c), replay_candle_start(k.want, "M1")) << k.step;
-        EXPECT_EQ(c.backtest_idx, c.bars()->height() - 1);
+        EXPECT_EQ(c.backtest_idx(), c.bars()->height() - 1);
     }
     // No tick at or before the target (no start clamp): nothing changes.
     Timeline t(at(0, 20, 30), 360, at(0, 10));
@@ -136,7 +136,7 @@ TEST(ForwardJump, WholeDurationsClampedToTheLastTickWithTheEngineQuotes) {
     EXPECT_EQ(c.current_time(), at(0, 59, 50));
     test::run_queued();
     EXPECT_EQ(t.host.ends, 1);
-    c.is_master = false;
+    c.set_master(false);
     c.forward_candles(1);
     test::run_queued();
     EXPECT_EQ(t.host.ends, 1);
@@ -154,11 +154,11 @@ TEST(TimeframeChange, RebuildsAtTheReplayTimeAndKeepsTheCount) {
     c.update_timeframe("M1", &t.dp);
     EXPECT_EQ(sub->windowTitle(), "old") << "the same name changes nothing";
     c.update_timeframe("M5", &t.dp);
-    EXPECT_EQ(c.timeframe, "M5");
+    EXPECT_EQ(c.timeframe(), "M5");
     EXPECT_EQ(c.num_candles, 10);
     EXPECT_EQ(last_bar(c), at(0, 50));
     EXPECT_EQ(c.current_time(), at(0, 50, 30));
-    EXPECT_EQ(c.backtest_idx, c.bars()->height() - 1);
+    EXPECT_EQ(c.backtest_idx(), c.bars()->height() - 1);
     EXPECT_FALSE(c.is_scrolled_to_history);
     EXPECT_EQ(t.host.master, at(0, 50, 30));
     EXPECT_TRUE(c.just_changed_timeframe);
@@ -171,21 +171,21 @@ TEST(TimeframeChange, UnknownNameLeavesTheChartAndResumesTheRunningMaster) {
     Timeline t;
     NavChart& c = *t.chart;
     c.start_backtest(5);
-    const int interval = c.backtest_timer->interval();
+    const int interval = c.backtest_timer()->interval();
     const frame::FramePtr before = c.bars();
     c.update_timeframe("H2", &t.dp);
-    EXPECT_EQ(c.timeframe, "M1");
+    EXPECT_EQ(c.timeframe(), "M1");
     EXPECT_EQ(c.bars(), before);
-    EXPECT_TRUE(c.backtest_timer->isActive());
-    EXPECT_EQ(c.backtest_timer->interval(), interval);
-    EXPECT_TRUE(c.is_backtest_running);
+    EXPECT_TRUE(c.backtest_timer()->isActive());
+    EXPECT_EQ(c.backtest_timer()->interval(), interval);
+    EXPECT_TRUE(c.is_backtest_running());
     c.pause_backtest();
 }
 
 TEST(TimeframeChange, AFollowerAnchorsAtTheMasterTimeAndKeepsItsScrolledEnd) {
     Timeline t(at(2, 50, 30), 6 * 60 * 3);
     NavChart& c = *t.chart;
-    c.is_master = false;
+    c.set_master(false);
     t.host.master = at(2, 37, 10);
     c.num_candles = 20;
     c.start_idx = c.bars()->height() - 80;  // ends at 01:50
@@ -221,8 +221,8 @@ TEST(ChartReset, BackToTheStateBeforeAnyReplay) {
     for (int round = 0; round < 2; ++round) {
         c.drawings()->calls.clear();
         c.reset();
-        EXPECT_FALSE(c.backtest_timer->isActive());
-        EXPECT_FALSE(c.is_backtest_running);
+        EXPECT_FALSE(c.backtest_timer()->isActive());
+        EXPECT_FALSE(c.is_backtest_running());
         EXPECT_EQ(c.num_candles, 200);
         EXPECT_FALSE(c._history_exhausted_left);
         EXPECT_EQ(&c.pending_orders(), orders);
@@ -230,7 +230,7 @@ TEST(ChartReset, BackToTheStateBeforeAnyReplay) {
         EXPECT_FALSE(auto_trade.isChecked());
         EXPECT_EQ(auto_trade.text(), "Auto");
         EXPECT_EQ(c.drawings()->calls, std::vector<QString>{"clear_all"});
-        EXPECT_EQ(c.step_counter, 0);
+        EXPECT_EQ(c.step_counter(), 0);
     }
 }
 

@@ -430,7 +430,7 @@ struct CloseFixture {
         a.open_time = b.open_time = bar(10);
         engine.replace_positions({a, b});
         chart.edit_cursor().current_time = bar(100);
-        chart.backtest_idx = 100;
+        chart.set_replay_bar(100);
         chart.set_close_order_dialog_factory([this](int, const TradingSystem*, ChartWidget*, QWidget*) {
             ++dialogs;
             auto dialog = std::make_unique<FakeDialog>();
@@ -450,17 +450,17 @@ TEST(EntryLineClose, SlowsTheReplayNeverSpeedsItUp) {
                 {true, 10, 2, 2, true}};
     for (const Row& row : rows) {
         CloseFixture f;
-        f.chart.is_backtest_running = row.running;
-        f.chart.speed = row.before;
+        f.chart.mark_backtest_running(row.running);
+        f.chart.set_speed(row.before);
         int during = 0;
         f.on_exec = [&] {
-            during = f.chart.speed;
-            if (row.stop_inside) f.chart.is_backtest_running = false;
+            during = f.chart.speed();
+            if (row.stop_inside) f.chart.mark_backtest_running(false);
             return int(QDialog::Rejected);
         };
         f.double_click(0);
         EXPECT_EQ(during, row.during) << row.before;
-        EXPECT_EQ(f.chart.speed, row.after) << row.before;
+        EXPECT_EQ(f.chart.speed(), row.after) << row.before;
         EXPECT_EQ(f.engine.positions().size(), 2u) << "cancelled: nothing closed";
     }
 }
@@ -490,11 +490,11 @@ TEST(EntryLineClose, ClosesThePositionOfTheLineFoundAgainByTradeId) {
     EXPECT_TRUE(gone.engine.trade_history().empty());
 
     CloseFixture outside;
-    outside.chart.is_backtest_running = true;
-    outside.chart.speed = 10;
+    outside.chart.mark_backtest_running(true);
+    outside.chart.set_speed(10);
     outside.double_click(2);
     EXPECT_EQ(outside.dialogs, 0);
-    EXPECT_EQ(outside.chart.speed, 10);
+    EXPECT_EQ(outside.chart.speed(), 10);
 }
 
 // ---- market orders and closes through the chart ----
@@ -530,7 +530,7 @@ struct OrderFixture : CloseFixture {
 TEST(ChartOrders, RefusalsBeforeTheEngine) {
     {
         OrderFixture f;
-        f.chart.backtest_idx.reset();
+        f.chart.set_replay_bar(std::nullopt);
         EXPECT_EQ(f.chart.place_order("buy", 2000.0, 2000.3, bar(5)), ActionResult::failure("xin chào"));
         EXPECT_EQ(f.chart.close_position(0), ActionResult::failure("Xin chào"));
         EXPECT_FALSE(f.engine.latest_bid());
@@ -568,7 +568,7 @@ TEST(ChartOrders, QuoteLotAndLevels) {
     EXPECT_EQ(f.host.calls, std::vector<QString>{"booked"});
 
     // Skip mode leaves the tables to their listeners (they stand still); the booking is told.
-    f.chart.skip_ui_update_ = true;
+    f.chart.set_skip_ui_update(true);
     f.host.calls.clear();
     ASSERT_TRUE(f.chart.place_order("sell", {}, {}, {}, QStringLiteral("0,5")).ok);
     EXPECT_EQ(f.engine.positions().back().lot_size, 0.5);
@@ -600,7 +600,7 @@ TEST(ChartOrders, CloseAppendsSlippageAndRefreshesInOrder) {
         << result.message.toStdString();
     EXPECT_EQ(f.host.calls, std::vector<QString>{"closed"});
 
-    f.chart.skip_ui_update_ = true;
+    f.chart.set_skip_ui_update(true);
     ASSERT_TRUE(f.chart.place_order("buy").ok);
     f.host.calls.clear();
     const ActionResult quiet = f.chart.close_position(0);

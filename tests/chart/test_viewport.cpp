@@ -30,7 +30,7 @@ bool wait_until(F done) {
 TEST(CandleWindow, IndexArithmeticAndQuickSlice) {
     const frame::FramePtr bars = make_bars(1000);
     CountingChart chart(bars, test::bar_start());
-    chart.backtest_idx = 799;
+    chart.set_replay_bar(799);
     chart.num_candles = 200;
     EXPECT_EQ(chart._tv_current_end_global(), 799);
     EXPECT_EQ(chart._tv_max_start_idx(), 600);
@@ -49,21 +49,21 @@ TEST(CandleWindow, IndexArithmeticAndQuickSlice) {
     EXPECT_TRUE(chart._tv_update_scrolled_state());
 
     // A negative replay bar: E 0 and an empty slice that keeps the columns.
-    chart.backtest_idx = -5;
+    chart.set_replay_bar(-5);
     EXPECT_EQ(chart._tv_current_end_global(), 0);
     const frame::FramePtr empty = chart._tv_get_visible_data_fast();
     EXPECT_EQ(empty->height(), 0);
     EXPECT_EQ(empty->width(), bars->width());
 
     // More candles than bars up to E: the window starts at 0 and is not scrolled.
-    chart.backtest_idx = 799;
+    chart.set_replay_bar(799);
     chart.num_candles = 900;
     EXPECT_EQ(chart._tv_max_start_idx(), 0);
     chart.start_idx = 0;
     EXPECT_FALSE(chart._tv_update_scrolled_state());
 
     // A replay bar beyond the data: E is the last row.
-    chart.backtest_idx = 5000;
+    chart.set_replay_bar(5000);
     EXPECT_EQ(chart._tv_current_end_global(), 999);
 }
 
@@ -84,7 +84,7 @@ TEST(CandleWindow, EmptyChartGivesZerosAndEmptyFrames) {
 
 TEST(CandleWindow, RightMarginInPixelsAndBars) {
     CountingChart chart(make_bars(1000), test::bar_start());
-    chart.backtest_idx.reset();  // no replay bar: the window may reach the last bar
+    chart.set_replay_bar(std::nullopt);  // no replay bar: the window may reach the last bar
     chart.fixed_bounds = QRect(0, 0, 884, 500);
     chart.num_candles = 200;
     chart.start_idx = 800;
@@ -161,7 +161,7 @@ TEST(WindowChanges, RightMarginIsClampedToThePlot) {
 
 TEST(WindowChanges, CandleCountIsClampedAndAnEqualCountRedrawsNothing) {
     CountingChart chart(make_bars(4000), test::bar_start());
-    chart.is_backtest_running = true;
+    chart.mark_backtest_running(true);
     chart._tv_set_num_candles_right_anchored(5, std::nullopt, false);
     EXPECT_EQ(chart.num_candles, 10);
     chart._tv_set_num_candles_right_anchored(5000, std::nullopt, false);
@@ -177,7 +177,7 @@ TEST(WindowChanges, CandleCountIsClampedAndAnEqualCountRedrawsNothing) {
 TEST(WindowChanges, RaisingTheCountWhilePausedLoadsOlderBars) {
     const DateTime earlier = test::bar_start().add_seconds(-2000.0 * 60);
     CountingChart chart(make_bars(1000), test::bar_start());
-    chart.backtest_idx = 799;
+    chart.set_replay_bar(799);
     chart.num_candles = 200;
     chart.start_idx = 600;
     chart.history = make_bars(2000, 1, earlier);
@@ -193,10 +193,10 @@ TEST(WindowChanges, RaisingTheCountWhilePausedLoadsOlderBars) {
 
     // Running: nothing is loaded and the window starts at row 0.
     CountingChart running(make_bars(1000), test::bar_start());
-    running.backtest_idx = 799;
+    running.set_replay_bar(799);
     running.num_candles = 200;
     running.start_idx = 600;
-    running.is_backtest_running = true;
+    running.mark_backtest_running(true);
     running._tv_set_num_candles_right_anchored(1000, std::nullopt, false);
     EXPECT_EQ(running.count("_prepend_history_bars"), 0);
     EXPECT_EQ(running.start_idx, 0);
@@ -206,7 +206,7 @@ TEST(WindowChanges, RaisingTheCountWhilePausedLoadsOlderBars) {
 
 TEST(WindowChanges, JumpToLatestWithoutRefreshStillFitsAndPlaces) {
     CountingChart chart(make_bars(1000), test::bar_start());
-    chart.backtest_idx.reset();  // no replay bar: the window may reach the last bar
+    chart.set_replay_bar(std::nullopt);  // no replay bar: the window may reach the last bar
     chart.fixed_bounds = QRect(0, 0, 800, 400);
     chart.start_idx = 100;
     chart.is_scrolled_to_history = true;
@@ -260,7 +260,7 @@ TEST(NavigationRefresh, ScheduledDelayNeverBelowSixtyMs) {
 TEST(NavigationRefresh, LightRefreshDrawsOnlyTheCandlesAndAlwaysClearsItsFlag) {
     test::CountingHost host;
     CountingChart chart(make_bars(1000), test::bar_start(), "M1", nullptr, &host);
-    chart.backtest_idx.reset();  // no replay bar: the window may reach the last bar
+    chart.set_replay_bar(std::nullopt);  // no replay bar: the window may reach the last bar
     chart.update_plot(false);
     const CountingChart::Calls before = chart.calls;
     const auto was = [&](const char* name) { return before.count(name) ? before.at(name) : 0; };
@@ -284,10 +284,10 @@ TEST(NavigationRefresh, LightRefreshDrawsOnlyTheCandlesAndAlwaysClearsItsFlag) {
 
     // An empty slice changes nothing, not even plot_data.
     const frame::FramePtr kept = chart.plot_data;
-    chart.backtest_idx = -1;
+    chart.set_replay_bar(-1);
     chart._tv_light_refresh_visible_window();
     EXPECT_EQ(chart.plot_data, kept);
-    chart.backtest_idx.reset();
+    chart.set_replay_bar(std::nullopt);
 
     // A failing draw reaches the caller, and the flag is down again.
     detail::inject_draw_failure("broken", 1);
@@ -297,13 +297,13 @@ TEST(NavigationRefresh, LightRefreshDrawsOnlyTheCandlesAndAlwaysClearsItsFlag) {
 
 TEST(NavigationRefresh, RestoreSnapsARunningReplayBack) {
     CountingChart chart(make_bars(1000), test::bar_start());
-    chart.backtest_idx.reset();  // no replay bar: the window may reach the last bar
+    chart.set_replay_bar(std::nullopt);  // no replay bar: the window may reach the last bar
     chart.start_idx = 100;
     chart.is_scrolled_to_history = true;
     chart._tv_restore_running_replay_view();  // paused: nothing
     EXPECT_EQ(chart.start_idx, 100);
     EXPECT_TRUE(chart.is_scrolled_to_history);
-    chart.is_backtest_running = true;
+    chart.mark_backtest_running(true);
     chart._tv_restore_running_replay_view();
     EXPECT_EQ(chart.start_idx, 800);
     EXPECT_FALSE(chart.is_scrolled_to_history);
@@ -312,7 +312,7 @@ TEST(NavigationRefresh, RestoreSnapsARunningReplayBack) {
         using CountingChart::CountingChart;
         void jump_to_latest_view(bool) override { throw Error("jump failed"); }
     } failing(make_bars(1000), test::bar_start());
-    failing.is_backtest_running = true;
+    failing.mark_backtest_running(true);
     failing.start_idx = 100;
     failing.is_scrolled_to_history = true;
     failing.is_scrolling = true;

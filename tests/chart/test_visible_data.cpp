@@ -56,7 +56,7 @@ TEST(VisibleData, WindowClampedToTheDataAndTheReplayBar) {
     for (const Row& row : table) {
         chart.set_bars(numbered_bars(row.rows));
         chart.start_idx = row.start;
-        chart.backtest_idx = row.replay;
+        chart.set_replay_bar(row.replay);
         const frame::FramePtr window = chart.get_visible_data();
         EXPECT_EQ(chart.start_idx, row.start_after) << row.rows << " " << row.start;
         EXPECT_EQ(row_span(window), std::make_pair(row.first, row.last)) << row.rows << " " << row.start;
@@ -152,18 +152,18 @@ TEST(DataValidity, VolumesAreRepairedOnTheWay) {
 
 TEST(ChartMode, SwitchesOnlyBetweenTheTwoModes) {
     RecordingChart chart(make_bars(50), test::bar_start());
-    chart._force_full_update = false;
+    chart._clear_full_update_due();
     chart.set_chart_mode("LiNe");
     EXPECT_EQ(chart.chart_mode, "line");
-    EXPECT_TRUE(chart._force_full_update);
+    EXPECT_TRUE(chart.full_update_due());
     for (const char* other : {"", "bars", "Candles"}) {
-        chart._force_full_update = false;
+        chart._clear_full_update_due();
         chart.set_chart_mode(other);
         EXPECT_EQ(chart.chart_mode, "line") << other;
-        EXPECT_FALSE(chart._force_full_update) << other;
+        EXPECT_FALSE(chart.full_update_due()) << other;
     }
     chart.set_chart_mode("Line");
-    EXPECT_FALSE(chart._force_full_update) << "the same mode draws nothing";
+    EXPECT_FALSE(chart.full_update_due()) << "the same mode draws nothing";
     chart.set_chart_mode("CANDLESTICK");
     EXPECT_EQ(chart.chart_mode, "candlestick");
     // Without plot data the mode waits for the next drawing.

@@ -114,19 +114,19 @@ TEST_F(PositionReplayTest, TheChartsTickCacheIsBuiltOnceAndSharedWithTheReplay) 
     ASSERT_TRUE(first);
     EXPECT_EQ(view.tick_arrays(view.tick_frame()), first);
     // The replay engine's test for a current cache.
-    EXPECT_EQ(widget._np_cache_source, processor.filtered_data());
-    EXPECT_EQ(widget._tick_arrays, first);
-    EXPECT_EQ(widget.time_array.size, 2);
-    EXPECT_EQ(widget.bid_array[1], 1.2);
-    ASSERT_EQ(widget.volume_array.size, 2);
-    EXPECT_EQ(widget.volume_array[0], 0.0);
-    EXPECT_EQ(widget.volume_array[1], 0.0);
+    EXPECT_EQ(widget.tick_arrays_source(), processor.filtered_data());
+    EXPECT_EQ(widget.tick_arrays(), first);
+    EXPECT_EQ(widget.time_array().size, 2);
+    EXPECT_EQ(widget.bid_array()[1], 1.2);
+    ASSERT_EQ(widget.volume_array().size, 2);
+    EXPECT_EQ(widget.volume_array()[0], 0.0);
+    EXPECT_EQ(widget.volume_array()[1], 0.0);
 
     processor.set_filtered_data(tick_frame_of({at_s(10, 0, 0)}, {1.3}));
     const TickArraysPtr second = view.tick_arrays(view.tick_frame());
     EXPECT_NE(second, first);
-    EXPECT_EQ(widget._np_cache_source, processor.filtered_data());
-    EXPECT_EQ(widget.bid_array[0], 1.3);
+    EXPECT_EQ(widget.tick_arrays_source(), processor.filtered_data());
+    EXPECT_EQ(widget.bid_array()[0], 1.3);
 }
 
 // ---- the tick scan ----

@@ -238,7 +238,7 @@ void show_levels(ChartWidget& chart, DemoHost& host, TradingDesk& desk, const fr
     for (int i = 0; i < 2; ++i) position("buy", at(0.6), at(0.22), std::nullopt, true);
     auto figures = std::make_shared<EquityInfo>();
     figures->equity = 10000;
-    chart.desk->record_equity(std::move(figures));
+    chart.desk()->record_equity(std::move(figures));
     chart.update_position_hlines();
     chart.update_sl_tp_lines();
     chart.update_trailing_sl_lines_only();
@@ -380,7 +380,7 @@ int main(int argc, char** argv) {
     chart.set_chart_mode(parser.value(mode_opt));
     chart.jump_to_latest_view(true);
     if (parser.isSet(replay_opt)) {
-        chart.is_master = true;
+        chart.set_master(true);
         chart.initialize_backtest(start);
         chart.jump_to_latest_view(true);
         for (int i = 0; i < replay_steps; ++i) chart.advance_backtest();
@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
         palette.setColor(QPalette::Highlight, colour(theme.button_hover));
         palette.setColor(QPalette::HighlightedText, colour(theme.text));
         QApplication::setPalette(palette);
-        chart.skip_ui_update_ = true;
+        chart.set_skip_ui_update(true);
         // The popup counts from the replay time it opens at: it opens 26 h 5 min back, and the
         // replay returns to where it stood.
         const std::optional<DateTime> now = chart.current_time();
@@ -479,9 +479,9 @@ int main(int argc, char** argv) {
     }
 
     if (navigate) {
-        if (!chart.is_backtest_ready) chart.initialize_backtest(start);
+        if (!chart.is_backtest_ready()) chart.initialize_backtest(start);
         chart.jump_to_latest_view(true);
-        chart.is_master = true;
+        chart.set_master(true);
         QApplication::processEvents();
         if (parser.isSet(switch_tf_opt)) {
             chart.update_timeframe(parser.value(switch_tf_opt), &host.processor);

@@ -23,8 +23,8 @@ void show_pending_lines(ChartWidget& chart, double lo, double hi) {
 }
 
 bool pending_popup_shot(ChartWidget& chart, const QString& what, const QString& path) {
-    if (!chart.backtest_idx) chart.backtest_idx = chart.bars()->height() - 1;
-    const double close = detail::bar_value(*chart.bars(), "close", *chart.backtest_idx).value_or(0.0);
+    if (!chart.backtest_idx()) chart.set_replay_bar(chart.bars()->height() - 1);
+    const double close = detail::bar_value(*chart.bars(), "close", *chart.backtest_idx()).value_or(0.0);
     bool ok = false;
     const auto grab = [&](QWidget& shown) {
         shown.adjustSize();

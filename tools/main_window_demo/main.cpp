@@ -604,7 +604,7 @@ int main(int argc, char** argv) {
         engine.restore_position(pos);
         auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), window.trading_desk(),
                                       &window.chart_host());
-        chart->is_master = true;
+        chart->set_master(true);
         chart->edit_cursor().last_close_price = 2003.456;
         chart->edit_cursor().current_ask_price = 2003.756;
         chart->edit_cursor().current_time = DateTime::from_fields(2024, 3, 4, 5, 30);
@@ -755,8 +755,8 @@ int main(int argc, char** argv) {
             engine.restore_position(pos);
         }
         auto* chart = new ChartWidget(demo_bars(), open, QStringLiteral("M1"), window.trading_desk(), &window.chart_host());
-        chart->is_master = true;
-        chart->backtest_idx = 30;
+        chart->set_master(true);
+        chart->set_replay_bar(30);
         chart->edit_cursor().last_close_price = 2003.456;
         chart->edit_cursor().current_ask_price = 2003.756;
         chart->edit_cursor().current_time = open.add_seconds(1800);

@@ -165,7 +165,7 @@ void add_demo_trades(DemoWindow& window) {
     window.funding_result_box = nullptr;
 
     ChartWidget* chart = window.chart_list().front();
-    const TradingSystem& engine = *chart->trading_system;
+    const TradingSystem& engine = *chart->trading_system();
     chart->place_order(QStringLiteral("sell"), {}, {}, {}, QVariant(0.05), {}, {}, false, 0.0, QStringLiteral("Range"));
     if (!engine.positions().empty())
         chart->close_position(static_cast<long long>(engine.positions().size()) - 1, QStringLiteral("Take profit"));

@@ -101,7 +101,7 @@ void CustomMdiSubWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     host->forget_chart(closing);
-    if (closing->backtest_timer) closing->backtest_timer->stop();
+    if (closing->backtest_timer()) closing->backtest_timer()->stop();
     if (closing->draw_timer()) closing->draw_timer()->stop();
     closing->stop_skip_progress_timer();
     setWidget(nullptr);

@@ -53,7 +53,7 @@ std::pair<std::optional<double>, std::optional<double>> VavororeZiz::_sync_tradi
     if (list.empty()) return {};
     ChartWidget* source = list.front();
     for (ChartWidget* chart : list)
-        if (chart && chart->is_master) {
+        if (chart && chart->is_master()) {
             source = chart;
             break;
         }
@@ -71,7 +71,7 @@ void VavororeZiz::_refresh_order_quotes() {
         chart = active_chart.data();
     } else {
         for (ChartWidget* c : charts)
-            if (c && c->is_master) {
+            if (c && c->is_master()) {
                 chart = c;
                 break;
             }

@@ -71,7 +71,7 @@ void VavororeZiz::add_new_chart() {
         detail::clear_engine_chart_on_destroy(chart, desk.get(), this);
         detail::connect_replay_state(chart, this);
         const bool first = charts.empty();
-        chart->is_master = first;
+        chart->set_master(first);
         chart->set_btn_auto_trade(btn_auto_trade);
         chart->set_lot_size_input(lot_size_input);
         chart->set_close_order_dialog_factory(_chart_close_dialog_factory());  // positions panel
@@ -146,9 +146,9 @@ void VavororeZiz::_forget_chart(ChartWidget* chart) {
     const bool was_first = it == charts.begin();
     if (it != charts.end()) charts.erase(it);
     if (active_chart == chart) active_chart = charts.empty() ? nullptr : charts.back();
-    if (chart->desk && chart->trading_system->chart_widget == static_cast<TradingChart*>(chart))
-        chart->desk->set_chart(active_chart.data());
-    if (!chart->is_master || is_closing) return;
+    if (chart->desk() && chart->trading_system()->chart_widget == static_cast<TradingChart*>(chart))
+        chart->desk()->set_chart(active_chart.data());
+    if (!chart->is_master() || is_closing) return;
 
     master_time.reset();
     last_sync_time.reset();
@@ -157,11 +157,11 @@ void VavororeZiz::_forget_chart(ChartWidget* chart) {
     // the followers listen to it. A replay the closed master drove stops with it, so the
     // others are paused and Play shows that nothing runs.
     ChartWidget* next = charts.front();
-    next->is_master = true;
+    next->set_master(true);
     for (size_t i = 1; i < charts.size(); ++i) detail::connect_follower(next, charts[i]);
-    if (chart->is_backtest_running) {
+    if (chart->is_backtest_running()) {
         for (ChartWidget* other : charts)
-            if (other->is_backtest_running) detail::report_failures("pause", [&] { other->pause_backtest(); });
+            if (other->is_backtest_running()) detail::report_failures("pause", [&] { other->pause_backtest(); });
         is_running = false;
         if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     }
@@ -178,7 +178,7 @@ void VavororeZiz::on_subwindow_activated(QMdiSubWindow* window) {
     const QSignalBlocker block(tf_button_group);
     bool found = false;
     for (QAbstractButton* button : tf_button_group->buttons()) {
-        if (button->text() == chart->timeframe) {
+        if (button->text() == chart->timeframe()) {
             button->setChecked(true);
             found = true;
             break;

@@ -62,7 +62,7 @@ void clear_palette(DrawingPalette* palette) {
 
 void drop_tick_caches(const std::vector<ChartWidget*>& charts, bool stale_generation) {
     for (ChartWidget* chart : charts) {
-        chart->_np_cache_source = nullptr;
+        chart->mark_tick_arrays_stale();
         if (stale_generation) chart->_data_window_generation = -1;
     }
 }
@@ -83,15 +83,15 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             chart = p.old_chart;
             if (!chart) return;  // released since the refresh: nothing to re-cut
             try {
-                chart->backtest_timer->stop();
+                chart->backtest_timer()->stop();
             } catch (...) {
                 log_caught_failure("VavororeZiz::refresh_chart_instantly (stopping the old chart's replay)");
             }
-            chart->is_backtest_running = false;
+            chart->mark_backtest_running(false);
             chart->set_bars(p.resampled_data);
             chart->_data_window_generation = w.processor() ? w.processor()->window_generation() : 0;
-            chart->start_date = p.new_start.value_or(chart->start_date);
-            chart->timeframe = p.timeframe;
+            chart->set_start_date(p.new_start.value_or(chart->start_date()));
+            chart->set_timeframe(p.timeframe);
             ChartWidget::ReplayCursor& cursor = chart->edit_cursor();
             cursor.current_time = p.new_start;
             cursor.last_reference_time.reset();
@@ -101,10 +101,10 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             cursor.last_processed_idx.reset();
             chart->_forget_candle_rows();
             chart->forget_candle_caches();
-            chart->last_plot_update = 0;
+            chart->mark_redraw_due();
             chart->is_scrolled_to_history = false;
-            chart->_force_full_update = true;
-            chart->_indicator_dirty = true;
+            chart->mark_full_update_due();
+            chart->mark_indicators_dirty();
             chart->initialize_backtest(TimeValue(p.new_start));
             follow_up_snap(chart);
             if (auto* sub = qobject_cast<QMdiSubWindow*>(p.old_sub.data())) {
@@ -122,9 +122,9 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
                                     w.trading_desk(), &w.chart_host());
             detail::clear_engine_chart_on_destroy(chart, w.trading_desk(), &w);
             detail::connect_replay_state(chart, &w);
-            chart->is_master = p.old_is_master;
+            chart->set_master(p.old_is_master);
             // Built before it was the master, the chart primed its replay without telling the desk.
-            if (chart->is_master && w.trading_desk() && chart->last_close_price() && chart->current_ask_price())
+            if (chart->is_master() && w.trading_desk() && chart->last_close_price() && chart->current_ask_price())
                 w.trading_desk()->place_quote(chart->last_close_price(), chart->current_ask_price(), chart->current_time());
             chart->set_btn_auto_trade(w.auto_trade_button());
             chart->set_lot_size_input(w.lot_size_input);
@@ -146,9 +146,9 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             for (ChartWidget* other : std::vector<ChartWidget*>(w.chart_list())) {
                 if (other == chart) continue;
                 try {
-                    if (other->is_master) {
+                    if (other->is_master()) {
                         other->pause_backtest();
-                        other->is_master = false;
+                        other->set_master(false);
                         QObject::disconnect(other, &ChartWidget::endTimeChanged, nullptr, nullptr);
                         QObject::disconnect(other, &ChartWidget::crosshairTimeChanged, nullptr, nullptr);
                     }
@@ -180,7 +180,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
 frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* chart, const QString& timeframe,
                                                                    const TimeValue& end_time) {
     try {
-        if (!chart || chart->timeframe != timeframe) return nullptr;
+        if (!chart || chart->timeframe() != timeframe) return nullptr;
         DataProcessor* dp = data_processor.get();
         if (dp && dp->windowed() && chart->_data_window_generation != dp->window_generation()) return nullptr;
         const frame::FramePtr bars = chart->bars();
@@ -193,8 +193,8 @@ frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* 
         if (!bar_start) return nullptr;
         const frame::FramePtr ticks = dp->filtered_data();
         if (!ticks || ticks->height() == 0) return nullptr;
-        TickArraysPtr arrays = chart->_tick_arrays;
-        if (chart->_np_cache_source != ticks || !arrays || chart->time_array.empty()) {
+        TickArraysPtr arrays = chart->tick_arrays();
+        if (chart->tick_arrays_source() != ticks || !arrays || chart->time_array().empty()) {
             arrays = dp->get_tick_arrays(ticks);
             chart->_timeline_take_arrays(ticks, arrays);
         }
@@ -230,12 +230,12 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
         return;
     }
     const bool is_running_now =
-        std::any_of(charts.begin(), charts.end(), [](ChartWidget* c) { return c->is_backtest_running; });
+        std::any_of(charts.begin(), charts.end(), [](ChartWidget* c) { return c->is_backtest_running(); });
     if (is_running_now) {
         if (!internal && _level_training_waiting_for_start()) {
             for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
                 try {
-                    if (chart->is_backtest_running) chart->pause_backtest();
+                    if (chart->is_backtest_running()) chart->pause_backtest();
                 } catch (...) {
                     log_caught_failure("VavororeZiz::refresh_chart_instantly (pausing a chart)");
                 }
@@ -267,8 +267,8 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
     p.timeframe = QStringLiteral("M1");
     if (tf_button_group && tf_button_group->checkedButton())
         p.timeframe = tf_button_group->checkedButton()->text();
-    else if (old_chart && !old_chart->timeframe.isEmpty())
-        p.timeframe = old_chart->timeframe;
+    else if (old_chart && !old_chart->timeframe().isEmpty())
+        p.timeframe = old_chart->timeframe();
     if (start_date_edit) p.new_start = TimeUtils::normalize_time(start_date_edit->dateTime());
 
     bool commit_training_anchor = false;
@@ -304,7 +304,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
     if (old_chart) {
         const auto it = std::find(charts.begin(), charts.end(), old_chart);
         p.old_index = it != charts.end() ? it - charts.begin() : 0;
-        p.old_is_master = old_chart->is_master;
+        p.old_is_master = old_chart->is_master();
         p.old_sub = old_chart->parentWidget();
     }
 

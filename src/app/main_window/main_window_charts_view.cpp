@@ -46,7 +46,7 @@ void VavororeZiz::_snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y)
     const frame::FramePtr data = chart->bars();
     if (!data || data->height() == 0 || !data->has_column("datetime")) return;
     const std::optional<DateTime> current_time = TimeUtils::normalize_time(chart->current_time());
-    if (!chart->backtest_idx) {
+    if (!chart->backtest_idx()) {
         long long anchor = data->height() - 1;
         if (current_time) {
             try {
@@ -57,14 +57,14 @@ void VavororeZiz::_snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y)
                 anchor = data->height() - 1;
             }
         }
-        chart->backtest_idx = anchor;
+        chart->set_replay_bar(anchor);
     }
-    chart->start_idx = snap_start_index(*chart->backtest_idx, chart->num_candles);
+    chart->start_idx = snap_start_index(*chart->backtest_idx(), chart->num_candles);
     chart->is_scrolled_to_history = false;
     chart->is_scrolling = false;
     chart->_history_exhausted_left = false;
     chart->forget_candle_caches();
-    chart->_force_full_update = true;
+    chart->mark_full_update_due();
     chart->plot_data = chart->get_visible_data();
     if (!chart->plot_data || chart->plot_data->height() == 0) return;
     chart->_tv_sync_time_axis(chart->plot_data);
@@ -95,12 +95,12 @@ void VavororeZiz::sync_all_charts_to_current_time() {
             chart->edit_cursor().current_time = master_at;
             // The forming bar is shown on every timeframe, M1 included, so every follower shows
             // the master's moment.
-            chart->set_bars(data_processor->resample_data(chart->timeframe, ResampleEnd(master_at), true));
+            chart->set_bars(data_processor->resample_data(chart->timeframe(), ResampleEnd(master_at), true));
             if (!chart->bars()) continue;
             chart->set_bars(TimeUtils::normalize_dataframe(chart->bars(), "datetime"));
             if (chart->bars()->height() == 0) continue;
             const TimeArray bar_times = time_array_of(chart->bars()->column("datetime"));
-            chart->backtest_idx = anchor_bar_index(bar_times.values.span(), bar_times.unit, master_at);
+            chart->set_replay_bar(anchor_bar_index(bar_times.values.span(), bar_times.unit, master_at));
 
             const frame::FramePtr& ticks = data_processor->filtered_data();
             if (ticks && ticks->height() > 0) {
@@ -109,9 +109,9 @@ void VavororeZiz::sync_all_charts_to_current_time() {
                 ChartWidget::ReplayCursor& cursor = chart->edit_cursor();
                 cursor.last_close_price = ticks->column("bid").as_double(row);
                 cursor.current_ask_price = ticks->column("ask").as_double(row);
-                if (chart->desk) chart->desk->set_quote(chart->last_close_price(), chart->current_ask_price());
+                if (chart->desk()) chart->desk()->set_quote(chart->last_close_price(), chart->current_ask_price());
             }
-            chart->start_idx = std::max(0LL, *chart->backtest_idx - static_cast<long long>(chart->num_candles * 0.5));
+            chart->start_idx = std::max(0LL, *chart->backtest_idx() - static_cast<long long>(chart->num_candles * 0.5));
             chart->plot_data = chart->get_visible_data();
             chart->update_plot(true);
         } catch (const std::exception&) {
@@ -171,7 +171,7 @@ void VavororeZiz::_restore_chart_visual_state(ChartWidget* chart, const json::Va
         log_caught_failure("VavororeZiz::_restore_chart_visual_state (view at the right edge)");
     }
     chart->chart_mode = restored_chart_mode(member("chart_mode"));
-    chart->_force_full_update = true;
+    chart->mark_full_update_due();
     if (chart_look_managers) {
         try {
             const json::Value* indicators = member("indicators");
@@ -189,7 +189,7 @@ void VavororeZiz::_restore_chart_visual_state(ChartWidget* chart, const json::Va
         }
     }
     try {
-        chart->_indicator_dirty = true;
+        chart->mark_indicators_dirty();
         chart->update_plot(true);
     } catch (const std::exception&) {
         log_caught_failure("VavororeZiz::_restore_chart_visual_state (redraw)");

@@ -161,7 +161,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
 
         is_closing = true;
         bool replay_running = false;
-        if (!charts.empty()) replay_running = charts.front()->is_backtest_running;
+        if (!charts.empty()) replay_running = charts.front()->is_backtest_running();
 
         // A review that fails closes the window as a confirmed one would: the run is still saved.
         std::pair<bool, QVariantMap> review{true, {}};
@@ -219,7 +219,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         }
         for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
             guarded("VavororeZiz::closeEvent (releasing a chart)", [chart] {
-                if (chart->backtest_timer) chart->backtest_timer->stop();
+                if (chart->backtest_timer()) chart->backtest_timer()->stop();
                 if (chart->draw_timer()) chart->draw_timer()->stop();
                 chart->deleteLater();
             });

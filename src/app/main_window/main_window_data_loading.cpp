@@ -188,7 +188,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         resolved_path_text(*current) == resolved_path_text(file_path))
         return;
     // 7-8. The question.
-    const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running;
+    const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running();
     if (ask_confirmation) {
         const QString title = ui_text("Xác nhận chuyển file");
         const QString text = running ? ui_text("Backtest đang chạy.\nBạn có chắc chắn muốn chuyển sang file mới không?\n"
@@ -288,7 +288,7 @@ void VavororeZiz::_on_data_gone(const QString&) {
         const QList<QMdiSubWindow*> windows = mdi_area->subWindowList();
         for (QMdiSubWindow* window : windows) {
             if (auto* chart = qobject_cast<ChartWidget*>(window->widget())) {
-                for (QTimer* timer : {chart->draw_timer(), chart->backtest_timer})
+                for (QTimer* timer : {chart->draw_timer(), chart->backtest_timer()})
                     if (timer && timer->isActive()) timer->stop();
                 try {
                     chart->reset();

@@ -173,10 +173,10 @@ bool WindowLevelRefereeHost::waiting_for_start() const { return w._level_trainin
 
 std::optional<LiquidationQuote> WindowLevelRefereeHost::liquidation_quote() const {
     const ChartWidget* master = w.chart_list().empty() ? nullptr : w.chart_list().front();
-    if (!master || !master->bars() || !master->backtest_idx || !master->bars()->has_column("close") ||
-        *master->backtest_idx < 0 || *master->backtest_idx >= master->bars()->height())
+    if (!master || !master->bars() || !master->backtest_idx() || !master->bars()->has_column("close") ||
+        *master->backtest_idx() < 0 || *master->backtest_idx() >= master->bars()->height())
         return std::nullopt;
-    return LiquidationQuote{master->bars()->column("close").as_double(*master->backtest_idx),
+    return LiquidationQuote{master->bars()->column("close").as_double(*master->backtest_idx()),
                             TimeUtils::normalize_time(master->current_time())};
 }
 

@@ -154,11 +154,11 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
             enable(speed_slider, false);
             ChartWidget* master = charts.empty() ? nullptr : charts.front();
             if (reason == QLatin1String(REASON_MARGIN_CALL) && master &&
-                (!master->is_backtest_running || master->speed != FORCED_REPLAY_SPEED)) {
+                (!master->is_backtest_running() || master->speed() != FORCED_REPLAY_SPEED)) {
                 if (speed_slider) speed_slider->setValue(FORCED_REPLAY_SPEED);
                 master->pause_backtest();
                 master->start_backtest(FORCED_REPLAY_SPEED);
-                is_running = master->is_backtest_running;
+                is_running = master->is_backtest_running();
                 if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
                 if (equity_update_timer) equity_update_timer->start(FORCED_REPLAY_TIMER_MS);
                 sync_backtest();

@@ -158,12 +158,12 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
         dialog->activateWindow();
         return;
     }
-    if (charts.empty() || !charts.front() || !charts.front()->trading_system) {
+    if (charts.empty() || !charts.front() || !charts.front()->trading_system()) {
         QMessageBox::warning(this, ui_text("Lỗi"), ui_text("Không có biểu đồ nào để đặt lệnh"));
         return;
     }
     ChartWidget* chart = charts.front();
-    const TradingSystem& ts = *chart->trading_system;
+    const TradingSystem& ts = *chart->trading_system();
 
     const QString& current_symbol = data_session->current_symbol();
     desk->select_symbol((!current_symbol.isEmpty() ? current_symbol : ts.symbol).trimmed());
@@ -171,8 +171,8 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     // While the dialog is open a running replay slows to the order speed, within the slider.
     std::optional<int> old_speed;
     std::optional<int> old_slider_speed;
-    if (chart->is_backtest_running) {
-        old_speed = chart->speed;
+    if (chart->is_backtest_running()) {
+        old_speed = chart->speed();
         try {
             const int min_speed = speed_slider ? speed_slider->minimum() : 1;
             const int max_speed = speed_slider ? speed_slider->maximum() : 30;

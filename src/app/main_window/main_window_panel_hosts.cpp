@@ -131,7 +131,7 @@ const CurrencyConverter& shared_converter(VavororeZiz& window) {
 }
 
 bool master_replaying(const VavororeZiz& window) {
-    return !window.chart_list().empty() && window.chart_list().front() && window.chart_list().front()->is_backtest_running;
+    return !window.chart_list().empty() && window.chart_list().front() && window.chart_list().front()->is_backtest_running();
 }
 
 }  // namespace

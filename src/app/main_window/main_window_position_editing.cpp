@@ -189,7 +189,7 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
     const int result = _run_position_dialog(dialog);
     chart = charts.empty() ? nullptr : charts.front();
     // A replay that stopped meanwhile keeps the dialog's speed.
-    if (old_speed && chart && chart->is_backtest_running) chart->apply_speed(*old_speed);
+    if (old_speed && chart && chart->is_backtest_running()) chart->apply_speed(*old_speed);
     if (result != QDialog::Accepted) return;
     if (dialog.keeps_running_trailing()) return;
 

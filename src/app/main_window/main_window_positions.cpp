@@ -65,7 +65,7 @@ struct SpeedRestore {
     ChartWidget* chart = nullptr;
     std::optional<int> speed;
     ~SpeedRestore() {
-        if (speed && chart && chart->is_backtest_running) chart->apply_speed(*speed);
+        if (speed && chart && chart->is_backtest_running()) chart->apply_speed(*speed);
     }
 };
 
@@ -79,8 +79,8 @@ std::optional<int> detail::position_index_by_trade_id(const TradingSystem& ts, c
 }
 
 std::optional<int> detail::slow_replay(ChartWidget* chart, int speed) {
-    if (!chart || !chart->is_backtest_running) return std::nullopt;
-    const int former = chart->speed;
+    if (!chart || !chart->is_backtest_running()) return std::nullopt;
+    const int former = chart->speed();
     chart->apply_speed(speed);
     return former;
 }
@@ -94,7 +94,7 @@ std::unique_ptr<CloseOrderDialog> VavororeZiz::_make_close_dialog(int pos_idx, b
 
 CloseOrderDialogFactory VavororeZiz::_chart_close_dialog_factory() {
     return [](int pos_idx, const TradingSystem* ts, ChartWidget* chart, QWidget* parent) -> std::unique_ptr<CloseOrderDialog> {
-        return std::make_unique<CloseConfirmDialog>(pos_idx, ts, chart, parent, false, chart ? chart->backtest_app : nullptr);
+        return std::make_unique<CloseConfirmDialog>(pos_idx, ts, chart, parent, false, chart ? chart->backtest_app() : nullptr);
     };
 }
 
@@ -151,7 +151,7 @@ void VavororeZiz::close_position_at_index(int index) {
     const auto chart_close = [this, master](long long idx, const QString& note) {
         if (trading_system && (idx < 0 || size_t(idx) >= trading_system->positions().size()))
             return ActionResult::failure(QString::fromUtf8("Chỉ số vị thế không tồn tại"));
-        if (!master->backtest_idx || !master->current_time())
+        if (!master->backtest_idx() || !master->current_time())
             return ActionResult::failure(QString::fromUtf8("Chưa có nến hiện tại để đóng lệnh."));
         if (trading_system && (!trading_system->latest_bid() || !trading_system->latest_ask() ||
                                *trading_system->latest_bid() <= 0 || *trading_system->latest_ask() <= 0))

@@ -61,14 +61,14 @@ constexpr Qt::CaseSensitivity PATH_CASE_RULE =
 // interval that fits the way the replay was started.
 static void start_master_at_slider_speed(VavororeZiz& w, ChartWidget& master, int timer_ms) {
     master.start_backtest(w.speed_slider ? w.speed_slider->value() : 1);
-    w.set_replay_running(master.is_backtest_running);
+    w.set_replay_running(master.is_backtest_running());
     if (w.run_pause_button()) w.run_pause_button()->setIcon(w.style()->standardIcon(QStyle::SP_MediaPause));
     if (w.equity_timer()) w.equity_timer()->start(timer_ms);
 }
 
 void VavororeZiz::pause_replay() {
     for (ChartWidget* chart : std::vector<ChartWidget*>(charts))
-        if (chart && chart->is_backtest_running) chart->pause_backtest();
+        if (chart && chart->is_backtest_running()) chart->pause_backtest();
     is_running = false;
     if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     if (equity_update_timer) equity_update_timer->stop();
@@ -110,10 +110,10 @@ void VavororeZiz::toggle_backtest() {
     }
     const DateTime now = program_clock().now();
     if (lock_until && now < *lock_until && lock_reason == QLatin1String("margin_call")) {
-        if (master->is_backtest_running && master->speed == MARGIN_CALL_SPEED) return;
+        if (master->is_backtest_running() && master->speed() == MARGIN_CALL_SPEED) return;
         master->pause_backtest();
         master->start_backtest(MARGIN_CALL_SPEED);
-        is_running = master->is_backtest_running;
+        is_running = master->is_backtest_running();
         if (run_pause_btn) {
             run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
             run_pause_btn->setEnabled(false);
@@ -123,7 +123,7 @@ void VavororeZiz::toggle_backtest() {
         sync_backtest();
         return;
     }
-    if (master->is_backtest_running) {
+    if (master->is_backtest_running()) {
         master->pause_backtest();
         is_running = false;
         if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
@@ -141,7 +141,7 @@ void VavororeZiz::_safe_start_backtest() {
     }
     if (charts.empty()) return;
     ChartWidget* master = charts.front();
-    if (master->is_backtest_running) return;
+    if (master->is_backtest_running()) return;
     start_master_at_slider_speed(*this, *master, AUTO_START_TIMER_MS);
     sync_backtest();
 }
@@ -175,7 +175,7 @@ void VavororeZiz::_advance_follower(ChartWidget* follower) {
 
 void VavororeZiz::sync_backtest() {
     if (charts.empty() || !charts.front()) return;
-    const long long step = charts.front()->step_counter;
+    const long long step = charts.front()->step_counter();
     if (step == _last_synced_step.value_or(-1)) return;
     _last_synced_step = step;
     // Read from the field as it changes: the followers move on every master step. The time and
@@ -197,7 +197,7 @@ void VavororeZiz::sync_backtest() {
     _ui_batch_scheduled = true;
     QTimer::singleShot(skip_ui_update ? SKIP_MODE_REDRAW_MS : 0, this, [this] {
         _ui_batch_scheduled = false;
-        const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running;
+        const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running();
         for (ChartWidget* chart : std::vector<ChartWidget*>(charts))
             if (chart) chart->refresh_after_follow(running);
     });
@@ -224,7 +224,7 @@ static void move_one_candle(VavororeZiz& w, CandleMove move) {
         return;
     }
     ChartWidget* master = w.chart_list().front();
-    if (master->is_backtest_running) {
+    if (master->is_backtest_running()) {
         w.show_popup(ui_text("Vui lòng dừng backtest trước khi tua nến."));
         return;
     }
@@ -248,7 +248,7 @@ void VavororeZiz::_handle_training_replay_end() {
     if (_training_replay_completion_handled) return;
     _training_replay_completion_handled = true;
     try {
-        if (!charts.empty() && charts.front()->is_backtest_running) {
+        if (!charts.empty() && charts.front()->is_backtest_running()) {
             charts.front()->pause_backtest();
             is_running = false;
             if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));

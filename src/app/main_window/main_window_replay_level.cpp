@@ -152,7 +152,7 @@ void VavororeZiz::_prepare_training_replay_for_loaded_symbol(const QString& symb
     if (!_training_date_lock_required() || _training_replay_locked_for_current_symbol()) return;
     for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
         try {
-            if (chart && chart->is_backtest_running) chart->pause_backtest();
+            if (chart && chart->is_backtest_running()) chart->pause_backtest();
         } catch (...) {
             log_caught_failure("VavororeZiz::_prepare_training_replay_for_loaded_symbol (pausing a chart)");
         }

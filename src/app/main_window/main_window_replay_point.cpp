@@ -73,7 +73,7 @@ void VavororeZiz::activate_replay_point_mode() {
         show_popup(ui_text("Biểu đồ chưa có dữ liệu để chọn mốc Replay."));
         return;
     }
-    if (chart->is_backtest_running) {
+    if (chart->is_backtest_running()) {
         show_popup(ui_text("Vui lòng tạm dừng Replay trước khi chọn mốc mới."));
         return;
     }

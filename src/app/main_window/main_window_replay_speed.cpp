@@ -266,7 +266,7 @@ void VavororeZiz::_apply_replay_overlay_theme() {
     // The media icons follow the palette the theme has just set.
     if (rewind_btn) rewind_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
     if (forward_btn) forward_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running;
+    const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running();
     if (run_pause_btn)
         run_pause_btn->setIcon(style()->standardIcon(running ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
 }

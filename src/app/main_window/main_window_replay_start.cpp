@@ -93,7 +93,7 @@ void VavororeZiz::update_start_date(const std::optional<QDateTime>& qdt) {
     if (desk) desk->set_tick_data(processor->data());
     for (ChartWidget* chart : charts) {
         if (!chart) continue;
-        chart->_np_cache_source = nullptr;
+        chart->mark_tick_arrays_stale();
         chart->_data_window_generation = -1;
     }
 }
@@ -174,7 +174,7 @@ void VavororeZiz::jump_to_specific_time_for_history(DateTime target_time) {
     }
     // A real pause: the play/pause toggle could start the replay again or open the start guide.
     try {
-        if (!charts.empty() && charts.front() && charts.front()->is_backtest_running) pause_replay();
+        if (!charts.empty() && charts.front() && charts.front()->is_backtest_running()) pause_replay();
     } catch (...) {
         log_caught_failure("VavororeZiz::jump_to_specific_time_for_history (pausing)");
     }
@@ -196,7 +196,7 @@ void VavororeZiz::_continue_history_jump(DateTime target_time) {
         if (lower && target < *lower) target = *lower;
         if (processor && processor->windowed()) {
             QString timeframe = QStringLiteral("M1");
-            if (active_chart && !active_chart->timeframe.isEmpty()) timeframe = active_chart->timeframe;
+            if (active_chart && !active_chart->timeframe().isEmpty()) timeframe = active_chart->timeframe();
             processor->ensure_window_for_time(TimeValue(target), false, timeframe);
         }
         master_time = TimeUtils::normalize_time(TimeValue(target));
@@ -236,8 +236,8 @@ long long VavororeZiz::_timeframe_to_minutes(const std::optional<QString>& tf) {
 long long VavororeZiz::_get_timeframe_offset_minutes() {
     if (mdi_area) {
         if (QMdiSubWindow* sub = mdi_area->activeSubWindow()) {
-            if (auto* chart = qobject_cast<ChartWidget*>(sub->widget()); chart && !chart->timeframe.isEmpty()) {
-                if (const long long m = _timeframe_to_minutes(chart->timeframe); m > 0) return m;
+            if (auto* chart = qobject_cast<ChartWidget*>(sub->widget()); chart && !chart->timeframe().isEmpty()) {
+                if (const long long m = _timeframe_to_minutes(chart->timeframe()); m > 0) return m;
             }
         }
     }

@@ -197,7 +197,7 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
         }
         for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
             try {
-                if (chart && chart->is_backtest_running) chart->pause_backtest();
+                if (chart && chart->is_backtest_running()) chart->pause_backtest();
             } catch (...) {
                 log_caught_failure("VavororeZiz::_activate_fund_challenge_strict_mode (pausing a chart)");
             }

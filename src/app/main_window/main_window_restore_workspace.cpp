@@ -197,7 +197,7 @@ void VavororeZiz::_restore_workspace_charts_v2(const json::Value* workspace, dou
                     active_chart = charts[size_t(position)];
                     if (QMdiSubWindow* window = sub_window_of(mdi_area, active_chart))
                         mdi_area->setActiveSubWindow(window);
-                    set_tf_button(active_chart->timeframe.isEmpty() ? QStringLiteral("M1") : active_chart->timeframe);
+                    set_tf_button(active_chart->timeframe().isEmpty() ? QStringLiteral("M1") : active_chart->timeframe());
                 }
             } catch (...) {
                 write_core_line(QStringLiteral("Session restore: the active chart could not be restored"));
@@ -213,7 +213,7 @@ void VavororeZiz::_restore_workspace_charts_v2(const json::Value* workspace, dou
                 ChartWidget* chart = nullptr;
                 if (*index == 1) {
                     chart = charts.empty() ? nullptr : charts.front();
-                    if (chart && chart->timeframe != timeframe) {
+                    if (chart && chart->timeframe() != timeframe) {
                         try {
                             chart->update_timeframe(timeframe, data_processor.get());
                         } catch (...) {
@@ -251,7 +251,7 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
         const frame::FramePtr data = chart->bars();
         if (data && data->height() > 0 && data->has_column("datetime")) {
             const long long bars = data->height();
-            const long long replay_bar = std::clamp(chart->backtest_idx.value_or(bars - 1), 0LL, bars - 1);
+            const long long replay_bar = std::clamp(chart->backtest_idx().value_or(bars - 1), 0LL, bars - 1);
             long long end = replay_bar;
             const json::Value* scrolled = json::find(entry, "was_scrolled_to_history");
             const json::Value* view_end = json::find(entry, "view_end_time");

@@ -127,9 +127,9 @@ void VavororeZiz::_show_strategy_in_force() {
 
 void VavororeZiz::_clear_strategy_everywhere() {
     for (ChartWidget* chart : charts) {
-        if (!chart || !chart->desk) continue;
+        if (!chart || !chart->desk()) continue;
         try {
-            chart->desk->set_strategy(QStringLiteral("None"));
+            chart->desk()->set_strategy(QStringLiteral("None"));
         } catch (const std::exception&) {
             log_caught_failure("VavororeZiz::_clear_strategy_everywhere (one chart)");
         }
@@ -181,7 +181,7 @@ void VavororeZiz::update_ui_update_policy() {
     skip_ui_update = skip;
     for (ChartWidget* chart : charts)
         if (chart) {
-            chart->skip_ui_update_ = skip;
+            chart->set_skip_ui_update(skip);
             // A step deferred in skip mode is made in full outside it (the redraw, the trade refresh).
             chart->_stop_deferring();
         }
@@ -204,10 +204,10 @@ bool VavororeZiz::_apply_saved_strategy_config(const QString& strategy_name, con
     bool any_target = false;
     const QString kind = QString::fromLatin1(CUSTOM_STRATEGY_NAME);
     for (ChartWidget* chart : charts) {
-        if (!chart || !chart->desk) continue;
+        if (!chart || !chart->desk()) continue;
         any_target = true;
         try {
-            chart->desk->set_strategy(kind, current_config.get(), chart);
+            chart->desk()->set_strategy(kind, current_config.get(), chart);
         } catch (const std::exception&) {
             log_caught_failure("VavororeZiz::_apply_saved_strategy_config (a chart's engine)");
             success = false;

@@ -127,7 +127,7 @@ void VavororeZiz::_apply_reaction_controls() {
     // every second).
     if (!started || hard || charts.empty() || !charts.front() || _reaction_random_jump_pending) return;
     ChartWidget* master = charts.front();
-    if (master->is_backtest_running || master->replay_end_queued()) return;
+    if (master->is_backtest_running() || master->replay_end_queued()) return;
     if (_level_training_waiting_for_start()) return;
     _safe_start_backtest();
 }

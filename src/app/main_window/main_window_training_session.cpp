@@ -331,7 +331,7 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
             _reaction_random_jump_pending = true;
             for (ChartWidget* chart : charts) {
                 try {
-                    if (chart && chart->is_backtest_running) chart->pause_backtest();
+                    if (chart && chart->is_backtest_running()) chart->pause_backtest();
                 } catch (...) {
                     log_caught_failure("VavororeZiz::jump_to_random_day (pausing a chart)");
                 }
@@ -356,7 +356,7 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
             });
             return true;
         }
-        const bool was_running = !charts.empty() && charts.front() && charts.front()->is_backtest_running;
+        const bool was_running = !charts.empty() && charts.front() && charts.front()->is_backtest_running();
         if (was_running) {
             if (_reaction_training_active()) {
                 charts.front()->pause_backtest();
@@ -383,7 +383,7 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
 void VavororeZiz::_continue_after_pause(const std::function<void()>& finish) {
     try {
         QString timeframe;
-        if (active_chart) timeframe = active_chart->timeframe;
+        if (active_chart) timeframe = active_chart->timeframe();
         if (timeframe.isEmpty() && tf_button_group) {
             QAbstractButton* checked = tf_button_group->checkedButton();
             timeframe = checked ? checked->text() : QStringLiteral("M1");

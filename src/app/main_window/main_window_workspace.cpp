@@ -154,13 +154,13 @@ json::Document VavororeZiz::_capture_chart_workspace_state(ChartWidget* chart) {
     json::Document entry = _capture_chart_visual_state(chart);
     json::Allocator& a = entry.GetAllocator();
     if (!chart) return entry;
-    const QString timeframe = chart->timeframe.isEmpty() ? QStringLiteral("M1") : chart->timeframe;
+    const QString timeframe = chart->timeframe().isEmpty() ? QStringLiteral("M1") : chart->timeframe();
     entry.AddMember("timeframe", json::make_string(timeframe, a), a);
-    entry.AddMember("is_master", json::Value(chart->is_master), a);
-    const int speed = chart->speed != 0 ? chart->speed : 1;
+    entry.AddMember("is_master", json::Value(chart->is_master()), a);
+    const int speed = chart->speed() != 0 ? chart->speed() : 1;
     entry.AddMember("speed", json::Value(speed), a);
     entry.AddMember("start_idx", json::Value(static_cast<int64_t>(chart->start_idx)), a);
-    entry.AddMember("backtest_idx", json::Value(static_cast<int64_t>(chart->backtest_idx.value_or(0))), a);
+    entry.AddMember("backtest_idx", json::Value(static_cast<int64_t>(chart->backtest_idx().value_or(0))), a);
     entry.AddMember("current_time", time_or_null(chart->current_time(), a), a);
     entry.AddMember("last_reference_time", time_or_null(chart->last_reference_time(), a), a);
     entry.AddMember("was_scrolled_to_history", json::Value(chart->is_scrolled_to_history), a);

@@ -103,7 +103,7 @@ CloseDialogTokens CloseDialogTokens::from_theme(const Theme& theme) {
 CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, const TradingSystem* trading_system, ChartWidget* chart_widget,
                                        QWidget* parent, bool is_all_, ChartHost* owner)
     : QDialog(parent), pos_idx(pos_idx_), ts(trading_system), chart(chart_widget), is_all(is_all_), _owner(owner) {
-    if (!_owner && chart) _owner = chart->backtest_app;
+    if (!_owner && chart) _owner = chart->backtest_app();
     if (!is_all && pos_idx >= 0 && ts && size_t(pos_idx) < ts->positions().size())
         trade_id = ts->positions()[size_t(pos_idx)].trade_id;
 
@@ -251,8 +251,8 @@ QString CloseConfirmDialog::get_data() const {
 }
 
 std::optional<double> CloseConfirmDialog::_expected_amount() {
-    if (!chart || !chart->bars() || !chart->current_time() || !ts || !chart->desk) return std::nullopt;
-    const std::vector<UnrealizedRow> rows = chart->desk->calculate_unrealized_profit();
+    if (!chart || !chart->bars() || !chart->current_time() || !ts || !chart->desk()) return std::nullopt;
+    const std::vector<UnrealizedRow> rows = chart->desk()->calculate_unrealized_profit();
     if (is_all || pos_idx == -1) {
         double sum = 0.0;
         for (const UnrealizedRow& row : rows) sum += row.net_profit.value_or(0.0);
@@ -277,7 +277,7 @@ void CloseConfirmDialog::refresh_pnl() {
     try {
         const std::optional<double> amount = _expected_amount();
         if (!amount) return;
-        ChartHost* app = chart->backtest_app;
+        ChartHost* app = chart->backtest_app();
         CurrencyConverter* converter = app ? app->converter() : nullptr;
         const QString text = converter ? converter->format(*amount) : signed_fixed_point_text(*amount, 2);
         const QString& colour = *amount >= 0 ? GAIN_COLOUR : LOSS_COLOUR;

@@ -105,12 +105,12 @@ void play_demo_chart(QPointer<VavororeZiz> target, std::function<void()> done) {
         QCoreApplication::exit(1);
         return;
     }
-    const long long first_step = target->chart_list().front()->step_counter;
+    const long long first_step = target->chart_list().front()->step_counter();
     target->run_pause_button()->click();
     auto* poll = new QTimer(target);
     QObject::connect(poll, &QTimer::timeout, target, [target, poll, first_step, done] {
         if (!target || target->chart_list().empty()) return;
-        if (target->chart_list().front()->step_counter - first_step < SMOKE_REPLAY_STEPS) return;
+        if (target->chart_list().front()->step_counter() - first_step < SMOKE_REPLAY_STEPS) return;
         poll->stop();
         poll->deleteLater();
         say("replay");

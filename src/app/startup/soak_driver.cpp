@@ -178,7 +178,7 @@ private:
 
     long long steps_now() const {
         const ChartWidget* master = !_window || _window->chart_list().empty() ? nullptr : _window->chart_list().front();
-        return master ? master->step_counter : 0;
+        return master ? master->step_counter() : 0;
     }
 
     void finish() {
@@ -238,13 +238,13 @@ private:
         const DataProcessor* dp = _window->processor();
         if (dp && dp->max_date() && master->current_time() &&
             master->current_time()->add_seconds(60.0) >= *dp->max_date() && dp->min_date()) {
-            if (master->is_backtest_running) _window->pause_replay();
+            if (master->is_backtest_running()) _window->pause_replay();
             ++_restarts;
             _window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(dp->min_date()->add_seconds(86400.0)));
             _window->update_chart_btn->click();
             return;
         }
-        if (master->is_backtest_running) return;
+        if (master->is_backtest_running()) return;
         ++_plays;
         _window->run_pause_button()->click();
     }

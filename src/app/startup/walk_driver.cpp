@@ -470,13 +470,13 @@ private:
                         })},
         {"replay", once_then(
                        [this] {
-                           _steps_mark = master()->step_counter;
+                           _steps_mark = master()->step_counter();
                            click_as_user(_w->run_pause_button());
                        },
                        [this] {
-                           if (master()->step_counter - _steps_mark < WALK_REPLAY_STEPS) return false;
+                           if (master()->step_counter() - _steps_mark < WALK_REPLAY_STEPS) return false;
                            click_as_user(_w->run_pause_button());  // paused for the order
-                           return !master()->is_backtest_running;
+                           return !master()->is_backtest_running();
                        })},
         {"order cancelled by Escape", once_then([this] { click_as_user(_w->buy_button()); },
                                                 [this] {
@@ -488,16 +488,16 @@ private:
         // Space after the order is Play, not a second order.
         {"space plays", once_then(
                             [this] {
-                                _steps_mark = master()->step_counter;
+                                _steps_mark = master()->step_counter();
                                 press_space();
                             },
                             [this] {
                                 if (order_dialog_open()) fail(QStringLiteral("Space opened another order dialog"));
-                                if (!master()->is_backtest_running) fail(QStringLiteral("Space did not start the replay"));
-                                return master()->step_counter - _steps_mark >= WALK_REPLAY_STEPS;
+                                if (!master()->is_backtest_running()) fail(QStringLiteral("Space did not start the replay"));
+                                return master()->step_counter() - _steps_mark >= WALK_REPLAY_STEPS;
                             })},
         {"paused", once_then([this] { press_space(); },
-                             [this] { return !master()->is_backtest_running && _w->engine()->positions().size() == 1; })},
+                             [this] { return !master()->is_backtest_running() && _w->engine()->positions().size() == 1; })},
         // Paused, the positions row and the account bar show one open result, to the cent.
         {"open figures agree", [this] {
                                        // Nothing refreshes them while paused: what the pause showed stays.

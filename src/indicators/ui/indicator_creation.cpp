@@ -240,7 +240,7 @@ plot::PlotItem* IndicatorManager::create_panel(const QString& name) {
 
 bool IndicatorManager::add_indicator(const IndicatorConfig& config) {
     const QString name = config.value(QStringLiteral("name")).toString().toUpper();
-    ChartHost* host = chart->backtest_app;
+    ChartHost* host = chart->backtest_app();
     if (host && host->has_external_indicator(name)) {
         const bool added = _add_external(IndicatorConfig(config));
         if (added) QTimer::singleShot(0, chart, [host] { host->_refresh_external_slot_ui(); });

@@ -302,7 +302,7 @@ void IndicatorManager::remove_indicator(const std::optional<QString>& indicator_
     panel_label_offsets.clear();
     _update_overlay_label_positions();
     _restack_panel_labels();
-    if (ChartHost* host = chart->backtest_app)
+    if (ChartHost* host = chart->backtest_app())
         QTimer::singleShot(0, chart, [host] { host->_refresh_external_slot_ui(); });
 }
 
@@ -316,7 +316,7 @@ std::vector<OrderedConfig> IndicatorManager::get_serializable_configs() const {
 }
 
 void IndicatorManager::load_and_add_indicators(std::vector<OrderedConfig>& configs) {
-    ChartHost* host = chart->backtest_app;
+    ChartHost* host = chart->backtest_app();
     for (OrderedConfig& entry : configs) {
         const QVariant name_value = entry.value(QStringLiteral("name"), QString());
         if (name_value.typeId() != QMetaType::QString) throw Error("Tham số không hợp lệ: name");
@@ -411,7 +411,7 @@ void IndicatorManager::edit_indicator(const QString& indicator_id) {
     if (found == items.end()) return;
     const ItemPtr target = *found;
     const QString name = target->name.toUpper();
-    ChartHost* host = chart->backtest_app;
+    ChartHost* host = chart->backtest_app();
     if (host && host->has_external_indicator(name)) {
         _edit_external(target);
         return;
@@ -450,7 +450,7 @@ bool IndicatorManager::_replace_indicator(const QString& indicator_id, const Ind
         // The old indicator comes back rather than being lost.
         add_indicator(old_config);
         static const ini::IniFile no_settings;
-        ChartHost* host = chart->backtest_app;
+        ChartHost* host = chart->backtest_app();
         const ini::IniFile* settings = host ? host->config() : nullptr;
         show_popup(chart, settings ? *settings : no_settings,
                    ui_text(QStringLiteral("Không thể áp dụng thiết lập mới; chỉ báo giữ thiết lập cũ.")));

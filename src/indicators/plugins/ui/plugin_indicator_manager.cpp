@@ -725,12 +725,12 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
         const QString message = QStringLiteral("Chỉ báo ") + display + QStringLiteral(" lỗi: ") +
                                 QString::fromUtf8(error.what());
         if (failure) *failure = QString::fromUtf8(error.what());
-        if (popup && chart->backtest_app) {
+        if (popup && chart->backtest_app()) {
             try {
                 // Plug-in text shown as it stands: a message with markup goes out escaped.
                 QString shown = ui_text(message);
                 if (shown.contains('<') && shown.contains('>')) shown = shown.toHtmlEscaped();
-                chart->backtest_app->show_popup(shown);
+                chart->backtest_app()->show_popup(shown);
             } catch (const std::exception&) {
                 log_caught_failure("showing a plug-in indicator's failure");
             }
