@@ -194,12 +194,7 @@ void check_stops_once(TradingDesk& desk, double bid, double ask, DateTime time) 
 }  // namespace
 
 void detail::ReplayEngine::take_arrays(ChartWidget& chart, const TickArraysPtr& arrays) {
-    const TickArraysPtr held = arrays ? arrays : empty_tick_arrays();
-    chart._tick_arrays = held;
-    chart._time_array = to_nanoseconds(held->times).values;
-    chart._bid_array = held->bids;
-    chart._ask_array = held->asks;
-    chart._volume_array = held->volumes;
+    chart._timeline_take_arrays(chart._tick_arrays_source, arrays);
 }
 
 void detail::ReplayEngine::fetch_arrays_if_new(ChartWidget& chart, DataProcessor& dp, const frame::FramePtr& frame) {

@@ -229,13 +229,7 @@ bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {
     if (!dp->ensure_window_for_time(*anchor, false, _timeframe)) return false;
     const frame::FramePtr tick_data = dp->filtered_data();
     if (!tick_data || tick_data->height() == 0) return false;
-    _tick_arrays_source = nullptr;
-    const TickArraysPtr arrays = dp->get_tick_arrays(tick_data);
-    _tick_arrays = arrays;
-    _time_array = to_nanoseconds(arrays->times).values;
-    _bid_array = arrays->bids;
-    _ask_array = arrays->asks;
-    _volume_array = arrays->volumes;
+    _timeline_take_arrays(nullptr, dp->get_tick_arrays(tick_data));
     if (_time_array.empty()) return false;
     const std::span<const int64_t> times = _time_array.span();
     const long long found = (long long)(std::upper_bound(times.begin(), times.end(), saturated_nanos(*anchor)) -
