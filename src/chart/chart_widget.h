@@ -82,7 +82,8 @@ public:
     bool flags_changed() const { return _flags_changed; }
     // A display flag changed: the next refresh redraws the candles in full.
     void mark_flags_changed() { _flags_changed = true; }
-    // The fund challenge's time privacy hides the time axis, whatever the host says.
+    // The time privacy pass asks for the time axis hidden (strict replay, or level training's
+    // hidden time), beside the host's own fund-challenge rule.
     bool fund_challenge_hide_time_axis() const { return _fund_challenge_hide_time_axis; }
     void set_fund_challenge_hide_time_axis(bool hide) { _fund_challenge_hide_time_axis = hide; }
     // The (price axis, time axis) shown state set last; none: unknown, the next refresh sets both.
@@ -137,7 +138,7 @@ public:
     void set_last_adjust_time(double ms) { _last_adjust_time = ms; }
     bool is_adjusting() const { return _is_adjusting; }
     void set_adjusting(bool adjusting) { _is_adjusting = adjusting; }
-    // The window ends before the replay bar (or the last bar).
+    // The window was moved back from the latest bars.
     bool is_scrolled_to_history() const { return _is_scrolled_to_history; }
     void set_scrolled_to_history(bool scrolled) { _is_scrolled_to_history = scrolled; }
     // No older history is left to load in front of the bars.
@@ -181,7 +182,9 @@ public:
     // How the order menu and the dialogs run; empty runners take the modal loops (tests and
     // demos replace them).
     const PendingOrderUi& pending_order_ui() const { return _pending_order_ui; }
-    void set_order_menu_runner(std::function<QAction*(QMenu& menu)> run) { _pending_order_ui.exec_menu = std::move(run); }
+    void set_order_menu_runner(std::function<QAction*(QMenu& menu)> run) {
+        _pending_order_ui.exec_menu = std::move(run);
+    }
     void set_order_dialog_runner(std::function<void(QDialog& dialog)> run) {
         _pending_order_ui.exec_dialog = std::move(run);
     }
@@ -197,7 +200,9 @@ protected:
     void set_bid_line(plot::InfiniteLine* line) { _bid_line = line; }
     void set_bid_label(RoundedPriceLabel* label) { _bid_label = label; }
     void set_ask_label(RoundedPriceLabel* label) { _ask_label = label; }
-    void place_pos_axis_label(double price, RoundedPriceLabel* label) { _pos_axis_labels.insert_or_assign(price, label); }
+    void place_pos_axis_label(double price, RoundedPriceLabel* label) {
+        _pos_axis_labels.insert_or_assign(price, label);
+    }
     void place_sl_tp_axis_label(const SlTpLineKey& key, RoundedPriceLabel* label) {
         _sl_tp_axis_labels.insert_or_assign(key, label);
     }

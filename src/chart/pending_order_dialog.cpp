@@ -128,7 +128,8 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
             double reference = price;
             if (chart->last_close_price()) {
                 reference = *chart->last_close_price();
-            } else if (chart->plot_data() && chart->plot_data()->height() > 0 && chart->plot_data()->has_column("close")) {
+            } else if (chart->plot_data() && chart->plot_data()->height() > 0 &&
+                       chart->plot_data()->has_column("close")) {
                 if (std::optional<double> close =
                         detail::bar_value(*chart->plot_data(), "close", chart->plot_data()->height() - 1))
                     reference = *close;

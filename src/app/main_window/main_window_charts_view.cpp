@@ -161,7 +161,8 @@ void VavororeZiz::_restore_chart_visual_state(ChartWidget* chart, const json::Va
     // always scales automatically after a restore.
     chart->setProperty("_restore_desired_auto_y", restored_auto_y(member("auto_adjust_y")));
     chart->set_auto_adjust_y(true);
-    if (const std::optional<double> margin = restored_right_margin(member("right_margin_px"), chart->tv_right_margin_px()))
+    if (const std::optional<double> margin =
+            restored_right_margin(member("right_margin_px"), chart->tv_right_margin_px()))
         chart->restore_tv_right_margin_px(*margin);
     try {
         chart->set_start_idx(chart->_tv_max_start_idx());

@@ -278,7 +278,8 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
     }
     // B: the vertical range.
     try {
-        if (chart->plot_data() && chart->plot_data()->height() > 0) chart->_tv_validate_visible_y(chart->plot_data(), true);
+        if (chart->plot_data() && chart->plot_data()->height() > 0)
+            chart->_tv_validate_visible_y(chart->plot_data(), true);
     } catch (...) {
         try {
             chart->_tv_fit_visible_y_once(chart->plot_data());
