@@ -64,7 +64,7 @@ void B1_Construction(benchmark::State& state) {
     const frame::FramePtr data = bars(int(state.range(0)));
     for (auto _ : state) {
         ChartWidget chart(data, DateTime::from_fields(2024, 3, 4));
-        benchmark::DoNotOptimize(chart.plot_data);
+        benchmark::DoNotOptimize(chart.plot_data());
     }
 }
 BENCHMARK(B1_Construction)->Arg(200)->Arg(3000)->Unit(benchmark::kMillisecond);
@@ -75,7 +75,7 @@ void B2_GridPaintsWhileNavigating(benchmark::State& state) {
     chart.resize(1200, 700);
     chart.show();
     QApplication::processEvents();
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     long paints = 0;
     for (auto _ : state) {
         const long before = detail::chart_counters().grid_paints;
@@ -93,7 +93,7 @@ BENCHMARK(B2_GridPaintsWhileNavigating)->Iterations(5)->Unit(benchmark::kMillise
 // B3: time-axis date-list rebuilds per label request while the plotted frame stays (0 expected).
 void B3_DatetimeRebuildsPerLabelRequest(benchmark::State& state) {
     ChartWidget chart(bars(1000), DateTime::from_fields(2024, 3, 4));
-    chart.plot_data = chart.get_visible_data();
+    chart.set_plot_data(chart.get_visible_data());
     chart.time_axis()->tickStrings({0, 27, 54}, 1, 27);  // binds the frame once
     const plot::Vec ticks{0, 27, 54, 81, 108, 135, 162, 189};
     long requests = 0;
@@ -129,7 +129,7 @@ void B5_BidAskLineUpdates(benchmark::State& state) {
     chart.resize(1200, 700);
     chart.show();
     QApplication::processEvents();
-    chart.candle_plot->getViewBox()->setRange(plot::Range{0, 200}, plot::Range{1970, 2030}, 0.0);
+    chart.candle_plot()->getViewBox()->setRange(plot::Range{0, 200}, plot::Range{1970, 2030}, 0.0);
     chart.edit_cursor().last_close_price = 2000.0;
     chart.edit_cursor().current_ask_price = 2000.3;
     chart.update_close_price_line();
@@ -168,9 +168,9 @@ void B6_EntryLinesPerPan(benchmark::State& state) {
     QApplication::processEvents();
     for (int i = 0; i < n; ++i) {
         auto* line = new EntryDragLine(i, &chart, *engine.positions()[size_t(i)].open_price, 0);
-        chart.candle_plot->addItem(line);
+        chart.candle_plot()->addItem(line);
     }
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     const long before = detail::chart_counters().entry_tag_placements;
     long pans = 0;
     for (auto _ : state) {
@@ -192,7 +192,7 @@ double seconds_per_call(const std::function<void()>& f, int calls) {
 
 // A window of `n` bars whose last candle is the replay's forming one.
 void prepare_window(ChartWidget& chart, int n) {
-    chart.num_candles = n;
+    chart.set_num_candles(n);
     chart.jump_to_latest_view(true);
 }
 
@@ -216,9 +216,9 @@ BENCHMARK(B7_FullDrawPerCandle)->Iterations(3)->Unit(benchmark::kMillisecond);
 void B8_IncrementalAgainstFullDraw(benchmark::State& state) {
     ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
     prepare_window(chart, 3000);
-    chart._last_adjust_time = 1e300;  // no refit: the cost of the update itself
+    chart.set_last_adjust_time(1e300);  // no refit: the cost of the update itself
     // Two windows that differ in the last close, as two ticks of one forming candle do.
-    const frame::FramePtr window = chart.plot_data;
+    const frame::FramePtr window = chart.plot_data();
     std::vector<double> closes(window->column("close").f64().begin(), window->column("close").f64().end());
     closes.back() += 0.5;
     const frame::FramePtr ticked = window->with_column(frame::Column::from_float64("close", closes));
@@ -226,7 +226,7 @@ void B8_IncrementalAgainstFullDraw(benchmark::State& state) {
     const auto next = [&] { return (tick++ % 2) ? ticked : window; };
     const auto items = [&] { return chart.plot_widget()->plotScene()->items().size(); };
     long ranges = 0;
-    QObject::connect(chart.candle_plot->getViewBox(), &plot::ViewBox::sigRangeChanged, &chart, [&] { ++ranges; });
+    QObject::connect(chart.candle_plot()->getViewBox(), &plot::ViewBox::sigRangeChanged, &chart, [&] { ++ranges; });
     double incremental = 0, full = 0, created = 0, ranges_set = 0;
     constexpr int UPDATES = 20;
     for (auto _ : state) {
@@ -276,7 +276,7 @@ void B10_FullRefreshesPerBurst(benchmark::State& state) {
     for (auto _ : state) {
         const int before = chart.full_redraws;
         for (int i = 0; i < 10; ++i) {
-            chart.start_idx = 1000 + i * 5;
+            chart.set_start_idx(1000 + i * 5);
             chart._tv_refresh_visible_window(false);
         }
         QElapsedTimer clock;
@@ -295,7 +295,7 @@ void B11_FormingCandlePerTick(benchmark::State& state) {
     const auto per_tick = [](int n) {
         ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
         prepare_window(chart, n);
-        const frame::FramePtr window = chart.plot_data;
+        const frame::FramePtr window = chart.plot_data();
         const int64_t last = window->height() - 1;
         chart.edit_cursor().current_candle = ChartWidget::FormingCandle{
             .datetime = DateTime::from_micros(window->column("datetime").i64()[size_t(last)]),
@@ -327,19 +327,19 @@ void C1_CrosshairMovesThroughTheHub(benchmark::State& state) {
     const int followers = int(state.range(1));
     const frame::FramePtr data = bars(candles);
     ChartWidget chart(data, DateTime::from_fields(2024, 3, 4));
-    chart.plot_data = data;
+    chart.set_plot_data(data);
     chart.set_master(true);
     chart.resize(1200, 700);
     chart.show();
     QApplication::processEvents();
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     box->setRange(plot::Range{0, double(candles)}, plot::Range{1975, 2025}, 0.0);
-    for (int i = 0; i < 50; ++i) chart.candle_plot->addItem(new plot::InfiniteLine(1980 + i * 0.8, 0), true);
+    for (int i = 0; i < 50; ++i) chart.candle_plot()->addItem(new plot::InfiniteLine(1980 + i * 0.8, 0), true);
     std::vector<std::unique_ptr<ChartWidget>> others;
     for (int i = 0; i < followers; ++i) {
         const frame::FramePtr own = bars(candles / 5 + 1);
         auto follower = std::make_unique<ChartWidget>(own, DateTime::from_fields(2024, 3, 4), QStringLiteral("M5"));
-        follower->plot_data = own;
+        follower->set_plot_data(own);
         QObject::connect(&chart, &ChartWidget::crosshairTimeChanged, follower.get(),
                          &ChartWidget::on_crosshair_time_changed);
         others.push_back(std::move(follower));
@@ -371,7 +371,7 @@ BENCHMARK(C1_CrosshairMovesThroughTheHub)
 void C2_FollowerOnBars(benchmark::State& state) {
     const frame::FramePtr data = bars(int(state.range(0)));
     ChartWidget chart(nullptr, DateTime::from_fields(2024, 3, 4));
-    chart.plot_data = data;
+    chart.set_plot_data(data);
     const std::span<const int64_t> times = data->column("datetime").i64();
     long calls = 0;
     for (auto _ : state) {
@@ -392,18 +392,18 @@ struct SessionBench {
     ChartWidget chart{nullptr, DateTime::from_fields(2024, 3, 4), QStringLiteral("M5")};
     SessionBench() {
         chart.set_show_sessions(true);
-        chart.candle_plot->getViewBox()->setRange(plot::Range{0, double(WINDOW)}, plot::Range{1975, 2025}, 0.0);
+        chart.candle_plot()->getViewBox()->setRange(plot::Range{0, double(WINDOW)}, plot::Range{1975, 2025}, 0.0);
     }
 };
 
 void C3_SessionStepIncremental(benchmark::State& state) {
     SessionBench b;
-    b.chart.plot_data = b.all->slice(0, SessionBench::WINDOW);
+    b.chart.set_plot_data(b.all->slice(0, SessionBench::WINDOW));
     b.chart.update_session_lines();
     const long before = detail::chart_counters().session_rows_assigned;
     int64_t steps = 0;
     for (auto _ : state) {
-        b.chart.plot_data = b.all->slice(++steps, SessionBench::WINDOW);
+        b.chart.set_plot_data(b.all->slice(++steps, SessionBench::WINDOW));
         b.chart.update_session_lines();
     }
     state.counters["rows_assigned_per_step"] =
@@ -414,7 +414,7 @@ BENCHMARK(C3_SessionStepIncremental)->Iterations(SessionBench::STEPS)->Unit(benc
 
 void C4_SessionForcedRebuild(benchmark::State& state) {
     SessionBench b;
-    b.chart.plot_data = b.all->slice(0, SessionBench::WINDOW);
+    b.chart.set_plot_data(b.all->slice(0, SessionBench::WINDOW));
     for (auto _ : state) b.chart.update_session_lines(true);
     state.counters["boxes"] = double(b.chart.session_lines().size());
 }
@@ -440,7 +440,7 @@ void D1_EntryLineUpdates(benchmark::State& state) {
     }
     const auto scene_items = [&] {
         size_t n = 0;
-        for (const auto& chart : charts) n += size_t(chart->candle_plot->scene()->items().size());
+        for (const auto& chart : charts) n += size_t(chart->candle_plot()->scene()->items().size());
         return n;
     };
     const size_t before = scene_items();
@@ -530,7 +530,7 @@ void D4_OverlayRefreshWithRepaint(benchmark::State& state) {
         chart.refresh_overlays(false);
         repaint();
     }
-    state.counters["scene_items"] = double(chart.candle_plot->scene() ? chart.candle_plot->scene()->items().size() : 0);
+    state.counters["scene_items"] = double(chart.candle_plot()->scene() ? chart.candle_plot()->scene()->items().size() : 0);
 }
 BENCHMARK(D4_OverlayRefreshWithRepaint)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -541,9 +541,9 @@ BENCHMARK(D4_OverlayRefreshWithRepaint)->Arg(10)->Arg(1000)->Arg(10000)->Unit(be
 void N1_PanStepsAt3000Candles(benchmark::State& state) {
     ChartWidget chart(bars(9000), DateTime::from_fields(2024, 3, 4));
     chart.resize(1200, 700);
-    chart.num_candles = 3000;
-    chart.start_idx = 3000;
-    auto* box = static_cast<CustomViewBox*>(chart.candle_plot->getViewBox());
+    chart.set_num_candles(3000);
+    chart.set_start_idx(3000);
+    auto* box = static_cast<CustomViewBox*>(chart.candle_plot()->getViewBox());
     const double bar_px = box->sceneBoundingRect().width() / 3000.0;
     const QPointF at = box->sceneBoundingRect().center();
     long long steps = 0;
@@ -565,8 +565,8 @@ BENCHMARK(N1_PanStepsAt3000Candles)->Unit(benchmark::kMillisecond);
 void N2_WheelStepsAt3000Candles(benchmark::State& state) {
     ChartWidget chart(bars(9000), DateTime::from_fields(2024, 3, 4));
     chart.resize(1200, 700);
-    chart.num_candles = 2900;
-    chart.start_idx = 5000;
+    chart.set_num_candles(2900);
+    chart.set_start_idx(5000);
     long long steps = 0;
     bool out = true;
     for (auto _ : state) {

@@ -36,12 +36,12 @@ struct Chart {
         return static_cast<indicators::IndicatorManager&>(*chart.indicator_manager());
     }
     void window(long long start) {
-        chart.start_idx = start;
-        chart.plot_data = chart.bars()->slice(start, 300);
+        chart.set_start_idx(start);
+        chart.set_plot_data(chart.bars()->slice(start, 300));
     }
     size_t panel_items() {
         size_t n = 0;
-        for (plot::PlotItem* p : {chart.candle_plot, manager().rsi_plot, manager().macd_plot, manager().stochastic_plot,
+        for (plot::PlotItem* p : {chart.candle_plot(), manager().rsi_plot, manager().macd_plot, manager().stochastic_plot,
                                   manager().atr_plot, manager().williams_r_plot})
             n += p->getViewBox()->childGroup()->childItems().size();
         return n;
@@ -49,7 +49,7 @@ struct Chart {
 };
 
 double seconds_per_pass(Chart& c, int passes) {
-    const long long first = c.chart.start_idx;
+    const long long first = c.chart.start_idx();
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < passes; ++i) {
         c.window(first + i % 100);  // one new bar per pass

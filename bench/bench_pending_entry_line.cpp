@@ -42,8 +42,8 @@ void BM_RangeChangeWithPendingLine(benchmark::State& state) {
     std::unique_ptr<plot::InfiniteLine> line;
     if (state.range(0) == 1) line = std::make_unique<PendingEntryLine>(&chart, 2000.0, QStringLiteral("buy"));
     if (state.range(0) == 2) line = std::make_unique<plot::InfiniteLine>(2000.0, 0);
-    if (line) chart.candle_plot->addItem(line.get());
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    if (line) chart.candle_plot()->addItem(line.get());
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     long pans = 0;
     for (auto _ : state) {
         const double shift = double(pans % 100);
@@ -79,7 +79,7 @@ void BM_DragMovesThroughTheDialog(benchmark::State& state) {
     dialog.risk_currency_input->setText(QStringLiteral("50"));
     PendingEntryLine* line = dialog.pending_entry;
     QObject::connect(line, &PendingEntryLine::sl_moved, &dialog, &OrderDialog::on_sl_moved);
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     box->setRange(plot::Range{0, 200}, plot::Range{1970, 2030}, 0.0);
     QGraphicsSceneMouseEvent ev(QEvent::GraphicsSceneMouseMove);
     ev.setButtons(Qt::LeftButton);

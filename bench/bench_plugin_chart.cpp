@@ -70,8 +70,8 @@ double ms_per_redraw(const char* type, long long visible) {
     host.source->m.outputs = {{"v", OrderedConfig{{"type", type}}}};
     host.source->m.required_series = {"v"};
     ChartWidget chart(bench::indicator_bench_bars(6'000), DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host);
-    chart.start_idx = 6'000 - visible;
-    chart.plot_data = chart.bars()->slice(chart.start_idx, visible);
+    chart.set_start_idx(6'000 - visible);
+    chart.set_plot_data(chart.bars()->slice(chart.start_idx(), visible));
     auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager());
     manager.add_indicator({{"name", "USER_BENCH"}});
     auto& item = *manager.items.back();
@@ -143,8 +143,8 @@ void P2_PluginCallsPerRedrawWhilePanning(benchmark::State& state) {
     ChartWidget chart(bench::indicator_bench_bars(int(PAN_BARS)), DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host);
     const int windows = int(state.range(0));
     const auto show = [&](int position) {
-        chart.start_idx = PAN_BARS - PAN_VISIBLE - position * 20;
-        chart.plot_data = chart.bars()->slice(chart.start_idx, PAN_VISIBLE);
+        chart.set_start_idx(PAN_BARS - PAN_VISIBLE - position * 20);
+        chart.set_plot_data(chart.bars()->slice(chart.start_idx(), PAN_VISIBLE));
     };
     show(0);
     auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager());
@@ -202,8 +202,8 @@ void P3_ReloadPerIndicatorVsFirstDrawing(benchmark::State& state) {
     const size_t own_charts = window->chart_list().size();
     for (int i = 0; i < 2; ++i) {
         charts.push_back(std::make_unique<ChartWidget>(bars, DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host));
-        charts.back()->start_idx = PAN_BARS - PAN_VISIBLE;
-        charts.back()->plot_data = bars->slice(PAN_BARS - PAN_VISIBLE, PAN_VISIBLE);
+        charts.back()->set_start_idx(PAN_BARS - PAN_VISIBLE);
+        charts.back()->set_plot_data(bars->slice(PAN_BARS - PAN_VISIBLE, PAN_VISIBLE));
         window->append_chart(charts.back().get());
     }
     const int count = int(state.range(0));

@@ -197,7 +197,7 @@ void B2_NormalModeStep(benchmark::State& state) {
     LoadedChart& chart = rig.master();
     chart.resize(1200, 700);
     chart.show();
-    chart.num_candles = int(state.range(0));
+    chart.set_num_candles(int(state.range(0)));
     chart.mark_backtest_running(true);
     for (int i = 0; i < 3000 * 240; ++i) chart.advance_backtest();  // 3000 minutes of bars
     chart.jump_to_latest_view(true);

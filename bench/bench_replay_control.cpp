@@ -129,15 +129,15 @@ void BM_TimePrivacy(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (ChartWidget* chart : w.chart_list()) {
-            if (!second_call) chart->_fund_challenge_privacy_applied.reset();
-            chart->_last_axis_visibility_state.reset();  // any axis call stores it again
+            if (!second_call) chart->forget_fund_challenge_privacy();
+            chart->forget_axis_visibility();  // any axis call stores it again
             chart->fixed_grid()->margin_right = -1;        // any margin write replaces it
         }
         state.ResumeTiming();
         w._apply_fund_challenge_time_privacy(true);
         state.PauseTiming();
         for (ChartWidget* chart : w.chart_list()) {
-            axis_calls += chart->_last_axis_visibility_state ? 2 : 0;
+            axis_calls += chart->last_axis_visibility_state() ? 2 : 0;
             margin_writes += chart->fixed_grid()->margin_right != -1 ? 1 : 0;
         }
         calls += static_cast<long long>(w.chart_list().size());

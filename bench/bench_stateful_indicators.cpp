@@ -41,8 +41,8 @@ struct Chart {
     }
     void show(int rows) {
         chart.set_bars(all->slice(0, rows));
-        chart.start_idx = rows - 300;
-        chart.plot_data = chart.bars()->slice(rows - 300, 300);
+        chart.set_start_idx(rows - 300);
+        chart.set_plot_data(chart.bars()->slice(rows - 300, 300));
     }
 };
 

@@ -176,7 +176,7 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
     ++detail::chart_counters().candle_draws;
     detail::raise_injected_draw_failure();
     if (force_init) _hide_live_replay_candle_overlay();
-    const frame::FramePtr frame = given ? given : plot_data;
+    const frame::FramePtr frame = given ? given : _plot_data;
     if (!frame) throw Error("Không có dữ liệu nến để vẽ");
     if (frame->height() == 0 || !has_price_columns(*frame)) return;
 
@@ -222,10 +222,10 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
     }
 
     _tv_sync_time_axis(frame);
-    if (candle_plot) {
-        candle_plot->hideAxis(QStringLiteral("left"));
+    if (_candle_plot) {
+        _candle_plot->hideAxis(QStringLiteral("left"));
         const bool right_hidden = _last_axis_visibility_state && !_last_axis_visibility_state->first;
-        if (!right_hidden) candle_plot->showAxis(QStringLiteral("right"));
+        if (!right_hidden) _candle_plot->showAxis(QStringLiteral("right"));
     }
 
     const QString up_text = _candle_up;
@@ -235,12 +235,12 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
     const QColor down_color = detail::chart_color(down_text);
     const QColor up_outline = detail::chart_color(up_outline_text);
 
-    if (!_current_mode || *_current_mode != chart_mode) {
+    if (!_current_mode || *_current_mode != _chart_mode) {
         _hide_all_items();
-        _current_mode = chart_mode;
+        _current_mode = _chart_mode;
     }
 
-    if (chart_mode == QLatin1String("candlestick") && candle_plot) {
+    if (_chart_mode == QLatin1String("candlestick") && _candle_plot) {
         const auto draw_bodies = [&](plot::BarItem*& item, bool up, const QColor& fill, const QColor& outline) {
             const Bodies b = body_arrays(_cached_x, _cached_opens, _cached_closes, _cached_up_mask, up);
             const QBrush brush = plot::makeBrush(fill);
@@ -248,15 +248,15 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
             if (!item) {
                 item = new plot::BarItem({.x = plot::Vec{}, .height = plot::Vec{}, .width = BODY_WIDTH,
                                           .brush = brush, .pen = pen});
-                candle_plot->addItem(item);
+                _candle_plot->addItem(item);
                 item->setZValue(BODY_Z);
             }
             item->setOpts({.x = b.x, .y0 = b.bottom, .height = b.height, .width = BODY_WIDTH, .brush = brush,
                            .pen = pen});
             item->show();
         };
-        draw_bodies(up_bars, true, up_color, up_outline);
-        draw_bodies(down_bars, false, down_color, down_color);
+        draw_bodies(_up_bars, true, up_color, up_outline);
+        draw_bodies(_down_bars, false, down_color, down_color);
         const std::vector<uint8_t> down_mask = negated(_cached_up_mask);
         _draw_wick(_cached_up_mask, up_text, QStringLiteral("up_wick_plot"), true);
         _draw_wick(down_mask, down_text, QStringLiteral("down_wick_plot"), false);
@@ -267,15 +267,15 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
         };
         clear_if_unselected(_up_wick_plot, _cached_up_mask);
         clear_if_unselected(_down_wick_plot, down_mask);
-    } else if (chart_mode == QLatin1String("line") && candle_plot) {
-        if (!close_line) {
-            close_line = new plot::CurveItem({}, {}, plot::makePen(up_color, CLOSE_LINE_WIDTH_PX));
-            candle_plot->addItem(close_line);
+    } else if (_chart_mode == QLatin1String("line") && _candle_plot) {
+        if (!_close_line) {
+            _close_line = new plot::CurveItem({}, {}, plot::makePen(up_color, CLOSE_LINE_WIDTH_PX));
+            _candle_plot->addItem(_close_line);
         }
         plot::Vec x(static_cast<qsizetype>(_cached_x.size()));
         std::transform(_cached_x.begin(), _cached_x.end(), x.begin(), [](int64_t v) { return double(v); });
-        close_line->setData(x, plot::Vec(_cached_closes.begin(), _cached_closes.end()));
-        close_line->show();
+        _close_line->setData(x, plot::Vec(_cached_closes.begin(), _cached_closes.end()));
+        _close_line->show();
     }
 
     if (_show_volume) {
@@ -303,7 +303,7 @@ void ChartWidget::_draw_wick(const std::vector<uint8_t>& mask, const QString& co
     const auto [wx, wy] = wick_arrays(_cached_x, _cached_lows, _cached_highs, mask);
     if (!*slot) {
         *slot = new plot::CurveItem();
-        if (candle_plot) candle_plot->addItem(*slot);
+        if (_candle_plot) _candle_plot->addItem(*slot);
     }
     (*slot)->setData(wx, wy);
     (*slot)->setPen(plot::makePen(wick_color, 1));
@@ -311,7 +311,7 @@ void ChartWidget::_draw_wick(const std::vector<uint8_t>& mask, const QString& co
 }
 
 void ChartWidget::update_last_candle(const frame::FramePtr& given) {
-    const frame::FramePtr frame = given ? given : plot_data;
+    const frame::FramePtr frame = given ? given : _plot_data;
     if (!frame || frame->height() == 0) return;
     if (!_candles_initialized) {
         draw_candlestick(frame, true);
@@ -331,8 +331,8 @@ void ChartWidget::update_last_candle(const frame::FramePtr& given) {
         std::vector<uint8_t> up(static_cast<size_t>(n));
         for (size_t i = 0; i < size_t(n); ++i) up[i] = closes[i] >= opens[i];
 
-        if (chart_mode == QLatin1String("candlestick")) {
-            for (auto [item, is_up] : {std::pair{up_bars, true}, std::pair{down_bars, false}}) {
+        if (_chart_mode == QLatin1String("candlestick")) {
+            for (auto [item, is_up] : {std::pair{_up_bars, true}, std::pair{_down_bars, false}}) {
                 if (!item) continue;
                 const Bodies b = body_arrays(x, opens, closes, up, is_up);
                 item->setOpts({.x = b.x, .y0 = b.bottom, .height = b.height, .width = BODY_WIDTH});
@@ -342,10 +342,10 @@ void ChartWidget::update_last_candle(const frame::FramePtr& given) {
             const auto [dx, dy] = wick_arrays(x, lows, highs, down);
             if (_up_wick_plot) _up_wick_plot->setData(ux, uy);
             if (_down_wick_plot) _down_wick_plot->setData(dx, dy);
-        } else if (chart_mode == QLatin1String("line") && close_line) {
+        } else if (_chart_mode == QLatin1String("line") && _close_line) {
             plot::Vec px(static_cast<qsizetype>(n));
             for (int64_t i = 0; i < n; ++i) px[qsizetype(i)] = double(i);
-            close_line->setData(px, plot::Vec(closes.begin(), closes.end()));
+            _close_line->setData(px, plot::Vec(closes.begin(), closes.end()));
         }
         if (_show_volume) {
             for (auto [item, is_up] : {std::pair{_volume_up_bars, true}, std::pair{_volume_down_bars, false}}) {
@@ -355,7 +355,7 @@ void ChartWidget::update_last_candle(const frame::FramePtr& given) {
             }
         }
 
-        plot::ViewBox* vb = candle_plot ? candle_plot->getViewBox() : nullptr;
+        plot::ViewBox* vb = _candle_plot ? _candle_plot->getViewBox() : nullptr;
         if (!vb) throw Error("Không có khung nhìn của biểu đồ nến");
         const plot::ViewRange range = vb->viewRange();
         const double price_range = range.y.max - range.y.min;
@@ -363,7 +363,7 @@ void ChartWidget::update_last_candle(const frame::FramePtr& given) {
         const double last_high = highs.back(), last_low = lows.back();
         const bool need_adjust = last_high > range.y.max - margin || last_low < range.y.min + margin;
         const double now_ms = double(program_clock().now().micros()) / 1000.0;
-        if (auto_adjust_y && need_adjust && !_is_adjusting && now_ms - _last_adjust_time > _adjust_cooldown) {
+        if (_auto_adjust_y && need_adjust && !_is_adjusting && now_ms - _last_adjust_time > _adjust_cooldown) {
             _is_adjusting = true;
             try {
                 const auto [y_min, y_max] = detail::low_high_extent(*frame);

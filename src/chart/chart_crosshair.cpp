@@ -51,9 +51,9 @@ void hide_lines_and_tags(ChartWidget& c) {
         if (c.time_axis()->cross_time_label) c.time_axis()->cross_time_label->hide();
         if (c.time_axis()->cross_time_bg) c.time_axis()->cross_time_bg->hide();
     }
-    if (c.price_axis) {
-        if (c.price_axis->cross_price_label) c.price_axis->cross_price_label->hide();
-        if (c.price_axis->cross_price_bg) c.price_axis->cross_price_bg->hide();
+    if (c.price_axis()) {
+        if (c.price_axis()->cross_price_label) c.price_axis()->cross_price_label->hide();
+        if (c.price_axis()->cross_price_bg) c.price_axis()->cross_price_bg->hide();
     }
 }
 
@@ -71,7 +71,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         ChartWidget& c = *_chart;
-        if (!c.plot_widget() || !c.candle_plot) return false;
+        if (!c.plot_widget() || !c.candle_plot()) return false;
         const bool on_viewport = watched == c.plot_widget()->viewport();
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -95,7 +95,7 @@ private:
         if (ev->button() != Qt::LeftButton || !c.crosshair_forced()) return false;
         const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers() | ev->modifiers();
         if (!(modifiers & Qt::ShiftModifier)) return false;
-        plot::ViewBox* box = c.candle_plot->getViewBox();
+        plot::ViewBox* box = c.candle_plot()->getViewBox();
         const QPointF scene_pos = c.plot_widget()->mapToScene(ev->position().toPoint());
         if (!box->sceneBoundingRect().contains(scene_pos)) return false;
         c.begin_measuring(box->mapSceneToView(scene_pos));
@@ -232,12 +232,12 @@ QString crosshair_price_text(double price) {
 // ---- items and cursor ----
 
 void ChartWidget::init_crosshair() {
-    _candle_plot_guard = candle_plot;
+    _candle_plot_guard = _candle_plot;
     const QPen pen = plot::makePen(CROSSHAIR_COLOR, 1, Qt::DashLine);
     _v_line = new plot::InfiniteLine(0, 90, pen, std::nullopt, false);
     _h_line = new plot::InfiniteLine(0, 0, pen, std::nullopt, false);
-    candle_plot->addItem(_v_line, true);
-    candle_plot->addItem(_h_line, true);
+    _candle_plot->addItem(_v_line, true);
+    _candle_plot->addItem(_h_line, true);
     _v_line->hide();
     _h_line->hide();
 
@@ -246,14 +246,14 @@ void ChartWidget::init_crosshair() {
     _measure_bg_color.setAlpha(MEASURE_BG_ALPHA);
 
     _measure_line = new plot::CurveItem({}, {}, plot::makePen(_measure_color, MEASURE_LINE_WIDTH));
-    candle_plot->addItem(_measure_line, true);
+    _candle_plot->addItem(_measure_line, true);
     _measure_line->hide();
 
     _measure_bg = new QGraphicsRectItem();
     _measure_bg->setPen(plot::makePen(_measure_color, MEASURE_BG_WIDTH));
     _measure_bg->setBrush(_measure_bg_color);
     _measure_bg->setZValue(MEASURE_BG_Z);
-    candle_plot->addItem(_measure_bg, true);
+    _candle_plot->addItem(_measure_bg, true);
     _measure_bg->hide();
 
     _measure_label = new plot::TextItem(QString(), MEASURE_TEXT_COLOR, QPointF(0.5, 0.5));
@@ -261,14 +261,14 @@ void ChartWidget::init_crosshair() {
     font.setBold(true);
     _measure_label->setFont(font);
     _measure_label->setZValue(MEASURE_LABEL_Z);
-    candle_plot->addItem(_measure_label, true);
+    _candle_plot->addItem(_measure_label, true);
     _measure_label->hide();
 
-    QGraphicsScene* scene = candle_plot->scene();
+    QGraphicsScene* scene = _candle_plot->scene();
     for (QGraphicsItem* tag : {static_cast<QGraphicsItem*>(_time_axis->cross_time_bg),
                                static_cast<QGraphicsItem*>(_time_axis->cross_time_label),
-                               static_cast<QGraphicsItem*>(price_axis->cross_price_bg),
-                               static_cast<QGraphicsItem*>(price_axis->cross_price_label)})
+                               static_cast<QGraphicsItem*>(_price_axis->cross_price_bg),
+                               static_cast<QGraphicsItem*>(_price_axis->cross_price_label)})
         if (scene && tag) scene->addItem(tag);
 
     auto* input = new MeasureInputFilter(this);
@@ -277,8 +277,8 @@ void ChartWidget::init_crosshair() {
 }
 
 void ChartWidget::update_crosshair(QPointF pos, Qt::KeyboardModifiers) {
-    if (!candle_plot) return;
-    plot::ViewBox* box = candle_plot->getViewBox();
+    if (!_candle_plot) return;
+    plot::ViewBox* box = _candle_plot->getViewBox();
     if (!box->sceneBoundingRect().contains(pos)) {
         // A measurement keeps its last picture while the pointer is outside.
         if (!_is_measuring) hide_crosshair();
@@ -293,7 +293,7 @@ void ChartWidget::update_crosshair(QPointF pos, Qt::KeyboardModifiers) {
     _v_line->show();
     _h_line->setPos(view.y());
     _h_line->show();
-    const QString time_text = bar_time_text(plot_data, detail::nearest_bar(view.x()), _backtest_app);
+    const QString time_text = bar_time_text(_plot_data, detail::nearest_bar(view.x()), _backtest_app);
     update_crosshair_labels(view.x(), view.y(), time_text, detail::crosshair_price_text(view.y()));
     if (_is_measuring && _measure_start_pos)
         update_measurement_live(_measure_start_pos->x(), _measure_start_pos->y(), view.x(), view.y());
@@ -321,14 +321,14 @@ bool ChartWidget::toggle_crosshair_force() {
 
 void ChartWidget::update_crosshair_labels(double x_data, double y_data, const QString& time_text,
                                           const QString& price_text) {
-    plot::ViewBox* box = candle_plot->getViewBox();
+    plot::ViewBox* box = _candle_plot->getViewBox();
     const QRectF area = box->sceneBoundingRect();
 
     bool rising = true;
     const long long idx = detail::nearest_bar(x_data);
-    if (plot_data && !plot_data->is_empty() && idx >= 0 && idx < plot_data->height()) {
-        const std::optional<double> open = detail::bar_value(*plot_data, "open", idx);
-        const std::optional<double> close = detail::bar_value(*plot_data, "close", idx);
+    if (_plot_data && !_plot_data->is_empty() && idx >= 0 && idx < _plot_data->height()) {
+        const std::optional<double> open = detail::bar_value(*_plot_data, "open", idx);
+        const std::optional<double> close = detail::bar_value(*_plot_data, "close", idx);
         if (open && close) rising = !(*close < *open);
     }
     const QColor box_color = rising ? TAG_RISING : TAG_FALLING;
@@ -348,8 +348,8 @@ void ChartWidget::update_crosshair_labels(double x_data, double y_data, const QS
     } else {
         hide_tag(time_bg, time_label);
     }
-    QGraphicsRectItem* price_bg = price_axis ? price_axis->cross_price_bg : nullptr;
-    QGraphicsSimpleTextItem* price_label = price_axis ? price_axis->cross_price_label : nullptr;
+    QGraphicsRectItem* price_bg = _price_axis ? _price_axis->cross_price_bg : nullptr;
+    QGraphicsSimpleTextItem* price_label = _price_axis ? _price_axis->cross_price_label : nullptr;
     if (range.y.max > range.y.min) {
         const double py = area.top() + (1 - (y_data - range.y.min) / (range.y.max - range.y.min)) * area.height();
         show_tag(price_bg, price_label, price_text, box_color, [&](double w, double h) {
@@ -365,8 +365,8 @@ void ChartWidget::update_crosshair_labels(double x_data, double y_data, const QS
 // ---- motion hub ----
 
 void ChartWidget::on_motion_notify(QPointF scene_pos) {
-    if (!candle_plot) return;
-    plot::ViewBox* box = candle_plot->getViewBox();
+    if (!_candle_plot) return;
+    plot::ViewBox* box = _candle_plot->getViewBox();
     if (!box->sceneBoundingRect().contains(scene_pos)) {
         _hide_sl_tp_hover_card();
         hide_crosshair();
@@ -376,8 +376,8 @@ void ChartWidget::on_motion_notify(QPointF scene_pos) {
     const QPointF view = box->mapSceneToView(scene_pos);
     const long long idx = detail::nearest_bar(view.x());
     std::optional<DateTime> current_time;
-    if (plot_data && !plot_data->is_empty() && idx >= 0 && idx < plot_data->height())
-        current_time = detail::bar_datetime(*plot_data, idx);
+    if (_plot_data && !_plot_data->is_empty() && idx >= 0 && idx < _plot_data->height())
+        current_time = detail::bar_datetime(*_plot_data, idx);
 
     update_crosshair(scene_pos, QGuiApplication::keyboardModifiers());
     if (_is_master) emit crosshairTimeChanged(current_time ? QVariant::fromValue(*current_time) : QVariant());
@@ -404,16 +404,16 @@ void ChartWidget::on_motion_notify(QPointF scene_pos) {
 
 void ChartWidget::on_crosshair_time_changed(const QVariant& target_time) {
     if (_is_master) return;
-    const frame::Column* times = plot_data ? plot_data->find("datetime") : nullptr;
-    if (!target_time.isValid() || target_time.metaType() != QMetaType::fromType<DateTime>() || !plot_data ||
-        plot_data->is_empty() || !times || !times->type().is_datetime()) {
+    const frame::Column* times = _plot_data ? _plot_data->find("datetime") : nullptr;
+    if (!target_time.isValid() || target_time.metaType() != QMetaType::fromType<DateTime>() || !_plot_data ||
+        _plot_data->is_empty() || !times || !times->type().is_datetime()) {
         hide_crosshair();
         return;
     }
-    const long long n = plot_data->height();
-    const long long idx = std::clamp(detail::last_bar_at_or_before(*plot_data, target_time.value<DateTime>()), 0LL,
+    const long long n = _plot_data->height();
+    const long long idx = std::clamp(detail::last_bar_at_or_before(*_plot_data, target_time.value<DateTime>()), 0LL,
                                      n - 1);
-    const std::optional<double> close = detail::bar_value(*plot_data, "close", idx);
+    const std::optional<double> close = detail::bar_value(*_plot_data, "close", idx);
     if (!close) {
         hide_crosshair();
         return;
@@ -423,7 +423,7 @@ void ChartWidget::on_crosshair_time_changed(const QVariant& target_time) {
         _v_line->setPos(x_pos);
         _v_line->show();
     }
-    const QString time_text = bar_time_text(plot_data, idx, _backtest_app);
+    const QString time_text = bar_time_text(_plot_data, idx, _backtest_app);
     update_crosshair_labels(x_pos, *close, time_text, detail::crosshair_price_text(*close));
 }
 

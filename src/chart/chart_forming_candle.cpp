@@ -32,12 +32,12 @@ plot::BarItem* as_bar(QGraphicsItem* item) { return static_cast<plot::BarItem*>(
 }  // namespace
 
 bool ChartWidget::_ensure_live_replay_candle_overlay() {
-    if (!candle_plot) return false;
+    if (!_candle_plot) return false;
     try {
         if (!_live_candle_wick) {
             _live_candle_wick = new plot::CurveItem();
             _live_candle_wick->setZValue(WICK_Z);
-            candle_plot->addItem(_live_candle_wick);
+            _candle_plot->addItem(_live_candle_wick);
         }
         if (!_live_candle_body) {
             const QColor up = detail::chart_color(_candle_up);
@@ -45,12 +45,12 @@ bool ChartWidget::_ensure_live_replay_candle_overlay() {
                                                    .width = BODY_WIDTH, .brush = plot::makeBrush(up),
                                                    .pen = plot::makePen(up, 1)});
             _live_candle_body->setZValue(BODY_Z);
-            candle_plot->addItem(_live_candle_body);
+            _candle_plot->addItem(_live_candle_body);
         }
         if (!_live_candle_doji) {
             _live_candle_doji = new plot::CurveItem();
             _live_candle_doji->setZValue(DOJI_Z);
-            candle_plot->addItem(_live_candle_doji);
+            _candle_plot->addItem(_live_candle_doji);
         }
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("_ensure_live_replay_candle_overlay"), e);
@@ -66,11 +66,11 @@ void ChartWidget::_hide_live_replay_candle_overlay() {
 
 void ChartWidget::_update_live_replay_candle_graphics() {
     try {
-        if (is_scrolled_to_history || chart_mode != QLatin1String("candlestick")) {
+        if (_is_scrolled_to_history || _chart_mode != QLatin1String("candlestick")) {
             _hide_live_replay_candle_overlay();
             return;
         }
-        const frame::FramePtr frame = plot_data;
+        const frame::FramePtr frame = _plot_data;
         if (!current_candle() || !frame || frame->height() == 0) {
             _hide_live_replay_candle_overlay();
             return;
@@ -151,8 +151,8 @@ void ChartWidget::_draw_live_candle_at_frame_pace(int timer_interval_ms) {
 }
 
 void ChartWidget::_live_replay_autoscale_if_needed(double live_low, double live_high) {
-    if (!auto_adjust_y || is_scrolled_to_history || !candle_plot) return;
-    plot::ViewBox* vb = candle_plot->getViewBox();
+    if (!_auto_adjust_y || _is_scrolled_to_history || !_candle_plot) return;
+    plot::ViewBox* vb = _candle_plot->getViewBox();
     if (!vb) return;
     try {
         const plot::ViewRange range = vb->viewRange();
@@ -167,7 +167,7 @@ void ChartWidget::_live_replay_autoscale_if_needed(double live_low, double live_
         _live_y_adjust_last_ms = now;
 
         double low = live_low, high = live_high;
-        const frame::FramePtr frame = plot_data;
+        const frame::FramePtr frame = _plot_data;
         if (frame && frame->height() > 0 && frame->has_column("high") && frame->has_column("low")) {
             const auto [frame_low, frame_high] = detail::low_high_extent(*frame);
             low = std::min(frame_low, live_low);

@@ -63,21 +63,21 @@ void CustomGraphicsLayoutWidget::wheelEvent(QWheelEvent* event) {
     } catch (const std::exception& e) {
         log_caught_failure("CustomGraphicsLayoutWidget::wheelEvent (zoom)");
         if (!is_surface_failure(e.what())) return;
-        pw->num_candles = std::max(FALLBACK_MIN_CANDLES, pw->num_candles / 2);
-        pw->plot_data = pw->get_visible_data();
-        if (detail::has_rows(pw->plot_data)) pw->update_plot(true);
+        pw->set_num_candles(std::max(FALLBACK_MIN_CANDLES, pw->num_candles() / 2));
+        pw->set_plot_data(pw->get_visible_data());
+        if (detail::has_rows(pw->plot_data())) pw->update_plot(true);
     }
 }
 
 void CustomGraphicsLayoutWidget::_zoom_step(int delta) {
-    const int old_num_candles = pw->num_candles;
-    const long long old_start_idx = pw->start_idx;
+    const int old_num_candles = pw->num_candles();
+    const long long old_start_idx = pw->start_idx();
     long long history_added = 0;
-    const std::optional<DateTime> old_end_time = last_time(pw->plot_data);
-    long long current_end_idx = std::min<long long>(pw->start_idx + pw->num_candles, pw->bars()->height());
+    const std::optional<DateTime> old_end_time = last_time(pw->plot_data());
+    long long current_end_idx = std::min<long long>(pw->start_idx() + pw->num_candles(), pw->bars()->height());
     const double factor = delta > 0 ? WHEEL_ZOOM_OUT : WHEEL_ZOOM_IN;
     const int new_num_candles = std::max(
-        cc::MIN_NUM_CANDLES, std::min(static_cast<int>(std::trunc(pw->num_candles * factor)), cc::MAX_NUM_CANDLES));
+        cc::MIN_NUM_CANDLES, std::min(static_cast<int>(std::trunc(pw->num_candles() * factor)), cc::MAX_NUM_CANDLES));
     if (new_num_candles > current_end_idx) {
         const long long need = std::max({new_num_candles - current_end_idx,
                                          static_cast<long long>(std::trunc(new_num_candles * WHEEL_HISTORY_SHARE)),
@@ -102,17 +102,17 @@ void CustomGraphicsLayoutWidget::_zoom_step(int delta) {
             }
         }
     }
-    pw->num_candles = new_num_candles;
-    pw->start_idx = std::max<long long>(0, current_end_idx - pw->num_candles);
-    const long long max_start_idx = std::max<long long>(0, pw->bars()->height() - pw->num_candles);
-    pw->is_scrolled_to_history = pw->start_idx < max_start_idx;
-    const bool changed = pw->num_candles != old_num_candles || pw->start_idx != old_start_idx || history_added > 0;
+    pw->set_num_candles(new_num_candles);
+    pw->set_start_idx(std::max<long long>(0, current_end_idx - pw->num_candles()));
+    const long long max_start_idx = std::max<long long>(0, pw->bars()->height() - pw->num_candles());
+    pw->set_scrolled_to_history(pw->start_idx() < max_start_idx);
+    const bool changed = pw->num_candles() != old_num_candles || pw->start_idx() != old_start_idx || history_added > 0;
     if (!changed) return;
-    pw->plot_data = pw->get_visible_data();
-    if (!detail::has_rows(pw->plot_data)) return;
+    pw->set_plot_data(pw->get_visible_data());
+    if (!detail::has_rows(pw->plot_data())) return;
     pw->update_plot(true);
     const long long current_ms = program_clock().now().micros() / 1000;
-    const std::optional<DateTime> new_end_time = last_time(pw->plot_data);
+    const std::optional<DateTime> new_end_time = last_time(pw->plot_data());
     if ((!old_end_time || new_end_time != old_end_time) && current_ms - _last_emit_time >= _debounce_interval_ms &&
         !pw->is_backtest_running() && new_end_time) {
         emit pw->endTimeChanged(QVariant::fromValue(*new_end_time));
@@ -126,7 +126,7 @@ void CustomGraphicsLayoutWidget::resizeEvent(QResizeEvent* event) {
     if (pw->btn_auto_y())
         pw->btn_auto_y()->move(pw->width() - AUTO_Y_RIGHT_OFFSET_PX, pw->height() - AUTO_Y_BOTTOM_OFFSET_PX);
     if (pw->fixed_grid()) pw->fixed_grid()->update_size(width(), height());
-    if (pw->candle_plot) pw->candle_plot->update();
+    if (pw->candle_plot()) pw->candle_plot()->update();
     pw->_position_chart_watermark();
     pw->_position_tv_right_handle();
 }

@@ -92,25 +92,25 @@ void ChartWidget::update_close_price_line() {
     }
     const bool replay_ready = current_time().has_value() && _backtest_idx.has_value();
     if ((!bid || !ask) && !replay_ready) {
-        if (!plot_data || plot_data->height() == 0) return;
-        if (!plot_data->has_column("close") || !plot_data->has_column("ask_close")) return;
-        const int64_t last = plot_data->height() - 1;
-        if (!bid) bid = _finite_price(plot_data->column("close").as_double(last));
-        if (!ask) ask = _finite_price(plot_data->column("ask_close").as_double(last));
+        if (!_plot_data || _plot_data->height() == 0) return;
+        if (!_plot_data->has_column("close") || !_plot_data->has_column("ask_close")) return;
+        const int64_t last = _plot_data->height() - 1;
+        if (!bid) bid = _finite_price(_plot_data->column("close").as_double(last));
+        if (!ask) ask = _finite_price(_plot_data->column("ask_close").as_double(last));
     }
     if (!bid || !ask) return;
 
     if (_show_ask_line) {
-        update_line_logic(_ask_line, ask_label, *ask, QString::fromLatin1(cc::ASK_COLOR), false);
+        update_line_logic(_ask_line, _ask_label, *ask, QString::fromLatin1(cc::ASK_COLOR), false);
     } else {
         discard(_ask_line);
-        discard(ask_label);
+        discard(_ask_label);
     }
     if (_show_close_line) {
-        update_line_logic(bid_line, bid_label, *bid, QString::fromLatin1(cc::BID_COLOR), true);
+        update_line_logic(_bid_line, _bid_label, *bid, QString::fromLatin1(cc::BID_COLOR), true);
     } else {
-        discard(bid_line);
-        discard(bid_label);
+        discard(_bid_line);
+        discard(_bid_label);
     }
     update_price_labels_position();
 }
@@ -119,7 +119,7 @@ void ChartWidget::update_line_logic(QPointer<plot::InfiniteLine>& line, QPointer
                                     double price, const QString& color, bool is_bid) {
     if (!line) {
         line = new plot::InfiniteLine(price, 0, plot::makePen(color, 1));
-        candle_plot->addItem(line);
+        _candle_plot->addItem(line);
     } else {
         line->setValue(price);
     }
@@ -127,10 +127,10 @@ void ChartWidget::update_line_logic(QPointer<plot::InfiniteLine>& line, QPointer
     if (!label) {
         label = new RoundedPriceLabel(text, cc::TAG_TEXT_COLOR, color, cc::BID_ASK_TAG_RADIUS, {0, 0.5});
         label->setFont(detail::tag_font(cc::BID_ASK_TAG_POINT_SIZE));
-        if (price_axis)
-            label->setParentItem(price_axis);
+        if (_price_axis)
+            label->setParentItem(_price_axis);
         else
-            candle_plot->addItem(label);
+            _candle_plot->addItem(label);
     } else {
         label->setText(ui_text(text));
     }
@@ -140,10 +140,10 @@ void ChartWidget::update_line_logic(QPointer<plot::InfiniteLine>& line, QPointer
 }
 
 void ChartWidget::update_price_labels_position() {
-    if (!price_axis) return;
-    const plot::Range y = candle_plot->getViewBox()->viewRange().y;
+    if (!_price_axis) return;
+    const plot::Range y = _candle_plot->getViewBox()->viewRange().y;
     if (y.min == y.max) return;
-    const double axis_height = price_axis->boundingRect().height();
+    const double axis_height = _price_axis->boundingRect().height();
     if (axis_height <= 0) return;
     const QPointF anchor(0, 0.5);
     std::vector<AxisTagSlot> shown;
@@ -154,10 +154,10 @@ void ChartWidget::update_price_labels_position() {
         // Re-anchoring lays the text out again; only a tag someone re-anchored needs it.
         if (label->anchor() != anchor) label->setAnchor(anchor);
         // A tag its owner hid takes no room from the others.
-        if (label->isVisibleTo(price_axis)) shown.push_back({label, wanted_y, label->boundingRect().height()});
+        if (label->isVisibleTo(_price_axis)) shown.push_back({label, wanted_y, label->boundingRect().height()});
     };
-    if (bid_label) place(bid_label, bid_line ? bid_line->value() : 0.0);
-    if (ask_label) place(ask_label, _ask_line ? _ask_line->value() : 0.0);
+    if (_bid_label) place(_bid_label, _bid_line ? _bid_line->value() : 0.0);
+    if (_ask_label) place(_ask_label, _ask_line ? _ask_line->value() : 0.0);
     for (const auto& [price, label] : _pos_axis_labels) place(label, price);
     for (const auto& [key, label] : _sl_tp_axis_labels)
         if (label) place(label, label->target_price);

@@ -11,16 +11,16 @@ namespace cc = chart_constants;
 void ChartWidget::set_chart_mode(const QString& mode) {
     const QString lower = mode.toLower();
     if (lower != QLatin1String("candlestick") && lower != QLatin1String("line")) return;
-    if (lower == chart_mode) return;
-    chart_mode = lower;
+    if (lower == _chart_mode) return;
+    _chart_mode = lower;
     _full_update_due = true;
-    if (plot_data) draw_candlestick(plot_data, true);
+    if (_plot_data) draw_candlestick(_plot_data, true);
 }
 
 void ChartWidget::_hide_all_items() {
-    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(up_bars), static_cast<QGraphicsItem*>(down_bars),
+    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(_up_bars), static_cast<QGraphicsItem*>(_down_bars),
                                 static_cast<QGraphicsItem*>(_up_wick_plot), static_cast<QGraphicsItem*>(_down_wick_plot),
-                                static_cast<QGraphicsItem*>(close_line), _live_candle_wick, _live_candle_body,
+                                static_cast<QGraphicsItem*>(_close_line), _live_candle_wick, _live_candle_body,
                                 _live_candle_doji})
         if (item) item->hide();
 }
@@ -28,12 +28,12 @@ void ChartWidget::_hide_all_items() {
 void ChartWidget::_hide_volume_items() {
     for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(_volume_up_bars),
                                 static_cast<QGraphicsItem*>(_volume_down_bars),
-                                static_cast<QGraphicsItem*>(volume_viewbox)})
+                                static_cast<QGraphicsItem*>(_volume_viewbox)})
         if (item) item->hide();
 }
 
 void ChartWidget::deferred_draw() {
-    if (!plot_data || plot_data->height() == 0) {
+    if (!_plot_data || _plot_data->height() == 0) {
         emit status_update(QStringLiteral("xin chào"));
         if (_plot_widget) _plot_widget->viewport()->update();
         return;
@@ -46,11 +46,11 @@ namespace detail {
 
 std::function<void()> make_volume_sync(ChartWidget* chart, plot::ViewBox* candle_box) {
     return [chart, box = QPointer<plot::ViewBox>(candle_box)] {
-        if (!box || !chart->volume_viewbox) return;
+        if (!box || !chart->volume_viewbox()) return;
         const QRectF rect = box->sceneBoundingRect();
         if (!(rect.height() > 0)) return;
         const double height = cc::VOLUME_BAND_SHARE * rect.height();
-        chart->volume_viewbox->setGeometry(QRectF(rect.left(), rect.bottom() - height, rect.width(), height));
+        chart->volume_viewbox()->setGeometry(QRectF(rect.left(), rect.bottom() - height, rect.width(), height));
     };
 }
 

@@ -49,23 +49,23 @@ void ChartWidget::on_end_time_changed(const QVariant& time) {
     if (!target || !detail::has_rows(bars())) return;
     const long long pos = detail::last_bar_at_or_before(bars(), *target);
     const long long desired_end_idx = std::max(0LL, pos);
-    const long long num = num_candles;
+    const long long num = _num_candles;
     const long long new_start_idx = std::max(0LL, desired_end_idx - num + 1);
-    if (std::abs(new_start_idx - start_idx) <= 1) return;
-    start_idx = new_start_idx;
-    plot_data = get_visible_data();
-    if (detail::has_rows(plot_data)) {
+    if (std::abs(new_start_idx - _start_idx) <= 1) return;
+    _start_idx = new_start_idx;
+    _plot_data = get_visible_data();
+    if (detail::has_rows(_plot_data)) {
         update_plot(false);
-        plot::ViewBox* vb = candle_plot ? candle_plot->getViewBox() : nullptr;
-        if (auto_adjust_y && vb) {
-            const auto [y_min, y_max] = detail::low_high_extent(*plot_data);
+        plot::ViewBox* vb = _candle_plot ? _candle_plot->getViewBox() : nullptr;
+        if (_auto_adjust_y && vb) {
+            const auto [y_min, y_max] = detail::low_high_extent(*_plot_data);
             adjust_axes(vb, {y_min, y_max});
         } else {
             _tv_apply_x_range(true);
         }
     }
-    const long long max_start = std::max<long long>(0, bars()->height() - num_candles);
-    is_scrolled_to_history = start_idx < max_start;
+    const long long max_start = std::max<long long>(0, bars()->height() - _num_candles);
+    _is_scrolled_to_history = _start_idx < max_start;
 }
 
 void ChartWidget::_end_crosshair_and_measuring_display() {
@@ -75,9 +75,9 @@ void ChartWidget::_end_crosshair_and_measuring_display() {
         if (_time_axis->cross_time_label) _time_axis->cross_time_label->hide();
         if (_time_axis->cross_time_bg) _time_axis->cross_time_bg->hide();
     }
-    if (price_axis) {
-        if (price_axis->cross_price_label) price_axis->cross_price_label->hide();
-        if (price_axis->cross_price_bg) price_axis->cross_price_bg->hide();
+    if (_price_axis) {
+        if (_price_axis->cross_price_label) _price_axis->cross_price_label->hide();
+        if (_price_axis->cross_price_bg) _price_axis->cross_price_bg->hide();
     }
     _measure_points.clear();
     if (_measure_line) _measure_line->hide();
@@ -144,18 +144,18 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPointF pos = mouse->position();
     StripHit hit;
-    if (candle_plot) {
-        const QRectF p = candle_plot->getViewBox()->sceneBoundingRect();
+    if (_candle_plot) {
+        const QRectF p = _candle_plot->getViewBox()->sceneBoundingRect();
         const QPointF s = _plot_widget->mapToScene(
             QPoint(static_cast<int>(std::nearbyint(pos.x())), static_cast<int>(std::nearbyint(pos.y()))));
         const double sx = s.x(), sy = s.y();
-        plot::AxisItem* bottom = candle_plot->getAxis(QStringLiteral("bottom"));
+        plot::AxisItem* bottom = _candle_plot->getAxis(QStringLiteral("bottom"));
         if (bottom && bottom->isVisible()) {
             const QRectF t = bottom->sceneBoundingRect();
             hit.time = p.left() <= sx && sx <= p.right() && t.left() <= sx && sx <= t.right() &&
                        std::max(p.bottom(), t.top()) <= sy && sy <= std::min(p.bottom() + TIME_STRIP_DEPTH_PX, t.bottom());
         }
-        plot::AxisItem* right = candle_plot->getAxis(QStringLiteral("right"));
+        plot::AxisItem* right = _candle_plot->getAxis(QStringLiteral("right"));
         if (right && right->isVisible()) {
             const QRectF r = right->sceneBoundingRect();
             hit.price = p.top() <= sy && sy <= p.bottom() && r.top() <= sy && sy <= r.bottom() &&
@@ -168,16 +168,16 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
         if (hit.time) {
             _tv_axis_drag_mode = TIME_DRAG;
             _tv_axis_drag_origin = pos;
-            _tv_axis_drag_num = num_candles;
+            _tv_axis_drag_num = _num_candles;
             _tv_axis_drag_endpoint = _is_backtest_running ? _tv_current_end_global() : _tv_visible_end_global();
-            _tv_axis_last_num = num_candles;
+            _tv_axis_last_num = _num_candles;
             viewport->setCursor(Qt::SizeHorCursor);
             return true;
         }
         if (hit.price) {
             _tv_axis_drag_mode = PRICE_DRAG;
             _tv_axis_drag_origin = pos;
-            const plot::ViewRange range = candle_plot->getViewBox()->viewRange();
+            const plot::ViewRange range = _candle_plot->getViewBox()->viewRange();
             _tv_axis_drag_y_range = std::make_pair(range.y.min, range.y.max);
             _set_manual_y_mode();
             viewport->setCursor(Qt::SizeVerCursor);
@@ -195,7 +195,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
         if (*_tv_axis_drag_mode == TIME_DRAG) {
             const double dx = pos.x() - origin.x();
             const int stored = _tv_axis_drag_num.value_or(0);
-            const int base = std::max(cc::MIN_NUM_CANDLES, stored != 0 ? stored : num_candles);
+            const int base = std::max(cc::MIN_NUM_CANDLES, stored != 0 ? stored : _num_candles);
             const double factor = std::exp(-dx / AXIS_DRAG_SCALE_PX);
             // Clamped before the conversion: a long drag to the left overflows an int.
             const int new_num = static_cast<int>(std::clamp(std::nearbyint(base * factor),
@@ -211,7 +211,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
             return true;
         }
         const double dy = pos.y() - origin.y();
-        plot::ViewBox* vb = candle_plot->getViewBox();
+        plot::ViewBox* vb = _candle_plot->getViewBox();
         std::pair<double, double> y_range;
         if (_tv_axis_drag_y_range) {
             y_range = *_tv_axis_drag_y_range;
@@ -252,7 +252,7 @@ long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_
         return 0;
     }
     long long requested = requested_bars.value_or(0);
-    if (requested == 0) requested = std::max<long long>(num_candles, HISTORY_REQUEST_DEFAULT);
+    if (requested == 0) requested = std::max<long long>(_num_candles, HISTORY_REQUEST_DEFAULT);
     requested = std::max(HISTORY_REQUEST_MIN, std::min(requested, HISTORY_REQUEST_MAX));
     frame::FramePtr older = dp->load_history_bars_before(_timeframe, *first_time, QVariant::fromValue(requested));
     if (!detail::has_rows(older)) {
@@ -279,7 +279,7 @@ long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_
     if (added <= 0) return 0;
     set_bars(combined);
     if (_backtest_idx) *_backtest_idx += added;
-    start_idx += added;
+    _start_idx += added;
     _cached_y_range.reset();
     _cached_time_range.reset();
     _full_update_due = true;

@@ -52,10 +52,10 @@ QColor detail::pending_label_colour(const QColor& line, const QColor& ground) {
 void ChartWidget::draw_single_pending_line(const PendingOrder& order) {
     const std::optional<pending::LineKey> key = pending::line_key(order);
     if (!key) return;
-    if (pending_line_map) {
-        if (QPointer<plot::InfiniteLine>* old = pending_line_map->find(*key)) {
-            drop_line(candle_plot, *old);
-            pending_line_map->erase(*key);
+    if (_pending_line_map) {
+        if (QPointer<plot::InfiniteLine>* old = _pending_line_map->find(*key)) {
+            drop_line(_candle_plot, *old);
+            _pending_line_map->erase(*key);
         }
     }
     const QColor colour = pending::line_color(order.type.value_or(QString()));
@@ -67,36 +67,36 @@ void ChartWidget::draw_single_pending_line(const PendingOrder& order) {
     opts.color = detail::pending_label_colour(colour, detail::chart_ground(*this));
     opts.anchors = LABEL_ANCHORS;
     auto* line = new plot::InfiniteLine(std::get<0>(*key), 0, pen, std::nullopt, false, label, opts);
-    if (candle_plot) candle_plot->addItem(line);
-    if (!pending_line_map) pending_line_map.emplace();
-    pending_line_map->insert_or_assign(*key, line);
+    if (_candle_plot) _candle_plot->addItem(line);
+    if (!_pending_line_map) _pending_line_map.emplace();
+    _pending_line_map->insert_or_assign(*key, line);
     _sync_position_line_label_positions();
 }
 
 void ChartWidget::remove_pending_line(const PendingOrder& order) {
     const std::optional<pending::LineKey> key = pending::line_key(order);
-    if (!key || !pending_line_map) return;
+    if (!key || !_pending_line_map) return;
     // Another listed order with the same key keeps the shared line, so it never goes unseen.
     for (const PendingOrder& other : _pending_orders)
         if (other.identity != order.identity && pending::line_key(other) == key) return;
-    if (QPointer<plot::InfiniteLine>* line = pending_line_map->find(*key)) {
+    if (QPointer<plot::InfiniteLine>* line = _pending_line_map->find(*key)) {
         const QPointer<plot::InfiniteLine> taken = *line;
-        pending_line_map->erase(*key);
-        drop_line(candle_plot, taken);
+        _pending_line_map->erase(*key);
+        drop_line(_candle_plot, taken);
     }
 }
 
 void ChartWidget::draw_pending_orders() {
-    if (!pending_line_map) return;
+    if (!_pending_line_map) return;
     std::set<pending::LineKey> listed;
     for (const PendingOrder& order : _pending_orders)
         if (std::optional<pending::LineKey> key = pending::line_key(order)) listed.insert(*key);
     std::vector<std::pair<pending::LineKey, QPointer<plot::InfiniteLine>>> stale;
-    for (const auto& [key, line] : *pending_line_map)
+    for (const auto& [key, line] : *_pending_line_map)
         if (!listed.count(key)) stale.emplace_back(key, line);
     for (const auto& [key, line] : stale) {
-        pending_line_map->erase(key);
-        drop_line(candle_plot, line);
+        _pending_line_map->erase(key);
+        drop_line(_candle_plot, line);
     }
 }
 

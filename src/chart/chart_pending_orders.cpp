@@ -93,7 +93,7 @@ void ChartWidget::cancel_pending_order(int idx) {
     }
     _unlist_pending_order(order.identity);
     remove_pending_line(order);
-    if (pending_line_map && pending_line_map->size() > _pending_orders.size()) draw_pending_orders();
+    if (_pending_line_map && _pending_line_map->size() > _pending_orders.size()) draw_pending_orders();
     if (_desk) _desk->announce_pending_orders();
 }
 

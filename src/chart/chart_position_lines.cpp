@@ -52,8 +52,8 @@ double detail::position_line_label_fraction(std::optional<double> width_px) {
 
 double ChartWidget::_position_line_label_fraction() const {
     std::optional<double> width;
-    if (candle_plot)
-        if (plot::ViewBox* box = candle_plot->getViewBox()) width = box->boundingRect().width();
+    if (_candle_plot)
+        if (plot::ViewBox* box = _candle_plot->getViewBox()) width = box->boundingRect().width();
     return detail::position_line_label_fraction(width);
 }
 
@@ -65,8 +65,8 @@ void ChartWidget::_sync_position_line_label_positions() {
         line->label()->setPosition(fraction);
     }
     // Pending-order lines share the placement.
-    if (pending_line_map)
-        for (const auto& [key, line] : *pending_line_map) {
+    if (_pending_line_map)
+        for (const auto& [key, line] : *_pending_line_map) {
             if (!line || !line->label()) continue;
             line->label()->setAnchors(LABEL_ANCHORS);
             line->label()->setPosition(fraction);
@@ -74,7 +74,7 @@ void ChartWidget::_sync_position_line_label_positions() {
 }
 
 void ChartWidget::update_position_hlines() {
-    if (!candle_plot) return;
+    if (!_candle_plot) return;
     static const std::vector<PositionRecord> no_positions;
     const std::vector<PositionRecord>& positions = _trading_system ? _trading_system->positions() : no_positions;
 
@@ -85,7 +85,7 @@ void ChartWidget::update_position_hlines() {
     for (const double price : _pos_hlines.keys()) {
         if (current.count(price)) continue;
         if (EntryDragLine* line = _pos_hlines.find(price)->data()) {
-            candle_plot->removeItem(line);
+            _candle_plot->removeItem(line);
             delete line;
         }
         _pos_hlines.erase(price);
@@ -114,7 +114,7 @@ void ChartWidget::update_position_hlines() {
         // The line shows the first position at its price: another side behind the same price
         // makes a new line (colour, hint tags), another lot or side text a new label.
         if (existing && *existing && first_at_price && (*existing)->is_buy != std::optional(buy)) {
-            candle_plot->removeItem(existing->data());
+            _candle_plot->removeItem(existing->data());
             delete existing->data();
             _pos_hlines.erase(price);
             existing = nullptr;
@@ -135,7 +135,7 @@ void ChartWidget::update_position_hlines() {
                 tag_label->setColor(readable_on(fill, QColor(QString::fromLatin1(cc::TAG_TEXT_COLOR)), READABLE_TEXT));
                 tag_label->update();
             }
-            candle_plot->addItem(line);
+            _candle_plot->addItem(line);
             line->setZValue(cc::POSITION_LINE_Z);
             _pos_hlines.insert_or_assign(price, line);
         } else {
@@ -151,10 +151,10 @@ void ChartWidget::update_position_hlines() {
         if (!tag || !*tag) {
             auto* made = new RoundedPriceLabel(tag_text, cc::TAG_TEXT_COLOR, color, cc::TAG_RADIUS, {0, 0.5});
             made->setFont(detail::tag_font(cc::TAG_POINT_SIZE));
-            if (price_axis)
-                made->setParentItem(price_axis);
+            if (_price_axis)
+                made->setParentItem(_price_axis);
             else
-                candle_plot->addItem(made);
+                _candle_plot->addItem(made);
             made->setZValue(cc::POSITION_TAG_Z);
             _pos_axis_labels.insert_or_assign(price, made);
         } else {

@@ -34,9 +34,9 @@ bool remember(const T& current, std::optional<T>& remembered) {
 // The full refresh of navigation: the exact visible slice (stored even when empty), then the
 // time axis, the full redraw and the handle.
 void full_refresh_of_visible_data(ChartWidget& chart) {
-    chart.plot_data = chart.get_visible_data();
-    if (!has_rows(chart.plot_data)) return;
-    chart._tv_sync_time_axis(chart.plot_data);
+    chart.set_plot_data(chart.get_visible_data());
+    if (!has_rows(chart.plot_data())) return;
+    chart._tv_sync_time_axis(chart.plot_data());
     chart.update_plot(true);
     chart._position_tv_right_handle();
 }
@@ -60,8 +60,8 @@ void ChartWidget::update_plot(bool full_update) {
         }
     };
     try {
-        if (!is_data_valid() || !has_rows(plot_data)) return;
-        const frame::FramePtr df = plot_data;
+        if (!is_data_valid() || !has_rows(_plot_data)) return;
+        const frame::FramePtr df = _plot_data;
         _tv_sync_time_axis(df);
         if (_tv_nav_light_active) return;
 
@@ -121,9 +121,9 @@ void ChartWidget::update_plot(bool full_update) {
         const std::pair axis_state{desired_right_axis, desired_bottom_axis};
         if (_last_axis_visibility_state != axis_state) {
             guarded("axes", [&] {
-                if (!candle_plot) throw Error("Không có biểu đồ nến");
-                candle_plot->showAxis(QStringLiteral("right"), desired_right_axis);
-                candle_plot->showAxis(QStringLiteral("bottom"), desired_bottom_axis);
+                if (!_candle_plot) throw Error("Không có biểu đồ nến");
+                _candle_plot->showAxis(QStringLiteral("right"), desired_right_axis);
+                _candle_plot->showAxis(QStringLiteral("bottom"), desired_bottom_axis);
                 _last_axis_visibility_state = axis_state;
             });
         }
@@ -138,10 +138,10 @@ void ChartWidget::update_plot(bool full_update) {
             }
         }
 
-        plot::ViewBox* vb = candle_plot ? candle_plot->getViewBox() : nullptr;
+        plot::ViewBox* vb = _candle_plot ? _candle_plot->getViewBox() : nullptr;
         if (vb) vb->disableAutoRange();
         if (need_full_rebuild && vb) {
-            if (auto_adjust_y) {
+            if (_auto_adjust_y) {
                 adjust_axes(vb, {y_min, y_max});
             } else {
                 // The user's Y range stays; only X follows the window.
@@ -200,7 +200,7 @@ void ChartWidget::_tv_refresh_visible_window(bool full_update) {
 void ChartWidget::_tv_light_refresh_visible_window() {
     const frame::FramePtr frame = _tv_get_visible_data_fast();
     if (!has_rows(frame)) return;
-    plot_data = frame;
+    _plot_data = frame;
     _tv_nav_light_active = true;
     struct Reset {
         bool& flag;
@@ -209,9 +209,9 @@ void ChartWidget::_tv_light_refresh_visible_window() {
 
     _tv_sync_time_axis(frame);
     draw_candlestick(frame, true);
-    plot::ViewBox* vb = candle_plot ? candle_plot->getViewBox() : nullptr;
+    plot::ViewBox* vb = _candle_plot ? _candle_plot->getViewBox() : nullptr;
     if (vb) {
-        if (auto_adjust_y) {
+        if (_auto_adjust_y) {
             adjust_axes(vb, detail::low_high_extent(*frame));
         } else {
             _tv_apply_x_range(true);
@@ -223,7 +223,7 @@ void ChartWidget::_tv_light_refresh_visible_window() {
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("price_lines"), e);
     }
-    if (is_scrolled_to_history) _hide_live_replay_candle_overlay();
+    if (_is_scrolled_to_history) _hide_live_replay_candle_overlay();
     _position_tv_right_handle();
     if (_plot_widget) _plot_widget->viewport()->update();
 }
@@ -247,8 +247,8 @@ void ChartWidget::_tv_restore_running_replay_view() {
         jump_to_latest_view(true);
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("_tv_restore_running_replay_view"), e);
-        is_scrolled_to_history = false;
-        is_scrolling = false;
+        _is_scrolled_to_history = false;
+        _is_scrolling = false;
     }
 }
 

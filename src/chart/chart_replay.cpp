@@ -631,17 +631,17 @@ void detail::ReplayEngine::redraw_if_due(ChartWidget& chart, ReplayStep& step) {
     if (!due && !step.is_new_candle) return;
 
     const std::optional<long long> old_backtest_idx = chart._backtest_idx;
-    const long long old_start_idx = chart.start_idx;
+    const long long old_start_idx = chart._start_idx;
     const int64_t bar = detail::last_bar_at_or_before(chart.bars(), step.candle_start);
     if (bar >= 0) chart._backtest_idx = bar;
-    if (!chart.is_scrolled_to_history && chart._backtest_idx)
-        chart.start_idx = std::max<long long>(0, *chart._backtest_idx + 1 - chart.num_candles);
+    if (!chart._is_scrolled_to_history && chart._backtest_idx)
+        chart._start_idx = std::max<long long>(0, *chart._backtest_idx + 1 - chart._num_candles);
     // The slice about to be drawn is tested, so an empty slice left by a navigation refresh
     // never stops the replay's redraws.
     const frame::FramePtr visible = chart.get_visible_data();
     if (!chart.is_data_valid(visible)) {
         chart._backtest_idx = old_backtest_idx;
-        chart.start_idx = old_start_idx;
+        chart._start_idx = old_start_idx;
         return;
     }
     chart.update_plot(chart._full_update_due || step.is_new_candle);
@@ -697,19 +697,19 @@ void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
     }
     _backtest_idx = chosen;
     c.current_time = DateTime::from_micros(detail::bar_time_micros(data, chosen));
-    start_idx = std::max<long long>(0, chosen + 1 - num_candles);
-    is_scrolled_to_history = false;
+    _start_idx = std::max<long long>(0, chosen + 1 - _num_candles);
+    _is_scrolled_to_history = false;
     _is_backtest_ready = true;
 
-    plot_data = get_visible_data();
-    if (!plot_data || plot_data->height() == 0) {
+    _plot_data = get_visible_data();
+    if (!_plot_data || _plot_data->height() == 0) {
         _is_backtest_ready = false;
         return;
     }
     c.current_candle = detail::candle_from_row(data, n - 1);
     _last_candle_start = c.current_candle->datetime;
-    just_changed_timeframe = true;
-    QTimer::singleShot(JUST_CHANGED_TIMEFRAME_MS, this, [this] { just_changed_timeframe = false; });
+    _just_changed_timeframe = true;
+    QTimer::singleShot(JUST_CHANGED_TIMEFRAME_MS, this, [this] { _just_changed_timeframe = false; });
 
     _prime_incremental_replay_state(given ? given : c.current_time);
     update_plot();
@@ -751,7 +751,7 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
                 data = data->slice(0, keep);
                 set_bars(data);
                 if (_backtest_idx && *_backtest_idx >= keep) _backtest_idx = keep - 1;
-                start_idx = std::min<long long>(start_idx, std::max<long long>(0, keep - num_candles));
+                _start_idx = std::min<long long>(_start_idx, std::max<long long>(0, keep - _num_candles));
             }
         }
         const int64_t rows = data->height();

@@ -92,8 +92,8 @@ void ChartWidget::_sync_session_rect_vertical_range() {
 }
 
 void ChartWidget::update_session_lines(bool force) {
-    if (!plot_data || plot_data->is_empty() || plot_data->height() <= 0) return;
-    const frame::Frame& bars = *plot_data;
+    if (!_plot_data || _plot_data->is_empty() || _plot_data->height() <= 0) return;
+    const frame::Frame& bars = *_plot_data;
     if (!sessions::has_session_boxes(_timeframe) || !_show_sessions) {
         if (!_session_lines.empty()) clear_session_lines();
         return;

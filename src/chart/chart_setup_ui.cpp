@@ -60,8 +60,8 @@ void ChartWidget::setup_ui() {
 
     const int grid_spacing = _read_grid_spacing();
     _time_axis = new TimeAxis({}, QStringLiteral("bottom"), grid_spacing, this);
-    price_axis = new PriceAxis(QStringLiteral("right"), grid_spacing, this);
-    price_axis->setWidth(price_axis_width(*price_axis));
+    _price_axis = new PriceAxis(QStringLiteral("right"), grid_spacing, this);
+    _price_axis->setWidth(price_axis_width(*_price_axis));
 
     auto* view_box = new CustomViewBox(this);
     view_box->setMouseEnabled(true, true);
@@ -72,19 +72,19 @@ void ChartWidget::setup_ui() {
     connect(view_box, &plot::ViewBox::sigResized, this, [this] { _sync_position_line_label_positions(); });
     connect(view_box, &plot::ViewBox::sigYRangeChanged, this, [this] { _sync_session_rect_vertical_range(); });
 
-    candle_plot = new plot::PlotItem(view_box, {{QStringLiteral("bottom"), _time_axis},
+    _candle_plot = new plot::PlotItem(view_box, {{QStringLiteral("bottom"), _time_axis},
                                                 {QStringLiteral("left"), new plot::AxisItem(QStringLiteral("left"))},
-                                                {QStringLiteral("right"), price_axis}});
-    candle_plot->setMenuEnabled(false);
+                                                {QStringLiteral("right"), _price_axis}});
+    _candle_plot->setMenuEnabled(false);
     view_box->setMenuEnabled(false);
-    candle_plot->showGrid(false, false, 0);
+    _candle_plot->showGrid(false, false, 0);
     _time_axis->set_viewbox(view_box);
-    price_axis->set_viewbox(view_box);
-    _plot_widget->addItem(candle_plot, 0, 0);
+    _price_axis->set_viewbox(view_box);
+    _plot_widget->addItem(_candle_plot, 0, 0);
     // The tags are the axis' children, placed in its pixels: when the axes come back or the time
     // axis goes, the price axis changes height while the visible range stays, and the tags must
     // follow their prices then, not at the next replay step.
-    connect(price_axis, &QGraphicsWidget::geometryChanged, this, [this] { update_price_labels_position(); });
+    connect(_price_axis, &QGraphicsWidget::geometryChanged, this, [this] { update_price_labels_position(); });
 
     connect(_plot_widget->plotScene(), &plot::GraphicsScene::sigMouseMoved, this,
             [this](QPointF pos) { on_motion_notify(pos); });
@@ -131,8 +131,8 @@ void ChartWidget::setup_ui() {
     _position_chart_watermark();
     _watermark_container->show();
 
-    _drawing_manager = _backtest_app ? _backtest_app->make_drawing_manager(candle_plot, this)
-                                   : new DrawingManager(candle_plot, this);
+    _drawing_manager = _backtest_app ? _backtest_app->make_drawing_manager(_candle_plot, this)
+                                   : new DrawingManager(_candle_plot, this);
     _drawing_manager->connect_mouse_events(_plot_widget->plotScene());
     connect(view_box, &plot::ViewBox::sigRangeChanged, _drawing_manager,
             [manager = _drawing_manager] { manager->schedule_position_view_sync(); });
@@ -149,8 +149,8 @@ void ChartWidget::setup_ui() {
 }
 
 void ChartWidget::_draw_first_candles() {
-    plot_data = bars() ? get_visible_data() : nullptr;
-    if (!plot_data || plot_data->height() == 0) return;
+    _plot_data = bars() ? get_visible_data() : nullptr;
+    if (!_plot_data || _plot_data->height() == 0) return;
     _plot_widget->setUpdatesEnabled(false);
     struct Restore {
         plot::GraphicsLayoutWidget* canvas;
@@ -160,13 +160,13 @@ void ChartWidget::_draw_first_candles() {
         }
     } restore{_plot_widget};
     try {
-        draw_candlestick(plot_data, true);
+        draw_candlestick(_plot_data, true);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::_draw_first_candles");
         if (!QString::fromUtf8(e.what()).contains(QLatin1String(cc::SURFACE_ERROR_MARK))) return;
-        num_candles = std::max(cc::RETRY_MIN_CANDLES, num_candles / 2);
-        plot_data = get_visible_data();
-        if (plot_data->height() > 0) draw_candlestick(plot_data, true);
+        _num_candles = std::max(cc::RETRY_MIN_CANDLES, _num_candles / 2);
+        _plot_data = get_visible_data();
+        if (_plot_data->height() > 0) draw_candlestick(_plot_data, true);
     }
 }
 

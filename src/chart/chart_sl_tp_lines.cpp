@@ -114,9 +114,9 @@ void place_tag(ChartWidget* chart, OrderedMap<Key, QPointer<RoundedPriceLabel>>&
 
 void ChartWidget::update_sl_tp_lines() {
     const std::vector<PositionRecord>& positions = positions_of(_trading_system);
-    if (!candle_plot || positions.empty()) {
+    if (!_candle_plot || positions.empty()) {
         _hide_sl_tp_hover_card();
-        clear_all(candle_plot, _sl_tp_lines, _sl_tp_axis_labels);
+        clear_all(_candle_plot, _sl_tp_lines, _sl_tp_axis_labels);
         return;
     }
     const int decimals = _trading_system->price_decimals;
@@ -158,7 +158,7 @@ void ChartWidget::update_sl_tp_lines() {
                 line->idx = idx;
                 line->line_type = kind;
                 line->setDoubleClickHandler(_make_line_click_handler(line));
-                candle_plot->addItem(line);
+                _candle_plot->addItem(line);
                 line->setZValue(cc::SL_TP_LINE_Z);
                 _sl_tp_lines.insert_or_assign(key, line);
             }
@@ -168,14 +168,14 @@ void ChartWidget::update_sl_tp_lines() {
         }
     }
 
-    sweep(candle_plot, _sl_tp_lines, _sl_tp_axis_labels, alive_keys);
+    sweep(_candle_plot, _sl_tp_lines, _sl_tp_axis_labels, alive_keys);
     update_price_labels_position();
 }
 
 void ChartWidget::update_trailing_sl_lines_only() {
     const std::vector<PositionRecord>& positions = positions_of(_trading_system);
-    if (!candle_plot || positions.empty()) {
-        clear_all(candle_plot, _trailing_sl_lines, _tsl_axis_labels);
+    if (!_candle_plot || positions.empty()) {
+        clear_all(_candle_plot, _trailing_sl_lines, _tsl_axis_labels);
         return;
     }
     const int decimals = _trading_system->price_decimals;
@@ -207,7 +207,7 @@ void ChartWidget::update_trailing_sl_lines_only() {
                 _delete_trailing_group(line);
                 return true;
             });
-            candle_plot->addItem(line);
+            _candle_plot->addItem(line);
             line->setZValue(cc::TRAILING_LINE_Z);
             _trailing_sl_lines.insert_or_assign(key, line);
         } else {
@@ -219,7 +219,7 @@ void ChartWidget::update_trailing_sl_lines_only() {
                   cc::TRAILING_TAG_RGBA, cc::TRAILING_TAG_Z);
     }
 
-    sweep(candle_plot, _trailing_sl_lines, _tsl_axis_labels, alive_keys);
+    sweep(_candle_plot, _trailing_sl_lines, _tsl_axis_labels, alive_keys);
     update_price_labels_position();
 }
 

@@ -18,7 +18,7 @@ namespace cc = chart_constants;
 namespace {
 
 const Theme* watermark_theme(const ChartWidget& chart) {
-    if (chart.current_theme) return chart.current_theme;
+    if (chart.current_theme()) return chart.current_theme();
     return chart.backtest_app() ? chart.backtest_app()->theme() : nullptr;
 }
 
@@ -30,7 +30,7 @@ QColor detail::chart_ground(const ChartWidget& chart) {
 }
 
 void ChartWidget::apply_chart_theme(const Theme& theme) {
-    current_theme = &theme;
+    _current_theme = &theme;
     if (!_plot_widget) return;
     _plot_widget->setBackground(theme.colour("chart_bg"));
     if (_watermark_container) _apply_chart_watermark_theme();
@@ -43,7 +43,7 @@ void ChartWidget::apply_chart_theme(const Theme& theme) {
         _fixed_grid->setVisible(_show_grid);
     }
     for (const char* side : {"bottom", "right"}) {
-        plot::AxisItem* axis = candle_plot ? candle_plot->getAxis(QString::fromLatin1(side)) : nullptr;
+        plot::AxisItem* axis = _candle_plot ? _candle_plot->getAxis(QString::fromLatin1(side)) : nullptr;
         if (!axis) continue;
         axis->setTextPen(QPen(text_color));
         axis->setPen(QPen(text_color));
@@ -51,8 +51,8 @@ void ChartWidget::apply_chart_theme(const Theme& theme) {
     }
     if (_last_candle_label) _last_candle_label->setColor(text_color);
     // The pending orders' labels read on the new ground.
-    if (pending_line_map)
-        for (const auto& [key, line] : *pending_line_map)
+    if (_pending_line_map)
+        for (const auto& [key, line] : *_pending_line_map)
             if (line && line->label())
                 line->label()->setColor(detail::pending_label_colour(line->pen().color(), theme.colour("chart_bg")));
     if (_v_line) {
@@ -60,7 +60,7 @@ void ChartWidget::apply_chart_theme(const Theme& theme) {
         _v_line->setPen(pen);
         if (_h_line) _h_line->setPen(pen);
     }
-    if (candle_plot) candle_plot->update();
+    if (_candle_plot) _candle_plot->update();
 }
 
 void ChartWidget::_apply_chart_watermark_theme() {
@@ -79,13 +79,13 @@ void ChartWidget::_apply_chart_watermark_theme() {
 
 void ChartWidget::_update_chart_watermark_text() {
     QString symbol = _trading_system ? _trading_system->symbol : QString();
-    if (symbol.isEmpty()) symbol = asset.value_or(QString());
+    if (symbol.isEmpty()) symbol = _asset.value_or(QString());
     _watermark_symbol->setText(ui_text(detail::watermark_text(symbol, _timeframe)));
 }
 
 void ChartWidget::_position_chart_watermark() {
-    if (!_watermark_container || !candle_plot || !_plot_widget) return;
-    const QRectF scene_rect = candle_plot->getViewBox()->sceneBoundingRect();
+    if (!_watermark_container || !_candle_plot || !_plot_widget) return;
+    const QRectF scene_rect = _candle_plot->getViewBox()->sceneBoundingRect();
     // The exact pixel cover of the box: a collapsed box stays empty (a mapped polygon's integer
     // bounds would count one pixel).
     const QRect bounds =

@@ -77,8 +77,8 @@ void ChartWidget::_timeline_common_tail() {
         _last_candle_start.reset();
     }
     _prime_incremental_replay_state(current_time());
-    start_idx = std::max<long long>(0, _backtest_idx.value_or(0) + 1 - num_candles);
-    plot_data = get_visible_data();
+    _start_idx = std::max<long long>(0, _backtest_idx.value_or(0) + 1 - _num_candles);
+    _plot_data = get_visible_data();
     update_plot(true);
 }
 
@@ -197,11 +197,11 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     if (!detail::has_rows(tick_data) || !tick_data->has_column("datetime")) return;
     const bool was_running = _is_backtest_running;
     const bool master = _is_master;
-    const int old_num_candles = std::max(cc::MIN_NUM_CANDLES, num_candles != 0 ? num_candles : RESET_NUM_CANDLES);
-    const bool was_history = is_scrolled_to_history;
+    const int old_num_candles = std::max(cc::MIN_NUM_CANDLES, _num_candles != 0 ? _num_candles : RESET_NUM_CANDLES);
+    const bool was_history = _is_scrolled_to_history;
     std::optional<DateTime> old_view_end_time;
-    if (was_history && detail::has_rows(plot_data) && plot_data->has_column("datetime"))
-        old_view_end_time = detail::frame_time_at(plot_data->column("datetime"), plot_data->height() - 1);
+    if (was_history && detail::has_rows(_plot_data) && _plot_data->has_column("datetime"))
+        old_view_end_time = detail::frame_time_at(_plot_data->column("datetime"), _plot_data->height() - 1);
 
     if (master && _backtest_timer) _backtest_timer->stop();
     // A running master gets its timer back on every way out that does not commit, errors included.
@@ -259,7 +259,7 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     committed = true;
 
     _timeframe = new_timeframe;
-    num_candles = old_num_candles;
+    _num_candles = old_num_candles;
     _history_exhausted_left = false;
     _update_chart_watermark_text();
     reset_candle_cache();
@@ -275,8 +275,8 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
         const long long pos = detail::last_bar_at_or_before(bars(), *old_view_end_time);
         endpoint_idx = std::clamp<long long>(pos, 0, *_backtest_idx);
     }
-    start_idx = std::max<long long>(0, endpoint_idx + 1 - num_candles);
-    is_scrolled_to_history = endpoint_idx < *_backtest_idx;
+    _start_idx = std::max<long long>(0, endpoint_idx + 1 - _num_candles);
+    _is_scrolled_to_history = endpoint_idx < *_backtest_idx;
 
     _forget_candle_rows();
     _prime_incremental_replay_state(exact_anchor);
@@ -286,14 +286,14 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     _last_plot_update = 0;
     _full_update_due = true;
     _indicator_dirty = true;
-    just_changed_timeframe = true;
+    _just_changed_timeframe = true;
 
-    plot_data = _tv_get_visible_data_fast();
-    if (!detail::has_rows(plot_data)) plot_data = get_visible_data();
-    if (detail::has_rows(plot_data)) {
-        _tv_sync_time_axis(plot_data);
+    _plot_data = _tv_get_visible_data_fast();
+    if (!detail::has_rows(_plot_data)) _plot_data = get_visible_data();
+    if (detail::has_rows(_plot_data)) {
+        _tv_sync_time_axis(_plot_data);
         update_plot(true);
-        _tv_validate_visible_y(plot_data, true);
+        _tv_validate_visible_y(_plot_data, true);
         _tv_apply_x_range(true);
         try {
             refresh_overlays(true);
@@ -325,7 +325,7 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     } else {
         _is_backtest_running = was_running;
     }
-    QTimer::singleShot(JUST_CHANGED_TIMEFRAME_RESET_MS, this, [this] { just_changed_timeframe = false; });
+    QTimer::singleShot(JUST_CHANGED_TIMEFRAME_RESET_MS, this, [this] { _just_changed_timeframe = false; });
 }
 
 void ChartWidget::reset() {
@@ -354,11 +354,11 @@ void ChartWidget::reset() {
             button->setText(ui_text(QStringLiteral("Auto")));
         }
     });
-    start_idx = 0;
-    num_candles = RESET_NUM_CANDLES;
-    is_scrolled_to_history = false;
+    _start_idx = 0;
+    _num_candles = RESET_NUM_CANDLES;
+    _is_scrolled_to_history = false;
     _history_exhausted_left = false;
-    plot_data = nullptr;
+    _plot_data = nullptr;
     edit_cursor().last_processed_idx.reset();
     _forget_candle_rows();
     _tick_arrays_source = nullptr;
@@ -378,7 +378,7 @@ void ChartWidget::reset() {
             if (_plot_widget->scene()) _plot_widget->clear();
         } else {
             _plot_widget = new CustomGraphicsLayoutWidget(this);
-            candle_plot = _plot_widget->addPlot(0, 0);
+            _candle_plot = _plot_widget->addPlot(0, 0);
         }
     });
     guarded("initialize_backtest", [this] { initialize_backtest(); });

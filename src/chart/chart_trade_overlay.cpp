@@ -105,7 +105,7 @@ void ChartWidget::update_line(const QString& key, const plot::Vec& x, const plot
     const QPen pen = plot::makePen(rgb(color, cc::TRADE_LINE_ALPHA), cc::TRADE_LINE_WIDTH, Qt::DashLine);
     if (QPointer<plot::CurveItem>* registered = _trade_lines_combined.find(key)) {
         if (x.isEmpty() || !*registered) {
-            drop_item(candle_plot, registered->data());
+            drop_item(_candle_plot, registered->data());
             _trade_lines_combined.erase(key);
             if (x.isEmpty()) return;
         } else {
@@ -118,7 +118,7 @@ void ChartWidget::update_line(const QString& key, const plot::Vec& x, const plot
     if (x.isEmpty()) return;
     auto* curve = new plot::CurveItem(x, y, pen, true);
     curve->setZValue(cc::TRADE_LINE_Z);
-    candle_plot->addItem(curve);
+    _candle_plot->addItem(curve);
     _trade_lines_combined.insert_or_assign(key, curve);
 }
 
@@ -149,7 +149,7 @@ void keep_scatter(plot::PlotItem* plot, OrderedMap<QString, QPointer<plot::Scatt
 void ChartWidget::update_marker_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y,
                                         const std::array<int, 3>& brush_color, const QString& symbol, double size,
                                         int alpha) {
-    keep_scatter(candle_plot, _marker_items, key, x, y, [&] {
+    keep_scatter(_candle_plot, _marker_items, key, x, y, [&] {
         plot::ScatterStyle style;
         style.symbol = symbol;
         style.size = size;
@@ -161,7 +161,7 @@ void ChartWidget::update_marker_scatter(const QString& key, const plot::Vec& x, 
 
 void ChartWidget::update_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y,
                                  const std::array<int, 3>& color, const QString& symbol) {
-    keep_scatter(candle_plot, _pos_items, key, x, y, [&] {
+    keep_scatter(_candle_plot, _pos_items, key, x, y, [&] {
         plot::ScatterStyle style;
         style.symbol = symbol;
         style.size = cc::POSITION_MARKER_SIZE;
@@ -173,32 +173,32 @@ void ChartWidget::update_scatter(const QString& key, const plot::Vec& x, const p
 
 void ChartWidget::_keep_zones(size_t count) {
     while (_sl_tp_plotitems.size() > count) {
-        drop_item(candle_plot, _sl_tp_plotitems.back());
+        drop_item(_candle_plot, _sl_tp_plotitems.back());
         _sl_tp_plotitems.pop_back();
     }
 }
 
 void ChartWidget::_cleanup_markers_and_sl_tp(bool clear_history_lines) {
     const std::vector<QGraphicsPolygonItem*> zones = std::exchange(_sl_tp_plotitems, {});
-    for (QGraphicsPolygonItem* zone : zones) drop_item(candle_plot, zone);
-    drop_registered(candle_plot, _marker_items);
-    if (clear_history_lines) drop_registered(candle_plot, _trade_lines_combined);
+    for (QGraphicsPolygonItem* zone : zones) drop_item(_candle_plot, zone);
+    drop_registered(_candle_plot, _marker_items);
+    if (clear_history_lines) drop_registered(_candle_plot, _trade_lines_combined);
 }
 
 std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, double y_max,
                                                                  std::optional<DateTime> time_min,
                                                                  std::optional<DateTime> time_max,
                                                                  const frame::FramePtr& given_data) {
-    const frame::FramePtr bars = given_data ? given_data : plot_data;
+    const frame::FramePtr bars = given_data ? given_data : _plot_data;
     // Without bars nothing has a place: the trade lines go with the markers and zones.
     if (!bars || bars->height() == 0) {
         _cleanup_markers_and_sl_tp(true);
         return {y_min, y_max};
     }
-    if (!candle_plot) return {y_min, y_max};
+    if (!_candle_plot) return {y_min, y_max};
     double x_min_view = 0;
     double x_max_view = double(bars->height());
-    if (plot::ViewBox* box = candle_plot->getViewBox()) {
+    if (plot::ViewBox* box = _candle_plot->getViewBox()) {
         const plot::Range x = box->viewRange().x;
         x_min_view = x.min;
         x_max_view = x.max;
@@ -305,7 +305,7 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
                 auto* zone = new QGraphicsPolygonItem(shape);
                 zone->setBrush(brush);
                 zone->setPen(QPen(Qt::NoPen));
-                candle_plot->addItem(zone);
+                _candle_plot->addItem(zone);
                 _sl_tp_plotitems.push_back(zone);
             }
             ++zones;
@@ -346,18 +346,18 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
 }
 
 void ChartWidget::refresh_overlays(bool) {
-    if (!candle_plot) return;
+    if (!_candle_plot) return;
     // No bars to place them on: what the last pass drew goes, the trade lines included.
-    if (!plot_data || plot_data->height() == 0 || !is_data_valid()) {
+    if (!_plot_data || _plot_data->height() == 0 || !is_data_valid()) {
         _cleanup_markers_and_sl_tp(true);
-        drop_registered(candle_plot, _pos_items);
+        drop_registered(_candle_plot, _pos_items);
         return;
     }
-    plot::ViewBox* box = candle_plot->getViewBox();
+    plot::ViewBox* box = _candle_plot->getViewBox();
     if (box) box->disableAutoRange();
 
     // The zones are kept and reused by the pass below; the position markers are made anew.
-    drop_registered(candle_plot, _pos_items);
+    drop_registered(_candle_plot, _pos_items);
 
     const auto guarded = [this](const char* scope, auto&& step) {
         try {
@@ -370,7 +370,7 @@ void ChartWidget::refresh_overlays(bool) {
     guarded("draw_pending_orders", [&] { draw_pending_orders(); });
     guarded("update_trailing_sl_lines_only", [&] { update_trailing_sl_lines_only(); });
 
-    const frame::FramePtr bars = plot_data;
+    const frame::FramePtr bars = _plot_data;
     const auto [y_min, y_max] =
         _cached_y_range ? std::pair{_cached_y_range->min, _cached_y_range->max}
                         : std::pair{cc::OVERLAY_DEFAULT_Y_MIN, cc::OVERLAY_DEFAULT_Y_MAX};
@@ -379,7 +379,7 @@ void ChartWidget::refresh_overlays(bool) {
     // The widened range is not applied: the refresh never moves the view.
     guarded("draw_trades_and_positions", [&] { draw_trades_and_positions(y_min, y_max, time_min, time_max, bars); });
     guarded("repaint", [&] {
-        candle_plot->update();
+        _candle_plot->update();
         if (box) {
             box->update();
             box->updateViewRange();

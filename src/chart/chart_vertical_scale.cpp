@@ -53,7 +53,7 @@ void set_auto_y_look(QPushButton* button, bool automatic) {
 }  // namespace detail
 
 void ChartWidget::adjust_axes(plot::ViewBox* vb, std::pair<double, double> y_range) {
-    if (!plot_data || plot_data->height() <= 0 || !vb) return;
+    if (!_plot_data || _plot_data->height() <= 0 || !vb) return;
     const auto [x0, x1] = _tv_x_range_for_plot();
     auto [y_min, y_max] = y_range;
     if (!(y_max > y_min)) y_max = y_min + FLAT_SPAN;
@@ -69,15 +69,15 @@ void ChartWidget::adjust_axes(plot::ViewBox* vb, std::pair<double, double> y_ran
 }
 
 bool ChartWidget::_tv_fit_visible_y_once(const frame::FramePtr& given) {
-    const frame::FramePtr frame = frame_or(given, plot_data);
-    if (!frame || frame->height() == 0 || !candle_plot) return false;
+    const frame::FramePtr frame = frame_or(given, _plot_data);
+    if (!frame || frame->height() == 0 || !_candle_plot) return false;
     const auto [y_min, y_max] = detail::low_high_extent(*frame);
     if (!std::isfinite(y_min) || !std::isfinite(y_max)) return false;
     const double span = std::max(y_max - y_min, std::max(std::abs(y_max), 1.0) * ONE_OFF_MIN_SPAN_SHARE);
     const double bottom_pad = span * (_show_volume ? ONE_OFF_VOLUME_BOTTOM : BOTTOM_MARGIN);
     const double y0 = y_min - bottom_pad;
     const double y1 = y_max + span * TOP_MARGIN;
-    plot::ViewBox* vb = candle_plot->getViewBox();
+    plot::ViewBox* vb = _candle_plot->getViewBox();
     if (!vb) return false;
     // The limits of the last automatic fit would clamp this range in manual mode: the one-off
     // fit lifts them back to those of a new chart, so the candles can always be brought back.
@@ -89,8 +89,8 @@ bool ChartWidget::_tv_fit_visible_y_once(const frame::FramePtr& given) {
 }
 
 bool ChartWidget::_tv_validate_visible_y(const frame::FramePtr& given, bool force_fit) {
-    const frame::FramePtr frame = frame_or(given, plot_data);
-    if (!frame || frame->height() == 0 || !candle_plot) return false;
+    const frame::FramePtr frame = frame_or(given, _plot_data);
+    if (!frame || frame->height() == 0 || !_candle_plot) return false;
     try {
         auto [lo, hi] = detail::low_high_extent(*frame);
         if (!std::isfinite(lo) || !std::isfinite(hi)) return false;
@@ -101,7 +101,7 @@ bool ChartWidget::_tv_validate_visible_y(const frame::FramePtr& given, bool forc
         }
         const double price_span =
             std::max(hi - lo, std::max({std::abs(hi), std::abs(lo), 1.0}) * VALIDATION_MIN_SPAN_SHARE);
-        plot::ViewBox* vb = candle_plot->getViewBox();
+        plot::ViewBox* vb = _candle_plot->getViewBox();
         if (!vb) return false;
         const plot::Range y = vb->viewRange().y;
         const double view_span = y.max - y.min;
@@ -124,11 +124,11 @@ bool ChartWidget::_tv_validate_visible_y(const frame::FramePtr& given, bool forc
 }
 
 void ChartWidget::toggle_auto_y() {
-    auto_adjust_y = !auto_adjust_y;
-    detail::set_auto_y_look(_btn_auto_y, auto_adjust_y);
+    _auto_adjust_y = !_auto_adjust_y;
+    detail::set_auto_y_look(_btn_auto_y, _auto_adjust_y);
     try {
         // Back to automatic always refits; into manual keeps the range unless it is unusable.
-        _tv_validate_visible_y(plot_data, auto_adjust_y);
+        _tv_validate_visible_y(_plot_data, _auto_adjust_y);
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("toggle_auto_y"), e);
     }

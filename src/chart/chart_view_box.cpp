@@ -140,32 +140,32 @@ void CustomViewBox::mouseDragEvent(plot::MouseDragEvent* ev, std::optional<int> 
         _legacy_pan_residual = 0.0;
         _legacy_pan_last_render = 0.0;
         _legacy_pan_pending_older = 0;
-        pw->is_scrolling = true;
+        pw->begin_scroll();
     }
     const double dx_px = ev->pos().x() - ev->lastPos().x();
     const double width_px = std::max(1.0, sceneBoundingRect().width());
-    _legacy_pan_residual += -dx_px * std::max(1, pw->num_candles) / width_px;
+    _legacy_pan_residual += -dx_px * std::max(1, pw->num_candles()) / width_px;
 
     const double now = program_clock().monotonic_seconds();
     const bool may_move = ev->isFinish() || now - _legacy_pan_last_render >= PAN_RENDER_INTERVAL_S;
     const long long bar_shift = may_move ? static_cast<long long>(std::trunc(_legacy_pan_residual)) : 0;
     if (bar_shift != 0) {
         _legacy_pan_residual -= double(bar_shift);
-        const long long old_start = pw->start_idx;
+        const long long old_start = pw->start_idx();
         long long target_start = old_start + bar_shift;
         if (target_start < 0) {
             _legacy_pan_pending_older = std::max(_legacy_pan_pending_older, -target_start);
             target_start = 0;
         }
-        const long long max_start_idx = std::max<long long>(0, pw->bars()->height() - pw->num_candles);
-        pw->start_idx = std::max(0LL, std::min(target_start, max_start_idx));
-        pw->is_scrolled_to_history = pw->start_idx < max_start_idx;
-        if (pw->start_idx != old_start) {
-            const std::optional<DateTime> old_end = last_time(pw->plot_data);
-            pw->plot_data = pw->get_visible_data();
-            if (detail::has_rows(pw->plot_data)) {
+        const long long max_start_idx = std::max<long long>(0, pw->bars()->height() - pw->num_candles());
+        pw->set_start_idx(std::max(0LL, std::min(target_start, max_start_idx)));
+        pw->set_scrolled_to_history(pw->start_idx() < max_start_idx);
+        if (pw->start_idx() != old_start) {
+            const std::optional<DateTime> old_end = last_time(pw->plot_data());
+            pw->set_plot_data(pw->get_visible_data());
+            if (detail::has_rows(pw->plot_data())) {
                 pw->update_plot(true);
-                const std::optional<DateTime> new_end = last_time(pw->plot_data);
+                const std::optional<DateTime> new_end = last_time(pw->plot_data());
                 if ((!old_end || new_end != old_end) && !pw->is_backtest_running() && new_end)
                     emit pw->endTimeChanged(QVariant::fromValue(*new_end));
             }
@@ -178,7 +178,7 @@ void CustomViewBox::mouseDragEvent(plot::MouseDragEvent* ev, std::optional<int> 
 
 void CustomViewBox::_finish_pan() {
     const long long req = _legacy_pan_pending_older;
-    if (req > 0 && pw->start_idx <= 0 && !pw->is_backtest_running()) {
+    if (req > 0 && pw->start_idx() <= 0 && !pw->is_backtest_running()) {
         std::optional<DateTime> old_anchor;
         try {
             old_anchor = TimeUtils::normalize_time(pw->current_time());
@@ -186,7 +186,7 @@ void CustomViewBox::_finish_pan() {
             log_caught_failure("CustomViewBox::_finish_pan (anchor time)");
             old_anchor.reset();
         }
-        const long long n = pw->num_candles;
+        const long long n = pw->num_candles();
         long long added = 0;
         try {
             added = pw->_prepend_history_bars(std::max({req + n, 2 * n, MIN_PAN_HISTORY_REQUEST}));
@@ -201,13 +201,13 @@ void CustomViewBox::_finish_pan() {
                 pw->_on_refresh_error(QStringLiteral("_prime_incremental_replay_state"), e);
             }
             const long long max_start_idx = std::max<long long>(0, pw->bars()->height() - n);
-            pw->start_idx = std::max(0LL, std::min(req, max_start_idx));
-            pw->is_scrolled_to_history = pw->start_idx < max_start_idx;
-            pw->plot_data = pw->get_visible_data();
-            if (detail::has_rows(pw->plot_data)) pw->update_plot(true);
+            pw->set_start_idx(std::max(0LL, std::min(req, max_start_idx)));
+            pw->set_scrolled_to_history(pw->start_idx() < max_start_idx);
+            pw->set_plot_data(pw->get_visible_data());
+            if (detail::has_rows(pw->plot_data())) pw->update_plot(true);
         }
     }
-    pw->is_scrolling = false;
+    pw->end_scroll();
     _legacy_pan_residual = 0.0;
     _legacy_pan_pending_older = 0;
     if (pw->is_backtest_running()) QTimer::singleShot(0, pw, [c = pw] { c->_tv_restore_running_replay_view(); });

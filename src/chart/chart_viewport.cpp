@@ -27,11 +27,11 @@ constexpr long long MIN_HISTORY_REQUEST = 500;
 
 long long ChartWidget::_tv_max_start_idx() const {
     if (!has_rows(bars())) return 0;
-    return std::max(0LL, _tv_current_end_global() + 1 - std::max(1, num_candles));
+    return std::max(0LL, _tv_current_end_global() + 1 - std::max(1, _num_candles));
 }
 
 std::optional<QRect> ChartWidget::_tv_plot_bounds() const {
-    plot::ViewBox* vb = candle_plot ? candle_plot->getViewBox() : nullptr;
+    plot::ViewBox* vb = _candle_plot ? _candle_plot->getViewBox() : nullptr;
     if (!vb || !_plot_widget || !_plot_widget->viewport()) return std::nullopt;
     const QPolygon mapped = _plot_widget->mapFromScene(vb->sceneBoundingRect());
     return mapped.boundingRect() & _plot_widget->viewport()->rect();
@@ -44,7 +44,7 @@ double ChartWidget::_tv_plot_width() const {
 }
 
 double ChartWidget::_tv_effective_right_margin_px(std::optional<long long> visible_len) const {
-    const long long n = std::max(1LL, visible_len.value_or(num_candles));
+    const long long n = std::max(1LL, visible_len.value_or(_num_candles));
     const double w = _tv_plot_width();
     const double max_px = std::max(_tv_right_margin_min_px, w * _tv_right_margin_max_ratio);
     const double configured = std::max(_tv_right_margin_min_px, std::min(_tv_right_margin_px, max_px));
@@ -55,7 +55,7 @@ double ChartWidget::_tv_effective_right_margin_px(std::optional<long long> visib
 }
 
 double ChartWidget::_tv_margin_bars_from_px(double margin_px, std::optional<long long> visible_len) const {
-    const long long n = std::max(1LL, visible_len.value_or(num_candles));
+    const long long n = std::max(1LL, visible_len.value_or(_num_candles));
     const double w = _tv_plot_width();
     const double m = std::max(0.0, std::min(margin_px, std::max(0.0, w - 1.0)));
     if (m <= MARGIN_NONE_PX) return 0.0;
@@ -65,8 +65,8 @@ double ChartWidget::_tv_margin_bars_from_px(double margin_px, std::optional<long
 }
 
 std::pair<double, double> ChartWidget::_tv_x_range_for_plot() const {
-    if (!has_rows(plot_data)) return {0.0, 1.0};
-    const long long n = std::max<long long>(1, plot_data->height());
+    if (!has_rows(_plot_data)) return {0.0, 1.0};
+    const long long n = std::max<long long>(1, _plot_data->height());
     const double last = std::max(0.0, double(n - 1));
     const double margin_px = _tv_effective_right_margin_px(n);
     const double margin_bars = _tv_margin_bars_from_px(margin_px, n);
@@ -79,22 +79,22 @@ frame::FramePtr ChartWidget::_tv_get_visible_data_fast() {
         return processor ? DataProcessor::EMPTY_DF() : frame::Frame::empty({});
     }
     const long long total = bars()->height();
-    const long long num = std::max<long long>(num_candles, MIN_FAST_SLICE);
+    const long long num = std::max<long long>(_num_candles, MIN_FAST_SLICE);
     const long long limit = _backtest_idx ? std::min(total, std::max(*_backtest_idx + 1, 0LL)) : total;
-    start_idx = std::max(0LL, std::min(start_idx, std::max(limit - num, 0LL)));
-    const long long end = std::min(start_idx + num, limit);
-    if (end <= start_idx) return bars()->slice(0, 0);
-    return bars()->slice(start_idx, end - start_idx);
+    _start_idx = std::max(0LL, std::min(_start_idx, std::max(limit - num, 0LL)));
+    const long long end = std::min(_start_idx + num, limit);
+    if (end <= _start_idx) return bars()->slice(0, 0);
+    return bars()->slice(_start_idx, end - _start_idx);
 }
 
 bool ChartWidget::_tv_update_scrolled_state() {
-    is_scrolled_to_history = _tv_visible_end_global() < _tv_current_end_global();
-    return is_scrolled_to_history;
+    _is_scrolled_to_history = _tv_visible_end_global() < _tv_current_end_global();
+    return _is_scrolled_to_history;
 }
 
 void ChartWidget::_tv_apply_x_range(bool preserve_y) {
-    if (!has_rows(plot_data) || !candle_plot) return;
-    plot::ViewBox* vb = candle_plot->getViewBox();
+    if (!has_rows(_plot_data) || !_candle_plot) return;
+    plot::ViewBox* vb = _candle_plot->getViewBox();
     if (!vb) return;
     const auto [x0, x1] = _tv_x_range_for_plot();
     if (preserve_y) {
@@ -106,16 +106,16 @@ void ChartWidget::_tv_apply_x_range(bool preserve_y) {
 }
 
 void ChartWidget::_tv_sync_time_axis(const frame::FramePtr& given) {
-    const frame::FramePtr frame = given ? given : plot_data;
-    if (!candle_plot) return;
+    const frame::FramePtr frame = given ? given : _plot_data;
+    if (!_candle_plot) return;
     try {
-        auto* axis = qobject_cast<TimeAxis*>(candle_plot->getAxis(QStringLiteral("bottom")));
+        auto* axis = qobject_cast<TimeAxis*>(_candle_plot->getAxis(QStringLiteral("bottom")));
         if (!axis) {
             axis = new TimeAxis({}, QStringLiteral("bottom"), _read_grid_spacing(), this);
-            candle_plot->setAxisItems({{QStringLiteral("bottom"), axis}});
+            _candle_plot->setAxisItems({{QStringLiteral("bottom"), axis}});
         }
         axis->owner = this;
-        axis->set_viewbox(candle_plot->getViewBox());
+        axis->set_viewbox(_candle_plot->getViewBox());
         _time_axis = axis;
         axis->sync_plot_window(frame, true);
     } catch (const std::exception& e) {
@@ -142,7 +142,7 @@ void ChartWidget::_position_tv_right_handle() {
 void ChartWidget::_set_tv_right_margin_px(double value, bool refresh) {
     const double max_px = std::max(_tv_right_margin_min_px, _tv_plot_width() * _tv_right_margin_max_ratio);
     _tv_right_margin_px = std::max(_tv_right_margin_min_px, std::min(value, max_px));
-    if (refresh && has_rows(plot_data)) {
+    if (refresh && has_rows(_plot_data)) {
         try {
             _tv_apply_x_range(true);
         } catch (const std::exception& e) {
@@ -156,7 +156,7 @@ void ChartWidget::_set_tv_right_margin_px(double value, bool refresh) {
 void ChartWidget::_tv_set_num_candles_right_anchored(int new_num, std::optional<long long> endpoint_global,
                                                      bool full_update) {
     if (!has_rows(bars())) return;
-    const int old = num_candles;
+    const int old = _num_candles;
     const int n = std::max(cc::MIN_NUM_CANDLES, std::min(new_num, cc::MAX_NUM_CANDLES));
     long long endpoint = endpoint_global.value_or(_tv_visible_end_global());
     const long long start = endpoint - n + 1;
@@ -185,26 +185,26 @@ void ChartWidget::_tv_set_num_candles_right_anchored(int new_num, std::optional<
             }
         }
     }
-    num_candles = n;
+    _num_candles = n;
     endpoint = std::min(endpoint, _tv_current_end_global());
-    start_idx = std::max(0LL, endpoint - n + 1);
-    start_idx = std::max(0LL, std::min(start_idx, _tv_max_start_idx()));
+    _start_idx = std::max(0LL, endpoint - n + 1);
+    _start_idx = std::max(0LL, std::min(_start_idx, _tv_max_start_idx()));
     _tv_update_scrolled_state();
     if (n != old || full_update) _tv_refresh_visible_window(full_update);
 }
 
 void ChartWidget::jump_to_latest_view(bool refresh) {
     if (!has_rows(bars())) return;
-    start_idx = _tv_max_start_idx();
-    is_scrolled_to_history = false;
-    is_scrolling = false;
+    _start_idx = _tv_max_start_idx();
+    _is_scrolled_to_history = false;
+    _is_scrolling = false;
     _history_exhausted_left = false;
-    plot_data = _tv_get_visible_data_fast();
-    if (!has_rows(plot_data)) plot_data = get_visible_data();
-    if (!has_rows(plot_data)) return;
-    _tv_sync_time_axis(plot_data);
+    _plot_data = _tv_get_visible_data_fast();
+    if (!has_rows(_plot_data)) _plot_data = get_visible_data();
+    if (!has_rows(_plot_data)) return;
+    _tv_sync_time_axis(_plot_data);
     if (refresh) update_plot(true);
-    _tv_validate_visible_y(plot_data, true);
+    _tv_validate_visible_y(_plot_data, true);
     _tv_apply_x_range(true);
     _position_tv_right_handle();
 }

@@ -56,17 +56,17 @@ frame::FramePtr ChartWidget::get_visible_data() {
         if (!bars()->has_column(name)) return data_schema_empty();
 
     const long long total = bars()->height();
-    const long long n = num_candles;
-    start_idx = std::max(0LL, std::min(start_idx, std::max(0LL, total - n)));
+    const long long n = _num_candles;
+    _start_idx = std::max(0LL, std::min(_start_idx, std::max(0LL, total - n)));
     if (_backtest_idx) {
         const long long cap = std::max(0LL, *_backtest_idx + 1 - n);
-        if (start_idx > cap) start_idx = cap;
+        if (_start_idx > cap) _start_idx = cap;
     }
-    const long long end = std::min(start_idx + n, total);
-    const long long length = std::max(0LL, end - start_idx);
+    const long long end = std::min(_start_idx + n, total);
+    const long long length = std::max(0LL, end - _start_idx);
     if (length == 0) return data_schema_empty();
 
-    const frame::FramePtr window = bars()->slice(start_idx, length);
+    const frame::FramePtr window = bars()->slice(_start_idx, length);
     std::vector<std::string> keep{"datetime"};
     keep.insert(keep.end(), PRICE_COLUMNS.begin(), PRICE_COLUMNS.end());
     const frame::Column* volume = window->find("volume");
@@ -82,7 +82,7 @@ frame::FramePtr ChartWidget::get_visible_data() {
 }
 
 bool ChartWidget::is_data_valid(const frame::FramePtr& given) {
-    const frame::FramePtr tested = given ? given : plot_data;
+    const frame::FramePtr tested = given ? given : _plot_data;
     if (!tested || tested->height() == 0) return false;
     for (const char* name : {"open", "high", "low", "close"})
         if (!tested->has_column(name)) return false;
@@ -113,7 +113,7 @@ bool ChartWidget::is_data_valid(const frame::FramePtr& given) {
             repaired = tested->with_column(std::move(fixed));
         }
     }
-    plot_data = repaired;
+    _plot_data = repaired;
     return true;
 }
 
@@ -128,8 +128,8 @@ void ChartWidget::initialize_plot_data() {
                             : std::span<const int64_t>();
     for (size_t i = 0; i < values.size(); ++i) mask[i] = times.is_valid(int64_t(i)) && values[i] >= from;
     frame::FramePtr after = frame::sort_by(bars()->filter(mask), "datetime");
-    if (after->height() > num_candles) after = after->slice(after->height() - num_candles, num_candles);
-    plot_data = after;
+    if (after->height() > _num_candles) after = after->slice(after->height() - _num_candles, _num_candles);
+    _plot_data = after;
     update_plot(true);
 }
 

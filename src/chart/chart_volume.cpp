@@ -22,20 +22,20 @@ constexpr double VOLUME_Z = -10;
 void ChartWidget::_update_volume(const std::vector<double>& volumes, const std::vector<int64_t>& x,
                                  const std::vector<uint8_t>& up_mask, const QString& up_color_str,
                                  const QString& down_color_str, double width) {
-    plot::ViewBox* main_box = candle_plot ? candle_plot->getViewBox() : nullptr;
-    if (!volume_viewbox) {
-        volume_viewbox = new plot::ViewBox();
-        volume_viewbox->setMenuEnabled(false);
-        if (candle_plot && candle_plot->scene()) candle_plot->scene()->addItem(volume_viewbox);
-        volume_viewbox->setXLink(main_box);
-        volume_viewbox->setZValue(VOLUME_Z);
+    plot::ViewBox* main_box = _candle_plot ? _candle_plot->getViewBox() : nullptr;
+    if (!_volume_viewbox) {
+        _volume_viewbox = new plot::ViewBox();
+        _volume_viewbox->setMenuEnabled(false);
+        if (_candle_plot && _candle_plot->scene()) _candle_plot->scene()->addItem(_volume_viewbox);
+        _volume_viewbox->setXLink(main_box);
+        _volume_viewbox->setZValue(VOLUME_Z);
         if (main_box) {
             const std::function<void()> sync = detail::make_volume_sync(this, main_box);
             connect(main_box, &plot::ViewBox::sigResized, this, [sync] { sync(); });
             sync();
         }
     } else {
-        volume_viewbox->show();
+        _volume_viewbox->show();
     }
 
     const QColor up_fill = with_alpha(detail::chart_color(up_color_str), VOLUME_FILL_ALPHA);
@@ -61,7 +61,7 @@ void ChartWidget::_update_volume(const std::vector<double>& volumes, const std::
         if (!item) {
             item = new plot::BarItem(
                 {.x = plot::Vec{0.0}, .height = plot::Vec{0.0}, .width = width, .brush = brush, .pen = pen});
-            volume_viewbox->addItem(item);
+            _volume_viewbox->addItem(item);
         }
         item->setOpts({.x = bx, .height = bh, .width = width, .brush = brush, .pen = pen});
         item->show();
@@ -70,7 +70,7 @@ void ChartWidget::_update_volume(const std::vector<double>& volumes, const std::
     feed(_volume_down_bars, false, down_fill, down_outline);
 
     const double max_vol = _cached_max_vol > 0 ? _cached_max_vol : 1.0;
-    volume_viewbox->setYRange(0.0, max_vol, 0.0);
+    _volume_viewbox->setYRange(0.0, max_vol, 0.0);
 }
 
 }  // namespace tessaro

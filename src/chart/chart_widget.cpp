@@ -33,8 +33,6 @@ ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QStr
                          ChartHost* backtest_app, QWidget* parent)
     : QWidget(parent),
       _bars(std::move(initial_bars)),
-      num_candles(cc::DEFAULT_NUM_CANDLES),
-      _tv_right_margin_px(cc::RIGHT_MARGIN_PX),
       _adjust_cooldown(cc::ADJUST_COOLDOWN_MS),
       _tv_right_margin_min_px(cc::RIGHT_MARGIN_MIN_PX),
       _tv_right_margin_max_ratio(cc::RIGHT_MARGIN_MAX_RATIO),
@@ -52,7 +50,7 @@ ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QStr
       _original_plot_interval(_plot_update_interval) {
     DataProcessor* processor = backtest_app ? backtest_app->data_processor() : nullptr;
     _data_window_generation = processor ? processor->window_generation() : 0;
-    if (_trading_system) asset = _trading_system->symbol;
+    if (_trading_system) _asset = _trading_system->symbol;
 
     // Only the shared settings object is read: a chart never looks for a settings file of its own.
     _cached_config = backtest_app ? backtest_app->config() : nullptr;
@@ -123,13 +121,13 @@ long long ChartWidget::_tv_current_end_global() const {
 
 long long ChartWidget::_tv_visible_end_global() const {
     if (!bars() || bars()->height() == 0) return 0;
-    const long long end = start_idx + std::max(1, num_candles) - 1;
+    const long long end = _start_idx + std::max(1, _num_candles) - 1;
     return std::max<long long>(0, std::min(end, _tv_current_end_global()));
 }
 
 void ChartWidget::_set_manual_y_mode() {
-    if (!auto_adjust_y) return;
-    auto_adjust_y = false;
+    if (!_auto_adjust_y) return;
+    _auto_adjust_y = false;
     if (!_btn_auto_y) return;
     detail::set_auto_y_look(_btn_auto_y, false);
 }

@@ -10,6 +10,7 @@
 #include "chart/chart_host.h"
 #include "chart/chart_replay.h"
 #include "chart/close_order_dialog.h"
+#include "chart/constants.h"
 #include "chart/entry_drag_line.h"
 #include "chart/fixed_grid_item.h"
 #include "chart/pending_order.h"
@@ -75,6 +76,140 @@ struct Theme;
 
 class ChartWidget : public QWidget, public TradingChart {
     Q_OBJECT
+public:
+    // ---- the view's state: readers and named members ----
+    // Redraw requests and remembered states of the refresh.
+    bool flags_changed() const { return _flags_changed; }
+    // A display flag changed: the next refresh redraws the candles in full.
+    void mark_flags_changed() { _flags_changed = true; }
+    // The time privacy pass asks for the time axis hidden (strict replay, or level training's
+    // hidden time), beside the host's own fund-challenge rule.
+    bool fund_challenge_hide_time_axis() const { return _fund_challenge_hide_time_axis; }
+    void set_fund_challenge_hide_time_axis(bool hide) { _fund_challenge_hide_time_axis = hide; }
+    // The (price axis, time axis) shown state set last; none: unknown, the next refresh sets both.
+    const std::optional<std::pair<bool, bool>>& last_axis_visibility_state() const {
+        return _last_axis_visibility_state;
+    }
+    void record_axis_visibility(std::pair<bool, bool> shown) { _last_axis_visibility_state = shown; }
+    void forget_axis_visibility() { _last_axis_visibility_state.reset(); }
+    // The time privacy: the (strict, training hides time, hide all) switches applied last; none:
+    // the next privacy pass applies its switches again.
+    const std::optional<std::tuple<bool, bool, bool>>& fund_challenge_privacy_applied() const {
+        return _fund_challenge_privacy_applied;
+    }
+    void record_fund_challenge_privacy(std::tuple<bool, bool, bool> applied) {
+        _fund_challenge_privacy_applied = applied;
+    }
+    void forget_fund_challenge_privacy() { _fund_challenge_privacy_applied.reset(); }
+    // The data processor's tick window the bars were cut from; -1: a window it no longer holds,
+    // so that the quick re-cut from the chart's own bars is refused.
+    long long data_window_generation() const { return _data_window_generation; }
+    void set_data_window_generation(long long generation) { _data_window_generation = generation; }
+    void mark_data_window_stale() { _data_window_generation = -1; }
+    // The symbol of the engine the chart was made with; none without one.
+    const std::optional<QString>& asset() const { return _asset; }
+    // The candle plot and its price axis (none before setup_ui), and the theme applied last
+    // (none before the first apply_chart_theme).
+    plot::PlotItem* candle_plot() const { return _candle_plot; }
+    PriceAxis* price_axis() const { return _price_axis; }
+    const Theme* current_theme() const { return _current_theme; }
+
+    // The window of bars drawn (null: absent) and the row of the bars it starts at.
+    const frame::FramePtr& plot_data() const { return _plot_data; }
+    void set_plot_data(frame::FramePtr window) { _plot_data = std::move(window); }
+    long long start_idx() const { return _start_idx; }
+    void set_start_idx(long long start) { _start_idx = start; }
+    // How many bars the window holds.
+    int num_candles() const { return _num_candles; }
+    void set_num_candles(int count) { _num_candles = count; }
+    // "candlestick" or "line". set_chart_mode switches and redraws; restore_chart_mode takes the
+    // mode a saved session had as it is and leaves the drawing to the next refresh.
+    const QString& chart_mode() const { return _chart_mode; }
+    void restore_chart_mode(QString mode) { _chart_mode = std::move(mode); }
+    // The timeframe changed a moment ago (the flag drops by itself a little later).
+    bool just_changed_timeframe() const { return _just_changed_timeframe; }
+    void set_just_changed_timeframe(bool changed) { _just_changed_timeframe = changed; }
+    // The vertical range follows the visible bars; toggle_auto_y also updates the button.
+    bool auto_adjust_y() const { return _auto_adjust_y; }
+    void set_auto_adjust_y(bool on) { _auto_adjust_y = on; }
+    // When the vertical range was fitted last (ms of the monotonic clock): the next fit waits for
+    // the cooldown after it. Whether a fit is running.
+    double last_adjust_time() const { return _last_adjust_time; }
+    void set_last_adjust_time(double ms) { _last_adjust_time = ms; }
+    bool is_adjusting() const { return _is_adjusting; }
+    void set_adjusting(bool adjusting) { _is_adjusting = adjusting; }
+    // The window was moved back from the latest bars.
+    bool is_scrolled_to_history() const { return _is_scrolled_to_history; }
+    void set_scrolled_to_history(bool scrolled) { _is_scrolled_to_history = scrolled; }
+    // No older history is left to load in front of the bars.
+    bool history_exhausted_left() const { return _history_exhausted_left; }
+    void set_history_exhausted_left(bool exhausted) { _history_exhausted_left = exhausted; }
+    // The free space right of the last bar, in pixels. _set_tv_right_margin_px clamps it and
+    // applies it to the view; restore_tv_right_margin_px takes a saved value as it is.
+    double tv_right_margin_px() const { return _tv_right_margin_px; }
+    void restore_tv_right_margin_px(double px) { _tv_right_margin_px = px; }
+    // A light navigation refresh is running: the full refresh waits for the burst to end.
+    bool tv_nav_light_active() const { return _tv_nav_light_active; }
+    void set_tv_nav_light_active(bool active) { _tv_nav_light_active = active; }
+    // A pan of the view is running (from the press to the release).
+    bool is_scrolling() const { return _is_scrolling; }
+    void begin_scroll() { _is_scrolling = true; }
+    void end_scroll() { _is_scrolling = false; }
+
+    // Items of the two modes and the volume's view box; none until first drawn.
+    plot::BarItem* up_bars() const { return _up_bars; }
+    plot::BarItem* down_bars() const { return _down_bars; }
+    plot::CurveItem* close_line() const { return _close_line; }
+    plot::ViewBox* volume_viewbox() const { return _volume_viewbox; }
+    // The bid line and the tags of the bid and the ask (update_close_price_line).
+    const QPointer<plot::InfiniteLine>& bid_line() const { return _bid_line; }
+    const QPointer<RoundedPriceLabel>& bid_label() const { return _bid_label; }
+    const QPointer<RoundedPriceLabel>& ask_label() const { return _ask_label; }
+    // Tags on the price axis that update_price_labels_position keeps at their prices: entry
+    // tags by entry price, SL/TP and trailing-stop tags by line key at their `target_price`.
+    const OrderedMap<double, QPointer<RoundedPriceLabel>>& pos_axis_labels() const { return _pos_axis_labels; }
+    const OrderedMap<SlTpLineKey, QPointer<RoundedPriceLabel>>& sl_tp_axis_labels() const {
+        return _sl_tp_axis_labels;
+    }
+    const OrderedMap<TrailingGroupKey, QPointer<RoundedPriceLabel>>& tsl_axis_labels() const {
+        return _tsl_axis_labels;
+    }
+    // Pending-order line key to line; none until the first line is drawn. Lines are deleted
+    // when removed.
+    const std::optional<OrderedMap<pending::LineKey, QPointer<plot::InfiniteLine>>>& pending_line_map() const {
+        return _pending_line_map;
+    }
+    // How the order menu and the dialogs run; empty runners take the modal loops (tests and
+    // demos replace them).
+    const PendingOrderUi& pending_order_ui() const { return _pending_order_ui; }
+    void set_order_menu_runner(std::function<QAction*(QMenu& menu)> run) {
+        _pending_order_ui.exec_menu = std::move(run);
+    }
+    void set_order_dialog_runner(std::function<void(QDialog& dialog)> run) {
+        _pending_order_ui.exec_dialog = std::move(run);
+    }
+
+protected:
+    // Stand-ins a test subclass puts in place of the items the chart makes itself.
+    void set_candle_plot(plot::PlotItem* plot) { _candle_plot = plot; }
+    void set_price_axis(PriceAxis* axis) { _price_axis = axis; }
+    void forget_current_theme() { _current_theme = nullptr; }
+    void set_up_bars(plot::BarItem* bars) { _up_bars = bars; }
+    void set_close_line(plot::CurveItem* line) { _close_line = line; }
+    void set_volume_viewbox(plot::ViewBox* box) { _volume_viewbox = box; }
+    void set_bid_line(plot::InfiniteLine* line) { _bid_line = line; }
+    void set_bid_label(RoundedPriceLabel* label) { _bid_label = label; }
+    void set_ask_label(RoundedPriceLabel* label) { _ask_label = label; }
+    void place_pos_axis_label(double price, RoundedPriceLabel* label) {
+        _pos_axis_labels.insert_or_assign(price, label);
+    }
+    void place_sl_tp_axis_label(const SlTpLineKey& key, RoundedPriceLabel* label) {
+        _sl_tp_axis_labels.insert_or_assign(key, label);
+    }
+    void place_tsl_axis_label(const TrailingGroupKey& key, RoundedPriceLabel* label) {
+        _tsl_axis_labels.insert_or_assign(key, label);
+    }
+
 public:
     // Reads the display settings from the host's settings object (fallbacks without one), builds
     // the plot, the grid and the first window of bars and prepares the replay. Fails with the
@@ -230,13 +365,7 @@ public:
     const std::vector<double>& cached_opens() const { return _cached_opens; }
     double cached_max_vol() const { return _cached_max_vol; }
     const std::optional<QString>& last_label() const { return _last_label; }
-    // Redraw requests and remembered states of the refresh.
-    bool _flags_changed = false;
-    bool _fund_challenge_hide_time_axis = false;
     const std::optional<QString>& last_candle_up() const { return _last_candle_up; }
-    std::optional<std::pair<bool, bool>> _last_axis_visibility_state;
-    // ---- time privacy: the (strict, training hides time, hide all) switches applied last ----
-    std::optional<std::tuple<bool, bool, bool>> _fund_challenge_privacy_applied;
     // The replay step's forming candle at the screen's pace: ticks that come faster than a frame
     // (speeds of a timer under one frame) draw it at most once a frame, and the last of them is
     // drawn by one pending single shot at the end of the frame.
@@ -361,18 +490,13 @@ private:
 
 public:
     void set_desk(TradingDesk* desk);
-    long long _data_window_generation = 0;
-    std::optional<QString> asset;
     // The host's settings object, or the chart's own empty one.
     ini::IniFile* settings() const { return _cached_config; }
     IndicatorManager* indicator_manager() const { return _indicator_manager.get(); }
     DrawingManager* drawing_manager() const { return _drawing_manager; }
     plot::GraphicsLayoutWidget* plot_widget() const { return _plot_widget; }
-    plot::PlotItem* candle_plot = nullptr;
     TimeAxis* time_axis() const { return _time_axis; }
-    PriceAxis* price_axis = nullptr;
     FixedGridItem* fixed_grid() const { return _fixed_grid; }
-    const Theme* current_theme = nullptr;  // none before the first apply_chart_theme
     QDoubleSpinBox* lot_size_input() const { return _lot_size_input; }
     void set_lot_size_input(QDoubleSpinBox* input) { _lot_size_input = input; }
     QWidget* btn_auto_trade() const { return _btn_auto_trade; }
@@ -401,20 +525,7 @@ public:
     void set_show_sessions(bool value) { _show_sessions = value; }
 
     // ---- view state ----
-    frame::FramePtr plot_data;  // null: absent
-    long long start_idx = 0;
-    int num_candles;
-    QString chart_mode = QStringLiteral("candlestick");
-    bool just_changed_timeframe = false;
-    bool auto_adjust_y = true;
-    double _last_adjust_time = 0;
-    bool _is_adjusting = false;
-    bool is_scrolled_to_history = false;
-    bool _history_exhausted_left = false;
-    double _tv_right_margin_px;
     QWidget* tv_right_handle() const { return _tv_right_handle; }
-    bool _tv_nav_light_active = false;
-    bool is_scrolling = false;
     const std::optional<QString>& tv_axis_drag_mode() const { return _tv_axis_drag_mode; }
     const std::optional<QPointF>& tv_axis_drag_origin() const { return _tv_axis_drag_origin; }
     const std::optional<int>& tv_axis_drag_num() const { return _tv_axis_drag_num; }
@@ -579,17 +690,13 @@ public:
     QWidget* sl_tp_hover_card() const { return _sl_tp_hover_card; }
     const std::optional<QString>& last_sl_tp_hover_html() const { return _last_sl_tp_hover_html; }
     // Items of the two modes and of the forming candle; none until first drawn.
-    plot::BarItem* up_bars = nullptr;
-    plot::BarItem* down_bars = nullptr;
     plot::CurveItem* up_wick_plot() const { return _up_wick_plot; }
     plot::CurveItem* down_wick_plot() const { return _down_wick_plot; }
-    plot::CurveItem* close_line = nullptr;
     QGraphicsItem* live_candle_wick() const { return _live_candle_wick; }
     QGraphicsItem* live_candle_body() const { return _live_candle_body; }
     QGraphicsItem* live_candle_doji() const { return _live_candle_doji; }
     plot::BarItem* volume_up_bars() const { return _volume_up_bars; }
     plot::BarItem* volume_down_bars() const { return _volume_down_bars; }
-    plot::ViewBox* volume_viewbox = nullptr;
 
     // ---- crosshair, motion hub, follower crosshair, measuring tool and session boxes ----
     // Places the crosshair at a scene point inside the candle view (hides it outside, unless a
@@ -673,15 +780,7 @@ public:
     // places the tags. Nothing changes while either price is unknown. Graphics errors reach
     // the caller.
     virtual void update_close_price_line();
-    QPointer<plot::InfiniteLine> bid_line;
     const QPointer<plot::InfiniteLine>& ask_line() const { return _ask_line; }
-    QPointer<RoundedPriceLabel> bid_label;
-    QPointer<RoundedPriceLabel> ask_label;
-    // Tags on the price axis that update_price_labels_position keeps at their prices: entry
-    // tags by entry price, SL/TP and trailing-stop tags by line key at their `target_price`.
-    OrderedMap<double, QPointer<RoundedPriceLabel>> _pos_axis_labels;
-    OrderedMap<SlTpLineKey, QPointer<RoundedPriceLabel>> _sl_tp_axis_labels;
-    OrderedMap<TrailingGroupKey, QPointer<RoundedPriceLabel>> _tsl_axis_labels;
     // The replay slow-down while a line is held, the close of an entry line's position, the
     // profit-or-loss rule and the hover card (see the SL/TP lines block).
     virtual void _begin_sl_tp_drag_slowdown();
@@ -852,14 +951,10 @@ public:
     // with "'type'".
     void draw_single_pending_line(const PendingOrder& order);
     void remove_pending_line(const PendingOrder& order);
-    // Line key to line; none until the first line is drawn. Lines are deleted when removed.
-    std::optional<OrderedMap<pending::LineKey, QPointer<plot::InfiniteLine>>> pending_line_map;
     // The dialogs at a clicked price (shown at the symbol's tick size).
     void show_order_dialog(const QString& order_type, double price);
     void show_stop_limit_dialog(const QString& order_type, double price);
     void show_oco_dialog(double price);
-    // How the order menu and the dialogs run (tests replace the modal loops).
-    PendingOrderUi pending_order_ui;
     // The symbol's smallest price step (0.01 without a symbol).
     double price_tick_size() const;
     // ==== end of pending orders ====
@@ -973,6 +1068,44 @@ private:
     bool _show_close_line = true;
     bool _show_volume = true;
     bool _show_trade_history = true;
+
+    // ---- the view's state ----
+    // Redraw requests and remembered states of the refresh.
+    bool _flags_changed = false;
+    bool _fund_challenge_hide_time_axis = false;
+    std::optional<std::pair<bool, bool>> _last_axis_visibility_state;
+    // ---- time privacy: the (strict, training hides time, hide all) switches applied last ----
+    std::optional<std::tuple<bool, bool, bool>> _fund_challenge_privacy_applied;
+    long long _data_window_generation = 0;
+    std::optional<QString> _asset;
+    plot::PlotItem* _candle_plot = nullptr;
+    PriceAxis* _price_axis = nullptr;
+    const Theme* _current_theme = nullptr;  // none before the first apply_chart_theme
+    frame::FramePtr _plot_data;  // null: absent
+    long long _start_idx = 0;
+    int _num_candles = chart_constants::DEFAULT_NUM_CANDLES;
+    QString _chart_mode = QStringLiteral("candlestick");
+    bool _just_changed_timeframe = false;
+    bool _auto_adjust_y = true;
+    double _last_adjust_time = 0;
+    bool _is_adjusting = false;
+    bool _is_scrolled_to_history = false;
+    bool _history_exhausted_left = false;
+    double _tv_right_margin_px = chart_constants::RIGHT_MARGIN_PX;
+    bool _tv_nav_light_active = false;
+    bool _is_scrolling = false;
+    plot::BarItem* _up_bars = nullptr;
+    plot::BarItem* _down_bars = nullptr;
+    plot::CurveItem* _close_line = nullptr;
+    plot::ViewBox* _volume_viewbox = nullptr;
+    QPointer<plot::InfiniteLine> _bid_line;
+    QPointer<RoundedPriceLabel> _bid_label;
+    QPointer<RoundedPriceLabel> _ask_label;
+    OrderedMap<double, QPointer<RoundedPriceLabel>> _pos_axis_labels;
+    OrderedMap<SlTpLineKey, QPointer<RoundedPriceLabel>> _sl_tp_axis_labels;
+    OrderedMap<TrailingGroupKey, QPointer<RoundedPriceLabel>> _tsl_axis_labels;
+    std::optional<OrderedMap<pending::LineKey, QPointer<plot::InfiniteLine>>> _pending_line_map;
+    PendingOrderUi _pending_order_ui;
     bool _show_color_filter = true;
     bool _show_ask_line = true;
     bool _hide_labels_axes = false;

@@ -66,7 +66,7 @@ EntryDragLine::EntryDragLine(Side side, int pos_idx, ChartWidget* chart_widget, 
       base_color(side.color),
       default_pen(plot::makePen(side.color, 1, Qt::DashLine)),
       tag_pixel_spacing(cc::ENTRY_TAG_SPACING_PX) {
-    detail::attach_entry_hint_tags(*this, chart->candle_plot->getViewBox(), is_buy.value_or(false));
+    detail::attach_entry_hint_tags(*this, chart->candle_plot()->getViewBox(), is_buy.value_or(false));
 }
 
 EntryDragLine::~EntryDragLine() {
@@ -78,7 +78,7 @@ EntryDragLine::~EntryDragLine() {
 void EntryDragLine::_update_tag_pixel_offset() {
     if (!label_group || !label_group->isVisible()) return;
     ++detail::chart_counters().entry_tag_placements;
-    detail::place_hint_tags(chart->candle_plot->getViewBox(), {label_group, sl_tag, tp_tag}, tag_pixel_spacing);
+    detail::place_hint_tags(chart->candle_plot()->getViewBox(), {label_group, sl_tag, tp_tag}, tag_pixel_spacing);
 }
 
 void EntryDragLine::hoverEnterEvent(QGraphicsSceneHoverEvent* ev) {
@@ -94,7 +94,7 @@ void EntryDragLine::hoverEnterEvent(QGraphicsSceneHoverEvent* ev) {
     const bool has_tp = pos.take_profit.has_value();
     if (!(has_sl && has_tp)) {
         ++detail::chart_counters().entry_tag_placements;
-        detail::show_hint_tags(chart->candle_plot->getViewBox(), {label_group, sl_tag, tp_tag}, ev->scenePos(),
+        detail::show_hint_tags(chart->candle_plot()->getViewBox(), {label_group, sl_tag, tp_tag}, ev->scenePos(),
                                value(), !has_sl, !has_tp, tag_pixel_spacing);
     }
     InfiniteLine::hoverEnterEvent(ev);
@@ -194,12 +194,12 @@ std::optional<double> EntryDragLine::_safe_stop_price(const PositionRecord& pos,
 void EntryDragLine::_create_temp_line(QGraphicsSceneMouseEvent* ev) {
     const PositionRecord* pos = _drag_position();
     if (!pos) return;
-    const double price = chart->candle_plot->getViewBox()->mapSceneToView(ev->scenePos()).y();
+    const double price = chart->candle_plot()->getViewBox()->mapSceneToView(ev->scenePos()).y();
     const DragPoint point = _drag_point(*pos, price);
 
     auto* line = new plot::InfiniteLine(price, 0, temp_line_pen(point.color), std::nullopt, false);
     line->setZValue(cc::TEMP_LINE_Z);
-    chart->candle_plot->addItem(line);
+    chart->candle_plot()->addItem(line);
     temp_line = line;
 
     temp_axis_label = detail::make_axis_tag(chart, QString(), point.color, cc::TEMP_TAG_Z);
@@ -208,7 +208,7 @@ void EntryDragLine::_create_temp_line(QGraphicsSceneMouseEvent* ev) {
 void EntryDragLine::_update_temp_line(QGraphicsSceneMouseEvent* ev) {
     const PositionRecord* pos = _drag_position();
     if (!pos) return;
-    double price = chart->candle_plot->getViewBox()->mapSceneToView(ev->scenePos()).y();
+    double price = chart->candle_plot()->getViewBox()->mapSceneToView(ev->scenePos()).y();
     const DragPoint point = _drag_point(*pos, price);
     std::optional<QString> warning;
     if (const auto safe = _safe_stop_price(*pos, point.kind, chart->_pl_at_price(*pos, price))) {
@@ -253,7 +253,7 @@ void EntryDragLine::_update_temp_line(QGraphicsSceneMouseEvent* ev) {
 void EntryDragLine::_finalize_sl_tp(QGraphicsSceneMouseEvent* ev) {
     // A position closed during the drag takes no level, and no other position takes it either.
     if (const PositionRecord* pos = _drag_position()) {
-        double final_price = round_to_places(chart->candle_plot->getViewBox()->mapSceneToView(ev->scenePos()).y(),
+        double final_price = round_to_places(chart->candle_plot()->getViewBox()->mapSceneToView(ev->scenePos()).y(),
                                              chart->trading_system()->price_decimals);
         const DragPoint point = _drag_point(*pos, final_price);
         if (const auto safe = _safe_stop_price(*pos, point.kind, chart->_pl_at_price(*pos, final_price)))
@@ -271,12 +271,12 @@ void EntryDragLine::_finalize_sl_tp(QGraphicsSceneMouseEvent* ev) {
 }
 
 void EntryDragLine::_place_temp_tag(double price) {
-    plot::ViewBox* box = chart->candle_plot->getViewBox();
+    plot::ViewBox* box = chart->candle_plot()->getViewBox();
     const plot::ViewRange range = box->viewRange();
     if (range.y.min == range.y.max) return;
-    if (chart->price_axis) {
+    if (chart->price_axis()) {
         temp_axis_label->setPos(cc::AXIS_TAG_X_PX, detail::axis_tag_y(price, range.y.min, range.y.max,
-                                                                     chart->price_axis->boundingRect().height()));
+                                                                     chart->price_axis()->boundingRect().height()));
         return;
     }
     // Without a price axis the tag stands in the plot, its right edge on the view's right edge.

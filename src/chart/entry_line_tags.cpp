@@ -12,10 +12,10 @@ namespace cc = chart_constants;
 RoundedPriceLabel* make_axis_tag(ChartWidget* chart, const QString& text, const plot::ColorSpec& bg, double z) {
     auto* tag = new RoundedPriceLabel(text, cc::TAG_TEXT_COLOR, bg, cc::TAG_RADIUS, {0, 0.5});
     tag->setFont(tag_font(cc::TAG_POINT_SIZE));
-    if (chart->price_axis)
-        tag->setParentItem(chart->price_axis);
+    if (chart->price_axis())
+        tag->setParentItem(chart->price_axis());
     else
-        chart->candle_plot->addItem(tag);
+        chart->candle_plot()->addItem(tag);
     tag->setZValue(z);
     return tag;
 }

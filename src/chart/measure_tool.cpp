@@ -100,9 +100,9 @@ void ChartWidget::add_measure_point(double x, double y) {
 }
 
 void ChartWidget::update_measurement() {
-    if (_measure_points.size() != 2 || !plot_data || plot_data->is_empty()) return;
+    if (_measure_points.size() != 2 || !_plot_data || _plot_data->is_empty()) return;
     const QPointF a = _measure_points[0], b = _measure_points[1];
-    const std::optional<double> minutes = span_minutes(plot_data, a.x(), b.x());
+    const std::optional<double> minutes = span_minutes(_plot_data, a.x(), b.x());
     if (!minutes) return;
     const QString text = measure::measurement_text(*minutes, a.y(), b.y());
     if (_measure_bg) {
@@ -126,7 +126,7 @@ void ChartWidget::update_measurement_live(double x1, double y1, double x2, doubl
     _measure_line->setData({x1, x2}, {y1, y2});
     _measure_line->show();
     // Without bars there is no time to measure: the box and the line show the span, no text.
-    const std::optional<double> minutes = span_minutes(plot_data, x1, x2);
+    const std::optional<double> minutes = span_minutes(_plot_data, x1, x2);
     if (!minutes) {
         _measure_label->hide();
         return;

@@ -63,7 +63,7 @@ PendingEntryLine::PendingEntryLine(ChartWidget* chart_widget, double entry_price
         ui_text(QStringLiteral("ENTRY ") + detail::fixed_price_text(entry_price, cc::PENDING_ENTRY_LABEL_DECIMALS)));
     entry_label->_bg_color = base_color;
 
-    detail::attach_entry_hint_tags(*this, chart->candle_plot->getViewBox(), is_buy);
+    detail::attach_entry_hint_tags(*this, chart->candle_plot()->getViewBox(), is_buy);
 }
 
 PendingEntryLine::~PendingEntryLine() {
@@ -86,16 +86,16 @@ RoundedPriceLabel* PendingEntryLine::_create_price_label(double price, bool is_s
 
 void PendingEntryLine::_update_price_label_position(RoundedPriceLabel* tag, double price) {
     // The position is in the price axis' pixels: a tag on a chart without one stays put.
-    if (!tag || !chart->price_axis) return;
-    const plot::Range y = chart->candle_plot->getViewBox()->viewRange().y;
+    if (!tag || !chart->price_axis()) return;
+    const plot::Range y = chart->candle_plot()->getViewBox()->viewRange().y;
     if (y.max == y.min) return;
-    const double height = chart->price_axis->boundingRect().height();
+    const double height = chart->price_axis()->boundingRect().height();
     tag->setPos(cc::AXIS_TAG_X_PX, detail::axis_tag_y(price, y.min, y.max, height));
     tag->target_price = price;
 }
 
 void PendingEntryLine::_update_tag_pixel_offset() {
-    detail::place_hint_tags(chart->candle_plot->getViewBox(), {label_group, sl_tag, tp_tag}, tag_pixel_spacing);
+    detail::place_hint_tags(chart->candle_plot()->getViewBox(), {label_group, sl_tag, tp_tag}, tag_pixel_spacing);
 }
 
 void PendingEntryLine::update_view() {
@@ -137,7 +137,7 @@ void PendingEntryLine::hoverEnterEvent(QGraphicsSceneHoverEvent* ev) {
     if (sl_has_been_set && tp_has_been_set) {
         setCursor(QCursor(Qt::ForbiddenCursor));
     } else {
-        detail::show_hint_tags(chart->candle_plot->getViewBox(), {label_group, sl_tag, tp_tag}, ev->scenePos(),
+        detail::show_hint_tags(chart->candle_plot()->getViewBox(), {label_group, sl_tag, tp_tag}, ev->scenePos(),
                                value(), !sl_has_been_set, !tp_has_been_set, tag_pixel_spacing);
     }
     InfiniteLine::hoverEnterEvent(ev);
@@ -151,7 +151,7 @@ void PendingEntryLine::hoverLeaveEvent(QGraphicsSceneHoverEvent* ev) {
 }
 
 double PendingEntryLine::_pointer_price(QGraphicsSceneMouseEvent* ev) const {
-    return chart->candle_plot->getViewBox()->mapSceneToView(ev->scenePos()).y();
+    return chart->candle_plot()->getViewBox()->mapSceneToView(ev->scenePos()).y();
 }
 
 // A price at the entry is on the take-profit side for both directions.
@@ -226,7 +226,7 @@ void PendingEntryLine::_create_temp_line(QGraphicsSceneMouseEvent* ev) {
                                                           cc::PENDING_LINE_HOVER_WIDTH),
                                             true);
         line->setZValue(cc::TEMP_LINE_Z);
-        chart->candle_plot->addItem(line);
+        chart->candle_plot()->addItem(line);
         connect(line, &plot::InfiniteLine::sigDragged, this,
                 stop ? &PendingEntryLine::_on_sl_dragged : &PendingEntryLine::_on_tp_dragged);
         slot = line;

@@ -128,9 +128,10 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
             double reference = price;
             if (chart->last_close_price()) {
                 reference = *chart->last_close_price();
-            } else if (chart->plot_data && chart->plot_data->height() > 0 && chart->plot_data->has_column("close")) {
+            } else if (chart->plot_data() && chart->plot_data()->height() > 0 &&
+                       chart->plot_data()->has_column("close")) {
                 if (std::optional<double> close =
-                        detail::bar_value(*chart->plot_data, "close", chart->plot_data->height() - 1))
+                        detail::bar_value(*chart->plot_data(), "close", chart->plot_data()->height() - 1))
                     reference = *close;
             }
             const QStringList types = pending::oco_types(price, reference);
@@ -236,8 +237,8 @@ namespace {
 void run_dialog(ChartWidget* chart, PendingOrderDialog::Kind kind, const QString& order_type, double price) {
     // Heap-made and guarded: the chart may go away while the nested loop runs.
     QPointer<PendingOrderDialog> dialog = new PendingOrderDialog(chart, kind, order_type, price);
-    if (chart->pending_order_ui.exec_dialog)
-        chart->pending_order_ui.exec_dialog(*dialog);
+    if (chart->pending_order_ui().exec_dialog)
+        chart->pending_order_ui().exec_dialog(*dialog);
     else
         dialog->exec();
     delete dialog.data();
@@ -270,7 +271,7 @@ void ChartWidget::show_order_menu(double, double y) {
     QMenu menu(this);
     for (const pending::MenuEntry& entry : pending::menu_entries(y, *current_price))
         menu.addAction(entry.text)->setData(entry.type);
-    QAction* chosen = pending_order_ui.exec_menu ? pending_order_ui.exec_menu(menu) : menu.exec(QCursor::pos());
+    QAction* chosen = _pending_order_ui.exec_menu ? _pending_order_ui.exec_menu(menu) : menu.exec(QCursor::pos());
     if (!chosen) return;
     const QString type = chosen->data().toString();
     if (type == OCO_ENTRY)

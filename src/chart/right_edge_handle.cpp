@@ -57,7 +57,7 @@ void TVRightEdgeHandle::mousePressEvent(QMouseEvent* event) {
         return;
     }
     _press_x = event->globalPosition().x();
-    _start_margin = chart->_tv_right_margin_px;
+    _start_margin = chart->tv_right_margin_px();
     _moved = false;
     event->accept();
 }

@@ -78,7 +78,7 @@ void TimeAxis::sync_plot_window(const frame::FramePtr& plot_data, bool repaint) 
 }
 
 const std::vector<std::optional<DateTime>>& TimeAxis::_active_datetimes() {
-    if (owner && owner->plot_data != _tv_datetime_source) sync_plot_window(owner->plot_data);
+    if (owner && owner->plot_data() != _tv_datetime_source) sync_plot_window(owner->plot_data());
     return datetimes;
 }
 
@@ -132,7 +132,7 @@ void TimeAxis::mouseDragEvent(plot::MouseDragEvent* ev) {
     }
     ChartWidget& chart = *owner;
     if (ev->isStart()) {
-        _drag_start_num = chart.num_candles;
+        _drag_start_num = chart.num_candles();
         _drag_endpoint = chart.is_backtest_running() ? chart._tv_current_end_global() : chart._tv_visible_end_global();
     }
     const QPointF offset = ev->pos() - ev->buttonDownPos();
@@ -140,7 +140,7 @@ void TimeAxis::mouseDragEvent(plot::MouseDragEvent* ev) {
     const double factor = std::abs(dx) >= std::abs(dy) ? std::exp(-dx / cc::TIME_DRAG_PX_PER_E)
                                                        : std::exp(-dy / cc::TIME_DRAG_VERTICAL_PX_PER_E);
     const int base = std::max(cc::MIN_NUM_CANDLES,
-                              _drag_start_num && *_drag_start_num != 0 ? *_drag_start_num : chart.num_candles);
+                              _drag_start_num && *_drag_start_num != 0 ? *_drag_start_num : chart.num_candles());
     const double scaled = std::min(std::nearbyint(base * factor), double(cc::MAX_NUM_CANDLES));
     const int count = std::max(cc::MIN_NUM_CANDLES, static_cast<int>(scaled));
     const std::optional<long long> endpoint =

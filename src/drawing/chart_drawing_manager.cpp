@@ -134,7 +134,7 @@ const std::vector<std::pair<QString, std::optional<int>>>& points_required() {
 
 // ---- the chart's own view ----
 
-frame::FramePtr ChartWidgetDrawingChart::plot_data() const { return _chart ? _chart->plot_data : nullptr; }
+frame::FramePtr ChartWidgetDrawingChart::plot_data() const { return _chart ? _chart->plot_data() : nullptr; }
 
 bool ChartWidgetDrawingChart::has_main_window() const { return _chart && _chart->backtest_app(); }
 

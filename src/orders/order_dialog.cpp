@@ -164,10 +164,10 @@ OrderDialog::~OrderDialog() { cleanup_pending(); }
 
 void OrderDialog::draw_pending_entry() {
     ChartWidget* chart = host.entry_chart();
-    if (!chart || !chart->candle_plot) return;
+    if (!chart || !chart->candle_plot()) return;
     try {
         auto* line = new PendingEntryLine(chart, price, s.order_type);
-        chart->candle_plot->addItem(line);
+        chart->candle_plot()->addItem(line);
         line->setZValue(PENDING_ENTRY_Z);
         pending_entry = line;
         chart->set_pending_entry_line(line);

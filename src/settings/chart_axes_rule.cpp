@@ -16,15 +16,15 @@ void apply_axis_case(ChartWidget& chart, AxisCase axis_case, bool record_state) 
     const bool price_shown = axis_case != AxisCase::EverythingHidden;
     const bool time_shown = axis_case == AxisCase::EverythingShown;
     if (chart.last_candle_label()) chart.last_candle_label()->setVisible(price_shown);
-    if (chart.candle_plot) {
-        chart.candle_plot->showAxis(QStringLiteral("right"), price_shown);
-        chart.candle_plot->showAxis(QStringLiteral("bottom"), time_shown);
+    if (chart.candle_plot()) {
+        chart.candle_plot()->showAxis(QStringLiteral("right"), price_shown);
+        chart.candle_plot()->showAxis(QStringLiteral("bottom"), time_shown);
     }
     if (chart.fixed_grid()) {
         chart.fixed_grid()->margin_right = price_shown ? PRICE_AXIS_MARGIN_PX : 0;
         chart.fixed_grid()->margin_bottom = time_shown ? TIME_AXIS_MARGIN_PX : 0;
     }
-    if (record_state) chart._last_axis_visibility_state = std::pair<bool, bool>{price_shown, time_shown};
+    if (record_state) chart.record_axis_visibility(std::pair<bool, bool>{price_shown, time_shown});
     if (chart.fixed_grid()) chart.fixed_grid()->update_pixmap();
 }
 

@@ -14,7 +14,7 @@ enum class AxisCase { EverythingHidden, PriceAxisOnly, EverythingShown };
 AxisCase axis_case(bool hide_flag, bool level_training);
 
 // Sets the label (when the chart has one), the two axes and the grid margins of `axis_case`, then
-// redraws the grid pixmap; with `record_state` also the chart's `_last_axis_visibility_state`.
+// redraws the grid pixmap; with `record_state` the chart also records the axes' shown state.
 void apply_axis_case(ChartWidget& chart, AxisCase axis_case, bool record_state);
 
 // Grid margins in pixels left free for the price axis (right) and the time axis (bottom).

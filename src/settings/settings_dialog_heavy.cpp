@@ -66,13 +66,13 @@ void SettingsDialog::apply_heavy_settings(const SettingsValues& settings, bool t
             chart->set_hide_labels_axes(hide_labels_axes);
             chart->set_show_sessions(show_sessions);
             apply_axis_case(*chart, axes, false);
-            chart->_flags_changed = true;
-            if (chart->current_theme) chart->apply_chart_theme(*chart->current_theme);
+            chart->mark_flags_changed();
+            if (chart->current_theme()) chart->apply_chart_theme(*chart->current_theme());
             QTimer::singleShot(CHART_REDRAW_DELAY_MS, chart, [chart = QPointer<ChartWidget>(chart)] {
                 if (chart) chart->update_plot(false);
             });
         }
-        for (ChartWidget* chart : charts) chart->_fund_challenge_privacy_applied.reset();
+        for (ChartWidget* chart : charts) chart->forget_fund_challenge_privacy();
         run_privacy_pass(*app);
         if (theme_changed) {
             const QString theme = settings.text(QStringLiteral("theme"));
@@ -138,7 +138,7 @@ void SettingsDialog::update_charts_axes(bool hide_axes) {
     for (ChartWidget* chart : charts) {
         try {
             chart->set_hide_labels_axes(hide_axes);
-            chart->_fund_challenge_privacy_applied.reset();
+            chart->forget_fund_challenge_privacy();
         } catch (...) {
             log_caught_failure("hide axes (a chart's flag)");
         }
@@ -164,7 +164,7 @@ void SettingsDialog::update_charts_axes(bool hide_axes) {
     for (ChartWidget* chart : charts) {
         try {
             apply_axis_case(*chart, rule, true);
-            if (chart->candle_plot) chart->candle_plot->update();
+            if (chart->candle_plot()) chart->candle_plot()->update();
         } catch (...) {
             log_caught_failure("hide axes (a chart)");
         }

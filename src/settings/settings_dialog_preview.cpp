@@ -38,7 +38,7 @@ void show_on_chart(ChartWidget& chart, const ChartDisplay& display, bool level_t
     chart.set_candle_up(display.candle_up);
     chart.set_candle_down(display.candle_down);
     apply_axis_case(chart, axis_case(display.hide_labels_axes, level_training), false);
-    if (chart.current_theme) chart.apply_chart_theme(*chart.current_theme);
+    if (chart.current_theme()) chart.apply_chart_theme(*chart.current_theme());
     chart.update_plot(true);
 }
 
@@ -218,7 +218,7 @@ void SettingsDialog::_apply_config_to_app_and_charts(ini::IniFile& config) {
         show_on_chart(*chart, shown, level_training);
     }
     try {
-        for (ChartWidget* chart : charts) chart->_fund_challenge_privacy_applied.reset();
+        for (ChartWidget* chart : charts) chart->forget_fund_challenge_privacy();
         app->_apply_fund_challenge_time_privacy(app->_fund_challenge_strict_active());
     } catch (...) {
         log_caught_failure("settings preview (sessions privacy pass)");

@@ -95,9 +95,9 @@ TEST_F(RefreshTest, FastRecutGivesUpWhereItDoesNotApply) {
 
     // Windowed data: bars cut from another window generation do not count.
     w.processor()->mark_windowed(true);
-    chart->_data_window_generation = -1;
+    chart->mark_data_window_stale();
     EXPECT_FALSE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
-    chart->_data_window_generation = w.processor()->window_generation();
+    chart->set_data_window_generation(w.processor()->window_generation());
     EXPECT_TRUE(w._fast_resample_existing_chart_to_time(chart.get(), "M5", anchor));
     w.processor()->mark_windowed(false);
 
@@ -270,7 +270,7 @@ TEST_F(RefreshTest, ReuseReplacesTheBarsOfTheSameChartInTheSameWindow) {
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(sub)->windowTitle(), QString::fromUtf8("Biểu đồ XAUUSD M5 (1)"));
     const frame::Column& times = chart->bars()->column("datetime");
     EXPECT_EQ(times.as_double(times.size() - 1), double(micros_to_unit(at(2024, 3, 5, 9, 5).micros(), times.type().unit)));
-    EXPECT_EQ(chart->start_idx, snap_start_index(*chart->backtest_idx(), chart->num_candles));
+    EXPECT_EQ(chart->start_idx(), snap_start_index(*chart->backtest_idx(), chart->num_candles()));
 
     // A second refresh on the same tick frame converts no tick arrays.
     const int64_t builds = w.processor()->tick_array_build_count();
@@ -359,13 +359,13 @@ TEST_F(RefreshTest, ManualScaleChartsThatJumpScaleAutomatically) {
     w.add_new_chart();
     w.add_new_chart();
     flush();
-    for (ChartWidget* c : w.chart_list()) c->auto_adjust_y = false;
+    for (ChartWidget* c : w.chart_list()) c->set_auto_adjust_y(false);
     w.chart_list()[1]->edit_cursor().current_time = at(2024, 3, 5, 3);
-    w.chart_list()[2]->auto_adjust_y = true;
+    w.chart_list()[2]->set_auto_adjust_y(true);
     w._enable_auto_y_before_date_jump(at(2024, 3, 5, 3));
-    EXPECT_TRUE(w.chart_list()[0]->auto_adjust_y);
-    EXPECT_FALSE(w.chart_list()[1]->auto_adjust_y);
-    EXPECT_TRUE(w.chart_list()[2]->auto_adjust_y);
+    EXPECT_TRUE(w.chart_list()[0]->auto_adjust_y());
+    EXPECT_FALSE(w.chart_list()[1]->auto_adjust_y());
+    EXPECT_TRUE(w.chart_list()[2]->auto_adjust_y());
 }
 
 // ---- snap, sync and the saved look ----
@@ -388,21 +388,21 @@ TEST_F(RefreshTest, SnapFindsTheAnchorBarOnlyWhenNoneIsSetAndEndsTheWindowThere)
     for (const Row& row : rows) {
         chart->set_replay_bar(std::nullopt);
         chart->edit_cursor().current_time = row.time;
-        chart->num_candles = 200;
-        chart->is_scrolled_to_history = true;
+        chart->set_num_candles(200);
+        chart->set_scrolled_to_history(true);
         w._snap_chart_to_replay_anchor(chart, true);
         EXPECT_EQ(chart->backtest_idx(), row.expected);
-        EXPECT_EQ(chart->start_idx, std::max(0LL, row.expected + 1 - 200));
-        EXPECT_FALSE(chart->is_scrolled_to_history);
-        EXPECT_TRUE(chart->plot_data && chart->plot_data->height() > 0);
+        EXPECT_EQ(chart->start_idx(), std::max(0LL, row.expected + 1 - 200));
+        EXPECT_FALSE(chart->is_scrolled_to_history());
+        EXPECT_TRUE(chart->plot_data() && chart->plot_data()->height() > 0);
     }
     // A set index is kept whatever the time; 5 candles count as 10.
     chart->set_replay_bar(900);
     chart->edit_cursor().current_time = at(2024, 3, 1);
-    chart->num_candles = 5;
+    chart->set_num_candles(5);
     w._snap_chart_to_replay_anchor(chart, false);
     EXPECT_EQ(chart->backtest_idx(), 900);
-    EXPECT_EQ(chart->start_idx, 891);
+    EXPECT_EQ(chart->start_idx(), 891);
 }
 
 TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
@@ -416,7 +416,7 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
     flush();
     ChartWidget* master = w.chart_list()[0];
     master->edit_cursor().current_time = at(2024, 3, 5, 10, 0, 45);
-    w.chart_list()[1]->num_candles = 101;
+    w.chart_list()[1]->set_num_candles(101);
     w.sync_all_charts_to_current_time();
     for (ChartWidget* follower : {w.chart_list()[1], w.chart_list()[2]}) {
         EXPECT_EQ(follower->current_time(), at(2024, 3, 5, 10, 0, 45));
@@ -427,7 +427,7 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
         EXPECT_EQ(*follower->backtest_idx(), times.size() - 1);
     }
     // The visible window is redrawn around the current bar, ending at it.
-    const frame::FramePtr& shown = w.chart_list()[1]->plot_data;
+    const frame::FramePtr& shown = w.chart_list()[1]->plot_data();
     ASSERT_TRUE(shown && shown->height() > 0);
     const frame::Column& bar_times = w.chart_list()[1]->bars()->column("datetime");
     EXPECT_EQ(shown->column("datetime").as_double(shown->height() - 1),
@@ -517,9 +517,9 @@ TEST_F(RefreshTest, CaptureAndRestoreCarryTheLookOverToAFreshChart) {
     look->fail_reads = true;
     EXPECT_EQ(json::write(w._capture_chart_visual_state(chart)), json::write(bare));
     look->fail_reads = false;
-    chart->chart_mode = "line";
-    chart->num_candles = 150;
-    chart->auto_adjust_y = false;
+    chart->restore_chart_mode("line");
+    chart->set_num_candles(150);
+    chart->set_auto_adjust_y(false);
     json::Document state = w._capture_chart_visual_state(chart);
     EXPECT_EQ(json::write(state),
               R"({"indicators":[{"name":"EMA"}],"objects":[],"chart_mode":"line","num_candles":150,"auto_adjust_y":false})");
@@ -527,34 +527,34 @@ TEST_F(RefreshTest, CaptureAndRestoreCarryTheLookOverToAFreshChart) {
     w.add_new_chart();
     flush();
     ChartWidget* fresh = w.chart_list()[1];
-    fresh->is_scrolled_to_history = true;
+    fresh->set_scrolled_to_history(true);
     w._restore_chart_visual_state(fresh, &state, 2.0);
-    EXPECT_EQ(fresh->chart_mode, "line");
-    EXPECT_EQ(fresh->num_candles, 150);
-    EXPECT_TRUE(fresh->auto_adjust_y);
+    EXPECT_EQ(fresh->chart_mode(), "line");
+    EXPECT_EQ(fresh->num_candles(), 150);
+    EXPECT_TRUE(fresh->auto_adjust_y());
     EXPECT_EQ(fresh->property("_restore_desired_auto_y"), QVariant(false));
-    EXPECT_FALSE(fresh->is_scrolled_to_history);
-    EXPECT_EQ(fresh->start_idx, fresh->_tv_max_start_idx());
+    EXPECT_FALSE(fresh->is_scrolled_to_history());
+    EXPECT_EQ(fresh->start_idx(), fresh->_tv_max_start_idx());
     // An empty drawing list leaves the drawings alone.
     EXPECT_EQ(look->calls, (std::vector<std::string>{R"(indicators:[{"name":"EMA"}])"}));
 
     json::Document drawings = json::parse(R"({"objects":[{"type":"line"}],"right_margin_px":"wide"})");
-    fresh->_tv_right_margin_px = 70.0;
+    fresh->restore_tv_right_margin_px(70.0);
     w._restore_chart_visual_state(fresh, &drawings, 2.0);
     EXPECT_EQ(look->calls.back(), R"(objects:[{"type":"line"}]@2)");
-    EXPECT_EQ(fresh->_tv_right_margin_px, 70.0);
-    EXPECT_EQ(fresh->num_candles, 200);
+    EXPECT_EQ(fresh->tv_right_margin_px(), 70.0);
+    EXPECT_EQ(fresh->num_candles(), 200);
 
     // Nothing for no or an empty state; a state that is not a record fails after the candle count.
     json::Document empty = json::parse("{}");
-    fresh->num_candles = 77;
+    fresh->set_num_candles(77);
     w._restore_chart_visual_state(fresh, &empty);
     w._restore_chart_visual_state(fresh, nullptr);
-    EXPECT_EQ(fresh->num_candles, 77);
+    EXPECT_EQ(fresh->num_candles(), 77);
     json::Document list = json::parse("[1]");
     EXPECT_EQ(error_of([&] { w._restore_chart_visual_state(fresh, &list); }),
               QString::fromUtf8("Trạng thái biểu đồ không phải bản ghi"));
-    EXPECT_EQ(fresh->num_candles, 200);
+    EXPECT_EQ(fresh->num_candles(), 200);
 }
 
 TEST_F(RefreshTest, TheWindowsLookManagersCarryIndicatorsAndDrawingsToAFreshChart) {
@@ -568,7 +568,7 @@ TEST_F(RefreshTest, TheWindowsLookManagersCarryIndicatorsAndDrawingsToAFreshChar
     ASSERT_NE(indicators, nullptr);
     ASSERT_NE(drawings, nullptr);
     ASSERT_TRUE(indicators->add_indicator({{"name", "EMA"}, {"params", QVariantMap{{"period", 21}}}}));
-    const double x = double(chart->plot_data->height()) / 2.0;
+    const double x = double(chart->plot_data()->height()) / 2.0;
     drawings->add_object("line", {QVariant(QPointF(x, 2050.0)), QVariant(QPointF(x + 5.0, 2060.0))});
     ASSERT_EQ(drawings->objects.size(), 1u);
 

@@ -242,8 +242,8 @@ TEST_F(ChartCreationTest, AChartAddedToAReplayUnderWayShowsTheMastersQuote) {
         EXPECT_EQ(added->last_close_price(), master->last_close_price()) << timeframe;
         EXPECT_EQ(added->current_ask_price(), master->current_ask_price()) << timeframe;
         flush();
-        ASSERT_TRUE(added->bid_line) << timeframe;
-        EXPECT_DOUBLE_EQ(added->bid_line->value(), *master->last_close_price()) << timeframe;
+        ASSERT_TRUE(added->bid_line()) << timeframe;
+        EXPECT_DOUBLE_EQ(added->bid_line()->value(), *master->last_close_price()) << timeframe;
     }
 }
 
@@ -280,9 +280,9 @@ TEST_F(ChartCreationTest, DeferredFirstDrawThemesTheChartAndSkipsAChartClosedBef
     w.settings()->set("Settings", "theme", "No Such Theme");
     w.add_new_chart();
     ChartWidget* chart = w.chart_list()[0];
-    EXPECT_EQ(chart->current_theme, nullptr);
+    EXPECT_EQ(chart->current_theme(), nullptr);
     flush();
-    EXPECT_EQ(chart->current_theme, &theme_by_name("Mint Minimal"));
+    EXPECT_EQ(chart->current_theme(), &theme_by_name("Mint Minimal"));
 
     w.settings()->set("Settings", "theme", "Midnight");
     w.add_new_chart();
@@ -450,10 +450,10 @@ TEST_F(ChartCreationTest, ChartTypeSwitchesOnlyTheCurrentWindowsChart) {
     w.add_new_chart();
     w.mdi_area->setActiveSubWindow(window_of(w.chart_list()[0]));
     w.on_chart_type_changed("Line");
-    EXPECT_EQ(w.chart_list()[0]->chart_mode, "line");
-    EXPECT_EQ(w.chart_list()[1]->chart_mode, "candlestick");
+    EXPECT_EQ(w.chart_list()[0]->chart_mode(), "line");
+    EXPECT_EQ(w.chart_list()[1]->chart_mode(), "candlestick");
     w.on_chart_type_changed("Bars");
-    EXPECT_EQ(w.chart_list()[0]->chart_mode, "candlestick");
+    EXPECT_EQ(w.chart_list()[0]->chart_mode(), "candlestick");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(IndicatorPanelsTest, PanelsShareTheCandlesRangeAndEdgesAndLabelTheirLevel
     flush();
     run_events_for(50);
 
-    plot::ViewBox* candles = chart->candle_plot->getViewBox();
+    plot::ViewBox* candles = chart->candle_plot()->getViewBox();
     const QRectF candle_px = candles->sceneBoundingRect();
     int levels = 0;
     for (const auto& record : manager->items) {
@@ -49,7 +49,7 @@ TEST_F(IndicatorPanelsTest, PanelsShareTheCandlesRangeAndEdgesAndLabelTheirLevel
             // The panel's line runs to the last candle.
             const auto [x, y] = item.item->getData();
             ASSERT_FALSE(x.empty());
-            EXPECT_DOUBLE_EQ(x.back(), double(chart->plot_data->height() - 1));
+            EXPECT_DOUBLE_EQ(x.back(), double(chart->plot_data()->height() - 1));
         }
 
         for (plot::InfiniteLine* line : item.ref_lines.value_or(std::vector<plot::InfiniteLine*>{})) {
@@ -96,7 +96,7 @@ TEST_F(IndicatorPanelsTest, ReplayControlsStayOverTheCandlesAsPanelsOpen) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(bar->isVisible());
         const QRect controls = bar->geometry();
-        EXPECT_TRUE(in_area(w, chart, chart->candle_plot->getViewBox()).contains(controls));
+        EXPECT_TRUE(in_area(w, chart, chart->candle_plot()->getViewBox()).contains(controls));
         for (const auto& record : manager->items) {
             if (!record->panel) continue;
             EXPECT_FALSE(controls.intersects(in_area(w, chart, record->panel->getViewBox())))

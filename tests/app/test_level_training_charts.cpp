@@ -24,7 +24,7 @@ protected:
         return w.chart_list().empty() ? nullptr : w.chart_list().front();
     }
     static bool shown(ChartWidget& chart, const char* axis) {
-        return chart.candle_plot->getAxis(QString::fromLatin1(axis))->isVisible();
+        return chart.candle_plot()->getAxis(QString::fromLatin1(axis))->isVisible();
     }
 };
 

@@ -684,19 +684,19 @@ TEST_F(ReplayControlTest, TimePrivacyFollowsTheThreeSwitchesAndSkipsAnUnchangedC
         w.level_progress().restore_training_on(row.training);
         w.hide_labels_axes = row.hide;
         w._apply_fund_challenge_time_privacy(row.strict);
-        EXPECT_EQ(chart->_fund_challenge_hide_time_axis, row.hide_flag);
-        EXPECT_EQ(chart->candle_plot->isAxisShown("right"), row.price_shown);
-        EXPECT_EQ(chart->candle_plot->isAxisShown("bottom"), row.time_shown);
+        EXPECT_EQ(chart->fund_challenge_hide_time_axis(), row.hide_flag);
+        EXPECT_EQ(chart->candle_plot()->isAxisShown("right"), row.price_shown);
+        EXPECT_EQ(chart->candle_plot()->isAxisShown("bottom"), row.time_shown);
         EXPECT_EQ(chart->last_candle_label()->isVisible(), row.price_shown);
         EXPECT_EQ(chart->fixed_grid()->margin_right, row.right);
         EXPECT_EQ(chart->fixed_grid()->margin_bottom, row.bottom);
     }
     // A second call with the same switches writes no margin and touches no axis.
     chart->fixed_grid()->margin_bottom = 7;
-    chart->candle_plot->hideAxis("right");
+    chart->candle_plot()->hideAxis("right");
     w._apply_fund_challenge_time_privacy(false);
     EXPECT_EQ(chart->fixed_grid()->margin_bottom, 7);
-    EXPECT_FALSE(chart->candle_plot->isAxisShown("right"));
+    EXPECT_FALSE(chart->candle_plot()->isAxisShown("right"));
 }
 
 TEST_F(ReplayControlTest, StrictModeLeavesTheTimeOutOfTheLastCandleLabel) {

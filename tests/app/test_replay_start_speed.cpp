@@ -91,11 +91,11 @@ protected:
         flush();
         return chart;
     }
-    static plot::ViewBox* view_of(ChartWidget* chart) { return chart->candle_plot->getViewBox(); }
+    static plot::ViewBox* view_of(ChartWidget* chart) { return chart->candle_plot()->getViewBox(); }
     // A chart whose view reaches `past_end` candles beyond its last one, in picking mode.
     ChartWidget* picking(StartWindow& w, double past_end) {
         ChartWidget* chart = chart_of(w);
-        view_of(chart)->setXRange(0, double(chart->plot_data->height()) + past_end, 0.0);
+        view_of(chart)->setXRange(0, double(chart->plot_data()->height()) + past_end, 0.0);
         w.activate_replay_point_mode();
         return chart;
     }
@@ -182,7 +182,7 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
         w.trading_desk()->set_tick_data(engine_frame);
         for (ChartWidget* c : {first, second}) {
             c->_timeline_take_arrays(engine_frame, c->tick_arrays());
-            c->_data_window_generation = 7;
+            c->set_data_window_generation(7);
         }
     };
     mark();
@@ -190,7 +190,7 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     EXPECT_EQ(w.engine()->data, engine_frame);
     for (ChartWidget* c : {first, second}) {
         EXPECT_EQ(c->tick_arrays_source(), engine_frame);
-        EXPECT_EQ(c->_data_window_generation, 7);
+        EXPECT_EQ(c->data_window_generation(), 7);
     }
     // A low-memory source whose window lies far from the start: the filter moves the window.
     const QString path = dir.path() + "/XAUUSD.parquet";
@@ -212,7 +212,7 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     EXPECT_NE(w.engine()->data, engine_frame);
     for (ChartWidget* c : {first, second}) {
         EXPECT_EQ(c->tick_arrays_source(), nullptr);
-        EXPECT_EQ(c->_data_window_generation, -1);
+        EXPECT_EQ(c->data_window_generation(), -1);
     }
     EXPECT_TRUE(popups().empty());
 }
@@ -543,7 +543,7 @@ TEST_F(ReplayStartTest, PickingIsRefusedInOrderWithItsPopups) {
         {"no candles",
          [&] {
              chart = chart_of(w);
-             chart->plot_data = tick_run(at(2024, 3, 4), 0, 30.0);
+             chart->set_plot_data(tick_run(at(2024, 3, 4), 0, 30.0));
          },
          "Biểu đồ chưa có dữ liệu để chọn mốc Replay.", "Thông báo"},
         {"running",
@@ -573,7 +573,7 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
     w.mdi_area->setActiveSubWindow(window_of(second));
     w.make_chart_active(second);
     w.set_chart_tool_mode(QStringLiteral("crosshair"));
-    const long long n = first->plot_data->height();
+    const long long n = first->plot_data()->height();
     ASSERT_GT(n, 1);
     // Scrolled back: the visible right edge lies before the last candle.
     view_of(first)->setXRange(0, double(n) / 2, 0.0);
@@ -638,7 +638,7 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
 TEST_F(ReplayStartTest, ScenePointsMapToCandlesInsideTheCandlePlotOnly) {
     StartWindow& w = loaded();
     ChartWidget* chart = picking(w, 8);
-    const long long n = chart->plot_data->height();
+    const long long n = chart->plot_data()->height();
     struct Row {
         double x;
         long long want;
@@ -665,7 +665,7 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     const plot::Range band = w._replay_cut_region->getRegion();
     EXPECT_EQ(band.min, 4.0);
     EXPECT_DOUBLE_EQ(band.max, view_of(chart)->viewRange().x.max);
-    const frame::Column& times = chart->plot_data->column("datetime");
+    const frame::Column& times = chart->plot_data()->column("datetime");
     const DateTime candle4 = DateTime::from_micros(unit_to_micros(times.i64()[4], times.type().unit));
     EXPECT_EQ(w.replay_point_button()->toolTip(),
               QString::fromUtf8("Click trái để chọn mốc Replay\n") + QString::fromStdString(candle4.strftime("%Y-%m-%d %H:%M:%S")));

@@ -380,7 +380,7 @@ TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) 
         EXPECT_EQ(orders[2].trailing_distance, 12.5);
     };
     check(restored("both files"));
-    EXPECT_EQ(restore_window->chart_list().front()->pending_line_map->size(), 3u);
+    EXPECT_EQ(restore_window->chart_list().front()->pending_line_map()->size(), 3u);
     restore_window.reset();
     flush();
 
@@ -701,8 +701,8 @@ TEST_F(SessionRestoreTest, AChartEntryBringsBackItsViewEndAndItsAutoYRule) {
                     bar_40.add_seconds(30).isoformat() + R"("})");
     w._restore_chart_window_state_v2(chart, entry, 0.0);
     // A time between bars ends the view at the earlier one.
-    EXPECT_EQ(chart->start_idx, std::max<long long>(0, 41 - std::max<long long>(10, chart->num_candles)));
-    EXPECT_TRUE(chart->is_scrolled_to_history);
+    EXPECT_EQ(chart->start_idx(), std::max<long long>(0, 41 - std::max<long long>(10, chart->num_candles())));
+    EXPECT_TRUE(chart->is_scrolled_to_history());
     ASSERT_TRUE(chart->btn_auto_y());
     EXPECT_EQ(chart->btn_auto_y()->text(), "N");
     EXPECT_EQ(chart->btn_auto_y()->styleSheet(),

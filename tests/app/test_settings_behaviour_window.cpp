@@ -47,7 +47,7 @@ TEST_F(SettingsOnChartsTest, PreviewShowsCancelRestoresOkCommits) {
     };
     const auto time_axes = [&w] {
         std::vector<bool> out;
-        for (ChartWidget* chart : w.chart_list()) out.push_back(chart->candle_plot->getAxis("bottom")->isVisible());
+        for (ChartWidget* chart : w.chart_list()) out.push_back(chart->candle_plot()->getAxis("bottom")->isVisible());
         return out;
     };
     ASSERT_EQ(grids(), std::vector<bool>({true, true}));
@@ -138,8 +138,8 @@ TEST_F(SettingsOnChartsTest, WithLevelTrainingAPreviewHidesTheTimeAxisOnly) {
     d->hide_labels_axes_checkbox->setChecked(true);
     d->preview_settings();
     for (ChartWidget* chart : w.chart_list()) {
-        EXPECT_TRUE(chart->candle_plot->getAxis("right")->isVisible());
-        EXPECT_FALSE(chart->candle_plot->getAxis("bottom")->isVisible());
+        EXPECT_TRUE(chart->candle_plot()->getAxis("right")->isVisible());
+        EXPECT_FALSE(chart->candle_plot()->getAxis("bottom")->isVisible());
         EXPECT_EQ(chart->fixed_grid()->margin_right, 50);
         EXPECT_EQ(chart->fixed_grid()->margin_bottom, 0);
     }

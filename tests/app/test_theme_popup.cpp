@@ -140,13 +140,20 @@ TEST(StatusBarTheme, AFailingBarKeepsItsLookAndTheOthersAreThemed) {
     EXPECT_EQ(after.themes, std::vector<const Theme*>{&t});
 }
 
+// A chart that can forget the theme it was given, to see the second pass give it again.
+class ForgetfulChart : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    using ChartWidget::forget_current_theme;
+};
+
 TEST_F(ThemeTest, StatusBarsFollowTheThemeAndChartWindowsAreThemedTwice) {
     RecordingWindow& w = make_window();
     ASSERT_NE(w.level_status_bar, nullptr);
     ASSERT_NE(w.fund_challenge_status_bar, nullptr);
 
-    auto* chart = new ChartWidget(make_bars(300), DateTime::from_fields(2024, 3, 4, 2), QStringLiteral("M1"),
-                                  w.trading_desk(), &w.chart_host());
+    auto* chart = new ForgetfulChart(make_bars(300), DateTime::from_fields(2024, 3, 4, 2), QStringLiteral("M1"),
+                                     w.trading_desk(), &w.chart_host());
     auto* chart_window = new TitledSubWindow;
     chart_window->setWidget(chart);
     w.mdi_area->addSubWindow(chart_window);
@@ -158,14 +165,14 @@ TEST_F(ThemeTest, StatusBarsFollowTheThemeAndChartWindowsAreThemedTwice) {
     EXPECT_EQ(&w.level_status_bar->_colours(), hud_theme_preset(QStringLiteral("Ocean Mist")));
     EXPECT_EQ(w.fund_challenge_status_bar->styleSheet(), detail::fund_hud_stylesheet(t));
     EXPECT_EQ(chart_window->styled, std::vector<const Theme*>{&t});
-    EXPECT_EQ(chart->current_theme, &t);
+    EXPECT_EQ(chart->current_theme(), &t);
     EXPECT_EQ(chart_window->styleSheet(), "border: 2px solid #4A9BE0;");
     EXPECT_EQ(other->styleSheet(), "");
 
     // The second pass 10 ms later uses the table in force when it was scheduled.
-    chart->current_theme = nullptr;
+    chart->forget_current_theme();
     run_events_for(60);
-    EXPECT_EQ(chart->current_theme, &t);
+    EXPECT_EQ(chart->current_theme(), &t);
 }
 
 TEST(ColourFunctions, DarkenAndLighten) {

@@ -122,10 +122,10 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         {"start-up restore", [](ChartsWindow& w) { w.set_restoring_at_startup(true); }, false},
         {"loading", [&](ChartsWindow& w) { held = std::make_unique<HeldLoad>(*w.loading_session()); }, false},
         {"downloading", [&](ChartsWindow& w) { w.datasets()->record_sync_thread(&running); }, false},
-        {"dragging", [](ChartsWindow& w) { w.chart_list()[0]->is_scrolling = true; }, false},
-        {"light navigation", [](ChartsWindow& w) { w.chart_list()[0]->_tv_nav_light_active = true; }, false},
-        {"timeframe just changed", [](ChartsWindow& w) { w.chart_list()[0]->just_changed_timeframe = true; }, false},
-        {"adjusting", [](ChartsWindow& w) { w.chart_list()[0]->_is_adjusting = true; }, false},
+        {"dragging", [](ChartsWindow& w) { w.chart_list()[0]->begin_scroll(); }, false},
+        {"light navigation", [](ChartsWindow& w) { w.chart_list()[0]->set_tv_nav_light_active(true); }, false},
+        {"timeframe just changed", [](ChartsWindow& w) { w.chart_list()[0]->set_just_changed_timeframe(true); }, false},
+        {"adjusting", [](ChartsWindow& w) { w.chart_list()[0]->set_adjusting(true); }, false},
         {"full navigation pending", [](ChartsWindow& w) { w.chart_list()[0]->tv_nav_full_timer()->start(100000); }, false},
         {"resetting", [](ChartsWindow& w) { w.loading_session()->hold_reset(true); }, false},
     };
@@ -135,7 +135,9 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         QFile::remove(path);
         // What the chart's own short timers clear by the time a tick comes.
         ChartWidget* chart = w.chart_list()[0];
-        chart->just_changed_timeframe = chart->_is_adjusting = chart->is_scrolling = false;
+        chart->set_just_changed_timeframe(false);
+        chart->set_adjusting(false);
+        chart->end_scroll();
         chart->tv_nav_full_timer()->stop();
         c.set(w);
         w._workspace_autosave_tick();
@@ -156,7 +158,7 @@ TEST_F(WorkspaceTest, ChartCaptureDefaultsAndWindowIdentity) {
     ChartsWindow& w = window_with_chart();
     ChartWidget* chart = w.chart_list()[0];
     chart->set_speed(0);
-    chart->_tv_right_margin_px = 0.0;
+    chart->restore_tv_right_margin_px(0.0);
     chart->set_timeframe(QString());
     json::Document entry = w._capture_chart_workspace_state(chart);
     EXPECT_EQ(entry["speed"].GetInt(), 1);
@@ -173,7 +175,7 @@ TEST_F(WorkspaceTest, ChartCaptureDefaultsAndWindowIdentity) {
               QString("[%1,%2,%3,%4]").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).toStdString());
 
     // A chart in no sub-window, without bars shown, has neither window nor view keys.
-    chart->plot_data.reset();
+    chart->set_plot_data(nullptr);
     window->setWidget(nullptr);
     entry = w._capture_chart_workspace_state(chart);
     EXPECT_FALSE(entry.HasMember("window_geometry"));

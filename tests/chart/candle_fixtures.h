@@ -91,7 +91,7 @@ public:
         const long long added = history->height();
         set_bars(frame::concat_vertical({history, bars()}));
         if (backtest_idx()) set_replay_bar(*backtest_idx() + added);
-        start_idx += added;
+        set_start_idx(start_idx() + added);
         return added;
     }
     std::optional<QRect> _tv_plot_bounds() const override {
@@ -109,7 +109,7 @@ public:
         ++calls[full ? "_tv_refresh_visible_window(full)" : "_tv_refresh_visible_window"];
         ChartWidget::_tv_refresh_visible_window(full);
     }
-    plot::ViewBox* box() const { return candle_plot->getViewBox(); }
+    plot::ViewBox* box() const { return candle_plot()->getViewBox(); }
 };
 
 // Bars with the given prices (one a minute from 4 March 2024), volumes 1, 2, 3 ...; without

@@ -78,7 +78,7 @@ private:
 // A right press on a chart opens the order menu; in a test that does not look at it, the menu
 // closes at once instead of running its modal loop.
 inline bool close_order_menus(ChartWidget& chart) {
-    chart.pending_order_ui.exec_menu = [](QMenu&) -> QAction* { return nullptr; };
+    chart.set_order_menu_runner([](QMenu&) -> QAction* { return nullptr; });
     return true;
 }
 
@@ -127,6 +127,10 @@ class RecordingChart : public ChartWidget {
 public:
     using ChartWidget::ChartWidget;
     using ChartWidget::_clear_full_update_due;
+    // Items of the modes put in place by hand.
+    using ChartWidget::set_close_line;
+    using ChartWidget::set_up_bars;
+    using ChartWidget::set_volume_viewbox;
     std::vector<QString>* calls = nullptr;
     struct Zoom {
         int count;

@@ -27,7 +27,7 @@ struct ShownCrosshairChart {
     explicit ShownCrosshairChart(int n = 20, long long minutes = 1, bool master = true, DateTime start = bar_start()) {
         auto bars = make_bars(n, minutes, start);
         chart = std::make_unique<ChartWidget>(bars, start, QStringLiteral("M1"), nullptr, &host);
-        chart->plot_data = bars;
+        chart->set_plot_data(bars);
         chart->set_master(master);
         chart->resize(900, 600);
         chart->show();
@@ -35,7 +35,7 @@ struct ShownCrosshairChart {
         set_view_range(box(), plot::Range{0, 25}, plot::Range{90, 110});
         QApplication::processEvents();
     }
-    plot::ViewBox* box() const { return chart->candle_plot->getViewBox(); }
+    plot::ViewBox* box() const { return chart->candle_plot()->getViewBox(); }
     QPointF scene_at(double x, double y) const { return box()->mapViewToScene(QPointF(x, y)); }
     QPoint viewport_at(double x, double y) const { return chart->plot_widget()->mapFromScene(scene_at(x, y)); }
     QWidget* viewport() const { return chart->plot_widget()->viewport(); }

@@ -46,6 +46,9 @@ public:
 class LevelsChart : public ChartWidget {
 public:
     using ChartWidget::ChartWidget;
+    // A chart without its candle plot or its price axis.
+    using ChartWidget::set_candle_plot;
+    using ChartWidget::set_price_axis;
     std::vector<QString>* calls = nullptr;
     int placements = 0;
 
@@ -106,7 +109,7 @@ struct ShownLevels {
         QApplication::processEvents();
         set_range(0, 100, 1990, 2010);
     }
-    plot::ViewBox* box() const { return chart.candle_plot->getViewBox(); }
+    plot::ViewBox* box() const { return chart.candle_plot()->getViewBox(); }
     void set_range(double x0, double x1, double y0, double y1) {
         set_view_range(box(), plot::Range{x0, x1}, plot::Range{y0, y1});
         QApplication::processEvents();

@@ -43,6 +43,14 @@ struct CardCall {
 class LinesChart : public ChartWidget {
 public:
     using ChartWidget::ChartWidget;
+    // Tags and lines put in place by hand, and a chart without its price axis.
+    using ChartWidget::place_pos_axis_label;
+    using ChartWidget::place_sl_tp_axis_label;
+    using ChartWidget::place_tsl_axis_label;
+    using ChartWidget::set_ask_label;
+    using ChartWidget::set_bid_label;
+    using ChartWidget::set_bid_line;
+    using ChartWidget::set_price_axis;
     bool menus_closed = close_order_menus(*this);
 
     std::vector<QString> slowdown;  // "begin" / "end", in order
@@ -98,14 +106,14 @@ struct ShownLinesChart {
         QApplication::processEvents();
         set_range(0, 100, 1990, 2010);
     }
-    plot::ViewBox* box() const { return chart.candle_plot->getViewBox(); }
+    plot::ViewBox* box() const { return chart.candle_plot()->getViewBox(); }
     // Before the replay is ready the first draw puts the bid and ask lines at the last bar; a
     // test of what one call makes starts without them.
     void remove_price_lines() {
-        delete chart.bid_line.data();
+        delete chart.bid_line().data();
         delete chart.ask_line().data();
-        delete chart.bid_label.data();
-        delete chart.ask_label.data();
+        delete chart.bid_label().data();
+        delete chart.ask_label().data();
     }
     void set_range(double x0, double x1, double y0, double y1) {
         set_view_range(box(), plot::Range{x0, x1}, plot::Range{y0, y1});

@@ -83,7 +83,7 @@ public:
         const DateTime first = *detail::frame_time_at(bars()->column("datetime"), 0);
         set_bars(frame::concat_vertical({make_bars(int(n), 1, first - std::chrono::minutes(n)), bars()}));
         if (backtest_idx()) set_replay_bar(*backtest_idx() + n);
-        start_idx += n;
+        set_start_idx(start_idx() + n);
         return n;
     }
     NavDrawingManager* drawings() { return static_cast<NavDrawingManager*>(drawing_manager()); }

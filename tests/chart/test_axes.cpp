@@ -102,19 +102,19 @@ TEST(TimeAxisLabels, MissingTimeGivesSpanZero) {
 TEST(TimeAxisLabels, TheSameFrameIsNotRebuilt) {
     RecordingChart chart(nullptr, test::bar_start());
     TimeAxis& axis = *chart.time_axis();
-    chart.plot_data = make_bars(100);
+    chart.set_plot_data(make_bars(100));
     auto& rebuilds = detail::chart_counters().datetime_rebuilds;
     const long before = rebuilds;
     for (int i = 0; i < 5; ++i) axis.tickStrings({0, 50}, 1, 1);
     EXPECT_EQ(rebuilds - before, 1) << "the labels follow the chart's window by identity";
-    axis.sync_plot_window(chart.plot_data, true);
+    axis.sync_plot_window(chart.plot_data(), true);
     EXPECT_EQ(rebuilds - before, 1);
     // A new object with the same content is taken again.
-    chart.plot_data = frame::FramePtr(chart.plot_data->slice(0, 100));
+    chart.set_plot_data(frame::FramePtr(chart.plot_data()->slice(0, 100)));
     axis.tickStrings({0}, 1, 1);
     EXPECT_EQ(rebuilds - before, 2);
     // Without rows or without `datetime`: every label empty.
-    chart.plot_data = make_bars(100)->drop({"datetime"});
+    chart.set_plot_data(make_bars(100)->drop({"datetime"}));
     EXPECT_EQ(axis.tickStrings({0, 1}, 1, 1), (QStringList{"", ""}));
     EXPECT_TRUE(axis.datetimes.empty());
     EXPECT_EQ(axis._tv_datetime_source, nullptr);
@@ -136,7 +136,7 @@ struct ShownChart {
         chart.show();
         QApplication::processEvents();
         chart.calls = &calls;
-        chart.candle_plot->getViewBox()->setRange(plot::Range{0, 200}, plot::Range{100, 110}, 0.0);
+        chart.candle_plot()->getViewBox()->setRange(plot::Range{0, 200}, plot::Range{100, 110}, 0.0);
         calls.clear();
     }
 };
@@ -154,7 +154,7 @@ TEST(TimeAxisDrag, ZoomsTheCandleCountFromTheDragStart) {
     ShownChart shown;
     RecordingChart& chart = shown.chart;
     chart.set_replay_bar(std::nullopt);  // no replay bar: the window may reach the last bar
-    chart.start_idx = 300;
+    chart.set_start_idx(300);
     for (const Row& row : rows) {
         chart.zooms.clear();
         drag(*chart.time_axis(), Qt::LeftButton, row.offset);
@@ -173,7 +173,7 @@ TEST(TimeAxisDrag, MovesStartFromTheCountAtThePress) {
     ShownChart shown;
     RecordingChart& chart = shown.chart;
     drag(*chart.time_axis(), Qt::LeftButton, {110, 0}, true, false);
-    chart.num_candles = 121;  // the viewport took the first move
+    chart.set_num_candles(121);  // the viewport took the first move
     drag(*chart.time_axis(), Qt::LeftButton, {220, 0}, false, false);
     EXPECT_EQ(chart.zooms.back().count, 74);
     drag(*chart.time_axis(), Qt::LeftButton, {0, 0}, false, true);
@@ -190,11 +190,11 @@ TEST(TimeAxisDrag, MovesStartFromTheCountAtThePress) {
 TEST(TimeAxisDrag, OtherButtonsGoToTheBaseHandling) {
     ShownChart shown;
     RecordingChart& chart = shown.chart;
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     const plot::ViewRange before = box->viewRange();
     drag(*chart.time_axis(), Qt::RightButton, {-60, 0});
     EXPECT_TRUE(chart.zooms.empty());
-    EXPECT_EQ(chart.num_candles, 200);
+    EXPECT_EQ(chart.num_candles(), 200);
     const plot::ViewRange after = box->viewRange();
     EXPECT_NE(after.x, before.x) << "the view box zooms along x";
     EXPECT_EQ(after.y, before.y);
@@ -204,7 +204,7 @@ TEST(PriceAxisTicks, FixedPitchFromTheTop) {
     PriceAxis bare;
     EXPECT_TRUE(bare.tickValues(0, 1, 500).isEmpty()) << "no view box";
     ShownChart shown;
-    PriceAxis& axis = *shown.chart.price_axis;
+    PriceAxis& axis = *shown.chart.price_axis();
     EXPECT_TRUE(axis.tickValues(0, 1, 0).isEmpty());
     EXPECT_TRUE(axis.tickValues(0, 1, -5).isEmpty());
     const auto levels = axis.tickValues(0, 0, 500);
@@ -239,23 +239,23 @@ TEST(PriceAxisDrag, ScalesAboutTheMiddleAndSwitchesToManual) {
     for (const Row& row : {Row{110, std::exp(-0.5)}, Row{-110, std::exp(0.5)}, Row{0, 1.0}}) {
         ShownChart shown;
         RecordingChart& chart = shown.chart;
-        plot::ViewBox* box = chart.candle_plot->getViewBox();
-        drag(*chart.price_axis, Qt::LeftButton, {0, row.dy});
+        plot::ViewBox* box = chart.candle_plot()->getViewBox();
+        drag(*chart.price_axis(), Qt::LeftButton, {0, row.dy});
         const plot::Range y = box->viewRange().y;
         EXPECT_NEAR(y.span(), 10 * row.factor, 1e-9) << row.dy;
         EXPECT_NEAR((y.min + y.max) / 2, 105, 1e-9);
-        EXPECT_FALSE(chart.auto_adjust_y);
+        EXPECT_FALSE(chart.auto_adjust_y());
         EXPECT_EQ(chart.btn_auto_y()->text(), "N");
         EXPECT_TRUE(chart.btn_auto_y()->styleSheet().contains("#C3362B"));
-        EXPECT_EQ(chart.price_axis->_drag_y_range, std::make_pair(100.0, 110.0));
+        EXPECT_EQ(chart.price_axis()->_drag_y_range, std::make_pair(100.0, 110.0));
     }
     EXPECT_NEAR(std::exp(-0.5), 0.607, 5e-4);
     EXPECT_NEAR(std::exp(0.5), 1.649, 5e-4);
     // Another button: the base handling, no manual mode.
     ShownChart shown;
-    drag(*shown.chart.price_axis, Qt::RightButton, {0, 40});
-    EXPECT_TRUE(shown.chart.auto_adjust_y);
-    EXPECT_FALSE(shown.chart.price_axis->_drag_y_range);
+    drag(*shown.chart.price_axis(), Qt::RightButton, {0, 40});
+    EXPECT_TRUE(shown.chart.auto_adjust_y());
+    EXPECT_FALSE(shown.chart.price_axis()->_drag_y_range);
 }
 
 TEST(AxisHover, ResizeCursorAndTheLeftDrag) {

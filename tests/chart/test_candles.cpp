@@ -26,16 +26,16 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(CandleDrawing, ItemCountIsFixedWhateverTheNumberOfCandles) {
     CountingChart chart(make_bars(3000), test::bar_start());
-    ASSERT_TRUE(chart.up_bars && chart.down_bars && chart.up_wick_plot() && chart.down_wick_plot());
-    EXPECT_EQ(chart.close_line, nullptr);
-    EXPECT_EQ(chart.up_bars->zValue(), 2);
+    ASSERT_TRUE(chart.up_bars() && chart.down_bars() && chart.up_wick_plot() && chart.down_wick_plot());
+    EXPECT_EQ(chart.close_line(), nullptr);
+    EXPECT_EQ(chart.up_bars()->zValue(), 2);
     EXPECT_EQ(chart.up_wick_plot()->zValue(), 0);
     const int items = test::scene_items(chart);
     for (int n : {200, 3000, 17}) {
         chart.draw_candlestick(make_bars(n), true);
         EXPECT_EQ(test::scene_items(chart), items) << n;
         EXPECT_EQ(chart.cached_n(), n);
-        EXPECT_EQ(chart.up_bars->rects().size() + chart.down_bars->rects().size(), n);
+        EXPECT_EQ(chart.up_bars()->rects().size() + chart.down_bars()->rects().size(), n);
     }
 }
 
@@ -43,11 +43,11 @@ TEST(CandleDrawing, BodiesWicksAndTheFirstRowAtZero) {
     CountingChart chart(nullptr, test::bar_start());
     // Up, down, flat (up with a zero-height body).
     chart.draw_candlestick(price_bars({{10, 12, 9, 11}, {11, 11.5, 8, 9}, {9, 10, 8.5, 9}}), true);
-    ASSERT_EQ(chart.up_bars->rects().size(), 2);
-    EXPECT_EQ(chart.up_bars->rects()[0], QRectF(-0.2, 10, 0.4, 1));
-    EXPECT_EQ(chart.up_bars->rects()[1], QRectF(1.8, 9, 0.4, 0));
-    ASSERT_EQ(chart.down_bars->rects().size(), 1);
-    EXPECT_EQ(chart.down_bars->rects()[0], QRectF(0.8, 9, 0.4, 2));
+    ASSERT_EQ(chart.up_bars()->rects().size(), 2);
+    EXPECT_EQ(chart.up_bars()->rects()[0], QRectF(-0.2, 10, 0.4, 1));
+    EXPECT_EQ(chart.up_bars()->rects()[1], QRectF(1.8, 9, 0.4, 0));
+    ASSERT_EQ(chart.down_bars()->rects().size(), 1);
+    EXPECT_EQ(chart.down_bars()->rects()[0], QRectF(0.8, 9, 0.4, 2));
     const auto [ux, uy] = chart.up_wick_plot()->getData();
     EXPECT_TRUE(same_vec(ux, {0, 0, 0, 2, 2, 2}));
     EXPECT_TRUE(same_vec(uy, {9, 12, NaN, 8.5, 10, NaN}));
@@ -55,7 +55,7 @@ TEST(CandleDrawing, BodiesWicksAndTheFirstRowAtZero) {
 
     // Every candle down: no up body and no up wick left from before.
     chart.draw_candlestick(price_bars({{11, 11.5, 8, 9}}), true);
-    EXPECT_TRUE(chart.up_bars->rects().isEmpty());
+    EXPECT_TRUE(chart.up_bars()->rects().isEmpty());
     EXPECT_TRUE(chart.up_wick_plot()->getData().first.isEmpty());
 
     // A window from candle 500 on starts again at x = 0; the time axis takes the frame drawn.
@@ -65,7 +65,7 @@ TEST(CandleDrawing, BodiesWicksAndTheFirstRowAtZero) {
     EXPECT_EQ(chart.time_axis()->_tv_datetime_source, window);
     EXPECT_EQ(chart.cached_x().front(), 0);
     double left = 1e9;
-    for (const QRectF& r : chart.up_bars->rects() + chart.down_bars->rects()) left = std::min(left, r.left());
+    for (const QRectF& r : chart.up_bars()->rects() + chart.down_bars()->rects()) left = std::min(left, r.left());
     EXPECT_DOUBLE_EQ(left, -0.2);
 }
 
@@ -82,20 +82,20 @@ TEST(CandleDrawing, WhiteUpColoursAndTheCloseLineColour) {
         CountingChart chart(nullptr, test::bar_start());
         chart.set_candle_up(row.up);
         chart.draw_candlestick(price_bars({{10, 12, 9, 11}}), true);
-        EXPECT_EQ(chart.up_bars->opts().pen->color(), row.outline) << row.up;
-        EXPECT_EQ(chart.up_bars->opts().brush->color(), plot::makeColor(QString(row.up))) << row.up;
+        EXPECT_EQ(chart.up_bars()->opts().pen->color(), row.outline) << row.up;
+        EXPECT_EQ(chart.up_bars()->opts().brush->color(), plot::makeColor(QString(row.up))) << row.up;
         EXPECT_EQ(chart.up_wick_plot()->pen().color(), row.wick) << row.up;
     }
     CountingChart chart(nullptr, test::bar_start());
-    chart.chart_mode = "line";
+    chart.restore_chart_mode("line");
     chart.draw_candlestick(price_bars({{10, 12, 9, 11}, {11, 12, 10, 10.5}}), true);
-    ASSERT_TRUE(chart.close_line);
-    EXPECT_EQ(chart.close_line->pen().color(), QColor("green"));
-    EXPECT_EQ(chart.close_line->pen().widthF(), 2);
+    ASSERT_TRUE(chart.close_line());
+    EXPECT_EQ(chart.close_line()->pen().color(), QColor("green"));
+    EXPECT_EQ(chart.close_line()->pen().widthF(), 2);
     chart.set_candle_up("blue");
-    chart.plot_data = price_bars({{10, 12, 9, 11}});
+    chart.set_plot_data(price_bars({{10, 12, 9, 11}}));
     chart.draw_candlestick(nullptr, true);
-    EXPECT_EQ(chart.close_line->pen().color(), QColor("green"));  // kept from creation
+    EXPECT_EQ(chart.close_line()->pen().color(), QColor("green"));  // kept from creation
 }
 
 TEST(CandleDrawing, WithoutForceInitOnlyNewRowsConvert) {
@@ -122,28 +122,28 @@ TEST(CandleDrawing, ModeSwitchHidesTheOtherModeOnce) {
     ASSERT_TRUE(chart._ensure_live_replay_candle_overlay());
     chart.live_candle_wick()->show();
     chart.set_chart_mode("line");
-    EXPECT_FALSE(chart.up_bars->isVisible() || chart.down_bars->isVisible() || chart.up_wick_plot()->isVisible());
+    EXPECT_FALSE(chart.up_bars()->isVisible() || chart.down_bars()->isVisible() || chart.up_wick_plot()->isVisible());
     EXPECT_FALSE(chart.live_candle_wick()->isVisible());
-    ASSERT_TRUE(chart.close_line);
-    EXPECT_TRUE(chart.close_line->isVisible());
+    ASSERT_TRUE(chart.close_line());
+    EXPECT_TRUE(chart.close_line()->isVisible());
     chart.set_chart_mode("candlestick");
-    EXPECT_FALSE(chart.close_line->isVisible());
-    EXPECT_TRUE(chart.up_bars->isVisible());
+    EXPECT_FALSE(chart.close_line()->isVisible());
+    EXPECT_TRUE(chart.up_bars()->isVisible());
 }
 
 TEST(CandleDrawing, BadInputDrawsNothingOrReachesTheCaller) {
     CountingChart chart(make_bars(40), test::bar_start());
     const long long cached = chart.cached_n();
-    const QVector<QRectF> rects = chart.up_bars->rects();
+    const QVector<QRectF> rects = chart.up_bars()->rects();
     for (const frame::FramePtr& bad :
          {make_bars(0), make_bars(5)->drop({"close"}), make_bars(5)->drop({"open"}), make_bars(5)->drop({"low"})}) {
         chart._clear_candles_initialized();
         chart.draw_candlestick(bad, true);
         EXPECT_FALSE(chart.candles_initialized());
         EXPECT_EQ(chart.cached_n(), cached);
-        EXPECT_EQ(chart.up_bars->rects(), rects);
+        EXPECT_EQ(chart.up_bars()->rects(), rects);
     }
-    chart.plot_data = nullptr;
+    chart.set_plot_data(nullptr);
     EXPECT_THROW(chart.draw_candlestick(nullptr, true), Error);
     chart.set_candle_down("not a colour");
     try {
@@ -168,7 +168,7 @@ TEST(CandleDrawing, NaNVolumeBatchKeepsTheScaleAndDrawsZero) {
     // Without a volume column the volumes are 0 and the panel's scale is 0 .. 1.
     chart.draw_candlestick(price_bars(rows, false), true);
     EXPECT_EQ(chart.cached_max_vol(), 0);
-    EXPECT_EQ(chart.volume_viewbox->viewRange().y, (plot::Range{0, 1}));
+    EXPECT_EQ(chart.volume_viewbox()->viewRange().y, (plot::Range{0, 1}));
 }
 
 TEST(VolumePanel, OneLinkedBoxAtTheBottomOfThePriceBox) {
@@ -176,7 +176,7 @@ TEST(VolumePanel, OneLinkedBoxAtTheBottomOfThePriceBox) {
     chart.resize(900, 600);
     chart.show();
     QApplication::processEvents();
-    plot::ViewBox* volume = chart.volume_viewbox;
+    plot::ViewBox* volume = chart.volume_viewbox();
     ASSERT_TRUE(volume);
     EXPECT_EQ(volume->zValue(), -10);
     EXPECT_EQ(volume->xLink(), chart.box());
@@ -195,7 +195,7 @@ TEST(VolumePanel, OneLinkedBoxAtTheBottomOfThePriceBox) {
     EXPECT_FALSE(volume->isVisible() || chart.volume_up_bars()->isVisible());
     chart.set_show_volume(true);
     chart.draw_candlestick(nullptr, true);
-    EXPECT_EQ(chart.volume_viewbox, volume);
+    EXPECT_EQ(chart.volume_viewbox(), volume);
     EXPECT_TRUE(volume->isVisible() && chart.volume_up_bars()->isVisible());
     chart.resize(700, 500);
     QApplication::processEvents();
@@ -230,12 +230,12 @@ TEST(LastCandleUpdate, FeedsTheItemsWithTheWickLayout) {
     const auto [ux, uy] = chart.up_wick_plot()->getData();
     EXPECT_TRUE(same_vec(ux, {0, 0, 0, 3, 3, 3}));
     EXPECT_TRUE(same_vec(uy, {1, 2, NaN, 5, 6, NaN}));
-    ASSERT_EQ(chart.up_bars->rects().size(), 2);
-    EXPECT_EQ(chart.up_bars->rects()[1], QRectF(2.8, 5.5, 0.4, 0));  // close = open: up, flat
+    ASSERT_EQ(chart.up_bars()->rects().size(), 2);
+    EXPECT_EQ(chart.up_bars()->rects()[1], QRectF(2.8, 5.5, 0.4, 0));  // close = open: up, flat
     for (const QRectF& r : chart.volume_up_bars()->rects()) EXPECT_EQ(r.height(), 0);  // no volume column
 
     chart.update_last_candle(price_bars({{1, 2, 0.5, 1.5}, {1, 2, 0.5, 1.5}}));
-    EXPECT_TRUE(chart.down_bars->rects().isEmpty());
+    EXPECT_TRUE(chart.down_bars()->rects().isEmpty());
     EXPECT_TRUE(chart.down_wick_plot()->getData().first.isEmpty());
     EXPECT_EQ(chart.count("draw_candlestick"), 0);
 
@@ -260,10 +260,10 @@ TEST(LastCandleUpdate, FallsBackToTheFullDrawing) {
 TEST(LastCandleUpdate, LineModeFeedsOnlyTheCloseLine) {
     CountingChart chart(make_bars(10), test::bar_start());
     chart.set_chart_mode("line");
-    const QVector<QRectF> bodies = chart.up_bars->rects();
+    const QVector<QRectF> bodies = chart.up_bars()->rects();
     chart.update_last_candle(price_bars({{1, 2, 0.5, 1.5}, {1, 2, 0.5, 1.75}}));
-    EXPECT_EQ(chart.up_bars->rects(), bodies);
-    EXPECT_TRUE(same_vec(chart.close_line->getData().second, {1.5, 1.75}));
+    EXPECT_EQ(chart.up_bars()->rects(), bodies);
+    EXPECT_TRUE(same_vec(chart.close_line()->getData().second, {1.5, 1.75}));
 }
 
 TEST(LastCandleUpdate, RefitOnlyAfterTheCooldownAndHoldOtherwise) {
@@ -274,18 +274,18 @@ TEST(LastCandleUpdate, RefitOnlyAfterTheCooldownAndHoldOtherwise) {
     const double now_ms = double(clock.now().micros()) / 1000.0;
     const frame::FramePtr rising = test::band_bars(20, 100, 130);  // the newest high leaves the view
 
-    chart._last_adjust_time = now_ms - 400;
+    chart.set_last_adjust_time(now_ms - 400);
     chart.update_last_candle(rising);
     EXPECT_EQ(chart.box()->viewRange().y, (plot::Range{95, 111}));
-    chart._last_adjust_time = now_ms - 501;
+    chart.set_last_adjust_time(now_ms - 501);
     chart.update_last_candle(rising);
     EXPECT_GT(chart.box()->viewRange().y.max, 130);
-    EXPECT_EQ(chart._last_adjust_time, now_ms);
-    EXPECT_FALSE(chart._is_adjusting);
+    EXPECT_EQ(chart.last_adjust_time(), now_ms);
+    EXPECT_FALSE(chart.is_adjusting());
 
     // Manual scale: held, and holding emits nothing.
-    chart.auto_adjust_y = false;
-    chart._last_adjust_time = 0;
+    chart.set_auto_adjust_y(false);
+    chart.set_last_adjust_time(0);
     QSignalSpy spy(chart.box(), &plot::ViewBox::sigRangeChanged);
     chart.update_last_candle(test::band_bars(20, 500, 600));
     EXPECT_EQ(spy.count(), 0);
@@ -294,13 +294,13 @@ TEST(LastCandleUpdate, RefitOnlyAfterTheCooldownAndHoldOtherwise) {
 TEST(LastCandleUpdate, IncrementalPathCreatesRestylesAndTogglesNothing) {
     CountingChart chart(make_bars(300), test::bar_start());
     const int items = test::scene_items(chart);
-    const QPen up_pen = *chart.up_bars->opts().pen, wick_pen = chart.up_wick_plot()->pen();
+    const QPen up_pen = *chart.up_bars()->opts().pen, wick_pen = chart.up_wick_plot()->pen();
     const frame::FramePtr bars = make_bars(400);
     for (int i = 0; i < 1000; ++i) chart.update_last_candle(bars->slice(i % 100, 300));
     EXPECT_EQ(test::scene_items(chart), items);
-    EXPECT_EQ(*chart.up_bars->opts().pen, up_pen);
+    EXPECT_EQ(*chart.up_bars()->opts().pen, up_pen);
     EXPECT_EQ(chart.up_wick_plot()->pen(), wick_pen);
-    EXPECT_TRUE(chart.up_bars->isVisible() && chart.up_wick_plot()->isVisible());
+    EXPECT_TRUE(chart.up_bars()->isVisible() && chart.up_wick_plot()->isVisible());
     EXPECT_EQ(chart.count("draw_candlestick"), 0);
 }
 
@@ -339,7 +339,7 @@ TEST(FormingCandleOverlay, EnsureIsIdempotentAndHideIsSafe) {
 // A chart whose last plotted candle is the forming one, at `price`.
 struct FormingFixture {
     explicit FormingFixture(double price = 2000) : chart(test::band_bars(20, price, price), test::bar_start()) {
-        const DateTime last = *detail::frame_time_at(chart.plot_data->column("datetime"), 19);
+        const DateTime last = *detail::frame_time_at(chart.plot_data()->column("datetime"), 19);
         chart.edit_cursor().current_candle = ChartWidget::FormingCandle{.datetime = last, .open = price, .high = price,
                                                           .low = price, .close = price};
     }
@@ -407,8 +407,8 @@ TEST(FormingCandleOverlay, FastTicksDrawTheCandleOncePerFrameAndTheLastTickAlway
 
 TEST(FormingCandleOverlay, HiddenInLineModeWhenScrolledOrWhenTimesDiffer) {
     const std::function<void(ChartWidget&)> cases[] = {
-        [](ChartWidget& c) { c.chart_mode = "line"; },
-        [](ChartWidget& c) { c.is_scrolled_to_history = true; },
+        [](ChartWidget& c) { c.restore_chart_mode("line"); },
+        [](ChartWidget& c) { c.set_scrolled_to_history(true); },
         [](ChartWidget& c) { c.current_candle()->datetime = c.current_candle()->datetime->add_seconds(60); },
         [](ChartWidget& c) { c.edit_cursor().current_candle.reset(); },
     };
@@ -455,7 +455,7 @@ TEST(FormingCandleOverlay, AutoscaleBandThrottleAndTheExampleRange) {
     EXPECT_GT(vb->viewRange().y.max, 1000);
 
     // Manual scale: never touched.
-    f.chart.auto_adjust_y = false;
+    f.chart.set_auto_adjust_y(false);
     const plot::Range manual = vb->viewRange().y;
     clock.advance_seconds(1);
     f.chart._live_replay_autoscale_if_needed(-5000, 5000);

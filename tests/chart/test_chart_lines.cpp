@@ -129,7 +129,7 @@ TEST(SlowSLTPLine, EachEventBeginsOrEndsTheSlowDown) {
     LinesChart& chart = shown.chart;
     for (const bool movable : {true, false}) {
         auto* line = new detail::SlowSLTPLine(&chart, 2000, 0, plot::makePen("r"), std::nullopt, movable);
-        chart.candle_plot->addItem(line);
+        chart.candle_plot()->addItem(line);
         EXPECT_EQ(line->_slow_chart, &chart);
         QGraphicsScene* scene = line->scene();
         struct Row {
@@ -164,7 +164,7 @@ TEST(SlowSLTPLine, ClickAndDragThroughTheScene) {
     ShownLinesChart shown;
     LinesChart& chart = shown.chart;
     auto* line = new detail::SlowSLTPLine(&chart, 2000, 0, plot::makePen("r", 1, Qt::DashLine), std::nullopt, true);
-    chart.candle_plot->addItem(line);
+    chart.candle_plot()->addItem(line);
     line->idx = 0;
     line->line_type = QStringLiteral("sl");
     const QPoint on = shown.at(50, 2000);
@@ -219,27 +219,27 @@ TEST(BidAskLines, TagsShowFiveDecimalsAtTheirZValues) {
         chart.edit_cursor().last_close_price = row.bid;
         chart.edit_cursor().current_ask_price = row.ask;
         chart.update_close_price_line();
-        ASSERT_TRUE(chart.bid_line && chart.ask_line() && chart.bid_label && chart.ask_label);
-        EXPECT_EQ(chart.bid_line->value(), row.bid);
+        ASSERT_TRUE(chart.bid_line() && chart.ask_line() && chart.bid_label() && chart.ask_label());
+        EXPECT_EQ(chart.bid_line()->value(), row.bid);
         EXPECT_EQ(chart.ask_line()->value(), row.ask);
-        EXPECT_EQ(chart.bid_label->toPlainText(), row.bid_text);
-        EXPECT_EQ(chart.ask_label->toPlainText(), row.ask_text);
-        EXPECT_EQ(chart.bid_line->zValue(), 1000);
-        EXPECT_EQ(chart.bid_label->zValue(), 1000);
+        EXPECT_EQ(chart.bid_label()->toPlainText(), row.bid_text);
+        EXPECT_EQ(chart.ask_label()->toPlainText(), row.ask_text);
+        EXPECT_EQ(chart.bid_line()->zValue(), 1000);
+        EXPECT_EQ(chart.bid_label()->zValue(), 1000);
         EXPECT_EQ(chart.ask_line()->zValue(), 990);
-        EXPECT_EQ(chart.ask_label->zValue(), 990);
-        EXPECT_EQ(chart.bid_line->pen().color(), QColor("#4DA6FF"));
+        EXPECT_EQ(chart.ask_label()->zValue(), 990);
+        EXPECT_EQ(chart.bid_line()->pen().color(), QColor("#4DA6FF"));
         EXPECT_EQ(chart.ask_line()->pen().color(), QColor("#FF4D4D"));
-        EXPECT_EQ(chart.bid_line->pen().style(), Qt::SolidLine);
-        EXPECT_EQ(chart.bid_line->angle(), 0);
-        EXPECT_EQ(chart.bid_label->_bg_color, QColor("#4DA6FF"));
-        EXPECT_EQ(chart.ask_label->_bg_color, QColor("#FF4D4D"));
-        EXPECT_EQ(chart.bid_label->_radius, 6);
-        EXPECT_EQ(chart.bid_label->anchor(), QPointF(0, 0.5));
-        EXPECT_EQ(chart.bid_label->font().pointSize(), 9);
-        EXPECT_TRUE(chart.bid_label->font().bold());
-        EXPECT_EQ(chart.bid_label->parentItem(), chart.price_axis);
-        EXPECT_EQ(chart.bid_line->parentItem(), chart.candle_plot->getViewBox()->childGroup());
+        EXPECT_EQ(chart.bid_line()->pen().style(), Qt::SolidLine);
+        EXPECT_EQ(chart.bid_line()->angle(), 0);
+        EXPECT_EQ(chart.bid_label()->_bg_color, QColor("#4DA6FF"));
+        EXPECT_EQ(chart.ask_label()->_bg_color, QColor("#FF4D4D"));
+        EXPECT_EQ(chart.bid_label()->_radius, 6);
+        EXPECT_EQ(chart.bid_label()->anchor(), QPointF(0, 0.5));
+        EXPECT_EQ(chart.bid_label()->font().pointSize(), 9);
+        EXPECT_TRUE(chart.bid_label()->font().bold());
+        EXPECT_EQ(chart.bid_label()->parentItem(), chart.price_axis());
+        EXPECT_EQ(chart.bid_line()->parentItem(), chart.candle_plot()->getViewBox()->childGroup());
     }
 }
 
@@ -284,15 +284,15 @@ TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
             chart.edit_cursor().current_time.reset();
             chart.set_replay_bar(std::nullopt);
         }
-        chart.plot_data = row.bars;
+        chart.set_plot_data(row.bars);
         chart.update_close_price_line();
         if (!row.bid) {
-            EXPECT_FALSE(chart.bid_line) << row.what;
+            EXPECT_FALSE(chart.bid_line()) << row.what;
             EXPECT_FALSE(chart.ask_line()) << row.what;
             continue;
         }
-        ASSERT_TRUE(chart.bid_line && chart.ask_line()) << row.what;
-        EXPECT_DOUBLE_EQ(chart.bid_line->value(), *row.bid) << row.what;
+        ASSERT_TRUE(chart.bid_line() && chart.ask_line()) << row.what;
+        EXPECT_DOUBLE_EQ(chart.bid_line()->value(), *row.bid) << row.what;
         EXPECT_DOUBLE_EQ(chart.ask_line()->value(), *row.ask) << row.what;
     }
 }
@@ -305,17 +305,17 @@ TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
     chart.edit_cursor().last_close_price = 2000.0;
     chart.edit_cursor().current_ask_price = 2000.5;
     chart.update_close_price_line();
-    const QPointer<plot::InfiniteLine> bid_line = chart.bid_line, ask_line = chart.ask_line();
-    const QPointer<RoundedPriceLabel> bid_label = chart.bid_label, ask_label = chart.ask_label;
+    const QPointer<plot::InfiniteLine> bid_line = chart.bid_line(), ask_line = chart.ask_line();
+    const QPointer<RoundedPriceLabel> bid_label = chart.bid_label(), ask_label = chart.ask_label();
     const qsizetype items = chart.plot_widget()->plotScene()->items().size();
 
     chart.edit_cursor().last_close_price = 2001.25;
     chart.edit_cursor().current_ask_price = 2001.75;
     chart.update_close_price_line();
-    EXPECT_EQ(chart.bid_line, bid_line);
-    EXPECT_EQ(chart.ask_label, ask_label);
-    EXPECT_EQ(chart.bid_line->value(), 2001.25);
-    EXPECT_EQ(chart.ask_label->toPlainText(), "2001.75000");
+    EXPECT_EQ(chart.bid_line(), bid_line);
+    EXPECT_EQ(chart.ask_label(), ask_label);
+    EXPECT_EQ(chart.bid_line()->value(), 2001.25);
+    EXPECT_EQ(chart.ask_label()->toPlainText(), "2001.75000");
     EXPECT_EQ(chart.plot_widget()->plotScene()->items().size(), items);
 
     // Ask side off and the ask unknown: nothing changes at all.
@@ -324,16 +324,16 @@ TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
     chart.edit_cursor().last_close_price = 2002.0;
     chart.update_close_price_line();
     EXPECT_TRUE(ask_line && ask_label);
-    EXPECT_EQ(chart.bid_line->value(), 2001.25);
+    EXPECT_EQ(chart.bid_line()->value(), 2001.25);
 
     // Ask side off: its items leave the scene and are deleted; the bid side moves.
     chart.edit_cursor().current_ask_price = 2002.5;
     chart.update_close_price_line();
     EXPECT_FALSE(chart.ask_line());
-    EXPECT_FALSE(chart.ask_label);
+    EXPECT_FALSE(chart.ask_label());
     EXPECT_FALSE(ask_line) << "deleted";
     EXPECT_FALSE(ask_label) << "deleted";
-    EXPECT_EQ(chart.bid_line->value(), 2002.0);
+    EXPECT_EQ(chart.bid_line()->value(), 2002.0);
 
     // On again: made anew.
     chart.set_show_ask_line(true);
@@ -351,12 +351,12 @@ TEST(BidAskLines, WithoutAPriceAxisTheTagsGoToTheCandlePlot) {
     ShownLinesChart shown;
     shown.remove_price_lines();
     LinesChart& chart = shown.chart;
-    chart.price_axis = nullptr;
+    chart.set_price_axis(nullptr);
     chart.edit_cursor().last_close_price = 1.5;
     chart.edit_cursor().current_ask_price = 1.6;
     chart.update_close_price_line();
-    ASSERT_TRUE(chart.bid_label);
-    EXPECT_EQ(chart.bid_label->parentItem(), chart.candle_plot->getViewBox()->childGroup());
+    ASSERT_TRUE(chart.bid_label());
+    EXPECT_EQ(chart.bid_label()->parentItem(), chart.candle_plot()->getViewBox()->childGroup());
 }
 
 TEST(BidAskLines, TagsAndTheCrosshairReadoutFitInsideTheChart) {
@@ -365,20 +365,20 @@ TEST(BidAskLines, TagsAndTheCrosshairReadoutFitInsideTheChart) {
     chart.edit_cursor().last_close_price = 2075.33;
     chart.edit_cursor().current_ask_price = 2075.63;
     chart.update_close_price_line();
-    ASSERT_TRUE(chart.bid_label);
-    EXPECT_EQ(chart.bid_label->toPlainText(), "2075.33000");
+    ASSERT_TRUE(chart.bid_label());
+    EXPECT_EQ(chart.bid_label()->toPlainText(), "2075.33000");
     const double right_edge = shown.viewport()->width();
-    EXPECT_LE(chart.bid_label->sceneBoundingRect().right(), right_edge);
-    EXPECT_GE(chart.bid_label->sceneBoundingRect().left(), shown.box()->sceneBoundingRect().right());
+    EXPECT_LE(chart.bid_label()->sceneBoundingRect().right(), right_edge);
+    EXPECT_GE(chart.bid_label()->sceneBoundingRect().left(), shown.box()->sceneBoundingRect().right());
     chart.update_crosshair_labels(50, 2000.12345, "", detail::crosshair_price_text(2000.12345));
-    EXPECT_LE(chart.price_axis->cross_price_bg->sceneBoundingRect().right(), right_edge);
+    EXPECT_LE(chart.price_axis()->cross_price_bg->sceneBoundingRect().right(), right_edge);
 }
 
 // ---- axis price label placement ----
 
 struct PlacementChart : ShownLinesChart {
     RoundedPriceLabel* label(std::optional<double> target = {}) {
-        auto* tag = new RoundedPriceLabel(QStringLiteral("x"), "#FFFFFF", "#808080", 4, {0.5, 0.5}, chart.price_axis);
+        auto* tag = new RoundedPriceLabel(QStringLiteral("x"), "#FFFFFF", "#808080", 4, {0.5, 0.5}, chart.price_axis());
         tag->target_price = target;
         tag->setPos(7, 7);
         return tag;
@@ -387,57 +387,57 @@ struct PlacementChart : ShownLinesChart {
     PlacementChart() {
         remove_price_lines();
         set_range(0, 100, 100, 110);
-        chart.price_axis->resize(chart.price_axis->size().width(), 500);
+        chart.price_axis()->resize(chart.price_axis()->size().width(), 500);
     }
 };
 
 TEST(PriceLabelPlacement, EachTagStandsAtItsPriceUnclamped) {
     PlacementChart shown;
     LinesChart& chart = shown.chart;
-    chart.bid_line = new plot::InfiniteLine(107.5, 0);
-    chart.candle_plot->addItem(chart.bid_line);
-    chart.bid_label = shown.label();
-    chart.ask_label = shown.label();  // no ask line: price 0
-    chart._pos_axis_labels.insert_or_assign(111.0, shown.label());
-    chart._pos_axis_labels.insert_or_assign(110.0, shown.label());
-    chart._sl_tp_axis_labels.insert_or_assign(SlTpLineKey{0, "sl"}, shown.label(99));
-    chart._sl_tp_axis_labels.insert_or_assign(SlTpLineKey{0, "tp"}, shown.label());  // no price
-    chart._sl_tp_axis_labels.insert_or_assign(SlTpLineKey{1, "sl"}, nullptr);
-    chart._tsl_axis_labels.insert_or_assign(TrailingGroupKey{"buy", 100.0}, shown.label(100));
-    chart._tsl_axis_labels.insert_or_assign(TrailingGroupKey{"sell", 105.0}, shown.label(105));
+    chart.set_bid_line(new plot::InfiniteLine(107.5, 0));
+    chart.candle_plot()->addItem(chart.bid_line());
+    chart.set_bid_label(shown.label());
+    chart.set_ask_label(shown.label());  // no ask line: price 0
+    chart.place_pos_axis_label(111.0, shown.label());
+    chart.place_pos_axis_label(110.0, shown.label());
+    chart.place_sl_tp_axis_label(SlTpLineKey{0, "sl"}, shown.label(99));
+    chart.place_sl_tp_axis_label(SlTpLineKey{0, "tp"}, shown.label());  // no price
+    chart.place_sl_tp_axis_label(SlTpLineKey{1, "sl"}, nullptr);
+    chart.place_tsl_axis_label(TrailingGroupKey{"buy", 100.0}, shown.label(100));
+    chart.place_tsl_axis_label(TrailingGroupKey{"sell", 105.0}, shown.label(105));
     chart.update_price_labels_position();
 
-    EXPECT_EQ(chart.bid_label->pos(), QPointF(2, 125));
-    EXPECT_EQ(chart.bid_label->anchor(), QPointF(0, 0.5));
-    EXPECT_EQ(chart.ask_label->pos(), QPointF(2, 5500));
-    EXPECT_EQ((*chart._pos_axis_labels.find(111.0))->pos(), QPointF(2, -50));
-    EXPECT_EQ((*chart._pos_axis_labels.find(110.0))->pos(), QPointF(2, 0));
-    EXPECT_EQ((*chart._sl_tp_axis_labels.find(SlTpLineKey{0, "sl"}))->pos(), QPointF(2, 550));
-    RoundedPriceLabel* unpriced = *chart._sl_tp_axis_labels.find(SlTpLineKey{0, "tp"});
+    EXPECT_EQ(chart.bid_label()->pos(), QPointF(2, 125));
+    EXPECT_EQ(chart.bid_label()->anchor(), QPointF(0, 0.5));
+    EXPECT_EQ(chart.ask_label()->pos(), QPointF(2, 5500));
+    EXPECT_EQ((*chart.pos_axis_labels().find(111.0))->pos(), QPointF(2, -50));
+    EXPECT_EQ((*chart.pos_axis_labels().find(110.0))->pos(), QPointF(2, 0));
+    EXPECT_EQ((*chart.sl_tp_axis_labels().find(SlTpLineKey{0, "sl"}))->pos(), QPointF(2, 550));
+    RoundedPriceLabel* unpriced = *chart.sl_tp_axis_labels().find(SlTpLineKey{0, "tp"});
     EXPECT_EQ(unpriced->pos(), QPointF(7, 7));
     EXPECT_EQ(unpriced->anchor(), QPointF(0.5, 0.5));
-    EXPECT_EQ((*chart._tsl_axis_labels.find(TrailingGroupKey{"buy", 100.0}))->pos(), QPointF(2, 500));
-    EXPECT_EQ((*chart._tsl_axis_labels.find(TrailingGroupKey{"sell", 105.0}))->pos(), QPointF(2, 250));
-    EXPECT_TRUE((*chart._pos_axis_labels.find(111.0))->isVisible()) << "moved, never hidden";
+    EXPECT_EQ((*chart.tsl_axis_labels().find(TrailingGroupKey{"buy", 100.0}))->pos(), QPointF(2, 500));
+    EXPECT_EQ((*chart.tsl_axis_labels().find(TrailingGroupKey{"sell", 105.0}))->pos(), QPointF(2, 250));
+    EXPECT_TRUE((*chart.pos_axis_labels().find(111.0))->isVisible()) << "moved, never hidden";
 
     // A range change moves the tags in the same pass.
     shown.set_range(0, 100, 100, 120);
-    chart.price_axis->resize(chart.price_axis->size().width(), 500);
+    chart.price_axis()->resize(chart.price_axis()->size().width(), 500);
     chart.update_price_labels_position();
-    EXPECT_EQ(chart.bid_label->pos(), QPointF(2, 312.5));
+    EXPECT_EQ(chart.bid_label()->pos(), QPointF(2, 312.5));
 }
 
 TEST(PriceLabelPlacement, NothingMovesWithoutAnAxisOrAHeight) {
     for (const char* what : {"no axis", "zero height"}) {
         PlacementChart shown;
         LinesChart& chart = shown.chart;
-        chart._sl_tp_axis_labels.insert_or_assign(SlTpLineKey{0, "sl"}, shown.label(105));
+        chart.place_sl_tp_axis_label(SlTpLineKey{0, "sl"}, shown.label(105));
         if (std::string(what) == "no axis")
-            chart.price_axis = nullptr;
+            chart.set_price_axis(nullptr);
         else
-            chart.price_axis->resize(chart.price_axis->size().width(), 0);
+            chart.price_axis()->resize(chart.price_axis()->size().width(), 0);
         chart.update_price_labels_position();
-        EXPECT_EQ((*chart._sl_tp_axis_labels.find(SlTpLineKey{0, "sl"}))->pos(), QPointF(7, 7)) << what;
+        EXPECT_EQ((*chart.sl_tp_axis_labels().find(SlTpLineKey{0, "sl"}))->pos(), QPointF(7, 7)) << what;
     }
 }
 
@@ -454,16 +454,16 @@ std::vector<PricedTag> put_tags(LinesChart& chart, double bid, double ask, const
     chart.edit_cursor().last_close_price = bid;
     chart.edit_cursor().current_ask_price = ask;
     chart.update_close_price_line();
-    std::vector<PricedTag> tags{{chart.bid_label, bid}, {chart.ask_label, ask}};
+    std::vector<PricedTag> tags{{chart.bid_label(), bid}, {chart.ask_label(), ask}};
     for (double price : entries) {
         RoundedPriceLabel* tag = detail::make_axis_tag(&chart, detail::fixed_price_text(price, 2), "#2E7D32", 900);
-        chart._pos_axis_labels.insert_or_assign(price, tag);
+        chart.place_pos_axis_label(price, tag);
         tags.push_back({tag, price});
     }
     for (size_t i = 0; i < stops.size(); ++i) {
         RoundedPriceLabel* tag = detail::make_axis_tag(&chart, detail::fixed_price_text(stops[i], 2), "#C83232", 850);
         tag->target_price = stops[i];
-        chart._sl_tp_axis_labels.insert_or_assign(SlTpLineKey{int(i), "sl"}, tag);
+        chart.place_sl_tp_axis_label(SlTpLineKey{int(i), "sl"}, tag);
         tags.push_back({tag, stops[i]});
     }
     chart.update_price_labels_position();
@@ -523,9 +523,9 @@ TEST(PriceLabelPlacement, TagsFollowTheirPricesWhenTheAxesComeBack) {
     for (const QStringList& hidden : hidden_sets) {
         ShownLinesChart shown;
         LinesChart& chart = shown.chart;
-        for (const QString& axis : hidden) chart.candle_plot->hideAxis(axis);
+        for (const QString& axis : hidden) chart.candle_plot()->hideAxis(axis);
         std::vector<PricedTag> tags = put_tags(chart, 1994.0, 2006.0, {}, {});  // a replay step
-        for (const QString& axis : hidden) chart.candle_plot->showAxis(axis);
+        for (const QString& axis : hidden) chart.candle_plot()->showAxis(axis);
         QApplication::processEvents();
         for (const PricedTag& t : tags)
             EXPECT_NEAR(centre_y(t.tag), line_y(shown, t.price), 0.5) << hidden.join('+').toStdString() << " " << t.price;

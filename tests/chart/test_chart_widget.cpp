@@ -45,19 +45,19 @@ TEST(ChartConstruction, DefaultsWithoutAMainWindow) {
     EXPECT_FALSE(chart.hide_labels_axes());
     EXPECT_FALSE(chart.show_sessions());
     EXPECT_EQ(chart.time_axis()->grid_spacing, 50);
-    EXPECT_EQ(chart.price_axis->grid_spacing, 50);
+    EXPECT_EQ(chart.price_axis()->grid_spacing, 50);
     EXPECT_EQ(chart.fixed_grid()->grid_spacing, 50);
-    EXPECT_EQ(chart._data_window_generation, 0);
+    EXPECT_EQ(chart.data_window_generation(), 0);
     EXPECT_EQ(chart.original_plot_interval(), 80);
     EXPECT_EQ(chart.plot_update_interval(), 80);
     EXPECT_DOUBLE_EQ(chart.tick_duration_avg(), 0.0);
     EXPECT_EQ(chart.timeframe(), "M1");
-    EXPECT_EQ(chart.num_candles, 200);
-    EXPECT_EQ(chart.start_idx, 0);
-    EXPECT_EQ(chart.chart_mode, "candlestick");
+    EXPECT_EQ(chart.num_candles(), 200);
+    EXPECT_EQ(chart.start_idx(), 0);
+    EXPECT_EQ(chart.chart_mode(), "candlestick");
     EXPECT_EQ(chart.speed(), 10);
-    EXPECT_FALSE(chart.asset.has_value());
-    EXPECT_FALSE(chart.plot_data);
+    EXPECT_FALSE(chart.asset().has_value());
+    EXPECT_FALSE(chart.plot_data());
     EXPECT_TRUE(chart.indicator_dirty());
     EXPECT_EQ(chart.indicator_manager()->chart, &chart);
     // Timers exist and none runs.
@@ -89,7 +89,7 @@ TEST(ChartConstruction, SettingsComeFromTheMainWindow) {
     EXPECT_TRUE(chart.show_sessions());
     EXPECT_EQ(chart.time_axis()->grid_spacing, 40);
     EXPECT_EQ(chart.fixed_grid()->grid_spacing, 40);
-    EXPECT_EQ(chart._data_window_generation, 3);
+    EXPECT_EQ(chart.data_window_generation(), 3);
     // Hidden, and painted transparent until a theme gives the lines their alpha.
     EXPECT_FALSE(chart.fixed_grid()->isVisible());
     EXPECT_EQ(chart.fixed_grid()->alpha, 0);
@@ -135,10 +135,10 @@ TEST(ChartConstruction, GridSpacingOfZeroOrLessIsOne) {
         host.set("grid_spacing", value);
         ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
         EXPECT_EQ(chart.time_axis()->grid_spacing, 1) << value;
-        EXPECT_EQ(chart.price_axis->grid_spacing, 1) << value;
+        EXPECT_EQ(chart.price_axis()->grid_spacing, 1) << value;
         EXPECT_EQ(chart.fixed_grid()->grid_spacing, 1) << value;
         // The price axis' tick loop ends.
-        EXPECT_EQ(chart.price_axis->tickValues(0, 0, 100).front().values.size(), 100);
+        EXPECT_EQ(chart.price_axis()->tickValues(0, 0, 100).front().values.size(), 100);
     }
 }
 
@@ -146,7 +146,7 @@ TEST(ChartConstruction, TradingSystemGivesTheAssetAndHoldsTheLastChart) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
     TradingSystem& engine = test::engine_of(desk);
     ChartWidget first(nullptr, test::bar_start(), "M1", &desk);
-    EXPECT_EQ(first.asset, "XAUUSD");
+    EXPECT_EQ(first.asset(), "XAUUSD");
     EXPECT_EQ(engine.chart_widget, &first);
     ChartWidget second(nullptr, test::bar_start(), "M5", &desk);
     EXPECT_EQ(engine.chart_widget, &second);
@@ -157,15 +157,15 @@ TEST(ChartConstruction, FirstWindowOfBars) {
     // No data: nothing drawn, updates never suspended.
     const long before = detail::chart_counters().candle_draws;
     ChartWidget none(nullptr, test::bar_start());
-    EXPECT_FALSE(none.plot_data);
+    EXPECT_FALSE(none.plot_data());
     EXPECT_EQ(detail::chart_counters().candle_draws, before);
     EXPECT_TRUE(none.plot_widget()->updatesEnabled());
 
     // Bars without rows: the empty bar window, nothing drawn.
     ChartWidget empty(make_bars(0), test::bar_start());
-    ASSERT_TRUE(empty.plot_data);
-    EXPECT_EQ(empty.plot_data->height(), 0);
-    EXPECT_EQ(empty.plot_data->width(), 10u);
+    ASSERT_TRUE(empty.plot_data());
+    EXPECT_EQ(empty.plot_data()->height(), 0);
+    EXPECT_EQ(empty.plot_data()->width(), 10u);
     EXPECT_EQ(detail::chart_counters().candle_draws, before);
 
     // Bars: the first candles are drawn (and once more by the first full redraw of the plot
@@ -180,15 +180,15 @@ TEST(ChartConstruction, FirstWindowStartsAtTheReplayStartDate) {
     // at or after the start, bars after the replay start included (the replay trims them later).
     RecordingChart chart(make_bars(300), test::bar_start().add_seconds(40 * 60));
     chart.initialize_plot_data();
-    ASSERT_TRUE(chart.plot_data);
-    EXPECT_EQ(chart.plot_data->height(), 200);
-    EXPECT_EQ(chart.plot_data->column("datetime").i64().front(), test::bar_start().add_seconds(100 * 60).micros());
+    ASSERT_TRUE(chart.plot_data());
+    EXPECT_EQ(chart.plot_data()->height(), 200);
+    EXPECT_EQ(chart.plot_data()->column("datetime").i64().front(), test::bar_start().add_seconds(100 * 60).micros());
     EXPECT_EQ(chart.plot_updates, 1);
     EXPECT_EQ(chart.last_full_update, true);
     // A start after the last bar: no rows, the redraw is still asked for.
     chart.set_start_date(test::bar_start().add_days(10));
     chart.initialize_plot_data();
-    EXPECT_EQ(chart.plot_data->height(), 0);
+    EXPECT_EQ(chart.plot_data()->height(), 0);
     EXPECT_EQ(chart.plot_updates, 2);
 }
 
@@ -209,22 +209,22 @@ TEST(ChartConstruction, SurfaceFailureOfTheFirstDrawRetriesWithFewerCandles) {
         // The constructor's window is 200 candles; the retry's floor and halving are tested from
         // the value the chart holds when the draw fails.
         ChartWidget chart(make_bars(1000), test::bar_start());
-        chart.num_candles = row.candles;
+        chart.set_num_candles(row.candles);
         const long before = detail::chart_counters().candle_draws;
         detail::inject_draw_failure(QString::fromUtf8(row.error));
         chart._draw_first_candles();
-        EXPECT_EQ(chart.num_candles, row.expected) << row.error << " " << row.candles;
+        EXPECT_EQ(chart.num_candles(), row.expected) << row.error << " " << row.candles;
         EXPECT_EQ(detail::chart_counters().candle_draws - before, row.draws) << row.error;
         EXPECT_TRUE(chart.plot_widget()->updatesEnabled());
         if (row.draws == 2) {
-            EXPECT_EQ(chart.plot_data->height(), row.expected);
+            EXPECT_EQ(chart.plot_data()->height(), row.expected);
         }
     }
     // At construction: 200 becomes 100 and the second draw gets the new window.
     detail::inject_draw_failure(QStringLiteral("CreateDIBSection failed"));
     ChartWidget chart(make_bars(1000), test::bar_start());
-    EXPECT_EQ(chart.num_candles, 100);
-    EXPECT_EQ(chart.plot_data->height(), 100);
+    EXPECT_EQ(chart.num_candles(), 100);
+    EXPECT_EQ(chart.plot_data()->height(), 100);
 }
 
 TEST(ChartConstruction, OpenPositionsScheduleTheOverlaysInOrder) {
@@ -275,18 +275,18 @@ TEST(ChartPlotAssembly, ObjectTree) {
     EXPECT_FALSE(chart.plot_widget()->renderHints().testFlag(QPainter::Antialiasing));
     EXPECT_TRUE(chart.plot_widget()->viewport()->hasMouseTracking());
 
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
-    EXPECT_EQ(chart.candle_plot->getAxis("bottom"), chart.time_axis());
-    EXPECT_EQ(chart.candle_plot->getAxis("right"), chart.price_axis);
-    ASSERT_NE(chart.candle_plot->getAxis("left"), nullptr);
-    EXPECT_TRUE(chart.candle_plot->isAxisShown("bottom"));
-    EXPECT_FALSE(chart.candle_plot->isAxisShown("top"));
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
+    EXPECT_EQ(chart.candle_plot()->getAxis("bottom"), chart.time_axis());
+    EXPECT_EQ(chart.candle_plot()->getAxis("right"), chart.price_axis());
+    ASSERT_NE(chart.candle_plot()->getAxis("left"), nullptr);
+    EXPECT_TRUE(chart.candle_plot()->isAxisShown("bottom"));
+    EXPECT_FALSE(chart.candle_plot()->isAxisShown("top"));
     EXPECT_EQ(chart.time_axis()->vb, box);
-    EXPECT_EQ(chart.price_axis->vb, box);
+    EXPECT_EQ(chart.price_axis()->vb, box);
     EXPECT_EQ(chart.time_axis()->owner, &chart);
-    EXPECT_EQ(chart.price_axis->owner, &chart);
+    EXPECT_EQ(chart.price_axis()->owner, &chart);
     EXPECT_TRUE(chart.time_axis()->datetimes.empty());
-    EXPECT_EQ(chart.candle_plot->scene(), chart.plot_widget()->plotScene());
+    EXPECT_EQ(chart.candle_plot()->scene(), chart.plot_widget()->plotScene());
     EXPECT_FALSE(box->menuEnabled());
     EXPECT_EQ(box->mouseEnabled(), std::make_pair(true, true));
     EXPECT_DOUBLE_EQ(box->defaultPadding(), 0.02);
@@ -295,7 +295,7 @@ TEST(ChartPlotAssembly, ObjectTree) {
     EXPECT_EQ(box->limits().yMax, 1e9);
     EXPECT_FALSE(box->limits().xMax.has_value());
     EXPECT_EQ(chart.time_axis()->grid(), 0);
-    EXPECT_EQ(chart.price_axis->grid(), 0);
+    EXPECT_EQ(chart.price_axis()->grid(), 0);
 
     EXPECT_EQ(chart.btn_auto_y()->parentWidget(), chart.plot_widget());
     EXPECT_EQ(chart.tv_right_handle()->parentWidget(), chart.plot_widget()->viewport());
@@ -316,7 +316,7 @@ TEST(ChartPlotAssembly, ObjectTree) {
     // The drawing manager is bound to the plot and the chart and takes the scene's mouse.
     auto* manager = dynamic_cast<test::RecordingDrawingManager*>(chart.drawing_manager());
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->plot_item(), chart.candle_plot);
+    EXPECT_EQ(manager->plot_item(), chart.candle_plot());
     EXPECT_EQ(manager->parent(), &chart);
     EXPECT_EQ(manager->connected_scene, chart.plot_widget()->plotScene());
 
@@ -333,7 +333,7 @@ TEST(ChartPlotAssembly, SignalsRunInConnectionOrder) {
     host.calls = &calls;
     chart.calls = &calls;
     static_cast<test::RecordingDrawingManager*>(chart.drawing_manager())->calls = &calls;
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     box->setRange(plot::Range{0, 50}, plot::Range{90, 110}, 0.0);
     EXPECT_EQ(calls, (std::vector<QString>{"update_price_labels_position", "_position_tv_right_handle",
                                            "schedule_position_view_sync"}));
@@ -355,7 +355,7 @@ TEST(ChartPlotAssembly, AutoYButtonAndLastCandleLabel) {
     chart.resize(900, 600);
     chart.show();
     QApplication::processEvents();
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     chart.last_candle_label()->setText("Time: 2024-03-04 00:00 | O: 1.00");
     box->setRange(plot::Range{0, 100}, plot::Range{0, 10}, 0.0);
     const QRectF box_rect = box->sceneBoundingRect();

@@ -25,7 +25,7 @@ const QColor FALLING(178, 34, 34, 200);
 
 bool tags_hidden(const ChartWidget& c) {
     return !c.time_axis()->cross_time_bg->isVisible() && !c.time_axis()->cross_time_label->isVisible() &&
-           !c.price_axis->cross_price_bg->isVisible() && !c.price_axis->cross_price_label->isVisible();
+           !c.price_axis()->cross_price_bg->isVisible() && !c.price_axis()->cross_price_label->isVisible();
 }
 bool all_hidden(const ChartWidget& c) {
     return !c.v_line()->isVisible() && !c.h_line()->isVisible() && tags_hidden(c) && !c.measure_bg()->isVisible() &&
@@ -75,7 +75,7 @@ TEST(CrosshairItems, AreMadeOnceHiddenAndIgnoredByTheRange) {
     // The tags are top-level scene items in viewport pixels.
     QGraphicsScene* scene = c.plot_widget()->plotScene();
     const std::initializer_list<QGraphicsItem*> tags{c.time_axis()->cross_time_bg, c.time_axis()->cross_time_label,
-                                                     c.price_axis->cross_price_bg, c.price_axis->cross_price_label};
+                                                     c.price_axis()->cross_price_bg, c.price_axis()->cross_price_label};
     for (QGraphicsItem* tag : tags) {
         EXPECT_EQ(tag->scene(), scene);
         EXPECT_EQ(tag->parentItem(), nullptr);
@@ -119,10 +119,10 @@ TEST(Crosshair, FollowsThePointerWithTagsColouredByTheCandle) {
         EXPECT_TRUE(c.v_line()->isVisible() && c.h_line()->isVisible()) << row.x;
         EXPECT_NEAR(c.v_line()->value(), row.x, 1e-6);
         EXPECT_NEAR(c.h_line()->value(), y, 1e-6);
-        EXPECT_EQ(c.price_axis->cross_price_bg->brush().color(), row.box) << row.x;
-        EXPECT_EQ(c.price_axis->cross_price_label->brush().color(), QColor("white"));
-        EXPECT_EQ(c.price_axis->cross_price_label->text(), detail::crosshair_price_text(c.h_line()->value()));
-        EXPECT_TRUE(c.price_axis->cross_price_label->isVisible());
+        EXPECT_EQ(c.price_axis()->cross_price_bg->brush().color(), row.box) << row.x;
+        EXPECT_EQ(c.price_axis()->cross_price_label->brush().color(), QColor("white"));
+        EXPECT_EQ(c.price_axis()->cross_price_label->text(), detail::crosshair_price_text(c.h_line()->value()));
+        EXPECT_TRUE(c.price_axis()->cross_price_label->isVisible());
         EXPECT_EQ(c.time_axis()->cross_time_label->isVisible(), *row.time != 0) << row.x;
         if (*row.time) {
             EXPECT_EQ(c.time_axis()->cross_time_label->text(), row.time);
@@ -135,7 +135,7 @@ TEST(Crosshair, FollowsThePointerWithTagsColouredByTheCandle) {
     const double px = area.left() + (c.v_line()->value() - 0) / 25 * area.width();
     const double py = area.top() + (1 - (c.h_line()->value() - 90) / 20) * area.height();
     const QRectF t = c.time_axis()->cross_time_label->boundingRect();
-    const QRectF p = c.price_axis->cross_price_label->boundingRect();
+    const QRectF p = c.price_axis()->cross_price_label->boundingRect();
     const auto near_rect = [](QRectF a, QRectF b) {
         return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6 &&
                std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
@@ -144,10 +144,10 @@ TEST(Crosshair, FollowsThePointerWithTagsColouredByTheCandle) {
                           QRectF(px - t.width() / 2 - 6, area.bottom() + 3, t.width() + 12, t.height() + 4)));
     EXPECT_NEAR(c.time_axis()->cross_time_label->pos().x(), px - t.width() / 2, 1e-6);
     EXPECT_NEAR(c.time_axis()->cross_time_label->pos().y(), area.bottom() + 5, 1e-6);
-    EXPECT_TRUE(near_rect(c.price_axis->cross_price_bg->rect(),
+    EXPECT_TRUE(near_rect(c.price_axis()->cross_price_bg->rect(),
                           QRectF(area.right() + 5, py - p.height() / 2 - 2, p.width() + 12, p.height() + 4)));
-    EXPECT_NEAR(c.price_axis->cross_price_label->pos().x(), area.right() + 11, 1e-6);
-    EXPECT_NEAR(c.price_axis->cross_price_label->pos().y(), py - p.height() / 2, 1e-6);
+    EXPECT_NEAR(c.price_axis()->cross_price_label->pos().x(), area.right() + 11, 1e-6);
+    EXPECT_NEAR(c.price_axis()->cross_price_label->pos().y(), py - p.height() / 2, 1e-6);
 }
 
 TEST(Crosshair, HiddenWithoutTheForcedModeAndNoTimesInTheFundChallenge) {
@@ -162,15 +162,15 @@ TEST(Crosshair, HiddenWithoutTheForcedModeAndNoTimesInTheFundChallenge) {
     s.host.fund = true;
     c.update_crosshair(s.scene_at(5, 100), {});
     EXPECT_FALSE(c.time_axis()->cross_time_label->isVisible());
-    EXPECT_TRUE(c.price_axis->cross_price_label->isVisible());
+    EXPECT_TRUE(c.price_axis()->cross_price_label->isVisible());
 
     // No bars: no time, a green box, the price still shown.
     s.host.fund = false;
-    c.plot_data = nullptr;
+    c.set_plot_data(nullptr);
     c.update_crosshair(s.scene_at(6, 100), {});
     EXPECT_FALSE(c.time_axis()->cross_time_label->isVisible());
-    EXPECT_EQ(c.price_axis->cross_price_bg->brush().color(), RISING);
-    c.plot_data = frame::Frame::make({});
+    EXPECT_EQ(c.price_axis()->cross_price_bg->brush().color(), RISING);
+    c.set_plot_data(frame::Frame::make({}));
     c.update_crosshair(s.scene_at(6, 100), {});
     EXPECT_FALSE(c.time_axis()->cross_time_label->isVisible());
 }
@@ -195,10 +195,10 @@ TEST(CrosshairTags, EmptyTextsAndEmptyRangesHideTheirTagOnly) {
     ChartWidget& c = *s.chart;
     c.update_crosshair_labels(5, 100, "", "100");
     EXPECT_FALSE(c.time_axis()->cross_time_label->isVisible() || c.time_axis()->cross_time_bg->isVisible());
-    EXPECT_TRUE(c.price_axis->cross_price_label->isVisible() && c.price_axis->cross_price_bg->isVisible());
+    EXPECT_TRUE(c.price_axis()->cross_price_label->isVisible() && c.price_axis()->cross_price_bg->isVisible());
     c.update_crosshair_labels(5, 100, "2024-03-04 00:05", "");
     EXPECT_TRUE(c.time_axis()->cross_time_label->isVisible() && c.time_axis()->cross_time_bg->isVisible());
-    EXPECT_FALSE(c.price_axis->cross_price_label->isVisible() || c.price_axis->cross_price_bg->isVisible());
+    EXPECT_FALSE(c.price_axis()->cross_price_label->isVisible() || c.price_axis()->cross_price_bg->isVisible());
     // A tag whose axis has no text item is hidden through the box alone.
     const QRectF left_edge = s.box()->sceneBoundingRect();
     c.update_crosshair_labels(0, 100, "2024-03-04 00:00", "100");
@@ -242,16 +242,16 @@ struct ShownHub {
     ShownHub() {
         auto bars = test::make_bars(20);
         chart = std::make_unique<HubChart>(bars, test::bar_start(), QStringLiteral("M1"), &desk, &host);
-        chart->plot_data = bars;
+        chart->set_plot_data(bars);
         chart->set_master(true);
         chart->resize(900, 600);
         chart->show();
         QApplication::processEvents();
-        test::set_view_range(chart->candle_plot->getViewBox(), plot::Range{0, 25}, plot::Range{90, 110});
+        test::set_view_range(chart->candle_plot()->getViewBox(), plot::Range{0, 25}, plot::Range{90, 110});
         QApplication::processEvents();
     }
     QPoint at(double x, double y) const {
-        return chart->plot_widget()->mapFromScene(chart->candle_plot->getViewBox()->mapViewToScene(QPointF(x, y)));
+        return chart->plot_widget()->mapFromScene(chart->candle_plot()->getViewBox()->mapViewToScene(QPointF(x, y)));
     }
 };
 
@@ -277,7 +277,7 @@ TEST(MotionHub, MasterPublishesTheBarTimeAndNoneOutsideOrBeyondTheBars) {
     // Over the price axis: card and crosshair hidden, measurement ended, none published.
     c.begin_measuring(QPointF(3, 100));
     c.calls.clear();
-    const QPointF axis = c.candle_plot->getViewBox()->sceneBoundingRect().topRight() + QPointF(20, 100);
+    const QPointF axis = c.candle_plot()->getViewBox()->sceneBoundingRect().topRight() + QPointF(20, 100);
     QTest::mouseMove(vp, c.plot_widget()->mapFromScene(axis));
     EXPECT_FALSE(time_of(spy.last().at(0)));
     EXPECT_EQ(c.calls, std::vector<QString>{"hide_card"});
@@ -375,12 +375,12 @@ TEST(MotionHub, RunsBeforeTheDrawingManagerAndCreatesNoItemsNorRefits) {
     };
     auto bars = test::make_bars(3000);
     OrderChart chart(bars, test::bar_start(), "M1", nullptr, &host);
-    chart.plot_data = bars;
+    chart.set_plot_data(bars);
     chart.order = &host.order;
     chart.resize(900, 600);
     chart.show();
     QApplication::processEvents();
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     box->setRange(plot::Range{0, 3000}, plot::Range{90, 110}, 0.0);
     box->enableAutoRange(false, true);
     QApplication::processEvents();
@@ -411,7 +411,7 @@ TEST(FollowerCrosshair, MarksItsOwnCandleAtTheMastersTime) {
     QObject::connect(master.chart.get(), &ChartWidget::crosshairTimeChanged, follower.chart.get(),
             &ChartWidget::on_crosshair_time_changed);
     ChartWidget& f = *follower.chart;
-    const frame::Column& close = f.plot_data->column("close");
+    const frame::Column& close = f.plot_data()->column("close");
     struct Row {
         DateTime time;
         long long idx;
@@ -427,20 +427,20 @@ TEST(FollowerCrosshair, MarksItsOwnCandleAtTheMastersTime) {
         EXPECT_DOUBLE_EQ(f.v_line()->value(), double(row.idx));
         EXPECT_FALSE(f.h_line()->isVisible());
         const double c = close.f64()[size_t(row.idx)];
-        EXPECT_EQ(f.price_axis->cross_price_label->text(), detail::crosshair_price_text(c));
+        EXPECT_EQ(f.price_axis()->cross_price_label->text(), detail::crosshair_price_text(c));
         EXPECT_EQ(f.time_axis()->cross_time_label->text(),
                   detail::crosshair_time_text(t0.add_micros((10 + 5 * row.idx) * 60'000'000LL)));
-        const double open = f.plot_data->column("open").f64()[size_t(row.idx)];
-        EXPECT_EQ(f.price_axis->cross_price_bg->brush().color(), c < open ? FALLING : RISING);
+        const double open = f.plot_data()->column("open").f64()[size_t(row.idx)];
+        EXPECT_EQ(f.price_axis()->cross_price_bg->brush().color(), c < open ? FALLING : RISING);
     }
     follower.host.fund = true;
     emit master.chart->crosshairTimeChanged(QVariant::fromValue(t0.add_micros(30 * 60'000'000LL)));
     EXPECT_FALSE(f.time_axis()->cross_time_label->isVisible());
-    EXPECT_TRUE(f.price_axis->cross_price_label->isVisible());
+    EXPECT_TRUE(f.price_axis()->cross_price_label->isVisible());
 
     emit master.chart->crosshairTimeChanged(QVariant());
     EXPECT_TRUE(all_hidden(f));
-    f.plot_data = nullptr;
+    f.set_plot_data(nullptr);
     emit master.chart->crosshairTimeChanged(QVariant::fromValue(t0));
     EXPECT_TRUE(all_hidden(f));
 

@@ -55,7 +55,7 @@ struct EntryChart : ShownLinesChart {
                         int pos_idx = 0) {
         engine.replace_positions(std::move(positions));
         line = new CountingLine(pos_idx, &chart, 2000, 0);
-        chart.candle_plot->addItem(line);
+        chart.candle_plot()->addItem(line);
         line->setZValue(50);
     }
     ~EntryChart() { delete line; }
@@ -255,7 +255,7 @@ TEST(EntryDragLine, DragMakesOneTemporaryLineAndWritesOnRelease) {
     EXPECT_EQ(line.temp_line->zValue(), 1000);
     EXPECT_FALSE(line.temp_line->movable());
     EXPECT_EQ(line.temp_axis_label->_bg_color, TP_COLOR);
-    EXPECT_EQ(line.temp_axis_label->parentItem(), chart.price_axis);
+    EXPECT_EQ(line.temp_axis_label->parentItem(), chart.price_axis());
     EXPECT_EQ(line.temp_axis_label->zValue(), 1100);
     ASSERT_EQ(chart.cards.size(), 2u);
     EXPECT_EQ(chart.cards[0].kind, "sl");
@@ -265,7 +265,7 @@ TEST(EntryDragLine, DragMakesOneTemporaryLineAndWritesOnRelease) {
     EXPECT_EQ(line.temp_line->value(), price);
     // The tag reads the symbol's two decimals and stands at its price on the axis.
     EXPECT_EQ(line.temp_axis_label->toPlainText(), QString::number(price, 'f', 2));
-    const double height = chart.price_axis->boundingRect().height();
+    const double height = chart.price_axis()->boundingRect().height();
     EXPECT_EQ(line.temp_axis_label->pos(), QPointF(2, (1 - (price - 1990) / 20) * height));
 
     const QPointer<plot::InfiniteLine> temp = line.temp_line;

@@ -70,7 +70,7 @@ TEST(TwoPointMeasure, SecondPointCompletesAThirdRestarts) {
     EXPECT_EQ(c.measure_label()->toPlainText(), "Time: 19m | Price: +0");
 
     // Without bars a completed pair changes nothing.
-    c.plot_data = nullptr;
+    c.set_plot_data(nullptr);
     c.add_measure_point(1, 91);
     c.add_measure_point(2, 92);
     EXPECT_EQ(c.measure_label()->toPlainText(), "Time: 19m | Price: +0");
@@ -125,7 +125,7 @@ TEST(LiveMeasure, ShiftDragInTheForcedModeMeasuresUntilRelease) {
 TEST(LiveMeasure, WithoutBarsShowsBoxAndLineButNoText) {
     ShownCrosshairChart s;
     ChartWidget& c = *s.chart;
-    c.plot_data = nullptr;
+    c.set_plot_data(nullptr);
     c.update_measurement_live(1, 95, 4, 100);
     EXPECT_TRUE(c.measure_bg()->isVisible() && c.measure_line()->isVisible());
     EXPECT_FALSE(c.measure_label()->isVisible());

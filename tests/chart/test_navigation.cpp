@@ -29,11 +29,11 @@ struct Nav {
         chart->resize(1000, 600);
         chart->show();
         test::run_queued();
-        chart->num_candles = 200;
+        chart->set_num_candles(200);
         chart->set_replay_bar(chart->bars()->height() - 1);
         chart->full_updates = 0;
     }
-    CustomViewBox* box() const { return static_cast<CustomViewBox*>(chart->candle_plot->getViewBox()); }
+    CustomViewBox* box() const { return static_cast<CustomViewBox*>(chart->candle_plot()->getViewBox()); }
     // One drag event of `dx` pixels at the monotonic second `t`.
     bool drag(double dx, double t, bool start = false, bool finish = false, Qt::MouseButton b = Qt::LeftButton) {
         clock.set_monotonic(t);
@@ -43,7 +43,7 @@ struct Nav {
         box()->mouseDragEvent(&ev, std::nullopt);
         return ev.isAccepted();
     }
-    double px_per_bar() const { return box()->sceneBoundingRect().width() / chart->num_candles; }
+    double px_per_bar() const { return box()->sceneBoundingRect().width() / chart->num_candles(); }
 
     FixedClock clock;
     ScopedClock scoped{clock};
@@ -59,24 +59,24 @@ TEST(ViewBoxPan, WholeBarsAtMostEvery22MsWithTheRestCarried) {
     c.resize(c.width() + 800 - int(n.box()->sceneBoundingRect().width()), c.height());
     test::run_queued();
     ASSERT_DOUBLE_EQ(n.box()->sceneBoundingRect().width(), 800);
-    c.start_idx = 100;
+    c.set_start_idx(100);
     ASSERT_TRUE(n.drag(0, 10.0, true));
-    EXPECT_TRUE(c.is_scrolling);
+    EXPECT_TRUE(c.is_scrolling());
     n.drag(10, 10.03);
-    EXPECT_EQ(c.start_idx, 98);
+    EXPECT_EQ(c.start_idx(), 98);
     EXPECT_NEAR(n.box()->_legacy_pan_residual, -0.5, 1e-9);
     n.drag(2, 10.06);
-    EXPECT_EQ(c.start_idx, 97);
+    EXPECT_EQ(c.start_idx(), 97);
     EXPECT_NEAR(n.box()->_legacy_pan_residual, 0.0, 1e-9);
-    EXPECT_TRUE(c.is_scrolled_to_history);
+    EXPECT_TRUE(c.is_scrolled_to_history());
     // Closer than 22 ms: gathered only, applied all at once later.
     n.drag(12, 10.07);
-    EXPECT_EQ(c.start_idx, 97);
+    EXPECT_EQ(c.start_idx(), 97);
     n.drag(0, 10.09);
-    EXPECT_EQ(c.start_idx, 94);
+    EXPECT_EQ(c.start_idx(), 94);
     EXPECT_EQ(c.full_updates, 3);
     n.drag(0, 10.2, false, true);
-    EXPECT_FALSE(c.is_scrolling);
+    EXPECT_FALSE(c.is_scrolling());
     EXPECT_TRUE(c.history_requests.empty());
 }
 
@@ -85,14 +85,14 @@ TEST(ViewBoxPan, OvershootLoadsHistoryOnceAtTheFinish) {
         Nav n;
         NavChart& c = *n.chart;
         c.history_gain = 500;
-        c.start_idx = 3;
-        c.plot_data = c.get_visible_data();
+        c.set_start_idx(3);
+        c.set_plot_data(c.get_visible_data());
         c.mark_backtest_running(running);
         int emitted = 0;
         QObject::connect(&c, &ChartWidget::endTimeChanged, [&] { ++emitted; });
         n.drag(0, 1.0, true);
         n.drag(10 * n.px_per_bar(), 1.1);
-        EXPECT_EQ(c.start_idx, 0);
+        EXPECT_EQ(c.start_idx(), 0);
         EXPECT_EQ(n.box()->_legacy_pan_pending_older, 7);
         n.drag(2 * n.px_per_bar(), 1.2);
         EXPECT_EQ(n.box()->_legacy_pan_pending_older, 7) << "the largest overshoot, not the sum";
@@ -101,13 +101,13 @@ TEST(ViewBoxPan, OvershootLoadsHistoryOnceAtTheFinish) {
         n.drag(0, 1.3, false, true);
         if (running) {
             EXPECT_TRUE(c.history_requests.empty());
-            EXPECT_EQ(c.start_idx, 0);
+            EXPECT_EQ(c.start_idx(), 0);
             test::run_queued();
             EXPECT_EQ(c.restores, 1);
         } else {
             ASSERT_EQ(c.history_requests.size(), 1u);
             EXPECT_EQ(c.history_requests[0], 500);  // max(207, 400, 500)
-            EXPECT_EQ(c.start_idx, 7);
+            EXPECT_EQ(c.start_idx(), 7);
             EXPECT_EQ(c.full_updates, updates + 1);
             EXPECT_EQ(emitted, 1) << "the history move emits nothing";
         }
@@ -120,13 +120,13 @@ TEST(ViewBoxPan, HistoryFailureCountsAsNothingAndBlockedDragsAreLeftAlone) {
     NavChart& c = *n.chart;
     c.history_gain = 500;
     c.history_fails = true;
-    c.start_idx = 0;
+    c.set_start_idx(0);
     n.drag(0, 1.0, true);
     n.drag(5 * n.px_per_bar(), 1.1);
     n.drag(0, 1.2, false, true);
     EXPECT_EQ(c.history_requests.size(), 1u);
-    EXPECT_EQ(c.start_idx, 0);
-    EXPECT_FALSE(c.is_scrolling);
+    EXPECT_EQ(c.start_idx(), 0);
+    EXPECT_FALSE(c.is_scrolling());
 
     struct Block {
         const char* name;
@@ -142,27 +142,27 @@ TEST(ViewBoxPan, HistoryFailureCountsAsNothingAndBlockedDragsAreLeftAlone) {
     };
     for (const Block& b : blocks) {
         Nav v;
-        v.chart->start_idx = 100;
+        v.chart->set_start_idx(100);
         b.set(v);
         const bool accepted = v.drag(0, 1.0, true);
         v.drag(4 * v.px_per_bar(), 1.1);
         EXPECT_EQ(accepted, !b.blocks) << b.name;
-        EXPECT_EQ(v.chart->start_idx, b.blocks ? 100 : 96) << b.name;
+        EXPECT_EQ(v.chart->start_idx(), b.blocks ? 100 : 96) << b.name;
     }
 
     Nav empty(0, detail::bar_schema_empty_frame());
     EXPECT_TRUE(empty.drag(0, 1.0, true));
-    EXPECT_FALSE(empty.chart->is_scrolling);
+    EXPECT_FALSE(empty.chart->is_scrolling());
 }
 
 TEST(ViewBoxPan, AtTheReplayEndTheWindowIsNotInHistory) {
     Nav n;
     NavChart& c = *n.chart;
-    c.start_idx = 190;
+    c.set_start_idx(190);
     n.drag(0, 1.0, true);
     n.drag(-20 * n.px_per_bar(), 1.1);
-    EXPECT_EQ(c.start_idx, 200);
-    EXPECT_FALSE(c.is_scrolled_to_history);
+    EXPECT_EQ(c.start_idx(), 200);
+    EXPECT_FALSE(c.is_scrolled_to_history());
 }
 
 class FakeNoteDialog : public ObjectPropertiesDialog {
@@ -240,13 +240,13 @@ TEST(WheelZoom, OneStepAboutTheRightEnd) {
     for (const Case& k : cases) {
         Nav n(4000);
         NavChart& c = *n.chart;
-        c.num_candles = k.count;
-        c.start_idx = 4000 - k.count - 500;
-        const long long end = c.start_idx + c.num_candles;
+        c.set_num_candles(k.count);
+        c.set_start_idx(4000 - k.count - 500);
+        const long long end = c.start_idx() + c.num_candles();
         wheel(n, k.delta, std::string(k.name) == "with Ctrl" ? Qt::ControlModifier : Qt::NoModifier);
-        EXPECT_EQ(c.num_candles, k.want) << k.name;
+        EXPECT_EQ(c.num_candles(), k.want) << k.name;
         if (k.want != k.count) {
-            EXPECT_EQ(c.start_idx + c.num_candles, end) << k.name;
+            EXPECT_EQ(c.start_idx() + c.num_candles(), end) << k.name;
             EXPECT_EQ(c.full_updates, 1) << k.name;
         } else {
             EXPECT_EQ(c.full_updates, 0) << k.name;
@@ -260,14 +260,14 @@ TEST(WheelZoom, HistoryWhenTheWiderWindowNeedsItReprimingTheReplay) {
     NavChart& c = *n.chart;
     test::load_ticks(n.dp, test::tick_series(150 * 6, test::bar_start(), 10.0));
     c.history_gain = 200;
-    c.num_candles = 200;
-    c.start_idx = 0;
+    c.set_num_candles(200);
+    c.set_start_idx(0);
     c.edit_cursor().current_time = test::bar_start() + std::chrono::minutes(149);
     wheel(n, 120);
     ASSERT_EQ(c.history_requests.size(), 1u);
     EXPECT_EQ(c.history_requests[0], 200);  // max(70, 165, 200)
-    EXPECT_EQ(c.num_candles, 220);
-    EXPECT_EQ(c.start_idx, 130);
+    EXPECT_EQ(c.num_candles(), 220);
+    EXPECT_EQ(c.start_idx(), 130);
     // The new bars reached the replay rows: the next candle sync is not a rebuild.
     EXPECT_EQ(c.replay_synced_row_count(), c.bars()->height());
     EXPECT_EQ(c.data_rows().size(), size_t(c.bars()->height()));
@@ -276,9 +276,9 @@ TEST(WheelZoom, HistoryWhenTheWiderWindowNeedsItReprimingTheReplay) {
     Nav f(150);
     f.chart->history_gain = 200;
     f.chart->history_fails = true;
-    f.chart->start_idx = 0;
+    f.chart->set_start_idx(0);
     wheel(f, 120);
-    EXPECT_EQ(f.chart->num_candles, 200);
+    EXPECT_EQ(f.chart->num_candles(), 200);
 }
 
 class FailingPlotChart : public test::NavChart {
@@ -297,16 +297,16 @@ TEST(WheelZoom, DrawingSurfaceFailureHalvesTheCountRunningRestores) {
         DataProcessor dp;
         NavHost host;
         FailingPlotChart c(test::make_bars(5000), test::bar_start(), "M1", nullptr, &host);
-        c.num_candles = 2800;
-        c.start_idx = 1000;
+        c.set_num_candles(2800);
+        c.set_start_idx(1000);
         c.set_replay_bar(4999);
         c.failure = text;
         QWheelEvent ev(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                        Qt::NoScrollPhase, false);
         QApplication::sendEvent(c.plot_widget()->viewport(), &ev);
         const bool surface = QString(text).contains("CreateDIB");
-        EXPECT_EQ(c.num_candles, surface ? 1500 : 3000) << text;
-        EXPECT_EQ(c.start_idx, 800) << text;
+        EXPECT_EQ(c.num_candles(), surface ? 1500 : 3000) << text;
+        EXPECT_EQ(c.start_idx(), 800) << text;
     }
     Nav r;
     r.chart->mark_backtest_running(true);
@@ -347,12 +347,12 @@ TEST(RightEdgeHandle, ClickJumpsDragSetsTheMargin) {
     const double width = c._tv_plot_width();
     for (const Case k : {Case{0, 84, true}, Case{1.5, 82.5, true}, Case{-30, 114, false}, Case{100, 12, false},
                          Case{-5000, -1, false}}) {
-        c._tv_right_margin_px = 84;
+        c.restore_tv_right_margin_px(84);
         const int jumps = c.jumps;
         handle_event(h, QEvent::MouseButtonPress, 500, Qt::LeftButton);
         if (k.travel != 0) handle_event(h, QEvent::MouseMove, 500 + k.travel, Qt::LeftButton);
         handle_event(h, QEvent::MouseButtonRelease, 500 + k.travel, Qt::NoButton);
-        EXPECT_DOUBLE_EQ(c._tv_right_margin_px, k.margin < 0 ? 0.45 * width : k.margin) << k.travel;
+        EXPECT_DOUBLE_EQ(c.tv_right_margin_px(), k.margin < 0 ? 0.45 * width : k.margin) << k.travel;
         EXPECT_EQ(c.jumps - jumps, k.jumps ? 1 : 0) << k.travel;
     }
 }
@@ -384,7 +384,7 @@ TEST(AxisStripDrag, TimeDragScalesTheCountAboutTheRightEnd) {
                          Case{0.5, std::nullopt}, Case{5000, 10}, Case{-5000, 3000}}) {
         Strips s;
         NavChart& c = *s.chart;
-        c.start_idx = 150;
+        c.set_start_idx(150);
         ASSERT_TRUE(s.send(QEvent::MouseButtonPress, s.time_point)) << k.dx;
         EXPECT_EQ(c.plot_widget()->viewport()->cursor().shape(), Qt::SizeHorCursor);
         EXPECT_TRUE(s.send(QEvent::MouseMove, s.time_point + QPointF(k.dx, 0)));
@@ -411,7 +411,7 @@ TEST(AxisStripDrag, PriceDragScalesTheRangeAboutItsCentre) {
         vb->setLimits({.yMin = -1e9, .yMax = 1e9});
         vb->setYRange(100, 110, 0.0);
         ASSERT_TRUE(s.send(QEvent::MouseButtonPress, s.price_point));
-        EXPECT_FALSE(c.auto_adjust_y);
+        EXPECT_FALSE(c.auto_adjust_y());
         EXPECT_TRUE(s.send(QEvent::MouseMove, s.price_point + QPointF(0, dy)));
         EXPECT_NEAR(vb->viewRange().y.min, lo, 1e-4);
         EXPECT_NEAR(vb->viewRange().y.max, hi, 1e-4);
@@ -477,7 +477,7 @@ struct History {
         chart = std::make_unique<NavChart>(test::make_bars(100, 1, test::bar_start() + std::chrono::minutes(1900)),
                                            test::bar_start(), "M1", nullptr, &host);
         chart->set_replay_bar(99);
-        chart->start_idx = 0;
+        chart->set_start_idx(0);
     }
     QTemporaryDir dir;
     QString path;
@@ -495,13 +495,13 @@ TEST(HistoryPrepend, BoundedRequestShiftsTheIndicesAndSetsTheRefreshFlags) {
     for (const Case k : {Case{50, 100}, Case{std::nullopt, 400}, Case{0, 400}, Case{20000, 1900}}) {
         History h;
         NavChart& c = *h.chart;
-        c.start_idx = 10;
+        c.set_start_idx(10);
         c._clear_full_update_due();
         c._clear_indicator_dirty();
         EXPECT_EQ(c._prepend_history_bars(k.requested), k.gained);
         EXPECT_EQ(c.bars()->height(), 100 + k.gained);
         EXPECT_EQ(c.backtest_idx(), 99 + k.gained);
-        EXPECT_EQ(c.start_idx, 10 + k.gained);
+        EXPECT_EQ(c.start_idx(), 10 + k.gained);
         EXPECT_TRUE(c.full_update_due());
         EXPECT_TRUE(c.indicator_dirty());
         EXPECT_FALSE(c.cached_y_range());
@@ -513,18 +513,18 @@ TEST(HistoryPrepend, TheStartOfTheDataSetsTheExhaustedFlag) {
     NavChart& c = *h.chart;
     c.set_bars(test::make_bars(10, 1, test::bar_start()));
     EXPECT_EQ(c._prepend_history_bars(500), 0);
-    EXPECT_TRUE(c._history_exhausted_left);
+    EXPECT_TRUE(c.history_exhausted_left());
     // An empty answer within one candle of the start sets it too; far from it, it does not.
     History e;
     e.dp.set_source_range(test::bar_start() - std::chrono::seconds(30), e.dp.global_max_date());
     e.chart->set_bars(test::make_bars(10, 1, test::bar_start()));
     EXPECT_EQ(e.chart->_prepend_history_bars(500), 0);
-    EXPECT_TRUE(e.chart->_history_exhausted_left);
+    EXPECT_TRUE(e.chart->history_exhausted_left());
     History g;
     g.dp.set_source_range(test::bar_start() - std::chrono::hours(72), g.dp.global_max_date());
     g.chart->set_bars(test::make_bars(10, 1, test::bar_start()));
     EXPECT_EQ(g.chart->_prepend_history_bars(500), 0);
-    EXPECT_FALSE(g.chart->_history_exhausted_left);
+    EXPECT_FALSE(g.chart->history_exhausted_left());
     // Without a processor nothing is asked.
     g.host.processor = nullptr;
     EXPECT_EQ(g.chart->_prepend_history_bars(500), 0);
@@ -533,14 +533,14 @@ TEST(HistoryPrepend, TheStartOfTheDataSetsTheExhaustedFlag) {
 TEST(FollowMaster, EndsAtTheMastersEndIgnoringOneBar) {
     Nav n(600, test::make_bars(600, 60));
     NavChart& c = *n.chart;
-    c.num_candles = 100;
-    c.start_idx = 500;
+    c.set_num_candles(100);
+    c.set_start_idx(500);
     c.on_end_time_changed(QVariant::fromValue(test::bar_start() + std::chrono::minutes(60 * 300 + 37)));
-    EXPECT_EQ(c.start_idx, 201);  // ends at the bar of 10:00 of that hour
-    EXPECT_TRUE(c.is_scrolled_to_history);
+    EXPECT_EQ(c.start_idx(), 201);  // ends at the bar of 10:00 of that hour
+    EXPECT_TRUE(c.is_scrolled_to_history());
     EXPECT_EQ(c.light_updates, 1);
     c.on_end_time_changed(QVariant::fromValue(test::bar_start() + std::chrono::minutes(60 * 301)));
-    EXPECT_EQ(c.start_idx, 201);
+    EXPECT_EQ(c.start_idx(), 201);
     EXPECT_EQ(c.light_updates, 1);
     // Manual Y keeps the range.
     c._set_manual_y_mode();
@@ -548,7 +548,7 @@ TEST(FollowMaster, EndsAtTheMastersEndIgnoringOneBar) {
     vb->setLimits({.yMin = -1e9, .yMax = 1e9});
     vb->setYRange(50, 60, 0.0);
     c.on_end_time_changed(QVariant::fromValue(test::bar_start() + std::chrono::minutes(60 * 400)));
-    EXPECT_EQ(c.start_idx, 301);
+    EXPECT_EQ(c.start_idx(), 301);
     EXPECT_NEAR(vb->viewRange().y.min, 50, 1e-9);
 }
 

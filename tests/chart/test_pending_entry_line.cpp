@@ -25,7 +25,7 @@ struct PendingChart : ShownLinesChart {
     std::unique_ptr<PendingEntryLine> line;
     explicit PendingChart(const char* order_type = "buy", double entry = 2000) {
         line = std::make_unique<PendingEntryLine>(&chart, entry, QString::fromUtf8(order_type));
-        chart.candle_plot->addItem(line.get());
+        chart.candle_plot()->addItem(line.get());
         line->setZValue(100);
     }
     std::unique_ptr<QGraphicsSceneMouseEvent> at_price(double price) {
@@ -46,7 +46,7 @@ struct PendingChart : ShownLinesChart {
         }
         release(last);
     }
-    double axis_height() const { return chart.price_axis->boundingRect().height(); }
+    double axis_height() const { return chart.price_axis()->boundingRect().height(); }
 };
 
 std::vector<double> values(const QSignalSpy& spy) {
@@ -94,7 +94,7 @@ TEST(PendingEntryLine, ConstructionByOrderType) {
     // The ENTRY tag stays on the price axis where the line put it; the caller set only the line's z.
     EXPECT_EQ(line.entry_label->toPlainText(), "ENTRY 1.08500");
     EXPECT_EQ(line.entry_label->_bg_color, GREY);
-    EXPECT_EQ(line.entry_label->parentItem(), shown.chart.price_axis);
+    EXPECT_EQ(line.entry_label->parentItem(), shown.chart.price_axis());
     EXPECT_EQ(line.entry_label->zValue(), 1100);
     EXPECT_EQ(line.entry_label->anchor(), QPointF(0, 0.5));
     EXPECT_EQ(line.zValue(), 100);
@@ -206,7 +206,7 @@ TEST(PendingEntryLine, DragDrawsTheSideOfTheOrder) {
         EXPECT_TRUE(drawn->movable());
         EXPECT_EQ(drawn->zValue(), 1000);
         EXPECT_EQ(line.temp_axis_label->_bg_color, row.stop ? SL_COLOR : TP_COLOR);
-        EXPECT_EQ(line.temp_axis_label->parentItem(), shown.chart.price_axis);
+        EXPECT_EQ(line.temp_axis_label->parentItem(), shown.chart.price_axis());
         EXPECT_EQ((row.stop ? sl : tp).count(), 1) << row.type << row.to;
         EXPECT_EQ((row.stop ? tp : sl).count(), 0);
     }

@@ -114,9 +114,9 @@ struct PendingFixture {
     }
     // The line of a record, none when it has none.
     plot::InfiniteLine* line_of(const PendingOrder& order) const {
-        if (!chart.pending_line_map) return nullptr;
+        if (!chart.pending_line_map()) return nullptr;
         const std::optional<pending::LineKey> key = pending::line_key(order);
-        const QPointer<plot::InfiniteLine>* line = key ? chart.pending_line_map->find(*key) : nullptr;
+        const QPointer<plot::InfiniteLine>* line = key ? chart.pending_line_map()->find(*key) : nullptr;
         return line ? line->data() : nullptr;
     }
     void limit(const char* type, double price, double lot = 0.1) {
@@ -248,7 +248,7 @@ TEST(PendingRecords, LateFailureTakesTheRecordBack) {
     f.chart.add_pending_order("buy_limit", "2000", "0.1", "", "", false, "0.0", &f.dialog);
     f.chart.add_stop_limit_order("sell_stop_limit", "2000", "1999", "0.1", "", "", false, "0.0", &f.dialog);
     EXPECT_TRUE(f.chart.pending_orders().empty()) << "the list holds what the dialog says";
-    EXPECT_TRUE(f.chart.pending_line_map->empty()) << "and no line of a refused order";
+    EXPECT_TRUE(f.chart.pending_line_map()->empty()) << "and no line of a refused order";
     EXPECT_EQ(f.host.popups, (std::vector<QString>{"table broken", "table broken"}));
     EXPECT_EQ(f.dialog.accepted + f.dialog.rejected, 0);
 
@@ -282,7 +282,7 @@ TEST(PendingRecords, OcoPair) {
     EXPECT_FALSE(f.chart.pending_orders()[0].oco_id.present()) << "an older record is left alone";
     EXPECT_EQ(f.line_of(a)->label()->toPlainText(), QStringLiteral("Buy Limit (0.10) OCO"));
     EXPECT_EQ(f.line_of(f.chart.pending_orders()[0])->label()->toPlainText(), QStringLiteral("Sell Stop (0.10)"));
-    EXPECT_EQ(f.chart.pending_line_map->size(), 5u) << "the redraw replaced the legs' first lines";
+    EXPECT_EQ(f.chart.pending_line_map()->size(), 5u) << "the redraw replaced the legs' first lines";
     EXPECT_EQ(f.dialog.accepted, 1);
 }
 
@@ -324,7 +324,7 @@ TEST(PendingTrigger, TableOfConditions) {
         EXPECT_DOUBLE_EQ(f.chart.fills[0].price, row.fill) << what;
         EXPECT_EQ(f.chart.fills[0].lot, 0.1);
         EXPECT_TRUE(f.chart.pending_orders().empty()) << what;
-        EXPECT_TRUE(f.chart.pending_line_map->empty()) << what;
+        EXPECT_TRUE(f.chart.pending_line_map()->empty()) << what;
     }
 }
 
@@ -491,7 +491,7 @@ TEST(PendingTrigger, StopLimitBecomesALimitOrderAtTheNextStep) {
     EXPECT_EQ(limit.trailing_distance, 5.0);
     EXPECT_EQ(limit.time, step_time(101));
     EXPECT_EQ(f.line_of(limit)->pen().style(), Qt::DotLine);
-    EXPECT_EQ(f.chart.pending_line_map->size(), 2u) << "the stop-limit's dashed line is gone";
+    EXPECT_EQ(f.chart.pending_line_map()->size(), 2u) << "the stop-limit's dashed line is gone";
     EXPECT_GE(f.host.table_refreshes, 1) << "the replacement is told (the panel rebuilds on the new record)";
 
     f.chart.manage_pending_orders(1.10180, 1.10200, step_time(102));
@@ -511,7 +511,7 @@ TEST(PendingTrigger, OneLegOfAPairCancelsTheOther) {
         ASSERT_EQ(f.chart.fills.size(), 1u) << "exactly one leg fills";
         EXPECT_EQ(f.chart.fills[0].type, QString::fromLatin1(second_first ? "sell_stop" : "buy_stop"));
         EXPECT_EQ(f.types(), std::vector<QString>{"buy_stop"});
-        EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
+        EXPECT_EQ(f.chart.pending_line_map()->size(), 1u);
     }
 }
 
@@ -551,7 +551,7 @@ TEST(PendingTrigger, TableRefreshAndLineSync) {
     EXPECT_EQ(f.host.table_refreshes, 2);
     f.chart.clear_pending_orders();
     EXPECT_EQ(f.host.table_refreshes, 3) << "the list emptied";
-    EXPECT_TRUE(f.chart.pending_line_map->empty()) << "the lines go with their records";
+    EXPECT_TRUE(f.chart.pending_line_map()->empty()) << "the lines go with their records";
 
     // A fill's failing refresh reaches the replay step's stage report; the filled record's
     // line is gone all the same.
@@ -562,7 +562,7 @@ TEST(PendingTrigger, TableRefreshAndLineSync) {
     f.host.fail_table_refresh = false;
     EXPECT_EQ(f.types(), std::vector<QString>{"buy_limit"});
     f.chart.manage_pending_orders(1, 1.1, step_time(104));
-    EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
+    EXPECT_EQ(f.chart.pending_line_map()->size(), 1u);
 }
 
 // A reached order the account keeps refusing (an entry lock) is tried at every step, but the list
@@ -578,14 +578,14 @@ TEST(PendingTrigger, AReachedOrderThatStaysRefusedTellsAndRedrawsNothing) {
     EXPECT_EQ(f.chart.fills.size(), 20u) << "tried again at every step";
     EXPECT_EQ(f.host.table_refreshes, told);
     EXPECT_EQ(f.chart.line_syncs, synced);
-    EXPECT_EQ(f.chart.pending_line_map->size(), 2u);
+    EXPECT_EQ(f.chart.pending_line_map()->size(), 2u);
 
     f.chart.refuse_fills = false;
     f.chart.manage_pending_orders(1.0, 1.1, step_time(121));
     EXPECT_EQ(f.types(), std::vector<QString>{"buy_limit"});
     EXPECT_EQ(f.host.table_refreshes, told + 1) << "the fill changed the list";
     EXPECT_EQ(f.chart.line_syncs, synced + 1);
-    EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
+    EXPECT_EQ(f.chart.pending_line_map()->size(), 1u);
 }
 
 TEST(PendingTrigger, HandleOcoCancel) {
@@ -599,9 +599,9 @@ TEST(PendingTrigger, HandleOcoCancel) {
     f.chart.handle_oco_cancel(leg);
     EXPECT_EQ(f.types(), std::vector<QString>{"buy_stop"});
     EXPECT_EQ(f.host.table_refreshes, told + 1) << "the desk hears of it";
-    EXPECT_EQ(f.chart.pending_line_map->size(), 3u) << "lines stay until the next sync";
+    EXPECT_EQ(f.chart.pending_line_map()->size(), 3u) << "lines stay until the next sync";
     f.chart.draw_pending_orders();
-    EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
+    EXPECT_EQ(f.chart.pending_line_map()->size(), 1u);
 }
 
 // ---- lines ----
@@ -665,15 +665,15 @@ TEST(PendingLines, KeysSharingRemovalAndErrors) {
     PendingFixture f;
     f.chart.remove_pending_line(record(R"({"type":"buy_limit","price":5})"));
     f.chart.draw_pending_orders();
-    EXPECT_FALSE(f.chart.pending_line_map) << "nothing before the first line";
+    EXPECT_FALSE(f.chart.pending_line_map()) << "nothing before the first line";
 
     f.limit("buy_limit", 0.0);
-    EXPECT_FALSE(f.chart.pending_line_map) << "a price of 0 has no line";
+    EXPECT_FALSE(f.chart.pending_line_map()) << "a price of 0 has no line";
 
     // Two orders of one key share a line that outlives either of them.
     f.limit("buy_limit", 5);
     f.limit("buy_limit", 5);
-    ASSERT_EQ(f.chart.pending_line_map->size(), 1u);
+    ASSERT_EQ(f.chart.pending_line_map()->size(), 1u);
     QPointer<plot::InfiniteLine> shared = f.line_of(f.chart.pending_orders()[2]);
     f.chart.cancel_pending_order(1);
     EXPECT_TRUE(shared) << "the other order keeps its line";
@@ -684,7 +684,7 @@ TEST(PendingLines, KeysSharingRemovalAndErrors) {
     f.chart.clear_pending_orders();
     f.chart.remove_pending_line(second);
     f.chart.draw_pending_orders();
-    EXPECT_TRUE(f.chart.pending_line_map->empty());
+    EXPECT_TRUE(f.chart.pending_line_map()->empty());
 
     const PendingOrder untyped = record(R"({"price":5,"lot_size":1})");
     EXPECT_THROW(f.chart.draw_single_pending_line(untyped), Error);
@@ -700,9 +700,9 @@ TEST(PendingLines, ResetEmptiesTheListAndTheNextSyncTheMap) {
     f.limit("sell_limit", 6);
     f.chart.reset();
     EXPECT_TRUE(f.chart.pending_orders().empty());
-    EXPECT_EQ(f.chart.pending_line_map->size(), 2u) << "the reset leaves the map";
+    EXPECT_EQ(f.chart.pending_line_map()->size(), 2u) << "the reset leaves the map";
     f.chart.draw_pending_orders();
-    EXPECT_TRUE(f.chart.pending_line_map->empty());
+    EXPECT_TRUE(f.chart.pending_line_map()->empty());
 }
 
 // ---- the order menu ----
@@ -722,16 +722,16 @@ TEST(PendingMenu, EntriesBySide) {
     int menus = 0;
     QString title, first_price;
     QStringList shown;
-    f.chart.pending_order_ui.exec_menu = [&](QMenu& menu) -> QAction* {
+    f.chart.set_order_menu_runner([&](QMenu& menu) -> QAction* {
         ++menus;
         shown.clear();
         for (QAction* a : menu.actions()) shown << a->text();
         return menu.actions().back();
-    };
-    f.chart.pending_order_ui.exec_dialog = [&](QDialog& dialog) {
+    });
+    f.chart.set_order_dialog_runner([&](QDialog& dialog) {
         title = dialog.windowTitle();
         first_price = static_cast<PendingOrderDialog&>(dialog).price1_input->text();
-    };
+    });
     const double close = *detail::bar_value(*f.chart.bars(), "close", 100);
     f.chart.show_order_menu(0, close);
     EXPECT_EQ(shown.size(), 7);
@@ -745,10 +745,10 @@ TEST(PendingMenu, EntriesBySide) {
                                                         [](ChartWidget& c) { c.set_replay_bar(5000); },
                                                         [](ChartWidget& c) { c.set_bars(nullptr); }}) {
         PendingFixture g;
-        g.chart.pending_order_ui.exec_menu = [&](QMenu&) -> QAction* {
+        g.chart.set_order_menu_runner([&](QMenu&) -> QAction* {
             ++menus;
             return nullptr;
-        };
+        });
         spoil(g.chart);
         g.chart.show_order_menu(0, 1);
     }
@@ -760,7 +760,7 @@ TEST(PendingMenu, EntriesBySide) {
 // Opens a dialog through the chart, runs `inside` on it while it is "modal" and returns.
 void with_dialog(PendingFixture& f, const std::function<void()>& open,
                  const std::function<void(PendingOrderDialog&)>& inside) {
-    f.chart.pending_order_ui.exec_dialog = [&](QDialog& d) { inside(static_cast<PendingOrderDialog&>(d)); };
+    f.chart.set_order_dialog_runner([&](QDialog& d) { inside(static_cast<PendingOrderDialog&>(d)); });
     open();
 }
 
@@ -792,7 +792,7 @@ TEST(PendingDialogs, LimitStopFrame) {
             chart.set_lot_size_input(&box);
         }
         bool opened = false;
-        chart.pending_order_ui.exec_dialog = [&](QDialog& d) {
+        chart.set_order_dialog_runner([&](QDialog& d) {
             auto& dialog = static_cast<PendingOrderDialog&>(d);
             opened = true;
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Đặt lệnh sell_stop"));
@@ -806,7 +806,7 @@ TEST(PendingDialogs, LimitStopFrame) {
             EXPECT_TRUE(dialog.sl_input->text().isEmpty());
             EXPECT_EQ(dialog.trailing_distance_input->text(), QStringLiteral("0.0"));
             EXPECT_FALSE(dialog.trailing_enabled_cb->isChecked());
-        };
+        });
         chart.show_order_dialog("sell_stop", row.price);
         EXPECT_TRUE(opened);
     }
@@ -947,7 +947,7 @@ TEST(PendingDialogs, OcoTypesAndSecondPrice) {
     for (const Row& row : rows) {
         PendingFixture f;
         f.chart.edit_cursor().last_close_price = row.bid;
-        if (!row.drawn) f.chart.plot_data = nullptr;
+        if (!row.drawn) f.chart.set_plot_data(nullptr);
         with_dialog(f, [&] { f.chart.show_oco_dialog(row.click); }, [&](PendingOrderDialog& d) {
             EXPECT_EQ(combo_items(d.type1_combo), row.types) << row.click;
             EXPECT_EQ(combo_items(d.type2_combo), row.types);

@@ -35,7 +35,7 @@ TEST(PlotRefresh, GuardsLeaveEverythingUntouched) {
     h.chart.set_need_refresh_positions(true);
     const frame::FramePtr source = h.chart.time_axis()->_tv_datetime_source;
     for (const frame::FramePtr& bad : {frame::FramePtr(), make_bars(0), make_bars(5)->drop({"close"})}) {
-        h.chart.plot_data = bad;
+        h.chart.set_plot_data(bad);
         h.chart.update_plot(true);
         EXPECT_TRUE(h.chart.full_update_due());
         EXPECT_TRUE(h.chart.need_refresh_positions());
@@ -48,11 +48,11 @@ TEST(PlotRefresh, GuardsLeaveEverythingUntouched) {
 TEST(PlotRefresh, LightNavigationOnlyFollowsTheTimeAxis) {
     Hosted h;
     const frame::FramePtr window = make_bars(300)->slice(10, 200);
-    h.chart.plot_data = window;
-    h.chart._tv_nav_light_active = true;
+    h.chart.set_plot_data(window);
+    h.chart.set_tv_nav_light_active(true);
     h.chart.mark_full_update_due();
     h.chart.update_plot(true);
-    EXPECT_EQ(h.chart.time_axis()->_tv_datetime_source, h.chart.plot_data);
+    EXPECT_EQ(h.chart.time_axis()->_tv_datetime_source, h.chart.plot_data());
     EXPECT_TRUE(h.chart.full_update_due());
     EXPECT_EQ(h.chart.count("draw_candlestick") + h.chart.count("update_session_lines"), 0);
 }
@@ -60,7 +60,7 @@ TEST(PlotRefresh, LightNavigationOnlyFollowsTheTimeAxis) {
 TEST(PlotRefresh, FirstRedrawIsFullAndDisplayChangesRebuildOnce) {
     CountingHost host;
     CountingChart chart(nullptr, test::bar_start(), "M1", nullptr, &host);
-    chart.plot_data = make_bars(50);
+    chart.set_plot_data(make_bars(50));
     chart.update_plot(false);
     EXPECT_EQ(chart.count("draw_candlestick"), 1);
     EXPECT_TRUE(chart.candles_initialized());
@@ -77,7 +77,7 @@ TEST(PlotRefresh, FirstRedrawIsFullAndDisplayChangesRebuildOnce) {
         [](ChartWidget& c) { c.set_candle_up("blue"); },
         [](ChartWidget& c) { c.set_candle_down("black"); },
         [](ChartWidget& c) { c.mark_full_update_due(); },
-        [](ChartWidget& c) { c._flags_changed = true; },
+        [](ChartWidget& c) { c.mark_flags_changed(); },
     };
     for (size_t i = 0; i < std::size(changes); ++i) {
         const int draws = chart.count("draw_candlestick");
@@ -87,7 +87,7 @@ TEST(PlotRefresh, FirstRedrawIsFullAndDisplayChangesRebuildOnce) {
         chart.update_plot(false);
         EXPECT_EQ(chart.count("draw_candlestick"), draws + 1) << i;
     }
-    EXPECT_FALSE(chart.full_update_due() || chart._flags_changed);
+    EXPECT_FALSE(chart.full_update_due() || chart.flags_changed());
     // Two attributes changed at once are both remembered: one rebuild, not two.
     chart.set_show_grid(!chart.show_grid());
     chart.set_candle_up("green");
@@ -116,26 +116,26 @@ TEST(PlotRefresh, AxisVisibilityTable) {
         host.level_training = row.training;
         CountingChart chart(make_bars(40), test::bar_start(), "M1", nullptr, &host);
         chart.set_hide_labels_axes(row.hide_labels);
-        chart._fund_challenge_hide_time_axis = row.chart_flag;
+        chart.set_fund_challenge_hide_time_axis(row.chart_flag);
         chart.update_plot(false);
-        EXPECT_EQ(chart.candle_plot->isAxisShown("right"), row.right);
-        EXPECT_EQ(chart.candle_plot->isAxisShown("bottom"), row.bottom);
+        EXPECT_EQ(chart.candle_plot()->isAxisShown("right"), row.right);
+        EXPECT_EQ(chart.candle_plot()->isAxisShown("bottom"), row.bottom);
         EXPECT_EQ(chart.last_candle_label()->isVisible(), row.label);
         EXPECT_EQ(chart.fixed_grid()->margin_right, row.margin_right);
         EXPECT_EQ(chart.fixed_grid()->margin_bottom, row.margin_bottom);
-        EXPECT_EQ(chart._last_axis_visibility_state, std::make_pair(row.right, row.bottom));
+        EXPECT_EQ(chart.last_axis_visibility_state(), std::make_pair(row.right, row.bottom));
         // A full rebuild afterwards keeps a hidden price axis hidden.
         chart.update_plot(true);
-        EXPECT_EQ(chart.candle_plot->isAxisShown("right"), row.right);
+        EXPECT_EQ(chart.candle_plot()->isAxisShown("right"), row.right);
     }
 }
 
 TEST(PlotRefresh, AxesAndGridAreTouchedOnlyWhenTheirStateChanged) {
     Hosted h;
-    h.chart.candle_plot->hideAxis("bottom");  // out of step with the remembered state
+    h.chart.candle_plot()->hideAxis("bottom");  // out of step with the remembered state
     long paints = detail::chart_counters().grid_paints;
     h.chart.update_plot(false);
-    EXPECT_FALSE(h.chart.candle_plot->isAxisShown("bottom"));
+    EXPECT_FALSE(h.chart.candle_plot()->isAxisShown("bottom"));
     EXPECT_EQ(detail::chart_counters().grid_paints, paints);
     // A full rebuild (a new candle) leaves the grid alone: nothing it is drawn from changed.
     h.chart.update_plot(true);
@@ -143,7 +143,7 @@ TEST(PlotRefresh, AxesAndGridAreTouchedOnlyWhenTheirStateChanged) {
     h.chart.set_hide_labels_axes(true);
     h.chart.update_plot(false);
     EXPECT_GT(detail::chart_counters().grid_paints, paints);
-    EXPECT_FALSE(h.chart.candle_plot->isAxisShown("right"));
+    EXPECT_FALSE(h.chart.candle_plot()->isAxisShown("right"));
 }
 
 TEST(PlotRefresh, IndicatorsDrawingsAndOverlays) {
@@ -179,7 +179,7 @@ TEST(PlotRefresh, IndicatorsDrawingsAndOverlays) {
     EXPECT_EQ(h.chart.count("refresh_overlays"), 1);
     EXPECT_FALSE(h.chart.need_refresh_positions() || h.chart.need_refresh_trades());
     // The window's first candle moved: rebuilt again; a tick in the same window: not.
-    h.chart.plot_data = make_bars(300)->slice(1, 299);
+    h.chart.set_plot_data(make_bars(300)->slice(1, 299));
     h.chart.update_plot(false);
     EXPECT_EQ(h.chart.count("refresh_overlays"), 2);
     h.chart.update_plot(false);
@@ -193,7 +193,7 @@ TEST(PlotRefresh, IndicatorsDrawingsAndOverlays) {
 
 TEST(PlotRefresh, ManualScaleFullRebuildKeepsYAndMovesX) {
     Hosted h(band_bars(300, 100, 110));
-    h.chart.auto_adjust_y = false;
+    h.chart.set_auto_adjust_y(false);
     plot::ViewBox* vb = h.chart.box();
     vb->setRange(plot::Range{0, 50}, plot::Range{99, 112}, 0.0);
     h.chart.update_plot(true);
@@ -204,7 +204,7 @@ TEST(PlotRefresh, ManualScaleFullRebuildKeepsYAndMovesX) {
 
 TEST(PlotRefresh, IncrementalRedrawSetsNoRangeAndCreatesNoItem) {
     Hosted h;
-    h.chart._last_adjust_time = 1e300;  // no refit during the test
+    h.chart.set_last_adjust_time(1e300);  // no refit during the test
     const int items = test::scene_items(h.chart);
     QSignalSpy ranges(h.chart.box(), &plot::ViewBox::sigRangeChanged);
     for (int i = 0; i < 50; ++i) h.chart.update_plot(false);
@@ -249,7 +249,7 @@ TEST(VerticalScale, OneOffFitLiftsTheLimitsOfTheLastAutomaticFit) {
     // Manual mode, data far away: the one-off fit brings the candles back.
     chart.adjust_axes(vb, {100, 110});
     chart._set_manual_y_mode();
-    chart.plot_data = band_bars(50, 2000, 2010);
+    chart.set_plot_data(band_bars(50, 2000, 2010));
     ASSERT_TRUE(chart._tv_fit_visible_y_once());
     EXPECT_LT(vb->viewRange().y.min, 2000);
     EXPECT_GT(vb->viewRange().y.max, 2010);
@@ -284,7 +284,7 @@ TEST(VerticalScale, ValidationKeepsUsableRangesAndRefitsTheRest) {
     };
     for (const auto& row : rows) {
         CountingChart chart(band_bars(50, 100, 110), test::bar_start());
-        chart.auto_adjust_y = false;
+        chart.set_auto_adjust_y(false);
         plot::ViewBox* vb = chart.box();
         test::set_view_range(vb, std::nullopt, plot::Range{row.y0, row.y1});
         EXPECT_TRUE(chart._tv_validate_visible_y());
@@ -300,7 +300,7 @@ TEST(VerticalScale, ValidationKeepsUsableRangesAndRefitsTheRest) {
 TEST(VerticalScale, ButtonLooksAndTwoClicks) {
     CountingChart chart(band_bars(50, 100, 110), test::bar_start());
     chart._set_manual_y_mode();
-    EXPECT_FALSE(chart.auto_adjust_y);
+    EXPECT_FALSE(chart.auto_adjust_y());
     EXPECT_EQ(chart.btn_auto_y()->text(), "N");
     EXPECT_EQ(chart.btn_auto_y()->styleSheet(),
               "QPushButton { background-color: #C3362B; color: white; border: none; font-weight: bold; "
@@ -309,13 +309,13 @@ TEST(VerticalScale, ButtonLooksAndTwoClicks) {
     chart._set_manual_y_mode();  // already manual: nothing
     EXPECT_EQ(chart.btn_auto_y()->styleSheet(), "untouched");
 
-    chart.auto_adjust_y = true;
+    chart.set_auto_adjust_y(true);
     chart.box()->setRange(std::nullopt, plot::Range{100.5, 101}, 0.0);
     chart.btn_auto_y()->click();
-    EXPECT_FALSE(chart.auto_adjust_y);
+    EXPECT_FALSE(chart.auto_adjust_y());
     EXPECT_EQ(chart.box()->viewRange().y, (plot::Range{100.5, 101}));  // usable: kept
     chart.btn_auto_y()->click();
-    EXPECT_TRUE(chart.auto_adjust_y);
+    EXPECT_TRUE(chart.auto_adjust_y());
     EXPECT_EQ(chart.btn_auto_y()->text(), "A");
     EXPECT_EQ(chart.btn_auto_y()->styleSheet(),
               "QPushButton { background-color: #357B38; color: white; border: none; font-weight: bold; "

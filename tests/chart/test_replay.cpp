@@ -412,8 +412,8 @@ TEST(ReplayInitialisation, CurrentBarRules) {
     EXPECT_FALSE(no_volume.is_backtest_ready());
     ReplayChart fresh(bars, test::bar_start(), "M1", nullptr, &r.host);
     EXPECT_TRUE(fresh.is_backtest_ready());
-    EXPECT_TRUE(fresh.just_changed_timeframe);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !fresh.just_changed_timeframe; }, 10000));
+    EXPECT_TRUE(fresh.just_changed_timeframe());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fresh.just_changed_timeframe(); }, 10000));
 }
 
 TEST(ReplayStep, IntakeFromTheFirstTickAndNothingWithoutData) {
@@ -606,11 +606,11 @@ TEST(ReplayRedraw, AnEmptyNavigationSliceNeverStopsTheRedraw) {
     ReplayChart& c = *r.chart;
     c.advance_backtest();
     const long long before = c.replay_redraw_count();
-    c.plot_data = detail::bar_schema_empty_frame();  // what an empty navigation slice leaves
+    c.set_plot_data(detail::bar_schema_empty_frame());  // what an empty navigation slice leaves
     c.mark_redraw_due();
     c.advance_backtest();
     EXPECT_EQ(c.replay_redraw_count(), before + 1);
-    EXPECT_GT(c.plot_data->height(), 0);
+    EXPECT_GT(c.plot_data()->height(), 0);
 }
 
 // Ticks at uneven gaps (several at one time, a few seconds, more than a minute, more than five)

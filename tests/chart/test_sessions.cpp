@@ -68,10 +68,10 @@ struct SessionChart {
         chart->resize(900, 600);
         chart->show();
         QApplication::processEvents();
-        chart->candle_plot->getViewBox()->setRange(plot::Range{0, 40}, plot::Range{90, 110}, 0.0);
+        chart->candle_plot()->getViewBox()->setRange(plot::Range{0, 40}, plot::Range{90, 110}, 0.0);
     }
     long update(frame::FramePtr bars, bool force = false) {
-        chart->plot_data = std::move(bars);
+        chart->set_plot_data(std::move(bars));
         const long before = detail::chart_counters().session_rows_assigned;
         chart->update_session_lines(force);
         return detail::chart_counters().session_rows_assigned - before;
@@ -198,7 +198,7 @@ TEST(SessionBoxes, RebuildsOnContextChangeForceAndAMissingBox) {
     EXPECT_EQ(s.update(bars), 24);
     EXPECT_EQ(s.update(bars), 0);
     EXPECT_EQ(s.update(bars, true), 24);
-    s.chart->candle_plot->removeItem(s.chart->session_lines()[1]);
+    s.chart->candle_plot()->removeItem(s.chart->session_lines()[1]);
     EXPECT_EQ(s.update(bars), 24);
     EXPECT_EQ(s.chart->session_lines().size(), 4u);
     for (QGraphicsRectItem* b : s.chart->session_lines()) EXPECT_EQ(b->scene(), s.chart->plot_widget()->plotScene());
@@ -213,7 +213,7 @@ TEST(SessionBoxes, RebuildsOnContextChangeForceAndAMissingBox) {
 
 TEST(SessionBoxes, RefitFollowsTheVerticalRangeAndNeverWidensIt) {
     SessionChart s;
-    plot::ViewBox* box = s.chart->candle_plot->getViewBox();
+    plot::ViewBox* box = s.chart->candle_plot()->getViewBox();
     s.update(test::make_bars(24, 60, JAN15));
     box->setYRange(100, 120, 0.0);  // through sigYRangeChanged
     for (QGraphicsRectItem* b : s.chart->session_lines()) {
@@ -228,7 +228,7 @@ TEST(SessionBoxes, RefitFollowsTheVerticalRangeAndNeverWidensIt) {
     EXPECT_EQ(first->rect(), QRectF(2, 0, 9, 1));
 
     // With a curve taking part in the automatic range, the boxes leave it as it is.
-    s.chart->candle_plot->plot({0, 10, 20}, {100, 104, 102});
+    s.chart->candle_plot()->plot({0, 10, 20}, {100, 104, 102});
     box->enableAutoRange(true, true);
     const plot::ViewRange fitted = box->viewRange();
     s.update(test::make_bars(30, 60, JAN15), true);
@@ -239,7 +239,7 @@ TEST(SessionBoxes, RefitFollowsTheVerticalRangeAndNeverWidensIt) {
 TEST(SessionBoxes, ADeletedPlotStopsSilently) {
     SessionChart s;
     s.update(test::make_bars(24, 60, JAN15));
-    delete s.chart->candle_plot;
+    delete s.chart->candle_plot();
     s.chart->_sync_session_rect_vertical_range();
     s.update(test::make_bars(30, 60, JAN15));
     EXPECT_TRUE(s.chart->session_lines().empty());

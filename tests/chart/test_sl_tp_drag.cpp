@@ -70,7 +70,7 @@ struct DragChart {
         host.training = true;
         chart.update_sl_tp_lines();
     }
-    plot::ViewBox* box() const { return chart.candle_plot->getViewBox(); }
+    plot::ViewBox* box() const { return chart.candle_plot()->getViewBox(); }
     QWidget* viewport() const { return chart.plot_widget()->viewport(); }
     QPoint at(double x, double price) const { return box()->mapViewToScene(QPointF(x, price)).toPoint(); }
     void move(QPoint p) {
@@ -83,7 +83,7 @@ struct DragChart {
         return l ? l->data() : nullptr;
     }
     RoundedPriceLabel* tag(int idx = 0, const char* kind = "sl") {
-        const QPointer<RoundedPriceLabel>* t = chart._sl_tp_axis_labels.find(SlTpLineKey{idx, kind});
+        const QPointer<RoundedPriceLabel>* t = chart.sl_tp_axis_labels().find(SlTpLineKey{idx, kind});
         return t ? t->data() : nullptr;
     }
     const PositionRecord& pos(int i = 0) { return engine.positions()[size_t(i)]; }

@@ -20,7 +20,7 @@ using test::level_position;
 using test::ShownLevels;
 
 RoundedPriceLabel* tag_of(ChartWidget& chart, int idx, const char* kind) {
-    const QPointer<RoundedPriceLabel>* tag = chart._sl_tp_axis_labels.find(SlTpLineKey{idx, kind});
+    const QPointer<RoundedPriceLabel>* tag = chart.sl_tp_axis_labels().find(SlTpLineKey{idx, kind});
     return tag ? tag->data() : nullptr;
 }
 detail::SlowSLTPLine* line_of(ChartWidget& chart, int idx, const char* kind) {
@@ -69,7 +69,7 @@ TEST(SlTpLines, ALevelGivesADashedLineAndATagOfItsKind) {
         EXPECT_EQ(tag->font().pointSize(), 8);
         EXPECT_TRUE(tag->font().bold());
         EXPECT_EQ(tag->target_price, r.price) << r.kind;
-        EXPECT_EQ(tag->parentItem(), s.chart.price_axis) << r.kind;
+        EXPECT_EQ(tag->parentItem(), s.chart.price_axis()) << r.kind;
         EXPECT_EQ(tag->zValue(), 850) << r.kind;
     }
     EXPECT_EQ(s.chart.placements, placements + 1);
@@ -77,18 +77,18 @@ TEST(SlTpLines, ALevelGivesADashedLineAndATagOfItsKind) {
 
 TEST(SlTpLines, WithoutAPriceAxisTagsGoOnThePlotAndStayThere) {
     ShownLevels s;
-    PriceAxis* axis = s.chart.price_axis;
-    s.chart.price_axis = nullptr;
+    PriceAxis* axis = s.chart.price_axis();
+    s.chart.set_price_axis(nullptr);
     s.engine.replace_positions({level_position("buy", 2000, 1995, std::nullopt)});
     PositionRecord group = level_position("buy", 2000, 1990, std::nullopt);
     group.trailing_sl_enabled = true;
     s.engine.restore_position(group);
     s.chart.update_sl_tp_lines();
     s.chart.update_trailing_sl_lines_only();
-    s.chart.price_axis = axis;
+    s.chart.set_price_axis(axis);
     s.chart.update_sl_tp_lines();
     s.chart.update_trailing_sl_lines_only();
-    for (RoundedPriceLabel* tag : {tag_of(s.chart, 0, "sl"), s.chart._tsl_axis_labels.begin()->second.data()}) {
+    for (RoundedPriceLabel* tag : {tag_of(s.chart, 0, "sl"), s.chart.tsl_axis_labels().begin()->second.data()}) {
         ASSERT_TRUE(tag);
         EXPECT_NE(tag->parentItem(), axis);
         EXPECT_EQ(tag->scene(), s.chart.plot_widget()->scene());
@@ -115,7 +115,7 @@ TEST(SlTpLines, WhichLevelsAreDrawn) {
         s.engine.replace_positions({pos});
         s.chart.update_sl_tp_lines();
         EXPECT_EQ(s.chart.sl_tp_lines().size(), r.kinds.size()) << r.name;
-        EXPECT_EQ(s.chart._sl_tp_axis_labels.size(), r.kinds.size()) << r.name;
+        EXPECT_EQ(s.chart.sl_tp_axis_labels().size(), r.kinds.size()) << r.name;
         for (const char* kind : r.kinds) EXPECT_TRUE(line_of(s.chart, 0, kind)) << r.name << " " << kind;
     }
     // A stop drawn before the trailing stop came on is swept by the next call.
@@ -209,15 +209,15 @@ TEST(SlTpLines, NoPositionsOrNoPlotClearsEverythingWithoutPlacingTags) {
         QPointer<RoundedPriceLabel> tag = tag_of(s.chart, 0, "tp");
         const int placements = s.chart.placements;
 
-        plot::PlotItem* plot = s.chart.candle_plot;
+        plot::PlotItem* plot = s.chart.candle_plot();
         if (no_plot)
-            s.chart.candle_plot = nullptr;
+            s.chart.set_candle_plot(nullptr);
         else
             s.engine.replace_positions({});
         s.chart.update_sl_tp_lines();
-        s.chart.candle_plot = plot;
+        s.chart.set_candle_plot(plot);
         EXPECT_TRUE(s.chart.sl_tp_lines().empty()) << no_plot;
-        EXPECT_TRUE(s.chart._sl_tp_axis_labels.empty()) << no_plot;
+        EXPECT_TRUE(s.chart.sl_tp_axis_labels().empty()) << no_plot;
         EXPECT_FALSE(s.chart.sl_tp_hover_card()->isVisible()) << no_plot;
         EXPECT_FALSE(s.chart.last_sl_tp_hover_html()) << no_plot;
         EXPECT_EQ(s.chart.placements, placements) << no_plot;
@@ -276,7 +276,7 @@ TEST(TrailingLines, GroupsBySideAndRoundedStop) {
         const int placements = s.chart.placements;
         s.chart.update_trailing_sl_lines_only();
         ASSERT_EQ(s.chart.trailing_sl_lines().size(), r.groups.size()) << r.name;
-        EXPECT_EQ(s.chart._tsl_axis_labels.size(), r.groups.size()) << r.name;
+        EXPECT_EQ(s.chart.tsl_axis_labels().size(), r.groups.size()) << r.name;
         for (const auto& [key, indices] : r.groups) {
             detail::TrailingStopLine* line = group_line(s.chart, key.first.toLatin1().constData(), key.second);
             ASSERT_TRUE(line) << r.name;
@@ -286,11 +286,11 @@ TEST(TrailingLines, GroupsBySideAndRoundedStop) {
             EXPECT_EQ(line->pen().style(), Qt::DashLine) << r.name;
             EXPECT_TRUE(line->movable());
             EXPECT_EQ(line->zValue(), 45);
-            RoundedPriceLabel* tag = *s.chart._tsl_axis_labels.find(key);
+            RoundedPriceLabel* tag = *s.chart.tsl_axis_labels().find(key);
             EXPECT_EQ(tag->_bg_color, QColor(200, 120, 0, 230)) << r.name;
             EXPECT_EQ(tag->zValue(), 880);
             EXPECT_EQ(tag->target_price, key.second);
-            EXPECT_EQ(tag->parentItem(), s.chart.price_axis);
+            EXPECT_EQ(tag->parentItem(), s.chart.price_axis());
         }
         EXPECT_EQ(s.chart.placements, placements + 1) << r.name << ": placed even with no group";
     }
@@ -313,7 +313,7 @@ TEST(TrailingLines, ItemsFollowTheirKeyAndDraggedLinesSnapBack) {
     EXPECT_EQ(line->value(), 1995);
 
     // A stop that advances to another rounded price gets new items; the old ones go.
-    QPointer<RoundedPriceLabel> old_tag = *s.chart._tsl_axis_labels.find(TrailingGroupKey{"buy", 1995});
+    QPointer<RoundedPriceLabel> old_tag = *s.chart.tsl_axis_labels().find(TrailingGroupKey{"buy", 1995});
     test::edit_position(s.engine, 0, [](PositionRecord& p) { p.stop_loss = 1996.5; });
     test::edit_position(s.engine, 1, [](PositionRecord& p) { p.stop_loss = 1996.5; });
     s.chart.update_trailing_sl_lines_only();
@@ -340,7 +340,7 @@ TEST(TrailingLines, BadInputAndEmptyLists) {
     s.engine.replace_positions({});
     s.chart.update_trailing_sl_lines_only();
     EXPECT_TRUE(s.chart.trailing_sl_lines().empty());
-    EXPECT_TRUE(s.chart._tsl_axis_labels.empty());
+    EXPECT_TRUE(s.chart.tsl_axis_labels().empty());
     EXPECT_EQ(s.chart.placements, placements);
 }
 

@@ -22,11 +22,11 @@ TEST(ChartTheme, MidnightWithTheGridShown) {
     ChartWidget chart(nullptr, test::bar_start());
     const Theme& midnight = theme_by_name("Midnight");
     chart.apply_chart_theme(midnight);
-    EXPECT_EQ(chart.current_theme, &midnight);
+    EXPECT_EQ(chart.current_theme(), &midnight);
     EXPECT_EQ(chart.plot_widget()->backgroundBrush().color(), QColor("#0F161B"));
     const QColor text("#B8C0CC");
     for (plot::AxisItem* axis : {static_cast<plot::AxisItem*>(chart.time_axis()),
-                                 static_cast<plot::AxisItem*>(chart.price_axis)}) {
+                                 static_cast<plot::AxisItem*>(chart.price_axis())}) {
         EXPECT_EQ(axis->textPen().color(), text);
         EXPECT_EQ(axis->pen().color(), text);
         EXPECT_EQ(axis->grid(), 0);
@@ -187,7 +187,7 @@ TEST(ChartWatermark, PlacedOverTheViewBoxAndRenderedOncePerSize) {
     chart.resize(1000, 700);
     chart.show();
     QApplication::processEvents();
-    const QRect box = chart.candle_plot->getViewBox()->sceneBoundingRect().toAlignedRect();
+    const QRect box = chart.candle_plot()->getViewBox()->sceneBoundingRect().toAlignedRect();
     EXPECT_EQ(chart.watermark_container()->pos(), box.center() - QPoint(170, 105));
     EXPECT_EQ(chart.watermark_container()->size(), QSize(340, 210));
     EXPECT_EQ(chart.watermark_logo_size(), 200);
@@ -204,7 +204,7 @@ TEST(ChartWatermark, PlacedOverTheViewBoxAndRenderedOncePerSize) {
     EXPECT_LT(*chart.watermark_logo_size(), 200);
     // A collapsed plot: the watermark keeps its place.
     const QRect kept = chart.watermark_container()->geometry();
-    chart.candle_plot->getViewBox()->resize(0, 0);
+    chart.candle_plot()->getViewBox()->resize(0, 0);
     chart._position_chart_watermark();
     EXPECT_EQ(chart.watermark_container()->geometry(), kept);
 }

@@ -69,7 +69,7 @@ TEST(Rewind, FullModeGoesBackToTheTargetBarsOpen) {
     EXPECT_EQ(last_bar(c), at(0, 19));
     EXPECT_EQ(c.current_time(), at(0, 19));
     EXPECT_EQ(c.tick_idx(), 19 * 6);
-    EXPECT_EQ(c.start_idx, 0);
+    EXPECT_EQ(c.start_idx(), 0);
     EXPECT_EQ(c.full_updates, 1);
     EXPECT_EQ(c.replay_synced_row_count(), c.bars()->height());
     // Not ready: nothing happens.
@@ -150,18 +150,18 @@ TEST(TimeframeChange, RebuildsAtTheReplayTimeAndKeepsTheCount) {
     c.setParent(sub);
     sub->setWidget(&c);
     sub->setWindowTitle("old");
-    c.num_candles = 5;
+    c.set_num_candles(5);
     c.update_timeframe("M1", &t.dp);
     EXPECT_EQ(sub->windowTitle(), "old") << "the same name changes nothing";
     c.update_timeframe("M5", &t.dp);
     EXPECT_EQ(c.timeframe(), "M5");
-    EXPECT_EQ(c.num_candles, 10);
+    EXPECT_EQ(c.num_candles(), 10);
     EXPECT_EQ(last_bar(c), at(0, 50));
     EXPECT_EQ(c.current_time(), at(0, 50, 30));
     EXPECT_EQ(c.backtest_idx(), c.bars()->height() - 1);
-    EXPECT_FALSE(c.is_scrolled_to_history);
+    EXPECT_FALSE(c.is_scrolled_to_history());
     EXPECT_EQ(t.host.master, at(0, 50, 30));
-    EXPECT_TRUE(c.just_changed_timeframe);
+    EXPECT_TRUE(c.just_changed_timeframe());
     EXPECT_EQ(sub->windowTitle(), ui_text(QStringLiteral("Biểu đồ M5 (1)")));
     sub->setWidget(nullptr);
     c.setParent(nullptr);
@@ -187,15 +187,15 @@ TEST(TimeframeChange, AFollowerAnchorsAtTheMasterTimeAndKeepsItsScrolledEnd) {
     NavChart& c = *t.chart;
     c.set_master(false);
     t.host.master = at(2, 37, 10);
-    c.num_candles = 20;
-    c.start_idx = c.bars()->height() - 80;  // ends at 01:50
-    c.plot_data = c.get_visible_data();
-    c.is_scrolled_to_history = true;
+    c.set_num_candles(20);
+    c.set_start_idx(c.bars()->height() - 80);  // ends at 01:50
+    c.set_plot_data(c.get_visible_data());
+    c.set_scrolled_to_history(true);
     c.update_timeframe("M5", &t.dp);
     EXPECT_EQ(c.current_time(), at(2, 37, 10)) << "the master's time, with no offset";
     EXPECT_EQ(t.host.master, at(2, 37, 10)) << "a follower publishes nothing";
-    EXPECT_EQ(*detail::frame_time_at(c.plot_data->column("datetime"), c.plot_data->height() - 1), at(1, 50));
-    EXPECT_TRUE(c.is_scrolled_to_history);
+    EXPECT_EQ(*detail::frame_time_at(c.plot_data()->column("datetime"), c.plot_data()->height() - 1), at(1, 50));
+    EXPECT_TRUE(c.is_scrolled_to_history());
 }
 
 TEST(ChartReset, BackToTheStateBeforeAnyReplay) {
@@ -205,10 +205,10 @@ TEST(ChartReset, BackToTheStateBeforeAnyReplay) {
     auto_trade.setCheckable(true);
     auto_trade.setChecked(true);
     c.set_btn_auto_trade(&auto_trade);
-    c.num_candles = 800;
-    c.start_idx = 30;
-    c.is_scrolled_to_history = true;
-    c._history_exhausted_left = true;
+    c.set_num_candles(800);
+    c.set_start_idx(30);
+    c.set_scrolled_to_history(true);
+    c.set_history_exhausted_left(true);
     for (double price : {1990.0, 1991.0}) {
         PendingOrder order;
         order.type = QStringLiteral("buy_limit");
@@ -223,8 +223,8 @@ TEST(ChartReset, BackToTheStateBeforeAnyReplay) {
         c.reset();
         EXPECT_FALSE(c.backtest_timer()->isActive());
         EXPECT_FALSE(c.is_backtest_running());
-        EXPECT_EQ(c.num_candles, 200);
-        EXPECT_FALSE(c._history_exhausted_left);
+        EXPECT_EQ(c.num_candles(), 200);
+        EXPECT_FALSE(c.history_exhausted_left());
         EXPECT_EQ(&c.pending_orders(), orders);
         EXPECT_TRUE(c.pending_orders().empty());
         EXPECT_FALSE(auto_trade.isChecked());

@@ -93,9 +93,9 @@ struct OverlayFixture {
         chart.resize(900, 600);
         chart.show();
         QApplication::processEvents();
-        chart.candle_plot->getViewBox()->setLimits({std::nullopt, std::nullopt, -1e9, 1e9});
-        chart.candle_plot->getViewBox()->setRange(plot::Range{0, 100}, plot::Range{90, 110}, 0.0);
-        chart.plot_data = test::make_bars(300);
+        chart.candle_plot()->getViewBox()->setLimits({std::nullopt, std::nullopt, -1e9, 1e9});
+        chart.candle_plot()->getViewBox()->setRange(plot::Range{0, 100}, plot::Range{90, 110}, 0.0);
+        chart.set_plot_data(test::make_bars(300));
         QApplication::processEvents();
     }
     plot::Vec curve_x(const char* key) {
@@ -211,7 +211,7 @@ TEST(TradeOverlay, NoBarDataTakesTheDashedLinesOffWithTheMarkers) {
         f.engine.replace_positions({open});
         f.draw();
         ASSERT_EQ(f.curve_x("buy").size(), 3);
-        f.chart.plot_data = detail::bar_schema_empty_frame();
+        f.chart.set_plot_data(detail::bar_schema_empty_frame());
         if (refresh)
             f.chart.refresh_overlays(false);
         else
@@ -250,10 +250,10 @@ TEST(TradeOverlayRefresh, RebuildsOnceAndGuardsEachStep) {
     open.open_time = bar(60);
     f.engine.replace_positions({open});
     f.chart.forget_candle_caches();
-    plot::ViewBox* box = f.chart.candle_plot->getViewBox();
+    plot::ViewBox* box = f.chart.candle_plot()->getViewBox();
     box->enableAutoRange();
     f.chart.fail_sl_tp = true;
-    const size_t items_before = f.chart.candle_plot->scene()->items().size();
+    const size_t items_before = f.chart.candle_plot()->scene()->items().size();
 
     f.chart.refresh_overlays(true);
     f.chart.refresh_overlays(false);
@@ -262,11 +262,11 @@ TEST(TradeOverlayRefresh, RebuildsOnceAndGuardsEachStep) {
     EXPECT_EQ(f.chart.pos_items().size(), 1u);
     EXPECT_EQ(f.chart.marker_items().size(), 2u);
     // One curve (drawn through a child path), two markers, one position marker, two zones.
-    EXPECT_EQ(f.chart.candle_plot->scene()->items().size(), items_before + 7);
+    EXPECT_EQ(f.chart.candle_plot()->scene()->items().size(), items_before + 7);
     EXPECT_FALSE(box->autoRangeEnabled().first);
     EXPECT_FALSE(box->autoRangeEnabled().second);
 
-    f.chart.plot_data = detail::bar_schema_empty_frame();
+    f.chart.set_plot_data(detail::bar_schema_empty_frame());
     f.chart.steps.clear();
     f.chart.refresh_overlays(false);
     EXPECT_TRUE(f.chart.steps.empty()) << "no bars: nothing is refreshed";
@@ -295,7 +295,7 @@ TEST(EntryLines, OneLineAndTagPerEntryPrice) {
     f.set({make_position("buy", 2001.5, "a", 0.1), make_position("sell", 2001.5, "b", 2),
            make_position("SELL", 1995, "c", 0.005), make_position("buy", 0, "d")});
     ASSERT_EQ(f.chart.pos_hlines().size(), 2u);
-    ASSERT_EQ(f.chart._pos_axis_labels.size(), 2u);
+    ASSERT_EQ(f.chart.pos_axis_labels().size(), 2u);
     EntryDragLine* shared = f.line(2001.5);
     EXPECT_EQ(shared->pos_idx, 0);
     EXPECT_EQ(shared->label()->toPlainText(), QStringLiteral("BUY 0.10"));
@@ -313,9 +313,9 @@ TEST(EntryLines, OneLineAndTagPerEntryPrice) {
     }
     EXPECT_EQ(f.line(1995)->label()->toPlainText(), QStringLiteral("SELL 0.005"));
     EXPECT_EQ(f.line(1995)->default_pen.color(), QColor(200, 100, 30, 230));
-    RoundedPriceLabel* tag = *f.chart._pos_axis_labels.find(2001.5);
+    RoundedPriceLabel* tag = *f.chart.pos_axis_labels().find(2001.5);
     EXPECT_EQ(tag->toPlainText(), QStringLiteral("2001.50000"));
-    EXPECT_EQ(tag->parentItem(), f.chart.price_axis);
+    EXPECT_EQ(tag->parentItem(), f.chart.price_axis());
     EXPECT_EQ(tag->zValue(), 900);
 
     // The first position closes: its price stays open through the second, which the line now
@@ -326,7 +326,7 @@ TEST(EntryLines, OneLineAndTagPerEntryPrice) {
     EXPECT_EQ(sell->pos_idx, 0);
     EXPECT_EQ(sell->label()->toPlainText(), QStringLiteral("SELL 2.00"));
     EXPECT_EQ(sell->default_pen.color(), QColor(200, 100, 30, 230));
-    EXPECT_EQ((*f.chart._pos_axis_labels.find(2001.5))->_bg_color, QColor(200, 100, 30, 230));
+    EXPECT_EQ((*f.chart.pos_axis_labels().find(2001.5))->_bg_color, QColor(200, 100, 30, 230));
     EXPECT_EQ(f.chart.pos_hlines().size(), 2u);
     f.set({make_position("sell", 2001.5, "b", 2), make_position("SELL", 1995, "c", 0.005)});
     EXPECT_EQ(f.line(2001.5), sell);
@@ -336,11 +336,11 @@ TEST(EntryLines, OneLineAndTagPerEntryPrice) {
     EXPECT_EQ(sell->label()->toPlainText(), QStringLiteral("SELL 0.50"));
     f.set({make_position("SELL", 1995, "c", 0.005)});
     EXPECT_EQ(f.line(2001.5), nullptr);
-    EXPECT_FALSE(f.chart._pos_axis_labels.contains(2001.5));
+    EXPECT_FALSE(f.chart.pos_axis_labels().contains(2001.5));
     EXPECT_EQ(f.line(1995)->pos_idx, 0);
     f.set({});
     EXPECT_TRUE(f.chart.pos_hlines().empty());
-    EXPECT_TRUE(f.chart._pos_axis_labels.empty());
+    EXPECT_TRUE(f.chart.pos_axis_labels().empty());
 }
 
 TEST(EntryLines, PositionWithoutTypeFailsToTheCaller) {
@@ -353,11 +353,12 @@ TEST(EntryLines, PositionWithoutTypeFailsToTheCaller) {
 
 TEST(EntryLines, TagsGoIntoThePlotWithoutAnAxis) {
     LinesFixture f;
-    PriceAxis* axis = std::exchange(f.chart.price_axis, nullptr);
+    PriceAxis* axis = f.chart.price_axis();
+    f.chart.set_price_axis(nullptr);
     f.set({make_position("buy", 2000, "a")});
-    EXPECT_EQ((*f.chart._pos_axis_labels.find(2000.0))->parentItem() == nullptr, false);
-    EXPECT_NE((*f.chart._pos_axis_labels.find(2000.0))->parentItem(), axis);
-    f.chart.price_axis = axis;
+    EXPECT_EQ((*f.chart.pos_axis_labels().find(2000.0))->parentItem() == nullptr, false);
+    EXPECT_NE((*f.chart.pos_axis_labels().find(2000.0))->parentItem(), axis);
+    f.chart.set_price_axis(axis);
 }
 
 TEST(EntryLines, LabelFractionAndSide) {

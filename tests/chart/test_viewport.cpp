@@ -31,21 +31,21 @@ TEST(CandleWindow, IndexArithmeticAndQuickSlice) {
     const frame::FramePtr bars = make_bars(1000);
     CountingChart chart(bars, test::bar_start());
     chart.set_replay_bar(799);
-    chart.num_candles = 200;
+    chart.set_num_candles(200);
     EXPECT_EQ(chart._tv_current_end_global(), 799);
     EXPECT_EQ(chart._tv_max_start_idx(), 600);
-    chart.start_idx = 600;
+    chart.set_start_idx(600);
     EXPECT_EQ(chart._tv_visible_end_global(), 799);
     EXPECT_FALSE(chart._tv_update_scrolled_state());
-    chart.start_idx = 900;  // clamped back by the slice
+    chart.set_start_idx(900);  // clamped back by the slice
     const frame::FramePtr slice = chart._tv_get_visible_data_fast();
-    EXPECT_EQ(chart.start_idx, 600);
+    EXPECT_EQ(chart.start_idx(), 600);
     ASSERT_EQ(slice->height(), 200);
     EXPECT_EQ(at(slice, 0), at(bars, 600));
     EXPECT_EQ(at(slice, 199), at(bars, 799));
     EXPECT_EQ(slice->width(), bars->width());
 
-    chart.start_idx = 500;
+    chart.set_start_idx(500);
     EXPECT_TRUE(chart._tv_update_scrolled_state());
 
     // A negative replay bar: E 0 and an empty slice that keeps the columns.
@@ -57,9 +57,9 @@ TEST(CandleWindow, IndexArithmeticAndQuickSlice) {
 
     // More candles than bars up to E: the window starts at 0 and is not scrolled.
     chart.set_replay_bar(799);
-    chart.num_candles = 900;
+    chart.set_num_candles(900);
     EXPECT_EQ(chart._tv_max_start_idx(), 0);
-    chart.start_idx = 0;
+    chart.set_start_idx(0);
     EXPECT_FALSE(chart._tv_update_scrolled_state());
 
     // A replay bar beyond the data: E is the last row.
@@ -86,9 +86,9 @@ TEST(CandleWindow, RightMarginInPixelsAndBars) {
     CountingChart chart(make_bars(1000), test::bar_start());
     chart.set_replay_bar(std::nullopt);  // no replay bar: the window may reach the last bar
     chart.fixed_bounds = QRect(0, 0, 884, 500);
-    chart.num_candles = 200;
-    chart.start_idx = 800;
-    chart.plot_data = chart._tv_get_visible_data_fast();
+    chart.set_num_candles(200);
+    chart.set_start_idx(800);
+    chart.set_plot_data(chart._tv_get_visible_data_fast());
     EXPECT_NEAR(chart._tv_margin_bars_from_px(84), 20.895, 1e-9);
     const auto [x0, x1] = chart._tv_x_range_for_plot();
     EXPECT_DOUBLE_EQ(x0, 0.0);
@@ -99,7 +99,7 @@ TEST(CandleWindow, RightMarginInPixelsAndBars) {
         double margin_px;
     } behind[] = {{800, 84.0}, {790, 39.8}, {780, 0.0}, {500, 0.0}};
     for (const auto& row : behind) {
-        chart.start_idx = row.start;
+        chart.set_start_idx(row.start);
         EXPECT_NEAR(chart._tv_effective_right_margin_px(), row.margin_px, 1e-9) << row.start;
     }
     EXPECT_EQ(chart._tv_margin_bars_from_px(0.01), 0.0);
@@ -124,20 +124,20 @@ TEST(CandleWindow, HandleSitsAtTheConfiguredMarginAndShrinksForGood) {
 
     chart.fixed_bounds = QRect(0, 0, 100, 500);
     chart._position_tv_right_handle();
-    EXPECT_DOUBLE_EQ(chart._tv_right_margin_px, 45.0);
+    EXPECT_DOUBLE_EQ(chart.tv_right_margin_px(), 45.0);
     chart.fixed_bounds = QRect(0, 0, 800, 500);
     chart._position_tv_right_handle();
-    EXPECT_DOUBLE_EQ(chart._tv_right_margin_px, 45.0);  // no regrowth
+    EXPECT_DOUBLE_EQ(chart.tv_right_margin_px(), 45.0);  // no regrowth
     chart.fixed_bounds = QRect(0, 0, 20, 500);
     chart._position_tv_right_handle();
-    EXPECT_DOUBLE_EQ(chart._tv_right_margin_px, 12.0);
+    EXPECT_DOUBLE_EQ(chart.tv_right_margin_px(), 12.0);
     // An empty plot area leaves handle and margin alone.
     const QPoint before = handle->pos();
     chart.fixed_bounds = QRect(0, 0, 0, 0);
-    chart._tv_right_margin_px = 30;
+    chart.restore_tv_right_margin_px(30);
     chart._position_tv_right_handle();
     EXPECT_EQ(handle->pos(), before);
-    EXPECT_DOUBLE_EQ(chart._tv_right_margin_px, 30.0);
+    EXPECT_DOUBLE_EQ(chart.tv_right_margin_px(), 30.0);
 }
 
 TEST(WindowChanges, RightMarginIsClampedToThePlot) {
@@ -149,7 +149,7 @@ TEST(WindowChanges, RightMarginIsClampedToThePlot) {
     for (const auto& row : rows) {
         chart.fixed_bounds = QRect(0, 0, row.plot_px, 400);
         chart._set_tv_right_margin_px(row.value, false);
-        EXPECT_DOUBLE_EQ(chart._tv_right_margin_px, row.stored) << row.plot_px << " " << row.value;
+        EXPECT_DOUBLE_EQ(chart.tv_right_margin_px(), row.stored) << row.plot_px << " " << row.value;
     }
     // With a refresh the X range follows the new margin and Y stays.
     chart.fixed_bounds = QRect(0, 0, 800, 400);
@@ -163,9 +163,9 @@ TEST(WindowChanges, CandleCountIsClampedAndAnEqualCountRedrawsNothing) {
     CountingChart chart(make_bars(4000), test::bar_start());
     chart.mark_backtest_running(true);
     chart._tv_set_num_candles_right_anchored(5, std::nullopt, false);
-    EXPECT_EQ(chart.num_candles, 10);
+    EXPECT_EQ(chart.num_candles(), 10);
     chart._tv_set_num_candles_right_anchored(5000, std::nullopt, false);
-    EXPECT_EQ(chart.num_candles, 3000);
+    EXPECT_EQ(chart.num_candles(), 3000);
     const int refreshes = chart.count("_tv_refresh_visible_window");
     chart._tv_set_num_candles_right_anchored(3000, std::nullopt, false);
     EXPECT_EQ(chart.count("_tv_refresh_visible_window"), refreshes);
@@ -178,49 +178,49 @@ TEST(WindowChanges, RaisingTheCountWhilePausedLoadsOlderBars) {
     const DateTime earlier = test::bar_start().add_seconds(-2000.0 * 60);
     CountingChart chart(make_bars(1000), test::bar_start());
     chart.set_replay_bar(799);
-    chart.num_candles = 200;
-    chart.start_idx = 600;
+    chart.set_num_candles(200);
+    chart.set_start_idx(600);
     chart.history = make_bars(2000, 1, earlier);
     chart._tv_set_num_candles_right_anchored(1000, std::nullopt, false);
     EXPECT_EQ(chart.requested_history, 2000);
     EXPECT_EQ(chart.count("_prime_incremental_replay_state"), 1);
-    EXPECT_EQ(chart.num_candles, 1000);
-    EXPECT_EQ(chart.start_idx, 1800);
+    EXPECT_EQ(chart.num_candles(), 1000);
+    EXPECT_EQ(chart.start_idx(), 1800);
     EXPECT_EQ(chart._tv_visible_end_global(), 2799);
-    EXPECT_FALSE(chart.is_scrolled_to_history);
-    ASSERT_TRUE(chart.plot_data);
-    EXPECT_EQ(at(chart.plot_data, 0), at(chart.bars(), 1800));
+    EXPECT_FALSE(chart.is_scrolled_to_history());
+    ASSERT_TRUE(chart.plot_data());
+    EXPECT_EQ(at(chart.plot_data(), 0), at(chart.bars(), 1800));
 
     // Running: nothing is loaded and the window starts at row 0.
     CountingChart running(make_bars(1000), test::bar_start());
     running.set_replay_bar(799);
-    running.num_candles = 200;
-    running.start_idx = 600;
+    running.set_num_candles(200);
+    running.set_start_idx(600);
     running.mark_backtest_running(true);
     running._tv_set_num_candles_right_anchored(1000, std::nullopt, false);
     EXPECT_EQ(running.count("_prepend_history_bars"), 0);
-    EXPECT_EQ(running.start_idx, 0);
+    EXPECT_EQ(running.start_idx(), 0);
     EXPECT_EQ(running._tv_visible_end_global(), 799);
-    EXPECT_FALSE(running.is_scrolled_to_history);
+    EXPECT_FALSE(running.is_scrolled_to_history());
 }
 
 TEST(WindowChanges, JumpToLatestWithoutRefreshStillFitsAndPlaces) {
     CountingChart chart(make_bars(1000), test::bar_start());
     chart.set_replay_bar(std::nullopt);  // no replay bar: the window may reach the last bar
     chart.fixed_bounds = QRect(0, 0, 800, 400);
-    chart.start_idx = 100;
-    chart.is_scrolled_to_history = true;
-    chart.is_scrolling = true;
-    chart._history_exhausted_left = true;
-    chart.auto_adjust_y = false;
+    chart.set_start_idx(100);
+    chart.set_scrolled_to_history(true);
+    chart.begin_scroll();
+    chart.set_history_exhausted_left(true);
+    chart.set_auto_adjust_y(false);
     chart.box()->setRange(std::nullopt, plot::Range{5000, 6000}, 0.0);
     const int full_before = chart.count("update_plot(full)");
     chart.jump_to_latest_view(false);
     EXPECT_EQ(chart.count("update_plot(full)"), full_before);
-    EXPECT_FALSE(chart.is_scrolled_to_history || chart.is_scrolling || chart._history_exhausted_left);
-    EXPECT_EQ(chart.start_idx, 800);
+    EXPECT_FALSE(chart.is_scrolled_to_history() || chart.is_scrolling() || chart.history_exhausted_left());
+    EXPECT_EQ(chart.start_idx(), 800);
     const plot::ViewRange range = chart.box()->viewRange();
-    const auto [low, high] = detail::low_high_extent(*chart.plot_data);
+    const auto [low, high] = detail::low_high_extent(*chart.plot_data());
     EXPECT_LT(range.y.min, low);
     EXPECT_GT(range.y.max, high);
     EXPECT_LT(range.y.max, 1000);
@@ -233,11 +233,11 @@ TEST(NavigationRefresh, ABurstOfLightRefreshesEndsInOneFullRefresh) {
     const int full_before = chart.count("update_plot(full)");
     const int draws_before = chart.count("draw_candlestick");
     for (int i = 0; i < 10; ++i) {
-        chart.start_idx = 700 - i;
+        chart.set_start_idx(700 - i);
         chart._tv_refresh_visible_window(false);
         EXPECT_TRUE(chart.tv_nav_full_timer()->isActive());
         EXPECT_EQ(chart.tv_nav_full_timer()->interval(), 140);
-        EXPECT_FALSE(chart._tv_nav_light_active);
+        EXPECT_FALSE(chart.tv_nav_light_active());
     }
     EXPECT_EQ(chart.count("draw_candlestick") - draws_before, 10);
     EXPECT_EQ(chart.count("update_plot(full)"), full_before);
@@ -265,60 +265,60 @@ TEST(NavigationRefresh, LightRefreshDrawsOnlyTheCandlesAndAlwaysClearsItsFlag) {
     const CountingChart::Calls before = chart.calls;
     const auto was = [&](const char* name) { return before.count(name) ? before.at(name) : 0; };
     const int indicators = host.indicators->redraws, drawings = host.drawings->updates;
-    chart.start_idx = 300;
+    chart.set_start_idx(300);
     chart._tv_light_refresh_visible_window();
     EXPECT_EQ(chart.count("draw_candlestick"), was("draw_candlestick") + 1);
     EXPECT_EQ(chart.count("update_close_price_line"), was("update_close_price_line") + 1);
     EXPECT_EQ(chart.count("update_session_lines"), was("update_session_lines"));
     EXPECT_EQ(host.indicators->redraws, indicators);
     EXPECT_EQ(host.drawings->updates, drawings);
-    EXPECT_EQ(at(chart.plot_data, 0), at(chart.bars(), 300));
+    EXPECT_EQ(at(chart.plot_data(), 0), at(chart.bars(), 300));
 
     // Scrolled into history: the forming candle goes.
     ASSERT_TRUE(chart._ensure_live_replay_candle_overlay());
     chart.live_candle_wick()->show();
-    chart.is_scrolled_to_history = true;
+    chart.set_scrolled_to_history(true);
     chart._tv_light_refresh_visible_window();
     EXPECT_FALSE(chart.live_candle_wick()->isVisible());
-    chart.is_scrolled_to_history = false;
+    chart.set_scrolled_to_history(false);
 
     // An empty slice changes nothing, not even plot_data.
-    const frame::FramePtr kept = chart.plot_data;
+    const frame::FramePtr kept = chart.plot_data();
     chart.set_replay_bar(-1);
     chart._tv_light_refresh_visible_window();
-    EXPECT_EQ(chart.plot_data, kept);
+    EXPECT_EQ(chart.plot_data(), kept);
     chart.set_replay_bar(std::nullopt);
 
     // A failing draw reaches the caller, and the flag is down again.
     detail::inject_draw_failure("broken", 1);
     EXPECT_THROW(chart._tv_light_refresh_visible_window(), DrawSurfaceError);
-    EXPECT_FALSE(chart._tv_nav_light_active);
+    EXPECT_FALSE(chart.tv_nav_light_active());
 }
 
 TEST(NavigationRefresh, RestoreSnapsARunningReplayBack) {
     CountingChart chart(make_bars(1000), test::bar_start());
     chart.set_replay_bar(std::nullopt);  // no replay bar: the window may reach the last bar
-    chart.start_idx = 100;
-    chart.is_scrolled_to_history = true;
+    chart.set_start_idx(100);
+    chart.set_scrolled_to_history(true);
     chart._tv_restore_running_replay_view();  // paused: nothing
-    EXPECT_EQ(chart.start_idx, 100);
-    EXPECT_TRUE(chart.is_scrolled_to_history);
+    EXPECT_EQ(chart.start_idx(), 100);
+    EXPECT_TRUE(chart.is_scrolled_to_history());
     chart.mark_backtest_running(true);
     chart._tv_restore_running_replay_view();
-    EXPECT_EQ(chart.start_idx, 800);
-    EXPECT_FALSE(chart.is_scrolled_to_history);
+    EXPECT_EQ(chart.start_idx(), 800);
+    EXPECT_FALSE(chart.is_scrolled_to_history());
 
     struct FailingJump : CountingChart {
         using CountingChart::CountingChart;
         void jump_to_latest_view(bool) override { throw Error("jump failed"); }
     } failing(make_bars(1000), test::bar_start());
     failing.mark_backtest_running(true);
-    failing.start_idx = 100;
-    failing.is_scrolled_to_history = true;
-    failing.is_scrolling = true;
+    failing.set_start_idx(100);
+    failing.set_scrolled_to_history(true);
+    failing.begin_scroll();
     failing._tv_restore_running_replay_view();
-    EXPECT_EQ(failing.start_idx, 100);
-    EXPECT_FALSE(failing.is_scrolled_to_history || failing.is_scrolling);
+    EXPECT_EQ(failing.start_idx(), 100);
+    EXPECT_FALSE(failing.is_scrolled_to_history() || failing.is_scrolling());
 }
 
 }  // namespace

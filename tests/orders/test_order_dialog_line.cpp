@@ -88,7 +88,7 @@ TEST(OrderDialogLine, DrawnOnTheChartAndFollowingTheQuote) {
     PendingEntryLine& line = desk.line();
     EXPECT_EQ(desk.chart.pending_entry_line(), &line);
     EXPECT_EQ(line.zValue(), 100);
-    EXPECT_EQ(line.entry_label->parentItem(), desk.chart.price_axis) << "left where the line put it";
+    EXPECT_EQ(line.entry_label->parentItem(), desk.chart.price_axis()) << "left where the line put it";
     EXPECT_EQ(line.label_group->zValue(), 1200);
 
     desk.desk.set_quote(desk.desk.bid(), 2004.25);
@@ -96,7 +96,7 @@ TEST(OrderDialogLine, DrawnOnTheChartAndFollowingTheQuote) {
     EXPECT_EQ(line.value(), 2004.25);
     EXPECT_EQ(line.entry_price, 2004.25);
     EXPECT_EQ(line.entry_label->toPlainText(), "ENTRY 2004.25");
-    EXPECT_DOUBLE_EQ(line.entry_label->pos().y(), (1 - 14.25 / 20) * desk.chart.price_axis->boundingRect().height());
+    EXPECT_DOUBLE_EQ(line.entry_label->pos().y(), (1 - 14.25 / 20) * desk.chart.price_axis()->boundingRect().height());
     // A tick without a quote of the side leaves the line alone.
     desk.desk.set_quote(desk.desk.bid(), std::nullopt);
     desk.desk.set_quote(1999, desk.desk.ask());

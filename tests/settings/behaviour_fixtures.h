@@ -47,7 +47,7 @@ class CountingChart : public ChartWidget {
 public:
     CountingChart() : ChartWidget(behaviour_bars(), DateTime::from_fields(2024, 3, 4)) {}
     void update_plot(bool full_update = false) override {
-        redraws.push_back(full_update || _flags_changed);
+        redraws.push_back(full_update || flags_changed());
         if (fail_redraw) throw std::runtime_error("redraw failed");
         ChartWidget::update_plot(full_update);
     }

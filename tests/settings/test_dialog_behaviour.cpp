@@ -32,7 +32,7 @@ struct AxisView {
 
 AxisView axes_of(ChartWidget& chart) {
     return {chart.last_candle_label() && chart.last_candle_label()->isVisible(),
-            chart.candle_plot->getAxis("right")->isVisible(), chart.candle_plot->getAxis("bottom")->isVisible(),
+            chart.candle_plot()->getAxis("right")->isVisible(), chart.candle_plot()->getAxis("bottom")->isVisible(),
             chart.fixed_grid()->margin_right, chart.fixed_grid()->margin_bottom};
 }
 
@@ -389,7 +389,7 @@ TEST_F(BehaviourTest, UpdateChartsAxesVisitsEachChartOnceAndFallsBackWithoutPriv
     d.update_charts_axes(false);
     EXPECT_EQ(host.log.filter("privacy"), QStringList({"privacy:1"}));
     for (ChartWidget* chart : {static_cast<ChartWidget*>(&both), static_cast<ChartWidget*>(&area_only), static_cast<ChartWidget*>(own.get())})
-        EXPECT_FALSE(chart->_fund_challenge_privacy_applied);
+        EXPECT_FALSE(chart->fund_challenge_privacy_applied());
 
     // The privacy pass fails: the own pass runs, without the fund challenge's column.
     struct Row {
@@ -405,7 +405,7 @@ TEST_F(BehaviourTest, UpdateChartsAxesVisitsEachChartOnceAndFallsBackWithoutPriv
             EXPECT_EQ(axes_of(*chart), row.expected) << row.hide << row.level;
             EXPECT_EQ(chart->hide_labels_axes(), row.hide);
             const AxisView& e = row.expected;
-            EXPECT_EQ(chart->_last_axis_visibility_state, (std::pair<bool, bool>{e.price_axis, e.time_axis}));
+            EXPECT_EQ(chart->last_axis_visibility_state(), (std::pair<bool, bool>{e.price_axis, e.time_axis}));
         }
     }
     own.reset();

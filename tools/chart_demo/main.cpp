@@ -117,10 +117,10 @@ void show_lines(ChartWidget& chart, TradingDesk& desk, const frame::FramePtr& wi
     desk.restore_position(pos);
     auto* line = new EntryDragLine(0, &chart, entry, 0, std::nullopt, QStringLiteral("BUY 0.1"),
                                    {.position = 0.05, .color = QColor(30, 100, 200, 230), .anchors = {}});
-    chart.candle_plot->addItem(line);
+    chart.candle_plot()->addItem(line);
     line->setZValue(50);
 
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     QWidget* viewport = chart.plot_widget()->viewport();
     const double x = double(window->height()) * 0.6;
     const QPoint on = box->mapViewToScene(QPointF(x, entry)).toPoint();
@@ -245,7 +245,7 @@ void show_levels(ChartWidget& chart, DemoHost& host, TradingDesk& desk, const fr
     // A virtual display without a window manager never makes the window active.
     chart.set_sl_tp_card_window_active([] { return true; });
 
-    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    plot::ViewBox* box = chart.candle_plot()->getViewBox();
     QWidget* viewport = chart.plot_widget()->viewport();
     const double x = double(window->height()) * 0.35;
     const auto pixel = [&](double price) { return box->mapViewToScene(QPointF(x, price)).toPoint(); };
@@ -413,7 +413,7 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(forming_opt)) {
         // The last plotted candle is the one being formed; the replay's last tick sets its close.
-        const frame::FramePtr window = chart.plot_data;
+        const frame::FramePtr window = chart.plot_data();
         const int64_t last = window->height() - 1;
         const auto value = [&](const char* name) { return window->column(name).f64()[size_t(last)]; };
         const double open = value("open");
@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(manual_opt)) {
         // What a drag on the price axis does: manual scale, then a rescaled range.
         chart._set_manual_y_mode();
-        plot::ViewBox* box = chart.candle_plot->getViewBox();
+        plot::ViewBox* box = chart.candle_plot()->getViewBox();
         const plot::Range y = box->viewRange().y;
         const double centre = (y.min + y.max) / 2, span = y.span() * 1.8;
         box->setYRange(centre - span / 2, centre + span / 2, 0.0);
@@ -436,7 +436,7 @@ int main(int argc, char** argv) {
     // Once the window is drawn: the shown bars and their lowest low and highest high.
     const auto on_drawn_window = [&](std::function<void(const frame::FramePtr&, double, double)> show) {
         QTimer::singleShot(100, &app, [&chart, show] {
-            const frame::FramePtr window = chart.plot_data;
+            const frame::FramePtr window = chart.plot_data();
             double lo = INFINITY, hi = -INFINITY;
             for (double v : window->column("low").f64()) lo = std::min(lo, v);
             for (double v : window->column("high").f64()) hi = std::max(hi, v);
@@ -459,18 +459,18 @@ int main(int argc, char** argv) {
 
     chart.update_session_lines();
     // The crosshair and the measurement as the pointer would leave them, at a bar's middle price.
-    const frame::FramePtr window = chart.plot_data;
+    const frame::FramePtr window = chart.plot_data();
     const int64_t last = window->height() - 1;
     const auto at_bar = [&](int bar, double share) {
         const size_t row = size_t(std::clamp<int64_t>(bar, 0, last));
         const double low = window->column("low").f64()[row], high = window->column("high").f64()[row];
-        return chart.candle_plot->getViewBox()->mapViewToScene(QPointF(bar, low + (high - low) * share));
+        return chart.candle_plot()->getViewBox()->mapViewToScene(QPointF(bar, low + (high - low) * share));
     };
     if (parser.isSet(measure_opt)) {
         const QStringList ends = parser.value(measure_opt).split(',');
         if (!chart.crosshair_forced()) chart.toggle_crosshair_force();
         const QPointF from = at_bar(ends.value(0).toInt(), 0.0);
-        chart.begin_measuring(chart.candle_plot->getViewBox()->mapSceneToView(from));
+        chart.begin_measuring(chart.candle_plot()->getViewBox()->mapSceneToView(from));
         chart.on_motion_notify(at_bar(ends.value(1).toInt(), 1.0));
     }
     if (parser.isSet(cross_opt)) {
@@ -489,7 +489,7 @@ int main(int argc, char** argv) {
         }
         if (parser.isSet(pan_opt)) {
             // A left drag of the plot: the finishing event applies every whole bar gathered.
-            auto* box = static_cast<CustomViewBox*>(chart.candle_plot->getViewBox());
+            auto* box = static_cast<CustomViewBox*>(chart.candle_plot()->getViewBox());
             const QPointF from = box->sceneBoundingRect().center();
             const QPointF to = from + QPointF(parser.value(pan_opt).toDouble(), 0);
             for (const auto& [pos, last, begin, end] :
@@ -498,7 +498,7 @@ int main(int argc, char** argv) {
                 ev.setReceiver(box);
                 box->mouseDragEvent(&ev, std::nullopt);
             }
-            std::cout << "bars " << chart.bars()->height() << ", start_idx " << chart.start_idx << "\n";
+            std::cout << "bars " << chart.bars()->height() << ", start_idx " << chart.start_idx() << "\n";
         }
         const int notches = parser.value(wheel_opt).toInt();
         for (int i = 0; i < std::abs(notches); ++i) {
@@ -506,7 +506,7 @@ int main(int argc, char** argv) {
                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(chart.plot_widget()->viewport(), &ev);
         }
-        if (notches != 0) std::cout << "num_candles " << chart.num_candles << "\n";
+        if (notches != 0) std::cout << "num_candles " << chart.num_candles() << "\n";
         if (parser.isSet(handle_opt)) {
             QWidget* handle = chart.tv_right_handle();
             const double travel = parser.value(handle_opt).toDouble();
@@ -517,7 +517,7 @@ int main(int argc, char** argv) {
             send(QEvent::MouseButtonPress, 500, Qt::LeftButton);
             send(QEvent::MouseMove, 500 + travel, Qt::LeftButton);
             send(QEvent::MouseButtonRelease, 500 + travel, Qt::NoButton);
-            std::cout << "right margin " << chart._tv_right_margin_px << " px\n";
+            std::cout << "right margin " << chart.tv_right_margin_px() << " px\n";
         }
     }
 

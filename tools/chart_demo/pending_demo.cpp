@@ -31,18 +31,18 @@ bool pending_popup_shot(ChartWidget& chart, const QString& what, const QString& 
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         ok = shown.grab().save(path);
     };
-    chart.pending_order_ui.exec_menu = [&](QMenu& menu) -> QAction* {
+    chart.set_order_menu_runner([&](QMenu& menu) -> QAction* {
         menu.popup(chart.mapToGlobal(chart.rect().center()));
         grab(menu);
         menu.close();
         return nullptr;
-    };
-    chart.pending_order_ui.exec_dialog = [&](QDialog& dialog) {
+    });
+    chart.set_order_dialog_runner([&](QDialog& dialog) {
         dialog.show();
         std::cout << "title: " << dialog.windowTitle().toStdString() << "\n";
         grab(dialog);
         dialog.reject();
-    };
+    });
     if (what == QLatin1String("menu-below"))
         chart.show_order_menu(0, close - 5);
     else if (what == QLatin1String("menu-above"))

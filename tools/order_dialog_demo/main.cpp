@@ -71,12 +71,12 @@ void render_pending_lines(QApplication& app, TradingDesk& desk, const QString& o
         chart.resize(1000, 600);
         chart.show();
         app.processEvents();
-        plot::ViewBox* box = chart.candle_plot->getViewBox();
+        plot::ViewBox* box = chart.candle_plot()->getViewBox();
         box->setRange(plot::Range{100, 200}, plot::Range{2330, 2360}, 0.0);
         app.processEvents();
         const double entry = buy ? 2345.42 : 2345.12;
         PendingEntryLine line(&chart, entry, QString::fromLatin1(side));
-        chart.candle_plot->addItem(&line);
+        chart.candle_plot()->addItem(&line);
         line.setZValue(100);
         line.update_view();
         // Hovered at candle 240: the tags of both sides.

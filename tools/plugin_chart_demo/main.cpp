@@ -149,11 +149,11 @@ int main(int argc, char** argv) {
     chart.show();
     chart.update_plot(true);
     // The last 150 bars as the window, drawn as the replay would show them.
-    chart.start_idx = chart.bars()->height() - 150;
-    chart.plot_data = chart.bars()->slice(chart.start_idx, 150);
-    chart.draw_candlestick(chart.plot_data, true);
+    chart.set_start_idx(chart.bars()->height() - 150);
+    chart.set_plot_data(chart.bars()->slice(chart.start_idx(), 150));
+    chart.draw_candlestick(chart.plot_data(), true);
     auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager());
-    std::cerr << "plot_data rows: " << (chart.plot_data ? chart.plot_data->height() : -1) << "\n";
+    std::cerr << "plot_data rows: " << (chart.plot_data() ? chart.plot_data()->height() : -1) << "\n";
     const bool bands = manager.add_indicator({{"name", "USER_BANDS"}});
     const bool momentum = manager.add_indicator({{"name", "USER_MOMENTUM"}, {"params", QVariantMap{{"period", 14}}}});
     if (!bands || !momentum) std::cerr << "a plug-in was not added\n";

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         } else if (look == "pick" && !window.chart_list().empty()) {
             window.activate_replay_point_mode();
             ChartWidget* chart = window.chart_list().front();
-            plot::ViewBox* view = chart->candle_plot->getViewBox();
+            plot::ViewBox* view = chart->candle_plot()->getViewBox();
             const plot::ViewRange r = view->viewRange();
             const double x = r.x.min + (r.x.max - r.x.min) * 0.55;
             const QPointF scene = view->mapViewToScene(QPointF(x, (r.y.min + r.y.max) / 2));

@@ -257,11 +257,11 @@ void object_manager(DemoWindow& window, const Visit& visit) {
 
 void pending_dialog(DemoWindow& window, const Visit& visit, PendingOrderDialog::Kind kind, const QString& name) {
     ChartWidget* chart = window.chart_list().front();
-    chart->pending_order_ui.exec_dialog = [&visit, name](QDialog& dialog) {
+    chart->set_order_dialog_runner([&visit, name](QDialog& dialog) {
         dialog.show();
         settle();
         visit(dialog, name);
-    };
+    });
     const double price = chart->last_close_price().value_or(2000.0) - 2.0;
     if (kind == PendingOrderDialog::Kind::StopLimit)
         chart->show_stop_limit_dialog(QStringLiteral("buy_stop_limit"), price);
@@ -269,7 +269,7 @@ void pending_dialog(DemoWindow& window, const Visit& visit, PendingOrderDialog::
         chart->show_oco_dialog(price);
     else
         chart->show_order_dialog(QStringLiteral("buy_limit"), price);
-    chart->pending_order_ui.exec_dialog = nullptr;
+    chart->set_order_dialog_runner(nullptr);
 }
 
 void version_centre(DemoWindow& window, const Visit& visit) {

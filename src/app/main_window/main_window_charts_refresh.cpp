@@ -63,7 +63,7 @@ void clear_palette(DrawingPalette* palette) {
 void drop_tick_caches(const std::vector<ChartWidget*>& charts, bool stale_generation) {
     for (ChartWidget* chart : charts) {
         chart->mark_tick_arrays_stale();
-        if (stale_generation) chart->_data_window_generation = -1;
+        if (stale_generation) chart->mark_data_window_stale();
     }
 }
 
@@ -89,7 +89,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             }
             chart->mark_backtest_running(false);
             chart->set_bars(p.resampled_data);
-            chart->_data_window_generation = w.processor() ? w.processor()->window_generation() : 0;
+            chart->set_data_window_generation(w.processor() ? w.processor()->window_generation() : 0);
             chart->set_start_date(p.new_start.value_or(chart->start_date()));
             chart->set_timeframe(p.timeframe);
             ChartWidget::ReplayCursor& cursor = chart->edit_cursor();
@@ -102,7 +102,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             chart->_forget_candle_rows();
             chart->forget_candle_caches();
             chart->mark_redraw_due();
-            chart->is_scrolled_to_history = false;
+            chart->set_scrolled_to_history(false);
             chart->mark_full_update_due();
             chart->mark_indicators_dirty();
             chart->initialize_backtest(TimeValue(p.new_start));
@@ -182,7 +182,7 @@ frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* 
     try {
         if (!chart || chart->timeframe() != timeframe) return nullptr;
         DataProcessor* dp = data_processor.get();
-        if (dp && dp->windowed() && chart->_data_window_generation != dp->window_generation()) return nullptr;
+        if (dp && dp->windowed() && chart->data_window_generation() != dp->window_generation()) return nullptr;
         const frame::FramePtr bars = chart->bars();
         if (!bars || bars->height() == 0 || !bars->has_column("datetime")) return nullptr;
         const std::optional<DateTime> anchor = TimeUtils::normalize_time(chart->current_time());
@@ -208,7 +208,7 @@ frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* 
 void VavororeZiz::_enable_auto_y_before_date_jump(const TimeValue& target_time) {
     const std::optional<DateTime> target = TimeUtils::normalize_time(target_time);
     for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
-        if (!chart || chart->auto_adjust_y) continue;
+        if (!chart || chart->auto_adjust_y()) continue;
         const std::optional<DateTime> current = TimeUtils::normalize_time(chart->current_time());
         if (target && current == target) continue;
         chart->toggle_auto_y();

@@ -59,18 +59,18 @@ void VavororeZiz::_snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y)
         }
         chart->set_replay_bar(anchor);
     }
-    chart->start_idx = snap_start_index(*chart->backtest_idx(), chart->num_candles);
-    chart->is_scrolled_to_history = false;
-    chart->is_scrolling = false;
-    chart->_history_exhausted_left = false;
+    chart->set_start_idx(snap_start_index(*chart->backtest_idx(), chart->num_candles()));
+    chart->set_scrolled_to_history(false);
+    chart->end_scroll();
+    chart->set_history_exhausted_left(false);
     chart->forget_candle_caches();
     chart->mark_full_update_due();
-    chart->plot_data = chart->get_visible_data();
-    if (!chart->plot_data || chart->plot_data->height() == 0) return;
-    chart->_tv_sync_time_axis(chart->plot_data);
+    chart->set_plot_data(chart->get_visible_data());
+    if (!chart->plot_data() || chart->plot_data()->height() == 0) return;
+    chart->_tv_sync_time_axis(chart->plot_data());
     chart->update_plot(true);
     chart->_tv_apply_x_range(true);
-    if (force_y) chart->_tv_fit_visible_y_once(chart->plot_data);
+    if (force_y) chart->_tv_fit_visible_y_once(chart->plot_data());
     try {
         chart->_sync_session_rect_vertical_range();
     } catch (const std::exception&) {
@@ -111,8 +111,8 @@ void VavororeZiz::sync_all_charts_to_current_time() {
                 cursor.current_ask_price = ticks->column("ask").as_double(row);
                 if (chart->desk()) chart->desk()->set_quote(chart->last_close_price(), chart->current_ask_price());
             }
-            chart->start_idx = std::max(0LL, *chart->backtest_idx() - static_cast<long long>(chart->num_candles * 0.5));
-            chart->plot_data = chart->get_visible_data();
+            chart->set_start_idx(std::max(0LL, *chart->backtest_idx() - static_cast<long long>(chart->num_candles() * 0.5)));
+            chart->set_plot_data(chart->get_visible_data());
             chart->update_plot(true);
         } catch (const std::exception&) {
             // This chart keeps what was set; the next one is synchronised.
@@ -131,9 +131,9 @@ json::Document VavororeZiz::_capture_chart_visual_state(ChartWidget* chart) {
     int num_candles = DEFAULT_NUM_CANDLES;
     bool auto_y = true;
     if (chart) {
-        if (!chart->chart_mode.isEmpty()) mode = chart->chart_mode;
-        if (chart->num_candles != 0) num_candles = chart->num_candles;
-        auto_y = chart->auto_adjust_y;
+        if (!chart->chart_mode().isEmpty()) mode = chart->chart_mode();
+        if (chart->num_candles() != 0) num_candles = chart->num_candles();
+        auto_y = chart->auto_adjust_y();
         if (chart_look_managers) {
             indicators = listed_or_empty([&] { return chart_look_managers->indicator_configs(*chart, a); });
             objects = listed_or_empty([&] { return chart_look_managers->drawing_objects(*chart, a); });
@@ -155,22 +155,23 @@ void VavororeZiz::_restore_chart_visual_state(ChartWidget* chart, const json::Va
     const bool record = state->IsObject();
     const auto member = [&](std::string_view key) { return record ? json::find(*state, key) : nullptr; };
 
-    chart->num_candles = restored_num_candles(member("num_candles"));
+    chart->set_num_candles(restored_num_candles(member("num_candles")));
     if (!record) throw Error(QStringLiteral("Trạng thái biểu đồ không phải bản ghi"));
     // The wish is left for a caller that restores the window state afterwards; the chart itself
     // always scales automatically after a restore.
     chart->setProperty("_restore_desired_auto_y", restored_auto_y(member("auto_adjust_y")));
-    chart->auto_adjust_y = true;
-    if (const std::optional<double> margin = restored_right_margin(member("right_margin_px"), chart->_tv_right_margin_px))
-        chart->_tv_right_margin_px = *margin;
+    chart->set_auto_adjust_y(true);
+    if (const std::optional<double> margin =
+            restored_right_margin(member("right_margin_px"), chart->tv_right_margin_px()))
+        chart->restore_tv_right_margin_px(*margin);
     try {
-        chart->start_idx = chart->_tv_max_start_idx();
-        chart->is_scrolled_to_history = false;
-        chart->plot_data = chart->get_visible_data();
+        chart->set_start_idx(chart->_tv_max_start_idx());
+        chart->set_scrolled_to_history(false);
+        chart->set_plot_data(chart->get_visible_data());
     } catch (const std::exception&) {
         log_caught_failure("VavororeZiz::_restore_chart_visual_state (view at the right edge)");
     }
-    chart->chart_mode = restored_chart_mode(member("chart_mode"));
+    chart->restore_chart_mode(restored_chart_mode(member("chart_mode")));
     chart->mark_full_update_due();
     if (chart_look_managers) {
         try {

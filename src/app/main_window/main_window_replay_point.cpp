@@ -39,12 +39,12 @@ QColor replay_cut_band_colour() { return QColor(25, 30, 38, 92); }
 QColor replay_cut_line_colour() { return QColor(QStringLiteral("#FFB300")); }
 
 long long bar_count(const ChartWidget* chart) {
-    return chart && chart->plot_data ? chart->plot_data->height() : 0;
+    return chart && chart->plot_data() ? chart->plot_data()->height() : 0;
 }
 
 std::optional<DateTime> bar_time(const ChartWidget& chart, long long row) {
-    if (!chart.plot_data) return std::nullopt;
-    const frame::Column* column = chart.plot_data->find("datetime");
+    if (!chart.plot_data()) return std::nullopt;
+    const frame::Column* column = chart.plot_data()->find("datetime");
     if (!column || row < 0 || row >= column->size() || column->is_null(row)) return std::nullopt;
     if (column->type().is_datetime())
         return DateTime::from_epoch_micros_checked(unit_to_micros(column->i64()[size_t(row)], column->type().unit));
@@ -52,7 +52,7 @@ std::optional<DateTime> bar_time(const ChartWidget& chart, long long row) {
 }
 
 plot::ViewBox* candle_view(const ChartWidget* chart) {
-    return chart && chart->candle_plot ? chart->candle_plot->getViewBox() : nullptr;
+    return chart && chart->candle_plot() ? chart->candle_plot()->getViewBox() : nullptr;
 }
 
 }  // namespace
@@ -109,9 +109,9 @@ void VavororeZiz::activate_replay_point_mode() {
     line->setAcceptedMouseButtons(Qt::NoButton);
     _replay_cut_line = line;
 
-    if (chart->candle_plot) {
-        chart->candle_plot->addItem(band);
-        chart->candle_plot->addItem(line);
+    if (chart->candle_plot()) {
+        chart->candle_plot()->addItem(band);
+        chart->candle_plot()->addItem(line);
     }
     if (chart->plot_widget()) chart->plot_widget()->viewport()->setCursor(Qt::CrossCursor);
     _replay_cut_chart = chart;
@@ -131,11 +131,11 @@ void VavororeZiz::_clear_replay_point_overlay() {
             disconnect(scene, &plot::GraphicsScene::sigMouseMoved, this, &VavororeZiz::_on_replay_point_mouse_moved);
             disconnect(scene, &plot::GraphicsScene::sigMouseClicked, this, &VavororeZiz::_on_replay_point_mouse_clicked);
         }
-        if (chart->candle_plot) {
+        if (chart->candle_plot()) {
             for (QGraphicsObject* item : {static_cast<QGraphicsObject*>(_replay_cut_region),
                                           static_cast<QGraphicsObject*>(_replay_cut_line)}) {
                 if (!item) continue;
-                chart->candle_plot->removeItem(item);
+                chart->candle_plot()->removeItem(item);
                 item->deleteLater();
             }
         }

@@ -68,8 +68,8 @@ std::optional<CandleArea> candle_area_at(QMdiArea& area, const QPoint& point) {
         QMdiSubWindow* sub = *it;
         if (!sub->isVisible() || !QRect(sub->mapTo(&area, QPoint(0, 0)), sub->size()).contains(point)) continue;
         auto* chart = qobject_cast<ChartWidget*>(sub->widget());
-        if (!chart || !chart->candle_plot || !chart->plot_widget()) return std::nullopt;
-        plot::ViewBox* box = chart->candle_plot->getViewBox();
+        if (!chart || !chart->candle_plot() || !chart->plot_widget()) return std::nullopt;
+        plot::ViewBox* box = chart->candle_plot()->getViewBox();
         if (!box) return std::nullopt;
         QRect rect = chart->plot_widget()->mapFromScene(box->sceneBoundingRect()).boundingRect();
         rect.moveTopLeft(chart->plot_widget()->viewport()->mapTo(&area, rect.topLeft()));

@@ -94,7 +94,7 @@ void VavororeZiz::update_start_date(const std::optional<QDateTime>& qdt) {
     for (ChartWidget* chart : charts) {
         if (!chart) continue;
         chart->mark_tick_arrays_stale();
-        chart->_data_window_generation = -1;
+        chart->mark_data_window_stale();
     }
 }
 

@@ -283,8 +283,8 @@ void VavororeZiz::_apply_fund_challenge_time_privacy(bool enabled) {
 
     for (ChartWidget* chart : collected) {
         try {
-            const auto previous = chart->_fund_challenge_privacy_applied;
-            chart->_fund_challenge_hide_time_axis = strict || training_hide_time_app;
+            const auto previous = chart->fund_challenge_privacy_applied();
+            chart->set_fund_challenge_hide_time_axis(strict || training_hide_time_app);
             chart->set_hide_labels_axes(hide_labels_axes);
             if (chart->last_candle_label()) chart->last_candle_label()->setVisible(!manual_hide_all);
             if (chart->time_axis()) {
@@ -292,10 +292,10 @@ void VavororeZiz::_apply_fund_challenge_time_privacy(bool enabled) {
                 if (chart->time_axis()->cross_time_bg) chart->time_axis()->cross_time_bg->setVisible(!hide_time);
             }
             if (previous == privacy_state) continue;
-            if (chart->candle_plot && chart->_last_axis_visibility_state != axis_state) {
-                chart->candle_plot->showAxis(QStringLiteral("right"), axis_state.first);
-                chart->candle_plot->showAxis(QStringLiteral("bottom"), axis_state.second);
-                chart->_last_axis_visibility_state = axis_state;
+            if (chart->candle_plot() && chart->last_axis_visibility_state() != axis_state) {
+                chart->candle_plot()->showAxis(QStringLiteral("right"), axis_state.first);
+                chart->candle_plot()->showAxis(QStringLiteral("bottom"), axis_state.second);
+                chart->record_axis_visibility(axis_state);
             }
             if (FixedGridItem* grid = chart->fixed_grid()) {
                 const int right = manual_hide_all ? 0 : GRID_PRICE_MARGIN_PX;
@@ -305,9 +305,9 @@ void VavororeZiz::_apply_fund_challenge_time_privacy(bool enabled) {
                 grid->margin_bottom = bottom;
                 if (changed) grid->update_pixmap();
             }
-            chart->_fund_challenge_privacy_applied = privacy_state;
+            chart->record_fund_challenge_privacy(privacy_state);
             try {
-                if (chart->candle_plot) chart->candle_plot->update();
+                if (chart->candle_plot()) chart->candle_plot()->update();
             } catch (...) {
                 log_caught_failure("VavororeZiz::_apply_fund_challenge_time_privacy (repainting the candles)");
             }

@@ -265,11 +265,11 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
                     end = std::clamp(view_end_index(times.values.span(), micros_to_unit(t->micros(), times.unit)), 0LL,
                                      replay_bar);
             }
-            const long long window = std::max<long long>(MIN_VIEW_BARS, chart->num_candles);
-            chart->start_idx = std::max(0LL, end + 1 - window);
-            chart->is_scrolled_to_history = end < replay_bar;
-            chart->plot_data = chart->get_visible_data();
-            chart->_tv_sync_time_axis(chart->plot_data);
+            const long long window = std::max<long long>(MIN_VIEW_BARS, chart->num_candles());
+            chart->set_start_idx(std::max(0LL, end + 1 - window));
+            chart->set_scrolled_to_history(end < replay_bar);
+            chart->set_plot_data(chart->get_visible_data());
+            chart->_tv_sync_time_axis(chart->plot_data());
             chart->update_plot(true);
             chart->_tv_apply_x_range(true);
         }
@@ -278,10 +278,11 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
     }
     // B: the vertical range.
     try {
-        if (chart->plot_data && chart->plot_data->height() > 0) chart->_tv_validate_visible_y(chart->plot_data, true);
+        if (chart->plot_data() && chart->plot_data()->height() > 0)
+            chart->_tv_validate_visible_y(chart->plot_data(), true);
     } catch (...) {
         try {
-            chart->_tv_fit_visible_y_once(chart->plot_data);
+            chart->_tv_fit_visible_y_once(chart->plot_data());
         } catch (...) {
             log_caught_failure("VavororeZiz::_restore_chart_window_state_v2 (fitting the vertical range)");
         }
@@ -293,7 +294,7 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
             desired = json_truthy(*saved);
         else if (const QVariant parked = chart->property("_restore_desired_auto_y"); parked.isValid())
             desired = parked.toBool();
-        chart->auto_adjust_y = desired;
+        chart->set_auto_adjust_y(desired);
         if (chart->btn_auto_y()) {
             chart->btn_auto_y()->setText(ui_text(desired ? QStringLiteral("A") : QStringLiteral("N")));
             chart->btn_auto_y()->setStyleSheet(QString::fromLatin1(desired ? AUTO_Y_ON_STYLE : AUTO_Y_OFF_STYLE));

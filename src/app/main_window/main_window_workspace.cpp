@@ -159,18 +159,18 @@ json::Document VavororeZiz::_capture_chart_workspace_state(ChartWidget* chart) {
     entry.AddMember("is_master", json::Value(chart->is_master()), a);
     const int speed = chart->speed() != 0 ? chart->speed() : 1;
     entry.AddMember("speed", json::Value(speed), a);
-    entry.AddMember("start_idx", json::Value(static_cast<int64_t>(chart->start_idx)), a);
+    entry.AddMember("start_idx", json::Value(static_cast<int64_t>(chart->start_idx())), a);
     entry.AddMember("backtest_idx", json::Value(static_cast<int64_t>(chart->backtest_idx().value_or(0))), a);
     entry.AddMember("current_time", time_or_null(chart->current_time(), a), a);
     entry.AddMember("last_reference_time", time_or_null(chart->last_reference_time(), a), a);
-    entry.AddMember("was_scrolled_to_history", json::Value(chart->is_scrolled_to_history), a);
-    const double margin = chart->_tv_right_margin_px != 0.0 && !std::isnan(chart->_tv_right_margin_px)
-                              ? chart->_tv_right_margin_px
+    entry.AddMember("was_scrolled_to_history", json::Value(chart->is_scrolled_to_history()), a);
+    const double margin = chart->tv_right_margin_px() != 0.0 && !std::isnan(chart->tv_right_margin_px())
+                              ? chart->tv_right_margin_px()
                               : DEFAULT_RIGHT_MARGIN_PX;
     entry.AddMember("right_margin_px", json::Value(margin), a);
     try {
-        const frame::Column* times = chart->plot_data ? chart->plot_data->find("datetime") : nullptr;
-        if (times && !chart->plot_data->is_empty()) {
+        const frame::Column* times = chart->plot_data() ? chart->plot_data()->find("datetime") : nullptr;
+        if (times && !chart->plot_data()->is_empty()) {
             entry.AddMember("view_start_time", time_or_null(frame_time(*times, 0), a), a);
             entry.AddMember("view_end_time", time_or_null(frame_time(*times, times->size() - 1), a), a);
         }
@@ -313,8 +313,8 @@ void VavororeZiz::_workspace_autosave_tick() {
         const std::vector<ChartWidget*> chart_copy = charts;
         for (ChartWidget* chart : chart_copy) {
             if (!chart) continue;
-            if (chart->is_scrolling || chart->_tv_nav_light_active || chart->just_changed_timeframe ||
-                chart->_is_adjusting)
+            if (chart->is_scrolling() || chart->tv_nav_light_active() || chart->just_changed_timeframe() ||
+                chart->is_adjusting())
                 return;
             if (chart->tv_nav_full_timer() && chart->tv_nav_full_timer()->isActive()) return;
         }

@@ -53,7 +53,7 @@ void WindowChartLookManagers::add_saved_objects(ChartWidget& chart, const json::
 }
 
 void WindowChartLookManagers::update_objects(ChartWidget& chart) {
-    if (chart.drawing_manager()) chart.drawing_manager()->update_objects(chart.plot_data);
+    if (chart.drawing_manager()) chart.drawing_manager()->update_objects(chart.plot_data());
 }
 
 }  // namespace tessaro

@@ -217,7 +217,7 @@ plot::PlotItem* IndicatorManager::create_panel(const QString& name) {
         if (!chart->plot_widget()) throw Error("Biểu đồ chưa có bảng vẽ");
         plot::PlotItem* panel = chart->plot_widget()->addPlot(spec->row, 0);
         panel->setMaximumHeight(spec->max_height);
-        panel->setXLink(chart->candle_plot);
+        panel->setXLink(chart->candle_plot());
         panel->showGrid(false, true);
         panel->hideAxis(QStringLiteral("bottom"));
         panel->hideAxis(QStringLiteral("left"));
@@ -226,7 +226,7 @@ plot::PlotItem* IndicatorManager::create_panel(const QString& name) {
             axis->setTickTextOffset(10);
             // As wide as the price axis, so that the linked x ranges span the same pixels and
             // window position k stands under the k-th candle.
-            if (plot::AxisItem* price_axis = chart->candle_plot->getAxis(QStringLiteral("right")))
+            if (plot::AxisItem* price_axis = chart->candle_plot()->getAxis(QStringLiteral("right")))
                 axis->setWidth(price_axis->stripSize());
         }
         *slot = panel;
@@ -246,7 +246,7 @@ bool IndicatorManager::add_indicator(const IndicatorConfig& config) {
         if (added) QTimer::singleShot(0, chart, [host] { host->_refresh_external_slot_ui(); });
         return added;
     }
-    if (!is_builtin(name) || !chart->candle_plot || !chart->bars() || chart->bars()->height() == 0) return false;
+    if (!is_builtin(name) || !chart->candle_plot() || !chart->bars() || chart->bars()->height() == 0) return false;
     const std::optional<RedrawWindow> window = _redraw_window();
     if (!window) return false;
 
@@ -271,7 +271,7 @@ bool IndicatorManager::add_indicator(const IndicatorConfig& config) {
 
 void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
     Placed placed;
-    plot::PlotItem* price = chart->candle_plot;
+    plot::PlotItem* price = chart->candle_plot();
     const frame::Frame& full = *w.full_df;
     const QString& name = r.name;
     QString label_text = name;

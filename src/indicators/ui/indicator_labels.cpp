@@ -74,8 +74,8 @@ IndicatorLabel* IndicatorManager::_create_label(const QString& text, const std::
         proxy->setParentItem(parent_item);
         proxy->setPos(PANEL_LABEL_X + PANEL_LABEL_STEP * offset, PANEL_LABEL_Y);
         panel_label_offsets[parent_item] = offset + 1;
-    } else if (chart->candle_plot && chart->candle_plot->scene()) {
-        chart->candle_plot->scene()->addItem(proxy);
+    } else if (chart->candle_plot() && chart->candle_plot()->scene()) {
+        chart->candle_plot()->scene()->addItem(proxy);
     }
     proxy->_label_widget = label;
     proxy->_color_dot = dot;
@@ -85,7 +85,7 @@ IndicatorLabel* IndicatorManager::_create_label(const QString& text, const std::
 }
 
 void IndicatorManager::_update_overlay_label_positions() {
-    if (!chart->candle_plot || !chart->candle_plot->scene()) return;
+    if (!chart->candle_plot() || !chart->candle_plot()->scene()) return;
     int i = 0;
     for (const ItemPtr& record : items) {
         if (!record->label_item) continue;

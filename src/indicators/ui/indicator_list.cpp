@@ -256,7 +256,7 @@ void IndicatorManager::remove_indicator(const std::optional<QString>& indicator_
     }
     if (removal.empty()) return;
 
-    plot::PlotItem* price = chart->candle_plot;
+    plot::PlotItem* price = chart->candle_plot();
     for (const ItemPtr& record : removal) {
         IndicatorItem& r = *record;
         if (r.kind == "external") _remove_external_render_objects(r);

@@ -93,8 +93,8 @@ SeriesResult IndicatorManager::_calc_series(const QString& name, const QVariantL
                                             const frame::FramePtr& data) {
     ChartSeriesSource source;
     source.data = chart->bars();
-    source.start_idx = chart->start_idx;
-    source.visible_rows = chart->plot_data ? chart->plot_data->height() : 0;
+    source.start_idx = chart->start_idx();
+    source.visible_rows = chart->plot_data() ? chart->plot_data()->height() : 0;
     source.skip_ui_update = chart->skip_ui_update();
     return calc_series(name, params, source, data,
                        [this](const QString& id, const QString& output, const QVariantList& values,
@@ -102,12 +102,12 @@ SeriesResult IndicatorManager::_calc_series(const QString& name, const QVariantL
 }
 
 std::optional<RedrawWindow> IndicatorManager::_redraw_window() const {
-    const frame::FramePtr full = chart->bars(), visible = chart->plot_data;
+    const frame::FramePtr full = chart->bars(), visible = chart->plot_data();
     if (!full || !visible || visible->height() == 0) return std::nullopt;
     RedrawWindow w;
     w.full_df = full;
     w.visible_df = visible;
-    w.start_idx = chart->start_idx;
+    w.start_idx = chart->start_idx();
     w.visible_len = visible->height();
     w.x_visible.resize(qsizetype(w.visible_len));
     for (long long k = 0; k < w.visible_len; ++k) w.x_visible[qsizetype(k)] = double(k);

@@ -194,7 +194,7 @@ void IndicatorManager::_redraw_ichimoku(IndicatorItem& item, const RedrawWindow&
         detail::set_finite_data(line, w.x_visible, visible_values(*series[i], w));
     }
 
-    plot::PlotItem* price = chart->candle_plot;
+    plot::PlotItem* price = chart->candle_plot();
     for (plot::FillBetweenItem* fill : item.cloud_items) detail::remove_quietly(price, fill);
     item.cloud_items.clear();
     item.cloud_curves.clear();  // owned by their fills, which are gone
@@ -257,7 +257,7 @@ void IndicatorManager::_redraw_volume_profile(IndicatorItem& item, const frame::
     const QBrush brush(fill);
     if (!item.sub_items) item.sub_items.emplace();
     std::vector<QGraphicsItem*>& bars = *item.sub_items;
-    plot::PlotItem* price = chart->candle_plot;
+    plot::PlotItem* price = chart->candle_plot();
 
     const auto bins = std::min<size_t>(size_t(std::max(num_bars, 0)), vp.centres.size());
     for (size_t i = 0; i < bins; ++i) {

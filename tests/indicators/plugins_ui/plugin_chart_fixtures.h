@@ -90,8 +90,8 @@ struct PluginChart {
         set_window(start, length);
     }
     void set_window(long long start, long long length) {
-        chart.start_idx = start;
-        chart.plot_data = chart.bars()->slice(std::max<long long>(0, std::min<long long>(start, chart.bars()->height())), length);
+        chart.set_start_idx(start);
+        chart.set_plot_data(chart.bars()->slice(std::max<long long>(0, std::min<long long>(start, chart.bars()->height())), length));
     }
     PluginIndicatorManager& manager() { return static_cast<PluginIndicatorManager&>(*chart.indicator_manager()); }
     FakeSource& source() { return *host.source; }

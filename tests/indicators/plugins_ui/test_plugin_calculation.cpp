@@ -66,8 +66,8 @@ protected:
         PluginFolder::TearDown();
     }
     void set_window(long long start, long long length) {
-        chart->start_idx = start;
-        chart->plot_data = chart->bars()->slice(start, length);
+        chart->set_start_idx(start);
+        chart->set_plot_data(chart->bars()->slice(start, length));
     }
     PluginIndicatorManager& manager() { return static_cast<PluginIndicatorManager&>(*chart->indicator_manager()); }
     indicators::IndicatorItem& item() { return *manager().items.back(); }

@@ -51,7 +51,7 @@ TEST(PluginRenderObjects, EachOutputTypeMakesItsObjects) {
         const ExternalRenderObject ro = m._make_external_render_object(panel, "out", c.spec);
         SCOPED_TRACE(ro.type.toStdString());
         EXPECT_EQ(ro.objects.size(), c.objects);
-        EXPECT_EQ(ro.target, c.candle_target ? f.chart.candle_plot : panel);
+        EXPECT_EQ(ro.target, c.candle_target ? f.chart.candle_plot() : panel);
         EXPECT_EQ(ro.main, ro.objects.back());
     }
     const ExternalRenderObject line = m._make_external_render_object(panel, "out", spec({}));
@@ -92,7 +92,7 @@ TEST(PluginRenderObjects, BandAlphaAndPenStyles) {
     for (const auto& [opacity, alpha] : alphas) {
         OrderedConfig s = spec({{"type", "band"}, {"upper", "u"}, {"lower", "l"}});
         if (opacity.isValid()) s.insert("opacity", opacity);
-        const auto ro = f.manager()._make_external_render_object(f.chart.candle_plot, "b", s);
+        const auto ro = f.manager()._make_external_render_object(f.chart.candle_plot(), "b", s);
         EXPECT_EQ(static_cast<plot::FillBetweenItem*>(ro.main)->brush().color().alpha(), alpha) << opacity.toString().toStdString();
     }
     const std::pair<const char*, Qt::PenStyle> styles[] = {
@@ -239,7 +239,7 @@ TEST(PluginRedraw, MessagesInCheckOrder) {
     f.returns([](long long n) { return constant({"upper", "lower"}, n - 1); });
     EXPECT_EQ(message(), "Output 'upper' phải có 180 giá trị");
     // An empty window stops silently; an unknown plug-in fails before that check.
-    f.chart.plot_data = f.chart.bars()->slice(0, 0);
+    f.chart.set_plot_data(f.chart.bars()->slice(0, 0));
     EXPECT_EQ(message(), "");
     f.source().metas.clear();
     EXPECT_EQ(message(), "Plugin không còn tồn tại. Hãy Reload hoặc bật lại plugin.");
@@ -264,12 +264,12 @@ TEST(PluginRedraw, HistogramMarkerHlineAndCandleColours) {
             {"col", generic({true, 1.5, -2, "red"})}};
     });
     // The candle colour series is generic: the wrong length fails, a full one passes.
-    const size_t own_bars = items_of<plot::BarItem>(f.chart.candle_plot).size();
+    const size_t own_bars = items_of<plot::BarItem>(f.chart.candle_plot()).size();
     EXPECT_FALSE(f.manager().add_indicator({{"name", "USER_ALL"}}));
     ASSERT_EQ(f.host.popups.size(), 1u);
     EXPECT_EQ(f.host.popups[0], "Chỉ báo all lỗi: Output 'col' phải có 10 giá trị");
     EXPECT_TRUE(f.manager().items.empty());
-    EXPECT_EQ(items_of<plot::BarItem>(f.chart.candle_plot).size(), own_bars);
+    EXPECT_EQ(items_of<plot::BarItem>(f.chart.candle_plot()).size(), own_bars);
 
     f.returns([](long long) {
         return PluginResult{
@@ -299,7 +299,7 @@ TEST(PluginRedraw, HistogramMarkerHlineAndCandleColours) {
     EXPECT_EQ((*col.brushes)[1].color().name(), "#26a69a");
     EXPECT_EQ((*col.brushes)[2].color().alpha(), 0);
     EXPECT_EQ((*col.brushes)[3].color().alpha(), 0);
-    EXPECT_EQ(ro[4].second.target, f.chart.candle_plot);
+    EXPECT_EQ(ro[4].second.target, f.chart.candle_plot());
 }
 
 TEST(PluginRedraw, ColourRulesForCandles) {
@@ -326,7 +326,7 @@ TEST(PluginAdd, PanelRowsHeightAndFailurePath) {
         r.emplace_back("c", numbers(std::vector<double>(size_t(n), 1.0)));
         return r;
     });
-    const size_t own_bars = items_of<plot::BarItem>(f.chart.candle_plot).size();
+    const size_t own_bars = items_of<plot::BarItem>(f.chart.candle_plot()).size();
     ASSERT_TRUE(f.manager().add_indicator({{"name", "USER_P"}}));
     ASSERT_TRUE(f.manager().add_indicator({{"name", "USER_P"}}));
     EXPECT_EQ(*f.state(0).panel_row, 10);
@@ -336,9 +336,9 @@ TEST(PluginAdd, PanelRowsHeightAndFailurePath) {
     EXPECT_FALSE(f.manager().items[0]->panel->isAxisShown("left"));
     EXPECT_TRUE(f.manager().items[0]->label_item->_color_dot->styleSheet().contains("#00ff00"));
     // The candle colours sit on the candle plot and leave with their record.
-    EXPECT_EQ(items_of<plot::BarItem>(f.chart.candle_plot).size(), own_bars + 2);
+    EXPECT_EQ(items_of<plot::BarItem>(f.chart.candle_plot()).size(), own_bars + 2);
     f.manager().remove_indicator(f.manager().items[0]->indicator_id);
-    EXPECT_EQ(items_of<plot::BarItem>(f.chart.candle_plot).size(), own_bars + 1);
+    EXPECT_EQ(items_of<plot::BarItem>(f.chart.candle_plot()).size(), own_bars + 1);
     // Rows freed below the largest are not reused.
     ASSERT_TRUE(f.manager().add_indicator({{"name", "USER_P"}}));
     EXPECT_EQ(*f.manager().items.back()->external_state->panel_row, 12);
@@ -373,7 +373,7 @@ TEST(PluginAdd, NotReadyMarkupAndIds) {
     EXPECT_EQ(f.manager().items[0]->label_item->_label_widget->text(), "<b>bold</b>");
     EXPECT_EQ(f.manager().items[0]->label_item->_label_widget->textFormat(), Qt::PlainText);
 
-    f.chart.plot_data = f.chart.bars()->slice(0, 0);
+    f.chart.set_plot_data(f.chart.bars()->slice(0, 0));
     EXPECT_FALSE(f.manager().add_indicator({{"name", "USER_M"}}));
     EXPECT_EQ(f.host.popups.size(), 1u);
     EXPECT_EQ(f.manager().items.size(), 2u);

@@ -83,17 +83,24 @@ inline frame::FramePtr make_bars(int n, double base = 100.0, double swing = 5.0)
                                f("volume", volume)});
 }
 
+// The fixture's chart, which a test can leave without its candle plot.
+class FixtureChart : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    using ChartWidget::set_candle_plot;
+};
+
 struct ChartFixture {
     Host host;
-    ChartWidget chart;
+    FixtureChart chart;
 
     explicit ChartFixture(int bars = 200, long long start = 100, long long length = 80)
         : chart(make_bars(bars), DateTime::from_fields(2024, 3, 4), QStringLiteral("M1"), nullptr, &host) {
         set_window(start, length);
     }
     void set_window(long long start, long long length) {
-        chart.start_idx = start;
-        chart.plot_data = chart.bars()->slice(start, length);
+        chart.set_start_idx(start);
+        chart.set_plot_data(chart.bars()->slice(start, length));
     }
     RecordingManager& manager() { return static_cast<RecordingManager&>(*chart.indicator_manager()); }
     IndicatorItem& last() { return *manager().items.back(); }

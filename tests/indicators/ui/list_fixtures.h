@@ -41,8 +41,8 @@ struct ListChart {
         set_window(start, length);
     }
     void set_window(long long start, long long length) {
-        chart->start_idx = start;
-        chart->plot_data = chart->bars()->slice(start, length);
+        chart->set_start_idx(start);
+        chart->set_plot_data(chart->bars()->slice(start, length));
     }
     void set_data(frame::FramePtr bars, long long start, long long length) {
         chart->set_bars(std::move(bars));

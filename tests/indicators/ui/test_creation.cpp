@@ -20,7 +20,7 @@ using test::items_of;
 
 TEST(IndicatorManagerState, StartsEmptyAndTouchesNoPlot) {
     ChartFixture f;
-    const auto before = f.chart.candle_plot->getViewBox()->childGroup()->childItems().size();
+    const auto before = f.chart.candle_plot()->getViewBox()->childGroup()->childItems().size();
     IndicatorManager m(&f.chart);
     EXPECT_TRUE(m.items.empty());
     for (plot::PlotItem* slot : {m.rsi_plot, m.macd_plot, m.stochastic_plot, m.atr_plot, m.cci_plot, m.adx_plot,
@@ -28,7 +28,7 @@ TEST(IndicatorManagerState, StartsEmptyAndTouchesNoPlot) {
         EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(m.indicator_id_counter, 0);
     EXPECT_TRUE(m.panel_label_offsets.empty());
-    EXPECT_EQ(f.chart.candle_plot->getViewBox()->childGroup()->childItems().size(), before);
+    EXPECT_EQ(f.chart.candle_plot()->getViewBox()->childGroup()->childItems().size(), before);
     EXPECT_EQ(f.chart.plot_widget()->gridLayout()->count(), 1);
 }
 
@@ -81,7 +81,7 @@ TEST(IndicatorCreation, EveryBuiltInType) {
             EXPECT_FALSE(r.panel->isAxisShown("bottom"));
             EXPECT_TRUE(r.panel->isAxisShown("right"));
             // The same width as the price axis: the linked x range covers the same pixels.
-            EXPECT_EQ(r.panel->getAxis("right")->stripSize(), f.chart.candle_plot->getAxis("right")->stripSize());
+            EXPECT_EQ(r.panel->getAxis("right")->stripSize(), f.chart.candle_plot()->getAxis("right")->stripSize());
             EXPECT_EQ(r.panel->maximumHeight(),
                       QString(c.name) == "MACD" || QString(c.name) == "STOCHASTIC" ? 100 : 90);
         } else {
@@ -176,7 +176,7 @@ TEST(IndicatorCreation, AGivenIdIsKept) {
 
 TEST(IndicatorCreation, NothingIsAddedOnBadInput) {
     ChartFixture f;
-    auto shown = [&] { return f.chart.candle_plot->getViewBox()->childGroup()->childItems().size(); };
+    auto shown = [&] { return f.chart.candle_plot()->getViewBox()->childGroup()->childItems().size(); };
     const auto before = shown();
     EXPECT_FALSE(f.add({{"name", "NOPE"}}));
     EXPECT_FALSE(f.add({}));
@@ -186,14 +186,14 @@ TEST(IndicatorCreation, NothingIsAddedOnBadInput) {
     EXPECT_TRUE(f.manager().items.empty());
     EXPECT_EQ(shown(), before);
 
-    plot::PlotItem* price = f.chart.candle_plot;
-    f.chart.candle_plot = nullptr;
+    plot::PlotItem* price = f.chart.candle_plot();
+    f.chart.set_candle_plot(nullptr);
     EXPECT_FALSE(f.add({{"name", "SMA"}}));
-    f.chart.candle_plot = price;
+    f.chart.set_candle_plot(price);
     f.chart.set_bars(nullptr);
     EXPECT_FALSE(f.add({{"name", "SMA"}}));
     f.chart.set_bars(test::make_bars(200));
-    f.chart.plot_data = nullptr;
+    f.chart.set_plot_data(nullptr);
     EXPECT_FALSE(f.add({{"name", "SMA"}}));
     EXPECT_TRUE(f.manager().items.empty());
 }

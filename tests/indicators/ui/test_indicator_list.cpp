@@ -40,7 +40,7 @@ TEST(IndicatorRemoval, MatchesByIdBeforeNameAndNothingWithoutEither) {
 
     ASSERT_TRUE(c.add(named("RSI")));  // a fresh panel in the emptied slot
     ASSERT_NE(m.rsi_plot, nullptr);
-    EXPECT_EQ(m.rsi_plot->scene(), c.chart->candle_plot->scene());
+    EXPECT_EQ(m.rsi_plot->scene(), c.chart->candle_plot()->scene());
 }
 
 TEST(IndicatorRemoval, KeepsASharedPanelAndRestacksItsLabels) {

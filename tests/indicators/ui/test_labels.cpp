@@ -28,7 +28,7 @@ TEST(IndicatorLabels, PartsAndZOrder) {
     EXPECT_EQ(first->settings_button->size(), QSize(16, 16));
     EXPECT_TRUE(first->settings_button->text().isEmpty());
     EXPECT_NE(first->remove_button->styleSheet().indexOf("#ef5350"), -1);
-    EXPECT_EQ(first->scene(), f.chart.candle_plot->scene());
+    EXPECT_EQ(first->scene(), f.chart.candle_plot()->scene());
     delete first;
     delete grey;
 }

@@ -61,16 +61,16 @@ TEST(RedrawDriver, NothingHappensWithoutRecordsOrWindow) {
     f.last().label_item->setPos(500, 500);
     const plot::Vec before = ys(f.last().item);
     const auto frames = {std::pair{f.chart.bars(), frame::FramePtr{}}, std::pair{f.chart.bars(), f.chart.bars()->slice(0, 0)},
-                         std::pair{frame::FramePtr{}, f.chart.plot_data}};
-    const frame::FramePtr data = f.chart.bars(), visible = f.chart.plot_data;
+                         std::pair{frame::FramePtr{}, f.chart.plot_data()}};
+    const frame::FramePtr data = f.chart.bars(), visible = f.chart.plot_data();
     for (const auto& [full, shown] : frames) {
         f.chart.set_bars(full);
-        f.chart.plot_data = shown;
+        f.chart.set_plot_data(shown);
         f.manager().redraw_all();
         EXPECT_EQ(f.last().label_item->pos(), QPointF(500, 500));
     }
     f.chart.set_bars(data);
-    f.chart.plot_data = visible;
+    f.chart.set_plot_data(visible);
     f.manager().redraw_all();
     EXPECT_EQ(f.last().label_item->pos(), QPointF(14, 32));
     EXPECT_EQ(ys(f.last().item), before);
@@ -115,17 +115,17 @@ TEST(RedrawDriver, AWindowPastTheDataKeepsTheOldCurve) {
     ASSERT_TRUE(f.add({{"name", "SMA"}}));
     const plot::Vec kept = ys(f.last().item);
     // Bars the full frame does not hold (another frame's times).
-    f.chart.plot_data = test::make_bars(400)->slice(300, 80);
+    f.chart.set_plot_data(test::make_bars(400)->slice(300, 80));
     f.manager().redraw_all();
     EXPECT_EQ(ys(f.last().item), kept);
     // Without bar times the window is taken by position; past the end it fails the same way.
     f.chart.set_bars(f.chart.bars()->drop({"datetime"}));
-    f.chart.start_idx = 150;
-    f.chart.plot_data = f.chart.bars()->slice(150, 80);  // 50 rows
-    f.chart.plot_data =
-        f.chart.plot_data->with_column(frame::Column::from_float64("close", std::vector<double>(50, 1)));
+    f.chart.set_start_idx(150);
+    f.chart.set_plot_data(f.chart.bars()->slice(150, 80));  // 50 rows
+    f.chart.set_plot_data(
+        f.chart.plot_data()->with_column(frame::Column::from_float64("close", std::vector<double>(50, 1))));
     auto longer = test::make_bars(80)->drop({"datetime"});
-    f.chart.plot_data = longer;
+    f.chart.set_plot_data(longer);
     f.manager().redraw_all();
     EXPECT_EQ(ys(f.last().item), kept);
 }
@@ -137,7 +137,7 @@ TEST(RedrawDriver, ValuesStayOnTheirCandlesWhenTheWindowLeavesBarsOut) {
     std::vector<int64_t> rows;
     for (int64_t r = 100; r < 141; ++r)
         if (r != 110) rows.push_back(r);
-    f.chart.plot_data = f.chart.bars()->take(rows);
+    f.chart.set_plot_data(f.chart.bars()->take(rows));
     f.manager().redraw_all();
     const frame::Column sma = IndicatorCalculations::_sma(*f.chart.bars(), 3);
     const plot::Vec y = ys(f.last().item);

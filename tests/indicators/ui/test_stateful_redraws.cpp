@@ -169,7 +169,7 @@ TEST(IchimokuRedraw, ReplacesTheCloudWithFillsOfTheSpanColoursAndLeavesNoneEarly
     const std::vector<plot::FillBetweenItem*> first = ich.cloud_items;
     c.manager().redraw_all();
     ASSERT_FALSE(ich.cloud_items.empty());
-    const auto on_plot = items_of<plot::FillBetweenItem>(c.chart->candle_plot);
+    const auto on_plot = items_of<plot::FillBetweenItem>(c.chart->candle_plot());
     EXPECT_EQ(on_plot.size(), ich.cloud_items.size());  // the old fills are gone
     for (plot::FillBetweenItem* fill : ich.cloud_items) {
         EXPECT_TRUE(std::find(first.begin(), first.end(), fill) == first.end());
@@ -182,7 +182,7 @@ TEST(IchimokuRedraw, ReplacesTheCloudWithFillsOfTheSpanColoursAndLeavesNoneEarly
     c.set_window(0, 70);  // inside the first 77 bars: no span B yet
     c.manager().redraw_all();
     EXPECT_TRUE(ich.cloud_items.empty());
-    EXPECT_TRUE(items_of<plot::FillBetweenItem>(c.chart->candle_plot).empty());
+    EXPECT_TRUE(items_of<plot::FillBetweenItem>(c.chart->candle_plot()).empty());
 }
 
 frame::FramePtr bars_with_volume(int n, const std::function<double(int)>& volume) {
@@ -197,7 +197,7 @@ frame::FramePtr bars_with_volume(int n, const std::function<double(int)>& volume
 
 TEST(VolumeProfileRedraw, ReusesItsBarsScalesTheLargestBinAndDropsSurplus) {
     ListChart c(make_bars(200), 100, 80);
-    const size_t others = items_of<plot::BarItem>(c.chart->candle_plot).size();
+    const size_t others = items_of<plot::BarItem>(c.chart->candle_plot()).size();
     ASSERT_TRUE(c.add(named("VOLUME_PROFILE", {{"num_bars", 10}})));
     IndicatorItem& vp = c.last();
     const auto lengths = [&] {
@@ -229,7 +229,7 @@ TEST(VolumeProfileRedraw, ReusesItsBarsScalesTheLargestBinAndDropsSurplus) {
     vp.num_bars = 4;
     c.manager().redraw_all();
     EXPECT_EQ(vp.sub_items->size(), 4u);
-    EXPECT_EQ(items_of<plot::BarItem>(c.chart->candle_plot).size(), others + 4);
+    EXPECT_EQ(items_of<plot::BarItem>(c.chart->candle_plot()).size(), others + 4);
 
     // A window of equal closes gives no profile: the bars stay as they are.
     const frame::FramePtr flat = [&] {

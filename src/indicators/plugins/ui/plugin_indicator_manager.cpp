@@ -260,7 +260,7 @@ ExternalRenderObject PluginIndicatorManager::_make_external_render_object(plot::
         ro.objects = {line};
         ro.main = line;
     } else if (type == "candle_color") {
-        plot::PlotItem* candles = chart->candle_plot;
+        plot::PlotItem* candles = chart->candle_plot();
         const double width = real_of(spec, "width", 0.42);
         const double z = real_of(spec, "z", 3.2);
         auto* bars = new plot::BarItem(
@@ -391,9 +391,9 @@ std::optional<std::vector<frame::Column>> PluginIndicatorManager::_external_seri
 // ---- redraw ----
 
 std::pair<frame::FramePtr, QVariantMap> PluginIndicatorManager::_calc_input(const IndicatorItem& item) const {
-    if (!chart->plot_data || chart->plot_data->height() == 0 || !chart->bars()) return {};
-    const long long start = std::max(0LL, chart->start_idx);
-    const long long end = std::min<long long>(chart->bars()->height(), start + chart->plot_data->height());
+    if (!chart->plot_data() || chart->plot_data()->height() == 0 || !chart->bars()) return {};
+    const long long start = std::max(0LL, chart->start_idx());
+    const long long end = std::min<long long>(chart->bars()->height(), start + chart->plot_data()->height());
     const ExternalState* state = state_of(item);
     return {chart->bars()->slice(0, end), state ? state->params.to_map() : item.external.value("params").toMap()};
 }
@@ -497,12 +497,12 @@ void PluginIndicatorManager::_draw_result(IndicatorItem& item, const frame::Fram
     missing.removeDuplicates();
     if (!missing.isEmpty()) fail(QStringLiteral("Thiếu output: ") + missing.join(QStringLiteral(", ")));
 
-    if (!chart->plot_data || chart->plot_data->height() == 0 || !chart->bars()) return;
+    if (!chart->plot_data() || chart->plot_data()->height() == 0 || !chart->bars()) return;
     // Lengths are checked against the bars handed in (`n`); the window drawn is the chart's now,
     // cut at the last bar the result covers.
     const long long n = bars->height();
-    const long long start = std::max(0LL, chart->start_idx);
-    const long long end = std::min<long long>({n, chart->bars()->height(), start + chart->plot_data->height()});
+    const long long start = std::max(0LL, chart->start_idx());
+    const long long end = std::min<long long>({n, chart->bars()->height(), start + chart->plot_data()->height()});
     if (end > start && !same_bar(*chart->bars(), *bars, end - 1)) {
         // The chart moved to other bars meanwhile: the old values stay until a result for these comes.
         if (state) state->calc_wanted = true;
@@ -624,8 +624,8 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
     if (!found) throw Error(("KeyError: '" + name + "'").toStdString());
     const PluginMeta meta = *found;
 
-    if (!chart->plot_widget() || !chart->candle_plot || !chart->bars() || !chart->plot_data ||
-        chart->plot_data->height() == 0)
+    if (!chart->plot_widget() || !chart->candle_plot() || !chart->bars() || !chart->plot_data() ||
+        chart->plot_data()->height() == 0)
         return false;
 
     auto state = std::make_shared<ExternalState>();
@@ -639,7 +639,7 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
     }
 
     plot::PlotItem* panel = nullptr;
-    plot::PlotItem* target = chart->candle_plot;
+    plot::PlotItem* target = chart->candle_plot();
     auto record = std::make_shared<IndicatorItem>();
     record->external_state = state;
     try {
@@ -655,7 +655,7 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
             const QVariant height = meta.values.value(QStringLiteral("panel_height"));
             panel->setMaximumHeight(double(height.isValid() && !height.isNull() ? to_whole(height)
                                                                                  : PLUGIN_PANEL_HEIGHT));
-            panel->setXLink(chart->candle_plot);
+            panel->setXLink(chart->candle_plot());
             panel->showGrid(false, true);
             panel->hideAxis(QStringLiteral("bottom"));
             panel->hideAxis(QStringLiteral("left"));
@@ -744,7 +744,7 @@ void PluginIndicatorManager::_remove_external_render_objects(IndicatorItem& item
     if (!state) return;
     for (auto& [name, ro] : state->render_objects) {
         (void)name;
-        plot::PlotItem* plot = ro.target ? ro.target : (item.panel ? item.panel : chart->candle_plot);
+        plot::PlotItem* plot = ro.target ? ro.target : (item.panel ? item.panel : chart->candle_plot());
         for (QGraphicsItem* object : ro.objects) {
             if (!object) continue;
             try {
