@@ -93,6 +93,7 @@ class StatsPanelServices;    // statistics page
 class VavororeZiz;
 class FolderOpener;      // data centre
 class DataCentreDialog;  // data centre
+class UserSurveyDialog;  // onboarding
 class FundChallengeStatusBar;
 class LevelTrainingStatusBar;
 // ---- replay point and speed: the plot items of the start-point picking ----
@@ -139,6 +140,73 @@ public:
     QCheckBox* tplus2_checkbox() override { return nullptr; }
 };
 
+// The window's modal steps and outside services that tests and tools answer in its place. Each
+// seam left empty (null) is the real dialog, box or service.
+struct WindowDialogs {
+    // ---- start-up mission, exit review and onboarding ----
+    // The two modal windows of the usage journal: the result of exec().
+    std::function<int(QDialog&)> exec_startup_mission;
+    std::function<int(QDialog&)> exec_exit_review;
+    // The first start's welcome box and the survey's exec().
+    std::function<void(QMessageBox&)> exec_welcome_box;
+    std::function<int(UserSurveyDialog&)> exec_survey;
+    // The guided tour's offer box and the help centre; null: exec().
+    std::function<void(QMessageBox&)> exec_guide_offer;
+    std::function<void(QDialog&)> exec_help_center;
+    // ---- replay control ----
+    // The start-point question box (returns the clicked button), the start guide (returns the
+    // dialog's result) and the application's active modal widget.
+    std::function<QAbstractButton*(QMessageBox&)> exec_training_anchor_box;
+    std::function<int(QDialog&)> exec_level_start_guide;
+    std::function<QWidget*()> active_modal_widget;
+    // The history table's jump: the question (true for Yes) and the warning. Null: Qt's boxes.
+    std::function<bool(const QString& title, const QString& text)> confirm_history_jump;
+    std::function<void(const QString& title, const QString& text)> warn_history_jump;
+    // ---- data files, datasets and the data centre ----
+    // Asks before a switch of data file; true for Yes. Null: Qt's question box.
+    std::function<bool(const QString& title, const QString& text)> confirm_switch;
+    // Where the restore's deferred steps are started; tests replace it to run them by hand.
+    std::function<void(int delay_ms, std::function<void()> step)> restore_scheduler;
+    // The sync's range dialog (first and last day, or none when not accepted) and its Yes/No
+    // question. Null: the real dialog and question box.
+    std::function<std::optional<std::pair<QDate, QDate>>(const QString& symbol, QDate first, QDate last)>
+        ask_sync_range;
+    std::function<bool(const QString& title, const QString& text)> confirm_sync;
+    // Null: the desktop's file manager. Tests record what would be opened.
+    std::shared_ptr<FolderOpener> folder_opener;
+    // Null: run the data centre modally. Tests drive the window themselves.
+    std::function<void(DataCentreDialog& dialog)> data_centre_shown;
+    // The import's file choice (empty: cancelled) and overwrite question; null: Qt's dialogs.
+    std::function<QString(const QString& title, const QString& folder, const QString& filter)> choose_import_file;
+    std::function<bool(const QString& title, const QString& text)> confirm_overwrite;
+    // ---- positions, account and funding ----
+    // Makes the close confirmation (modal). Null: the themed dialog.
+    std::function<std::unique_ptr<CloseOrderDialog>(int pos_idx, bool is_all)> close_dialog_factory;
+    // Runs a position editing dialog modally and gives its result. Null: exec().
+    std::function<int(QDialog&)> position_dialog_runner;
+    // Runs the stop-out report; without one it is shown modally.
+    std::function<void(QMessageBox&)> exec_stop_out_box;
+    // The amount dialog of the deposit and the withdrawal and the deposit's result box;
+    // QInputDialog::getDouble and QMessageBox when unset.
+    std::function<std::optional<double>(const AmountPromptRequest&)> funding_amount_dialog;
+    std::function<void(bool success, const QString& title, const QString& text)> funding_result_box;
+    // ---- fund challenge and training ----
+    // Runs an outcome box modally and gives the clicked button (null: closed without one).
+    // Null: exec().
+    std::function<QAbstractButton*(QMessageBox&)> exec_fund_outcome_box;
+    // The info dialog's openers: a box by kind ("information", "warning") with plain text, and
+    // the dialog's run, whose result is not used. Null: Qt's own.
+    std::function<void(const QString& kind, const QString& title, const QString& text)> fund_info_message_box;
+    std::function<void(QDialog& dialog)> fund_info_dialog_runner;
+    // The training report's boxes; without one they are shown modally.
+    std::function<void(QMessageBox&)> exec_training_report_box;
+    // ---- the close and the strategy library ----
+    // The close's question when its saves failed; without one it is shown modally.
+    std::function<void(QMessageBox&)> exec_unsaved_close_box;
+    // The strategy library's message boxes, name prompt and builder (the real ones by default).
+    std::shared_ptr<StrategyLibraryDialogs> strategy_dialogs = std::make_shared<StrategyLibraryDialogs>();
+};
+
 // What a test or a tool changes about construction; the program uses the defaults.
 struct WindowOptions {
     // The working folder (get_data_dir(), which may ask the user on the first run).
@@ -149,6 +217,8 @@ struct WindowOptions {
     QString sounds_dir;
     // Makes the settings dialog; without one it is the real settings dialog.
     std::function<std::unique_ptr<SettingsDialogHandle>(VavororeZiz&)> settings_dialog_factory;
+    // The modal steps' answers; the real dialogs by default.
+    WindowDialogs dialogs;
 };
 
 class VavororeZiz : public QMainWindow,
@@ -303,6 +373,8 @@ public:
     StatsPanel* stats_view() const { return stats_panel; }
     long long replay_overlay_placements() const { return _replay_overlay_placements; }
     bool replay_overlay_placement_pending() const { return _replay_position_pending; }
+    // The modal steps' answers in force.
+    const WindowDialogs& dialogs() const { return _options.dialogs; }
     // ==== end of the window's state readers ====
     // ---- named changes of that state, for the adapters and drivers that make them ----
     // The value and the flag are written one by one: the time comes in two registers, and copying
@@ -350,6 +422,12 @@ public:
     // The practice sessions the workspace restores.
     void restore_practice_sessions(const QVariantList& sessions) { training_sessions = sessions; }
     // ---- named changes that tests and benchmarks make to set up a case ----
+    // One of the modal steps answered from now on by `answer`, the others as they were
+    // (`window.set_dialog(&WindowDialogs::confirm_switch, ...)`); null gives the real dialog back.
+    template <typename Seam, typename Answer>
+    void set_dialog(Seam WindowDialogs::*seam, Answer&& answer) {
+        _options.dialogs.*seam = std::forward<Answer>(answer);
+    }
     void set_chart_list(std::vector<ChartWidget*> list) { charts = std::move(list); }
     void append_chart(ChartWidget* chart) { charts.push_back(chart); }
     void set_last_chart_sync_time(std::optional<DateTime> time) { last_sync_time = time; }
@@ -571,10 +649,6 @@ public:
     // ---- Deposit and withdrawal actions (main_window_funding.cpp) ----
     // After a booked deposit: sound, settings, symbol state, account bar.
     virtual void _after_funding_sync();
-    // The amount dialog of both actions and the deposit's result box; QInputDialog::getDouble and
-    // QMessageBox when unset (tests set them, so no modal loop runs).
-    std::function<std::optional<double>(const AmountPromptRequest&)> funding_amount_dialog;
-    std::function<void(bool success, const QString& title, const QString& text)> funding_result_box;
     std::optional<double> _ask_funding_amount(const AmountPromptRequest& request);
     void _show_funding_result(bool success, const QString& title, const QString& text);
     // Deposits and withdrawals booked while no data file is open. The first file's account takes
@@ -622,8 +696,6 @@ public:
     // Clears the strategy on every engine, without touching the dropdown.
     void _clear_strategy_everywhere();
     std::optional<QString> current_strategy_name;
-    // The message boxes, the name prompt and the builder; tests answer them.
-    std::shared_ptr<StrategyLibraryDialogs> strategy_dialogs = std::make_shared<StrategyLibraryDialogs>();
     bool _strategy_library_unreadable_told = false;
     // ---- end of strategy library ----
     // Training modes.
@@ -714,8 +786,6 @@ public:
     // (main_window_close.cpp): true when it goes on (saved on a retry, or the trader quits
     // without saving), false when the window stays open.
     bool _settle_unsaved_close();
-    // Runs the close's question; without one it is shown modally.
-    std::function<void(QMessageBox&)> exec_unsaved_close_box;
     // While the close saves, a failed save is asked about by the close instead of being told
     // with a promise to try again.
     bool _saving_for_close = false;
@@ -772,9 +842,6 @@ public:
     virtual bool _is_survey_completed();
     virtual void show_initial_welcome();
     virtual bool offer_updated_guide();
-    // Seams of the two modal windows (tests answer them): the result of exec().
-    std::function<int(QDialog&)> exec_startup_mission;
-    std::function<int(QDialog&)> exec_exit_review;
     // The guide keys that could not be read were reported once.
     bool _guide_keys_unreadable_told = false;
     // ==== Start-up mission and usage journal: END ====
@@ -828,11 +895,6 @@ public:
     virtual bool _reaction_training_active();
     virtual void _mark_session_mode_activity(const QString& mode);
     virtual void _safe_set_start_date(const QDateTime& value);
-    // Seams of the modal steps: the start-point question box (returns the clicked button), the
-    // start guide (returns the dialog's result) and the application's active modal widget.
-    std::function<QAbstractButton*(QMessageBox&)> exec_training_anchor_box;
-    std::function<int(QDialog&)> exec_level_start_guide;
-    std::function<QWidget*()> active_modal_widget;
     // ==== Replay control and strict mode: END ====
 
     // ==== Replay point and speed: BEGIN (main_window_replay_start.cpp, main_window_replay_point.cpp,
@@ -858,9 +920,6 @@ public:
     void _continue_history_jump(DateTime target_time);
     static long long _timeframe_to_minutes(const std::optional<QString>& tf);
     long long _get_timeframe_offset_minutes();
-    // The jump's two modal boxes: the question (true for Yes) and the warning. Null: Qt's boxes.
-    std::function<bool(const QString& title, const QString& text)> confirm_history_jump;
-    std::function<void(const QString& title, const QString& text)> warn_history_jump;
     // Speed caps by profile and level; the slider's lock by the trading lock and reaction mode.
     virtual void _sync_speed_slider_enabled();
     void _update_speed_value_label(std::optional<int> value = std::nullopt);
@@ -883,8 +942,6 @@ public:
     bool _restore_run_current(long long run_id) const { return run_id == _restore_run_id; }
     // The time a run may keep the overlay up before it is ended for it (ms).
     int restore_run_limit_ms = 12000;
-    // Where the restore's deferred steps are started; tests replace it to run them by hand.
-    std::function<void(int delay_ms, std::function<void()> step)> restore_scheduler;
     void _restore_later(int delay_ms, std::function<void()> step);
     // The replay time the last restore run resumed at.
     std::optional<DateTime> loaded_master_time;
@@ -940,8 +997,6 @@ public:
     void update_trading_system_ui();
     // The loader's one result; `loader` is the thread that sent it (its tick arrays and window).
     virtual void handle_file_load_result(const FileLoadResult& result, FileThread* loader = nullptr);
-    // Asks before a switch; true for Yes. Null: Qt's question box. Tests give their own answer.
-    std::function<bool(const QString& title, const QString& text)> confirm_switch;
     // The file whose symbol had no asset entry: loading it again is not "the same file".
     std::optional<QString> _unsupported_asset_file;
     // The replay paused on every chart before a switch (Play icon, account timer stopped).
@@ -1003,8 +1058,6 @@ public:
     bool _stop_out_box_open = false;
     QString _stop_out_penalty_html;
     bool _trading_lock_tooltips_shown = false;
-    // Runs the stop-out report; without one it is shown modally.
-    std::function<void(QMessageBox&)> exec_stop_out_box;
     // ==== Account bar, stop-out and lock gating: END ====
     // ==== Trade history tables, CSV export and master report: BEGIN (app/history/,
     // app/statistics/stats_panel_report.cpp) ====
@@ -1057,8 +1110,6 @@ public:
     QString normal_sell_style;
     bool _reaction_random_jump_pending = false;
     bool _training_duration_told = false;
-    // The report's boxes; without one they are shown modally.
-    std::function<void(QMessageBox&)> exec_training_report_box;
     // ==== Training modes and reaction training: END ====
 
     // ==== Level rules and level windows ====
@@ -1111,11 +1162,6 @@ public:
     // The request with a range; absent ends open the range dialog.
     virtual void _start_tessaro_symbol_sync(const QString& symbol, const std::optional<DateTime>& start_date,
                                             const std::optional<DateTime>& end_date);
-    // The range dialog (first and last day, or none when not accepted) and the Yes/No question.
-    // Null: the real dialog and question box. Tests give their own answers.
-    std::function<std::optional<std::pair<QDate, QDate>>(const QString& symbol, QDate first, QDate last)>
-        ask_sync_range;
-    std::function<bool(const QString& title, const QString& text)> confirm_sync;
     // The overlay's progress bar, once the overlay exists.
     QProgressBar* _restore_progress() const;
     // ==== Dataset catalogue and sync request: END ====
@@ -1124,13 +1170,6 @@ public:
     virtual void show_tessaro_data_center();
     // Adds one CSV or Parquet file to the data folder, only when it loads (main_window_data_import.cpp).
     virtual void download_file();
-    // Null: the desktop's file manager. Tests record what would be opened.
-    std::shared_ptr<FolderOpener> folder_opener;
-    // Null: run the window modally. Tests drive the window themselves.
-    std::function<void(DataCentreDialog& dialog)> data_centre_shown;
-    // The import's file choice (empty: cancelled) and overwrite question; null: Qt's dialogs.
-    std::function<QString(const QString& title, const QString& folder, const QString& filter)> choose_import_file;
-    std::function<bool(const QString& title, const QString& text)> confirm_overwrite;
     // ==== Data centre and user-file import: END ====
     // ==== Order entry: BEGIN (main_window_orders.cpp) ====
     // Builds and shows the non-modal order dialog for "buy" or "sell" on the master chart.
@@ -1158,8 +1197,6 @@ public:
     virtual void close_position_at_index(int index);
     virtual void close_all_positions();
     virtual void cancel_pending_order(int idx);
-    // Makes the close confirmation (modal); tests give fakes. Null: the themed dialog.
-    std::function<std::unique_ptr<CloseOrderDialog>(int pos_idx, bool is_all)> close_dialog_factory;
     std::unique_ptr<CloseOrderDialog> _make_close_dialog(int pos_idx, bool is_all);
     // The same themed dialog for a double click on a chart's entry line.
     CloseOrderDialogFactory _chart_close_dialog_factory();
@@ -1174,9 +1211,6 @@ public:
     // ==== Position editing dialogs and columns: BEGIN (main_window_position_editing.cpp, src/app/positions/) ====
     // A right click on a stop-loss or take-profit cell of an open position: the SL/TP editor.
     virtual void show_sl_tp_context_menu(const QPoint& pos);
-    // Runs a position editing dialog modally and gives its result; tests script the answers.
-    // Null: exec().
-    std::function<int(QDialog&)> position_dialog_runner;
     int _run_position_dialog(QDialog& dialog);
     // The balance plus the net unrealised profit of the open positions (the balance alone when
     // the valuation fails): the base of every percentage of the editing dialogs.
@@ -1208,22 +1242,12 @@ public:
     void _set_wallet_button_mode();
     // The training centre's results history: the info dialog in its history-only form.
     virtual void show_fund_challenge_history(QWidget* owner = nullptr);
-    // Runs an outcome box modally and gives the clicked button (null: closed without one).
-    // Null: exec(). Tests answer the boxes.
-    std::function<QAbstractButton*(QMessageBox&)> exec_fund_outcome_box;
     // ---- end fund challenge flow ----
     // ---- practice centre ----
     // Starts the fund challenge's strict mode in a later turn of the event loop; when it refuses,
     // the trader is told and the challenge is switched off again.
     void _start_fund_challenge_strict_later(bool randomize);
     // ---- end practice centre ----
-    // ---- fund-challenge info dialog ----
-    // show_fund_challenge_history (declared with the challenge flow) is main_window_fund_info.cpp.
-    // Seams of the two openers' modal steps; null: Qt's own. A box by kind ("information",
-    // "warning") with plain text; the dialog's run, whose result is not used.
-    std::function<void(const QString& kind, const QString& title, const QString& text)> fund_info_message_box;
-    std::function<void(QDialog& dialog)> fund_info_dialog_runner;
-    // ---- end fund-challenge info dialog ----
 
     // ---- settings tools ----
     // The wipe of the open file: the engine's account and histories, the practice state; then
@@ -1254,9 +1278,6 @@ public:
     virtual void _show_survey_roadmap_story(const QString& profile, long long level);
     // Whether the last save put the applied survey into the file on disk.
     virtual bool _survey_result_saved();
-    // Seams of the modal steps (tests answer them): the welcome box and the survey's exec().
-    std::function<void(QMessageBox&)> exec_welcome_box;
-    std::function<int(class UserSurveyDialog&)> exec_survey;
     // The guided tour: its steps, the step card and the pulsing frame of the current control.
     struct GuideStep {
         QPointer<QWidget> widget;
@@ -1273,9 +1294,6 @@ public:
     void next_guide_step();
     void highlight_widget(QWidget* widget, const QColor& highlight_color = QColor(255, 100, 0));
     void remove_highlight();
-    // Seams of the offer box and the help centre (tests answer them); null: exec().
-    std::function<void(QMessageBox&)> exec_guide_offer;
-    std::function<void(QDialog&)> exec_help_center;
     // ---- end onboarding survey and guided tour ----
 signals:
     void startup_ready();

@@ -60,7 +60,7 @@ inline std::string bars_text(const frame::FramePtr& bars) {
 
 class ChartsWindow : public VavororeZiz {
 public:
-    explicit ChartsWindow(WindowOptions options) : VavororeZiz(std::move(options)) { answer_usage_windows(*this); }
+    explicit ChartsWindow(WindowOptions options) : VavororeZiz(with_usage_windows_answered(std::move(options))) {}
     int missions = 0;
     int quotes = 0;
     void _schedule_startup_mission_if_ready() override { ++missions; }

@@ -216,7 +216,7 @@ TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
     loss.close_note = QStringLiteral("([Fund])");
     loss.real_close_time = at(2024, 6, 1);
     engine_of(*w.trading_desk()).restore_trade(loss);
-    w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox&) { ADD_FAILURE() << "no report"; });
     w.account_bar_view()->update_equity_label();
     EXPECT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_TRUE(w.recorder.plays.empty());
@@ -271,7 +271,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     w.level_progress().restore_trade_count(7);
     int boxes = 0;
     QString text;
-    w.exec_stop_out_box = [&](QMessageBox& box) {
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [&](QMessageBox& box) {
         ++boxes;
         text = box.text();
         EXPECT_EQ(box.textFormat(), Qt::RichText);
@@ -279,7 +279,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
         EXPECT_EQ(box.windowTitle(), QString::fromUtf8("🚨 MARGIN CALL - STOP OUT 🚨"));
         // A refresh while the box is open opens no second one.
         w.account_bar_view()->update_equity_label();
-    };
+    });
     w.account_bar_view()->update_equity_label();
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(w.engine()->positions().empty());
@@ -318,7 +318,7 @@ TEST_F(AccountBarTest, ReplayTimeBeforeTheTicksClosesNothingButReachesTheSnapsho
     AccountWindow& w = make();
     replay_at(w, at(2024, 3, 3, 23));
     add_position(w, "p1");
-    w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox&) { ADD_FAILURE() << "no report"; });
     w.account_bar_view()->update_equity_label();
     EXPECT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_EQ(w.engine()->last_equity_info()->current_time.value(), at(2024, 3, 3, 23));
@@ -328,7 +328,7 @@ TEST_F(AccountBarTest, AFailingCloseRegistersNoMarginCallAndIsToldOncePerPositio
     AccountWindow& w = make();
     replay_at(w, at(2024, 3, 4, 0, 10));
     add_position(w, "typeless", false);
-    w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox&) { ADD_FAILURE() << "no report"; });
     for (int i = 0; i < 3; ++i) w.account_bar_view()->update_equity_label();
     flush();
     EXPECT_EQ(w.engine()->positions().size(), 1u);

@@ -24,9 +24,13 @@ namespace {
 // The real window: its loads, restores and charts are the program's own.
 class ReplayingWindow : public VavororeZiz {
 public:
-    explicit ReplayingWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
-        answer_usage_windows(*this);
-        confirm_switch = [](const QString&, const QString&) { return true; };
+    explicit ReplayingWindow(WindowOptions options) : VavororeZiz(switching_without_asking(std::move(options))) {}
+
+private:
+    static WindowOptions switching_without_asking(WindowOptions options) {
+        answer_usage_windows(options.dialogs);
+        options.dialogs.confirm_switch = [](const QString&, const QString&) { return true; };
+        return options;
     }
 };
 

@@ -541,8 +541,8 @@ TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAcco
         engine.lock_funding_enabled = true;
         engine.funding_reference = 1000.0;
         std::optional<double> answer;
-        w.funding_amount_dialog = [&](const AmountPromptRequest&) { return answer; };
-        w.funding_result_box = [](bool, const QString&, const QString&) {};
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, [&](const AmountPromptRequest&) { return answer; });
+        w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
         answer = 500.0;
         w.handle_add_funds();
         answer = 200.0;

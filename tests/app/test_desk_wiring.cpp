@@ -46,7 +46,8 @@ protected:
     }
     WiredWindow& make() {
         window = std::make_unique<WiredWindow>(options());
-        window->exec_stop_out_box = [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); };
+        window->set_dialog(&WindowDialogs::exec_stop_out_box,
+                           [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); });
         master = add_master_chart(*window, 2001.0, 2001.5);
         flush();
         // The account bar counts the funding, the engine the balance.

@@ -281,7 +281,7 @@ protected:
         w.settings()->set(FC, "min_trading_days", "1");
         w.settings()->set(FC, "consistency", "100");
         w.challenge_session()->start(std::nullopt, false, {});
-        w.exec_fund_outcome_box = [this](QMessageBox& box) -> QAbstractButton* {
+        w.set_dialog(&WindowDialogs::exec_fund_outcome_box, [this](QMessageBox& box) -> QAbstractButton* {
             Box seen{box.windowTitle(), box.text(), box.informativeText(), box.icon(), {}, {}};
             for (QAbstractButton* b : box.buttons()) seen.buttons << b->text();
             if (box.defaultButton()) seen.default_button = box.defaultButton()->text();
@@ -292,7 +292,7 @@ protected:
             for (QAbstractButton* b : box.buttons())
                 if (b->text() == answer) return b;
             return nullptr;
-        };
+        });
         return w;
     }
     // A challenge trade of `profit` USD closed on replay day `day` of March 2024.
@@ -428,7 +428,8 @@ TEST_F(FundFlowTest, ThirdFailureInARowLocksBeforeTheBoxAndSwitchesOff) {
 TEST_F(FundFlowTest, AnErrorInAnOutcomeNeverReachesTheCloseAndKeepsTheMarks) {
     VavororeZiz& w = make();
     trade(600.0, 4);
-    w.exec_fund_outcome_box = [](QMessageBox&) -> QAbstractButton* { throw Error("box broke"); };
+    w.set_dialog(&WindowDialogs::exec_fund_outcome_box,
+                 [](QMessageBox&) -> QAbstractButton* { throw Error("box broke"); });
     EXPECT_NO_THROW(w.check_fund_challenge_violation(600.0));
     EXPECT_FALSE(w.challenge_session()->resolving());
     EXPECT_EQ(w.challenge_session()->terminal_result(), QString("PASSED"));
@@ -459,7 +460,7 @@ TEST_F(FundFlowTest, OutcomeBoxesSpeakEnglish) {
 
 TEST_F(FundFlowTest, RealPassBoxAnswersEscapeWithFinish) {
     VavororeZiz& w = make();
-    w.exec_fund_outcome_box = nullptr;
+    w.set_dialog(&WindowDialogs::exec_fund_outcome_box, nullptr);
     trade(600.0, 4);
     QTimer::singleShot(50, &w, [] {
         QWidget* modal = QApplication::activeModalWidget();

@@ -222,12 +222,12 @@ TEST_F(GuideTest, OfferRecordsItselfAndStartsTheTourOnlyWhenChosen) {
         write_settings("[Settings]\nguide_prompt_version = 2\n");
         TourWindow& w = tour_window();
         QStringList buttons;
-        w.exec_guide_offer = [&](QMessageBox& box) {
+        w.set_dialog(&WindowDialogs::exec_guide_offer, [&](QMessageBox& box) {
             for (QAbstractButton* b : box.buttons()) buttons << b->text();
             EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("Xem hướng dẫn mới"));
             box.show();
             QTest::keyClick(&box, view ? Qt::Key_Return : Qt::Key_Escape);
-        };
+        });
         EXPECT_EQ(w.offer_updated_guide(), view);
         EXPECT_EQ(buttons, (QStringList{QStringLiteral("Xem hướng dẫn mới"), QStringLiteral("Để sau")}));
         EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect{}).document.get("Settings", "guide_prompt_version"),
@@ -243,14 +243,14 @@ TEST_F(GuideTest, HelpCentreStartsTheTourOnlyFromItsGuideButton) {
         TourWindow& w = tour_window();
         QSize size;
         QString html;
-        w.exec_help_center = [&](QDialog& dialog) {
+        w.set_dialog(&WindowDialogs::exec_help_center, [&](QDialog& dialog) {
             size = dialog.size();
             html = dialog.findChild<QTextBrowser*>()->toHtml();
             dialog.show();
             if (*button) dialog.findChild<QPushButton*>(QString::fromLatin1(button))->click();
             else QTest::keyClick(&dialog, Qt::Key_Escape);
             EXPECT_FALSE(dialog.isVisible());
-        };
+        });
         w.show_app_help_center();
         EXPECT_EQ(size, QSize(980, 760));
         EXPECT_TRUE(html.contains(QStringLiteral("13. Phím tắt quan trọng")));
@@ -266,10 +266,10 @@ TEST_F(GuideTest, EnglishTourAndHelpCentre) {
     EXPECT_TRUE(w.tooltip->message_label->text().contains(QStringLiteral("<b>Data</b>")));
     EXPECT_EQ(w.tooltip->next_btn->text(), QStringLiteral("Next  →"));
     QString html, title;
-    w.exec_help_center = [&](QDialog& dialog) {
+    w.set_dialog(&WindowDialogs::exec_help_center, [&](QDialog& dialog) {
         title = dialog.windowTitle();
         html = dialog.findChild<QTextBrowser*>()->toHtml();
-    };
+    });
     w.show_app_help_center();
     EXPECT_EQ(title, QStringLiteral("Tessaro Help Center"));
     EXPECT_TRUE(html.contains(QStringLiteral("13. Important Shortcuts")));

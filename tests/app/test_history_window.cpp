@@ -209,10 +209,10 @@ TEST_F(HistoryCloseTest, ACloseAddsOneHistoryRowAndChangesTheCsv) {
     EXPECT_TRUE(after.contains(before.value(1)));
 
     std::vector<QString> questions;
-    w.confirm_history_jump = [&questions](const QString&, const QString& text) {
+    w.set_dialog(&WindowDialogs::confirm_history_jump, [&questions](const QString&, const QString& text) {
         questions.push_back(text);
         return false;
-    };
+    });
     history.exec_history_row_menu = [](QMenu& menu, const QPoint&) { return menu.actions().front(); };
     history.history_table()->resize(1200, 400);
     history.show_history_context_menu(QPoint(5, history.history_table()->rowHeight(0) / 2));

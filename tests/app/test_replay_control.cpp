@@ -314,11 +314,11 @@ TEST_F(ReplayControlTest, WaitingLevelStartShowsTheGuideInsteadOfPlaying) {
     w.add_new_chart();
     level_training(w, 1);
     int guides = 0;
-    w.exec_level_start_guide = [&](QDialog& d) {
+    w.set_dialog(&WindowDialogs::exec_level_start_guide, [&](QDialog& d) {
         ++guides;
         EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Bắt đầu luyện tập Level"));
         return int(QDialog::Rejected);
-    };
+    });
     w.toggle_backtest();
     w._safe_start_backtest();
     EXPECT_EQ(guides, 2);
@@ -395,7 +395,7 @@ TEST_F(ReplayControlTest, ConfirmAsksOnlyWhenRequiredAndNotLockedAndCommitLocksT
     ChartsWindow& w = loaded();
     int boxes = 0;
     bool accept = true;
-    w.exec_training_anchor_box = [&](QMessageBox& box) -> QAbstractButton* {
+    w.set_dialog(&WindowDialogs::exec_training_anchor_box, [&](QMessageBox& box) -> QAbstractButton* {
         ++boxes;
         EXPECT_EQ(box.windowTitle(), QString::fromUtf8("Xác nhận mốc Level Training"));
         EXPECT_EQ(box.text(), QString::fromUtf8("<b>Bắt đầu luyện tập từ 2024-03-04 12:07:00?</b>"));
@@ -403,7 +403,7 @@ TEST_F(ReplayControlTest, ConfirmAsksOnlyWhenRequiredAndNotLockedAndCommitLocksT
         for (QAbstractButton* b : box.buttons())
             if ((b == box.defaultButton()) == accept) return b;
         return nullptr;
-    };
+    });
     const DateTime start = at(2024, 3, 4, 12, 7);
     EXPECT_TRUE(w._confirm_training_replay_anchor(start));  // not required
     level_training(w, 3);
@@ -430,7 +430,7 @@ TEST_F(ReplayControlTest, LoadingAnotherSymbolDropsTheLockAndPausesWhileAStartIs
     w.add_new_chart();
     level_training(w, 1);
     int guides = 0;
-    w.exec_level_start_guide = [&](QDialog&) { return ++guides, int(QDialog::Rejected); };
+    w.set_dialog(&WindowDialogs::exec_level_start_guide, [&](QDialog&) { return ++guides, int(QDialog::Rejected); });
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     w.loading_session()->name_symbol(" xauusd");
     w._prepare_training_replay_for_loaded_symbol(" xauusd");  // the same key: kept
@@ -457,9 +457,9 @@ TEST_F(ReplayControlTest, StartNoticeWaitsForAnotherModalWindowWithOneRetry) {
     level_training(w, 1);
     QWidget other;
     QWidget* modal = &other;
-    w.active_modal_widget = [&] { return modal; };
+    w.set_dialog(&WindowDialogs::active_modal_widget, [&] { return modal; });
     int guides = 0;
-    w.exec_level_start_guide = [&](QDialog&) { return ++guides, int(QDialog::Rejected); };
+    w.set_dialog(&WindowDialogs::exec_level_start_guide, [&](QDialog&) { return ++guides, int(QDialog::Rejected); });
     w._show_training_start_notice();
     w._show_training_start_notice();
     EXPECT_TRUE(w._level_start_notice_scheduled);
@@ -483,7 +483,7 @@ TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
         if (!row.data) w.processor()->set_data(nullptr);
         QString primary_text, badge;
         int min_width = 0, max_width = 0;
-        w.exec_level_start_guide = [&](QDialog& d) {
+        w.set_dialog(&WindowDialogs::exec_level_start_guide, [&](QDialog& d) {
             primary_text = d.findChild<QPushButton*>("StartGuidePrimary")->text();
             const auto steps = d.findChildren<QFrame*>("StartGuideStep");
             EXPECT_EQ(steps.size(), 3);
@@ -491,7 +491,7 @@ TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
             min_width = d.minimumWidth();
             max_width = d.maximumWidth();
             return int(QDialog::Accepted);
-        };
+        });
         w._show_training_start_notice();
         EXPECT_EQ(primary_text, QString::fromUtf8(row.primary));
         EXPECT_EQ(badge, QString::fromUtf8(row.first_badge));
@@ -501,7 +501,7 @@ TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
         EXPECT_EQ(target->focusPolicy(), Qt::StrongFocus);
     }
     // An error inside the dialog still lets the guide open later.
-    w.exec_level_start_guide = [](QDialog&) -> int { throw std::runtime_error("dialog"); };
+    w.set_dialog(&WindowDialogs::exec_level_start_guide, [](QDialog&) -> int { throw std::runtime_error("dialog"); });
     EXPECT_THROW(w._show_training_start_notice(), std::runtime_error);
     EXPECT_FALSE(w._level_start_guide_open);
 }

@@ -760,11 +760,12 @@ class HistoryJumpTest : public ReplayStartTest {
 protected:
     StartWindow& ready() {
         StartWindow& w = loaded();
-        w.confirm_history_jump = [this](const QString& title, const QString& text) {
+        w.set_dialog(&WindowDialogs::confirm_history_jump, [this](const QString& title, const QString& text) {
             questions.push_back(title + "|" + text);
             return answer;
-        };
-        w.warn_history_jump = [this](const QString& title, const QString& text) { warnings.push_back(title + "|" + text); };
+        });
+        w.set_dialog(&WindowDialogs::warn_history_jump,
+                     [this](const QString& title, const QString& text) { warnings.push_back(title + "|" + text); });
         w.history_view()->history_table()->setRowCount(1);
         w.history_view()->history_table()->setColumnCount(18);
         return w;

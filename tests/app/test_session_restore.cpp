@@ -60,9 +60,9 @@ struct Step {
 class RestoreWindow : public ChartsWindow {
 public:
     explicit RestoreWindow(WindowOptions o) : ChartsWindow(std::move(o)) {
-        restore_scheduler = [this](int delay_ms, std::function<void()> step) {
+        set_dialog(&WindowDialogs::restore_scheduler, [this](int delay_ms, std::function<void()> step) {
             pending.push_back({delay_ms, std::move(step)});
-        };
+        });
         // The history's record count stays as the constructor's rebuild left it, so every rebuild
         // noted here was forced.
         QObject::connect(history_view(), &HistoryPanel::history_table_updated, this,
@@ -561,9 +561,9 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
     const ActionResult funded = live->trading_desk()->add_funds(2000.0, at(2024, 3, 5, 12));
     ASSERT_TRUE(funded.ok) << funded.message.toStdString();
     const auto no_stop_out = [](VavororeZiz& w) {
-        w.exec_stop_out_box = [&w](QMessageBox& box) {
+        w.set_dialog(&WindowDialogs::exec_stop_out_box, [&w](QMessageBox& box) {
             ADD_FAILURE() << "stopped out: " << view_text(view_of(w)) << "\n" << box.text().toStdString();
-        };
+        });
     };
     no_stop_out(*live);
 

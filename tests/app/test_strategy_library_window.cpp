@@ -37,7 +37,7 @@ class StrategyRow : public WindowTest {
 protected:
     RecordingWindow& open() {
         RecordingWindow& w = make_window();
-        w.strategy_dialogs = dialogs;
+        w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
         return w;
     }
     QString library_path() const { return working() + "/user/strategies.json"; }

@@ -212,7 +212,8 @@ TEST_F(TrainingModesTest, TradeWindowCountsDownAndCloses) {
 TEST_F(TrainingModesTest, SessionEndRecordsAndReports) {
     TrainingWindow& w = make();
     std::vector<std::pair<QString, QString>> boxes;
-    w.exec_training_report_box = [&](QMessageBox& box) { boxes.emplace_back(box.windowTitle(), box.text()); };
+    w.set_dialog(&WindowDialogs::exec_training_report_box,
+                 [&](QMessageBox& box) { boxes.emplace_back(box.windowTitle(), box.text()); });
     w.show_training_report();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, QString::fromUtf8("Báo cáo luyện tập"));

@@ -699,7 +699,7 @@ int main(int argc, char** argv) {
                                                     {}, 30)
                                     .to_variant());
                 window.restore_practice_sessions(sessions);
-                window.exec_training_report_box = [&app, &parser, &shot_opt](QMessageBox& box) {
+                const auto shoot_report = [&app, &parser, &shot_opt](QMessageBox& box) {
                     QTimer::singleShot(600, &box, [&box, &app, &parser, &shot_opt] {
                         const bool ok = QApplication::primaryScreen()->grabWindow(0).save(parser.value(shot_opt));
                         std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(parser.value(shot_opt)));
@@ -709,6 +709,7 @@ int main(int argc, char** argv) {
                     });
                     box.exec();
                 };
+                window.set_dialog(&tessaro::WindowDialogs::exec_training_report_box, shoot_report);
                 window.show_training_report();
             }
         });
@@ -924,14 +925,14 @@ int main(int argc, char** argv) {
     }
     // ---- end practice centre ----
     // ---- onboarding ----
-    window.exec_welcome_box = [](QMessageBox&) {};
+    window.set_dialog(&tessaro::WindowDialogs::exec_welcome_box, [](QMessageBox&) {});
     std::unique_ptr<tessaro::UserSurveyDialog> survey_dialog;
     if (parser.isSet(onboarding_opt)) {
         QTimer::singleShot(400, [&] {
             const QString what = parser.value(onboarding_opt);
             if (what == "welcome") {
-                window.exec_welcome_box = nullptr;
-                window.exec_survey = [](tessaro::UserSurveyDialog&) { return 0; };
+                window.set_dialog(&tessaro::WindowDialogs::exec_welcome_box, nullptr);
+                window.set_dialog(&tessaro::WindowDialogs::exec_survey, [](tessaro::UserSurveyDialog&) { return 0; });
                 window.show_initial_welcome();
             } else if (what.startsWith("survey")) {
                 // "survey-vnd": the dialog's own converter, showing dong.

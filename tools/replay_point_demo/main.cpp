@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     options.working_dir = [working] { return working; };
     VavororeZiz window(std::move(options));
     // ---- onboarding: no welcome box over the demo ----
-    window.exec_welcome_box = [](QMessageBox&) {};
+    window.set_dialog(&WindowDialogs::exec_welcome_box, [](QMessageBox&) {});
     // ---- end onboarding ----
     const QStringList wh = parser.value(size_opt).split('x');
     window.showNormal();
@@ -130,13 +130,13 @@ int main(int argc, char** argv) {
             history->setRowCount(1);
             history->setColumnCount(18);
             history->setItem(0, 7, new QTableWidgetItem("2024-03-05 14:20:00"));
-            window.confirm_history_jump = [&](const QString& title, const QString& text) {
+            window.set_dialog(&WindowDialogs::confirm_history_jump, [&](const QString& title, const QString& text) {
                 QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, &window);
                 box.setDefaultButton(QMessageBox::No);
                 QTimer::singleShot(700, [&] { shoot(shot_file); });
                 box.exec();
                 return false;
-            };
+            });
             window.on_view_trade_history_chart(0);
         }
         QTimer::singleShot(700, [&] { shoot(shot_file); });

@@ -255,8 +255,8 @@ void VavororeZiz::show_training_report() {
     auto show = [this](const QString& title, const QString& text) {
         QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
         box.setTextFormat(Qt::RichText);
-        if (exec_training_report_box)
-            exec_training_report_box(box);
+        if (_options.dialogs.exec_training_report_box)
+            _options.dialogs.exec_training_report_box(box);
         else
             box.exec();
     };
