@@ -104,7 +104,7 @@ void BM_StagedDrawings(benchmark::State& state) {
     const QString file = QStringLiteral("/data/bench.parquet");
     w.processor()->set_current_file(file);
     auto looks = std::make_shared<CountingLooks>();
-    w.chart_look_managers = looks;
+    w.set_chart_looks(looks);
     std::string objects = "[";
     for (int i = 0; i < drawing_count; ++i)
         objects += std::string(i ? "," : "") +

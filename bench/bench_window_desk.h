@@ -105,7 +105,7 @@ struct Desk {
         }
         window->trading_desk()->set_tick_data(t);
     }
-    void start_at(DateTime t) { window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(t)); }
+    void start_at(DateTime t) { window->start_date_field()->setDateTime(TimeUtils::to_qdatetime(t)); }
 };
 
 }  // namespace tessaro::bench

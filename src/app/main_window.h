@@ -96,6 +96,7 @@ class DataCentreDialog;  // data centre
 class UserSurveyDialog;  // onboarding
 class FundChallengeStatusBar;
 class LevelTrainingStatusBar;
+class GuideTooltip;  // guided tour
 // ---- replay point and speed: the plot items of the start-point picking ----
 namespace plot {
 class InfiniteLine;
@@ -371,8 +372,38 @@ public:
     PositionsPanel* positions_view() const { return positions_panel; }
     HistoryPanel* history_view() const { return history_panel; }
     StatsPanel* stats_view() const { return stats_panel; }
+    QFrame* toolbar_frame() const { return toolbar; }
+    QFrame* trading_panel_frame() const { return trading_panel; }
+    QDateTimeEdit* start_date_field() const { return start_date_edit; }
+    QPushButton* update_chart_button() const { return update_chart_btn; }
+    QPushButton* settings_button() const { return settings_btn; }
+    QButtonGroup* timeframe_buttons() const { return tf_button_group; }
+    QMdiArea* chart_area() const { return mdi_area; }
+    QSlider* replay_speed_slider() const { return speed_slider; }
+    QDoubleSpinBox* lot_size_box() const { return lot_size_input; }
+    QToolButton* wallet_button() const { return btn_wallet; }
+    QTabWidget* bottom_tabs() const { return tab_widget; }
+    LevelTrainingStatusBar* level_bar() const { return level_status_bar; }
+    FundChallengeStatusBar* fund_challenge_bar() const { return fund_challenge_status_bar; }
+    QWidget* replay_controls_overlay() const { return replay_overlay; }
     long long replay_overlay_placements() const { return _replay_overlay_placements; }
     bool replay_overlay_placement_pending() const { return _replay_position_pending; }
+    // The objects the window made: the settings dialog open now (null before the first), the
+    // charts' saved looks, the replay point's chart, band and line, the restore overlay's
+    // controls, the centre countdown, the open order dialogs and the guided tour's card and frame.
+    SettingsDialogHandle* settings_dialog_handle() const { return settings_dialog.get(); }
+    const std::shared_ptr<ChartLookManagers>& chart_looks() const { return chart_look_managers; }
+    ChartWidget* replay_cut_chart() const;
+    plot::RegionBand* replay_cut_band() const { return _replay_cut_region; }
+    plot::InfiniteLine* replay_cut_line() const { return _replay_cut_line; }
+    QLabel* restore_spinner_text() const { return _restore_spinner_label; }
+    QLabel* restore_message_text() const { return _restore_message_label; }
+    QLabel* restore_hint_text() const { return _restore_hint_label; }
+    QLabel* countdown_label() const;
+    const std::vector<QPointer<QObject>>& open_order_dialogs() const { return _order_dialogs; }
+    GuideTooltip* guide_card() const;
+    QLabel* guide_highlight() const;
+    QObject* guide_highlight_animation() const { return current_animation; }
     // The modal steps' answers in force.
     const WindowDialogs& dialogs() const { return _options.dialogs; }
     // ==== end of the window's state readers ====
@@ -452,6 +483,11 @@ public:
     void set_data_folder(const QString& folder) { data_subdir = folder; }
     void set_plugin_registry(std::shared_ptr<void> registry) { external_indicators = std::move(registry); }
     void set_sell_button(detail::LevelStartGuidedButton* button) { btn_sell = button; }
+    void set_speed_slider(QSlider* slider) { speed_slider = slider; }
+    void set_level_bar(LevelTrainingStatusBar* bar) { level_status_bar = bar; }
+    // The settings dialog taken as the open one, as open_settings_dialog makes it.
+    void set_settings_dialog(std::unique_ptr<SettingsDialogHandle> dialog) { settings_dialog = std::move(dialog); }
+    void set_chart_looks(std::shared_ptr<ChartLookManagers> looks) { chart_look_managers = std::move(looks); }
 
     // ---- host interfaces ----
     TradingHost& trading_host() { return *_trading_host; }
@@ -499,27 +535,10 @@ public:
     // The practice-session report of the settings dialog, run on another dialog (the practice
     // centre), which is the parent of its message boxes.
     void show_all_training_reports(QWidget* host);
-    std::unique_ptr<SettingsDialogHandle> settings_dialog;
 
     // ---- keyboard (public for the tests' direct delivery) ----
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-
-    // ---- layout (setup_ui builds these) ----
-    QFrame* toolbar = nullptr;
-    QFrame* trading_panel = nullptr;
-    QDateTimeEdit* start_date_edit = nullptr;
-    QPushButton* update_chart_btn = nullptr;
-    QPushButton* settings_btn = nullptr;
-    QButtonGroup* tf_button_group = nullptr;
-    QMdiArea* mdi_area = nullptr;
-    QSlider* speed_slider = nullptr;
-    QDoubleSpinBox* lot_size_input = nullptr;
-    QToolButton* btn_wallet = nullptr;
-    QTabWidget* tab_widget = nullptr;
-    LevelTrainingStatusBar* level_status_bar = nullptr;
-    FundChallengeStatusBar* fund_challenge_status_bar = nullptr;
-    QWidget* replay_overlay = nullptr;
 
     // ---- start-up report (the session restore area fills the restore itself) ----
     void _notify_startup_ready();
@@ -531,7 +550,6 @@ public:
     void _arm_welcome_sound();
     void _play_welcome_sound_if_due();
     bool _welcome_sound_due = false;
-    QPointer<QObject> _welcome_paint_watch;
     // Runs `callback` once the window has been revealed after the intro.
     void _after_intro(std::function<void()> callback);
 
@@ -717,7 +735,6 @@ public:
     virtual void _show_version_center(const std::vector<AppRelease>& history = {});
     virtual void _download_and_install_release(const AppRelease& release);
     virtual void _begin_install_update(const QString& installer_path, const QString& version);
-    AppUpdateFlow* _app_updates = nullptr;
     // ==== end of application updates ====
 
     // ==== Chart windows: creation and clearing, the active chart, the instant refresh, the
@@ -740,8 +757,6 @@ public:
     // present but not a record fails after the candle count has been set.
     json::Document _capture_chart_visual_state(ChartWidget* chart);
     void _restore_chart_visual_state(ChartWidget* chart, const json::Value* state, double time_offset_hours = 0.0);
-    // Without one, charts have no saved indicators or drawings.
-    std::shared_ptr<ChartLookManagers> chart_look_managers;
     // The chart's bars re-cut at an earlier `end_time` with only the last bar rebuilt from the
     // ticks; null when that does not apply (the caller then resamples).
     frame::FramePtr _fast_resample_existing_chart_to_time(ChartWidget* chart, const QString& timeframe,
@@ -910,10 +925,6 @@ public:
     void _on_replay_point_mouse_moved(QPointF scene_pos);
     void _on_replay_point_mouse_clicked(plot::MouseClickEvent* event);
     bool _replay_point_mode = false;
-    QPointer<ChartWidget> _replay_cut_chart;
-    // Owned by the cut chart's candle plot while the mode is on (and deleted with it).
-    plot::RegionBand* _replay_cut_region = nullptr;
-    plot::InfiniteLine* _replay_cut_line = nullptr;
     // The history table's jump to the close of a trade; the second step runs 150 ms later.
     void on_view_trade_history_chart(int row);
     void jump_to_specific_time_for_history(DateTime target_time);
@@ -931,10 +942,6 @@ public:
     // The progress overlay over the central widget: built once, shown and finished many times.
     QWidget* _ensure_restore_overlay();
     void _advance_restore_spinner();
-    QLabel* _restore_spinner_label = nullptr;
-    QLabel* _restore_message_label = nullptr;
-    QLabel* _restore_hint_label = nullptr;
-    QProgressBar* _restore_progress_bar = nullptr;
     bool _restore_equity_timer_was_active = false;
     // One restore run acts at a time: each run of restore_after_load takes a new number, and a
     // stage or timer step of a run that a later load replaced does nothing.
@@ -1059,13 +1066,6 @@ public:
     QString _stop_out_penalty_html;
     bool _trading_lock_tooltips_shown = false;
     // ==== Account bar, stop-out and lock gating: END ====
-    // ==== Trade history tables, CSV export and master report: BEGIN (app/history/,
-    // app/statistics/stats_panel_report.cpp) ====
-    // The panels own their tables, menus, seams and state; the window builds them in the layout
-    // (history_panel, stats_panel), answers their services and wires them. Their services.
-    std::unique_ptr<HistoryPanelServices> _history_services;
-    std::unique_ptr<StatsPanelServices> _stats_services;
-    // ==== Trade history tables, CSV export and master report: END ====
 
     // ==== Training modes and reaction training: BEGIN (main_window_training*.cpp) ====
     // The lowest replay speed of `mode` (empty: the mode in force).
@@ -1099,7 +1099,6 @@ public:
     // Raised by a mode switch, a new countdown and the end of the cycle: a deferred step of the
     // training state runs only while the value it was scheduled with still holds.
     unsigned long long _training_generation = 0;
-    QPointer<QLabel> countdown_overlay;
     int pre_count = 0;
     QString mode_to_start;
     long long psycho_trade_time = 60000;
@@ -1176,8 +1175,6 @@ public:
     virtual void open_order_with_sl_tp(const QString& order_type);
     // Whether one-click orders are free at the trader's level (always outside level training).
     bool _one_click_free_at_level() const;
-    // The order dialogs open now; each is deleted once it has finished.
-    std::vector<QPointer<QObject>> _order_dialogs;
     // ==== Order entry: END ====
     // ==== The desk's listeners: BEGIN (main_window_desk.cpp) ====
     // What the window does when the desk announces: the charts' and speakers' reactions. The
@@ -1188,8 +1185,6 @@ public:
     void _build_trading_panels();
     // The history tables rebuilt after a close the trader made, once the panels above have shown it.
     void _follow_trader_closes_in_history();
-    std::unique_ptr<PositionsPanelServices> _positions_services;
-    std::unique_ptr<AccountBarServices> _account_bar_services;
     // ==== The desk's listeners: END ====
     // ==== Positions panel: BEGIN (main_window_positions.cpp, src/app/positions/) ====
     // The row buttons: each acts on the position (trade id) or pending order (record identity)
@@ -1285,12 +1280,6 @@ public:
     };
     std::vector<GuideStep> guide_steps;
     int current_step = -1;
-    QPointer<class GuideTooltip> tooltip;
-    QPointer<QLabel> current_overlay;
-    // The frame's opacity animation (a QPropertyAnimation).
-    QPointer<QObject> current_animation;
-    // The timer of the start-up mission check a finished tour schedules; a new tour cancels it.
-    QPointer<QObject> _guide_mission_timer;
     void next_guide_step();
     void highlight_widget(QWidget* widget, const QColor& highlight_color = QColor(255, 100, 0));
     void remove_highlight();
@@ -1325,6 +1314,45 @@ private:
     void build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout);
     void build_account_cards(QHBoxLayout* right_status_layout);
     void build_tabs(QVBoxLayout* trading_layout);
+
+    // ==== The objects the window made, in the order of the concerns above ====
+    // The settings dialog open now, or the last one opened.
+    std::unique_ptr<SettingsDialogHandle> settings_dialog;
+    // The watch on the first chart paint that the welcome sound waits for.
+    QPointer<QObject> _welcome_paint_watch;
+    // Application updates: the flow, made at its first use.
+    AppUpdateFlow* _app_updates = nullptr;
+    // The charts' saved looks; without one, charts have no saved indicators or drawings.
+    std::shared_ptr<ChartLookManagers> chart_look_managers;
+    // Replay point: the chart the start is picked on; its band and line are owned by that
+    // chart's candle plot while the mode is on (and deleted with it).
+    QPointer<ChartWidget> _replay_cut_chart;
+    plot::RegionBand* _replay_cut_region = nullptr;
+    plot::InfiniteLine* _replay_cut_line = nullptr;
+    // Session restore: the overlay's controls.
+    QLabel* _restore_spinner_label = nullptr;
+    QLabel* _restore_message_label = nullptr;
+    QLabel* _restore_hint_label = nullptr;
+    QProgressBar* _restore_progress_bar = nullptr;
+    // The history tables and the statistics page own their tables, menus, seams and state; the
+    // window builds them in the layout, answers their services and wires them. Their services.
+    std::unique_ptr<HistoryPanelServices> _history_services;
+    std::unique_ptr<StatsPanelServices> _stats_services;
+    // Training modes: the centre countdown's label while it counts.
+    QPointer<QLabel> countdown_overlay;
+    // Order entry: the order dialogs open now; each is deleted once it has finished.
+    std::vector<QPointer<QObject>> _order_dialogs;
+    // The positions table's and the account bar's services.
+    std::unique_ptr<PositionsPanelServices> _positions_services;
+    std::unique_ptr<AccountBarServices> _account_bar_services;
+    // The guided tour: the step card, the pulsing frame of the current control and the frame's
+    // opacity animation (a QPropertyAnimation); the timer of the start-up mission check a
+    // finished tour schedules (a new tour cancels it).
+    QPointer<class GuideTooltip> tooltip;
+    QPointer<QLabel> current_overlay;
+    QPointer<QObject> current_animation;
+    QPointer<QObject> _guide_mission_timer;
+    // ==== end of the objects the window made ====
 
     WindowOptions _options;
     std::unique_ptr<TradingHost> _trading_host;

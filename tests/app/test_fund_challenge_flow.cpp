@@ -495,8 +495,8 @@ TEST_F(FundFlowTest, OpenSettingsCheckBoxCountsDownAndIsGivenBack) {
     CreepingClock creeping(at(2024, 3, 10, 5));
     ScopedClock pin_creeping(creeping);
     VavororeZiz& w = make();
-    w.settings_dialog = make_settings_dialog(w, true);
-    SettingsDialog* dialog = w.settings_dialog->dialog();
+    w.set_settings_dialog(make_settings_dialog(w, true));
+    SettingsDialog* dialog = w.settings_dialog_handle()->dialog();
     ASSERT_NE(dialog, nullptr);
     dialog->show();
     QCheckBox* box = dialog->fund_mode_checkbox;
@@ -533,7 +533,7 @@ TEST_F(FundFlowTest, RestartLocksTheWalletAndRestartsTheStrictModeLater) {
     EXPECT_EQ(w.engine()->daily_start_balance().value(), 10000.0);
     EXPECT_EQ(w.engine()->daily_start_date().value(), QDate(2024, 3, 9));
     EXPECT_FALSE(w.settings()->has_option(FC, "lock_until"));
-    EXPECT_FALSE(w.btn_wallet->isEnabled());
+    EXPECT_FALSE(w.wallet_button()->isEnabled());
     auto& fw = static_cast<FlowWindow&>(w);
     EXPECT_EQ(fw.count("strict_active"), 0);
     QCoreApplication::processEvents();
@@ -560,7 +560,7 @@ TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
     EXPECT_EQ(w.settings()->get(FC, "package"), "5,000 USD");
     EXPECT_EQ(w.settings()->get(FC, "lock_until"), "2024-03-10T05:10:00");
     EXPECT_EQ(w.settings()->items(HIST).size(), 1u);
-    EXPECT_TRUE(w.btn_wallet->isEnabled());
+    EXPECT_TRUE(w.wallet_button()->isEnabled());
 }
 
 // The exit leaves nothing of the run in the engine: no package, the switch off, and so the day
@@ -628,13 +628,13 @@ TEST_F(FundFlowTest, WalletLockedInTheChallengeAndByTheDepositLockOutside) {
         test::engine_of(*w.trading_desk()).deposit_lock_until = c.deposit_lock_until;
         test::engine_of(*w.trading_desk()).deposit_lock_reason = QStringLiteral("margin_call");
         w.update_fund_challenge_icon();
-        EXPECT_EQ(w.btn_wallet->isEnabled(), c.enabled);
-        EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8(c.tooltip));
-        EXPECT_EQ(w.btn_wallet->menu(), w.wallet_actions());
-        EXPECT_EQ(w.btn_wallet->popupMode(), QToolButton::InstantPopup);
-        EXPECT_FALSE(w.btn_wallet->icon().isNull());
-        EXPECT_EQ(w.btn_wallet->iconSize(), QSize(20, 20));
-        EXPECT_EQ(w.btn_wallet->text(), "");
+        EXPECT_EQ(w.wallet_button()->isEnabled(), c.enabled);
+        EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8(c.tooltip));
+        EXPECT_EQ(w.wallet_button()->menu(), w.wallet_actions());
+        EXPECT_EQ(w.wallet_button()->popupMode(), QToolButton::InstantPopup);
+        EXPECT_FALSE(w.wallet_button()->icon().isNull());
+        EXPECT_EQ(w.wallet_button()->iconSize(), QSize(20, 20));
+        EXPECT_EQ(w.wallet_button()->text(), "");
     }
 }
 

@@ -85,7 +85,7 @@ TEST_F(LevelWindowTest, StartDerivesMinutesAndLimitsFromTheStoredProgress) {
 // with fresh metrics after the batch, and a restored level shows without a close.
 TEST_F(LevelWindowTest, TheLevelBarFollowsTheOwnersAnnouncements) {
     RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 3);
-    auto* bar = dynamic_cast<LevelTrainingStatusBar*>(w.level_status_bar);
+    auto* bar = dynamic_cast<LevelTrainingStatusBar*>(w.level_bar());
     ASSERT_TRUE(bar);
     deliver_queued();
     // What one forced refresh fetches, to compare the batch's refreshes with.

@@ -234,7 +234,7 @@ TEST_F(ReplayControlTest, PlayAndPauseTheMasterWithIconsAndAccountTimer) {
     w.add_new_chart();
     w.add_new_chart();
     ChartWidget* master = w.chart_list()[0];
-    w.speed_slider->setValue(7);
+    w.replay_speed_slider()->setValue(7);
     w.toggle_backtest();
     EXPECT_TRUE(master->is_backtest_running);
     EXPECT_EQ(master->speed, 7);
@@ -283,7 +283,7 @@ TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
     ScopedClock pin(clock);
     w.add_new_chart();
     ChartWidget* master = w.chart_list()[0];
-    w.speed_slider->setValue(9);
+    w.replay_speed_slider()->setValue(9);
     struct Row {
         std::optional<DateTime> until;
         const char* reason;
@@ -295,7 +295,7 @@ TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
     for (const Row& row : rows) {
         w.pause_replay();
         w.run_pause_button()->setEnabled(true);
-        w.speed_slider->setValue(9);
+        w.replay_speed_slider()->setValue(9);
         engine_of(*w.trading_desk()).lock_until = row.until;
         engine_of(*w.trading_desk()).lock_reason = QString(row.reason);
         w.toggle_backtest();
@@ -418,7 +418,7 @@ TEST_F(ReplayControlTest, ConfirmAsksOnlyWhenRequiredAndNotLockedAndCommitLocksT
     EXPECT_TRUE(w._training_replay_locked_for_current_symbol());
     EXPECT_EQ(w.level_progress().replay_lock().anchor, "2024-03-04T12:07:00");
     EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_symbol"), "XAUUSD");
-    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Đang luyện"));
+    EXPECT_EQ(w.update_chart_button()->text(), QString::fromUtf8("Đang luyện"));
     EXPECT_EQ(w.run_pause_button()->toolTip(), QString::fromUtf8("Chạy / Tạm dừng\n Phím tắt: Space"));
     EXPECT_FALSE(w._confirm_training_replay_anchor(start));
     EXPECT_EQ(boxes, 2);
@@ -497,7 +497,7 @@ TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
         EXPECT_EQ(badge, QString::fromUtf8(row.first_badge));
         EXPECT_EQ(min_width, 470);
         EXPECT_EQ(max_width, 555);
-        QWidget* target = row.data ? static_cast<QWidget*>(w.start_date_edit) : static_cast<QWidget*>(w.data_selector());
+        QWidget* target = row.data ? static_cast<QWidget*>(w.start_date_field()) : static_cast<QWidget*>(w.data_selector());
         EXPECT_EQ(target->focusPolicy(), Qt::StrongFocus);
     }
     // An error inside the dialog still lets the guide open later.
@@ -711,14 +711,14 @@ TEST_F(ReplayControlTest, StartControlsFollowTheLocksAnnouncements) {
     ChartsWindow& w = loaded();
     level_training(w, 3);
     w._sync_training_replay_lock_ui();
-    ASSERT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
+    ASSERT_EQ(w.update_chart_button()->text(), QString::fromUtf8("BẮT ĐẦU LV"));
     w.level_progress().lock_replay("XAUUSD", at(2024, 3, 4, 12, 7));
-    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Đang luyện"));
-    EXPECT_FALSE(w.start_date_edit->isEnabled());
+    EXPECT_EQ(w.update_chart_button()->text(), QString::fromUtf8("Đang luyện"));
+    EXPECT_FALSE(w.start_date_field()->isEnabled());
     EXPECT_FALSE(w.replay_point_button()->isEnabled());
     w.level_progress().clear_replay_lock();
-    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
-    EXPECT_TRUE(w.start_date_edit->isEnabled());
+    EXPECT_EQ(w.update_chart_button()->text(), QString::fromUtf8("BẮT ĐẦU LV"));
+    EXPECT_TRUE(w.start_date_field()->isEnabled());
     EXPECT_TRUE(w.replay_point_button()->isEnabled());
 }
 
@@ -728,12 +728,12 @@ TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock
     w.processor()->set_data(nullptr);
     w.set_sell_button(nullptr);
     w._sync_training_replay_lock_ui();
-    EXPECT_FALSE(w.start_date_edit->isEnabled());
-    EXPECT_FALSE(w.update_chart_btn->isEnabled());
+    EXPECT_FALSE(w.start_date_field()->isEnabled());
+    EXPECT_FALSE(w.update_chart_button()->isEnabled());
     EXPECT_TRUE(w.replay_point_button()->isEnabled());
-    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
-    EXPECT_EQ(w.update_chart_btn->width(), 112);
-    EXPECT_TRUE(w.update_chart_btn->font().bold());
+    EXPECT_EQ(w.update_chart_button()->text(), QString::fromUtf8("BẮT ĐẦU LV"));
+    EXPECT_EQ(w.update_chart_button()->width(), 112);
+    EXPECT_TRUE(w.update_chart_button()->font().bold());
     EXPECT_TRUE(w.run_pause_button()->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
     EXPECT_TRUE(w.buy_button()->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
 
@@ -742,15 +742,15 @@ TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock
     w._sync_training_replay_lock_ui();
     EXPECT_FALSE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_active"), "False");
-    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Cập nhật"));
-    EXPECT_EQ(w.update_chart_btn->width(), 68);
+    EXPECT_EQ(w.update_chart_button()->text(), QString::fromUtf8("Cập nhật"));
+    EXPECT_EQ(w.update_chart_button()->width(), 68);
 
     // Strict mode wins over the level display.
     w.challenge_session()->start(std::nullopt, false, {});
     w._sync_training_replay_lock_ui();
-    EXPECT_FALSE(w.update_chart_btn->isEnabled());
-    EXPECT_TRUE(w.update_chart_btn->isHidden());
-    EXPECT_TRUE(w.start_date_edit->toolTip().startsWith(QString::fromUtf8("Đã khóa trong Luyện Thi Quỹ.")));
+    EXPECT_FALSE(w.update_chart_button()->isEnabled());
+    EXPECT_TRUE(w.update_chart_button()->isHidden());
+    EXPECT_TRUE(w.start_date_field()->toolTip().startsWith(QString::fromUtf8("Đã khóa trong Luyện Thi Quỹ.")));
 }
 
 }  // namespace

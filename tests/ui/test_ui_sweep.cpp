@@ -140,7 +140,7 @@ TEST(UiSweep, APartOfTheChartsDrawnAgainMatchesTheWholePicture) {
     demo::add_demo_trades(*window);
     demo::settle();
     const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect charts(window->mdi_area->mapTo(window.get(), QPoint(0, 0)), window->mdi_area->size());
+    const QRect charts(window->chart_area()->mapTo(window.get(), QPoint(0, 0)), window->chart_area()->size());
     ASSERT_GT(charts.width(), 200);
     // Label-sized parts across the chart area, as the replay controls and chart captions are.
     QStringList differing;

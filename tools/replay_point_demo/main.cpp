@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
     window.processor()->set_source_range(DateTime::from_fields(2024, 3, 4),
                                             DateTime::from_fields(2024, 3, 5, 23, 59, 50));
     window.trading_desk()->set_tick_data(ticks);
-    window.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 4, 14, 7)));
-    for (QAbstractButton* b : window.tf_button_group->buttons())
+    window.start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 4, 14, 7)));
+    for (QAbstractButton* b : window.timeframe_buttons()->buttons())
         if (b->text() == "M5") b->setChecked(true);
     window.add_new_chart();
     window.show();
@@ -110,11 +110,11 @@ int main(int argc, char** argv) {
         window.level_progress().restore(state);
     }
     window.apply_speed_restrictions();
-    window.speed_slider->setValue(13);
+    window.replay_speed_slider()->setValue(13);
 
     QTimer::singleShot(600, [&] {
         if (look == "bar") {
-            if (auto* bar = qobject_cast<ReplayControlsOverlay*>(window.replay_overlay)) bar->set_revealed(true, false);
+            if (auto* bar = qobject_cast<ReplayControlsOverlay*>(window.replay_controls_overlay())) bar->set_revealed(true, false);
         } else if (look == "pick" && !window.chart_list().empty()) {
             window.activate_replay_point_mode();
             ChartWidget* chart = window.chart_list().front();

@@ -52,24 +52,24 @@ namespace {
 // The caller visits right after, with nothing run in between.
 void reveal_replay_controls(DemoWindow& window) {
     settle();
-    auto* overlay = qobject_cast<ReplayControlsOverlay*>(window.replay_overlay);
+    auto* overlay = qobject_cast<ReplayControlsOverlay*>(window.replay_controls_overlay());
     if (!overlay) return;
     QCursor::setPos(overlay->mapToGlobal(QPoint(1, 1)));
     overlay->set_revealed(true, false);
 }
 
 void main_tab(DemoWindow& window, const Visit& visit, int index, const QString& name) {
-    window.tab_widget->setCurrentIndex(index);
+    window.bottom_tabs()->setCurrentIndex(index);
     reveal_replay_controls(window);
     visit(window, name);
-    window.tab_widget->setCurrentIndex(0);
+    window.bottom_tabs()->setCurrentIndex(0);
 }
 
 void order_dialog(DemoWindow& window, const Visit& visit, const QString& side) {
     window.open_order_with_sl_tp(side);
     settle();
     QDialog* dialog = nullptr;
-    for (const QPointer<QObject>& open : window._order_dialogs)
+    for (const QPointer<QObject>& open : window.open_order_dialogs())
         if (auto* d = qobject_cast<QDialog*>(open.data()); d && d->isVisible()) dialog = d;
     if (!dialog) return;
     visit(*dialog, QStringLiteral("order-") + side);
@@ -114,7 +114,7 @@ void popup(DemoWindow& window, const Visit& visit) {
 }
 
 void calendar(DemoWindow& window, const Visit& visit) {
-    QDateTimeEdit* edit = window.start_date_edit;
+    QDateTimeEdit* edit = window.start_date_field();
     if (!edit || !edit->calendarPopup()) return;
     // A press on the drop-down arrow at the right end of the field.
     const QPointF arrow(edit->width() - 6, edit->height() / 2.0);
@@ -204,14 +204,14 @@ void welcome(DemoWindow& window, const Visit& visit) {
 void guide_tour(DemoWindow& window, const Visit& visit) {
     window.start_new_user_guide();
     settle();
-    for (int step = 1; step <= 3 && window.tooltip; ++step) {
-        QWidget* card = window.tooltip->window();
+    for (int step = 1; step <= 3 && window.guide_card(); ++step) {
+        QWidget* card = window.guide_card()->window();
         visit(step == 1 && card == &window ? window : *card, QStringLiteral("guide-%1").arg(step));
-        window.tooltip->read_check->setChecked(true);
-        window.tooltip->next_btn->click();
+        window.guide_card()->read_check->setChecked(true);
+        window.guide_card()->next_btn->click();
         settle();
     }
-    if (window.tooltip) window.tooltip->close();
+    if (window.guide_card()) window.guide_card()->close();
     window.remove_highlight();
     settle(50);
 }
@@ -447,11 +447,11 @@ std::vector<Scene> make_scenes() {
                  [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, QStringLiteral("start")); }, true});
     add("main", "the main window on its open positions", [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, "main"); });
     add("main-history", "the trade history tab",
-        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->indexOf(w.history_view()->history_table()), "main-history"); });
+        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.bottom_tabs()->indexOf(w.history_view()->history_table()), "main-history"); });
     add("main-fund-history", "the challenge history tab",
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, 2, "main-fund-history"); });
     add("main-statistics", "the statistics tab",
-        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->count() - 1, "main-statistics"); });
+        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.bottom_tabs()->count() - 1, "main-statistics"); });
     add("order-buy", "the order dialog of BUY", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy"); });
     add("order-sell", "the order dialog of SELL", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "sell"); });
     add("close-one", "the close confirmation of one position", [](DemoWindow& w, const Visit& v) {
@@ -498,10 +498,10 @@ std::vector<Scene> make_scenes() {
         pending_dialog(w, v, PendingOrderDialog::Kind::Oco, QStringLiteral("pending-oco"));
     });
     add("history-columns", "the history table's column menu", [](DemoWindow& w, const Visit& v) {
-        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_view()->history_table()));
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.history_view()->history_table()));
         settle();
         menu_scene(QStringLiteral("history-columns"), v, [&w] { w.history_view()->show_history_columns_menu(QPoint(300, 5)); });
-        w.tab_widget->setCurrentIndex(0);
+        w.bottom_tabs()->setCurrentIndex(0);
     });
     add("export", "the history export choice", export_dialog);
     add("deposit", "the wallet's deposit amount", deposit);

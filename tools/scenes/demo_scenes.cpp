@@ -154,7 +154,7 @@ bool load_demo_file(DemoWindow& window, QString* error) {
         return fail(QStringLiteral("the sample file did not load"));
     settle();
     // The greeting after the load asks the user to apply the start date.
-    if (window.chart_list().empty()) window.update_chart_btn->click();
+    if (window.chart_list().empty()) window.update_chart_button()->click();
     if (!wait_until([&] { return !window.chart_list().empty() && window.chart_list().front() && window.chart_list().front()->isVisible(); }))
         return fail(QStringLiteral("no chart after the update"));
     settle();

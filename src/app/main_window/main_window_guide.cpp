@@ -76,6 +76,10 @@ void VavororeZiz::start_new_user_guide() {
     next_guide_step();
 }
 
+GuideTooltip* VavororeZiz::guide_card() const { return tooltip; }
+
+QLabel* VavororeZiz::guide_highlight() const { return current_overlay; }
+
 void VavororeZiz::next_guide_step() {
     ++current_step;
     const int count = static_cast<int>(guide_steps.size());

@@ -85,7 +85,7 @@ std::optional<QString> WindowRoadmapHost::lock_reason() const {
 }
 
 LevelTrainingStatusBar* WindowRoadmapHost::level_status_bar() {
-    return _window.level_status_bar;
+    return _window.level_bar();
 }
 
 // ---- data centre ----

@@ -32,7 +32,7 @@ public:
     void set_hide_labels_axes(bool hide) override { _w.hide_labels_axes = hide; }
     void apply_user_restrictions() override { _w.apply_user_restrictions(); }
     void set_level_bar_training_enabled(bool enabled) override {
-        if (auto* bar = _w.level_status_bar) bar->set_training_enabled(enabled);
+        if (auto* bar = _w.level_bar()) bar->set_training_enabled(enabled);
     }
     void update_level_icon() override { _w.update_level_icon(); }
 
