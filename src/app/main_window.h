@@ -243,6 +243,12 @@ public:
     explicit VavororeZiz(WindowOptions options = {});
     ~VavororeZiz() override;
 
+    // One step of the guided tour: the control it points at and its message.
+    struct GuideStep {
+        QPointer<QWidget> widget;
+        QString msg;
+    };
+
     // ==== The window's state as others read it: one reader per value that a host adapter, a
     // driver, a tool or a test reads; a change goes through the window's named members. ====
     // Window-wide flags.
@@ -404,10 +410,40 @@ public:
     GuideTooltip* guide_card() const;
     QLabel* guide_highlight() const;
     QObject* guide_highlight_animation() const { return current_animation; }
+    // The window's own state: the strategy in force, the close's and the restore's flags, the
+    // replay start's picking and the speed cap, the strict mode's kept offset, the level start's
+    // guide and notice, the follower batch, the centre countdown and the guided tour.
+    const std::optional<QString>& strategy_in_force() const { return current_strategy_name; }
+    bool persistence_skipped_on_close() const { return _skip_persistence_on_close; }
+    bool challenge_replay_change_internal() const { return _fund_challenge_internal_replay_change; }
+    bool saving_empty_training_sessions() const { return _save_empty_training_sessions; }
+    bool labels_axes_hidden() const { return hide_labels_axes; }
+    bool replay_point_mode_on() const { return _replay_point_mode; }
+    std::optional<int> max_replay_speed() const { return current_max_speed; }
+    const std::optional<QString>& offset_before_strict_mode() const { return _fund_challenge_prev_offset; }
+    bool level_start_guide_open() const { return _level_start_guide_open; }
+    bool level_start_notice_scheduled() const { return _level_start_notice_scheduled; }
+    bool ui_batch_scheduled() const { return _ui_batch_scheduled; }
+    bool restore_equity_timer_was_active() const { return _restore_equity_timer_was_active; }
+    std::optional<DateTime> restored_master_time() const { return loaded_master_time; }
+    bool stop_out_box_open() const { return _stop_out_box_open; }
+    // Raised whenever the training state moves on (a deferred step checks it is still current).
+    unsigned long long training_generation() const { return _training_generation; }
+    int centre_countdown() const { return pre_count; }
+    bool reaction_random_jump_pending() const { return _reaction_random_jump_pending; }
+    const std::vector<GuideStep>& guide_tour_steps() const { return guide_steps; }
+    int guide_step() const { return current_step; }
     // The modal steps' answers in force.
     const WindowDialogs& dialogs() const { return _options.dialogs; }
     // ==== end of the window's state readers ====
     // ---- named changes of that state, for the adapters and drivers that make them ----
+    // A close that writes nothing (a full reset, an update's installation); a close under way
+    // whose failed saves the close itself asks about.
+    void set_skip_persistence_on_close(bool skip) { _skip_persistence_on_close = skip; }
+    void set_saving_for_close(bool saving) { _saving_for_close = saving; }
+    // The level's hiding of the charts' labels and axes, as the settings dialog and the training
+    // centre switch it.
+    void set_hide_labels_axes(bool hide) { hide_labels_axes = hide; }
     // The value and the flag are written one by one: the time comes in two registers, and copying
     // it over as one 16-byte block reads back what was just spilled in halves, which stalls the
     // processor on every replay step.
@@ -488,6 +524,14 @@ public:
     // The settings dialog taken as the open one, as open_settings_dialog makes it.
     void set_settings_dialog(std::unique_ptr<SettingsDialogHandle> dialog) { settings_dialog = std::move(dialog); }
     void set_chart_looks(std::shared_ptr<ChartLookManagers> looks) { chart_look_managers = std::move(looks); }
+    // The close's and the restore's waits (ms), shortened by tests.
+    void set_close_thread_wait_ms(int ms) { close_thread_wait_ms = ms; }
+    void set_close_thread_wait_no_persistence_ms(int ms) { close_thread_wait_no_persistence_ms = ms; }
+    void set_restore_run_limit_ms(int ms) { restore_run_limit_ms = ms; }
+    void set_challenge_replay_change_internal(bool on) { _fund_challenge_internal_replay_change = on; }
+    // The mode the centre countdown starts when it ends, and the trade window's length (ms).
+    void set_mode_to_start(const QString& mode) { mode_to_start = mode; }
+    void set_psycho_trade_time_ms(long long ms) { psycho_trade_time = ms; }
 
     // ---- host interfaces ----
     TradingHost& trading_host() { return *_trading_host; }
@@ -549,7 +593,6 @@ public:
     // chart's first paint. It plays once.
     void _arm_welcome_sound();
     void _play_welcome_sound_if_due();
-    bool _welcome_sound_due = false;
     // Runs `callback` once the window has been revealed after the intro.
     void _after_intro(std::function<void()> callback);
 
@@ -612,7 +655,6 @@ public:
     void _begin_external_indicator_scan();
     // A winning scan's list: the registry, the charts' plug-in indicators, and what failed.
     void _take_external_indicator_scan(indicators::PluginScan scan);
-    bool _external_scan_due = false;
     virtual void _setup_external_indicator_watcher();
     // ---- plug-in reload, usage counts, the combo's custom rows and the folder watcher ----
     // Rescans behind the window: the window keeps answering while plug-ins import. When the list
@@ -669,10 +711,7 @@ public:
     virtual void _after_funding_sync();
     std::optional<double> _ask_funding_amount(const AmountPromptRequest& request);
     void _show_funding_result(bool success, const QString& title, const QString& text);
-    // Deposits and withdrawals booked while no data file is open. The first file's account takes
-    // them over once its saved state is restored (a file switch resets the account, and the
-    // funding cycle has counted them already); an entry the account still holds is not added twice.
-    std::vector<FundingRecord> _funding_booked_without_file;
+    // Notes a deposit or withdrawal booked while no data file is open.
     void _note_funding_without_file();
     // `totals_restored`: the account's deposit and withdrawal totals came from the saved workspace.
     void _carry_funding_booked_without_file(bool totals_restored);
@@ -713,8 +752,6 @@ public:
     void _show_strategy_in_force();
     // Clears the strategy on every engine, without touching the dropdown.
     void _clear_strategy_everywhere();
-    std::optional<QString> current_strategy_name;
-    bool _strategy_library_unreadable_told = false;
     // ---- end of strategy library ----
     // Training modes.
     void _position_reaction_status_overlay();
@@ -742,8 +779,6 @@ public:
     void clear_all_charts();
     // A closing chart sub-window's chart leaves the chart list and the window's chart state.
     void _forget_chart(ChartWidget* chart);
-    // Set before a close that must write nothing (a full reset, an update's installation).
-    bool _skip_persistence_on_close = false;
     // Level missions and account bar.
     virtual void _schedule_startup_mission_if_ready();
     virtual void _refresh_order_quotes();
@@ -764,7 +799,6 @@ public:
     void _enable_auto_y_before_date_jump(const TimeValue& target_time);
     // Replay control, level training and drawing tools as the refresh asks them.
     virtual bool _fund_challenge_strict_active();
-    bool _fund_challenge_internal_replay_change = false;
     virtual bool _training_replay_locked_for_current_symbol();
     virtual bool _level_training_waiting_for_start();
     virtual bool _training_date_lock_required();
@@ -794,34 +828,24 @@ public:
     bool _display_vietnam_time_setting() const;
     // A save of user data that failed: each cause is told once in the popup and logged once,
     // and every later save tries again (main_window_workspace.cpp).
-    SaveFailures _save_failures;
     void _report_failed_save(SaveTarget target, const QString& cause);
     // ---- end of Workspace and symbol state ----
     // A close whose orders and account could not be saved asks before anything stops
     // (main_window_close.cpp): true when it goes on (saved on a retry, or the trader quits
     // without saving), false when the window stays open.
     bool _settle_unsaved_close();
-    // While the close saves, a failed save is asked about by the close instead of being told
-    // with a promise to try again.
-    bool _saving_for_close = false;
-    bool _quit_without_saving = false;
     // The session mark: written at the start, while there is room, and removed by a close whose
     // saves all succeeded; found at a start, it tells that the last session's late changes were
     // lost (once, with the start-up notices).
     QString _session_mark_path() const;
     void _open_session_mark();
     void _close_session_mark();
-    bool _last_session_unsaved = false;
     void _tell_last_session_unsaved();
     // A settings file rejected at start (main_window_rejected_settings.cpp): the folder is not
     // taken for a first run (the survey and guide marks are set where the file's readable lines
     // did not carry them), and once the window is up the file is kept aside and told of, once.
     void _carry_rejected_settings_marks();
     void _tell_rejected_settings();
-    bool _rejected_settings_told = false;
-    // How long the close waits for each running worker (ms) on each path.
-    int close_thread_wait_ms = 2000;
-    int close_thread_wait_no_persistence_ms = 1500;
     // ==== end of chart windows ====
 
     // ==== Start-up mission and usage journal: BEGIN (main_window_startup_mission.cpp,
@@ -857,8 +881,6 @@ public:
     virtual bool _is_survey_completed();
     virtual void show_initial_welcome();
     virtual bool offer_updated_guide();
-    // The guide keys that could not be read were reported once.
-    bool _guide_keys_unreadable_told = false;
     // ==== Start-up mission and usage journal: END ====
 
     // ==== Replay control and strict mode: BEGIN (main_window_replay*.cpp) ====
@@ -885,8 +907,6 @@ public:
     // The start notice: queued once per symbol after a load, deferred while a modal window is open.
     void _queue_training_start_notice(int delay_ms = 280, bool allow_without_data = false);
     void _show_training_start_notice();
-    bool _level_start_guide_open = false;
-    bool _level_start_notice_scheduled = false;
     // The fund challenge's strict mode.
     bool _fund_challenge_can_start_strict(bool show_message = true);
     std::pair<std::optional<DateTime>, double> _choose_fund_challenge_random_anchor();
@@ -894,15 +914,8 @@ public:
     void _clear_fund_challenge_strict_state();
     void _apply_fund_challenge_time_privacy(bool enabled);
     void _sync_training_replay_lock_ui();
-    bool hide_labels_axes = false;
-    // The follower step's memory: the master step followed last and a pending redraw batch.
-    std::optional<long long> _last_synced_step;
-    bool _ui_batch_scheduled = false;
-    // The followers' offset in minutes, read from the offset field when its text changes.
-    long long _follower_offset_minutes = 0;
+    // The followers' offset read from the offset field's text when it changes.
     void _note_follower_offset(const QString& text);
-    // The offset text from before strict mode put "0" into the field.
-    std::optional<QString> _fund_challenge_prev_offset;
     // Data loaded: a data processor with a non-empty tick frame.
     bool _has_loaded_data() const;
     // Other areas: reaction training, the session journal, the speed limits and
@@ -924,7 +937,6 @@ public:
     std::optional<long long> _replay_point_index_from_scene_pos(QPointF scene_pos);
     void _on_replay_point_mouse_moved(QPointF scene_pos);
     void _on_replay_point_mouse_clicked(plot::MouseClickEvent* event);
-    bool _replay_point_mode = false;
     // The history table's jump to the close of a trade; the second step runs 150 ms later.
     void on_view_trade_history_chart(int row);
     void jump_to_specific_time_for_history(DateTime target_time);
@@ -934,24 +946,15 @@ public:
     // Speed caps by profile and level; the slider's lock by the trading lock and reaction mode.
     virtual void _sync_speed_slider_enabled();
     void _update_speed_value_label(std::optional<int> value = std::nullopt);
-    // None until the caps are first applied (then 30 counts).
-    std::optional<int> current_max_speed;
     // ==== Replay point and speed: END ====
 
     // ==== Session restore: BEGIN (main_window_restore*.cpp) ====
     // The progress overlay over the central widget: built once, shown and finished many times.
     QWidget* _ensure_restore_overlay();
     void _advance_restore_spinner();
-    bool _restore_equity_timer_was_active = false;
-    // One restore run acts at a time: each run of restore_after_load takes a new number, and a
-    // stage or timer step of a run that a later load replaced does nothing.
-    long long _restore_run_id = 0;
+    // Whether `run_id` is the restore run in force (a later load replaces a run).
     bool _restore_run_current(long long run_id) const { return run_id == _restore_run_id; }
-    // The time a run may keep the overlay up before it is ended for it (ms).
-    int restore_run_limit_ms = 12000;
     void _restore_later(int delay_ms, std::function<void()> step);
-    // The replay time the last restore run resumed at.
-    std::optional<DateTime> loaded_master_time;
     // Order overlays of every chart redrawn now and, with `repeat`, 80, 220 and 500 ms later.
     void _refresh_restored_order_overlays(bool repeat = true);
     // The workspace's charts, one per event-loop turn, then `done_callback` exactly once.
@@ -996,16 +999,12 @@ public:
     void _on_data_gone(const QString& file);
     // The loaded source's name: the current file, else the selector's text.
     QString _loaded_source_name() const;
-    // The load under way started during the start-up restore: its progress goes to the overlay.
-    bool _load_progress_to_overlay = false;
     // The symbol of a data file's name when the engine knows it; absent after a popup.
     std::optional<QString> infer_symbol_from_filename(const QString& filename);
     static bool is_vn_stock_file(const QString& filename);
     void update_trading_system_ui();
     // The loader's one result; `loader` is the thread that sent it (its tick arrays and window).
     virtual void handle_file_load_result(const FileLoadResult& result, FileThread* loader = nullptr);
-    // The file whose symbol had no asset entry: loading it again is not "the same file".
-    std::optional<QString> _unsupported_asset_file;
     // The replay paused on every chart before a switch (Play icon, account timer stopped).
     virtual void _pause_replay_before_switch();
     // Dataset catalogue as the selector reads it (main_window_datasets.cpp).
@@ -1060,11 +1059,6 @@ public:
     // Reaction training as the gating asks it: orders allowed, and its own controls.
     virtual bool _reaction_order_allowed();
     virtual void _apply_reaction_controls();
-    // Positions a stop-out could not close that the user has been told of.
-    std::set<QString> _stop_out_open_reported;
-    bool _stop_out_box_open = false;
-    QString _stop_out_penalty_html;
-    bool _trading_lock_tooltips_shown = false;
     // ==== Account bar, stop-out and lock gating: END ====
 
     // ==== Training modes and reaction training: BEGIN (main_window_training*.cpp) ====
@@ -1096,19 +1090,6 @@ public:
     // The session trades between `start` and `end` and their figures: the one source of the
     // session record and of the report.
     SessionFigures _training_session_figures(DateTime start, DateTime end);
-    // Raised by a mode switch, a new countdown and the end of the cycle: a deferred step of the
-    // training state runs only while the value it was scheduled with still holds.
-    unsigned long long _training_generation = 0;
-    int pre_count = 0;
-    QString mode_to_start;
-    long long psycho_trade_time = 60000;
-    int psycho_delay_min = 5;
-    int psycho_delay_max = 15;
-    long long psycho_start_ms = 0;
-    QString normal_buy_style;
-    QString normal_sell_style;
-    bool _reaction_random_jump_pending = false;
-    bool _training_duration_told = false;
     // ==== Training modes and reaction training: END ====
 
     // ==== Level rules and level windows ====
@@ -1258,8 +1239,6 @@ public:
     // Starts the program anew (same executable and arguments, in its own folder) and closes
     // this window, which saves nothing.
     void _restart_after_reset();
-    // Set by the wipe for its one save: the symbol state then writes an empty session list.
-    bool _save_empty_training_sessions = false;
     // ---- end settings tools ----
 
     // ---- onboarding survey and guided tour ----
@@ -1274,12 +1253,6 @@ public:
     // Whether the last save put the applied survey into the file on disk.
     virtual bool _survey_result_saved();
     // The guided tour: its steps, the step card and the pulsing frame of the current control.
-    struct GuideStep {
-        QPointer<QWidget> widget;
-        QString msg;
-    };
-    std::vector<GuideStep> guide_steps;
-    int current_step = -1;
     void next_guide_step();
     void highlight_widget(QWidget* widget, const QColor& highlight_color = QColor(255, 100, 0));
     void remove_highlight();
@@ -1314,6 +1287,94 @@ private:
     void build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout);
     void build_account_cards(QHBoxLayout* right_status_layout);
     void build_tabs(QVBoxLayout* trading_layout);
+
+    // ==== The window's own state, in the order of the concerns above ====
+    // Start-up: the welcome sound waits for the first chart paint (it plays once).
+    bool _welcome_sound_due = false;
+    // Plug-in indicators: the first scan waits for the first chart paint or the start's end.
+    bool _external_scan_due = false;
+    // Deposits and withdrawals booked while no data file is open. The first file's account takes
+    // them over once its saved state is restored (a file switch resets the account, and the
+    // funding cycle has counted them already); an entry the account still holds is not added twice.
+    std::vector<FundingRecord> _funding_booked_without_file;
+    // Strategy library: the strategy in force, and whether an unreadable file was told.
+    std::optional<QString> current_strategy_name;
+    bool _strategy_library_unreadable_told = false;
+    // Set before a close that must write nothing (a full reset, an update's installation).
+    bool _skip_persistence_on_close = false;
+    // A replay change the fund challenge makes itself (its strict start), not the trader.
+    bool _fund_challenge_internal_replay_change = false;
+    // The failed saves told so far (main_window_workspace.cpp).
+    SaveFailures _save_failures;
+    // While the close saves, a failed save is asked about by the close instead of being told
+    // with a promise to try again.
+    bool _saving_for_close = false;
+    bool _quit_without_saving = false;
+    // The session mark found at the start: the last session's late changes were lost.
+    bool _last_session_unsaved = false;
+    bool _rejected_settings_told = false;
+    // How long the close waits for each running worker (ms) on each path.
+    int close_thread_wait_ms = 2000;
+    int close_thread_wait_no_persistence_ms = 1500;
+    // The guide keys that could not be read were reported once.
+    bool _guide_keys_unreadable_told = false;
+    // Level training's start guide is open; its notice is queued behind a modal window.
+    bool _level_start_guide_open = false;
+    bool _level_start_notice_scheduled = false;
+    bool hide_labels_axes = false;
+    // The follower step's memory: the master step followed last and a pending redraw batch.
+    std::optional<long long> _last_synced_step;
+    bool _ui_batch_scheduled = false;
+    // The followers' offset in minutes, read from the offset field when its text changes.
+    long long _follower_offset_minutes = 0;
+    // The offset text from before strict mode put "0" into the field.
+    std::optional<QString> _fund_challenge_prev_offset;
+    // The replay start is being picked on the first chart.
+    bool _replay_point_mode = false;
+    // The speed cap; none until the caps are first applied (then 30 counts).
+    std::optional<int> current_max_speed;
+    // Session restore: whether the account timer ran when the overlay stopped it.
+    bool _restore_equity_timer_was_active = false;
+    // One restore run acts at a time: each run of restore_after_load takes a new number, and a
+    // stage or timer step of a run that a later load replaced does nothing.
+    long long _restore_run_id = 0;
+    // The time a run may keep the overlay up before it is ended for it (ms).
+    int restore_run_limit_ms = 12000;
+    // The replay time the last restore run resumed at.
+    std::optional<DateTime> loaded_master_time;
+    // The load under way started during the start-up restore: its progress goes to the overlay.
+    bool _load_progress_to_overlay = false;
+    // The file whose symbol had no asset entry: loading it again is not "the same file".
+    std::optional<QString> _unsupported_asset_file;
+    // Positions a stop-out could not close that the user has been told of; the report's box is
+    // open; the level consequence's paragraph; the trading lock's tooltips are on show.
+    std::set<QString> _stop_out_open_reported;
+    bool _stop_out_box_open = false;
+    QString _stop_out_penalty_html;
+    bool _trading_lock_tooltips_shown = false;
+    // Training modes. Raised by a mode switch, a new countdown and the end of the cycle: a
+    // deferred step of the training state runs only while the value it was scheduled with still
+    // holds.
+    unsigned long long _training_generation = 0;
+    // The centre countdown's count and the mode it starts.
+    int pre_count = 0;
+    QString mode_to_start;
+    // The trade-window cycle of Medium and Hard: its window (ms), its waits (s) and its start.
+    long long psycho_trade_time = 60000;
+    int psycho_delay_min = 5;
+    int psycho_delay_max = 15;
+    long long psycho_start_ms = 0;
+    // The BUY and SELL buttons' style before a flash.
+    QString normal_buy_style;
+    QString normal_sell_style;
+    bool _reaction_random_jump_pending = false;
+    bool _training_duration_told = false;
+    // Set by the wipe for its one save: the symbol state then writes an empty session list.
+    bool _save_empty_training_sessions = false;
+    // The guided tour's steps and the step on show (-1 before the first).
+    std::vector<GuideStep> guide_steps;
+    int current_step = -1;
+    // ==== end of the window's own state ====
 
     // ==== The objects the window made, in the order of the concerns above ====
     // The settings dialog open now, or the last one opened.

@@ -141,7 +141,7 @@ TEST_F(CloseTest, FailuresBeforeTheSavesStillSaveTheRun) {
 
 TEST_F(CloseTest, CloseWithoutPersistenceStopsTimersAndWritesNothing) {
     ClosingWindow& w = closing();
-    w._skip_persistence_on_close = true;
+    w.set_skip_persistence_on_close(true);
     w.equity_timer()->start(1000);
     w.autosave_timer()->start(1000);
     QFile::remove(w.settings_path());
@@ -158,9 +158,9 @@ TEST_F(CloseTest, CloseWithoutPersistenceStopsTimersAndWritesNothing) {
 TEST_F(CloseTest, AWorkerThatOutlivesItsWaitIsHandedToAReaper) {
     for (bool persist : {true, false}) {
         ClosingWindow& w = closing();
-        w._skip_persistence_on_close = !persist;
-        w.close_thread_wait_ms = 20;
-        w.close_thread_wait_no_persistence_ms = 20;
+        w.set_skip_persistence_on_close(!persist);
+        w.set_close_thread_wait_ms(20);
+        w.set_close_thread_wait_no_persistence_ms(20);
         auto* quick = new StubbornWorker(&w);
         quick->released = true;
         auto* stubborn = new StubbornWorker(&w);

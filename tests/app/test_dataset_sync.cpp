@@ -109,8 +109,8 @@ TEST_F(DatasetSyncTest, RefreshStartsOneWorkerAndWaitsAMinuteUnlessForced) {
 
     // The close waits a bounded time and hands the stalled workers to the reaper: destroying
     // the window destroys no running thread.
-    win._skip_persistence_on_close = true;
-    win.close_thread_wait_no_persistence_ms = 100;
+    win.set_skip_persistence_on_close(true);
+    win.set_close_thread_wait_no_persistence_ms(100);
     QCloseEvent event;
     win.closeEvent(&event);
     ASSERT_TRUE(first && second);

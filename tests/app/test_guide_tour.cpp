@@ -123,30 +123,30 @@ TEST(GuideTooltipCard, PlacedBelowTheTargetInsideTheParent) {
 TEST_F(GuideTest, TourRunsTwentySixStepsAndRecordsItsEnd) {
     TourWindow& w = tour_window();
     w.start_new_user_guide();
-    ASSERT_EQ(w.guide_steps.size(), 26u);
-    EXPECT_EQ(w.guide_steps[0].widget.data(), static_cast<QWidget*>(w.data_selector()));
+    ASSERT_EQ(w.guide_tour_steps().size(), 26u);
+    EXPECT_EQ(w.guide_tour_steps()[0].widget.data(), static_cast<QWidget*>(w.data_selector()));
     QWidget* objects = w.drawing_palette();
     for (const auto& [name, button] : *w.drawing_palette_buttons())
         if (name == QLatin1String("Objects")) objects = button;
-    EXPECT_EQ(w.guide_steps[11].widget.data(), objects);
+    EXPECT_EQ(w.guide_tour_steps()[11].widget.data(), objects);
     const DrawingButtons kept = *w.drawing_palette_buttons();
     w.drawing_palette_buttons()->clear();
     w.start_new_user_guide();
-    EXPECT_EQ(w.guide_steps[11].widget.data(), static_cast<QWidget*>(w.drawing_palette()));  // no "Objects" button
+    EXPECT_EQ(w.guide_tour_steps()[11].widget.data(), static_cast<QWidget*>(w.drawing_palette()));  // no "Objects" button
     *w.drawing_palette_buttons() = kept;
-    EXPECT_EQ(w.guide_steps[16].widget.data(), w.training_manager_button() ? static_cast<QWidget*>(w.training_manager_button())
+    EXPECT_EQ(w.guide_tour_steps()[16].widget.data(), w.training_manager_button() ? static_cast<QWidget*>(w.training_manager_button())
                                                                : static_cast<QWidget*>(w.settings_button()));
-    EXPECT_TRUE(w.guide_steps[16].msg.contains(QStringLiteral("<span style='color:#67e8f9;'><b>")));
+    EXPECT_TRUE(w.guide_tour_steps()[16].msg.contains(QStringLiteral("<span style='color:#67e8f9;'><b>")));
     QPointer<GuideTooltip> first = w.guide_card();
     for (int n = 1; n <= 26; ++n) {
         ASSERT_TRUE(w.guide_card()->isVisible()) << n;
         EXPECT_TRUE(w.guide_card()->message_label->text().contains(QStringLiteral("BƯỚC %1/26").arg(n)));
         EXPECT_EQ(w.guide_card()->next_btn->text(), n == 26 ? QStringLiteral("Hoàn tất  ✓") : QStringLiteral("Xem tiếp  →"));
-        QWidget* target = w.guide_steps[static_cast<size_t>(n - 1)].widget;
+        QWidget* target = w.guide_tour_steps()[static_cast<size_t>(n - 1)].widget;
         EXPECT_EQ(w.guide_highlight() != nullptr, target && target->isVisible()) << n;
         next(w);
     }
-    EXPECT_EQ(w.current_step, 26);
+    EXPECT_EQ(w.guide_step(), 26);
     EXPECT_FALSE(w.guide_card()->isVisible());
     EXPECT_FALSE(w.guide_highlight());
     QLabel* done = nullptr;
@@ -183,7 +183,7 @@ TEST_F(GuideTest, HiddenTargetFallsBackWithoutHighlight) {
     TourWindow& w = tour_window();
     w.settings_button()->hide();
     w.start_new_user_guide();
-    while (w.current_step < 12) next(w);  // step 13: the settings button
+    while (w.guide_step() < 12) next(w);  // step 13: the settings button
     EXPECT_FALSE(w.guide_highlight());
     EXPECT_TRUE(w.guide_card()->isVisible());
 }

@@ -221,7 +221,7 @@ TEST_F(ReplayControlTest, AFailingFollowerIsSkippedAndTheBatchReadsTheListWhenIt
     flush();
     EXPECT_EQ(c[2]->redraws, 0);
     EXPECT_EQ(c[0]->redraws, 1);
-    EXPECT_FALSE(w._ui_batch_scheduled);
+    EXPECT_FALSE(w.ui_batch_scheduled());
     w.append_chart(c[2]);
 }
 
@@ -323,7 +323,7 @@ TEST_F(ReplayControlTest, WaitingLevelStartShowsTheGuideInsteadOfPlaying) {
     w._safe_start_backtest();
     EXPECT_EQ(guides, 2);
     EXPECT_FALSE(w.chart_list()[0]->is_backtest_running);
-    EXPECT_FALSE(w._level_start_guide_open);
+    EXPECT_FALSE(w.level_start_guide_open());
 }
 
 // ---- one-candle moves ----
@@ -462,12 +462,12 @@ TEST_F(ReplayControlTest, StartNoticeWaitsForAnotherModalWindowWithOneRetry) {
     w.set_dialog(&WindowDialogs::exec_level_start_guide, [&](QDialog&) { return ++guides, int(QDialog::Rejected); });
     w._show_training_start_notice();
     w._show_training_start_notice();
-    EXPECT_TRUE(w._level_start_notice_scheduled);
+    EXPECT_TRUE(w.level_start_notice_scheduled());
     EXPECT_EQ(guides, 0);
     modal = nullptr;
     run_events_for(520);
     EXPECT_EQ(guides, 1);
-    EXPECT_FALSE(w._level_start_notice_scheduled);
+    EXPECT_FALSE(w.level_start_notice_scheduled());
 }
 
 TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
@@ -503,7 +503,7 @@ TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
     // An error inside the dialog still lets the guide open later.
     w.set_dialog(&WindowDialogs::exec_level_start_guide, [](QDialog&) -> int { throw std::runtime_error("dialog"); });
     EXPECT_THROW(w._show_training_start_notice(), std::runtime_error);
-    EXPECT_FALSE(w._level_start_guide_open);
+    EXPECT_FALSE(w.level_start_guide_open());
 }
 
 // ---- strict mode ----
@@ -559,14 +559,14 @@ TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKey
     EXPECT_EQ(w.settings()->value("FundChallenge", "locked_source"), *w.processor()->current_file());
     EXPECT_FALSE(w.settings()->value("FundChallenge", "random_anchor").value_or("").isEmpty());
     EXPECT_FALSE(w.random_jump_on());
-    EXPECT_FALSE(w._fund_challenge_internal_replay_change);
+    EXPECT_FALSE(w.challenge_replay_change_internal());
     EXPECT_EQ(w.offset_field()->text(), "0");
     EXPECT_TRUE(w.offset_field()->isReadOnly());
     EXPECT_FALSE(w.data_selector()->isEnabled());
     EXPECT_FALSE(w.rewind_button()->isEnabled());
     EXPECT_TRUE(saved_settings().contains("locked_source"));
     w._sync_fund_challenge_strict_ui();  // a second sync keeps the saved offset
-    EXPECT_EQ(w._fund_challenge_prev_offset, "15");
+    EXPECT_EQ(w.offset_before_strict_mode(), "15");
 
     w.challenge_session()->stop();
     engine_of(*w.trading_desk()).lock_funding_enabled = false;
@@ -575,7 +575,7 @@ TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKey
     EXPECT_EQ(w.settings()->value("FundChallenge", "random_anchor"), "");
     EXPECT_EQ(w.offset_field()->text(), "15");
     EXPECT_FALSE(w.offset_field()->isReadOnly());
-    EXPECT_FALSE(w._fund_challenge_prev_offset);
+    EXPECT_FALSE(w.offset_before_strict_mode());
     EXPECT_TRUE(w.data_selector()->isEnabled());
     EXPECT_TRUE(w.rewind_button()->isEnabled());
 }
@@ -658,7 +658,7 @@ TEST_F(ReplayControlTest, StrictStartWhoseReplayMoveFailsPutsTheLocksBack) {
     EXPECT_TRUE(w.random_jump_on());
     EXPECT_EQ(w.settings()->get("Settings", "random_jump_enabled"), "True");
     EXPECT_FALSE(w.fund_challenge_on());
-    EXPECT_FALSE(w._fund_challenge_internal_replay_change);
+    EXPECT_FALSE(w.challenge_replay_change_internal());
     EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8(
                                   "Không thể chuyển Replay tới mốc bắt đầu của Challenge:\nngày bắt đầu bị từ chối\n\nNguồn "
                                   "dữ liệu, mốc Replay và khóa luyện tập được giữ như trước.")});
@@ -678,7 +678,7 @@ TEST_F(ReplayControlTest, TimePrivacyFollowsTheThreeSwitchesAndSkipsAnUnchangedC
                         {true, false, true, true, false, false, 0, 0},    {false, false, false, false, true, true, 50, 30}};
     for (const Row& row : rows) {
         w.level_progress().restore_training_on(row.training);
-        w.hide_labels_axes = row.hide;
+        w.set_hide_labels_axes(row.hide);
         w._apply_fund_challenge_time_privacy(row.strict);
         EXPECT_EQ(chart->_fund_challenge_hide_time_axis, row.hide_flag);
         EXPECT_EQ(chart->candle_plot->isAxisShown("right"), row.price_shown);

@@ -139,12 +139,12 @@ TEST_F(ReplayStartTest, StartDateSucceedsSilentlyFailsWithItsPopupAndWaitsInACha
     w.processor()->set_filtered_data(nullptr);
     w.update_start_date();
     EXPECT_EQ(w.processor()->filtered_data(), nullptr);
-    w._fund_challenge_internal_replay_change = true;
+    w.set_challenge_replay_change_internal(true);
     w.update_start_date();
     EXPECT_EQ(w.processor()->filtered_data(), w.processor()->data());
     EXPECT_EQ(w.processor()->start_date(), at(2024, 3, 5, 12));
     w.challenge_session()->stop();
-    w._fund_challenge_internal_replay_change = false;
+    w.set_challenge_replay_change_internal(false);
     // An explicit start wins over the field's; success shows nothing.
     w.update_start_date(TimeUtils::to_qdatetime(at(2024, 3, 4, 9)));
     EXPECT_EQ(w.processor()->start_date(), at(2024, 3, 4, 9));
@@ -267,7 +267,7 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
         }
         w.speed_calls = 0;
         w.apply_speed_restrictions(r.force_max);
-        EXPECT_EQ(w.current_max_speed, r.cap);
+        EXPECT_EQ(w.max_replay_speed(), r.cap);
         EXPECT_EQ(w.replay_speed_slider()->minimum(), 1);
         EXPECT_EQ(w.replay_speed_slider()->maximum(), r.cap);
         const int speed = std::min(22, r.cap);
@@ -309,7 +309,7 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
     QSlider* slider = w.replay_speed_slider();
     w.set_speed_slider(nullptr);
     w.apply_speed_restrictions();
-    EXPECT_EQ(w.current_max_speed, 15);
+    EXPECT_EQ(w.max_replay_speed(), 15);
     EXPECT_EQ(slider->minimum(), 25);
     w.set_speed_slider(slider);
 }
@@ -560,7 +560,7 @@ TEST_F(ReplayStartTest, PickingIsRefusedInOrderWithItsPopups) {
         w.activate_replay_point_mode();
         EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8(r.text)}) << r.name;
         EXPECT_EQ(popup_titles(), std::vector<QString>{QString::fromUtf8(r.title)}) << r.name;
-        EXPECT_FALSE(w._replay_point_mode) << r.name;
+        EXPECT_FALSE(w.replay_point_mode_on()) << r.name;
         EXPECT_EQ(w.modes_cleared, 0) << r.name;
     }
     chart->is_backtest_running = false;
@@ -579,7 +579,7 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
     view_of(first)->setXRange(0, double(n) / 2, 0.0);
     w.activate_replay_point_mode();
 
-    EXPECT_TRUE(w._replay_point_mode);
+    EXPECT_TRUE(w.replay_point_mode_on());
     EXPECT_EQ(w.replay_cut_chart(), first);
     EXPECT_EQ(w.focused_chart(), first);
     EXPECT_EQ(w.chart_area()->activeSubWindow(), window_of(first));
@@ -626,13 +626,13 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
     EXPECT_GE(w.replay_cut_band()->getRegion().max, double(n) + 19);
 
     w._clear_replay_point_overlay();
-    EXPECT_FALSE(w._replay_point_mode);
+    EXPECT_FALSE(w.replay_point_mode_on());
     EXPECT_EQ(w.replay_cut_chart(), nullptr);
     EXPECT_EQ(w.replay_cut_band(), nullptr);
     EXPECT_FALSE(first->plot_widget()->viewport()->testAttribute(Qt::WA_SetCursor));
     EXPECT_FALSE(first_view->_tv_pan_is_blocked());
     w._clear_replay_point_overlay();  // nothing active: only the members
-    EXPECT_FALSE(w._replay_point_mode);
+    EXPECT_FALSE(w.replay_point_mode_on());
 }
 
 TEST_F(ReplayStartTest, ScenePointsMapToCandlesInsideTheCandlePlotOnly) {
@@ -684,7 +684,7 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     const QRectF box = view_of(chart)->sceneBoundingRect();
     plot::MouseClickEvent off(Qt::LeftButton, {}, QPointF(box.right() + 5, box.center().y()), {}, false);
     emit scene->sigMouseClicked(&off);
-    EXPECT_TRUE(w._replay_point_mode);
+    EXPECT_TRUE(w.replay_point_mode_on());
     EXPECT_EQ(w.start_date_field()->dateTime(), field_before);
 
     // A left click on candle 6, with the field's signals already blocked by a caller.
@@ -699,7 +699,7 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     const DateTime candle6 = DateTime::from_micros(unit_to_micros(times.i64()[6], times.type().unit));
     EXPECT_EQ(w.start_date_field()->dateTime(), TimeUtils::to_qdatetime(candle6));
     EXPECT_EQ(field_changes, 0);
-    EXPECT_FALSE(w._replay_point_mode);
+    EXPECT_FALSE(w.replay_point_mode_on());
     EXPECT_EQ(w.replay_cut_line(), nullptr);
     EXPECT_EQ(w.replay_point_button()->toolTip(), tooltip);
     EXPECT_TRUE(w.refreshes.empty());  // queued, not run inside the click

@@ -178,10 +178,10 @@ TEST_F(SessionRestoreTest, TextsHintsAndTheAccountTimer) {
     w._show_restore_overlay("Đang chuẩn bị phiên làm việc…", "gợi ý");
     EXPECT_TRUE(w.restore_overlay()->isVisible());
     EXPECT_FALSE(w.equity_timer()->isActive());
-    EXPECT_TRUE(w._restore_equity_timer_was_active);
+    EXPECT_TRUE(w.restore_equity_timer_was_active());
     // A second display leaves the remembered state; empty texts keep the old ones.
     w._show_restore_overlay(QString(), QString());
-    EXPECT_TRUE(w._restore_equity_timer_was_active);
+    EXPECT_TRUE(w.restore_equity_timer_was_active());
     EXPECT_EQ(w.status(), "Đang chuẩn bị phiên làm việc…");
     EXPECT_EQ(w.restore_hint_text()->text(), "gợi ý");
     // On a shown overlay an absent hint keeps the hint and an empty one empties it.
@@ -194,7 +194,7 @@ TEST_F(SessionRestoreTest, TextsHintsAndTheAccountTimer) {
     EXPECT_FALSE(w.restore_overlay()->isVisible());
     EXPECT_TRUE(w.equity_timer()->isActive());
     EXPECT_EQ(w.equity_timer()->interval(), 1000);  // the interval it had before is not kept
-    EXPECT_FALSE(w._restore_equity_timer_was_active);
+    EXPECT_FALSE(w.restore_equity_timer_was_active());
     w.equity_timer()->stop();
     w._finish_restore_overlay();
     EXPECT_FALSE(w.equity_timer()->isActive());
@@ -244,7 +244,7 @@ TEST_F(SessionRestoreTest, StagesRunInOrderWithTheirDelaysTextsAndTheShiftedAnch
     w.restore_after_load();
     EXPECT_EQ(w.status(), "Đang chuẩn bị phiên làm việc…");
     EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 15));
-    EXPECT_EQ(w.loaded_master_time, at(2024, 3, 4, 15));
+    EXPECT_EQ(w.restored_master_time(), at(2024, 3, 4, 15));
     EXPECT_EQ(w.timeframe_buttons()->checkedButton()->text(), "M5");
 
     EXPECT_EQ(w.run_next(), 20);
@@ -322,7 +322,7 @@ TEST_F(SessionRestoreTest, ALaterLoadReplacesTheRunningRestore) {
 TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
     RestoreWindow& w = make_restore_window();
     w.visuals_call_back = false;
-    w.restore_run_limit_ms = 40;
+    w.set_restore_run_limit_ms(40);
     loaded_with_state(w, "last_current_time = 2024-03-04T10:00:00\n");
     w.equity_timer()->start(1000);
     w.restore_after_load();
@@ -334,9 +334,9 @@ TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
     EXPECT_TRUE(w.equity_timer()->isActive());
 
     // A replaced run's limit ends nothing: the overlay of the next run stays.
-    w.restore_run_limit_ms = 40;
+    w.set_restore_run_limit_ms(40);
     w.restore_after_load();
-    w.restore_run_limit_ms = 60000;
+    w.set_restore_run_limit_ms(60000);
     w.restore_after_load();
     run_events_for(120);
     EXPECT_TRUE(w.restore_overlay()->isVisible());

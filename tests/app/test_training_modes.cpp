@@ -133,14 +133,14 @@ TEST_F(TrainingModesTest, SwitchToHardLocksControlsAndCountsDownUntilSwitchedBac
     ASSERT_TRUE(w.countdown_label());
     EXPECT_EQ(w.countdown_label()->text(), QStringLiteral("5"));
     EXPECT_EQ(w.countdown_label()->geometry(), QRect(300, 200, 400, 400));
-    EXPECT_EQ(w.pre_count, 4);
+    EXPECT_EQ(w.centre_countdown(), 4);
 
     // Back to normal during the countdown: its steps are dropped and no session opens.
     w.toggle_training_mode(NORMAL);
     EXPECT_FALSE(w.countdown_label());
     run_events_for(1100);
-    EXPECT_EQ(w.pre_count, 4);
-    w.mode_to_start = HARD;
+    EXPECT_EQ(w.centre_countdown(), 4);
+    w.set_mode_to_start(HARD);
     w.finalize_start_training();
     EXPECT_FALSE(w.reaction_started());
     EXPECT_FALSE(w.training_countdown()->isActive());
@@ -152,7 +152,7 @@ TEST_F(TrainingModesTest, SwitchToHardLocksControlsAndCountsDownUntilSwitchedBac
 TEST_F(TrainingModesTest, OpeningStartsClockWindowsAndReplay) {
     TrainingWindow& w = make();
     w.set_practice_mode(MEDIUM);
-    w.mode_to_start = MEDIUM;
+    w.set_mode_to_start(MEDIUM);
     w.set_training_minutes(5);
     w.replay_speed_slider()->setRange(1, 30);
     w.replay_speed_slider()->setValue(3);
@@ -170,7 +170,7 @@ TEST_F(TrainingModesTest, OpeningStartsClockWindowsAndReplay) {
     w.set_training_minutes(0);  // no limit: no clock
     w.training_countdown()->stop();
     w.set_practice_mode(EASY);
-    w.mode_to_start = EASY;
+    w.set_mode_to_start(EASY);
     w.finalize_start_training();
     EXPECT_FALSE(w.training_countdown()->isActive());
     EXPECT_TRUE(w.buy_button()->isEnabled());
@@ -179,7 +179,7 @@ TEST_F(TrainingModesTest, OpeningStartsClockWindowsAndReplay) {
 TEST_F(TrainingModesTest, TradeWindowCountsDownAndCloses) {
     TrainingWindow& w = make();
     w.set_practice_mode(MEDIUM);
-    w.psycho_trade_time = 15000;
+    w.set_psycho_trade_time_ms(15000);
     w.set_training_started_at(clock.now());
     w.set_training_minutes(0);
     w.start_psycho_countdown(true);
@@ -282,7 +282,7 @@ TEST_F(TrainingModesTest, PlainJumpUnderTheLevelLockShowsItsPopup) {
         EXPECT_FALSE(w.jump_to_random_day(false));
         EXPECT_EQ(take_shown_popups(), row.told ? QStringList{refused} : QStringList{});
         EXPECT_FALSE(w.jump_to_random_day(true));  // no data: nothing starts
-        EXPECT_FALSE(w._reaction_random_jump_pending);
+        EXPECT_FALSE(w.reaction_random_jump_pending());
         EXPECT_EQ(w._choose_reaction_random_anchor(), std::nullopt);
         EXPECT_TRUE(take_shown_popups().isEmpty());
     }

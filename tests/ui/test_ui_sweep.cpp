@@ -125,7 +125,7 @@ TEST(UiSweep, EveryWindowReadsRight) {
     std::printf("%d windows checked, %d findings allowed, %d not\n", windows, allowed, int(failures.size()));
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n"
                                     << failures.join(QLatin1Char('\n')).toStdString();
-    window->_skip_persistence_on_close = true;
+    window->set_skip_persistence_on_close(true);
     window->close();
 }
 
@@ -161,7 +161,7 @@ TEST(UiSweep, APartOfTheChartsDrawnAgainMatchesTheWholePicture) {
     }
     EXPECT_TRUE(differing.isEmpty()) << differing.size() << " pixels, first "
                                      << differing.mid(0, 5).join(QStringLiteral("; ")).toStdString();
-    window->_skip_persistence_on_close = true;
+    window->set_skip_persistence_on_close(true);
     window->close();
 }
 

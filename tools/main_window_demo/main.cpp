@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
             const bool ok = shown.window()->grab().save(name);
             std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(name));
         });
-        window->_skip_persistence_on_close = true;
+        window->set_skip_persistence_on_close(true);
         return shots > 0 ? 0 : 1;
     }
     // ---- end shared scenes ----

@@ -206,7 +206,7 @@ void VavororeZiz::_on_replay_point_mouse_clicked(plot::MouseClickEvent* event) {
 
 // ---- the chart's view of the mode ----
 
-bool detail::WindowChartHost::replay_point_mode() { return w._replay_point_mode; }
+bool detail::WindowChartHost::replay_point_mode() { return w.replay_point_mode_on(); }
 ChartWidget* detail::WindowChartHost::replay_cut_chart() { return w.replay_cut_chart(); }
 
 }  // namespace tessaro

@@ -68,9 +68,9 @@ namespace {
 
 // Runs `step` after `ms` unless the training state has moved on (or the window is gone).
 void after(VavororeZiz* w, int ms, std::function<void()> step) {
-    const unsigned long long generation = w->_training_generation;
+    const unsigned long long generation = w->training_generation();
     QTimer::singleShot(ms, w, [w, generation, step = std::move(step)] {
-        if (w->_training_generation == generation) step();
+        if (w->training_generation() == generation) step();
     });
 }
 

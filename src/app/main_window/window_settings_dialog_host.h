@@ -72,8 +72,8 @@ public:
                                 change.terms);
     }
     void update_wallet_challenge_lock() override { _window.update_wallet_challenge_lock(); }
-    bool hide_labels_axes() const override { return _window.hide_labels_axes; }
-    void set_hide_labels_axes(bool hide) override { _window.hide_labels_axes = hide; }
+    bool hide_labels_axes() const override { return _window.labels_axes_hidden(); }
+    void set_hide_labels_axes(bool hide) override { _window.set_hide_labels_axes(hide); }
     void _set_level_training_active(bool active) override { _window._set_level_training_active(active); }
     void save_config() override { _window.save_config(); }
     void sync_level_status_bar() override {
