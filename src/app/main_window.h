@@ -1302,7 +1302,7 @@ private:
     bool _strategy_library_unreadable_told = false;
     // Set before a close that must write nothing (a full reset, an update's installation).
     bool _skip_persistence_on_close = false;
-    // A replay change the fund challenge makes itself (its strict start), not the trader.
+    // A replay change the fund challenge's strict mode makes itself, which its lock lets through.
     bool _fund_challenge_internal_replay_change = false;
     // The failed saves told so far (main_window_workspace.cpp).
     SaveFailures _save_failures;

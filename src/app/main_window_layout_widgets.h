@@ -59,12 +59,12 @@ struct LayoutWidgets {
     QFrame* toolbar = nullptr;
     QFrame* trading_panel = nullptr;
     QSplitter* main_splitter = nullptr;
-    // The chart windows' area.
-    QMdiArea* mdi_area = nullptr;
     QScrollArea* trade_control_scroll = nullptr;
     QWidget* trade_left_zone = nullptr;
     QWidget* trade_center_zone = nullptr;
     QWidget* trade_right_zone = nullptr;
+    // The chart windows' area.
+    QMdiArea* mdi_area = nullptr;
     // Data and replay-date controls.
     QFrame* data_source_group = nullptr;
     QFrame* replay_date_group = nullptr;
