@@ -77,12 +77,12 @@ void BM_SecondRefreshWithOneChart(benchmark::State& state) {
         desk.start_at(FIRST_TICK.add_seconds(100'000 - 600 * (step++ % 50)));
         const int64_t b0 = w.processor()->tick_array_build_count();
         const auto c0 = w.findChildren<ChartWidget*>().size();
-        const auto s0 = w.mdi_area->subWindowList().size();
+        const auto s0 = w.chart_area()->subWindowList().size();
         w.refresh_chart_instantly(0);
         settle();
         builds += w.processor()->tick_array_build_count() - b0;
         charts += w.findChildren<ChartWidget*>().size() - c0;
-        windows += w.mdi_area->subWindowList().size() - s0;
+        windows += w.chart_area()->subWindowList().size() - s0;
         ++refreshes;
     }
     state.counters["tick_array_builds"] = double(builds) / double(refreshes);

@@ -69,7 +69,7 @@ struct Desk {
         qputenv("LOCALAPPDATA", (dir.path() + "/local").toLocal8Bit());
         window = std::make_unique<BenchWindow>(bench::returning_user_options(dir.path() + "/work"));
         bench::answer_modal_windows(*window);
-        window->confirm_switch = [](const QString&, const QString&) { return true; };
+        window->set_dialog(&WindowDialogs::confirm_switch, [](const QString&, const QString&) { return true; });
         QCoreApplication::processEvents();
     }
     ~Desk() {

@@ -49,7 +49,7 @@ struct Desk {
         for (int i = 0; i < charts; ++i) {
             auto* chart = new ChartWidget(bars(400), DateTime::from_fields(2024, 3, 4, 3), QStringLiteral("M1"),
                                           window->trading_desk(), &window->chart_host());
-            window->mdi_area->addSubWindow(chart)->show();
+            window->chart_area()->addSubWindow(chart)->show();
         }
         QCoreApplication::processEvents();
     }
@@ -85,7 +85,7 @@ void BM_ApplyThemeCharts(benchmark::State& state) {
     int64_t i = 0;
     for (auto _ : state) {
         desk.window->apply_theme(theme_at(i++));
-        for (QMdiSubWindow* sub : desk.window->mdi_area->subWindowList())
+        for (QMdiSubWindow* sub : desk.window->chart_area()->subWindowList())
             static_cast<ChartWidget*>(sub->widget())->apply_chart_theme(*desk.window->current_theme());
     }
     state.counters["charts"] = double(state.range(0));
@@ -98,7 +98,7 @@ BENCHMARK(BM_ApplyThemeCharts)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillise
 void BM_ReplayOverlayBurst(benchmark::State& state) {
     Desk desk(1);
     VavororeZiz& w = *desk.window;
-    QWidget* viewport = w.mdi_area->viewport();
+    QWidget* viewport = w.chart_area()->viewport();
     const int n = int(state.range(0));
     const long long before = w.replay_overlay_placements();
     long long bursts = 0;
@@ -108,7 +108,7 @@ void BM_ReplayOverlayBurst(benchmark::State& state) {
                 QEvent event(type);
                 w.eventFilter(viewport, &event);
             }
-            emit w.mdi_area->subWindowActivated(nullptr);
+            emit w.chart_area()->subWindowActivated(nullptr);
         }
         QCoreApplication::processEvents();
         ++bursts;

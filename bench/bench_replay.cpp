@@ -530,7 +530,7 @@ void R2_Speed30AsDriven(benchmark::State& state) {
     // Money enough that the account bar never calls a stop-out.
     w.trading_desk()->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
     open_stopped_positions(engine, 10);
-    w.speed_slider->setValue(30);
+    w.replay_speed_slider()->setValue(30);
     ChartWidget& master = *w.chart_list().front();
     const double rate = driven_steps_per_s(state, w, master);
     state.counters["steps_per_s"] = rate;
@@ -554,7 +554,7 @@ void R3_Speed30WithAReachedRefusedOrder(benchmark::State& state) {
     open_stopped_positions(test::engine_of(*w.trading_desk()), 10);
     ChartWidget& master = *w.chart_list().front();
     if (state.range(0) > 0) master.add_pending_order("buy_limit", 1e6, 5000.0, {}, {}, false, 0.0, nullptr);
-    w.speed_slider->setValue(30);
+    w.replay_speed_slider()->setValue(30);
     // The first refusal is told and pauses the replay; the trader plays on, and from then on each
     // try is refused without a word.
     w.toggle_backtest();

@@ -43,7 +43,7 @@ void BM_MainWindowStepsPerSecondAtSpeed30(benchmark::State& state) {
     VavororeZiz& w = *desk->window;
     for (int i = 0; i < state.range(0); ++i) w.add_new_chart();
     run_events(50);
-    w.speed_slider->setValue(30);
+    w.replay_speed_slider()->setValue(30);
     double rate = 0.0;
     for (auto _ : state) {
         const long long first = w.chart_list().front()->step_counter();

@@ -59,7 +59,8 @@ void BM_WorkspaceChartChain(benchmark::State& state) {
     VavororeZiz& w = *desk.window;
     desk.start_at(FIRST_TICK.add_seconds(36 * 3600));
     std::deque<std::function<void()>> queue;
-    w.restore_scheduler = [&queue](int, std::function<void()> step) { queue.push_back(std::move(step)); };
+    w.set_dialog(&WindowDialogs::restore_scheduler,
+                 [&queue](int, std::function<void()> step) { queue.push_back(std::move(step)); });
     std::string text = R"({"active_chart_index":0,"charts":[)";
     const char* frames[] = {"M1", "M5", "M15", "H1"};
     for (int i = 0; i < chart_count; ++i)
@@ -103,7 +104,7 @@ void BM_StagedDrawings(benchmark::State& state) {
     const QString file = QStringLiteral("/data/bench.parquet");
     w.processor()->set_current_file(file);
     auto looks = std::make_shared<CountingLooks>();
-    w.chart_look_managers = looks;
+    w.set_chart_looks(looks);
     std::string objects = "[";
     for (int i = 0; i < drawing_count; ++i)
         objects += std::string(i ? "," : "") +
@@ -116,7 +117,8 @@ void BM_StagedDrawings(benchmark::State& state) {
     out.write(("[BacktestState]\nobjects = " + objects + "\n").c_str());
     out.close();
     std::deque<std::function<void()>> queue;
-    w.restore_scheduler = [&queue](int, std::function<void()> step) { queue.push_back(std::move(step)); };
+    w.set_dialog(&WindowDialogs::restore_scheduler,
+                 [&queue](int, std::function<void()> step) { queue.push_back(std::move(step)); });
     double seconds = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();

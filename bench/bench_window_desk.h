@@ -84,8 +84,8 @@ inline WindowOptions returning_user_options(const QString& working) {
 
 // The start-up mission and the exit review are modal windows nobody answers here.
 inline void answer_modal_windows(VavororeZiz& window) {
-    window.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
-    window.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
+    window.set_dialog(&WindowDialogs::exec_startup_mission, [](QDialog&) { return int(QDialog::Accepted); });
+    window.set_dialog(&WindowDialogs::exec_exit_review, [](QDialog&) { return int(QDialog::Accepted); });
 }
 
 struct Desk {
@@ -105,7 +105,7 @@ struct Desk {
         }
         window->trading_desk()->set_tick_data(t);
     }
-    void start_at(DateTime t) { window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(t)); }
+    void start_at(DateTime t) { window->start_date_field()->setDateTime(TimeUtils::to_qdatetime(t)); }
 };
 
 }  // namespace tessaro::bench

@@ -93,8 +93,10 @@ class StatsPanelServices;    // statistics page
 class VavororeZiz;
 class FolderOpener;      // data centre
 class DataCentreDialog;  // data centre
+class UserSurveyDialog;  // onboarding
 class FundChallengeStatusBar;
 class LevelTrainingStatusBar;
+class GuideTooltip;  // guided tour
 // ---- replay point and speed: the plot items of the start-point picking ----
 namespace plot {
 class InfiniteLine;
@@ -139,6 +141,73 @@ public:
     QCheckBox* tplus2_checkbox() override { return nullptr; }
 };
 
+// The window's modal steps and outside services that tests and tools answer in its place. Each
+// seam left empty (null) is the real dialog, box or service.
+struct WindowDialogs {
+    // ---- start-up mission, exit review and onboarding ----
+    // The two modal windows of the usage journal: the result of exec().
+    std::function<int(QDialog&)> exec_startup_mission;
+    std::function<int(QDialog&)> exec_exit_review;
+    // The first start's welcome box and the survey's exec().
+    std::function<void(QMessageBox&)> exec_welcome_box;
+    std::function<int(UserSurveyDialog&)> exec_survey;
+    // The guided tour's offer box and the help centre; null: exec().
+    std::function<void(QMessageBox&)> exec_guide_offer;
+    std::function<void(QDialog&)> exec_help_center;
+    // ---- replay control ----
+    // The start-point question box (returns the clicked button), the start guide (returns the
+    // dialog's result) and the application's active modal widget.
+    std::function<QAbstractButton*(QMessageBox&)> exec_training_anchor_box;
+    std::function<int(QDialog&)> exec_level_start_guide;
+    std::function<QWidget*()> active_modal_widget;
+    // The history table's jump: the question (true for Yes) and the warning. Null: Qt's boxes.
+    std::function<bool(const QString& title, const QString& text)> confirm_history_jump;
+    std::function<void(const QString& title, const QString& text)> warn_history_jump;
+    // ---- data files, datasets and the data centre ----
+    // Asks before a switch of data file; true for Yes. Null: Qt's question box.
+    std::function<bool(const QString& title, const QString& text)> confirm_switch;
+    // Where the restore's deferred steps are started; tests replace it to run them by hand.
+    std::function<void(int delay_ms, std::function<void()> step)> restore_scheduler;
+    // The sync's range dialog (first and last day, or none when not accepted) and its Yes/No
+    // question. Null: the real dialog and question box.
+    std::function<std::optional<std::pair<QDate, QDate>>(const QString& symbol, QDate first, QDate last)>
+        ask_sync_range;
+    std::function<bool(const QString& title, const QString& text)> confirm_sync;
+    // Null: the desktop's file manager. Tests record what would be opened.
+    std::shared_ptr<FolderOpener> folder_opener;
+    // Null: run the data centre modally. Tests drive the window themselves.
+    std::function<void(DataCentreDialog& dialog)> data_centre_shown;
+    // The import's file choice (empty: cancelled) and overwrite question; null: Qt's dialogs.
+    std::function<QString(const QString& title, const QString& folder, const QString& filter)> choose_import_file;
+    std::function<bool(const QString& title, const QString& text)> confirm_overwrite;
+    // ---- positions, account and funding ----
+    // Makes the close confirmation (modal). Null: the themed dialog.
+    std::function<std::unique_ptr<CloseOrderDialog>(int pos_idx, bool is_all)> close_dialog_factory;
+    // Runs a position editing dialog modally and gives its result. Null: exec().
+    std::function<int(QDialog&)> position_dialog_runner;
+    // Runs the stop-out report; without one it is shown modally.
+    std::function<void(QMessageBox&)> exec_stop_out_box;
+    // The amount dialog of the deposit and the withdrawal and the deposit's result box;
+    // QInputDialog::getDouble and QMessageBox when unset.
+    std::function<std::optional<double>(const AmountPromptRequest&)> funding_amount_dialog;
+    std::function<void(bool success, const QString& title, const QString& text)> funding_result_box;
+    // ---- fund challenge and training ----
+    // Runs an outcome box modally and gives the clicked button (null: closed without one).
+    // Null: exec().
+    std::function<QAbstractButton*(QMessageBox&)> exec_fund_outcome_box;
+    // The info dialog's openers: a box by kind ("information", "warning") with plain text, and
+    // the dialog's run, whose result is not used. Null: Qt's own.
+    std::function<void(const QString& kind, const QString& title, const QString& text)> fund_info_message_box;
+    std::function<void(QDialog& dialog)> fund_info_dialog_runner;
+    // The training report's boxes; without one they are shown modally.
+    std::function<void(QMessageBox&)> exec_training_report_box;
+    // ---- the close and the strategy library ----
+    // The close's question when its saves failed; without one it is shown modally.
+    std::function<void(QMessageBox&)> exec_unsaved_close_box;
+    // The strategy library's message boxes, name prompt and builder (the real ones by default).
+    std::shared_ptr<StrategyLibraryDialogs> strategy_dialogs = std::make_shared<StrategyLibraryDialogs>();
+};
+
 // What a test or a tool changes about construction; the program uses the defaults.
 struct WindowOptions {
     // The working folder (get_data_dir(), which may ask the user on the first run).
@@ -149,6 +218,8 @@ struct WindowOptions {
     QString sounds_dir;
     // Makes the settings dialog; without one it is the real settings dialog.
     std::function<std::unique_ptr<SettingsDialogHandle>(VavororeZiz&)> settings_dialog_factory;
+    // The modal steps' answers; the real dialogs by default.
+    WindowDialogs dialogs;
 };
 
 class VavororeZiz : public QMainWindow,
@@ -171,6 +242,12 @@ public:
     // tessaro::Error when the working folder cannot be used (the program entry then exits).
     explicit VavororeZiz(WindowOptions options = {});
     ~VavororeZiz() override;
+
+    // One step of the guided tour: the control it points at and its message.
+    struct GuideStep {
+        QPointer<QWidget> widget;
+        QString msg;
+    };
 
     // ==== The window's state as others read it: one reader per value that a host adapter, a
     // driver, a tool or a test reads; a change goes through the window's named members. ====
@@ -301,10 +378,72 @@ public:
     PositionsPanel* positions_view() const { return positions_panel; }
     HistoryPanel* history_view() const { return history_panel; }
     StatsPanel* stats_view() const { return stats_panel; }
+    QFrame* toolbar_frame() const { return toolbar; }
+    QFrame* trading_panel_frame() const { return trading_panel; }
+    QDateTimeEdit* start_date_field() const { return start_date_edit; }
+    QPushButton* update_chart_button() const { return update_chart_btn; }
+    QPushButton* settings_button() const { return settings_btn; }
+    QButtonGroup* timeframe_buttons() const { return tf_button_group; }
+    QMdiArea* chart_area() const { return mdi_area; }
+    QSlider* replay_speed_slider() const { return speed_slider; }
+    QDoubleSpinBox* lot_size_box() const { return lot_size_input; }
+    QToolButton* wallet_button() const { return btn_wallet; }
+    QTabWidget* bottom_tabs() const { return tab_widget; }
+    LevelTrainingStatusBar* level_bar() const { return level_status_bar; }
+    FundChallengeStatusBar* fund_challenge_bar() const { return fund_challenge_status_bar; }
+    QWidget* replay_controls_overlay() const { return replay_overlay; }
     long long replay_overlay_placements() const { return _replay_overlay_placements; }
     bool replay_overlay_placement_pending() const { return _replay_position_pending; }
+    // The objects the window made: the settings dialog open now (null before the first), the
+    // charts' saved looks, the replay point's chart, band and line, the restore overlay's
+    // controls, the centre countdown, the open order dialogs and the guided tour's card and frame.
+    SettingsDialogHandle* settings_dialog_handle() const { return settings_dialog.get(); }
+    const std::shared_ptr<ChartLookManagers>& chart_looks() const { return chart_look_managers; }
+    ChartWidget* replay_cut_chart() const;
+    plot::RegionBand* replay_cut_band() const { return _replay_cut_region; }
+    plot::InfiniteLine* replay_cut_line() const { return _replay_cut_line; }
+    QLabel* restore_spinner_text() const { return _restore_spinner_label; }
+    QLabel* restore_message_text() const { return _restore_message_label; }
+    QLabel* restore_hint_text() const { return _restore_hint_label; }
+    QLabel* countdown_label() const;
+    const std::vector<QPointer<QObject>>& open_order_dialogs() const { return _order_dialogs; }
+    GuideTooltip* guide_card() const;
+    QLabel* guide_highlight() const;
+    QObject* guide_highlight_animation() const { return current_animation; }
+    // The window's own state: the strategy in force, the close's and the restore's flags, the
+    // replay start's picking and the speed cap, the strict mode's kept offset, the level start's
+    // guide and notice, the follower batch, the centre countdown and the guided tour.
+    const std::optional<QString>& strategy_in_force() const { return current_strategy_name; }
+    bool persistence_skipped_on_close() const { return _skip_persistence_on_close; }
+    bool challenge_replay_change_internal() const { return _fund_challenge_internal_replay_change; }
+    bool saving_empty_training_sessions() const { return _save_empty_training_sessions; }
+    bool labels_axes_hidden() const { return hide_labels_axes; }
+    bool replay_point_mode_on() const { return _replay_point_mode; }
+    std::optional<int> max_replay_speed() const { return current_max_speed; }
+    const std::optional<QString>& offset_before_strict_mode() const { return _fund_challenge_prev_offset; }
+    bool level_start_guide_open() const { return _level_start_guide_open; }
+    bool level_start_notice_scheduled() const { return _level_start_notice_scheduled; }
+    bool ui_batch_scheduled() const { return _ui_batch_scheduled; }
+    bool restore_equity_timer_was_active() const { return _restore_equity_timer_was_active; }
+    std::optional<DateTime> restored_master_time() const { return loaded_master_time; }
+    bool stop_out_box_open() const { return _stop_out_box_open; }
+    // Raised whenever the training state moves on (a deferred step checks it is still current).
+    unsigned long long training_generation() const { return _training_generation; }
+    int centre_countdown() const { return pre_count; }
+    bool reaction_random_jump_pending() const { return _reaction_random_jump_pending; }
+    const std::vector<GuideStep>& guide_tour_steps() const { return guide_steps; }
+    int guide_step() const { return current_step; }
+    // The modal steps' answers in force.
+    const WindowDialogs& dialogs() const { return _options.dialogs; }
     // ==== end of the window's state readers ====
     // ---- named changes of that state, for the adapters and drivers that make them ----
+    // A close that writes nothing (a full reset, an update's installation); a close under way
+    // whose failed saves the close itself asks about.
+    void set_skip_persistence_on_close(bool skip) { _skip_persistence_on_close = skip; }
+    void set_saving_for_close(bool saving) { _saving_for_close = saving; }
+    // The level's hiding of the charts' labels and axes, as the settings dialog and the training
+    // centre switch it.
+    void set_hide_labels_axes(bool hide) { hide_labels_axes = hide; }
     // The value and the flag are written one by one: the time comes in two registers, and copying
     // it over as one 16-byte block reads back what was just spilled in halves, which stalls the
     // processor on every replay step.
@@ -350,6 +489,12 @@ public:
     // The practice sessions the workspace restores.
     void restore_practice_sessions(const QVariantList& sessions) { training_sessions = sessions; }
     // ---- named changes that tests and benchmarks make to set up a case ----
+    // One of the modal steps answered from now on by `answer`, the others as they were
+    // (`window.set_dialog(&WindowDialogs::confirm_switch, ...)`); null gives the real dialog back.
+    template <typename Seam, typename Answer>
+    void set_dialog(Seam WindowDialogs::*seam, Answer&& answer) {
+        _options.dialogs.*seam = std::forward<Answer>(answer);
+    }
     void set_chart_list(std::vector<ChartWidget*> list) { charts = std::move(list); }
     void append_chart(ChartWidget* chart) { charts.push_back(chart); }
     void set_last_chart_sync_time(std::optional<DateTime> time) { last_sync_time = time; }
@@ -374,6 +519,19 @@ public:
     void set_data_folder(const QString& folder) { data_subdir = folder; }
     void set_plugin_registry(std::shared_ptr<void> registry) { external_indicators = std::move(registry); }
     void set_sell_button(detail::LevelStartGuidedButton* button) { btn_sell = button; }
+    void set_speed_slider(QSlider* slider) { speed_slider = slider; }
+    void set_level_bar(LevelTrainingStatusBar* bar) { level_status_bar = bar; }
+    // The settings dialog taken as the open one, as open_settings_dialog makes it.
+    void set_settings_dialog(std::unique_ptr<SettingsDialogHandle> dialog) { settings_dialog = std::move(dialog); }
+    void set_chart_looks(std::shared_ptr<ChartLookManagers> looks) { chart_look_managers = std::move(looks); }
+    // The close's and the restore's waits (ms), shortened by tests.
+    void set_close_thread_wait_ms(int ms) { close_thread_wait_ms = ms; }
+    void set_close_thread_wait_no_persistence_ms(int ms) { close_thread_wait_no_persistence_ms = ms; }
+    void set_restore_run_limit_ms(int ms) { restore_run_limit_ms = ms; }
+    void set_challenge_replay_change_internal(bool on) { _fund_challenge_internal_replay_change = on; }
+    // The mode the centre countdown starts when it ends, and the trade window's length (ms).
+    void set_mode_to_start(const QString& mode) { mode_to_start = mode; }
+    void set_psycho_trade_time_ms(long long ms) { psycho_trade_time = ms; }
 
     // ---- host interfaces ----
     TradingHost& trading_host() { return *_trading_host; }
@@ -421,27 +579,10 @@ public:
     // The practice-session report of the settings dialog, run on another dialog (the practice
     // centre), which is the parent of its message boxes.
     void show_all_training_reports(QWidget* host);
-    std::unique_ptr<SettingsDialogHandle> settings_dialog;
 
     // ---- keyboard (public for the tests' direct delivery) ----
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-
-    // ---- layout (setup_ui builds these) ----
-    QFrame* toolbar = nullptr;
-    QFrame* trading_panel = nullptr;
-    QDateTimeEdit* start_date_edit = nullptr;
-    QPushButton* update_chart_btn = nullptr;
-    QPushButton* settings_btn = nullptr;
-    QButtonGroup* tf_button_group = nullptr;
-    QMdiArea* mdi_area = nullptr;
-    QSlider* speed_slider = nullptr;
-    QDoubleSpinBox* lot_size_input = nullptr;
-    QToolButton* btn_wallet = nullptr;
-    QTabWidget* tab_widget = nullptr;
-    LevelTrainingStatusBar* level_status_bar = nullptr;
-    FundChallengeStatusBar* fund_challenge_status_bar = nullptr;
-    QWidget* replay_overlay = nullptr;
 
     // ---- start-up report (the session restore area fills the restore itself) ----
     void _notify_startup_ready();
@@ -452,8 +593,6 @@ public:
     // chart's first paint. It plays once.
     void _arm_welcome_sound();
     void _play_welcome_sound_if_due();
-    bool _welcome_sound_due = false;
-    QPointer<QObject> _welcome_paint_watch;
     // Runs `callback` once the window has been revealed after the intro.
     void _after_intro(std::function<void()> callback);
 
@@ -516,7 +655,6 @@ public:
     void _begin_external_indicator_scan();
     // A winning scan's list: the registry, the charts' plug-in indicators, and what failed.
     void _take_external_indicator_scan(indicators::PluginScan scan);
-    bool _external_scan_due = false;
     virtual void _setup_external_indicator_watcher();
     // ---- plug-in reload, usage counts, the combo's custom rows and the folder watcher ----
     // Rescans behind the window: the window keeps answering while plug-ins import. When the list
@@ -571,16 +709,9 @@ public:
     // ---- Deposit and withdrawal actions (main_window_funding.cpp) ----
     // After a booked deposit: sound, settings, symbol state, account bar.
     virtual void _after_funding_sync();
-    // The amount dialog of both actions and the deposit's result box; QInputDialog::getDouble and
-    // QMessageBox when unset (tests set them, so no modal loop runs).
-    std::function<std::optional<double>(const AmountPromptRequest&)> funding_amount_dialog;
-    std::function<void(bool success, const QString& title, const QString& text)> funding_result_box;
     std::optional<double> _ask_funding_amount(const AmountPromptRequest& request);
     void _show_funding_result(bool success, const QString& title, const QString& text);
-    // Deposits and withdrawals booked while no data file is open. The first file's account takes
-    // them over once its saved state is restored (a file switch resets the account, and the
-    // funding cycle has counted them already); an entry the account still holds is not added twice.
-    std::vector<FundingRecord> _funding_booked_without_file;
+    // Notes a deposit or withdrawal booked while no data file is open.
     void _note_funding_without_file();
     // `totals_restored`: the account's deposit and withdrawal totals came from the saved workspace.
     void _carry_funding_booked_without_file(bool totals_restored);
@@ -621,10 +752,6 @@ public:
     void _show_strategy_in_force();
     // Clears the strategy on every engine, without touching the dropdown.
     void _clear_strategy_everywhere();
-    std::optional<QString> current_strategy_name;
-    // The message boxes, the name prompt and the builder; tests answer them.
-    std::shared_ptr<StrategyLibraryDialogs> strategy_dialogs = std::make_shared<StrategyLibraryDialogs>();
-    bool _strategy_library_unreadable_told = false;
     // ---- end of strategy library ----
     // Training modes.
     void _position_reaction_status_overlay();
@@ -645,7 +772,6 @@ public:
     virtual void _show_version_center(const std::vector<AppRelease>& history = {});
     virtual void _download_and_install_release(const AppRelease& release);
     virtual void _begin_install_update(const QString& installer_path, const QString& version);
-    AppUpdateFlow* _app_updates = nullptr;
     // ==== end of application updates ====
 
     // ==== Chart windows: creation and clearing, the active chart, the instant refresh, the
@@ -653,8 +779,6 @@ public:
     void clear_all_charts();
     // A closing chart sub-window's chart leaves the chart list and the window's chart state.
     void _forget_chart(ChartWidget* chart);
-    // Set before a close that must write nothing (a full reset, an update's installation).
-    bool _skip_persistence_on_close = false;
     // Level missions and account bar.
     virtual void _schedule_startup_mission_if_ready();
     virtual void _refresh_order_quotes();
@@ -668,8 +792,6 @@ public:
     // present but not a record fails after the candle count has been set.
     json::Document _capture_chart_visual_state(ChartWidget* chart);
     void _restore_chart_visual_state(ChartWidget* chart, const json::Value* state, double time_offset_hours = 0.0);
-    // Without one, charts have no saved indicators or drawings.
-    std::shared_ptr<ChartLookManagers> chart_look_managers;
     // The chart's bars re-cut at an earlier `end_time` with only the last bar rebuilt from the
     // ticks; null when that does not apply (the caller then resamples).
     frame::FramePtr _fast_resample_existing_chart_to_time(ChartWidget* chart, const QString& timeframe,
@@ -677,7 +799,6 @@ public:
     void _enable_auto_y_before_date_jump(const TimeValue& target_time);
     // Replay control, level training and drawing tools as the refresh asks them.
     virtual bool _fund_challenge_strict_active();
-    bool _fund_challenge_internal_replay_change = false;
     virtual bool _training_replay_locked_for_current_symbol();
     virtual bool _level_training_waiting_for_start();
     virtual bool _training_date_lock_required();
@@ -707,36 +828,24 @@ public:
     bool _display_vietnam_time_setting() const;
     // A save of user data that failed: each cause is told once in the popup and logged once,
     // and every later save tries again (main_window_workspace.cpp).
-    SaveFailures _save_failures;
     void _report_failed_save(SaveTarget target, const QString& cause);
     // ---- end of Workspace and symbol state ----
     // A close whose orders and account could not be saved asks before anything stops
     // (main_window_close.cpp): true when it goes on (saved on a retry, or the trader quits
     // without saving), false when the window stays open.
     bool _settle_unsaved_close();
-    // Runs the close's question; without one it is shown modally.
-    std::function<void(QMessageBox&)> exec_unsaved_close_box;
-    // While the close saves, a failed save is asked about by the close instead of being told
-    // with a promise to try again.
-    bool _saving_for_close = false;
-    bool _quit_without_saving = false;
     // The session mark: written at the start, while there is room, and removed by a close whose
     // saves all succeeded; found at a start, it tells that the last session's late changes were
     // lost (once, with the start-up notices).
     QString _session_mark_path() const;
     void _open_session_mark();
     void _close_session_mark();
-    bool _last_session_unsaved = false;
     void _tell_last_session_unsaved();
     // A settings file rejected at start (main_window_rejected_settings.cpp): the folder is not
     // taken for a first run (the survey and guide marks are set where the file's readable lines
     // did not carry them), and once the window is up the file is kept aside and told of, once.
     void _carry_rejected_settings_marks();
     void _tell_rejected_settings();
-    bool _rejected_settings_told = false;
-    // How long the close waits for each running worker (ms) on each path.
-    int close_thread_wait_ms = 2000;
-    int close_thread_wait_no_persistence_ms = 1500;
     // ==== end of chart windows ====
 
     // ==== Start-up mission and usage journal: BEGIN (main_window_startup_mission.cpp,
@@ -772,11 +881,6 @@ public:
     virtual bool _is_survey_completed();
     virtual void show_initial_welcome();
     virtual bool offer_updated_guide();
-    // Seams of the two modal windows (tests answer them): the result of exec().
-    std::function<int(QDialog&)> exec_startup_mission;
-    std::function<int(QDialog&)> exec_exit_review;
-    // The guide keys that could not be read were reported once.
-    bool _guide_keys_unreadable_told = false;
     // ==== Start-up mission and usage journal: END ====
 
     // ==== Replay control and strict mode: BEGIN (main_window_replay*.cpp) ====
@@ -803,8 +907,6 @@ public:
     // The start notice: queued once per symbol after a load, deferred while a modal window is open.
     void _queue_training_start_notice(int delay_ms = 280, bool allow_without_data = false);
     void _show_training_start_notice();
-    bool _level_start_guide_open = false;
-    bool _level_start_notice_scheduled = false;
     // The fund challenge's strict mode.
     bool _fund_challenge_can_start_strict(bool show_message = true);
     std::pair<std::optional<DateTime>, double> _choose_fund_challenge_random_anchor();
@@ -812,15 +914,8 @@ public:
     void _clear_fund_challenge_strict_state();
     void _apply_fund_challenge_time_privacy(bool enabled);
     void _sync_training_replay_lock_ui();
-    bool hide_labels_axes = false;
-    // The follower step's memory: the master step followed last and a pending redraw batch.
-    std::optional<long long> _last_synced_step;
-    bool _ui_batch_scheduled = false;
-    // The followers' offset in minutes, read from the offset field when its text changes.
-    long long _follower_offset_minutes = 0;
+    // The followers' offset read from the offset field's text when it changes.
     void _note_follower_offset(const QString& text);
-    // The offset text from before strict mode put "0" into the field.
-    std::optional<QString> _fund_challenge_prev_offset;
     // Data loaded: a data processor with a non-empty tick frame.
     bool _has_loaded_data() const;
     // Other areas: reaction training, the session journal, the speed limits and
@@ -828,11 +923,6 @@ public:
     virtual bool _reaction_training_active();
     virtual void _mark_session_mode_activity(const QString& mode);
     virtual void _safe_set_start_date(const QDateTime& value);
-    // Seams of the modal steps: the start-point question box (returns the clicked button), the
-    // start guide (returns the dialog's result) and the application's active modal widget.
-    std::function<QAbstractButton*(QMessageBox&)> exec_training_anchor_box;
-    std::function<int(QDialog&)> exec_level_start_guide;
-    std::function<QWidget*()> active_modal_widget;
     // ==== Replay control and strict mode: END ====
 
     // ==== Replay point and speed: BEGIN (main_window_replay_start.cpp, main_window_replay_point.cpp,
@@ -847,47 +937,24 @@ public:
     std::optional<long long> _replay_point_index_from_scene_pos(QPointF scene_pos);
     void _on_replay_point_mouse_moved(QPointF scene_pos);
     void _on_replay_point_mouse_clicked(plot::MouseClickEvent* event);
-    bool _replay_point_mode = false;
-    QPointer<ChartWidget> _replay_cut_chart;
-    // Owned by the cut chart's candle plot while the mode is on (and deleted with it).
-    plot::RegionBand* _replay_cut_region = nullptr;
-    plot::InfiniteLine* _replay_cut_line = nullptr;
     // The history table's jump to the close of a trade; the second step runs 150 ms later.
     void on_view_trade_history_chart(int row);
     void jump_to_specific_time_for_history(DateTime target_time);
     void _continue_history_jump(DateTime target_time);
     static long long _timeframe_to_minutes(const std::optional<QString>& tf);
     long long _get_timeframe_offset_minutes();
-    // The jump's two modal boxes: the question (true for Yes) and the warning. Null: Qt's boxes.
-    std::function<bool(const QString& title, const QString& text)> confirm_history_jump;
-    std::function<void(const QString& title, const QString& text)> warn_history_jump;
     // Speed caps by profile and level; the slider's lock by the trading lock and reaction mode.
     virtual void _sync_speed_slider_enabled();
     void _update_speed_value_label(std::optional<int> value = std::nullopt);
-    // None until the caps are first applied (then 30 counts).
-    std::optional<int> current_max_speed;
     // ==== Replay point and speed: END ====
 
     // ==== Session restore: BEGIN (main_window_restore*.cpp) ====
     // The progress overlay over the central widget: built once, shown and finished many times.
     QWidget* _ensure_restore_overlay();
     void _advance_restore_spinner();
-    QLabel* _restore_spinner_label = nullptr;
-    QLabel* _restore_message_label = nullptr;
-    QLabel* _restore_hint_label = nullptr;
-    QProgressBar* _restore_progress_bar = nullptr;
-    bool _restore_equity_timer_was_active = false;
-    // One restore run acts at a time: each run of restore_after_load takes a new number, and a
-    // stage or timer step of a run that a later load replaced does nothing.
-    long long _restore_run_id = 0;
+    // Whether `run_id` is the restore run in force (a later load replaces a run).
     bool _restore_run_current(long long run_id) const { return run_id == _restore_run_id; }
-    // The time a run may keep the overlay up before it is ended for it (ms).
-    int restore_run_limit_ms = 12000;
-    // Where the restore's deferred steps are started; tests replace it to run them by hand.
-    std::function<void(int delay_ms, std::function<void()> step)> restore_scheduler;
     void _restore_later(int delay_ms, std::function<void()> step);
-    // The replay time the last restore run resumed at.
-    std::optional<DateTime> loaded_master_time;
     // Order overlays of every chart redrawn now and, with `repeat`, 80, 220 and 500 ms later.
     void _refresh_restored_order_overlays(bool repeat = true);
     // The workspace's charts, one per event-loop turn, then `done_callback` exactly once.
@@ -932,18 +999,12 @@ public:
     void _on_data_gone(const QString& file);
     // The loaded source's name: the current file, else the selector's text.
     QString _loaded_source_name() const;
-    // The load under way started during the start-up restore: its progress goes to the overlay.
-    bool _load_progress_to_overlay = false;
     // The symbol of a data file's name when the engine knows it; absent after a popup.
     std::optional<QString> infer_symbol_from_filename(const QString& filename);
     static bool is_vn_stock_file(const QString& filename);
     void update_trading_system_ui();
     // The loader's one result; `loader` is the thread that sent it (its tick arrays and window).
     virtual void handle_file_load_result(const FileLoadResult& result, FileThread* loader = nullptr);
-    // Asks before a switch; true for Yes. Null: Qt's question box. Tests give their own answer.
-    std::function<bool(const QString& title, const QString& text)> confirm_switch;
-    // The file whose symbol had no asset entry: loading it again is not "the same file".
-    std::optional<QString> _unsupported_asset_file;
     // The replay paused on every chart before a switch (Play icon, account timer stopped).
     virtual void _pause_replay_before_switch();
     // Dataset catalogue as the selector reads it (main_window_datasets.cpp).
@@ -998,21 +1059,7 @@ public:
     // Reaction training as the gating asks it: orders allowed, and its own controls.
     virtual bool _reaction_order_allowed();
     virtual void _apply_reaction_controls();
-    // Positions a stop-out could not close that the user has been told of.
-    std::set<QString> _stop_out_open_reported;
-    bool _stop_out_box_open = false;
-    QString _stop_out_penalty_html;
-    bool _trading_lock_tooltips_shown = false;
-    // Runs the stop-out report; without one it is shown modally.
-    std::function<void(QMessageBox&)> exec_stop_out_box;
     // ==== Account bar, stop-out and lock gating: END ====
-    // ==== Trade history tables, CSV export and master report: BEGIN (app/history/,
-    // app/statistics/stats_panel_report.cpp) ====
-    // The panels own their tables, menus, seams and state; the window builds them in the layout
-    // (history_panel, stats_panel), answers their services and wires them. Their services.
-    std::unique_ptr<HistoryPanelServices> _history_services;
-    std::unique_ptr<StatsPanelServices> _stats_services;
-    // ==== Trade history tables, CSV export and master report: END ====
 
     // ==== Training modes and reaction training: BEGIN (main_window_training*.cpp) ====
     // The lowest replay speed of `mode` (empty: the mode in force).
@@ -1043,22 +1090,6 @@ public:
     // The session trades between `start` and `end` and their figures: the one source of the
     // session record and of the report.
     SessionFigures _training_session_figures(DateTime start, DateTime end);
-    // Raised by a mode switch, a new countdown and the end of the cycle: a deferred step of the
-    // training state runs only while the value it was scheduled with still holds.
-    unsigned long long _training_generation = 0;
-    QPointer<QLabel> countdown_overlay;
-    int pre_count = 0;
-    QString mode_to_start;
-    long long psycho_trade_time = 60000;
-    int psycho_delay_min = 5;
-    int psycho_delay_max = 15;
-    long long psycho_start_ms = 0;
-    QString normal_buy_style;
-    QString normal_sell_style;
-    bool _reaction_random_jump_pending = false;
-    bool _training_duration_told = false;
-    // The report's boxes; without one they are shown modally.
-    std::function<void(QMessageBox&)> exec_training_report_box;
     // ==== Training modes and reaction training: END ====
 
     // ==== Level rules and level windows ====
@@ -1111,11 +1142,6 @@ public:
     // The request with a range; absent ends open the range dialog.
     virtual void _start_tessaro_symbol_sync(const QString& symbol, const std::optional<DateTime>& start_date,
                                             const std::optional<DateTime>& end_date);
-    // The range dialog (first and last day, or none when not accepted) and the Yes/No question.
-    // Null: the real dialog and question box. Tests give their own answers.
-    std::function<std::optional<std::pair<QDate, QDate>>(const QString& symbol, QDate first, QDate last)>
-        ask_sync_range;
-    std::function<bool(const QString& title, const QString& text)> confirm_sync;
     // The overlay's progress bar, once the overlay exists.
     QProgressBar* _restore_progress() const;
     // ==== Dataset catalogue and sync request: END ====
@@ -1124,21 +1150,12 @@ public:
     virtual void show_tessaro_data_center();
     // Adds one CSV or Parquet file to the data folder, only when it loads (main_window_data_import.cpp).
     virtual void download_file();
-    // Null: the desktop's file manager. Tests record what would be opened.
-    std::shared_ptr<FolderOpener> folder_opener;
-    // Null: run the window modally. Tests drive the window themselves.
-    std::function<void(DataCentreDialog& dialog)> data_centre_shown;
-    // The import's file choice (empty: cancelled) and overwrite question; null: Qt's dialogs.
-    std::function<QString(const QString& title, const QString& folder, const QString& filter)> choose_import_file;
-    std::function<bool(const QString& title, const QString& text)> confirm_overwrite;
     // ==== Data centre and user-file import: END ====
     // ==== Order entry: BEGIN (main_window_orders.cpp) ====
     // Builds and shows the non-modal order dialog for "buy" or "sell" on the master chart.
     virtual void open_order_with_sl_tp(const QString& order_type);
     // Whether one-click orders are free at the trader's level (always outside level training).
     bool _one_click_free_at_level() const;
-    // The order dialogs open now; each is deleted once it has finished.
-    std::vector<QPointer<QObject>> _order_dialogs;
     // ==== Order entry: END ====
     // ==== The desk's listeners: BEGIN (main_window_desk.cpp) ====
     // What the window does when the desk announces: the charts' and speakers' reactions. The
@@ -1149,8 +1166,6 @@ public:
     void _build_trading_panels();
     // The history tables rebuilt after a close the trader made, once the panels above have shown it.
     void _follow_trader_closes_in_history();
-    std::unique_ptr<PositionsPanelServices> _positions_services;
-    std::unique_ptr<AccountBarServices> _account_bar_services;
     // ==== The desk's listeners: END ====
     // ==== Positions panel: BEGIN (main_window_positions.cpp, src/app/positions/) ====
     // The row buttons: each acts on the position (trade id) or pending order (record identity)
@@ -1158,8 +1173,6 @@ public:
     virtual void close_position_at_index(int index);
     virtual void close_all_positions();
     virtual void cancel_pending_order(int idx);
-    // Makes the close confirmation (modal); tests give fakes. Null: the themed dialog.
-    std::function<std::unique_ptr<CloseOrderDialog>(int pos_idx, bool is_all)> close_dialog_factory;
     std::unique_ptr<CloseOrderDialog> _make_close_dialog(int pos_idx, bool is_all);
     // The same themed dialog for a double click on a chart's entry line.
     CloseOrderDialogFactory _chart_close_dialog_factory();
@@ -1174,9 +1187,6 @@ public:
     // ==== Position editing dialogs and columns: BEGIN (main_window_position_editing.cpp, src/app/positions/) ====
     // A right click on a stop-loss or take-profit cell of an open position: the SL/TP editor.
     virtual void show_sl_tp_context_menu(const QPoint& pos);
-    // Runs a position editing dialog modally and gives its result; tests script the answers.
-    // Null: exec().
-    std::function<int(QDialog&)> position_dialog_runner;
     int _run_position_dialog(QDialog& dialog);
     // The balance plus the net unrealised profit of the open positions (the balance alone when
     // the valuation fails): the base of every percentage of the editing dialogs.
@@ -1208,22 +1218,12 @@ public:
     void _set_wallet_button_mode();
     // The training centre's results history: the info dialog in its history-only form.
     virtual void show_fund_challenge_history(QWidget* owner = nullptr);
-    // Runs an outcome box modally and gives the clicked button (null: closed without one).
-    // Null: exec(). Tests answer the boxes.
-    std::function<QAbstractButton*(QMessageBox&)> exec_fund_outcome_box;
     // ---- end fund challenge flow ----
     // ---- practice centre ----
     // Starts the fund challenge's strict mode in a later turn of the event loop; when it refuses,
     // the trader is told and the challenge is switched off again.
     void _start_fund_challenge_strict_later(bool randomize);
     // ---- end practice centre ----
-    // ---- fund-challenge info dialog ----
-    // show_fund_challenge_history (declared with the challenge flow) is main_window_fund_info.cpp.
-    // Seams of the two openers' modal steps; null: Qt's own. A box by kind ("information",
-    // "warning") with plain text; the dialog's run, whose result is not used.
-    std::function<void(const QString& kind, const QString& title, const QString& text)> fund_info_message_box;
-    std::function<void(QDialog& dialog)> fund_info_dialog_runner;
-    // ---- end fund-challenge info dialog ----
 
     // ---- settings tools ----
     // The wipe of the open file: the engine's account and histories, the practice state; then
@@ -1239,8 +1239,6 @@ public:
     // Starts the program anew (same executable and arguments, in its own folder) and closes
     // this window, which saves nothing.
     void _restart_after_reset();
-    // Set by the wipe for its one save: the symbol state then writes an empty session list.
-    bool _save_empty_training_sessions = false;
     // ---- end settings tools ----
 
     // ---- onboarding survey and guided tour ----
@@ -1254,28 +1252,10 @@ public:
     virtual void _show_survey_roadmap_story(const QString& profile, long long level);
     // Whether the last save put the applied survey into the file on disk.
     virtual bool _survey_result_saved();
-    // Seams of the modal steps (tests answer them): the welcome box and the survey's exec().
-    std::function<void(QMessageBox&)> exec_welcome_box;
-    std::function<int(class UserSurveyDialog&)> exec_survey;
     // The guided tour: its steps, the step card and the pulsing frame of the current control.
-    struct GuideStep {
-        QPointer<QWidget> widget;
-        QString msg;
-    };
-    std::vector<GuideStep> guide_steps;
-    int current_step = -1;
-    QPointer<class GuideTooltip> tooltip;
-    QPointer<QLabel> current_overlay;
-    // The frame's opacity animation (a QPropertyAnimation).
-    QPointer<QObject> current_animation;
-    // The timer of the start-up mission check a finished tour schedules; a new tour cancels it.
-    QPointer<QObject> _guide_mission_timer;
     void next_guide_step();
     void highlight_widget(QWidget* widget, const QColor& highlight_color = QColor(255, 100, 0));
     void remove_highlight();
-    // Seams of the offer box and the help centre (tests answer them); null: exec().
-    std::function<void(QMessageBox&)> exec_guide_offer;
-    std::function<void(QDialog&)> exec_help_center;
     // ---- end onboarding survey and guided tour ----
 signals:
     void startup_ready();
@@ -1307,6 +1287,133 @@ private:
     void build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout);
     void build_account_cards(QHBoxLayout* right_status_layout);
     void build_tabs(QVBoxLayout* trading_layout);
+
+    // ==== The window's own state, in the order of the concerns above ====
+    // Start-up: the welcome sound waits for the first chart paint (it plays once).
+    bool _welcome_sound_due = false;
+    // Plug-in indicators: the first scan waits for the first chart paint or the start's end.
+    bool _external_scan_due = false;
+    // Deposits and withdrawals booked while no data file is open. The first file's account takes
+    // them over once its saved state is restored (a file switch resets the account, and the
+    // funding cycle has counted them already); an entry the account still holds is not added twice.
+    std::vector<FundingRecord> _funding_booked_without_file;
+    // Strategy library: the strategy in force, and whether an unreadable file was told.
+    std::optional<QString> current_strategy_name;
+    bool _strategy_library_unreadable_told = false;
+    // Set before a close that must write nothing (a full reset, an update's installation).
+    bool _skip_persistence_on_close = false;
+    // A replay change the fund challenge's strict mode makes itself, which its lock lets through.
+    bool _fund_challenge_internal_replay_change = false;
+    // The failed saves told so far (main_window_workspace.cpp).
+    SaveFailures _save_failures;
+    // While the close saves, a failed save is asked about by the close instead of being told
+    // with a promise to try again.
+    bool _saving_for_close = false;
+    bool _quit_without_saving = false;
+    // The session mark found at the start: the last session's late changes were lost.
+    bool _last_session_unsaved = false;
+    bool _rejected_settings_told = false;
+    // How long the close waits for each running worker (ms) on each path.
+    int close_thread_wait_ms = 2000;
+    int close_thread_wait_no_persistence_ms = 1500;
+    // The guide keys that could not be read were reported once.
+    bool _guide_keys_unreadable_told = false;
+    // Level training's start guide is open; its notice is queued behind a modal window.
+    bool _level_start_guide_open = false;
+    bool _level_start_notice_scheduled = false;
+    bool hide_labels_axes = false;
+    // The follower step's memory: the master step followed last and a pending redraw batch.
+    std::optional<long long> _last_synced_step;
+    bool _ui_batch_scheduled = false;
+    // The followers' offset in minutes, read from the offset field when its text changes.
+    long long _follower_offset_minutes = 0;
+    // The offset text from before strict mode put "0" into the field.
+    std::optional<QString> _fund_challenge_prev_offset;
+    // The replay start is being picked on the first chart.
+    bool _replay_point_mode = false;
+    // The speed cap; none until the caps are first applied (then 30 counts).
+    std::optional<int> current_max_speed;
+    // Session restore: whether the account timer ran when the overlay stopped it.
+    bool _restore_equity_timer_was_active = false;
+    // One restore run acts at a time: each run of restore_after_load takes a new number, and a
+    // stage or timer step of a run that a later load replaced does nothing.
+    long long _restore_run_id = 0;
+    // The time a run may keep the overlay up before it is ended for it (ms).
+    int restore_run_limit_ms = 12000;
+    // The replay time the last restore run resumed at.
+    std::optional<DateTime> loaded_master_time;
+    // The load under way started during the start-up restore: its progress goes to the overlay.
+    bool _load_progress_to_overlay = false;
+    // The file whose symbol had no asset entry: loading it again is not "the same file".
+    std::optional<QString> _unsupported_asset_file;
+    // Positions a stop-out could not close that the user has been told of; the report's box is
+    // open; the level consequence's paragraph; the trading lock's tooltips are on show.
+    std::set<QString> _stop_out_open_reported;
+    bool _stop_out_box_open = false;
+    QString _stop_out_penalty_html;
+    bool _trading_lock_tooltips_shown = false;
+    // Training modes. Raised by a mode switch, a new countdown and the end of the cycle: a
+    // deferred step of the training state runs only while the value it was scheduled with still
+    // holds.
+    unsigned long long _training_generation = 0;
+    // The centre countdown's count and the mode it starts.
+    int pre_count = 0;
+    QString mode_to_start;
+    // The trade-window cycle of Medium and Hard: its window (ms), its waits (s) and its start.
+    long long psycho_trade_time = 60000;
+    int psycho_delay_min = 5;
+    int psycho_delay_max = 15;
+    long long psycho_start_ms = 0;
+    // The BUY and SELL buttons' style before a flash.
+    QString normal_buy_style;
+    QString normal_sell_style;
+    bool _reaction_random_jump_pending = false;
+    bool _training_duration_told = false;
+    // Set by the wipe for its one save: the symbol state then writes an empty session list.
+    bool _save_empty_training_sessions = false;
+    // The guided tour's steps and the step on show (-1 before the first).
+    std::vector<GuideStep> guide_steps;
+    int current_step = -1;
+    // ==== end of the window's own state ====
+
+    // ==== The objects the window made, in the order of the concerns above ====
+    // The settings dialog open now, or the last one opened.
+    std::unique_ptr<SettingsDialogHandle> settings_dialog;
+    // The watch on the first chart paint that the welcome sound waits for.
+    QPointer<QObject> _welcome_paint_watch;
+    // Application updates: the flow, made at its first use.
+    AppUpdateFlow* _app_updates = nullptr;
+    // The charts' saved looks; without one, charts have no saved indicators or drawings.
+    std::shared_ptr<ChartLookManagers> chart_look_managers;
+    // Replay point: the chart the start is picked on; its band and line are owned by that
+    // chart's candle plot while the mode is on (and deleted with it).
+    QPointer<ChartWidget> _replay_cut_chart;
+    plot::RegionBand* _replay_cut_region = nullptr;
+    plot::InfiniteLine* _replay_cut_line = nullptr;
+    // Session restore: the overlay's controls.
+    QLabel* _restore_spinner_label = nullptr;
+    QLabel* _restore_message_label = nullptr;
+    QLabel* _restore_hint_label = nullptr;
+    QProgressBar* _restore_progress_bar = nullptr;
+    // The history tables and the statistics page own their tables, menus, seams and state; the
+    // window builds them in the layout, answers their services and wires them. Their services.
+    std::unique_ptr<HistoryPanelServices> _history_services;
+    std::unique_ptr<StatsPanelServices> _stats_services;
+    // Training modes: the centre countdown's label while it counts.
+    QPointer<QLabel> countdown_overlay;
+    // Order entry: the order dialogs open now; each is deleted once it has finished.
+    std::vector<QPointer<QObject>> _order_dialogs;
+    // The positions table's and the account bar's services.
+    std::unique_ptr<PositionsPanelServices> _positions_services;
+    std::unique_ptr<AccountBarServices> _account_bar_services;
+    // The guided tour: the step card, the pulsing frame of the current control and the frame's
+    // opacity animation (a QPropertyAnimation); the timer of the start-up mission check a
+    // finished tour schedules (a new tour cancels it).
+    QPointer<class GuideTooltip> tooltip;
+    QPointer<QLabel> current_overlay;
+    QPointer<QObject> current_animation;
+    QPointer<QObject> _guide_mission_timer;
+    // ==== end of the objects the window made ====
 
     WindowOptions _options;
     std::unique_ptr<TradingHost> _trading_host;

@@ -60,7 +60,7 @@ inline std::string bars_text(const frame::FramePtr& bars) {
 
 class ChartsWindow : public VavororeZiz {
 public:
-    explicit ChartsWindow(WindowOptions options) : VavororeZiz(std::move(options)) { answer_usage_windows(*this); }
+    explicit ChartsWindow(WindowOptions options) : VavororeZiz(with_usage_windows_answered(std::move(options))) {}
     int missions = 0;
     int quotes = 0;
     void _schedule_startup_mission_if_ready() override { ++missions; }
@@ -88,10 +88,10 @@ protected:
         if (w.engine()) w.trading_desk()->set_tick_data(ticks);
     }
 
-    static void set_start(ChartsWindow& w, DateTime t) { w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(t)); }
+    static void set_start(ChartsWindow& w, DateTime t) { w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(t)); }
 
     static void tick_timeframe(ChartsWindow& w, const QString& code) {
-        for (QAbstractButton* b : w.tf_button_group->buttons())
+        for (QAbstractButton* b : w.timeframe_buttons()->buttons())
             if (b->text() == code) b->setChecked(true);
     }
 

@@ -119,7 +119,7 @@ protected:
     }
     void TearDown() override {
         if (loading) {
-            loading->confirm_switch = nullptr;
+            loading->set_dialog(&WindowDialogs::confirm_switch, nullptr);
             loading->reset_app();
         }
         loading.reset();
@@ -131,12 +131,13 @@ protected:
     QString demo() const { return dir.path() + "/datademo"; }
 
     LoadingWindow& make_loading_window() {
-        loading = std::make_unique<LoadingWindow>(options());
-        loading->demo_dir = demo();
-        loading->confirm_switch = [this](const QString& title, const QString& text) {
+        WindowOptions o = options();
+        o.dialogs.confirm_switch = [this](const QString& title, const QString& text) {
             questions << title + "|" + text;
             return answer_yes;
         };
+        loading = std::make_unique<LoadingWindow>(std::move(o));
+        loading->demo_dir = demo();
         return *loading;
     }
 

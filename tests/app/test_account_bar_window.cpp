@@ -131,9 +131,9 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     EXPECT_EQ(w.buy_button()->text(), QString::fromUtf8("MUA"));
 
     // Two refreshes without a change leave the same sheets behind.
-    const QString sheet = w.btn_wallet->styleSheet();
+    const QString sheet = w.wallet_button()->styleSheet();
     w.account_bar_view()->update_equity_label();
-    EXPECT_EQ(w.btn_wallet->styleSheet(), sheet);
+    EXPECT_EQ(w.wallet_button()->styleSheet(), sheet);
 
     // While the restore runs the figures show without sound; skip_ui_update freezes the cards.
     w.recorder.plays.clear();
@@ -216,7 +216,7 @@ TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
     loss.close_note = QStringLiteral("([Fund])");
     loss.real_close_time = at(2024, 6, 1);
     engine_of(*w.trading_desk()).restore_trade(loss);
-    w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox&) { ADD_FAILURE() << "no report"; });
     w.account_bar_view()->update_equity_label();
     EXPECT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_TRUE(w.recorder.plays.empty());
@@ -271,7 +271,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     w.level_progress().restore_trade_count(7);
     int boxes = 0;
     QString text;
-    w.exec_stop_out_box = [&](QMessageBox& box) {
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [&](QMessageBox& box) {
         ++boxes;
         text = box.text();
         EXPECT_EQ(box.textFormat(), Qt::RichText);
@@ -279,7 +279,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
         EXPECT_EQ(box.windowTitle(), QString::fromUtf8("🚨 MARGIN CALL - STOP OUT 🚨"));
         // A refresh while the box is open opens no second one.
         w.account_bar_view()->update_equity_label();
-    };
+    });
     w.account_bar_view()->update_equity_label();
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(w.engine()->positions().empty());
@@ -318,7 +318,7 @@ TEST_F(AccountBarTest, ReplayTimeBeforeTheTicksClosesNothingButReachesTheSnapsho
     AccountWindow& w = make();
     replay_at(w, at(2024, 3, 3, 23));
     add_position(w, "p1");
-    w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox&) { ADD_FAILURE() << "no report"; });
     w.account_bar_view()->update_equity_label();
     EXPECT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_EQ(w.engine()->last_equity_info()->current_time.value(), at(2024, 3, 3, 23));
@@ -328,7 +328,7 @@ TEST_F(AccountBarTest, AFailingCloseRegistersNoMarginCallAndIsToldOncePerPositio
     AccountWindow& w = make();
     replay_at(w, at(2024, 3, 4, 0, 10));
     add_position(w, "typeless", false);
-    w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox&) { ADD_FAILURE() << "no report"; });
     for (int i = 0; i < 3; ++i) w.account_bar_view()->update_equity_label();
     flush();
     EXPECT_EQ(w.engine()->positions().size(), 1u);
@@ -496,8 +496,8 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     EXPECT_FALSE(w.wallet_lock_text()->isHidden());
     EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("NẠP 07:30"));
     EXPECT_TRUE(w.wallet_lock_text()->styleSheet().contains("#F6C344"));
-    EXPECT_FALSE(w.btn_wallet->isEnabled());
-    EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Nạp vốn đang trong thời gian cooldown"));
+    EXPECT_FALSE(w.wallet_button()->isEnabled());
+    EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8("Nạp vốn đang trong thời gian cooldown"));
     // The card render leaves a shown badge to the lock tick.
     w._apply_account_bar_theme();
     EXPECT_TRUE(w.wallet_lock_text()->styleSheet().contains("font-weight:900"));
@@ -511,14 +511,14 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     EXPECT_TRUE(w.wallet_lock_text()->styleSheet().contains("#FF6B6B"));
     EXPECT_FALSE(w.buy_button()->isEnabled());
     EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8("Margin Call: khóa mở lệnh đến ngày mai"));
-    EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Margin Call: nạp vốn đang bị khóa"));
+    EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8("Margin Call: nạp vốn đang bị khóa"));
 
     // In the fund challenge the badge hides and the wallet is the challenge's; BUY/SELL stay locked.
     w.challenge_session()->start(std::nullopt, false, {});
-    w.btn_wallet->setEnabled(true);
+    w.wallet_button()->setEnabled(true);
     w.update_lock_countdown();
     EXPECT_TRUE(w.wallet_lock_text()->isHidden());
-    EXPECT_TRUE(w.btn_wallet->isEnabled());
+    EXPECT_TRUE(w.wallet_button()->isEnabled());
     EXPECT_FALSE(w.buy_button()->isEnabled());
 
     // The lock ends: the layout's tooltips come back.
@@ -537,20 +537,20 @@ TEST_F(AccountBarTest, MarginCallPenaltyLockForcesTheReplayToSpeedThree) {
     w.trading_desk()->set_tick_data(ticks);
     w.processor()->set_current_file(dir.path() + "/XAUUSD.parquet");
     w.loading_session()->name_symbol("XAUUSD");
-    w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 12, 7)));
+    w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 12, 7)));
     w.add_new_chart();
     ASSERT_FALSE(w.chart_list().empty());
     ChartWidget* master = w.chart_list().front();
     FixedClock clock(at(2024, 6, 1, 12));
     ScopedClock pin(clock);
-    w.speed_slider->setValue(9);
+    w.replay_speed_slider()->setValue(9);
     engine_of(*w.trading_desk()).lock_until = at(2024, 6, 1, 13);
     engine_of(*w.trading_desk()).lock_reason = QString("margin_call");
     w.update_lock_countdown();
     EXPECT_TRUE(master->is_backtest_running());
     EXPECT_EQ(master->speed(), 3);
-    EXPECT_EQ(w.speed_slider->value(), 3);
-    EXPECT_FALSE(w.speed_slider->isEnabled());
+    EXPECT_EQ(w.replay_speed_slider()->value(), 3);
+    EXPECT_FALSE(w.replay_speed_slider()->isEnabled());
     EXPECT_FALSE(w.run_pause_button()->isEnabled());
     EXPECT_EQ(w.equity_timer()->interval(), 1000);
     // Already at speed 3: nothing is restarted.

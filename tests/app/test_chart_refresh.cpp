@@ -193,9 +193,9 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
          QString::fromUtf8("Không có dữ liệu cho khung thời gian này"), QString::fromUtf8("Thông báo")},
         {"P6 unknown timeframe",
          [](LockingWindow& w) {
-             w.tf_button_group->setExclusive(false);
-             for (QAbstractButton* b : w.tf_button_group->buttons()) b->setChecked(false);
-             w.tf_button_group->setExclusive(true);
+             w.timeframe_buttons()->setExclusive(false);
+             for (QAbstractButton* b : w.timeframe_buttons()->buttons()) b->setChecked(false);
+             w.timeframe_buttons()->setExclusive(true);
              w.chart_list()[0]->set_timeframe("M3");
          },
          QString::fromUtf8("Lỗi xử lý dữ liệu: TF không hợp lệ: M3"), QString::fromUtf8("Thông báo")},
@@ -260,7 +260,7 @@ TEST_F(RefreshTest, ReuseReplacesTheBarsOfTheSameChartInTheSameWindow) {
     ASSERT_EQ(w.chart_list().size(), 1u);
     EXPECT_EQ(w.chart_list()[0], chart.data());
     EXPECT_EQ(window_of(chart), sub);
-    EXPECT_EQ(w.mdi_area->subWindowList().size(), 1);
+    EXPECT_EQ(w.chart_area()->subWindowList().size(), 1);
     EXPECT_EQ(chart->timeframe(), "M5");
     EXPECT_EQ(chart->current_time(), at(2024, 3, 5, 9, 7));
     EXPECT_EQ(w.master_replay_time(), at(2024, 3, 5, 9, 7));
@@ -327,7 +327,7 @@ TEST_F(RefreshTest, AChartClosedBeforeTheStepIsLeftAlone) {
     window_of(w.chart_list()[0])->close();
     run_events_for(200);
     EXPECT_TRUE(w.chart_list().empty());
-    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    EXPECT_TRUE(w.chart_area()->subWindowList().isEmpty());
 }
 
 TEST_F(RefreshTest, ThinWindowIsWidenedOnceByDoublingItsDepth) {
@@ -513,7 +513,7 @@ TEST_F(RefreshTest, CaptureAndRestoreCarryTheLookOverToAFreshChart) {
               R"({"indicators":[],"objects":[],"chart_mode":"candlestick","num_candles":200,"auto_adjust_y":true})");
 
     auto look = std::make_shared<RecordingLook>();
-    w.chart_look_managers = look;
+    w.set_chart_looks(look);
     look->fail_reads = true;
     EXPECT_EQ(json::write(w._capture_chart_visual_state(chart)), json::write(bare));
     look->fail_reads = false;
@@ -559,7 +559,7 @@ TEST_F(RefreshTest, CaptureAndRestoreCarryTheLookOverToAFreshChart) {
 
 TEST_F(RefreshTest, TheWindowsLookManagersCarryIndicatorsAndDrawingsToAFreshChart) {
     ChartsWindow& w = loaded();
-    ASSERT_NE(std::dynamic_pointer_cast<WindowChartLookManagers>(w.chart_look_managers), nullptr);
+    ASSERT_NE(std::dynamic_pointer_cast<WindowChartLookManagers>(w.chart_looks()), nullptr);
     w.add_new_chart();
     flush();
     ChartWidget* chart = w.chart_list()[0];
@@ -590,7 +590,7 @@ TEST_F(RefreshTest, TheWindowsLookManagersCarryIndicatorsAndDrawingsToAFreshChar
     EXPECT_EQ(json::write(*json::find(again, "indicators")), json::write(*json::find(state, "indicators")));
 
     // The staged restore: cleared, then added in batches, then placed.
-    WindowChartLookManagers& look = *std::dynamic_pointer_cast<WindowChartLookManagers>(w.chart_look_managers);
+    WindowChartLookManagers& look = *std::dynamic_pointer_cast<WindowChartLookManagers>(w.chart_looks());
     look.clear_objects(*fresh);
     EXPECT_TRUE(fresh_drawings->objects.empty());
     look.add_saved_objects(*fresh, *json::find(state, "objects"));

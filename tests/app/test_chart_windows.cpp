@@ -134,7 +134,7 @@ TEST_F(ChartCreationTest, WithoutDataTheGuidePopupComesAndNothingChanges) {
     w.add_new_chart();
     EXPECT_TRUE(w.chart_list().empty());
     EXPECT_FALSE(w.master_replay_time());
-    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    EXPECT_TRUE(w.chart_area()->subWindowList().isEmpty());
     const auto texts = popup_texts(w);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].contains("Load file thành công!"));
@@ -142,10 +142,10 @@ TEST_F(ChartCreationTest, WithoutDataTheGuidePopupComesAndNothingChanges) {
 
 TEST_F(ChartCreationTest, FirstChartIsTheMasterAtTheEditorsTimeMaximisedAndTitledOne) {
     ChartsWindow& w = loaded();
-    for (QAbstractButton* b : w.tf_button_group->buttons()) b->setChecked(false);
-    w.tf_button_group->setExclusive(false);
-    for (QAbstractButton* b : w.tf_button_group->buttons()) b->setChecked(false);
-    w.tf_button_group->setExclusive(true);
+    for (QAbstractButton* b : w.timeframe_buttons()->buttons()) b->setChecked(false);
+    w.timeframe_buttons()->setExclusive(false);
+    for (QAbstractButton* b : w.timeframe_buttons()->buttons()) b->setChecked(false);
+    w.timeframe_buttons()->setExclusive(true);
     w.add_new_chart();
     ASSERT_EQ(w.chart_list().size(), 1u);
     ChartWidget* chart = w.chart_list()[0];
@@ -158,13 +158,13 @@ TEST_F(ChartCreationTest, FirstChartIsTheMasterAtTheEditorsTimeMaximisedAndTitle
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(sub->isMaximized());
     EXPECT_EQ(sub->windowTitle(), QString::fromUtf8("Biểu đồ XAUUSD M1 (1)"));
-    EXPECT_EQ(w.mdi_area->viewMode(), QMdiArea::SubWindowView);
-    EXPECT_TRUE(w.mdi_area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
+    EXPECT_EQ(w.chart_area()->viewMode(), QMdiArea::SubWindowView);
+    EXPECT_TRUE(w.chart_area()->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
     EXPECT_EQ(w.missions, 1);
     // An M1 chart holds closed minutes only: the last bar is the one before 12:07.
     const frame::Column& times = chart->bars()->column("datetime");
     EXPECT_EQ(times.i64()[times.size() - 1] / 1000, at(2024, 3, 4, 12, 6).micros());
-    EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M1");
+    EXPECT_EQ(w.timeframe_buttons()->checkedButton()->text(), "M1");
 }
 
 // The welcome sound and the first load's daily and weekly pre-build wait for the chart's first
@@ -326,7 +326,7 @@ TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheC
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.chart_list()[2]))->windowTitle(),
               QString::fromUtf8("Biểu đồ XAUUSD M1 (3)"));
     flush();
-    EXPECT_EQ(w.mdi_area->subWindowList().size(), 3);
+    EXPECT_EQ(w.chart_area()->subWindowList().size(), 3);
 
     // The master's window: the times clear, and exactly one chart carries the clock on.
     w.set_last_chart_sync_time(at(2024, 3, 4, 12));
@@ -367,7 +367,7 @@ TEST_F(ChartCreationTest, ClosingAWindowThatHoldsNoChartChangesNothing) {
     w.add_new_chart();
     auto* sub = new CustomMdiSubWindow(w.chart_sub_window_host(), nullptr);
     sub->setWidget(new QLabel("x"));
-    w.mdi_area->addSubWindow(sub);
+    w.chart_area()->addSubWindow(sub);
     sub->close();
     EXPECT_EQ(w.chart_list().size(), 1u);
     EXPECT_EQ(w.focused_chart(), w.chart_list()[0]);
@@ -383,7 +383,7 @@ TEST_F(ChartCreationTest, ClearingLeavesNoChartNoWindowAndTheMasterTime) {
     w.set_closing(false);
     EXPECT_TRUE(w.chart_list().empty());
     EXPECT_EQ(w.focused_chart(), nullptr);
-    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    EXPECT_TRUE(w.chart_area()->subWindowList().isEmpty());
     EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 12, 7));
     flush();
     set_start(w, at(2024, 3, 4, 18));
@@ -403,20 +403,20 @@ TEST_F(ChartCreationTest, ActivationTicksTheChartsTimeframeWithoutChangingIt) {
     w.add_new_chart();
     ChartWidget* h4 = w.chart_list()[0];
     int clicks = 0;
-    QObject::connect(w.tf_button_group, &QButtonGroup::buttonToggled, [&clicks] { ++clicks; });
+    QObject::connect(w.timeframe_buttons(), &QButtonGroup::buttonToggled, [&clicks] { ++clicks; });
     const int quotes_before = w.quotes;
     w.on_subwindow_activated(window_of(h4));
     EXPECT_EQ(w.focused_chart(), h4);
     EXPECT_EQ(w.quotes, quotes_before + 1);
-    EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "H4");
+    EXPECT_EQ(w.timeframe_buttons()->checkedButton()->text(), "H4");
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(h4->timeframe(), "H4");
 
     // A timeframe without a button leaves no button ticked.
     h4->set_timeframe("M3");
     w.on_subwindow_activated(window_of(h4));
-    EXPECT_EQ(w.tf_button_group->checkedButton(), nullptr);
-    EXPECT_TRUE(w.tf_button_group->exclusive());
+    EXPECT_EQ(w.timeframe_buttons()->checkedButton(), nullptr);
+    EXPECT_TRUE(w.timeframe_buttons()->exclusive());
 
     // No window, or a window without a chart: nothing changes.
     w.make_chart_active(w.chart_list()[1]);
@@ -433,8 +433,8 @@ TEST_F(ChartCreationTest, TimeframeChangeRetitlesTheActiveWindowAndAlwaysWritesT
 
     w.add_new_chart();
     w.add_new_chart();
-    w.mdi_area->setActiveSubWindow(window_of(w.chart_list()[1]));
-    ASSERT_EQ(w.mdi_area->activeSubWindow(), window_of(w.chart_list()[1]));
+    w.chart_area()->setActiveSubWindow(window_of(w.chart_list()[1]));
+    ASSERT_EQ(w.chart_area()->activeSubWindow(), window_of(w.chart_list()[1]));
     w.update_timeframe("M15");
     EXPECT_EQ(w.chart_list()[1]->timeframe(), "M15");
     EXPECT_EQ(w.chart_list()[0]->timeframe(), "M1");
@@ -448,7 +448,7 @@ TEST_F(ChartCreationTest, ChartTypeSwitchesOnlyTheCurrentWindowsChart) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
     w.add_new_chart();
-    w.mdi_area->setActiveSubWindow(window_of(w.chart_list()[0]));
+    w.chart_area()->setActiveSubWindow(window_of(w.chart_list()[0]));
     w.on_chart_type_changed("Line");
     EXPECT_EQ(w.chart_list()[0]->chart_mode(), "line");
     EXPECT_EQ(w.chart_list()[1]->chart_mode(), "candlestick");

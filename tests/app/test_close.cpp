@@ -91,7 +91,7 @@ TEST_F(CloseTest, PersistingCloseRunsItsStepsInOrder) {
     EXPECT_FALSE(w.equity_timer()->isActive());
     EXPECT_TRUE(w.closing());
     EXPECT_TRUE(w.chart_list().empty());
-    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    EXPECT_TRUE(w.chart_area()->subWindowList().isEmpty());
     EXPECT_TRUE(QFile::exists(w.settings_path()));
     flush();
     EXPECT_TRUE(chart.isNull());
@@ -106,7 +106,7 @@ TEST_F(CloseTest, CancelledReviewLeavesEverythingAsItWas) {
     EXPECT_FALSE(w.closing());
     EXPECT_TRUE(w.equity_timer()->isActive());
     EXPECT_EQ(w.chart_list().size(), 1u);
-    EXPECT_EQ(w.mdi_area->subWindowList().size(), 1);
+    EXPECT_EQ(w.chart_area()->subWindowList().size(), 1);
 }
 
 TEST_F(CloseTest, FailuresBeforeTheSavesStillSaveTheRun) {
@@ -141,7 +141,7 @@ TEST_F(CloseTest, FailuresBeforeTheSavesStillSaveTheRun) {
 
 TEST_F(CloseTest, CloseWithoutPersistenceStopsTimersAndWritesNothing) {
     ClosingWindow& w = closing();
-    w._skip_persistence_on_close = true;
+    w.set_skip_persistence_on_close(true);
     w.equity_timer()->start(1000);
     w.autosave_timer()->start(1000);
     QFile::remove(w.settings_path());
@@ -152,15 +152,15 @@ TEST_F(CloseTest, CloseWithoutPersistenceStopsTimersAndWritesNothing) {
     EXPECT_FALSE(w.autosave_timer()->isActive());
     EXPECT_FALSE(QFile::exists(w.settings_path()));
     EXPECT_EQ(w.chart_list().size(), 1u);
-    EXPECT_EQ(w.mdi_area->subWindowList().size(), 1);
+    EXPECT_EQ(w.chart_area()->subWindowList().size(), 1);
 }
 
 TEST_F(CloseTest, AWorkerThatOutlivesItsWaitIsHandedToAReaper) {
     for (bool persist : {true, false}) {
         ClosingWindow& w = closing();
-        w._skip_persistence_on_close = !persist;
-        w.close_thread_wait_ms = 20;
-        w.close_thread_wait_no_persistence_ms = 20;
+        w.set_skip_persistence_on_close(!persist);
+        w.set_close_thread_wait_ms(20);
+        w.set_close_thread_wait_no_persistence_ms(20);
         auto* quick = new StubbornWorker(&w);
         quick->released = true;
         auto* stubborn = new StubbornWorker(&w);

@@ -53,13 +53,13 @@ protected:
     }
     CentreWindow& make() {
         w = std::make_unique<CentreWindow>(options());
-        w->folder_opener = opener;
+        w->set_dialog(&WindowDialogs::folder_opener, opener);
         QDir().mkpath(w->data_folder());
         return *w;
     }
     // Builds the window as the program does and hands it to `drive` instead of running it.
     void with_centre(const std::function<void(DataCentreDialog&)>& drive) {
-        w->data_centre_shown = drive;
+        w->set_dialog(&WindowDialogs::data_centre_shown, drive);
         w->show_tessaro_data_center();
     }
     QStringList server_rows(DataCentreDialog& d) const {
@@ -273,11 +273,12 @@ TEST_F(DataCentreDialogTest, PollRefillsOnlyOnASignatureChange) {
 class ImportTest : public DataCentreTest {
 protected:
     QString import(const QString& source) {
-        w->choose_import_file = [source](const QString&, const QString&, const QString&) { return source; };
-        w->confirm_overwrite = [this](const QString& title, const QString& text) {
+        w->set_dialog(&WindowDialogs::choose_import_file,
+                      [source](const QString&, const QString&, const QString&) { return source; });
+        w->set_dialog(&WindowDialogs::confirm_overwrite, [this](const QString& title, const QString& text) {
             questions << title + "|" + text;
             return answer_yes;
-        };
+        });
         w->download_file();
         const QStringList popups = take_popups(*w);
         return popups.join("\n");
@@ -380,10 +381,10 @@ TEST_F(ImportTest, LockedOrCancelled) {
     CentreWindow& win = make();
     win.strict = true;
     bool asked = false;
-    win.choose_import_file = [&](const QString&, const QString&, const QString&) {
+    win.set_dialog(&WindowDialogs::choose_import_file, [&](const QString&, const QString&, const QString&) {
         asked = true;
         return QString();
-    };
+    });
     win.download_file();
     EXPECT_FALSE(asked);
     EXPECT_EQ(take_popups(win), QStringList({"Không thể thêm/cập nhật dữ liệu khi Challenge đang chạy."}));

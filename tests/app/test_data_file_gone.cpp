@@ -24,9 +24,13 @@ namespace {
 // The real window: its loads, restores and charts are the program's own.
 class ReplayingWindow : public VavororeZiz {
 public:
-    explicit ReplayingWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
-        answer_usage_windows(*this);
-        confirm_switch = [](const QString&, const QString&) { return true; };
+    explicit ReplayingWindow(WindowOptions options) : VavororeZiz(switching_without_asking(std::move(options))) {}
+
+private:
+    static WindowOptions switching_without_asking(WindowOptions options) {
+        answer_usage_windows(options.dialogs);
+        options.dialogs.confirm_switch = [](const QString&, const QString&) { return true; };
+        return options;
     }
 };
 
@@ -55,8 +59,8 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
     ASSERT_TRUE(wait_until([&] { return w.processor()->data() && !w.loading_session()->loader(); }));
     ASSERT_TRUE(w.processor()->windowed());
     take_shown_popups();
-    w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
-    w.update_chart_btn->click();
+    w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
+    w.update_chart_button()->click();
     ASSERT_TRUE(wait_until([&] { return !w.chart_list().empty() && w.chart_list().front()->isVisible(); }));
     ChartWidget* master = w.chart_list().front();
     // The greeting of a file without saved state.
@@ -69,7 +73,7 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
     const std::optional<DateTime> window_end = w.processor()->window_end();
     ASSERT_TRUE(window_end);
 
-    w.speed_slider->setValue(w.speed_slider->maximum());
+    w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
     w.run_pause_button()->click();
     ASSERT_TRUE(master->is_backtest_running());
     ASSERT_TRUE(run_loop_until([&] { return master->step_counter() > 20; }, 20000));
@@ -94,8 +98,8 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
 
     // A jump to a date outside the loaded window: the same words, and the chart stays.
     const std::optional<DateTime> master_time = w.master_replay_time();
-    w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 17, 12)));
-    w.update_chart_btn->click();
+    w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 17, 12)));
+    w.update_chart_button()->click();
     run_loop_until([] { return false; }, 500);
     EXPECT_EQ(take_shown_popups(),
               QStringList({QString::fromUtf8("Không chuyển được tới thời điểm đã chọn:\nKhông đọc được file Parquet "

@@ -86,8 +86,8 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     LoadingWindow& w = make_loading_window();
     const QString path = month_file("XAUUSD_2024_ticks.parquet");
     w.load_available_files();
-    w.lot_size_input->setValue(3.0);
-    w.start_date_edit->setDate(QDate(2024, 3, 1));
+    w.lot_size_box()->setValue(3.0);
+    w.start_date_field()->setDate(QDate(2024, 3, 1));
     const int64_t builds_before = w.processor()->tick_array_build_count();
     w.data_selector()->setCurrentIndex(w.data_selector()->findText("XAUUSD_2024_ticks"));
     ASSERT_TRUE(wait_for_handover(w));
@@ -101,13 +101,13 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     EXPECT_EQ(w.processor()->tick_array_build_count(), builds_before);
     EXPECT_TRUE(probe(*w.processor())._data_sorted_unique);
     // The start date runs from the day after the first tick to the last day.
-    EXPECT_EQ(w.start_date_edit->minimumDate(), QDate(2024, 4, 1));
-    EXPECT_EQ(w.start_date_edit->maximumDate(), QDate(2024, 4, 30));
-    EXPECT_EQ(w.start_date_edit->date(), QDate(2024, 4, 1));
-    EXPECT_TRUE(w.start_date_edit->isEnabled());
+    EXPECT_EQ(w.start_date_field()->minimumDate(), QDate(2024, 4, 1));
+    EXPECT_EQ(w.start_date_field()->maximumDate(), QDate(2024, 4, 30));
+    EXPECT_EQ(w.start_date_field()->date(), QDate(2024, 4, 1));
+    EXPECT_TRUE(w.start_date_field()->isEnabled());
     EXPECT_EQ(w.loading_session()->current_symbol(), "XAUUSD");
     EXPECT_EQ(w.engine()->symbol, "XAUUSD");
-    EXPECT_DOUBLE_EQ(w.lot_size_input->value(), 0.1);
+    EXPECT_DOUBLE_EQ(w.lot_size_box()->value(), 0.1);
     EXPECT_TRUE(w.loading_session()->workers().empty());
     EXPECT_EQ(w.data_selector()->currentText(), "XAUUSD_2024_ticks");
     // Saved through the one writer.
@@ -173,7 +173,7 @@ TEST_F(DataLoadingTest, ARunningReplayIsPausedAndItsChartsClosedBeforeTheSwitch)
          Column::from_float64("high", price), Column::from_float64("low", price), Column::from_float64("close", price),
          Column::from_float64("volume", price)});
     auto* chart = new ChartWidget(bars, at(2024, 3, 4, 3), "M1", w.trading_desk(), &w.chart_host());
-    QPointer<QMdiSubWindow> sub = w.mdi_area->addSubWindow(chart);
+    QPointer<QMdiSubWindow> sub = w.chart_area()->addSubWindow(chart);
     w.append_chart(chart);
     chart->set_master(true);
     chart->mark_backtest_running(true);
@@ -185,7 +185,7 @@ TEST_F(DataLoadingTest, ARunningReplayIsPausedAndItsChartsClosedBeforeTheSwitch)
     EXPECT_TRUE(questions[0].contains(QString::fromUtf8("Backtest đang chạy.")));
     EXPECT_EQ(w.count("save_workspace"), 1);
     EXPECT_TRUE(w.chart_list().empty());
-    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    EXPECT_TRUE(w.chart_area()->subWindowList().isEmpty());
     // Paused, not toggled: the account timer stays stopped through the reset.
     EXPECT_FALSE(w.equity_timer()->isActive());
     ASSERT_TRUE(wait_for_handover(w));
@@ -378,12 +378,12 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
 
 TEST_F(DataLoadingTest, FailedResultsResetAndExplain) {
     LoadingWindow& w = make_loading_window();
-    w.start_date_edit->setEnabled(true);
+    w.start_date_field()->setEnabled(true);
     FileLoadResult failed;
     failed.message = "Thiếu cột bắt buộc: volume";
     w.handle_file_load_result(failed, nullptr);
     EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8("Thiếu cột bắt buộc: volume. Vui lòng kiểm tra file và thử lại.")}));
-    EXPECT_FALSE(w.start_date_edit->isEnabled());
+    EXPECT_FALSE(w.start_date_field()->isEnabled());
     EXPECT_FALSE(QFile::exists(settings_path()) &&
                  ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.has_option("Settings", "symbol"));
 
@@ -454,7 +454,7 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
     LoadingWindow& w = make_loading_window();
     auto dialog = std::make_unique<Dialog>();
     Dialog* handle = dialog.get();
-    w.settings_dialog = std::move(dialog);
+    w.set_settings_dialog(std::move(dialog));
     w._switch_to_data_path(month_file("VN-XAUUSD_2024.parquet"), false);
     EXPECT_TRUE(handle->box.isChecked());
     EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
@@ -468,8 +468,8 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
     ASSERT_TRUE(wait_for_handover(w));
 
     // The window's own settings dialog hands over its box too.
-    w.settings_dialog = make_settings_dialog(w, false);
-    QCheckBox* real = w.settings_dialog->tplus2_checkbox();
+    w.set_settings_dialog(make_settings_dialog(w, false));
+    QCheckBox* real = w.settings_dialog_handle()->tplus2_checkbox();
     ASSERT_TRUE(real);
     EXPECT_FALSE(real->isChecked());
     w._switch_to_data_path(month_file("VN-XAUUSD_2024.parquet"), false);
@@ -489,7 +489,7 @@ TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     w.equity_timer()->start(2000);
     auto* finished = new QThread(&w);  // already ended: removed without a wait
     w.loading_session()->register_worker(finished);
-    QPointer<QMdiSubWindow> sub = w.mdi_area->addSubWindow(new QWidget);
+    QPointer<QMdiSubWindow> sub = w.chart_area()->addSubWindow(new QWidget);
     const std::vector<ChartWidget*>* chart_list = &w.chart_list();
 
     w.loading_session()->hold_reset(true);  // a nested call does nothing
@@ -508,7 +508,7 @@ TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     EXPECT_TRUE(w.loading_session()->workers().empty());
     EXPECT_EQ(w.equity_timer()->interval(), 1000);
     EXPECT_TRUE(w.equity_timer()->isActive());
-    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    EXPECT_TRUE(w.chart_area()->subWindowList().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(sub.isNull());
     EXPECT_EQ(&w.chart_list(), chart_list);
@@ -541,8 +541,8 @@ TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAcco
         engine.lock_funding_enabled = true;
         engine.funding_reference = 1000.0;
         std::optional<double> answer;
-        w.funding_amount_dialog = [&](const AmountPromptRequest&) { return answer; };
-        w.funding_result_box = [](bool, const QString&, const QString&) {};
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, [&](const AmountPromptRequest&) { return answer; });
+        w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
         answer = 500.0;
         w.handle_add_funds();
         answer = 200.0;

@@ -53,10 +53,10 @@ protected:
     SyncWindow& make() {
         w = std::make_unique<SyncWindow>(options());
         w->datasets()->set_manifest_url(QStringLiteral("https://127.0.0.1:9/manifest.json"));
-        w->confirm_sync = [this](const QString& title, const QString& text) {
+        w->set_dialog(&WindowDialogs::confirm_sync, [this](const QString& title, const QString& text) {
             questions << title + "|" + text;
             return answer_yes;
-        };
+        });
         return *w;
     }
     void adopt(const std::string& manifest, bool from_cache = false) {
@@ -109,8 +109,8 @@ TEST_F(DatasetSyncTest, RefreshStartsOneWorkerAndWaitsAMinuteUnlessForced) {
 
     // The close waits a bounded time and hands the stalled workers to the reaper: destroying
     // the window destroys no running thread.
-    win._skip_persistence_on_close = true;
-    win.close_thread_wait_no_persistence_ms = 100;
+    win.set_skip_persistence_on_close(true);
+    win.set_close_thread_wait_no_persistence_ms(100);
     QCloseEvent event;
     win.closeEvent(&event);
     ASSERT_TRUE(first && second);
@@ -141,7 +141,9 @@ TEST_F(DatasetSyncTest, SyncOverTlsOpensTheDownloadedDataset) {
     win.refresh_tessaro_data_catalog(true);
     ASSERT_TRUE(wait_until([&] { return !win.datasets()->manifest_thread(); }));
     ASSERT_EQ(win.datasets()->status(), "online");
-    win.ask_sync_range = [](const QString&, QDate first, QDate last) { return std::make_optional(std::make_pair(first, last)); };
+    win.set_dialog(&WindowDialogs::ask_sync_range, [](const QString&, QDate first, QDate last) {
+        return std::make_optional(std::make_pair(first, last));
+    });
     win.calls.clear();
     win._start_tessaro_symbol_sync("XAUUSD");
     ASSERT_TRUE(win.datasets()->sync_thread());
@@ -294,10 +296,10 @@ TEST_F(DatasetSyncTest, RangeDialogAndConfirmation) {
     win.calls.clear();
     std::pair<QDate, QDate> offered;
     std::optional<std::pair<QDate, QDate>> answer;
-    win.ask_sync_range = [&](const QString&, QDate first, QDate last) {
+    win.set_dialog(&WindowDialogs::ask_sync_range, [&](const QString&, QDate first, QDate last) {
         offered = {first, last};
         return answer;
-    };
+    });
     // Cancel: the selector goes back to the loaded data. The month that makes no date is left out.
     win._start_tessaro_symbol_sync("XAUUSD");
     EXPECT_EQ(offered, std::make_pair(QDate(2024, 3, 1), QDate(2024, 5, 31)));

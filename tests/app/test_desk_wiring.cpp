@@ -46,7 +46,8 @@ protected:
     }
     WiredWindow& make() {
         window = std::make_unique<WiredWindow>(options());
-        window->exec_stop_out_box = [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); };
+        window->set_dialog(&WindowDialogs::exec_stop_out_box,
+                           [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); });
         master = add_master_chart(*window, 2001.0, 2001.5);
         flush();
         // The account bar counts the funding, the engine the balance.
@@ -221,7 +222,7 @@ protected:
         EXPECT_GT(bid, 0.0);
         EXPECT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.10), bid - 1.0).ok);
         flush();
-        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(shown));
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(shown));
         Run run;
         QObject::connect(w.history_view(), &HistoryPanel::history_table_updated, &w, [&run] { ++run.history_rebuilds; });
         w.stats_view()->metrics_source = [&w, &run](const NoteFilters& filters) {
@@ -270,7 +271,7 @@ TEST_F(ReplayCloseTest, AStopHitShowsInTheOpenStatisticsTab) {
 TEST_F(ReplayCloseTest, ADepositWhilePausedShowsInTheOpenHistoryTab) {
     ChartsWindow& w = make_charts_window();
     add_master_chart(w, 2001.0, 2001.5);
-    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_view()->history_table()));
+    w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.history_view()->history_table()));
     flush();
     const int rows = w.history_view()->history_table()->rowCount();
     ASSERT_TRUE(engine_of(*w.trading_desk()).add_funds(500.0, at(2024, 3, 4)).ok);

@@ -47,7 +47,7 @@ protected:
     // Answers each question of the close as `answer` says and records its text and buttons; a
     // retry frees the disk first.
     void answer_with(ChartsWindow& w, Answer answer, std::optional<FullDisk>& disk) {
-        w.exec_unsaved_close_box = [this, answer, &disk](QMessageBox& box) {
+        w.set_dialog(&WindowDialogs::exec_unsaved_close_box, [this, answer, &disk](QMessageBox& box) {
             QStringList buttons;
             for (QAbstractButton* button : box.buttons()) buttons << button->text();
             asked << box.text() + "|" + buttons.join(",");
@@ -56,7 +56,7 @@ protected:
             if (answer == Answer::RetryWithRoom) disk.reset();
             for (QAbstractButton* button : box.buttons())
                 if (button->text() == pick) button->click();
-        };
+        });
     }
 
     QStringList asked;
@@ -143,7 +143,8 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceThatTheLastSessionWasNotSaved) {
     {
         ChartsWindow& w = trading_window();
         EXPECT_EQ(told_at_start(w), 1);
-        w.exec_unsaved_close_box = [](QMessageBox&) { ADD_FAILURE() << "the saves succeeded"; };
+        w.set_dialog(&WindowDialogs::exec_unsaved_close_box,
+                     [](QMessageBox&) { ADD_FAILURE() << "the saves succeeded"; });
         ASSERT_TRUE(w.close());
         EXPECT_FALSE(QFileInfo::exists(mark()));
         charts_window.reset();

@@ -65,7 +65,7 @@ protected:
         w.scenario = &s;
         w.read_every_step = read_every_step;
         if (s.pace == Pace::Shown)
-            w.speed_slider->setValue(30);
+            w.replay_speed_slider()->setValue(30);
         else
             enter_skip_mode(w);
         w.toggle_backtest();

@@ -281,7 +281,7 @@ protected:
         w.settings()->set(FC, "min_trading_days", "1");
         w.settings()->set(FC, "consistency", "100");
         w.challenge_session()->start(std::nullopt, false, {});
-        w.exec_fund_outcome_box = [this](QMessageBox& box) -> QAbstractButton* {
+        w.set_dialog(&WindowDialogs::exec_fund_outcome_box, [this](QMessageBox& box) -> QAbstractButton* {
             Box seen{box.windowTitle(), box.text(), box.informativeText(), box.icon(), {}, {}};
             for (QAbstractButton* b : box.buttons()) seen.buttons << b->text();
             if (box.defaultButton()) seen.default_button = box.defaultButton()->text();
@@ -292,7 +292,7 @@ protected:
             for (QAbstractButton* b : box.buttons())
                 if (b->text() == answer) return b;
             return nullptr;
-        };
+        });
         return w;
     }
     // A challenge trade of `profit` USD closed on replay day `day` of March 2024.
@@ -428,7 +428,8 @@ TEST_F(FundFlowTest, ThirdFailureInARowLocksBeforeTheBoxAndSwitchesOff) {
 TEST_F(FundFlowTest, AnErrorInAnOutcomeNeverReachesTheCloseAndKeepsTheMarks) {
     VavororeZiz& w = make();
     trade(600.0, 4);
-    w.exec_fund_outcome_box = [](QMessageBox&) -> QAbstractButton* { throw Error("box broke"); };
+    w.set_dialog(&WindowDialogs::exec_fund_outcome_box,
+                 [](QMessageBox&) -> QAbstractButton* { throw Error("box broke"); });
     EXPECT_NO_THROW(w.check_fund_challenge_violation(600.0));
     EXPECT_FALSE(w.challenge_session()->resolving());
     EXPECT_EQ(w.challenge_session()->terminal_result(), QString("PASSED"));
@@ -459,7 +460,7 @@ TEST_F(FundFlowTest, OutcomeBoxesSpeakEnglish) {
 
 TEST_F(FundFlowTest, RealPassBoxAnswersEscapeWithFinish) {
     VavororeZiz& w = make();
-    w.exec_fund_outcome_box = nullptr;
+    w.set_dialog(&WindowDialogs::exec_fund_outcome_box, nullptr);
     trade(600.0, 4);
     QTimer::singleShot(50, &w, [] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -494,8 +495,8 @@ TEST_F(FundFlowTest, OpenSettingsCheckBoxCountsDownAndIsGivenBack) {
     CreepingClock creeping(at(2024, 3, 10, 5));
     ScopedClock pin_creeping(creeping);
     VavororeZiz& w = make();
-    w.settings_dialog = make_settings_dialog(w, true);
-    SettingsDialog* dialog = w.settings_dialog->dialog();
+    w.set_settings_dialog(make_settings_dialog(w, true));
+    SettingsDialog* dialog = w.settings_dialog_handle()->dialog();
     ASSERT_NE(dialog, nullptr);
     dialog->show();
     QCheckBox* box = dialog->fund_mode_checkbox;
@@ -532,7 +533,7 @@ TEST_F(FundFlowTest, RestartLocksTheWalletAndRestartsTheStrictModeLater) {
     EXPECT_EQ(w.engine()->daily_start_balance().value(), 10000.0);
     EXPECT_EQ(w.engine()->daily_start_date().value(), QDate(2024, 3, 9));
     EXPECT_FALSE(w.settings()->has_option(FC, "lock_until"));
-    EXPECT_FALSE(w.btn_wallet->isEnabled());
+    EXPECT_FALSE(w.wallet_button()->isEnabled());
     auto& fw = static_cast<FlowWindow&>(w);
     EXPECT_EQ(fw.count("strict_active"), 0);
     QCoreApplication::processEvents();
@@ -559,7 +560,7 @@ TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
     EXPECT_EQ(w.settings()->get(FC, "package"), "5,000 USD");
     EXPECT_EQ(w.settings()->get(FC, "lock_until"), "2024-03-10T05:10:00");
     EXPECT_EQ(w.settings()->items(HIST).size(), 1u);
-    EXPECT_TRUE(w.btn_wallet->isEnabled());
+    EXPECT_TRUE(w.wallet_button()->isEnabled());
 }
 
 // The exit leaves nothing of the run in the engine: no package, the switch off, and so the day
@@ -627,13 +628,13 @@ TEST_F(FundFlowTest, WalletLockedInTheChallengeAndByTheDepositLockOutside) {
         test::engine_of(*w.trading_desk()).deposit_lock_until = c.deposit_lock_until;
         test::engine_of(*w.trading_desk()).deposit_lock_reason = QStringLiteral("margin_call");
         w.update_fund_challenge_icon();
-        EXPECT_EQ(w.btn_wallet->isEnabled(), c.enabled);
-        EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8(c.tooltip));
-        EXPECT_EQ(w.btn_wallet->menu(), w.wallet_actions());
-        EXPECT_EQ(w.btn_wallet->popupMode(), QToolButton::InstantPopup);
-        EXPECT_FALSE(w.btn_wallet->icon().isNull());
-        EXPECT_EQ(w.btn_wallet->iconSize(), QSize(20, 20));
-        EXPECT_EQ(w.btn_wallet->text(), "");
+        EXPECT_EQ(w.wallet_button()->isEnabled(), c.enabled);
+        EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8(c.tooltip));
+        EXPECT_EQ(w.wallet_button()->menu(), w.wallet_actions());
+        EXPECT_EQ(w.wallet_button()->popupMode(), QToolButton::InstantPopup);
+        EXPECT_FALSE(w.wallet_button()->icon().isNull());
+        EXPECT_EQ(w.wallet_button()->iconSize(), QSize(20, 20));
+        EXPECT_EQ(w.wallet_button()->text(), "");
     }
 }
 

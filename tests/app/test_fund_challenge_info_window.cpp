@@ -24,15 +24,16 @@ class FundInfoWindowTest : public WindowTest {
 protected:
     RecordingWindow& open() {
         RecordingWindow& w = make_window();
-        w.fund_info_message_box = [this](const QString& kind, const QString& title, const QString& text) {
-            boxes.push_back({kind, title, text});
-        };
-        w.fund_info_dialog_runner = [this, &w](QDialog& dialog) {
+        w.set_dialog(&WindowDialogs::fund_info_message_box,
+                     [this](const QString& kind, const QString& title, const QString& text) {
+                         boxes.push_back({kind, title, text});
+                     });
+        w.set_dialog(&WindowDialogs::fund_info_dialog_runner, [this, &w](QDialog& dialog) {
             auto& info = static_cast<FundChallengeInfoDialog&>(dialog);
             runs.push_back({info.windowTitle(), info.tabs != nullptr, info.parentWidget() == &w,
                             info.history_table ? info.history_table->rowCount() : -1,
                             info.current_status.enabled});
-        };
+        });
         return w;
     }
 
@@ -96,7 +97,7 @@ TEST_F(FundInfoWindowTest, AResultTheFlowSavedIsListed) {
     FixedClock clock{DateTime::from_fields(2025, 3, 5, 10)};
     ScopedClock pin{clock};
     w.challenge_session()->start(std::nullopt, false, {});
-    w.exec_fund_outcome_box = [](QMessageBox&) -> QAbstractButton* { return nullptr; };
+    w.set_dialog(&WindowDialogs::exec_fund_outcome_box, [](QMessageBox&) -> QAbstractButton* { return nullptr; });
     w._handle_fund_failure("Max Loss (10.5% > 10%)");
     FundChallengeInfoInputs inputs;
     inputs.config = w.settings();

@@ -65,13 +65,13 @@ protected:
         engine.funding_reference = 1000.0;
         engine.funding_cycle_date = "2024-06-01";
         engine.account_balance = 0.0;
-        w.funding_amount_dialog = [this](const AmountPromptRequest& request) {
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, [this](const AmountPromptRequest& request) {
             asked.push_back(request);
             return answer;
-        };
-        w.funding_result_box = [this](bool ok, const QString& title, const QString& text) {
+        });
+        w.set_dialog(&WindowDialogs::funding_result_box, [this](bool ok, const QString& title, const QString& text) {
             boxes << QString(ok ? "info|" : "warning|") + title + "|" + text;
-        };
+        });
         return w;
     }
 };
@@ -207,11 +207,11 @@ TEST_F(FundingTest, EngineRefusalIsAWarningAndNothingIsSaved) {
     EXPECT_TRUE(boxes.isEmpty());
     // A deposit lock that began while the dialog was open: the engine refuses at booking.
     answer = 10.0;
-    w.funding_amount_dialog = [&](const AmountPromptRequest&) -> std::optional<double> {
+    w.set_dialog(&WindowDialogs::funding_amount_dialog, [&](const AmountPromptRequest&) -> std::optional<double> {
         engine_of(*w.trading_desk()).lock_funding_enabled = false;
         engine_of(*w.trading_desk()).register_margin_call(DateTime::from_fields(2024, 6, 1, 12));
         return 10.0;
-    };
+    });
     w.handle_add_funds();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("warning|Nạp Vốn Thất Bại|"))) << boxes[0].toStdString();

@@ -42,8 +42,8 @@ protected:
     }
     // Ticks the read box and asks for the next step.
     static void next(VavororeZiz& w) {
-        w.tooltip->read_check->setChecked(true);
-        w.tooltip->next_btn->click();
+        w.guide_card()->read_check->setChecked(true);
+        w.guide_card()->next_btn->click();
     }
 };
 
@@ -123,32 +123,32 @@ TEST(GuideTooltipCard, PlacedBelowTheTargetInsideTheParent) {
 TEST_F(GuideTest, TourRunsTwentySixStepsAndRecordsItsEnd) {
     TourWindow& w = tour_window();
     w.start_new_user_guide();
-    ASSERT_EQ(w.guide_steps.size(), 26u);
-    EXPECT_EQ(w.guide_steps[0].widget.data(), static_cast<QWidget*>(w.data_selector()));
+    ASSERT_EQ(w.guide_tour_steps().size(), 26u);
+    EXPECT_EQ(w.guide_tour_steps()[0].widget.data(), static_cast<QWidget*>(w.data_selector()));
     QWidget* objects = w.drawing_palette();
     for (const auto& [name, button] : *w.drawing_palette_buttons())
         if (name == QLatin1String("Objects")) objects = button;
-    EXPECT_EQ(w.guide_steps[11].widget.data(), objects);
+    EXPECT_EQ(w.guide_tour_steps()[11].widget.data(), objects);
     const DrawingButtons kept = *w.drawing_palette_buttons();
     w.drawing_palette_buttons()->clear();
     w.start_new_user_guide();
-    EXPECT_EQ(w.guide_steps[11].widget.data(), static_cast<QWidget*>(w.drawing_palette()));  // no "Objects" button
+    EXPECT_EQ(w.guide_tour_steps()[11].widget.data(), static_cast<QWidget*>(w.drawing_palette()));  // no "Objects" button
     *w.drawing_palette_buttons() = kept;
-    EXPECT_EQ(w.guide_steps[16].widget.data(), w.training_manager_button() ? static_cast<QWidget*>(w.training_manager_button())
-                                                               : static_cast<QWidget*>(w.settings_btn));
-    EXPECT_TRUE(w.guide_steps[16].msg.contains(QStringLiteral("<span style='color:#67e8f9;'><b>")));
-    QPointer<GuideTooltip> first = w.tooltip;
+    EXPECT_EQ(w.guide_tour_steps()[16].widget.data(), w.training_manager_button() ? static_cast<QWidget*>(w.training_manager_button())
+                                                               : static_cast<QWidget*>(w.settings_button()));
+    EXPECT_TRUE(w.guide_tour_steps()[16].msg.contains(QStringLiteral("<span style='color:#67e8f9;'><b>")));
+    QPointer<GuideTooltip> first = w.guide_card();
     for (int n = 1; n <= 26; ++n) {
-        ASSERT_TRUE(w.tooltip->isVisible()) << n;
-        EXPECT_TRUE(w.tooltip->message_label->text().contains(QStringLiteral("BƯỚC %1/26").arg(n)));
-        EXPECT_EQ(w.tooltip->next_btn->text(), n == 26 ? QStringLiteral("Hoàn tất  ✓") : QStringLiteral("Xem tiếp  →"));
-        QWidget* target = w.guide_steps[static_cast<size_t>(n - 1)].widget;
-        EXPECT_EQ(w.current_overlay != nullptr, target && target->isVisible()) << n;
+        ASSERT_TRUE(w.guide_card()->isVisible()) << n;
+        EXPECT_TRUE(w.guide_card()->message_label->text().contains(QStringLiteral("BƯỚC %1/26").arg(n)));
+        EXPECT_EQ(w.guide_card()->next_btn->text(), n == 26 ? QStringLiteral("Hoàn tất  ✓") : QStringLiteral("Xem tiếp  →"));
+        QWidget* target = w.guide_tour_steps()[static_cast<size_t>(n - 1)].widget;
+        EXPECT_EQ(w.guide_highlight() != nullptr, target && target->isVisible()) << n;
         next(w);
     }
-    EXPECT_EQ(w.current_step, 26);
-    EXPECT_FALSE(w.tooltip->isVisible());
-    EXPECT_FALSE(w.current_overlay);
+    EXPECT_EQ(w.guide_step(), 26);
+    EXPECT_FALSE(w.guide_card()->isVisible());
+    EXPECT_FALSE(w.guide_highlight());
     QLabel* done = nullptr;
     for (QLabel* label : w.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         if (label->text().contains(QStringLiteral("HOÀN TẤT!"))) done = label;
@@ -164,7 +164,7 @@ TEST_F(GuideTest, TourRunsTwentySixStepsAndRecordsItsEnd) {
     w.start_new_user_guide();
     flush();
     EXPECT_FALSE(first);
-    EXPECT_TRUE(w.tooltip->message_label->text().contains(QStringLiteral("BƯỚC 1/26")));
+    EXPECT_TRUE(w.guide_card()->message_label->text().contains(QStringLiteral("BƯỚC 1/26")));
     run_events_for(6000);
     EXPECT_EQ(w.mission_checks, 0);
 }
@@ -181,31 +181,31 @@ TEST_F(GuideTest, EndedTourAsksForTheMissionLater) {
 
 TEST_F(GuideTest, HiddenTargetFallsBackWithoutHighlight) {
     TourWindow& w = tour_window();
-    w.settings_btn->hide();
+    w.settings_button()->hide();
     w.start_new_user_guide();
-    while (w.current_step < 12) next(w);  // step 13: the settings button
-    EXPECT_FALSE(w.current_overlay);
-    EXPECT_TRUE(w.tooltip->isVisible());
+    while (w.guide_step() < 12) next(w);  // step 13: the settings button
+    EXPECT_FALSE(w.guide_highlight());
+    EXPECT_TRUE(w.guide_card()->isVisible());
 }
 
 TEST_F(GuideTest, HighlightFramesTheTargetAndOnlyOne) {
     TourWindow& w = tour_window();
     w.highlight_widget(w.data_selector());
-    w.highlight_widget(w.update_chart_btn, QColor(10, 20, 30, 5));
+    w.highlight_widget(w.update_chart_button(), QColor(10, 20, 30, 5));
     flush();
     const auto overlays = w.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     int frames = 0;
     for (QLabel* label : overlays) frames += label->styleSheet().contains(QStringLiteral("border: 4px solid"));
     EXPECT_EQ(frames, 1);
-    ASSERT_TRUE(w.current_overlay);
-    const QPoint at = w.mapFromGlobal(w.update_chart_btn->mapToGlobal(QPoint(0, 0)));
-    EXPECT_EQ(w.current_overlay->geometry(),
-              QRect(at.x() - 4, at.y() - 4, w.update_chart_btn->width() + 8, w.update_chart_btn->height() + 8));
-    EXPECT_TRUE(w.current_overlay->styleSheet().contains(QStringLiteral("rgba(10, 20, 30, 180)")));
-    EXPECT_TRUE(w.current_overlay->styleSheet().contains(QStringLiteral("border-radius: 8px")));
-    EXPECT_TRUE(w.current_overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(qobject_cast<QGraphicsOpacityEffect*>(w.current_overlay->graphicsEffect()));
-    auto* animation = qobject_cast<QPropertyAnimation*>(w.current_animation.data());
+    ASSERT_TRUE(w.guide_highlight());
+    const QPoint at = w.mapFromGlobal(w.update_chart_button()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(w.guide_highlight()->geometry(),
+              QRect(at.x() - 4, at.y() - 4, w.update_chart_button()->width() + 8, w.update_chart_button()->height() + 8));
+    EXPECT_TRUE(w.guide_highlight()->styleSheet().contains(QStringLiteral("rgba(10, 20, 30, 180)")));
+    EXPECT_TRUE(w.guide_highlight()->styleSheet().contains(QStringLiteral("border-radius: 8px")));
+    EXPECT_TRUE(w.guide_highlight()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(qobject_cast<QGraphicsOpacityEffect*>(w.guide_highlight()->graphicsEffect()));
+    auto* animation = qobject_cast<QPropertyAnimation*>(w.guide_highlight_animation());
     ASSERT_TRUE(animation);
     EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
     EXPECT_EQ(animation->loopCount(), -1);
@@ -213,8 +213,8 @@ TEST_F(GuideTest, HighlightFramesTheTargetAndOnlyOne) {
     w.remove_highlight();
     w.remove_highlight();
     flush();
-    EXPECT_FALSE(w.current_overlay);
-    EXPECT_FALSE(w.current_animation);
+    EXPECT_FALSE(w.guide_highlight());
+    EXPECT_FALSE(w.guide_highlight_animation());
 }
 
 TEST_F(GuideTest, OfferRecordsItselfAndStartsTheTourOnlyWhenChosen) {
@@ -222,19 +222,19 @@ TEST_F(GuideTest, OfferRecordsItselfAndStartsTheTourOnlyWhenChosen) {
         write_settings("[Settings]\nguide_prompt_version = 2\n");
         TourWindow& w = tour_window();
         QStringList buttons;
-        w.exec_guide_offer = [&](QMessageBox& box) {
+        w.set_dialog(&WindowDialogs::exec_guide_offer, [&](QMessageBox& box) {
             for (QAbstractButton* b : box.buttons()) buttons << b->text();
             EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("Xem hướng dẫn mới"));
             box.show();
             QTest::keyClick(&box, view ? Qt::Key_Return : Qt::Key_Escape);
-        };
+        });
         EXPECT_EQ(w.offer_updated_guide(), view);
         EXPECT_EQ(buttons, (QStringList{QStringLiteral("Xem hướng dẫn mới"), QStringLiteral("Để sau")}));
         EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect{}).document.get("Settings", "guide_prompt_version"),
                   QStringLiteral("3"));
-        EXPECT_FALSE(w.tooltip);  // the tour starts from a timer, after the offer has returned
+        EXPECT_FALSE(w.guide_card());  // the tour starts from a timer, after the offer has returned
         run_events_for(150);
-        EXPECT_EQ(static_cast<bool>(w.tooltip), view);
+        EXPECT_EQ(static_cast<bool>(w.guide_card()), view);
     }
 }
 
@@ -243,18 +243,18 @@ TEST_F(GuideTest, HelpCentreStartsTheTourOnlyFromItsGuideButton) {
         TourWindow& w = tour_window();
         QSize size;
         QString html;
-        w.exec_help_center = [&](QDialog& dialog) {
+        w.set_dialog(&WindowDialogs::exec_help_center, [&](QDialog& dialog) {
             size = dialog.size();
             html = dialog.findChild<QTextBrowser*>()->toHtml();
             dialog.show();
             if (*button) dialog.findChild<QPushButton*>(QString::fromLatin1(button))->click();
             else QTest::keyClick(&dialog, Qt::Key_Escape);
             EXPECT_FALSE(dialog.isVisible());
-        };
+        });
         w.show_app_help_center();
         EXPECT_EQ(size, QSize(980, 760));
         EXPECT_TRUE(html.contains(QStringLiteral("13. Phím tắt quan trọng")));
-        EXPECT_EQ(static_cast<bool>(w.tooltip), QByteArray(button) == "HelpRunGuide") << button;
+        EXPECT_EQ(static_cast<bool>(w.guide_card()), QByteArray(button) == "HelpRunGuide") << button;
     }
 }
 
@@ -262,14 +262,14 @@ TEST_F(GuideTest, EnglishTourAndHelpCentre) {
     set_ui_language(QStringLiteral("en"));
     TourWindow& w = tour_window();
     w.start_new_user_guide();
-    EXPECT_TRUE(w.tooltip->message_label->text().contains(QStringLiteral("STEP 1/26"))) << w.tooltip->message_label->text().toStdString();
-    EXPECT_TRUE(w.tooltip->message_label->text().contains(QStringLiteral("<b>Data</b>")));
-    EXPECT_EQ(w.tooltip->next_btn->text(), QStringLiteral("Next  →"));
+    EXPECT_TRUE(w.guide_card()->message_label->text().contains(QStringLiteral("STEP 1/26"))) << w.guide_card()->message_label->text().toStdString();
+    EXPECT_TRUE(w.guide_card()->message_label->text().contains(QStringLiteral("<b>Data</b>")));
+    EXPECT_EQ(w.guide_card()->next_btn->text(), QStringLiteral("Next  →"));
     QString html, title;
-    w.exec_help_center = [&](QDialog& dialog) {
+    w.set_dialog(&WindowDialogs::exec_help_center, [&](QDialog& dialog) {
         title = dialog.windowTitle();
         html = dialog.findChild<QTextBrowser*>()->toHtml();
-    };
+    });
     w.show_app_help_center();
     EXPECT_EQ(title, QStringLiteral("Tessaro Help Center"));
     EXPECT_TRUE(html.contains(QStringLiteral("13. Important Shortcuts")));

@@ -93,7 +93,7 @@ TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
             }
             w.setGeometry(QRect(QPoint(0, 0), QSize(c.width, 800)));
             for (QTableWidget* table : {w.history_view()->history_table(), w.history_view()->fund_history_table()}) {
-                w.tab_widget->setCurrentWidget(table);
+                w.bottom_tabs()->setCurrentWidget(table);
                 run_events_for(50);
                 const std::string where = std::string(language) + " at " + std::to_string(c.width) + " px, " +
                                           (table == w.history_view()->history_table() ? "trades" : "challenge") +
@@ -127,7 +127,7 @@ TEST_F(HistoryWindowTest, NoteHeadersStayWholeWhetherTheWindowLeavesThemRoomOrNo
         set_ui_language(QString::fromLatin1(language));
         w.history_view()->update_history_table(true);
         for (QTableWidget* table : {w.history_view()->history_table(), w.history_view()->fund_history_table()}) {
-            w.tab_widget->setCurrentWidget(table);
+            w.bottom_tabs()->setCurrentWidget(table);
             QHeaderView* header = table->horizontalHeader();
             // 1000 px: the sized columns take the width; 3000 px: the notes share the rest.
             for (const int width : {1000, 3000}) {
@@ -209,10 +209,10 @@ TEST_F(HistoryCloseTest, ACloseAddsOneHistoryRowAndChangesTheCsv) {
     EXPECT_TRUE(after.contains(before.value(1)));
 
     std::vector<QString> questions;
-    w.confirm_history_jump = [&questions](const QString&, const QString& text) {
+    w.set_dialog(&WindowDialogs::confirm_history_jump, [&questions](const QString&, const QString& text) {
         questions.push_back(text);
         return false;
-    };
+    });
     history.exec_history_row_menu = [](QMenu& menu, const QPoint&) { return menu.actions().front(); };
     history.history_table()->resize(1200, 400);
     history.show_history_context_menu(QPoint(5, history.history_table()->rowHeight(0) / 2));

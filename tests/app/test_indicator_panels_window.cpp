@@ -71,7 +71,7 @@ TEST_F(IndicatorPanelsTest, PanelsShareTheCandlesRangeAndEdgesAndLabelTheirLevel
 // The chart-area rectangle of a plot item of `chart`.
 QRect in_area(ChartsWindow& w, ChartWidget* chart, const QGraphicsItem* item) {
     QRect r = chart->plot_widget()->mapFromScene(item->sceneBoundingRect()).boundingRect();
-    r.moveTopLeft(chart->plot_widget()->viewport()->mapTo(w.mdi_area, r.topLeft()));
+    r.moveTopLeft(chart->plot_widget()->viewport()->mapTo(w.chart_area(), r.topLeft()));
     return r;
 }
 
@@ -87,7 +87,7 @@ TEST_F(IndicatorPanelsTest, ReplayControlsStayOverTheCandlesAsPanelsOpen) {
     ChartWidget* chart = w.chart_list().front();
     auto* manager = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
     ASSERT_NE(manager, nullptr);
-    QWidget* bar = w.replay_overlay;
+    QWidget* bar = w.replay_controls_overlay();
     ASSERT_NE(bar, nullptr);
     for (const char* name : {"RSI", "MACD"}) {
         ASSERT_TRUE(manager->add_indicator({{"name", name}})) << name;

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(KeysTest, SpeedKeysClampToTheSliderAndTheReactionMinimum) {
-    QSlider* slider = w().speed_slider;
+    QSlider* slider = w().replay_speed_slider();
     struct Row {
         const char* mode;
         int from;
@@ -95,24 +95,24 @@ TEST_F(KeysTest, SpeedKeysClampToTheSliderAndTheReactionMinimum) {
 TEST_F(KeysTest, RestrictedModeIgnoresTheRestAndLeavesTheDrawingKey) {
     w().set_practice_mode(QString::fromUtf8(HARD));
     w().set_drawing_key(QStringLiteral("line"));
-    const double lot = w().lot_size_input->value();
+    const double lot = w().lot_size_box()->value();
     for (const auto& [key, mods] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
              {Qt::Key_Space, {}}, {Qt::Key_T, CTRL}, {Qt::Key_L, CTRL}, {Qt::Key_L, CTRL | SHIFT}, {Qt::Key_N, {}},
              {Qt::Key_L, {}}, {Qt::Key_R, {}}}) {
         EXPECT_FALSE(press(key, mods)) << key;
     }
-    EXPECT_EQ(w().lot_size_input->value(), lot);
+    EXPECT_EQ(w().lot_size_box()->value(), lot);
     EXPECT_EQ(w().drawing_tool_key(), QStringLiteral("line"));
     EXPECT_TRUE(w().calls.empty());
 }
 
 TEST_F(KeysTest, DrawingKeysFollowPressesAndReleases) {
-    const double lot = w().lot_size_input->value();
+    const double lot = w().lot_size_box()->value();
     press(Qt::Key_L, CTRL);
     EXPECT_EQ(w().drawing_tool_key(), QStringLiteral("line"));
-    EXPECT_DOUBLE_EQ(w().lot_size_input->value(), lot + 0.01);
+    EXPECT_DOUBLE_EQ(w().lot_size_box()->value(), lot + 0.01);
     press(Qt::Key_L, CTRL | SHIFT);
-    EXPECT_DOUBLE_EQ(w().lot_size_input->value(), lot);
+    EXPECT_DOUBLE_EQ(w().lot_size_box()->value(), lot);
     release(Qt::Key_L);
     EXPECT_FALSE(w().drawing_tool_key());
 
@@ -144,10 +144,10 @@ TEST_F(KeysTest, F11TogglesFullScreenInEveryMode) {
 
 TEST_F(KeysTest, CtrlTChecksM1WithoutAClick) {
     QAbstractButton* m1 = nullptr;
-    for (QAbstractButton* b : w().tf_button_group->buttons())
+    for (QAbstractButton* b : w().timeframe_buttons()->buttons())
         if (b->text() == "M1") m1 = b;
     ASSERT_NE(m1, nullptr);
-    w().tf_button_group->buttons().last()->setChecked(true);
+    w().timeframe_buttons()->buttons().last()->setChecked(true);
     int clicks = 0;
     QObject::connect(m1, &QAbstractButton::clicked, [&] { ++clicks; });
     press(Qt::Key_T, CTRL);

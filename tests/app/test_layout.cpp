@@ -116,12 +116,12 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     ASSERT_NE(main_layout, nullptr);
     EXPECT_EQ(item_texts(main_layout),
               QStringList({"toolbar", "LevelTrainingStatusBar", "FundChallengeStatusBar", "QSplitter"}));
-    EXPECT_EQ(dynamic_cast<QWidget*>(w.level_status_bar)->maximumHeight(), 58);
+    EXPECT_EQ(dynamic_cast<QWidget*>(w.level_bar())->maximumHeight(), 58);
     // Neither training mode is on: both bars stay out of the way.
-    EXPECT_FALSE(dynamic_cast<QWidget*>(w.level_status_bar)->isVisible());
-    EXPECT_FALSE(dynamic_cast<QWidget*>(w.fund_challenge_status_bar)->isVisible());
-    EXPECT_EQ(w.main_splitter_widget()->widget(0), w.mdi_area);
-    EXPECT_EQ(w.main_splitter_widget()->widget(1), w.trading_panel);
+    EXPECT_FALSE(dynamic_cast<QWidget*>(w.level_bar())->isVisible());
+    EXPECT_FALSE(dynamic_cast<QWidget*>(w.fund_challenge_bar())->isVisible());
+    EXPECT_EQ(w.main_splitter_widget()->widget(0), w.chart_area());
+    EXPECT_EQ(w.main_splitter_widget()->widget(1), w.trading_panel_frame());
 
     QScrollArea* strip = w.trade_control_scroll_area();
     EXPECT_EQ(strip->objectName(), "compactTradeControls");
@@ -138,11 +138,11 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     EXPECT_EQ(grid->itemAtPosition(0, 1)->widget(), w.trade_center_zone_widget());
     EXPECT_EQ(grid->itemAtPosition(0, 1)->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
 
-    auto* top_strip = w.toolbar->findChild<QScrollArea*>("topStripScroll");
+    auto* top_strip = w.toolbar_frame()->findChild<QScrollArea*>("topStripScroll");
     ASSERT_NE(top_strip, nullptr);
     // 36 px wide where the strip has room, never narrower than 29.
     const auto timeframes_side_by_side = [&w](int width_from) {
-        const QList<QAbstractButton*> buttons = w.tf_button_group->buttons();
+        const QList<QAbstractButton*> buttons = w.timeframe_buttons()->buttons();
         for (qsizetype i = 0; i < buttons.size(); ++i) {
             if (buttons[i]->height() != 20 || buttons[i]->width() < width_from || buttons[i]->width() > 36) return false;
             if (i > 0 && buttons[i]->x() < buttons[i - 1]->geometry().right()) return false;
@@ -155,8 +155,8 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     // The help and settings buttons stay in view in the toolbar at every width, and while the top
     // strip scrolls the toolbar grows by its scroll bar, which then covers none of the controls.
     const auto end_in_view = [&w] {
-        for (QWidget* b : {static_cast<QWidget*>(w.help_button()), static_cast<QWidget*>(w.settings_btn)})
-            if (!w.toolbar->rect().contains(QRect(b->mapTo(w.toolbar, QPoint(0, 0)), b->size()))) return false;
+        for (QWidget* b : {static_cast<QWidget*>(w.help_button()), static_cast<QWidget*>(w.settings_button())})
+            if (!w.toolbar_frame()->rect().contains(QRect(b->mapTo(w.toolbar_frame(), QPoint(0, 0)), b->size()))) return false;
         return true;
     };
     const auto controls_above_the_bar = [&] {
@@ -174,7 +174,7 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     EXPECT_TRUE(strip->horizontalScrollBar()->maximum() > 0);
     EXPECT_EQ(strip->height(), 64);
     EXPECT_TRUE(top_strip->horizontalScrollBar()->maximum() > 0);
-    EXPECT_EQ(w.toolbar->height(), 30 + top_strip->horizontalScrollBar()->height());
+    EXPECT_EQ(w.toolbar_frame()->height(), 30 + top_strip->horizontalScrollBar()->height());
     EXPECT_TRUE(end_in_view());
     EXPECT_TRUE(controls_above_the_bar());
     EXPECT_TRUE(timeframes_side_by_side(29));
@@ -182,7 +182,7 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     run_events_for(20);
     EXPECT_EQ(strip->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(top_strip->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(w.toolbar->height(), 30);
+    EXPECT_EQ(w.toolbar_frame()->height(), 30);
     EXPECT_TRUE(end_in_view());
     EXPECT_TRUE(timeframes_side_by_side(36));
     const int centre = w.trade_center_zone_widget()->geometry().center().x();
@@ -197,7 +197,7 @@ TEST_F(LayoutTest, SavedTimeframeChecksTheButtonOfExactlyThatText) {
     for (const Row& r : rows) {
         write_settings(r.ini);
         LayoutWindow& w = make();
-        QAbstractButton* checked = w.tf_button_group->checkedButton();
+        QAbstractButton* checked = w.timeframe_buttons()->checkedButton();
         if (r.checked) {
             ASSERT_NE(checked, nullptr) << r.ini;
             EXPECT_EQ(checked->text(), r.checked);
@@ -211,8 +211,8 @@ TEST_F(LayoutTest, SavedTimeframeChecksTheButtonOfExactlyThatText) {
 TEST_F(LayoutTest, ViewportBurstsMergeIntoOnePlacementAndNothingIsConsumed) {
     LayoutWindow& w = make();
     run_events_for(10);
-    ASSERT_NE(w.replay_overlay, nullptr);
-    QWidget* viewport = w.mdi_area->viewport();
+    ASSERT_NE(w.replay_controls_overlay(), nullptr);
+    QWidget* viewport = w.chart_area()->viewport();
     struct Row {
         QEvent::Type type;
         long long placements;
@@ -227,8 +227,8 @@ TEST_F(LayoutTest, ViewportBurstsMergeIntoOnePlacementAndNothingIsConsumed) {
     }
     // Closing the last chart window (activation of none) still asks for one placement.
     const long long before = w.replay_overlay_placements();
-    emit w.mdi_area->subWindowActivated(nullptr);
-    emit w.mdi_area->subWindowActivated(nullptr);
+    emit w.chart_area()->subWindowActivated(nullptr);
+    emit w.chart_area()->subWindowActivated(nullptr);
     run_events_for(5);
     EXPECT_EQ(w.replay_overlay_placements() - before, 1);
 }
@@ -238,14 +238,14 @@ TEST_F(LayoutTest, DataAndReplayDateControls) {
     EXPECT_EQ(w.data_source_frame()->objectName(), "topControlGroup");
     EXPECT_EQ(w.data_selector()->objectName(), "topDataSelector");
     EXPECT_EQ(w.data_selector()->minimumWidth(), 112);
-    EXPECT_EQ(w.start_date_edit->displayFormat(), "yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(w.start_date_field()->displayFormat(), "yyyy-MM-dd HH:mm:ss");
     // A change of the field alone moves no chart: only the refresh reads it.
     const QDateTime picked(QDate(2024, 3, 4), QTime(9, 30));
-    w.start_date_edit->setDateTime(picked);
-    EXPECT_EQ(w.start_date_edit->dateTime(), picked);
+    w.start_date_field()->setDateTime(picked);
+    EXPECT_EQ(w.start_date_field()->dateTime(), picked);
     EXPECT_EQ(w.last_delay_ms, -1);
 
-    w.update_chart_btn->click();
+    w.update_chart_button()->click();
     EXPECT_EQ(w.last_delay_ms, 0);  // the shortest delay, not the default 300
     EXPECT_EQ(w.replay_point_button()->text(), QString::fromUtf8("✂"));
     EXPECT_EQ(w.replay_point_button()->size(), QSize(24, 18));
@@ -282,10 +282,10 @@ TEST_F(LayoutTest, OpeningTheDataListRebuildsItAndRefreshesTheCatalogueFirst) {
 TEST_F(LayoutTest, TimeframeChartTypeAndDrawingControls) {
     LayoutWindow& w = make();
     QStringList texts;
-    for (QAbstractButton* b : w.tf_button_group->buttons()) texts.push_back(b->text());
+    for (QAbstractButton* b : w.timeframe_buttons()->buttons()) texts.push_back(b->text());
     EXPECT_EQ(texts, QStringList({"M1", "M2", "M5", "M15", "M30", "H1", "H4", "H7", "D1", "W"}));
-    EXPECT_TRUE(w.tf_button_group->exclusive());
-    QAbstractButton* m1 = w.tf_button_group->buttons().first();
+    EXPECT_TRUE(w.timeframe_buttons()->exclusive());
+    QAbstractButton* m1 = w.timeframe_buttons()->buttons().first();
     m1->click();
     m1->click();  // the checked button again
     EXPECT_EQ(w.count("update_timeframe:M1"), 2);
@@ -311,7 +311,7 @@ TEST_F(LayoutTest, TimeframeChartTypeAndDrawingControls) {
                                   "circle_marker"}));
     // Placed under the strip once the event loop ran: right edge 10 px left of the corner.
     run_events_for(10);
-    const QPoint corner = w.toolbar->mapToGlobal(QPoint(w.toolbar->width(), w.toolbar->height()));
+    const QPoint corner = w.toolbar_frame()->mapToGlobal(QPoint(w.toolbar_frame()->width(), w.toolbar_frame()->height()));
     EXPECT_EQ(w.drawing_palette()->geometry().right() + 1, corner.x() - 10);
     EXPECT_EQ(w.drawing_palette()->y(), corner.y() + 4);
 }
@@ -370,14 +370,14 @@ TEST_F(LayoutTest, IndicatorAndChartToolControls) {
 TEST_F(LayoutTest, RightEndOfTheStripHelpMenuAndLockTimer) {
     LayoutWindow& w = make();
     // The scrolling strip ends in a stretch; the right end sits beside it, outside the scrolling.
-    auto* strip = w.toolbar->findChild<QWidget*>("topStrip")->layout();
+    auto* strip = w.toolbar_frame()->findChild<QWidget*>("topStrip")->layout();
     EXPECT_NE(strip->itemAt(strip->count() - 1)->spacerItem(), nullptr);
-    QWidget* end_widget = w.toolbar->findChild<QWidget*>("topStripEnd");
+    QWidget* end_widget = w.toolbar_frame()->findChild<QWidget*>("topStripEnd");
     ASSERT_NE(end_widget, nullptr);
-    EXPECT_EQ(end_widget->parentWidget(), w.toolbar);
+    EXPECT_EQ(end_widget->parentWidget(), w.toolbar_frame());
     QLayout* end = end_widget->layout();
     EXPECT_EQ(end->itemAt(end->count() - 1)->widget(), w.level_box());
-    EXPECT_EQ(end->itemAt(end->count() - 2)->widget(), w.settings_btn);
+    EXPECT_EQ(end->itemAt(end->count() - 2)->widget(), w.settings_button());
     EXPECT_EQ(end->itemAt(end->count() - 3)->widget(), w.help_button());
     EXPECT_EQ(end->itemAt(end->count() - 4)->widget(), w.lock_timer_text());
     EXPECT_EQ(w.level_box()->layout()->count(), 0);
@@ -399,7 +399,7 @@ TEST_F(LayoutTest, RightEndOfTheStripHelpMenuAndLockTimer) {
     w.help_button()->menu()->actions().first()->trigger();
     EXPECT_EQ(w.count("check_app_updates:1,1"), 1);
     EXPECT_EQ(w.count("guide"), 1);
-    EXPECT_EQ(w.settings_btn->size(), QSize(20, 18));
+    EXPECT_EQ(w.settings_button()->size(), QSize(20, 18));
 }
 
 TEST(IconFallback, NullIconGivesTheFallback) {
@@ -421,17 +421,17 @@ TEST_F(LayoutTest, StrategyRowAndReplayControls) {
     EXPECT_FALSE(w.auto_trade_button()->isChecked());
     EXPECT_EQ(w.auto_trade_button()->text(), "Auto");
 
-    EXPECT_EQ(w.speed_slider->minimum(), 1);
-    EXPECT_EQ(w.speed_slider->maximum(), 30);
-    EXPECT_EQ(w.speed_slider->value(), 10);
+    EXPECT_EQ(w.replay_speed_slider()->minimum(), 1);
+    EXPECT_EQ(w.replay_speed_slider()->maximum(), 30);
+    EXPECT_EQ(w.replay_speed_slider()->value(), 10);
     EXPECT_EQ(w.speed_value_text()->text(), "x10");
     EXPECT_EQ(w.rewind_button()->size(), QSize(28, 28));
     EXPECT_EQ(w.run_pause_button()->size(), QSize(40, 28));
     EXPECT_EQ(w.forward_button()->size(), QSize(28, 28));
     for (QWidget* control : std::initializer_list<QWidget*>{w.rewind_button(), w.run_pause_button(), w.forward_button(), w.speed_caption(),
-                                                             w.speed_slider, w.speed_value_text()})
-        EXPECT_EQ(control->parentWidget(), w.replay_overlay);
-    EXPECT_EQ(w.replay_overlay->parentWidget(), w.mdi_area);
+                                                             w.replay_speed_slider(), w.speed_value_text()})
+        EXPECT_EQ(control->parentWidget(), w.replay_controls_overlay());
+    EXPECT_EQ(w.replay_controls_overlay()->parentWidget(), w.chart_area());
     w.run_pause_button()->click();
     EXPECT_EQ(w.count("toggle_backtest"), 1);
 }
@@ -448,7 +448,7 @@ TEST_F(LayoutTest, LotBoxFollowsTheMiniLotSettingAndStaysInItsRange) {
     for (const Row& r : rows) {
         write_settings(r.ini);
         LayoutWindow& w = make();
-        QDoubleSpinBox* lot = w.lot_size_input;
+        QDoubleSpinBox* lot = w.lot_size_box();
         // 0.10 or 0.100, with the decimal sign of the interface language's locale.
         EXPECT_EQ(lot->decimals(), r.decimals) << r.ini;
         EXPECT_DOUBLE_EQ(lot->value(), 0.1);
@@ -480,7 +480,7 @@ TEST_F(LayoutTest, OrderStripAndWallet) {
     EXPECT_EQ(w.count("buy"), 1);
     EXPECT_EQ(w.count("sell"), 1);
 
-    EXPECT_EQ(w.btn_wallet->popupMode(), QToolButton::InstantPopup);
+    EXPECT_EQ(w.wallet_button()->popupMode(), QToolButton::InstantPopup);
     QList<QAction*> actions = w.wallet_actions()->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), QString::fromUtf8("Nạp Tiền"));
@@ -493,7 +493,7 @@ TEST_F(LayoutTest, OrderStripAndWallet) {
     const QStringList left = item_texts(w.trade_left_zone_widget()->layout());
     EXPECT_EQ(left.mid(left.size() - 3), QStringList({"stretch", "QLabel", "accountCapitalCard"}));
     EXPECT_TRUE(w.wallet_lock_text()->isHidden());
-    EXPECT_EQ(w.btn_wallet->parentWidget(), w.account_bar_view()->capital_card());
+    EXPECT_EQ(w.wallet_button()->parentWidget(), w.account_bar_view()->capital_card());
 }
 
 TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
@@ -545,13 +545,13 @@ TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
     // Laid over the centre zone (it sits just below it when there is room), the overlay still
     // lets each control beneath it get the click.
     const QRect zone_in_panel = w.trade_center_zone_widget()->geometry().translated(
-        w.trade_center_zone_widget()->parentWidget()->mapTo(w.trading_panel, QPoint(0, 0)));
+        w.trade_center_zone_widget()->parentWidget()->mapTo(w.trading_panel_frame(), QPoint(0, 0)));
     w.reaction_overlay()->move(zone_in_panel.center() - QPoint(90, 14));
     ASSERT_TRUE(w.reaction_overlay()->geometry().intersects(w.trade_center_zone_widget()->geometry().translated(
-        w.trade_center_zone_widget()->parentWidget()->mapTo(w.trading_panel, QPoint(0, 0)))));
-    for (QWidget* target : std::initializer_list<QWidget*>{w.buy_button(), w.sell_button(), w.lot_size_input}) {
-        const QPoint at = target->mapTo(w.trading_panel, target->rect().center());
-        QWidget* hit = w.trading_panel->childAt(at);
+        w.trade_center_zone_widget()->parentWidget()->mapTo(w.trading_panel_frame(), QPoint(0, 0)))));
+    for (QWidget* target : std::initializer_list<QWidget*>{w.buy_button(), w.sell_button(), w.lot_size_box()}) {
+        const QPoint at = target->mapTo(w.trading_panel_frame(), target->rect().center());
+        QWidget* hit = w.trading_panel_frame()->childAt(at);
         EXPECT_TRUE(hit == target || target->isAncestorOf(hit)) << target->metaObject()->className();
     }
 }
@@ -576,7 +576,7 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
         EXPECT_EQ(bar->horizontalScrollBar()->maximum(), 0);
         const QRect view = bar->viewport()->rect();
         std::vector<QWidget*> controls{w.strategy_selector(), w.auto_trade_button(), w.account_bar_view()->capital_card(), w.buy_button(),
-                                       w.lot_size_input, w.sell_button(), w.training_manager_button()};
+                                       w.lot_size_box(), w.sell_button(), w.training_manager_button()};
         for (QFrame* card : w.account_bar_view()->metric_cards()) controls.push_back(card);
         for (QWidget* c : controls)
             EXPECT_TRUE(view.contains(QRect(c->mapTo(bar->viewport(), QPoint(0, 0)), c->size())))
@@ -607,7 +607,7 @@ TEST_F(LayoutTest, TheTradingBarsButtonsStayPutAsItsFiguresWiden) {
             run_events_for(20);
         };
         const std::vector<QWidget*> controls{w.strategy_selector(), w.auto_trade_button(), w.buy_button(),  w.lot_minus_button(),
-                                             w.lot_size_input,    w.lot_plus_button(),   w.sell_button(), w.training_manager_button()};
+                                             w.lot_size_box(),    w.lot_plus_button(),   w.sell_button(), w.training_manager_button()};
         const auto places = [&] {
             std::vector<QRect> out;
             for (QWidget* c : controls) out.emplace_back(c->mapTo(&w, QPoint(0, 0)), c->size());
@@ -653,8 +653,8 @@ TEST_F(LayoutTest, TheDrawingPaletteCoversNoCardOfTheTrainingBarsAtALaptopsWidth
         }
         return covered;
     };
-    auto* level = dynamic_cast<QWidget*>(w.level_status_bar);
-    auto* hud = dynamic_cast<QWidget*>(w.fund_challenge_status_bar);
+    auto* level = dynamic_cast<QWidget*>(w.level_bar());
+    auto* hud = dynamic_cast<QWidget*>(w.fund_challenge_bar());
     w.level_progress().restore_training_on(true);
     w._sync_training_status_bars();
     run_events_for(20);
@@ -675,19 +675,19 @@ TEST_F(LayoutTest, TheDrawingPaletteCoversNoCardOfTheTrainingBarsAtALaptopsWidth
     w.challenge_session()->stop();
     w._sync_training_status_bars();
     run_events_for(20);
-    const QPoint corner = w.toolbar->mapToGlobal(QPoint(w.toolbar->width(), w.toolbar->height()));
+    const QPoint corner = w.toolbar_frame()->mapToGlobal(QPoint(w.toolbar_frame()->width(), w.toolbar_frame()->height()));
     EXPECT_EQ(w.drawing_palette()->y(), corner.y() + 4);
 }
 
 TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     LayoutWindow& w = make();
-    ASSERT_EQ(w.tab_widget->count(), 4);
-    EXPECT_EQ(w.tab_widget->tabText(0), QString::fromUtf8("Vị thế mở"));
-    EXPECT_EQ(w.tab_widget->tabText(3), QString::fromUtf8("Thống kê"));
-    EXPECT_EQ(w.tab_widget->widget(1), w.history_view()->history_table());
-    EXPECT_EQ(w.tab_widget->widget(2), w.history_view()->fund_history_table());
-    EXPECT_EQ(w.tab_widget->widget(3), w.stats_view());
-    EXPECT_EQ(w.tab_widget->currentIndex(), 0);
+    ASSERT_EQ(w.bottom_tabs()->count(), 4);
+    EXPECT_EQ(w.bottom_tabs()->tabText(0), QString::fromUtf8("Vị thế mở"));
+    EXPECT_EQ(w.bottom_tabs()->tabText(3), QString::fromUtf8("Thống kê"));
+    EXPECT_EQ(w.bottom_tabs()->widget(1), w.history_view()->history_table());
+    EXPECT_EQ(w.bottom_tabs()->widget(2), w.history_view()->fund_history_table());
+    EXPECT_EQ(w.bottom_tabs()->widget(3), w.stats_view());
+    EXPECT_EQ(w.bottom_tabs()->currentIndex(), 0);
 
     QTableWidget* positions = w.positions_view()->table();
     EXPECT_EQ(positions->columnCount(), 12);
@@ -734,7 +734,7 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
         engine_of(*w.trading_desk()).restore_trade(trade(1.0, day(trades), note));
         history_rebuilds.clear();
         stats_refreshes = 0;
-        w.tab_widget->setCurrentIndex(s.index);
+        w.bottom_tabs()->setCurrentIndex(s.index);
         EXPECT_EQ(history_rebuilds.count(), s.history_rebuilds) << s.index;
         EXPECT_EQ(stats_refreshes, s.stats_refreshes) << s.index;
         bool refilled = false;
@@ -753,10 +753,10 @@ TEST_F(LayoutTest, ScrollingTheStripKeepsTheReactionOverlayOverTheCentreZone) {
     ASSERT_GT(bar->maximum(), 0);
     for (int value : {bar->maximum() / 2, bar->maximum()}) {
         bar->setValue(value);
-        const QPoint zone = w.trade_center_zone_widget()->mapTo(w.trading_panel, QPoint(0, 0));
+        const QPoint zone = w.trade_center_zone_widget()->mapTo(w.trading_panel_frame(), QPoint(0, 0));
         const int wide = w.reaction_overlay()->width();
         const int expected_x =
-            std::clamp(zone.x() + (w.trade_center_zone_widget()->width() - wide) / 2, 0, w.trading_panel->width() - wide);
+            std::clamp(zone.x() + (w.trade_center_zone_widget()->width() - wide) / 2, 0, w.trading_panel_frame()->width() - wide);
         EXPECT_EQ(w.reaction_overlay()->x(), expected_x) << value;
     }
 }
@@ -773,15 +773,15 @@ TEST_F(LayoutTest, EnglishInterfaceTranslatesTextsButNotCodesOrCaptions) {
     write_settings("[Settings]\nui_language = en\n");
     LayoutWindow& w = make();
     QStringList tabs;
-    for (int i = 0; i < w.tab_widget->count(); ++i) tabs.push_back(w.tab_widget->tabText(i));
+    for (int i = 0; i < w.bottom_tabs()->count(); ++i) tabs.push_back(w.bottom_tabs()->tabText(i));
     EXPECT_EQ(tabs, QStringList({"Open Positions", "Trade History", "Challenge History", "Statistics"}));
     EXPECT_EQ(w.stats_view()->update_filter_btn()->text(), "Refresh Statistics");
     EXPECT_EQ(w.positions_view()->table()->item(0, 7)->text(), "0.00");
     EXPECT_EQ(w.app_update_menu_action()->text(), "Versions && updates");
-    EXPECT_EQ(w.lot_size_input->toolTip(), QString::fromUtf8("Order volume (lot) · Standard 0.01 step"));
-    EXPECT_EQ(w.tf_button_group->buttons().first()->text(), "M1");
+    EXPECT_EQ(w.lot_size_box()->toolTip(), QString::fromUtf8("Order volume (lot) · Standard 0.01 step"));
+    EXPECT_EQ(w.timeframe_buttons()->buttons().first()->text(), "M1");
     QStringList captions;
-    for (QLabel* label : w.toolbar->findChildren<QLabel*>())
+    for (QLabel* label : w.toolbar_frame()->findChildren<QLabel*>())
         if (label->objectName() == "topControlCaption") captions.push_back(label->text());
     EXPECT_EQ(captions, QStringList({"DATA", "REPLAY"}));
 }

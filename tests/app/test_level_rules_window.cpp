@@ -85,7 +85,7 @@ TEST_F(LevelWindowTest, StartDerivesMinutesAndLimitsFromTheStoredProgress) {
 // with fresh metrics after the batch, and a restored level shows without a close.
 TEST_F(LevelWindowTest, TheLevelBarFollowsTheOwnersAnnouncements) {
     RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 3);
-    auto* bar = dynamic_cast<LevelTrainingStatusBar*>(w.level_status_bar);
+    auto* bar = dynamic_cast<LevelTrainingStatusBar*>(w.level_bar());
     ASSERT_TRUE(bar);
     deliver_queued();
     // What one forced refresh fetches, to compare the batch's refreshes with.
@@ -168,11 +168,11 @@ TEST_F(LevelWindowTest, SwitchOpensAndClosesWindowsAndWritesTheSettings) {
 TEST_F(LevelWindowTest, RestrictionsSetTheLabelsAndAxesFlagTheChartsRead) {
     RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 1);
     w.VavororeZiz::apply_user_restrictions();  // the fixture records the call only
-    EXPECT_TRUE(w.hide_labels_axes);
+    EXPECT_TRUE(w.labels_axes_hidden());
     EXPECT_EQ(w.settings()->get("Settings", "hide_labels_axes"), QStringLiteral("True"));
     w.level_progress().restore_training_on(false);
     w.VavororeZiz::apply_user_restrictions();  // the fixture records the call only
-    EXPECT_FALSE(w.hide_labels_axes);
+    EXPECT_FALSE(w.labels_axes_hidden());
     EXPECT_EQ(w.settings()->get("Settings", "hide_labels_axes"), QStringLiteral("False"));
 }
 

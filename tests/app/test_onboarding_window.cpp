@@ -76,7 +76,7 @@ TEST_F(OnboardingTest, WelcomeBoxHasOneButtonAndAlwaysOpensTheSurvey) {
         OnboardingWindow& w = onboarding_window();
         QString title, text;
         QStringList buttons;
-        w.exec_welcome_box = [&](QMessageBox& box) {
+        w.set_dialog(&WindowDialogs::exec_welcome_box, [&](QMessageBox& box) {
             title = box.windowTitle();
             text = box.text();
             for (QAbstractButton* b : box.buttons()) buttons << b->text();
@@ -84,9 +84,9 @@ TEST_F(OnboardingTest, WelcomeBoxHasOneButtonAndAlwaysOpensTheSurvey) {
             box.show();
             if (escape) QTest::keyClick(&box, Qt::Key_Escape);
             else box.buttons().value(0)->click();
-        };
+        });
         int surveys = 0;
-        w.exec_survey = [&](UserSurveyDialog&) { return ++surveys, int(QDialog::Rejected); };
+        w.set_dialog(&WindowDialogs::exec_survey, [&](UserSurveyDialog&) { return ++surveys, int(QDialog::Rejected); });
         w.show_initial_welcome();
         EXPECT_EQ(title, QStringLiteral("Chào mừng"));
         EXPECT_TRUE(text.contains(QStringLiteral("<i>(Câu hỏi đơn giản; các số tiền bạn nhập chỉ được lưu trên máy này)</i>")));
@@ -201,7 +201,7 @@ TEST_F(OnboardingTest, ClosedSurveyOffersTheStartNoticeAgainOnlyWhileTheLevelWai
         OnboardingWindow& w = onboarding_window();
         ASSERT_EQ(w._level_training_waiting_for_start(), waiting);
         w.set_training_notice_symbol(QStringLiteral("EURUSD"));
-        w.exec_survey = [](UserSurveyDialog&) { return int(QDialog::Rejected); };
+        w.set_dialog(&WindowDialogs::exec_survey, [](UserSurveyDialog&) { return int(QDialog::Rejected); });
         w.init_onboarding_survey();
         EXPECT_EQ(w.training_notice_symbol().has_value(), !waiting);
         EXPECT_TRUE(w.calls.empty());  // nothing applied
@@ -241,8 +241,8 @@ TEST_F(OnboardingTest, ARejectedSettingsFileKeepsTheTradersStateOverARestart) {
             OnboardingWindow& w = onboarding_window();
             int welcomes = 0;
             int guide_offers = 0;
-            w.exec_welcome_box = [&](QMessageBox&) { ++welcomes; };
-            w.exec_guide_offer = [&](QMessageBox&) { ++guide_offers; };
+            w.set_dialog(&WindowDialogs::exec_welcome_box, [&](QMessageBox&) { ++welcomes; });
+            w.set_dialog(&WindowDialogs::exec_guide_offer, [&](QMessageBox&) { ++guide_offers; });
             ASSERT_TRUE(run_loop_until([&] { return w.post_startup_started(); }, 5000));
             const std::vector<QString> texts = popup_texts(w);
             take_shown_popups();

@@ -110,8 +110,8 @@ TEST_F(OrderActionTest, GuardsStopBeforeTheSettingsAreRead) {
     // A lot of 0 in one-click mode is refused before any chart is looked for.
     w.reaction_allowed = true;
     w.settings()->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("True"));
-    w.lot_size_input->setMinimum(0.0);
-    w.lot_size_input->setValue(0.0);
+    w.lot_size_box()->setMinimum(0.0);
+    w.lot_size_box()->setValue(0.0);
     click(w, true);
     EXPECT_EQ(action_outcomes(w), std::vector<QString>{"box:Lot size không hợp lệ!"});
 }
@@ -122,8 +122,8 @@ TEST_F(OrderActionTest, SpaceAfterAnOrderButtonPlaysInsteadOfOrderingAgain) {
     OrderActionWindow& w = make_order_window();
     w.show();
     // The wallet button shows only an icon; its name says what its menu does.
-    EXPECT_EQ(w.btn_wallet->accessibleName(), QString::fromUtf8("Nạp Tiền / Rút Tiền"));
-    EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Quản lý vốn"));
+    EXPECT_EQ(w.wallet_button()->accessibleName(), QString::fromUtf8("Nạp Tiền / Rút Tiền"));
+    EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8("Quản lý vốn"));
     for (QPushButton* button : {static_cast<QPushButton*>(w.buy_button()), static_cast<QPushButton*>(w.sell_button())}) {
         SCOPED_TRACE(button->objectName().toStdString());
         w.setFocus();

@@ -37,7 +37,7 @@ protected:
         add_master_chart(w, 2000.0, 2000.3);
         engine_of(*w.trading_desk()).account_balance = balance;
         w.loading_session()->name_symbol("XAUUSD");
-        w.lot_size_input->setValue(0.01);
+        w.lot_size_box()->setValue(0.01);
         return w;
     }
     // The dialog BUY opened; none when it did not open.

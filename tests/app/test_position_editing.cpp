@@ -285,10 +285,10 @@ TEST_F(PositionEditingTest, EditorOpensOnlyOnTheLevelCellsOfOpenPositions) {
     order.time = at(2024, 3, 4, 0, 5);
     w.chart_list().front()->list_pending_order(order);
     QStringList opened;
-    w.position_dialog_runner = [&opened](QDialog& d) {
+    w.set_dialog(&WindowDialogs::position_dialog_runner, [&opened](QDialog& d) {
         opened.push_back(d.windowTitle());
         return int(QDialog::Rejected);
-    };
+    });
     const struct {
         int row;
         int column;
@@ -334,10 +334,10 @@ TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
             p.take_profit = 1234.0;
         });
         engine_of(*w.trading_desk()).price_decimals = 2;
-        w.position_dialog_runner = [&row](QDialog& d) {
+        w.set_dialog(&WindowDialogs::position_dialog_runner, [&row](QDialog& d) {
             static_cast<SlTpDialog&>(d).price_input->setText(row.typed);
             return int(QDialog::Accepted);
-        };
+        });
         right_click(w, 1, row.column);
         const PositionRecord& after = w.engine()->positions()[0];
         const std::optional<double> level = row.column == 4 ? after.stop_loss : after.take_profit;
@@ -359,11 +359,11 @@ TEST_F(PositionEditingTest, EditorWritesThePositionItWasOpenedForWhileTheListMov
     add(w, "A");
     add(w, "B");
     // Opened on B (row 2); A closes during the modal wait, so B moves to index 0.
-    w.position_dialog_runner = [&w](QDialog& d) {
+    w.set_dialog(&WindowDialogs::position_dialog_runner, [&w](QDialog& d) {
         test::drop_position(engine_of(*w.trading_desk()), 0);
         static_cast<SlTpDialog&>(d).price_input->setText("1995");
         return int(QDialog::Accepted);
-    };
+    });
     right_click(w, 2, 4);
     ASSERT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1995.0);
@@ -376,11 +376,11 @@ TEST_F(PositionEditingTest, EditorWritesThePositionItWasOpenedForWhileTheListMov
         std::swap(list[0], list[1]);  // C, B
         engine_of(*w.trading_desk()).replace_positions(std::move(list));
     }
-    w.position_dialog_runner = [&w](QDialog& d) {
+    w.set_dialog(&WindowDialogs::position_dialog_runner, [&w](QDialog& d) {
         test::drop_position(engine_of(*w.trading_desk()), 0);
         static_cast<SlTpDialog&>(d).price_input->setText("1990");
         return int(QDialog::Accepted);
-    };
+    });
     right_click(w, 1, 4);
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8("Vị thế này đã được đóng.")});
     EXPECT_EQ(w.engine()->positions()[0].trade_id, "B");
@@ -406,11 +406,11 @@ TEST_F(PositionEditingTest, DialogsSlowARunningReplayAndSetItBack) {
             chart->set_speed(10);
             chart->mark_backtest_running(row.running);
             int seen = -1;
-            w.position_dialog_runner = [&](QDialog&) {
+            w.set_dialog(&WindowDialogs::position_dialog_runner, [&](QDialog&) {
                 seen = chart->speed();
                 if (row.stops_meanwhile) chart->mark_backtest_running(false);
                 return answer;
-            };
+            });
             if (row.trailing)
                 w.show_trailing_sl_dialog(0);
             else
@@ -429,14 +429,14 @@ TEST_F(PositionEditingTest, TrailingAcceptHandsTheChangeToTheEngineForTheSamePos
     add(w, "B");
     QString title;
     double shown = 0.0;
-    w.position_dialog_runner = [&](QDialog& d) {
+    w.set_dialog(&WindowDialogs::position_dialog_runner, [&](QDialog& d) {
         auto& dialog = static_cast<TrailingSlDialog&>(d);
         title = dialog.windowTitle();
         shown = dialog.trailing_distance_input->value();
         dialog.trailing_checkbox->setChecked(true);
         test::drop_position(engine_of(*w.trading_desk()), 0);  // A closes
         return int(QDialog::Accepted);
-    };
+    });
     w.show_trailing_sl_dialog(1);
     EXPECT_EQ(title, QString::fromUtf8("Thiết lập Trailing SL - Vị thế 1"));
     EXPECT_DOUBLE_EQ(shown, 250000.0);
@@ -457,17 +457,17 @@ TEST_F(PositionEditingTest, TrailingLeavesARunningStopAloneAndTellsRefusals) {
     add(w, "A");
     ASSERT_TRUE(engine_of(*w.trading_desk()).enable_trailing_sl(0, 10.0).ok);
     test::edit_position(engine_of(*w.trading_desk()), 0, [](PositionRecord& p) { p.stop_loss = 2000.5; });  // trailed into profit since
-    w.position_dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
+    w.set_dialog(&WindowDialogs::position_dialog_runner, [](QDialog&) { return int(QDialog::Accepted); });
     w.show_trailing_sl_dialog(0);
     EXPECT_EQ(w.engine()->positions()[0].stop_loss, 2000.5);
     EXPECT_TRUE(statuses.empty());
 
     // Out of range: no window at all.
     bool opened = false;
-    w.position_dialog_runner = [&opened](QDialog&) {
+    w.set_dialog(&WindowDialogs::position_dialog_runner, [&opened](QDialog&) {
         opened = true;
         return int(QDialog::Accepted);
-    };
+    });
     w.show_trailing_sl_dialog(1);
     w.show_trailing_sl_dialog(-1);
     EXPECT_FALSE(opened);
@@ -486,11 +486,11 @@ TEST_F(PositionEditingTest, TrailingLeavesARunningStopAloneAndTellsRefusals) {
         EditingWindow& rw = make();
         add(rw, "A");
         statuses.clear();
-        rw.position_dialog_runner = [&](QDialog& d) {
+        rw.set_dialog(&WindowDialogs::position_dialog_runner, [&](QDialog& d) {
             static_cast<TrailingSlDialog&>(d).trailing_checkbox->setChecked(true);
             row.during(rw);
             return int(QDialog::Accepted);
-        };
+        });
         rw.show_trailing_sl_dialog(0);
         const std::vector<QString> shown = popups();
         ASSERT_EQ(shown.size(), 1u) << row.name;

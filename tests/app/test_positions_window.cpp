@@ -434,7 +434,7 @@ TEST_F(PositionsWindowTest, CloseActsOnThePositionTheDialogShowed) {
     w.chart_list().front()->mark_backtest_running(true);
     w.chart_list().front()->set_speed(12);
     std::optional<int> speed_during;
-    w.close_dialog_factory = [&](int pos_idx, bool is_all) -> std::unique_ptr<CloseOrderDialog> {
+    const auto confirm_one = [&](int pos_idx, bool is_all) -> std::unique_ptr<CloseOrderDialog> {
         EXPECT_EQ(pos_idx, 1);
         EXPECT_FALSE(is_all);
         return std::make_unique<FakeCloseDialog>(QDialog::Accepted, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"), [&] {
@@ -443,6 +443,7 @@ TEST_F(PositionsWindowTest, CloseActsOnThePositionTheDialogShowed) {
             test::drop_position(engine_of(*w.trading_desk()), 0);
         });
     };
+    w.set_dialog(&WindowDialogs::close_dialog_factory, confirm_one);
     button(w.positions_view()->table(), 2, 0)->click();
     ASSERT_EQ(w.engine()->positions().size(), 0u) << "the confirmed position is closed, not its neighbour";
     ASSERT_FALSE(w.engine()->trade_history().empty());
@@ -455,9 +456,9 @@ TEST_F(PositionsWindowTest, CloseActsOnThePositionTheDialogShowed) {
     // The confirmed position closed by itself meanwhile: a message, nothing else closes.
     add_position(w, "other", 1995.0);
     add_position(w, "gone", 1990.0);
-    w.close_dialog_factory = [&](int, bool) -> std::unique_ptr<CloseOrderDialog> {
+    w.set_dialog(&WindowDialogs::close_dialog_factory, [&](int, bool) -> std::unique_ptr<CloseOrderDialog> {
         return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "x", [&] { test::drop_position(engine_of(*w.trading_desk()), w.engine()->positions().size() - 1); });
-    };
+    });
     w.close_position_at_index(1);
     EXPECT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_EQ(last_popup(), QString::fromUtf8("Vị thế này đã được đóng."));
@@ -500,7 +501,7 @@ TEST_F(PositionsWindowTest, CloseAllTakesTheQuotesOfTheConfirmation) {
     add_position(w, "p1");
     add_position(w, "p2");
     add_pending(w, 1999.0);
-    w.close_dialog_factory = [&](int pos_idx, bool is_all) -> std::unique_ptr<CloseOrderDialog> {
+    const auto confirm_all = [&](int pos_idx, bool is_all) -> std::unique_ptr<CloseOrderDialog> {
         EXPECT_EQ(pos_idx, -1);
         EXPECT_TRUE(is_all);
         return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "[n] r", [&] {
@@ -508,6 +509,7 @@ TEST_F(PositionsWindowTest, CloseAllTakesTheQuotesOfTheConfirmation) {
             w.chart_list().front()->edit_cursor().current_time = at(2024, 3, 4, 0, 20);
         });
     };
+    w.set_dialog(&WindowDialogs::close_dialog_factory, confirm_all);
     w.close_all_positions();
     EXPECT_TRUE(w.engine()->positions().empty());
     ASSERT_EQ(w.engine()->trade_history().size(), 2u);

@@ -65,7 +65,7 @@ protected:
     }
     // Play at the fastest speed, as the trader starts it.
     static void play_fast(ChartsWindow& w) {
-        w.speed_slider->setValue(w.speed_slider->maximum());
+        w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
         w.run_pause_button()->click();
     }
 

@@ -225,7 +225,7 @@ TEST_F(ReplayControlTest, AFailingFollowerIsSkippedAndTheBatchReadsTheListWhenIt
     flush();
     EXPECT_EQ(c[2]->redraws, 0);
     EXPECT_EQ(c[0]->redraws, 1);
-    EXPECT_FALSE(w._ui_batch_scheduled);
+    EXPECT_FALSE(w.ui_batch_scheduled());
     w.append_chart(c[2]);
 }
 
@@ -238,7 +238,7 @@ TEST_F(ReplayControlTest, PlayAndPauseTheMasterWithIconsAndAccountTimer) {
     w.add_new_chart();
     w.add_new_chart();
     ChartWidget* master = w.chart_list()[0];
-    w.speed_slider->setValue(7);
+    w.replay_speed_slider()->setValue(7);
     w.toggle_backtest();
     EXPECT_TRUE(master->is_backtest_running());
     EXPECT_EQ(master->speed(), 7);
@@ -287,7 +287,7 @@ TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
     ScopedClock pin(clock);
     w.add_new_chart();
     ChartWidget* master = w.chart_list()[0];
-    w.speed_slider->setValue(9);
+    w.replay_speed_slider()->setValue(9);
     struct Row {
         std::optional<DateTime> until;
         const char* reason;
@@ -299,7 +299,7 @@ TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
     for (const Row& row : rows) {
         w.pause_replay();
         w.run_pause_button()->setEnabled(true);
-        w.speed_slider->setValue(9);
+        w.replay_speed_slider()->setValue(9);
         engine_of(*w.trading_desk()).lock_until = row.until;
         engine_of(*w.trading_desk()).lock_reason = QString(row.reason);
         w.toggle_backtest();
@@ -318,16 +318,16 @@ TEST_F(ReplayControlTest, WaitingLevelStartShowsTheGuideInsteadOfPlaying) {
     w.add_new_chart();
     level_training(w, 1);
     int guides = 0;
-    w.exec_level_start_guide = [&](QDialog& d) {
+    w.set_dialog(&WindowDialogs::exec_level_start_guide, [&](QDialog& d) {
         ++guides;
         EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Bắt đầu luyện tập Level"));
         return int(QDialog::Rejected);
-    };
+    });
     w.toggle_backtest();
     w._safe_start_backtest();
     EXPECT_EQ(guides, 2);
     EXPECT_FALSE(w.chart_list()[0]->is_backtest_running());
-    EXPECT_FALSE(w._level_start_guide_open);
+    EXPECT_FALSE(w.level_start_guide_open());
 }
 
 // ---- one-candle moves ----
@@ -399,7 +399,7 @@ TEST_F(ReplayControlTest, ConfirmAsksOnlyWhenRequiredAndNotLockedAndCommitLocksT
     ChartsWindow& w = loaded();
     int boxes = 0;
     bool accept = true;
-    w.exec_training_anchor_box = [&](QMessageBox& box) -> QAbstractButton* {
+    w.set_dialog(&WindowDialogs::exec_training_anchor_box, [&](QMessageBox& box) -> QAbstractButton* {
         ++boxes;
         EXPECT_EQ(box.windowTitle(), QString::fromUtf8("Xác nhận mốc Level Training"));
         EXPECT_EQ(box.text(), QString::fromUtf8("<b>Bắt đầu luyện tập từ 2024-03-04 12:07:00?</b>"));
@@ -407,7 +407,7 @@ TEST_F(ReplayControlTest, ConfirmAsksOnlyWhenRequiredAndNotLockedAndCommitLocksT
         for (QAbstractButton* b : box.buttons())
             if ((b == box.defaultButton()) == accept) return b;
         return nullptr;
-    };
+    });
     const DateTime start = at(2024, 3, 4, 12, 7);
     EXPECT_TRUE(w._confirm_training_replay_anchor(start));  // not required
     level_training(w, 3);
@@ -422,7 +422,7 @@ TEST_F(ReplayControlTest, ConfirmAsksOnlyWhenRequiredAndNotLockedAndCommitLocksT
     EXPECT_TRUE(w._training_replay_locked_for_current_symbol());
     EXPECT_EQ(w.level_progress().replay_lock().anchor, "2024-03-04T12:07:00");
     EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_symbol"), "XAUUSD");
-    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Đang luyện"));
+    EXPECT_EQ(w.update_chart_button()->text(), QString::fromUtf8("Đang luyện"));
     EXPECT_EQ(w.run_pause_button()->toolTip(), QString::fromUtf8("Chạy / Tạm dừng\n Phím tắt: Space"));
     EXPECT_FALSE(w._confirm_training_replay_anchor(start));
     EXPECT_EQ(boxes, 2);
@@ -434,7 +434,7 @@ TEST_F(ReplayControlTest, LoadingAnotherSymbolDropsTheLockAndPausesWhileAStartIs
     w.add_new_chart();
     level_training(w, 1);
     int guides = 0;
-    w.exec_level_start_guide = [&](QDialog&) { return ++guides, int(QDialog::Rejected); };
+    w.set_dialog(&WindowDialogs::exec_level_start_guide, [&](QDialog&) { return ++guides, int(QDialog::Rejected); });
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     w.loading_session()->name_symbol(" xauusd");
     w._prepare_training_replay_for_loaded_symbol(" xauusd");  // the same key: kept
@@ -461,17 +461,17 @@ TEST_F(ReplayControlTest, StartNoticeWaitsForAnotherModalWindowWithOneRetry) {
     level_training(w, 1);
     QWidget other;
     QWidget* modal = &other;
-    w.active_modal_widget = [&] { return modal; };
+    w.set_dialog(&WindowDialogs::active_modal_widget, [&] { return modal; });
     int guides = 0;
-    w.exec_level_start_guide = [&](QDialog&) { return ++guides, int(QDialog::Rejected); };
+    w.set_dialog(&WindowDialogs::exec_level_start_guide, [&](QDialog&) { return ++guides, int(QDialog::Rejected); });
     w._show_training_start_notice();
     w._show_training_start_notice();
-    EXPECT_TRUE(w._level_start_notice_scheduled);
+    EXPECT_TRUE(w.level_start_notice_scheduled());
     EXPECT_EQ(guides, 0);
     modal = nullptr;
     run_events_for(520);
     EXPECT_EQ(guides, 1);
-    EXPECT_FALSE(w._level_start_notice_scheduled);
+    EXPECT_FALSE(w.level_start_notice_scheduled());
 }
 
 TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
@@ -487,7 +487,7 @@ TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
         if (!row.data) w.processor()->set_data(nullptr);
         QString primary_text, badge;
         int min_width = 0, max_width = 0;
-        w.exec_level_start_guide = [&](QDialog& d) {
+        w.set_dialog(&WindowDialogs::exec_level_start_guide, [&](QDialog& d) {
             primary_text = d.findChild<QPushButton*>("StartGuidePrimary")->text();
             const auto steps = d.findChildren<QFrame*>("StartGuideStep");
             EXPECT_EQ(steps.size(), 3);
@@ -495,19 +495,19 @@ TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
             min_width = d.minimumWidth();
             max_width = d.maximumWidth();
             return int(QDialog::Accepted);
-        };
+        });
         w._show_training_start_notice();
         EXPECT_EQ(primary_text, QString::fromUtf8(row.primary));
         EXPECT_EQ(badge, QString::fromUtf8(row.first_badge));
         EXPECT_EQ(min_width, 470);
         EXPECT_EQ(max_width, 555);
-        QWidget* target = row.data ? static_cast<QWidget*>(w.start_date_edit) : static_cast<QWidget*>(w.data_selector());
+        QWidget* target = row.data ? static_cast<QWidget*>(w.start_date_field()) : static_cast<QWidget*>(w.data_selector());
         EXPECT_EQ(target->focusPolicy(), Qt::StrongFocus);
     }
     // An error inside the dialog still lets the guide open later.
-    w.exec_level_start_guide = [](QDialog&) -> int { throw std::runtime_error("dialog"); };
+    w.set_dialog(&WindowDialogs::exec_level_start_guide, [](QDialog&) -> int { throw std::runtime_error("dialog"); });
     EXPECT_THROW(w._show_training_start_notice(), std::runtime_error);
-    EXPECT_FALSE(w._level_start_guide_open);
+    EXPECT_FALSE(w.level_start_guide_open());
 }
 
 // ---- strict mode ----
@@ -563,14 +563,14 @@ TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKey
     EXPECT_EQ(w.settings()->value("FundChallenge", "locked_source"), *w.processor()->current_file());
     EXPECT_FALSE(w.settings()->value("FundChallenge", "random_anchor").value_or("").isEmpty());
     EXPECT_FALSE(w.random_jump_on());
-    EXPECT_FALSE(w._fund_challenge_internal_replay_change);
+    EXPECT_FALSE(w.challenge_replay_change_internal());
     EXPECT_EQ(w.offset_field()->text(), "0");
     EXPECT_TRUE(w.offset_field()->isReadOnly());
     EXPECT_FALSE(w.data_selector()->isEnabled());
     EXPECT_FALSE(w.rewind_button()->isEnabled());
     EXPECT_TRUE(saved_settings().contains("locked_source"));
     w._sync_fund_challenge_strict_ui();  // a second sync keeps the saved offset
-    EXPECT_EQ(w._fund_challenge_prev_offset, "15");
+    EXPECT_EQ(w.offset_before_strict_mode(), "15");
 
     w.challenge_session()->stop();
     engine_of(*w.trading_desk()).lock_funding_enabled = false;
@@ -579,7 +579,7 @@ TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKey
     EXPECT_EQ(w.settings()->value("FundChallenge", "random_anchor"), "");
     EXPECT_EQ(w.offset_field()->text(), "15");
     EXPECT_FALSE(w.offset_field()->isReadOnly());
-    EXPECT_FALSE(w._fund_challenge_prev_offset);
+    EXPECT_FALSE(w.offset_before_strict_mode());
     EXPECT_TRUE(w.data_selector()->isEnabled());
     EXPECT_TRUE(w.rewind_button()->isEnabled());
 }
@@ -662,7 +662,7 @@ TEST_F(ReplayControlTest, StrictStartWhoseReplayMoveFailsPutsTheLocksBack) {
     EXPECT_TRUE(w.random_jump_on());
     EXPECT_EQ(w.settings()->get("Settings", "random_jump_enabled"), "True");
     EXPECT_FALSE(w.fund_challenge_on());
-    EXPECT_FALSE(w._fund_challenge_internal_replay_change);
+    EXPECT_FALSE(w.challenge_replay_change_internal());
     EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8(
                                   "Không thể chuyển Replay tới mốc bắt đầu của Challenge:\nngày bắt đầu bị từ chối\n\nNguồn "
                                   "dữ liệu, mốc Replay và khóa luyện tập được giữ như trước.")});
@@ -682,7 +682,7 @@ TEST_F(ReplayControlTest, TimePrivacyFollowsTheThreeSwitchesAndSkipsAnUnchangedC
                         {true, false, true, true, false, false, 0, 0},    {false, false, false, false, true, true, 50, 30}};
     for (const Row& row : rows) {
         w.level_progress().restore_training_on(row.training);
-        w.hide_labels_axes = row.hide;
+        w.set_hide_labels_axes(row.hide);
         w._apply_fund_challenge_time_privacy(row.strict);
         EXPECT_EQ(chart->fund_challenge_hide_time_axis(), row.hide_flag);
         EXPECT_EQ(chart->candle_plot()->isAxisShown("right"), row.price_shown);
@@ -715,14 +715,14 @@ TEST_F(ReplayControlTest, StartControlsFollowTheLocksAnnouncements) {
     ChartsWindow& w = loaded();
     level_training(w, 3);
     w._sync_training_replay_lock_ui();
-    ASSERT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
+    ASSERT_EQ(w.update_chart_button()->text(), QString::fromUtf8("BẮT ĐẦU LV"));
     w.level_progress().lock_replay("XAUUSD", at(2024, 3, 4, 12, 7));
-    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Đang luyện"));
-    EXPECT_FALSE(w.start_date_edit->isEnabled());
+    EXPECT_EQ(w.update_chart_button()->text(), QString::fromUtf8("Đang luyện"));
+    EXPECT_FALSE(w.start_date_field()->isEnabled());
     EXPECT_FALSE(w.replay_point_button()->isEnabled());
     w.level_progress().clear_replay_lock();
-    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
-    EXPECT_TRUE(w.start_date_edit->isEnabled());
+    EXPECT_EQ(w.update_chart_button()->text(), QString::fromUtf8("BẮT ĐẦU LV"));
+    EXPECT_TRUE(w.start_date_field()->isEnabled());
     EXPECT_TRUE(w.replay_point_button()->isEnabled());
 }
 
@@ -732,12 +732,12 @@ TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock
     w.processor()->set_data(nullptr);
     w.set_sell_button(nullptr);
     w._sync_training_replay_lock_ui();
-    EXPECT_FALSE(w.start_date_edit->isEnabled());
-    EXPECT_FALSE(w.update_chart_btn->isEnabled());
+    EXPECT_FALSE(w.start_date_field()->isEnabled());
+    EXPECT_FALSE(w.update_chart_button()->isEnabled());
     EXPECT_TRUE(w.replay_point_button()->isEnabled());
-    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
-    EXPECT_EQ(w.update_chart_btn->width(), 112);
-    EXPECT_TRUE(w.update_chart_btn->font().bold());
+    EXPECT_EQ(w.update_chart_button()->text(), QString::fromUtf8("BẮT ĐẦU LV"));
+    EXPECT_EQ(w.update_chart_button()->width(), 112);
+    EXPECT_TRUE(w.update_chart_button()->font().bold());
     EXPECT_TRUE(w.run_pause_button()->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
     EXPECT_TRUE(w.buy_button()->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
 
@@ -746,15 +746,15 @@ TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock
     w._sync_training_replay_lock_ui();
     EXPECT_FALSE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.settings()->value("Settings", "training_replay_lock_active"), "False");
-    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Cập nhật"));
-    EXPECT_EQ(w.update_chart_btn->width(), 68);
+    EXPECT_EQ(w.update_chart_button()->text(), QString::fromUtf8("Cập nhật"));
+    EXPECT_EQ(w.update_chart_button()->width(), 68);
 
     // Strict mode wins over the level display.
     w.challenge_session()->start(std::nullopt, false, {});
     w._sync_training_replay_lock_ui();
-    EXPECT_FALSE(w.update_chart_btn->isEnabled());
-    EXPECT_TRUE(w.update_chart_btn->isHidden());
-    EXPECT_TRUE(w.start_date_edit->toolTip().startsWith(QString::fromUtf8("Đã khóa trong Luyện Thi Quỹ.")));
+    EXPECT_FALSE(w.update_chart_button()->isEnabled());
+    EXPECT_TRUE(w.update_chart_button()->isHidden());
+    EXPECT_TRUE(w.start_date_field()->toolTip().startsWith(QString::fromUtf8("Đã khóa trong Luyện Thi Quỹ.")));
 }
 
 }  // namespace

@@ -124,9 +124,9 @@ TEST_F(ReplayStartTest, StartDateWithoutDataOnlyDisablesTheField) {
     for (const frame::FramePtr& data : {frame::FramePtr(), tick_run(at(2024, 3, 4), 0, 30.0)}) {
         w.processor()->set_data(data);
         w.processor()->set_filtered_data(nullptr);
-        w.start_date_edit->setEnabled(true);
+        w.start_date_field()->setEnabled(true);
         w.update_start_date();
-        EXPECT_FALSE(w.start_date_edit->isEnabled());
+        EXPECT_FALSE(w.start_date_field()->isEnabled());
         EXPECT_EQ(w.processor()->filtered_data(), nullptr);
         EXPECT_TRUE(popups().empty());
     }
@@ -139,12 +139,12 @@ TEST_F(ReplayStartTest, StartDateSucceedsSilentlyFailsWithItsPopupAndWaitsInACha
     w.processor()->set_filtered_data(nullptr);
     w.update_start_date();
     EXPECT_EQ(w.processor()->filtered_data(), nullptr);
-    w._fund_challenge_internal_replay_change = true;
+    w.set_challenge_replay_change_internal(true);
     w.update_start_date();
     EXPECT_EQ(w.processor()->filtered_data(), w.processor()->data());
     EXPECT_EQ(w.processor()->start_date(), at(2024, 3, 5, 12));
     w.challenge_session()->stop();
-    w._fund_challenge_internal_replay_change = false;
+    w.set_challenge_replay_change_internal(false);
     // An explicit start wins over the field's; success shows nothing.
     w.update_start_date(TimeUtils::to_qdatetime(at(2024, 3, 4, 9)));
     EXPECT_EQ(w.processor()->start_date(), at(2024, 3, 4, 9));
@@ -224,7 +224,7 @@ TEST_F(ReplayStartTest, ChangingTheFieldAppliesNothing) {
     w.refreshes.clear();
     const frame::FramePtr filtered = w.processor()->filtered_data();
     const std::optional<DateTime> start = w.processor()->start_date();
-    w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 15)));
+    w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 15)));
     flush();
     EXPECT_EQ(w.processor()->filtered_data(), filtered);
     EXPECT_EQ(w.processor()->start_date(), start);
@@ -261,20 +261,20 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
         put_level(w, r.level);
         w.level_progress().restore_training_on(r.training);
         {
-            const QSignalBlocker blocker(w.speed_slider);
-            w.speed_slider->setRange(1, 30);
-            w.speed_slider->setValue(22);
+            const QSignalBlocker blocker(w.replay_speed_slider());
+            w.replay_speed_slider()->setRange(1, 30);
+            w.replay_speed_slider()->setValue(22);
         }
         w.speed_calls = 0;
         w.apply_speed_restrictions(r.force_max);
-        EXPECT_EQ(w.current_max_speed, r.cap);
-        EXPECT_EQ(w.speed_slider->minimum(), 1);
-        EXPECT_EQ(w.speed_slider->maximum(), r.cap);
+        EXPECT_EQ(w.max_replay_speed(), r.cap);
+        EXPECT_EQ(w.replay_speed_slider()->minimum(), 1);
+        EXPECT_EQ(w.replay_speed_slider()->maximum(), r.cap);
         const int speed = std::min(22, r.cap);
-        EXPECT_EQ(w.speed_slider->value(), speed);
+        EXPECT_EQ(w.replay_speed_slider()->value(), speed);
         EXPECT_EQ(master->speed(), speed);
         EXPECT_EQ(w.speed_calls, 0);  // the correction never comes back through the signal
-        EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8(r.tooltip));
+        EXPECT_EQ(w.replay_speed_slider()->toolTip(), QString::fromUtf8(r.tooltip));
         EXPECT_EQ(w.speed_value_text()->text(), "x" + QString::number(speed));
     }
     // FOUNDATION level 1: the label of 15 is green (in the shade that reads on the chart).
@@ -289,29 +289,29 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
     EXPECT_EQ(w.speed_value_text()->styleSheet(), shown("#22c55e"));
     set_ui_language("en");
     w.apply_speed_restrictions();
-    EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8("Drag or click to adjust speed: x1–x15 (LV 1)"));
+    EXPECT_EQ(w.replay_speed_slider()->toolTip(), QString::fromUtf8("Drag or click to adjust speed: x1–x15 (LV 1)"));
 
     // Reaction training lifts the cap and raises the floor.
     w.reaction = true;
     w.set_practice_mode(QString::fromUtf8("Khó"));
     w.apply_speed_restrictions();
-    EXPECT_EQ(w.speed_slider->minimum(), 25);
-    EXPECT_EQ(w.speed_slider->maximum(), 30);
-    EXPECT_EQ(w.speed_slider->value(), 25);
+    EXPECT_EQ(w.replay_speed_slider()->minimum(), 25);
+    EXPECT_EQ(w.replay_speed_slider()->maximum(), 30);
+    EXPECT_EQ(w.replay_speed_slider()->value(), 25);
     EXPECT_EQ(master->speed(), 25);
-    EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8("Drag or click to adjust speed: x25–x30"));
+    EXPECT_EQ(w.replay_speed_slider()->toolTip(), QString::fromUtf8("Drag or click to adjust speed: x25–x30"));
     set_ui_language("vi");
     w.apply_speed_restrictions();
-    EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8("Kéo hoặc nhấp để chỉnh tốc độ x25–x30"));
+    EXPECT_EQ(w.replay_speed_slider()->toolTip(), QString::fromUtf8("Kéo hoặc nhấp để chỉnh tốc độ x25–x30"));
 
     // Before the layout exists only the cap is set.
     w.reaction = false;
-    QSlider* slider = w.speed_slider;
-    w.speed_slider = nullptr;
+    QSlider* slider = w.replay_speed_slider();
+    w.set_speed_slider(nullptr);
     w.apply_speed_restrictions();
-    EXPECT_EQ(w.current_max_speed, 15);
+    EXPECT_EQ(w.max_replay_speed(), 15);
     EXPECT_EQ(slider->minimum(), 25);
-    w.speed_slider = slider;
+    w.set_speed_slider(slider);
 }
 
 TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyTheMaster) {
@@ -321,17 +321,17 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     const int follower_speed = follower->speed();
     // Never applied: the cap counts as 30.
     w.update_speed(40);
-    EXPECT_EQ(w.speed_slider->value(), 30);
+    EXPECT_EQ(w.replay_speed_slider()->value(), 30);
     EXPECT_EQ(master->speed(), 30);
     w.level_progress().restore_training_on(true);
     w.level_progress().set_profile("FOUNDATION");
     put_level(w, 1);
     w.apply_speed_restrictions();
     w.speed_calls = 0;
-    w.speed_slider->setMaximum(30);  // a range the slider would let through
+    w.replay_speed_slider()->setMaximum(30);  // a range the slider would let through
     w.update_speed(40);
     EXPECT_EQ(w.speed_calls, 1);
-    EXPECT_EQ(w.speed_slider->value(), 15);
+    EXPECT_EQ(w.replay_speed_slider()->value(), 15);
     EXPECT_EQ(master->speed(), 15);
     EXPECT_EQ(follower->speed(), follower_speed);
     // The slider already there: the label and the master are still refreshed.
@@ -342,7 +342,7 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     EXPECT_EQ(master->speed(), 15);
     // The slider's own change goes through the signal once.
     w.speed_calls = 0;
-    w.speed_slider->setValue(12);
+    w.replay_speed_slider()->setValue(12);
     EXPECT_EQ(w.speed_calls, 1);
     EXPECT_EQ(master->speed(), 12);
     // Reaction floor.
@@ -367,7 +367,7 @@ TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
     ChartWidget* master = chart_of(w);
     master->mark_backtest_running(true);
     w.trading_desk()->set_quote(2000.0, 2000.5);
-    w.speed_slider->setValue(20);
+    w.replay_speed_slider()->setValue(20);
     ASSERT_EQ(master->speed(), 20);
     const auto open_dialogs = [&w] {
         int visible = 0;
@@ -390,7 +390,7 @@ TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
     w.apply_speed_restrictions();
     dialog->reject();
     EXPECT_EQ(master->speed(), 15);
-    EXPECT_EQ(w.speed_slider->value(), 15);
+    EXPECT_EQ(w.replay_speed_slider()->value(), 15);
     flush();
     w.open_order_with_sl_tp("sell");  // the closed dialog is gone: a new one opens
     EXPECT_EQ(open_dialogs(), 1);
@@ -417,7 +417,7 @@ TEST_F(ReplayStartTest, SpeedLabelColoursByBand) {
     w._update_speed_value_label(1);
     EXPECT_EQ(w.speed_value_text()->styleSheet(), "font-weight:900;color:#cbd5e1;");
     // No value: the slider's; the chart's host shows a held line's slowed speed the same way.
-    w.speed_slider->setValue(21);
+    w.replay_speed_slider()->setValue(21);
     w._update_speed_value_label();
     EXPECT_EQ(w.speed_value_text()->text(), "x21");
     w.chart_host()._update_speed_value_label(2);
@@ -457,17 +457,17 @@ TEST_F(ReplayStartTest, SliderLocksDuringAMarginCallOrLimitLockAndAWaitingReacti
         w.reaction = r.reaction;
         w.set_reaction_started(r.started);
         w._sync_speed_slider_enabled();
-        EXPECT_EQ(w.speed_slider->isEnabled(), r.enabled) << r.reason.value_or("-").toStdString() << r.reaction << r.started;
+        EXPECT_EQ(w.replay_speed_slider()->isEnabled(), r.enabled) << r.reason.value_or("-").toStdString() << r.reaction << r.started;
     }
     // The end of every restriction pass resynchronises the lock.
     engine_of(*w.trading_desk()).lock_until = now.add_seconds(60);
     engine_of(*w.trading_desk()).lock_reason = QString("margin_call");
     w.reaction = false;
     w.apply_speed_restrictions();
-    EXPECT_FALSE(w.speed_slider->isEnabled());
+    EXPECT_FALSE(w.replay_speed_slider()->isEnabled());
     clock.set_now(now.add_seconds(61));
     w._sync_speed_slider_enabled();
-    EXPECT_TRUE(w.speed_slider->isEnabled());
+    EXPECT_TRUE(w.replay_speed_slider()->isEnabled());
 }
 
 // ---- the floating bar ----
@@ -475,10 +475,10 @@ TEST_F(ReplayStartTest, SliderLocksDuringAMarginCallOrLimitLockAndAWaitingReacti
 TEST_F(ReplayStartTest, BarIsCentredAboveTheBottomGapOrHiddenWithoutRoom) {
     StartWindow& w = make_start_window();
     flush();
-    auto* bar = w.replay_overlay;
+    auto* bar = w.replay_controls_overlay();
     bar->setFixedSize(400, 40);
-    QWidget* area = w.mdi_area->viewport();
-    const QPoint origin = area->mapTo(w.mdi_area, QPoint(0, 0));
+    QWidget* area = w.chart_area()->viewport();
+    const QPoint origin = area->mapTo(w.chart_area(), QPoint(0, 0));
     struct Row {
         int width, height;
         bool shown;
@@ -502,7 +502,7 @@ TEST_F(ReplayStartTest, BarIsCentredAboveTheBottomGapOrHiddenWithoutRoom) {
 // beneath never stand behind their text.
 TEST_F(ReplayStartTest, BarTakesTheThemeTextColourAndDimsAtOnce) {
     StartWindow& w = make_start_window();
-    auto* bar = qobject_cast<ReplayControlsOverlay*>(w.replay_overlay);
+    auto* bar = qobject_cast<ReplayControlsOverlay*>(w.replay_controls_overlay());
     ASSERT_NE(bar, nullptr);
     const auto sheet = [](const QString& colour, const QString& ground) {
         return "QFrame#replayControlsOverlay { background: transparent; border: none; }QFrame#replayControlsOverlay "
@@ -560,7 +560,7 @@ TEST_F(ReplayStartTest, PickingIsRefusedInOrderWithItsPopups) {
         w.activate_replay_point_mode();
         EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8(r.text)}) << r.name;
         EXPECT_EQ(popup_titles(), std::vector<QString>{QString::fromUtf8(r.title)}) << r.name;
-        EXPECT_FALSE(w._replay_point_mode) << r.name;
+        EXPECT_FALSE(w.replay_point_mode_on()) << r.name;
         EXPECT_EQ(w.modes_cleared, 0) << r.name;
     }
     chart->mark_backtest_running(false);
@@ -570,7 +570,7 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
     StartWindow& w = loaded();
     ChartWidget* first = chart_of(w);
     ChartWidget* second = chart_of(w);
-    w.mdi_area->setActiveSubWindow(window_of(second));
+    w.chart_area()->setActiveSubWindow(window_of(second));
     w.make_chart_active(second);
     w.set_chart_tool_mode(QStringLiteral("crosshair"));
     const long long n = first->plot_data()->height();
@@ -579,14 +579,14 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
     view_of(first)->setXRange(0, double(n) / 2, 0.0);
     w.activate_replay_point_mode();
 
-    EXPECT_TRUE(w._replay_point_mode);
-    EXPECT_EQ(w._replay_cut_chart, first);
+    EXPECT_TRUE(w.replay_point_mode_on());
+    EXPECT_EQ(w.replay_cut_chart(), first);
     EXPECT_EQ(w.focused_chart(), first);
-    EXPECT_EQ(w.mdi_area->activeSubWindow(), window_of(first));
+    EXPECT_EQ(w.chart_area()->activeSubWindow(), window_of(first));
     EXPECT_EQ(w.modes_cleared, 1);
     EXPECT_FALSE(w.chart_tool_mode().has_value());
-    plot::RegionBand* band = w._replay_cut_region;
-    plot::InfiniteLine* line = w._replay_cut_line;
+    plot::RegionBand* band = w.replay_cut_band();
+    plot::InfiniteLine* line = w.replay_cut_line();
     ASSERT_TRUE(band && line);
     EXPECT_EQ(band->getRegion(), (plot::Range{double(n - 1), double(n)}));
     EXPECT_EQ(band->brush().color(), QColor(25, 30, 38, 92));
@@ -622,17 +622,17 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
     for (QGraphicsItem* item : first->plot_widget()->plotScene()->items())
         if (dynamic_cast<plot::RegionBand*>(item)) ++bands;
     EXPECT_EQ(bands, 1);
-    EXPECT_EQ(w._replay_cut_line->value(), double(n - 1));
-    EXPECT_GE(w._replay_cut_region->getRegion().max, double(n) + 19);
+    EXPECT_EQ(w.replay_cut_line()->value(), double(n - 1));
+    EXPECT_GE(w.replay_cut_band()->getRegion().max, double(n) + 19);
 
     w._clear_replay_point_overlay();
-    EXPECT_FALSE(w._replay_point_mode);
-    EXPECT_EQ(w._replay_cut_chart, nullptr);
-    EXPECT_EQ(w._replay_cut_region, nullptr);
+    EXPECT_FALSE(w.replay_point_mode_on());
+    EXPECT_EQ(w.replay_cut_chart(), nullptr);
+    EXPECT_EQ(w.replay_cut_band(), nullptr);
     EXPECT_FALSE(first->plot_widget()->viewport()->testAttribute(Qt::WA_SetCursor));
     EXPECT_FALSE(first_view->_tv_pan_is_blocked());
     w._clear_replay_point_overlay();  // nothing active: only the members
-    EXPECT_FALSE(w._replay_point_mode);
+    EXPECT_FALSE(w.replay_point_mode_on());
 }
 
 TEST_F(ReplayStartTest, ScenePointsMapToCandlesInsideTheCandlePlotOnly) {
@@ -661,8 +661,8 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     const QString tooltip = w.replay_point_button()->toolTip();
 
     emit scene->sigMouseMoved(scene_at(chart, 4.2));
-    EXPECT_EQ(w._replay_cut_line->value(), 4.0);
-    const plot::Range band = w._replay_cut_region->getRegion();
+    EXPECT_EQ(w.replay_cut_line()->value(), 4.0);
+    const plot::Range band = w.replay_cut_band()->getRegion();
     EXPECT_EQ(band.min, 4.0);
     EXPECT_DOUBLE_EQ(band.max, view_of(chart)->viewRange().x.max);
     const frame::Column& times = chart->plot_data()->column("datetime");
@@ -677,30 +677,30 @@ TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
 
     // Right clicks and clicks off the candle plot leave the mode on.
     int field_changes = 0;
-    QObject::connect(w.start_date_edit, &QDateTimeEdit::dateTimeChanged, &w, [&] { ++field_changes; });
-    const QDateTime field_before = w.start_date_edit->dateTime();
+    QObject::connect(w.start_date_field(), &QDateTimeEdit::dateTimeChanged, &w, [&] { ++field_changes; });
+    const QDateTime field_before = w.start_date_field()->dateTime();
     plot::MouseClickEvent right(Qt::RightButton, {}, scene_at(chart, 6), {}, false);
     emit scene->sigMouseClicked(&right);
     const QRectF box = view_of(chart)->sceneBoundingRect();
     plot::MouseClickEvent off(Qt::LeftButton, {}, QPointF(box.right() + 5, box.center().y()), {}, false);
     emit scene->sigMouseClicked(&off);
-    EXPECT_TRUE(w._replay_point_mode);
-    EXPECT_EQ(w.start_date_edit->dateTime(), field_before);
+    EXPECT_TRUE(w.replay_point_mode_on());
+    EXPECT_EQ(w.start_date_field()->dateTime(), field_before);
 
     // A left click on candle 6, with the field's signals already blocked by a caller.
     w.refreshes.clear();
-    w.start_date_edit->blockSignals(true);
+    w.start_date_field()->blockSignals(true);
     const frame::FramePtr filtered = w.processor()->filtered_data();
     plot::MouseClickEvent left(Qt::LeftButton, {}, scene_at(chart, 6.1), {}, false);
     emit scene->sigMouseClicked(&left);
     EXPECT_TRUE(left.isAccepted());
-    EXPECT_TRUE(w.start_date_edit->signalsBlocked());
-    w.start_date_edit->blockSignals(false);
+    EXPECT_TRUE(w.start_date_field()->signalsBlocked());
+    w.start_date_field()->blockSignals(false);
     const DateTime candle6 = DateTime::from_micros(unit_to_micros(times.i64()[6], times.type().unit));
-    EXPECT_EQ(w.start_date_edit->dateTime(), TimeUtils::to_qdatetime(candle6));
+    EXPECT_EQ(w.start_date_field()->dateTime(), TimeUtils::to_qdatetime(candle6));
     EXPECT_EQ(field_changes, 0);
-    EXPECT_FALSE(w._replay_point_mode);
-    EXPECT_EQ(w._replay_cut_line, nullptr);
+    EXPECT_FALSE(w.replay_point_mode_on());
+    EXPECT_EQ(w.replay_cut_line(), nullptr);
     EXPECT_EQ(w.replay_point_button()->toolTip(), tooltip);
     EXPECT_TRUE(w.refreshes.empty());  // queued, not run inside the click
     QCoreApplication::processEvents();
@@ -760,11 +760,12 @@ class HistoryJumpTest : public ReplayStartTest {
 protected:
     StartWindow& ready() {
         StartWindow& w = loaded();
-        w.confirm_history_jump = [this](const QString& title, const QString& text) {
+        w.set_dialog(&WindowDialogs::confirm_history_jump, [this](const QString& title, const QString& text) {
             questions.push_back(title + "|" + text);
             return answer;
-        };
-        w.warn_history_jump = [this](const QString& title, const QString& text) { warnings.push_back(title + "|" + text); };
+        });
+        w.set_dialog(&WindowDialogs::warn_history_jump,
+                     [this](const QString& title, const QString& text) { warnings.push_back(title + "|" + text); });
         w.history_view()->history_table()->setRowCount(1);
         w.history_view()->history_table()->setColumnCount(18);
         return w;
@@ -863,7 +864,7 @@ TEST_F(HistoryJumpTest, JumpPausesAtOnceAndLandsOneCandleLaterWithinTheData) {
     EXPECT_TRUE(w.refreshes.empty());
     run_events_for(150);
     EXPECT_EQ(w.master_replay_time(), at(2024, 3, 5, 15, 20));
-    EXPECT_EQ(w.start_date_edit->dateTime(), TimeUtils::to_qdatetime(at(2024, 3, 5, 15, 20)));
+    EXPECT_EQ(w.start_date_field()->dateTime(), TimeUtils::to_qdatetime(at(2024, 3, 5, 15, 20)));
     EXPECT_EQ(w.refreshes, std::vector<int>{400});
     EXPECT_FALSE(master->is_backtest_running());
     w.processor()->mark_windowed(false);

@@ -60,9 +60,9 @@ struct Step {
 class RestoreWindow : public ChartsWindow {
 public:
     explicit RestoreWindow(WindowOptions o) : ChartsWindow(std::move(o)) {
-        restore_scheduler = [this](int delay_ms, std::function<void()> step) {
+        set_dialog(&WindowDialogs::restore_scheduler, [this](int delay_ms, std::function<void()> step) {
             pending.push_back({delay_ms, std::move(step)});
-        };
+        });
         // The history's record count stays as the constructor's rebuild left it, so every rebuild
         // noted here was forced.
         QObject::connect(history_view(), &HistoryPanel::history_table_updated, this,
@@ -81,7 +81,7 @@ public:
         step.run();
         return step.delay_ms;
     }
-    QString status() const { return _restore_message_label ? _restore_message_label->text() : QString(); }
+    QString status() const { return restore_message_text() ? restore_message_text()->text() : QString(); }
 
     void add_new_chart() override {
         calls.push_back("add_new_chart");
@@ -150,23 +150,23 @@ TEST_F(SessionRestoreTest, TheOverlayIsBuiltOnceAndItsSpinnerGoesOnWhereItStoppe
     auto* card = overlay->findChild<QFrame*>("sessionRestoreCard");
     ASSERT_TRUE(card);
     EXPECT_EQ(card->size(), QSize(430, 150));
-    EXPECT_EQ(w._restore_hint_label->text(), "Vui lòng chờ trong giây lát");
-    EXPECT_EQ(w._restore_progress_bar->maximum(), 0);
+    EXPECT_EQ(w.restore_hint_text()->text(), "Vui lòng chờ trong giây lát");
+    EXPECT_EQ(w._restore_progress()->maximum(), 0);
     EXPECT_FALSE(w.restore_spinner_timer()->isActive());
     EXPECT_EQ(w.restore_spinner_timer()->interval(), 110);
 
-    EXPECT_EQ(w._restore_spinner_label->text(), "◐");
+    EXPECT_EQ(w.restore_spinner_text()->text(), "◐");
     std::vector<QString> glyphs;
     for (int i = 0; i < 3; ++i) {
         w._advance_restore_spinner();
-        glyphs.push_back(w._restore_spinner_label->text());
+        glyphs.push_back(w.restore_spinner_text()->text());
     }
     w._show_restore_overlay();
     w._finish_restore_overlay();
     w._show_restore_overlay();
     for (int i = 0; i < 2; ++i) {
         w._advance_restore_spinner();
-        glyphs.push_back(w._restore_spinner_label->text());
+        glyphs.push_back(w.restore_spinner_text()->text());
     }
     EXPECT_EQ(glyphs, (std::vector<QString>{"◓", "◑", "◒", "◐", "◓"}));
     EXPECT_EQ(w.centralWidget()->findChildren<QFrame*>("sessionRestoreOverlay").size(), 1);
@@ -178,23 +178,23 @@ TEST_F(SessionRestoreTest, TextsHintsAndTheAccountTimer) {
     w._show_restore_overlay("Đang chuẩn bị phiên làm việc…", "gợi ý");
     EXPECT_TRUE(w.restore_overlay()->isVisible());
     EXPECT_FALSE(w.equity_timer()->isActive());
-    EXPECT_TRUE(w._restore_equity_timer_was_active);
+    EXPECT_TRUE(w.restore_equity_timer_was_active());
     // A second display leaves the remembered state; empty texts keep the old ones.
     w._show_restore_overlay(QString(), QString());
-    EXPECT_TRUE(w._restore_equity_timer_was_active);
+    EXPECT_TRUE(w.restore_equity_timer_was_active());
     EXPECT_EQ(w.status(), "Đang chuẩn bị phiên làm việc…");
-    EXPECT_EQ(w._restore_hint_label->text(), "gợi ý");
+    EXPECT_EQ(w.restore_hint_text()->text(), "gợi ý");
     // On a shown overlay an absent hint keeps the hint and an empty one empties it.
     w._set_restore_status("Đang dựng biểu đồ phiên trước…");
-    EXPECT_EQ(w._restore_hint_label->text(), "gợi ý");
+    EXPECT_EQ(w.restore_hint_text()->text(), "gợi ý");
     w._set_restore_status("Đang dựng biểu đồ phiên trước…", QString());
-    EXPECT_EQ(w._restore_hint_label->text(), "");
+    EXPECT_EQ(w.restore_hint_text()->text(), "");
 
     w._finish_restore_overlay();
     EXPECT_FALSE(w.restore_overlay()->isVisible());
     EXPECT_TRUE(w.equity_timer()->isActive());
     EXPECT_EQ(w.equity_timer()->interval(), 1000);  // the interval it had before is not kept
-    EXPECT_FALSE(w._restore_equity_timer_was_active);
+    EXPECT_FALSE(w.restore_equity_timer_was_active());
     w.equity_timer()->stop();
     w._finish_restore_overlay();
     EXPECT_FALSE(w.equity_timer()->isActive());
@@ -219,10 +219,10 @@ TEST_F(SessionRestoreTest, FileProgressClampsAndPicksItsRow) {
     w._ensure_restore_overlay();
     for (const Row& row : rows) {
         w._on_restore_file_progress(row.value);
-        EXPECT_EQ(w._restore_progress_bar->maximum(), 100) << row.value;
-        EXPECT_EQ(w._restore_progress_bar->value(), row.shown) << row.value;
+        EXPECT_EQ(w._restore_progress()->maximum(), 100) << row.value;
+        EXPECT_EQ(w._restore_progress()->value(), row.shown) << row.value;
         EXPECT_EQ(w.status(), QString::fromUtf8(row.message)) << row.value;
-        EXPECT_EQ(w._restore_hint_label->text(), QString::fromUtf8(row.hint)) << row.value;
+        EXPECT_EQ(w.restore_hint_text()->text(), QString::fromUtf8(row.hint)) << row.value;
     }
 }
 
@@ -244,12 +244,12 @@ TEST_F(SessionRestoreTest, StagesRunInOrderWithTheirDelaysTextsAndTheShiftedAnch
     w.restore_after_load();
     EXPECT_EQ(w.status(), "Đang chuẩn bị phiên làm việc…");
     EXPECT_EQ(w.master_replay_time(), at(2024, 3, 4, 15));
-    EXPECT_EQ(w.loaded_master_time, at(2024, 3, 4, 15));
-    EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M5");
+    EXPECT_EQ(w.restored_master_time(), at(2024, 3, 4, 15));
+    EXPECT_EQ(w.timeframe_buttons()->checkedButton()->text(), "M5");
 
     EXPECT_EQ(w.run_next(), 20);
     EXPECT_EQ(w.status(), "Đang chuẩn bị mốc Replay…");
-    EXPECT_EQ(TimeUtils::from_qdatetime(w.start_date_edit->dateTime()), at(2024, 3, 4, 15));
+    EXPECT_EQ(TimeUtils::from_qdatetime(w.start_date_field()->dateTime()), at(2024, 3, 4, 15));
     EXPECT_EQ(w.run_next(), 25);
     EXPECT_EQ(w.status(), "Đang dựng biểu đồ phiên trước…");
     ASSERT_EQ(w.chart_list().size(), 1u);
@@ -296,7 +296,7 @@ TEST_F(SessionRestoreTest, AnchorOffsetAndTimeframeRules) {
         loaded_with_state(w, c.state);
         w.restore_after_load();
         EXPECT_EQ(w.master_replay_time(), c.anchor);
-        EXPECT_EQ(w.tf_button_group->checkedButton()->text(), c.timeframe);
+        EXPECT_EQ(w.timeframe_buttons()->checkedButton()->text(), c.timeframe);
         for (int i = 0; i < 3; ++i) w.run_next();
         ASSERT_GE(w.calls.size(), 2u);
         EXPECT_EQ(w.calls[1], c.offset_call);
@@ -322,7 +322,7 @@ TEST_F(SessionRestoreTest, ALaterLoadReplacesTheRunningRestore) {
 TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
     RestoreWindow& w = make_restore_window();
     w.visuals_call_back = false;
-    w.restore_run_limit_ms = 40;
+    w.set_restore_run_limit_ms(40);
     loaded_with_state(w, "last_current_time = 2024-03-04T10:00:00\n");
     w.equity_timer()->start(1000);
     w.restore_after_load();
@@ -334,9 +334,9 @@ TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
     EXPECT_TRUE(w.equity_timer()->isActive());
 
     // A replaced run's limit ends nothing: the overlay of the next run stays.
-    w.restore_run_limit_ms = 40;
+    w.set_restore_run_limit_ms(40);
     w.restore_after_load();
-    w.restore_run_limit_ms = 60000;
+    w.set_restore_run_limit_ms(60000);
     w.restore_after_load();
     run_events_for(120);
     EXPECT_TRUE(w.restore_overlay()->isVisible());
@@ -434,7 +434,7 @@ TEST_F(SessionRestoreTest, ARestartComesBackWhereTheExitLeftTheMasterTheFollower
             ChartsWindow& before = *charts_window;
             ChartWidget* master = replay_charts(before, two_days(), at(2024, 3, 5, 12), {"M1"}, 0.0);
             before.processor()->set_current_file(data_file);
-            before.speed_slider->setValue(30);
+            before.replay_speed_slider()->setValue(30);
             before.toggle_backtest();
             ASSERT_TRUE(run_loop_until([&] { return master->current_time() >= at(2024, 3, 5, 12, 7, 10); }, 60000));
             if (!c.running_at_exit) before.pause_replay();
@@ -561,9 +561,9 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
     const ActionResult funded = live->trading_desk()->add_funds(2000.0, at(2024, 3, 5, 12));
     ASSERT_TRUE(funded.ok) << funded.message.toStdString();
     const auto no_stop_out = [](VavororeZiz& w) {
-        w.exec_stop_out_box = [&w](QMessageBox& box) {
+        w.set_dialog(&WindowDialogs::exec_stop_out_box, [&w](QMessageBox& box) {
             ADD_FAILURE() << "stopped out: " << view_text(view_of(w)) << "\n" << box.text().toStdString();
-        };
+        });
     };
     no_stop_out(*live);
 
@@ -674,12 +674,12 @@ TEST_F(SessionRestoreTest, TheChartChainCallsBackOnceWhateverItsEntriesHold) {
     EXPECT_EQ(delays, (std::vector<int>{0, 20, 20, 20, 20, 20}));
     ASSERT_EQ(w.chart_list().size(), 3u);
     EXPECT_EQ(w.focused_chart(), w.chart_list()[2]);
-    EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M15");
+    EXPECT_EQ(w.timeframe_buttons()->checkedButton()->text(), "M15");
     // The off-screen window comes back inside the chart area with its size.
     QMdiSubWindow* last = window_of(w.chart_list()[2]);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->geometry().size(), QSize(300, 200));
-    EXPECT_TRUE(w.mdi_area->viewport()->rect().contains(last->geometry().topLeft()));
+    EXPECT_TRUE(w.chart_area()->viewport()->rect().contains(last->geometry().topLeft()));
 
     const json::Document empty = json::parse(R"({"charts":[]})");
     w._restore_workspace_charts_v2(&empty, 0.0, [&] { ++done; });
@@ -805,13 +805,13 @@ TEST_F(SessionRestoreTest, StagedIndicatorsAndDrawingsComeBackInSmallBatches) {
                                                 "objects = " + objects + "\n"));
     w.ChartsWindow::add_new_chart();
     auto looks = std::make_shared<RecordingLooks>();
-    w.chart_look_managers = looks;
+    w.set_chart_looks(looks);
     int done = 0;
     w.ChartsWindow::_restore_visual_state_staged(data_file, -5.0, [&] { ++done; });
     std::vector<std::pair<int, QString>> hints;
     while (!w.pending.empty()) {
         const int delay = w.run_next();
-        hints.emplace_back(delay, w._restore_hint_label->text());
+        hints.emplace_back(delay, w.restore_hint_text()->text());
     }
     EXPECT_EQ(done, 1);
     // The hint each step left, with the delay the step was started after.
@@ -856,15 +856,15 @@ TEST_F(SessionRestoreTest, TheStartDateIsSetWithoutItsSignalAndInvalidTimesAreIg
     RestoreWindow& w = make_restore_window();
     loaded_with_state(w, "");
     int changes = 0;
-    QObject::connect(w.start_date_edit, &QDateTimeEdit::dateTimeChanged, [&] { ++changes; });
-    const QDateTime before = w.start_date_edit->dateTime();
+    QObject::connect(w.start_date_field(), &QDateTimeEdit::dateTimeChanged, [&] { ++changes; });
+    const QDateTime before = w.start_date_field()->dateTime();
     w._safe_set_start_date(QDateTime());
-    EXPECT_EQ(w.start_date_edit->dateTime(), before);
+    EXPECT_EQ(w.start_date_field()->dateTime(), before);
     const QDateTime target = TimeUtils::to_qdatetime(at(2024, 3, 5, 6));
     w._safe_set_start_date(target);
-    EXPECT_EQ(w.start_date_edit->dateTime(), target);
+    EXPECT_EQ(w.start_date_field()->dateTime(), target);
     EXPECT_EQ(changes, 0);
-    EXPECT_FALSE(w.start_date_edit->signalsBlocked());
+    EXPECT_FALSE(w.start_date_field()->signalsBlocked());
 }
 
 TEST_F(SessionRestoreTest, WindowStateRules) {
@@ -882,11 +882,11 @@ TEST_F(SessionRestoreTest, WindowStateRules) {
     apply(R"({"ui":{"main_geometry":[10,20,900.7],"splitter_sizes":)" + zeros + R"(,"bottom_tab_index":99},)"
           R"("replay":{"speed":45}})");
     EXPECT_EQ(w.main_splitter_widget()->sizes(), sizes_before);
-    EXPECT_EQ(w.tab_widget->currentIndex(), w.tab_widget->count() - 1);
-    EXPECT_EQ(w.speed_slider->value(), std::min(45, w.speed_slider->maximum()));
-    EXPECT_EQ(w.master_replay_speed(), w.speed_slider->value());
+    EXPECT_EQ(w.bottom_tabs()->currentIndex(), w.bottom_tabs()->count() - 1);
+    EXPECT_EQ(w.replay_speed_slider()->value(), std::min(45, w.replay_speed_slider()->maximum()));
+    EXPECT_EQ(w.master_replay_speed(), w.replay_speed_slider()->value());
     apply(R"({"ui":{"bottom_tab_index":null}})");
-    EXPECT_EQ(w.tab_widget->currentIndex(), 0);
+    EXPECT_EQ(w.bottom_tabs()->currentIndex(), 0);
     // Off every screen: brought back onto the screen (the window's minimum size still holds).
     apply(R"({"ui":{"main_geometry":[-9000,-9000,1200.7,700]}})");
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(w.geometry()));

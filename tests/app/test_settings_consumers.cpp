@@ -69,9 +69,9 @@ TEST_P(FundChallengeConfig, SetsTheWindowAndTheEngine) {
     if (!c.section) {
         EXPECT_EQ(e.fund_closed_profit(), 0.0);
     }
-    EXPECT_EQ(w.btn_wallet->isEnabled(), !c.enabled);
+    EXPECT_EQ(w.wallet_button()->isEnabled(), !c.enabled);
     if (c.enabled) {
-        EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Ví bị khóa trong thời gian luyện thi quỹ. Bấm thanh "
+        EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8("Ví bị khóa trong thời gian luyện thi quỹ. Bấm thanh "
                                                              "Challenge phía trên để xem tiến độ."));
     }
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.stderr_lines) << err;
@@ -199,7 +199,7 @@ TEST_F(LotSizeTest, ModeIsReadAtEveryCall) {
 
 TEST_F(LotSizeTest, ApplyingTheModeRestepsTheLotFieldSilently) {
     RecordingWindow& w = make_window();
-    QDoubleSpinBox* lot = w.lot_size_input;
+    QDoubleSpinBox* lot = w.lot_size_box();
     QSignalSpy changed(lot, &QDoubleSpinBox::valueChanged);
 
     w.settings()->set("Settings", "mini_lot_enabled", "True");
@@ -261,9 +261,9 @@ TEST_F(SettingsDialogTest, CancelChangesNothing) {
     RecordingWindow& w = make_window();
     const std::string before = read_file(settings_path());
     w.settings()->set("Settings", "mini_lot_enabled", "True");
-    w.settings_btn->click();
+    w.settings_button()->click();
     EXPECT_EQ(read_file(settings_path()), before);
-    EXPECT_EQ(w.lot_size_input->decimals(), 2);
+    EXPECT_EQ(w.lot_size_box()->decimals(), 2);
     EXPECT_EQ(script.built, 1);
 }
 
@@ -274,9 +274,9 @@ TEST_F(SettingsDialogTest, ConfirmCompletesTheSettingsOnTheWindow) {
     w.settings()->set("Settings", "mini_lot_enabled", "True");
     w.settings()->set("Settings", "theme", "Midnight");
     w.open_settings_dialog();
-    const SettingsDialogHandle* first = w.settings_dialog.get();
+    const SettingsDialogHandle* first = w.settings_dialog_handle();
     EXPECT_FALSE(w.engine()->lock_funding_enabled);
-    EXPECT_EQ(w.lot_size_input->decimals(), 3);
+    EXPECT_EQ(w.lot_size_box()->decimals(), 3);
     EXPECT_EQ(w.current_theme(), &theme_by_name("Midnight"));
     EXPECT_NE(read_file(settings_path()).find("training_duration = 45 phút"), std::string::npos);
     EXPECT_NE(read_file(settings_path()).find("mini_lot_enabled = True"), std::string::npos);
@@ -286,7 +286,7 @@ TEST_F(SettingsDialogTest, ConfirmCompletesTheSettingsOnTheWindow) {
     w.open_settings_dialog();
     EXPECT_TRUE(w.engine()->lock_funding_enabled);
     EXPECT_EQ(script.built, 2);
-    EXPECT_NE(w.settings_dialog.get(), first);
+    EXPECT_NE(w.settings_dialog_handle(), first);
 }
 
 TEST_F(SettingsDialogTest, ALanguageChangeShowsTheRestartNote) {

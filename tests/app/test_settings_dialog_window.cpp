@@ -28,8 +28,8 @@ TEST_F(SettingsActionTest, OpensTheRealDialogOverTheWindow) {
         }
     });
     w.open_settings_dialog();
-    ASSERT_NE(w.settings_dialog, nullptr);
-    SettingsDialog* d = w.settings_dialog->dialog();
+    ASSERT_NE(w.settings_dialog_handle(), nullptr);
+    SettingsDialog* d = w.settings_dialog_handle()->dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(shown_title, QString::fromUtf8("Cài đặt & Công cụ hệ thống"));
     EXPECT_EQ(d->parentWidget(), &w);

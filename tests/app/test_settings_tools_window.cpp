@@ -44,7 +44,7 @@ TEST_F(SettingsToolsWindow, WipedSessionsAndAccountDoNotComeBackFromTheSavedStat
     EXPECT_EQ(w.engine()->account_balance, 0.0);
     EXPECT_EQ(w.practice_mode(), QString::fromUtf8("Bình thường"));
     EXPECT_FALSE(w.master_replay_time().has_value());
-    EXPECT_FALSE(w._save_empty_training_sessions);
+    EXPECT_FALSE(w.saving_empty_training_sessions());
 
     // What the next load of the file reads back.
     w.restore_practice_sessions({QVariantMap{{"mode", "stale"}}});
@@ -65,7 +65,7 @@ TEST_F(SettingsToolsWindow, FullResetRewritesTheSettingsKeepingTheDataSetupAndAc
     w.settings()->set("FundChallenge", "enabled", "True");
     w._prepare_config_reset(true);
     EXPECT_TRUE(w.loading_session()->is_resetting());
-    EXPECT_TRUE(w._skip_persistence_on_close);
+    EXPECT_TRUE(w.persistence_skipped_on_close());
     w._reset_app_config();
     const ini::ReadResult read = ini::read_ini_file(settings_path(), w.settings()->dialect());
     ASSERT_TRUE(read.ok());
@@ -79,7 +79,7 @@ TEST_F(SettingsToolsWindow, FullResetRewritesTheSettingsKeepingTheDataSetupAndAc
     EXPECT_EQ(w.settings()->get("Settings", "theme", "none"), "none");
     w._prepare_config_reset(false);
     EXPECT_FALSE(w.loading_session()->is_resetting());
-    EXPECT_FALSE(w._skip_persistence_on_close);
+    EXPECT_FALSE(w.persistence_skipped_on_close());
 }
 
 // A settings file the reader refused while the window ran (edited by hand, then read again when

@@ -63,10 +63,10 @@ protected:
     MissionWindow& mission_window(bool with_chart = false) {
         charts_window = std::make_unique<MissionWindow>(options());
         auto& w = static_cast<MissionWindow&>(*charts_window);
-        w.exec_startup_mission = [this](QDialog& d) {
+        w.set_dialog(&WindowDialogs::exec_startup_mission, [this](QDialog& d) {
             popups.push_back(read_dialog(d));
             return int(QDialog::Accepted);
-        };
+        });
         // The constructor's own post-start run stays out of the way, even when a slow machine
         // reaches its timer while the chart below is made.
         w.set_post_startup_started(true);
@@ -148,10 +148,11 @@ TEST_F(MissionTest, VisibleMessageBoxOrModalBlocksTheScreenCheck) {
     EXPECT_FALSE(w.startup_mission_shown());
     box.hide();
     QDialog modal;
-    w.active_modal_widget = [&] { return static_cast<QWidget*>(&modal); };
+    w.set_dialog(&WindowDialogs::active_modal_widget, [&] { return static_cast<QWidget*>(&modal); });
     w._show_startup_mission_when_clear();
     EXPECT_FALSE(w.startup_mission_shown());
-    w.active_modal_widget = [&] { return static_cast<QWidget*>(&w); };  // the window itself does not block
+    // The window itself does not block.
+    w.set_dialog(&WindowDialogs::active_modal_widget, [&] { return static_cast<QWidget*>(&w); });
     w._show_startup_mission_when_clear();
     EXPECT_TRUE(w.startup_mission_shown());
     EXPECT_EQ(popups.size(), 1u);
@@ -204,14 +205,14 @@ TEST_F(MissionTest, ChallengeCardShowsTheFiguresAgainstTheLimits) {
     int package_labels = 0;
     bool all_plain = true;
     MissionWindow& w = mission_window();
-    w.exec_startup_mission = [&](QDialog& d) {
+    w.set_dialog(&WindowDialogs::exec_startup_mission, [&](QDialog& d) {
         for (QLabel* l : d.findChildren<QLabel*>()) {
             if (!l->text().startsWith("5000")) continue;
             ++package_labels;
             all_plain = all_plain && l->textFormat() == Qt::PlainText;
         }
         return int(QDialog::Accepted);
-    };
+    });
     w.show_startup_mission_popup();
     EXPECT_EQ(package_labels, 1);
     EXPECT_TRUE(all_plain);
@@ -312,10 +313,10 @@ TEST_F(MissionTest, ChallengeBaselineWithoutSectionKeepsAnEmptyId) {
 TEST_F(MissionTest, ExitReviewCancelKeepsTheWindowAndSavesNothing) {
     MissionWindow& w = mission_window();
     Shown shown;
-    w.exec_exit_review = [&](QDialog& d) {
+    w.set_dialog(&WindowDialogs::exec_exit_review, [&](QDialog& d) {
         shown = read_dialog(d);
         return int(QDialog::Rejected);
-    };
+    });
     QCloseEvent event;
     w.closeEvent(&event);
     EXPECT_FALSE(event.isAccepted());
@@ -336,13 +337,13 @@ TEST_F(MissionTest, ExitReviewConfirmRecordsTheRunAsItStandsAtTheConfirmation) {
     MissionWindow& w = mission_window();
     w.set_practice_mode(QString::fromUtf8("Dễ"));
     Shown shown;
-    w.exec_exit_review = [&](QDialog& d) {
+    w.set_dialog(&WindowDialogs::exec_exit_review, [&](QDialog& d) {
         shown = read_dialog(d);
         ClosedTradeRecord late;  // closed while the review was open
         late.profit = 2.5;
         w._register_session_trade_close(late);
         return int(QDialog::Accepted);
-    };
+    });
     QCloseEvent event;
     w.closeEvent(&event);
     EXPECT_TRUE(event.isAccepted());

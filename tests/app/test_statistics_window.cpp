@@ -34,7 +34,7 @@ TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     ASSERT_NE(w.engine(), nullptr);
     engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
     engine_of(*w.trading_desk()).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
-    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_view()));
+    w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
     EXPECT_EQ(w.stats_view()->current_metrics().total_trades, 2);
     EXPECT_EQ(w.stats_view()->stats_table()->columnCount(), 4);
     EXPECT_GT(w.stats_view()->stats_table()->rowCount(), 30);
@@ -53,7 +53,7 @@ TEST_F(StatisticsWindowTest, AnotherFilesHistoryShowsItsOwnFigures) {
     RecordingWindow& w = make_window();
     engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
     engine_of(*w.trading_desk()).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
-    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_view()));
+    w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
     ASSERT_EQ(w.stats_view()->current_metrics().total_trades, 2);
     engine_of(*w.trading_desk()).replace_trade_history({trade(5.0, day(1), QStringLiteral("C"))});
     w.history_view()->update_history_table(true);
@@ -72,7 +72,7 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
         w.show();
         engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
         engine_of(*w.trading_desk()).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
-        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_view()));
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
         QTableWidget* table = w.stats_view()->stats_table();
         auto* page = w.stats_view()->page_scroll();
         ASSERT_NE(page, nullptr);
@@ -132,7 +132,7 @@ TEST_F(StatisticsCloseTest, ACloseRefreshesTheStatisticsOnce) {
         ++refreshes;
         return w.engine()->get_performance_metrics(filters);
     };
-    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(&stats));
+    w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(&stats));
     ASSERT_EQ(refreshes, 1);
     EXPECT_EQ(stats.current_metrics().form, PerformanceMetrics::Form::Empty);
     w.close_position_at_index(0);
@@ -142,8 +142,8 @@ TEST_F(StatisticsCloseTest, ACloseRefreshesTheStatisticsOnce) {
 
     // A window that has no converter (yet) makes the shared one from its settings.
     w.drop_currency_converter();
-    w.tab_widget->setCurrentIndex(0);
-    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(&stats));
+    w.bottom_tabs()->setCurrentIndex(0);
+    w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(&stats));
     EXPECT_EQ(refreshes, 3);
     EXPECT_NE(w.currency_converter(), nullptr);
 }
@@ -161,9 +161,9 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     QScrollArea* page = w.stats_view()->page_scroll();
     ASSERT_NE(page, nullptr);
     QTableWidget* table = w.stats_view()->stats_table();
-    const int stats = w.tab_widget->indexOf(w.stats_view());
+    const int stats = w.bottom_tabs()->indexOf(w.stats_view());
     const auto open_stats = [&] {
-        w.tab_widget->setCurrentIndex(stats);
+        w.bottom_tabs()->setCurrentIndex(stats);
         EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 30 && table->viewport()->height() >= table->verticalHeader()->length(); }, 10000));
         run_events_for(50);
     };
@@ -180,7 +180,7 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
         EXPECT_LE(card.frame->mapTo(page->viewport(), QPoint(0, card.frame->height())).y(), page->viewport()->height())
             << card.key.toStdString();
     EXPECT_GE(w.main_splitter_widget()->sizes()[0], StatisticsRoom::CHART_MIN_PX);
-    w.tab_widget->setCurrentIndex(0);
+    w.bottom_tabs()->setCurrentIndex(0);
     EXPECT_EQ(w.main_splitter_widget()->sizes(), before);
 
     // The trader drags the handle: from then on the sizes are the trader's.
@@ -193,7 +193,7 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     open_stats();
     EXPECT_EQ(w.main_splitter_widget()->sizes(), dragged);
     EXPECT_GT(eighth_row_bottom(), page->viewport()->height());
-    w.tab_widget->setCurrentIndex(0);
+    w.bottom_tabs()->setCurrentIndex(0);
     EXPECT_EQ(w.main_splitter_widget()->sizes(), dragged);
 }
 

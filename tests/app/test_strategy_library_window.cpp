@@ -37,7 +37,7 @@ class StrategyRow : public WindowTest {
 protected:
     RecordingWindow& open() {
         RecordingWindow& w = make_window();
-        w.strategy_dialogs = dialogs;
+        w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
         return w;
     }
     QString library_path() const { return working() + "/user/strategies.json"; }
@@ -89,7 +89,7 @@ TEST_F(StrategyRow, PickingPutsAStrategyInForceAndARefusalKeepsTheOneInForce) {
     auto* in_force = dynamic_cast<CustomStrategy*>(w.engine()->strategy.get());
     ASSERT_NE(in_force, nullptr);
     EXPECT_EQ(in_force->settings.lot_size, 0.02);
-    EXPECT_EQ(w.current_strategy_name, QStringLiteral("Good"));
+    EXPECT_EQ(w.strategy_in_force(), QStringLiteral("Good"));
     EXPECT_TRUE(w.strategy_loaded());
     EXPECT_TRUE(w.realtime_ui_off_wanted());
     EXPECT_FALSE(w.edit_strategy_button()->isHidden());
@@ -101,7 +101,7 @@ TEST_F(StrategyRow, PickingPutsAStrategyInForceAndARefusalKeepsTheOneInForce) {
 
     pick(w, "__none__");
     EXPECT_EQ(w.engine()->strategy, nullptr);
-    EXPECT_FALSE(w.current_strategy_name);
+    EXPECT_FALSE(w.strategy_in_force());
     EXPECT_FALSE(w.strategy_loaded());
     EXPECT_TRUE(w.edit_strategy_button()->isHidden());
 }
@@ -127,7 +127,7 @@ TEST_F(StrategyRow, CreatingValidatesAppliesStoresAndSelectsTheStrategy) {
     EXPECT_EQ(dialogs->offered, QStringList{"Strategy 3"});
     EXPECT_EQ(dialogs->opened_with, "");
     EXPECT_EQ(w.strategy_selector()->currentText(), QStringLiteral("Mine"));
-    EXPECT_EQ(w.current_strategy_name, QStringLiteral("Mine"));
+    EXPECT_EQ(w.strategy_in_force(), QStringLiteral("Mine"));
     const StrategyLibraryLoad stored = load_strategy_library(library_path());
     ASSERT_EQ(stored.library.size(), 3u);
     EXPECT_EQ(stored.library.entries()[2].first, QStringLiteral("Mine"));

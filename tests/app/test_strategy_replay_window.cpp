@@ -53,7 +53,7 @@ protected:
         w.processor()->set_current_file(dir.path() + "/XAUUSD.parquet");
         w.loading_session()->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 12, 7));
-        w.strategy_dialogs = dialogs;
+        w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
         // A funded account: the strategy's orders need margin, the account bar a deposit.
         FundingRecord deposit;
         deposit.type = QString::fromUtf8("Nạp vốn");

@@ -63,7 +63,7 @@ TEST_F(ThemeTest, PaletteFollowsTheTheme) {
         EXPECT_EQ(p.color(group, QPalette::ButtonText), QColor(t.colour("text")));
         EXPECT_EQ(p.color(group, QPalette::Highlight), QColor(t.colour("header_bg")));
         EXPECT_EQ(p.color(group, QPalette::HighlightedText), QColor(t.colour("header_text")));
-        EXPECT_EQ(w.mdi_area->palette().color(group, QPalette::Window), QColor(t.colour("header_bg")));
+        EXPECT_EQ(w.chart_area()->palette().color(group, QPalette::Window), QColor(t.colour("header_bg")));
         // Fields and check boxes no style sheet rule reaches take the theme's field colours.
         EXPECT_EQ(p.color(group, QPalette::Base), QColor(t.colour("combo")));
         EXPECT_EQ(p.color(group, QPalette::AlternateBase), QColor(t.colour("table_alt")));
@@ -149,21 +149,21 @@ public:
 
 TEST_F(ThemeTest, StatusBarsFollowTheThemeAndChartWindowsAreThemedTwice) {
     RecordingWindow& w = make_window();
-    ASSERT_NE(w.level_status_bar, nullptr);
-    ASSERT_NE(w.fund_challenge_status_bar, nullptr);
+    ASSERT_NE(w.level_bar(), nullptr);
+    ASSERT_NE(w.fund_challenge_bar(), nullptr);
 
     auto* chart = new ForgetfulChart(make_bars(300), DateTime::from_fields(2024, 3, 4, 2), QStringLiteral("M1"),
                                      w.trading_desk(), &w.chart_host());
     auto* chart_window = new TitledSubWindow;
     chart_window->setWidget(chart);
-    w.mdi_area->addSubWindow(chart_window);
-    QMdiSubWindow* other = w.mdi_area->addSubWindow(new QLabel("notes"));
+    w.chart_area()->addSubWindow(chart_window);
+    QMdiSubWindow* other = w.chart_area()->addSubWindow(new QLabel("notes"));
 
     const Theme& t = theme_by_name("Ocean Mist");
     w.apply_theme(t);
     ASSERT_NE(hud_theme_preset(QStringLiteral("Ocean Mist")), nullptr);
-    EXPECT_EQ(&w.level_status_bar->_colours(), hud_theme_preset(QStringLiteral("Ocean Mist")));
-    EXPECT_EQ(w.fund_challenge_status_bar->styleSheet(), detail::fund_hud_stylesheet(t));
+    EXPECT_EQ(&w.level_bar()->_colours(), hud_theme_preset(QStringLiteral("Ocean Mist")));
+    EXPECT_EQ(w.fund_challenge_bar()->styleSheet(), detail::fund_hud_stylesheet(t));
     EXPECT_EQ(chart_window->styled, std::vector<const Theme*>{&t});
     EXPECT_EQ(chart->current_theme(), &t);
     EXPECT_EQ(chart_window->styleSheet(), "border: 2px solid #4A9BE0;");

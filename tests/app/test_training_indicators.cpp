@@ -79,7 +79,7 @@ TEST_F(TrainingButtonWindow, TheLevelBadgeIsBuiltOnlyWithoutAStatusBar) {
     w.update_level_icon();
     EXPECT_EQ(w.findChild<QPushButton*>(name), nullptr);
 
-    w.level_status_bar = nullptr;
+    w.set_level_bar(nullptr);
     w.level_progress().set_profile(QStringLiteral("PRO"));
     w.level_box()->layout()->addWidget(new QWidget);
     w.update_level_icon();

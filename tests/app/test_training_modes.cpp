@@ -91,23 +91,23 @@ TEST_F(TrainingModesTest, ReactionControlsHoldTheSpeedAndResumeOnlyWhenFree) {
     w.set_practice_mode(MEDIUM);
     w.set_reaction_started(true);
     w.set_reaction_window_open(true);
-    w.speed_slider->setRange(1, 30);
-    w.speed_slider->setValue(12);
+    w.replay_speed_slider()->setRange(1, 30);
+    w.replay_speed_slider()->setValue(12);
     w._apply_reaction_controls();
-    EXPECT_EQ(w.speed_slider->value(), 20);
-    EXPECT_EQ(w.speed_slider->minimum(), 20);
-    EXPECT_EQ(w.speed_slider->maximum(), 30);
-    EXPECT_TRUE(w.speed_slider->isEnabled());
+    EXPECT_EQ(w.replay_speed_slider()->value(), 20);
+    EXPECT_EQ(w.replay_speed_slider()->minimum(), 20);
+    EXPECT_EQ(w.replay_speed_slider()->maximum(), 30);
+    EXPECT_TRUE(w.replay_speed_slider()->isEnabled());
     EXPECT_FALSE(w.run_pause_button()->isEnabled());
     EXPECT_TRUE(w.buy_button()->isEnabled());
     EXPECT_EQ(w.starts, 0);  // no chart: nothing to resume
 
-    w.speed_slider->setValue(27);
+    w.replay_speed_slider()->setValue(27);
     w.trading_desk()->restore_lock_until(clock.now().add_seconds(60));
     w.trading_desk()->restore_lock_reason(QStringLiteral("margin_call"));
     w._apply_reaction_controls();
-    EXPECT_EQ(w.speed_slider->value(), 27);
-    EXPECT_FALSE(w.speed_slider->isEnabled());
+    EXPECT_EQ(w.replay_speed_slider()->value(), 27);
+    EXPECT_FALSE(w.replay_speed_slider()->isEnabled());
     EXPECT_FALSE(w.buy_button()->isEnabled());
 
     w.set_practice_mode(NORMAL);
@@ -120,48 +120,48 @@ TEST_F(TrainingModesTest, SwitchToHardLocksControlsAndCountsDownUntilSwitchedBac
     write_settings(QString::fromUtf8("[Settings]\ntraining_duration = 10 phút\n"));
     TrainingWindow& w = make();
     w.resize(1000, 800);
-    w.speed_slider->setRange(1, 30);
-    w.speed_slider->setValue(12);
+    w.replay_speed_slider()->setRange(1, 30);
+    w.replay_speed_slider()->setValue(12);
     w.toggle_training_mode(HARD);
     EXPECT_EQ(w.practice_mode(), HARD);
     EXPECT_EQ(w.training_minutes(), 10);
-    EXPECT_EQ(w.speed_slider->value(), 25);
-    EXPECT_EQ(w.speed_slider->minimum(), 25);
-    EXPECT_FALSE(w.speed_slider->isEnabled());
+    EXPECT_EQ(w.replay_speed_slider()->value(), 25);
+    EXPECT_EQ(w.replay_speed_slider()->minimum(), 25);
+    EXPECT_FALSE(w.replay_speed_slider()->isEnabled());
     EXPECT_FALSE(w.buy_button()->isEnabled());
     EXPECT_FALSE(w.run_pause_button()->isEnabled());
-    ASSERT_TRUE(w.countdown_overlay);
-    EXPECT_EQ(w.countdown_overlay->text(), QStringLiteral("5"));
-    EXPECT_EQ(w.countdown_overlay->geometry(), QRect(300, 200, 400, 400));
-    EXPECT_EQ(w.pre_count, 4);
+    ASSERT_TRUE(w.countdown_label());
+    EXPECT_EQ(w.countdown_label()->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.countdown_label()->geometry(), QRect(300, 200, 400, 400));
+    EXPECT_EQ(w.centre_countdown(), 4);
 
     // Back to normal during the countdown: its steps are dropped and no session opens.
     w.toggle_training_mode(NORMAL);
-    EXPECT_FALSE(w.countdown_overlay);
+    EXPECT_FALSE(w.countdown_label());
     run_events_for(1100);
-    EXPECT_EQ(w.pre_count, 4);
-    w.mode_to_start = HARD;
+    EXPECT_EQ(w.centre_countdown(), 4);
+    w.set_mode_to_start(HARD);
     w.finalize_start_training();
     EXPECT_FALSE(w.reaction_started());
     EXPECT_FALSE(w.training_countdown()->isActive());
     EXPECT_TRUE(w.run_pause_button()->isEnabled());
     EXPECT_TRUE(w.buy_button()->isEnabled());
-    EXPECT_EQ(w.speed_slider->minimum(), 1);
+    EXPECT_EQ(w.replay_speed_slider()->minimum(), 1);
 }
 
 TEST_F(TrainingModesTest, OpeningStartsClockWindowsAndReplay) {
     TrainingWindow& w = make();
     w.set_practice_mode(MEDIUM);
-    w.mode_to_start = MEDIUM;
+    w.set_mode_to_start(MEDIUM);
     w.set_training_minutes(5);
-    w.speed_slider->setRange(1, 30);
-    w.speed_slider->setValue(3);
+    w.replay_speed_slider()->setRange(1, 30);
+    w.replay_speed_slider()->setValue(3);
     w.finalize_start_training();
     EXPECT_TRUE(w.reaction_started());
     EXPECT_EQ(w.training_started_at(), clock.now());
     EXPECT_EQ(w.training_timer_text()->text(), QStringLiteral("05:00"));
     EXPECT_TRUE(w.training_countdown()->isActive());
-    EXPECT_EQ(w.speed_slider->value(), 20);
+    EXPECT_EQ(w.replay_speed_slider()->value(), 20);
     EXPECT_TRUE(w.psycho_on());
     EXPECT_EQ(w.psycho_timer_text()->text(), QString::fromUtf8("CHỜ..."));
     EXPECT_FALSE(w.buy_button()->isEnabled());
@@ -170,7 +170,7 @@ TEST_F(TrainingModesTest, OpeningStartsClockWindowsAndReplay) {
     w.set_training_minutes(0);  // no limit: no clock
     w.training_countdown()->stop();
     w.set_practice_mode(EASY);
-    w.mode_to_start = EASY;
+    w.set_mode_to_start(EASY);
     w.finalize_start_training();
     EXPECT_FALSE(w.training_countdown()->isActive());
     EXPECT_TRUE(w.buy_button()->isEnabled());
@@ -179,7 +179,7 @@ TEST_F(TrainingModesTest, OpeningStartsClockWindowsAndReplay) {
 TEST_F(TrainingModesTest, TradeWindowCountsDownAndCloses) {
     TrainingWindow& w = make();
     w.set_practice_mode(MEDIUM);
-    w.psycho_trade_time = 15000;
+    w.set_psycho_trade_time_ms(15000);
     w.set_training_started_at(clock.now());
     w.set_training_minutes(0);
     w.start_psycho_countdown(true);
@@ -212,7 +212,8 @@ TEST_F(TrainingModesTest, TradeWindowCountsDownAndCloses) {
 TEST_F(TrainingModesTest, SessionEndRecordsAndReports) {
     TrainingWindow& w = make();
     std::vector<std::pair<QString, QString>> boxes;
-    w.exec_training_report_box = [&](QMessageBox& box) { boxes.emplace_back(box.windowTitle(), box.text()); };
+    w.set_dialog(&WindowDialogs::exec_training_report_box,
+                 [&](QMessageBox& box) { boxes.emplace_back(box.windowTitle(), box.text()); });
     w.show_training_report();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, QString::fromUtf8("Báo cáo luyện tập"));
@@ -281,7 +282,7 @@ TEST_F(TrainingModesTest, PlainJumpUnderTheLevelLockShowsItsPopup) {
         EXPECT_FALSE(w.jump_to_random_day(false));
         EXPECT_EQ(take_shown_popups(), row.told ? QStringList{refused} : QStringList{});
         EXPECT_FALSE(w.jump_to_random_day(true));  // no data: nothing starts
-        EXPECT_FALSE(w._reaction_random_jump_pending);
+        EXPECT_FALSE(w.reaction_random_jump_pending());
         EXPECT_EQ(w._choose_reaction_random_anchor(), std::nullopt);
         EXPECT_TRUE(take_shown_popups().isEmpty());
     }
@@ -293,14 +294,14 @@ TEST_F(TrainingModesTest, OverlaySitsUnderTheZoneInsideThePanel) {
     w.show();
     run_events_for(50);
     w._position_reaction_status_overlay();
-    const QPoint zone = w.trade_center_zone_widget()->mapTo(w.trading_panel, QPoint(0, 0));
+    const QPoint zone = w.trade_center_zone_widget()->mapTo(w.trading_panel_frame(), QPoint(0, 0));
     const QRect placed = w.reaction_overlay()->geometry();
     const int wide = placed.width();  // 180 px, or more where the reaction timer needs it
     EXPECT_GE(wide, 180);
     const int x = zone.x() + (w.trade_center_zone_widget()->width() - wide) / 2;
     const int y = zone.y() + w.trade_center_zone_widget()->height() + 2;
-    EXPECT_EQ(placed.x(), std::clamp(x, 0, std::max(0, w.trading_panel->width() - wide)));
-    EXPECT_EQ(placed.y(), std::clamp(y, 0, std::max(0, w.trading_panel->height() - 28)));
+    EXPECT_EQ(placed.x(), std::clamp(x, 0, std::max(0, w.trading_panel_frame()->width() - wide)));
+    EXPECT_EQ(placed.y(), std::clamp(y, 0, std::max(0, w.trading_panel_frame()->height() - 28)));
 }
 
 }  // namespace

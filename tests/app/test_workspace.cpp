@@ -294,14 +294,14 @@ TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
     EXPECT_EQ(w.engine()->peak_balance, 7.0);
 
     // The workspace: a bottom tab that is no whole number leaves the tab; the splitter still moves.
-    w.tab_widget->setCurrentIndex(1);
+    w.bottom_tabs()->setCurrentIndex(1);
     const json::Document workspace = json::parse(R"({"ui":{"splitter_sizes":[300,200],"bottom_tab_index":"two"}})");
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; ++i) w._restore_workspace_ui_state(&workspace);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[Tessaro core] VavororeZiz::_restore_workspace_ui_state (bottom tab) failed: runtime_error: not a "
               "whole number\n");
-    EXPECT_EQ(w.tab_widget->currentIndex(), 1);
+    EXPECT_EQ(w.bottom_tabs()->currentIndex(), 1);
     const QList<int> sizes = w.main_splitter_widget()->sizes();
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_GT(sizes[0], sizes[1]);

@@ -122,30 +122,37 @@ inline bool shows_icon(QAbstractButton* button, QStyle::StandardPixmap which) {
 }
 
 // ---- onboarding ----
-// A member of a test window that closes the first start's welcome box and the tour offer
-// unanswered: the post-start sequence runs 450 ms after construction, and a real modal box
-// would wait for a click nobody makes.
+// Closes the first start's welcome box and the tour offer unanswered: the post-start sequence
+// runs 450 ms after construction, and a real modal box would wait for a click nobody makes.
+inline void answer_onboarding_boxes(WindowDialogs& dialogs) {
+    dialogs.exec_welcome_box = [](QMessageBox&) {};
+    dialogs.exec_guide_offer = [](QMessageBox&) {};
+}
+// The same as a member of a test window.
 struct AnsweredOnboardingBoxes {
     explicit AnsweredOnboardingBoxes(VavororeZiz& w) {
-        w.exec_welcome_box = [](QMessageBox&) {};
-        w.exec_guide_offer = [](QMessageBox&) {};
+        w.set_dialog(&WindowDialogs::exec_welcome_box, [](QMessageBox&) {});
+        w.set_dialog(&WindowDialogs::exec_guide_offer, [](QMessageBox&) {});
     }
 };
 // ---- end onboarding ----
 
 // A test window leaves through its exit review and starts past its start-up mission: nobody is
 // there to answer either modal window (nor the onboarding boxes).
-inline void answer_usage_windows(VavororeZiz& w) {
-    w.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
-    w.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
-    AnsweredOnboardingBoxes{w};
+inline void answer_usage_windows(WindowDialogs& dialogs) {
+    dialogs.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
+    dialogs.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
+    answer_onboarding_boxes(dialogs);
+}
+inline WindowOptions with_usage_windows_answered(WindowOptions options) {
+    answer_usage_windows(options.dialogs);
+    return options;
 }
 
 // The later areas' members record that they ran, in order.
 class RecordingWindow : public VavororeZiz {
 public:
-    explicit RecordingWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
-        answer_usage_windows(*this);
+    explicit RecordingWindow(WindowOptions options) : VavororeZiz(with_usage_windows_answered(std::move(options))) {
         // The panels' refreshes, as they announce them.
         QObject::connect(account_bar_view(), &AccountBar::account_bar_updated, this, [this] { calls.push_back("update_equity_label"); });
         QObject::connect(positions_view(), &PositionsPanel::positions_table_updated, this,

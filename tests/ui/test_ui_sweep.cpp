@@ -125,7 +125,7 @@ TEST(UiSweep, EveryWindowReadsRight) {
     std::printf("%d windows checked, %d findings allowed, %d not\n", windows, allowed, int(failures.size()));
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n"
                                     << failures.join(QLatin1Char('\n')).toStdString();
-    window->_skip_persistence_on_close = true;
+    window->set_skip_persistence_on_close(true);
     window->close();
 }
 
@@ -140,7 +140,7 @@ TEST(UiSweep, APartOfTheChartsDrawnAgainMatchesTheWholePicture) {
     demo::add_demo_trades(*window);
     demo::settle();
     const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect charts(window->mdi_area->mapTo(window.get(), QPoint(0, 0)), window->mdi_area->size());
+    const QRect charts(window->chart_area()->mapTo(window.get(), QPoint(0, 0)), window->chart_area()->size());
     ASSERT_GT(charts.width(), 200);
     // Label-sized parts across the chart area, as the replay controls and chart captions are.
     QStringList differing;
@@ -161,7 +161,7 @@ TEST(UiSweep, APartOfTheChartsDrawnAgainMatchesTheWholePicture) {
     }
     EXPECT_TRUE(differing.isEmpty()) << differing.size() << " pixels, first "
                                      << differing.mid(0, 5).join(QStringLiteral("; ")).toStdString();
-    window->_skip_persistence_on_close = true;
+    window->set_skip_persistence_on_close(true);
     window->close();
 }
 

@@ -50,19 +50,19 @@ inline void prepare(tessaro::VavororeZiz& w) {
 inline void show(tessaro::VavororeZiz& w, const QString& what) {
     if (what == QLatin1String("range") || what == QLatin1String("confirm")) {
         if (what == QLatin1String("confirm"))
-            w.ask_sync_range = [](const QString&, QDate, QDate) {
+            w.set_dialog(&tessaro::WindowDialogs::ask_sync_range, [](const QString&, QDate, QDate) {
                 return std::make_optional(std::make_pair(QDate(2024, 3, 15), QDate(2024, 5, 10)));
-            };
+            });
         w._start_tessaro_symbol_sync(QStringLiteral("XAUUSD"));
         return;
     }
-    w.data_centre_shown = [&w, what](tessaro::DataCentreDialog& d) {
+    w.set_dialog(&tessaro::WindowDialogs::data_centre_shown, [&w, what](tessaro::DataCentreDialog& d) {
         if (what != QLatin1String("local")) d.tabs->setCurrentIndex(1);
         // The catalogue as it stands once the window's own fetch has come back.
         if (what == QLatin1String("server"))
             QTimer::singleShot(600, &d, [&w] { w.datasets()->mark_status(QStringLiteral("online")); });
         d.exec();
-    };
+    });
     w.show_tessaro_data_center();
 }
 

@@ -58,7 +58,7 @@ inline void prepare(tessaro::VavororeZiz& w, const QString& mode) {
     w.load_available_files();
     if (mode == QLatin1String("load")) {
         // The sample file picked as a user picks it, the question answered Yes.
-        w.confirm_switch = [](const QString&, const QString&) { return true; };
+        w.set_dialog(&tessaro::WindowDialogs::confirm_switch, [](const QString&, const QString&) { return true; });
         w.data_selector()->setCurrentIndex(w.data_selector()->findText(QStringLiteral("XAUUSD_demo_ticks")));
         return;
     }

@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
             const bool ok = shown.window()->grab().save(name);
             std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(name));
         });
-        window->_skip_persistence_on_close = true;
+        window->set_skip_persistence_on_close(true);
         return shots > 0 ? 0 : 1;
     }
     // ---- end shared scenes ----
@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
         auto* chart = new tessaro::ChartWidget(demo_bars(), tessaro::DateTime::from_fields(2024, 3, 4, 5),
                                                QStringLiteral("M1"), window.trading_desk(), &window.chart_host());
         window.append_chart(chart);
-        QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
+        QMdiSubWindow* sub = window.chart_area()->addSubWindow(chart);
         sub->setWindowTitle("XAUUSD · M1 · #1");
         sub->resize(900, 460);
         sub->show();
@@ -330,10 +330,10 @@ int main(int argc, char** argv) {
         const frame::FramePtr ticks = demo::two_days_of_ticks();
         window.processor()->install_ticks(ticks);
         window.trading_desk()->set_tick_data(ticks);
-        window.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 5, 14, 7)));
+        window.start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 5, 14, 7)));
         const QStringList frames{"M1", "M5", "H1", "M15"};
         for (int i = 0; i < parser.value(charts_opt).toInt(); ++i) {
-            for (QAbstractButton* b : window.tf_button_group->buttons())
+            for (QAbstractButton* b : window.timeframe_buttons()->buttons())
                 if (b->text() == frames[i % frames.size()]) b->setChecked(true);
             window.add_new_chart();
         }
@@ -488,7 +488,7 @@ int main(int argc, char** argv) {
         history.update_history_table(true);
         history.init_history_table_context_menu();
         window.show();
-        window.tab_widget->setCurrentIndex(window.tab_widget->indexOf(history.history_table()));
+        window.bottom_tabs()->setCurrentIndex(window.bottom_tabs()->indexOf(history.history_table()));
         QCoreApplication::processEvents();
         const auto shoot = [shot_file](int delay_ms) {
             QTimer::singleShot(delay_ms, [shot_file] {
@@ -628,7 +628,7 @@ int main(int argc, char** argv) {
             window.trading_desk()->set_quote(1960.0, 1960.3);
             chart->edit_cursor().last_close_price = 1960.0;
             chart->edit_cursor().current_ask_price = 1960.3;
-            QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
+            QMdiSubWindow* sub = window.chart_area()->addSubWindow(chart);
             sub->resize(900, 460);
             sub->show();
             window.level_progress().restore_training_on(true);
@@ -699,7 +699,7 @@ int main(int argc, char** argv) {
                                                     {}, 30)
                                     .to_variant());
                 window.restore_practice_sessions(sessions);
-                window.exec_training_report_box = [&app, &parser, &shot_opt](QMessageBox& box) {
+                const auto shoot_report = [&app, &parser, &shot_opt](QMessageBox& box) {
                     QTimer::singleShot(600, &box, [&box, &app, &parser, &shot_opt] {
                         const bool ok = QApplication::primaryScreen()->grabWindow(0).save(parser.value(shot_opt));
                         std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(parser.value(shot_opt)));
@@ -709,6 +709,7 @@ int main(int argc, char** argv) {
                     });
                     box.exec();
                 };
+                window.set_dialog(&tessaro::WindowDialogs::exec_training_report_box, shoot_report);
                 window.show_training_report();
             }
         });
@@ -771,7 +772,7 @@ int main(int argc, char** argv) {
             chart->list_pending_order(order);
         }
         if (what == "table") {
-            window.tab_widget->setCurrentIndex(0);
+            window.bottom_tabs()->setCurrentIndex(0);
             QTimer::singleShot(100, [&window] { window.positions_view()->update_positions_table(); });
         } else {
             const bool all = what == "close-all";
@@ -870,16 +871,16 @@ int main(int argc, char** argv) {
             } else if (what == "fail" || what == "fail3") {
                 window._handle_fund_failure(QStringLiteral("Max Loss (12.00% > 10.0%)"));
             } else if (what == "lock") {
-                window.settings_dialog = make_settings_dialog(window, true);
-                SettingsDialog* dialog = window.settings_dialog->dialog();
+                window.set_settings_dialog(make_settings_dialog(window, true));
+                SettingsDialog* dialog = window.settings_dialog_handle()->dialog();
                 dialog->show();
                 for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
                     for (int i = 0; i < tabs->count(); ++i)
                         if (tabs->widget(i)->isAncestorOf(dialog->fund_mode_checkbox)) tabs->setCurrentIndex(i);
                 window.start_fund_lock_countdown();
-            } else if (window.btn_wallet) {
-                QToolTip::showText(window.btn_wallet->mapToGlobal(QPoint(0, window.btn_wallet->height())),
-                                   window.btn_wallet->toolTip(), window.btn_wallet);
+            } else if (window.wallet_button()) {
+                QToolTip::showText(window.wallet_button()->mapToGlobal(QPoint(0, window.wallet_button()->height())),
+                                   window.wallet_button()->toolTip(), window.wallet_button());
             }
         });
     }
@@ -924,14 +925,14 @@ int main(int argc, char** argv) {
     }
     // ---- end practice centre ----
     // ---- onboarding ----
-    window.exec_welcome_box = [](QMessageBox&) {};
+    window.set_dialog(&tessaro::WindowDialogs::exec_welcome_box, [](QMessageBox&) {});
     std::unique_ptr<tessaro::UserSurveyDialog> survey_dialog;
     if (parser.isSet(onboarding_opt)) {
         QTimer::singleShot(400, [&] {
             const QString what = parser.value(onboarding_opt);
             if (what == "welcome") {
-                window.exec_welcome_box = nullptr;
-                window.exec_survey = [](tessaro::UserSurveyDialog&) { return 0; };
+                window.set_dialog(&tessaro::WindowDialogs::exec_welcome_box, nullptr);
+                window.set_dialog(&tessaro::WindowDialogs::exec_survey, [](tessaro::UserSurveyDialog&) { return 0; });
                 window.show_initial_welcome();
             } else if (what.startsWith("survey")) {
                 // "survey-vnd": the dialog's own converter, showing dong.
@@ -946,9 +947,9 @@ int main(int argc, char** argv) {
                 survey_dialog->show();
             } else if (what.startsWith("tour-")) {
                 window.start_new_user_guide();
-                for (int n = what.mid(5).toInt(); n > 1 && window.tooltip; --n) {
-                    window.tooltip->read_check->setChecked(true);
-                    window.tooltip->next_btn->click();
+                for (int n = what.mid(5).toInt(); n > 1 && window.guide_card(); --n) {
+                    window.guide_card()->read_check->setChecked(true);
+                    window.guide_card()->next_btn->click();
                 }
             } else if (what == "offer") {
                 window.offer_updated_guide();
@@ -961,15 +962,15 @@ int main(int argc, char** argv) {
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {
         if (parser.isSet(level_bar_opt)) {
-            if (QWidget* bar = window.level_status_bar) bar->show();
+            if (QWidget* bar = window.level_bar()) bar->show();
             QCoreApplication::processEvents();
             window.update_popup_position();
         }
         if (parser.isSet(mode_opt)) {
             // Without a window manager nothing activates the window and its chart by itself.
             window.activateWindow();
-            if (!window.mdi_area->subWindowList().isEmpty())
-                window.mdi_area->setActiveSubWindow(window.mdi_area->subWindowList().first());
+            if (!window.chart_area()->subWindowList().isEmpty())
+                window.chart_area()->setActiveSubWindow(window.chart_area()->subWindowList().first());
             window.set_drawing_mode(parser.value(mode_opt));
         }
         const QStringList delta = parser.value(drag_opt).split(',');

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     options.working_dir = [working] { return working; };
     VavororeZiz window(std::move(options));
     // ---- onboarding: no welcome box over the demo ----
-    window.exec_welcome_box = [](QMessageBox&) {};
+    window.set_dialog(&WindowDialogs::exec_welcome_box, [](QMessageBox&) {});
     // ---- end onboarding ----
     const QStringList wh = parser.value(size_opt).split('x');
     window.showNormal();
@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
     window.processor()->set_source_range(DateTime::from_fields(2024, 3, 4),
                                             DateTime::from_fields(2024, 3, 5, 23, 59, 50));
     window.trading_desk()->set_tick_data(ticks);
-    window.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 4, 14, 7)));
-    for (QAbstractButton* b : window.tf_button_group->buttons())
+    window.start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 4, 14, 7)));
+    for (QAbstractButton* b : window.timeframe_buttons()->buttons())
         if (b->text() == "M5") b->setChecked(true);
     window.add_new_chart();
     window.show();
@@ -110,11 +110,11 @@ int main(int argc, char** argv) {
         window.level_progress().restore(state);
     }
     window.apply_speed_restrictions();
-    window.speed_slider->setValue(13);
+    window.replay_speed_slider()->setValue(13);
 
     QTimer::singleShot(600, [&] {
         if (look == "bar") {
-            if (auto* bar = qobject_cast<ReplayControlsOverlay*>(window.replay_overlay)) bar->set_revealed(true, false);
+            if (auto* bar = qobject_cast<ReplayControlsOverlay*>(window.replay_controls_overlay())) bar->set_revealed(true, false);
         } else if (look == "pick" && !window.chart_list().empty()) {
             window.activate_replay_point_mode();
             ChartWidget* chart = window.chart_list().front();
@@ -130,13 +130,13 @@ int main(int argc, char** argv) {
             history->setRowCount(1);
             history->setColumnCount(18);
             history->setItem(0, 7, new QTableWidgetItem("2024-03-05 14:20:00"));
-            window.confirm_history_jump = [&](const QString& title, const QString& text) {
+            window.set_dialog(&WindowDialogs::confirm_history_jump, [&](const QString& title, const QString& text) {
                 QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, &window);
                 box.setDefaultButton(QMessageBox::No);
                 QTimer::singleShot(700, [&] { shoot(shot_file); });
                 box.exec();
                 return false;
-            };
+            });
             window.on_view_trade_history_chart(0);
         }
         QTimer::singleShot(700, [&] { shoot(shot_file); });

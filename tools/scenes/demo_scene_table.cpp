@@ -52,24 +52,24 @@ namespace {
 // The caller visits right after, with nothing run in between.
 void reveal_replay_controls(DemoWindow& window) {
     settle();
-    auto* overlay = qobject_cast<ReplayControlsOverlay*>(window.replay_overlay);
+    auto* overlay = qobject_cast<ReplayControlsOverlay*>(window.replay_controls_overlay());
     if (!overlay) return;
     QCursor::setPos(overlay->mapToGlobal(QPoint(1, 1)));
     overlay->set_revealed(true, false);
 }
 
 void main_tab(DemoWindow& window, const Visit& visit, int index, const QString& name) {
-    window.tab_widget->setCurrentIndex(index);
+    window.bottom_tabs()->setCurrentIndex(index);
     reveal_replay_controls(window);
     visit(window, name);
-    window.tab_widget->setCurrentIndex(0);
+    window.bottom_tabs()->setCurrentIndex(0);
 }
 
 void order_dialog(DemoWindow& window, const Visit& visit, const QString& side) {
     window.open_order_with_sl_tp(side);
     settle();
     QDialog* dialog = nullptr;
-    for (const QPointer<QObject>& open : window._order_dialogs)
+    for (const QPointer<QObject>& open : window.open_order_dialogs())
         if (auto* d = qobject_cast<QDialog*>(open.data()); d && d->isVisible()) dialog = d;
     if (!dialog) return;
     visit(*dialog, QStringLiteral("order-") + side);
@@ -82,7 +82,7 @@ void modal_scene(const QString& name, const Visit& visit, const std::function<vo
 }
 
 void survey(DemoWindow& window, const Visit& visit) {
-    window.exec_survey = [&visit](UserSurveyDialog& dialog) {
+    window.set_dialog(&WindowDialogs::exec_survey, [&visit](UserSurveyDialog& dialog) {
         dialog.show();
         settle();
         // The first answer of each question, page after page, up to the capital page.
@@ -96,9 +96,9 @@ void survey(DemoWindow& window, const Visit& visit) {
         }
         dialog.reject();
         return int(QDialog::Rejected);
-    };
+    });
     window.init_onboarding_survey();
-    window.exec_survey = nullptr;
+    window.set_dialog(&WindowDialogs::exec_survey, nullptr);
 }
 
 void popup(DemoWindow& window, const Visit& visit) {
@@ -114,7 +114,7 @@ void popup(DemoWindow& window, const Visit& visit) {
 }
 
 void calendar(DemoWindow& window, const Visit& visit) {
-    QDateTimeEdit* edit = window.start_date_edit;
+    QDateTimeEdit* edit = window.start_date_field();
     if (!edit || !edit->calendarPopup()) return;
     // A press on the drop-down arrow at the right end of the field.
     const QPointF arrow(edit->width() - 6, edit->height() / 2.0);
@@ -184,49 +184,49 @@ void sl_tp_dialog(DemoWindow& window, const Visit& visit, int column, const QStr
     QTableWidget* table = window.positions_view()->table();
     QTableWidgetItem* item = table ? table->item(1, column) : nullptr;
     if (!item) return;
-    window.position_dialog_runner = visiting_runner(visit, name);
+    window.set_dialog(&WindowDialogs::position_dialog_runner, visiting_runner(visit, name));
     window.show_sl_tp_context_menu(table->visualItemRect(item).center());
-    window.position_dialog_runner = nullptr;
+    window.set_dialog(&WindowDialogs::position_dialog_runner, nullptr);
 }
 
 void trailing_dialog(DemoWindow& window, const Visit& visit) {
-    window.position_dialog_runner = visiting_runner(visit, QStringLiteral("trailing"));
+    window.set_dialog(&WindowDialogs::position_dialog_runner, visiting_runner(visit, QStringLiteral("trailing")));
     window.show_trailing_sl_dialog(0);
-    window.position_dialog_runner = nullptr;
+    window.set_dialog(&WindowDialogs::position_dialog_runner, nullptr);
 }
 
 void welcome(DemoWindow& window, const Visit& visit) {
-    window.exec_welcome_box = visiting_box(visit, QStringLiteral("welcome"));
+    window.set_dialog(&WindowDialogs::exec_welcome_box, visiting_box(visit, QStringLiteral("welcome")));
     window.show_initial_welcome();
-    window.exec_welcome_box = [](QMessageBox&) {};
+    window.set_dialog(&WindowDialogs::exec_welcome_box, [](QMessageBox&) {});
 }
 
 void guide_tour(DemoWindow& window, const Visit& visit) {
     window.start_new_user_guide();
     settle();
-    for (int step = 1; step <= 3 && window.tooltip; ++step) {
-        QWidget* card = window.tooltip->window();
+    for (int step = 1; step <= 3 && window.guide_card(); ++step) {
+        QWidget* card = window.guide_card()->window();
         visit(step == 1 && card == &window ? window : *card, QStringLiteral("guide-%1").arg(step));
-        window.tooltip->read_check->setChecked(true);
-        window.tooltip->next_btn->click();
+        window.guide_card()->read_check->setChecked(true);
+        window.guide_card()->next_btn->click();
         settle();
     }
-    if (window.tooltip) window.tooltip->close();
+    if (window.guide_card()) window.guide_card()->close();
     window.remove_highlight();
     settle(50);
 }
 
 void startup_mission(DemoWindow& window, const Visit& visit, const QString& name) {
     window.allow_startup_mission_again();
-    window.exec_startup_mission = visiting_runner(visit, name);
+    window.set_dialog(&WindowDialogs::exec_startup_mission, visiting_runner(visit, name));
     on_modal([&visit, name](QWidget& w) { visit(w, name); }, [&window] { window.show_startup_mission_popup(); });
-    window.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
+    window.set_dialog(&WindowDialogs::exec_startup_mission, [](QDialog&) { return int(QDialog::Accepted); });
 }
 
 void exit_review(DemoWindow& window, const Visit& visit) {
-    window.exec_exit_review = visiting_runner(visit, QStringLiteral("exit-review"));
+    window.set_dialog(&WindowDialogs::exec_exit_review, visiting_runner(visit, QStringLiteral("exit-review")));
     window._show_exit_quick_review(false);
-    window.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
+    window.set_dialog(&WindowDialogs::exec_exit_review, [](QDialog&) { return int(QDialog::Accepted); });
 }
 
 void export_dialog(DemoWindow& window, const Visit& visit) {
@@ -237,9 +237,9 @@ void export_dialog(DemoWindow& window, const Visit& visit) {
 }
 
 void training_report(DemoWindow& window, const Visit& visit) {
-    window.exec_training_report_box = visiting_box(visit, QStringLiteral("training-report"));
+    window.set_dialog(&WindowDialogs::exec_training_report_box, visiting_box(visit, QStringLiteral("training-report")));
     window.show_training_report();
-    window.exec_training_report_box = nullptr;
+    window.set_dialog(&WindowDialogs::exec_training_report_box, nullptr);
 }
 
 void object_manager(DemoWindow& window, const Visit& visit) {
@@ -285,7 +285,7 @@ void version_centre(DemoWindow& window, const Visit& visit) {
 }
 
 void deposit(DemoWindow& window, const Visit& visit) {
-    window.funding_amount_dialog = nullptr;
+    window.set_dialog(&WindowDialogs::funding_amount_dialog, nullptr);
     modal_scene("deposit", visit, [&window] { window.handle_add_funds(); });
 }
 
@@ -301,7 +301,7 @@ void working_folder(const Visit& visit) {
 }
 
 void import_file(DemoWindow& window, const Visit& visit) {
-    window.choose_import_file = nullptr;
+    window.set_dialog(&WindowDialogs::choose_import_file, nullptr);
     modal_scene("import-file", visit, [&window] { window.download_file(); });
 }
 
@@ -354,23 +354,23 @@ void fund_challenge(DemoWindow& window, const Visit& visit) {
                   [] { settle(600); });
     reveal_replay_controls(window);
     visit(window, QStringLiteral("main-fund"));
-    window.fund_info_dialog_runner = [&visit](QDialog& dialog) {
+    window.set_dialog(&WindowDialogs::fund_info_dialog_runner, [&visit](QDialog& dialog) {
         dialog.show();
         settle();
         visit_each_tab(dialog, QStringLiteral("fund-info"), visit);
-    };
+    });
     modal_scene("fund-info-refused", visit, [&window] { window.show_fund_challenge_info(); });
-    window.fund_info_dialog_runner = nullptr;
+    window.set_dialog(&WindowDialogs::fund_info_dialog_runner, nullptr);
     startup_mission(window, visit, QStringLiteral("mission-challenge"));
-    window.exec_fund_outcome_box = [&visit](QMessageBox& box) -> QAbstractButton* {
+    window.set_dialog(&WindowDialogs::exec_fund_outcome_box, [&visit](QMessageBox& box) -> QAbstractButton* {
         box.show();
         settle();
         visit(box, QStringLiteral("fund-failed"));
         return nullptr;
-    };
+    });
     modal_scene("fund-failed-more", visit,
                 [&window] { window._handle_fund_failure(QStringLiteral("Max Loss (12.00% > 10.0%)")); });
-    window.exec_fund_outcome_box = nullptr;
+    window.set_dialog(&WindowDialogs::exec_fund_outcome_box, nullptr);
     apply_in_hub(window, visit, QStringLiteral("hub-fund-off"),
                  [](TrainingManagerDialog& hub) { hub.fund_checkbox->setChecked(false); });
 }
@@ -447,11 +447,11 @@ std::vector<Scene> make_scenes() {
                  [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, QStringLiteral("start")); }, true});
     add("main", "the main window on its open positions", [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, "main"); });
     add("main-history", "the trade history tab",
-        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->indexOf(w.history_view()->history_table()), "main-history"); });
+        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.bottom_tabs()->indexOf(w.history_view()->history_table()), "main-history"); });
     add("main-fund-history", "the challenge history tab",
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, 2, "main-fund-history"); });
     add("main-statistics", "the statistics tab",
-        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->count() - 1, "main-statistics"); });
+        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.bottom_tabs()->count() - 1, "main-statistics"); });
     add("order-buy", "the order dialog of BUY", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy"); });
     add("order-sell", "the order dialog of SELL", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "sell"); });
     add("close-one", "the close confirmation of one position", [](DemoWindow& w, const Visit& v) {
@@ -498,10 +498,10 @@ std::vector<Scene> make_scenes() {
         pending_dialog(w, v, PendingOrderDialog::Kind::Oco, QStringLiteral("pending-oco"));
     });
     add("history-columns", "the history table's column menu", [](DemoWindow& w, const Visit& v) {
-        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_view()->history_table()));
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.history_view()->history_table()));
         settle();
         menu_scene(QStringLiteral("history-columns"), v, [&w] { w.history_view()->show_history_columns_menu(QPoint(300, 5)); });
-        w.tab_widget->setCurrentIndex(0);
+        w.bottom_tabs()->setCurrentIndex(0);
     });
     add("export", "the history export choice", export_dialog);
     add("deposit", "the wallet's deposit amount", deposit);

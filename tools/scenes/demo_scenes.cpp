@@ -49,6 +49,16 @@ public:
 constexpr int POLL_MS = 10;
 constexpr int MODAL_POLL_MS = 20;
 
+// Nobody answers a scene's modal windows: its boxes close unanswered and its mission and exit
+// review are accepted.
+WindowOptions answered(WindowOptions options) {
+    options.dialogs.exec_welcome_box = [](QMessageBox&) {};
+    options.dialogs.exec_guide_offer = [](QMessageBox&) {};
+    options.dialogs.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
+    options.dialogs.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
+    return options;
+}
+
 }  // namespace
 
 DemoWorkspace::DemoWorkspace(const QString& theme, const QString& language, const QString& extra_settings) {
@@ -82,12 +92,7 @@ WindowOptions DemoWorkspace::options() const {
     return options;
 }
 
-DemoWindow::DemoWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
-    exec_welcome_box = [](QMessageBox&) {};
-    exec_guide_offer = [](QMessageBox&) {};
-    exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
-    exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
-}
+DemoWindow::DemoWindow(WindowOptions options) : VavororeZiz(answered(std::move(options))) {}
 
 QString DemoWindow::_demo_data_dir() const { return QStringLiteral(TESSARO_APP_BUILD_DIR "/datademo"); }
 
@@ -143,13 +148,13 @@ bool load_demo_file(DemoWindow& window, QString* error) {
         return row >= 0;
     });
     if (row < 0) return fail(QStringLiteral("no sample file in the data selector"));
-    window.confirm_switch = [](const QString&, const QString&) { return true; };
+    window.set_dialog(&WindowDialogs::confirm_switch, [](const QString&, const QString&) { return true; });
     combo->setCurrentIndex(row);
     if (!wait_until([&] { return window.processor() && window.processor()->data() && !window.loading_session()->loader(); }))
         return fail(QStringLiteral("the sample file did not load"));
     settle();
     // The greeting after the load asks the user to apply the start date.
-    if (window.chart_list().empty()) window.update_chart_btn->click();
+    if (window.chart_list().empty()) window.update_chart_button()->click();
     if (!wait_until([&] { return !window.chart_list().empty() && window.chart_list().front() && window.chart_list().front()->isVisible(); }))
         return fail(QStringLiteral("no chart after the update"));
     settle();
@@ -158,11 +163,12 @@ bool load_demo_file(DemoWindow& window, QString* error) {
 
 void add_demo_trades(DemoWindow& window) {
     // The wallet's deposit, answered with 1 000 USD.
-    window.funding_amount_dialog = [](const AmountPromptRequest&) { return std::optional<double>(1000.0); };
-    window.funding_result_box = [](bool, const QString&, const QString&) {};
+    window.set_dialog(&WindowDialogs::funding_amount_dialog,
+                      [](const AmountPromptRequest&) { return std::optional<double>(1000.0); });
+    window.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
     window.handle_add_funds();
-    window.funding_amount_dialog = nullptr;
-    window.funding_result_box = nullptr;
+    window.set_dialog(&WindowDialogs::funding_amount_dialog, nullptr);
+    window.set_dialog(&WindowDialogs::funding_result_box, nullptr);
 
     ChartWidget* chart = window.chart_list().front();
     const TradingSystem& engine = *chart->trading_system();

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     options.working_dir = [working] { return working; };
     tessaro::VavororeZiz window(std::move(options));
     // ---- onboarding: no welcome box over the demo ----
-    window.exec_welcome_box = [](QMessageBox&) {};
+    window.set_dialog(&tessaro::WindowDialogs::exec_welcome_box, [](QMessageBox&) {});
     // ---- end onboarding ----
     window.apply_theme(parser.value(theme_opt));
     if (parser.isSet(level_opt)) {

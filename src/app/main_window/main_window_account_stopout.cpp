@@ -168,8 +168,8 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
             bool& flag;
             ~Closed() { flag = false; }
         } closed_guard{_stop_out_box_open};
-        if (exec_stop_out_box)
-            exec_stop_out_box(box);
+        if (_options.dialogs.exec_stop_out_box)
+            _options.dialogs.exec_stop_out_box(box);
         else
             box.exec();
     } catch (...) {

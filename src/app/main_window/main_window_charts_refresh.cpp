@@ -110,7 +110,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(p.old_sub.data())) {
                 detail::set_window_title(sub, title);
                 try {
-                    if (w.mdi_area) w.mdi_area->setActiveSubWindow(sub);
+                    if (w.chart_area()) w.chart_area()->setActiveSubWindow(sub);
                 } catch (...) {
                     log_caught_failure("VavororeZiz::refresh_chart_instantly (activating the re-cut window)");
                 }
@@ -127,17 +127,17 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             if (chart->is_master() && w.trading_desk() && chart->last_close_price() && chart->current_ask_price())
                 w.trading_desk()->place_quote(chart->last_close_price(), chart->current_ask_price(), chart->current_time());
             chart->set_btn_auto_trade(w.auto_trade_button());
-            chart->set_lot_size_input(w.lot_size_input);
+            chart->set_lot_size_input(w.lot_size_box());
             chart->set_close_order_dialog_factory(w._chart_close_dialog_factory());  // positions panel
             auto* sub = new CustomMdiSubWindow(w.chart_sub_window_host(), chart);
             sub->setWidget(chart);
             sub->setWindowTitle(title);
-            if (w.mdi_area) w.mdi_area->addSubWindow(sub);
+            if (w.chart_area()) w.chart_area()->addSubWindow(sub);
             sub->showMaximized();
             w.insert_chart(size_t(p.old_index), chart);
             w.make_chart_active(chart);
             try {
-                if (w.mdi_area) w.mdi_area->setActiveSubWindow(sub);
+                if (w.chart_area()) w.chart_area()->setActiveSubWindow(sub);
             } catch (...) {
                 log_caught_failure("VavororeZiz::refresh_chart_instantly (activating the new window)");
             }
@@ -161,7 +161,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             follow_up_snap(chart);
             if (p.old_is_master) w.set_master_time(p.new_start);
         }
-        detail::tick_timeframe_button(w.tf_button_group, p.timeframe);
+        detail::tick_timeframe_button(w.timeframe_buttons(), p.timeframe);
         clear_palette(w.drawing_palette());
         try {
             chart->update_position_hlines();

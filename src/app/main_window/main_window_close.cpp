@@ -110,8 +110,8 @@ bool VavororeZiz::_settle_unsaved_close() {
         QPushButton* retry = box.addButton(ui_text("Thử lại"), QMessageBox::AcceptRole);
         QPushButton* quit = box.addButton(ui_text("Thoát không lưu"), QMessageBox::DestructiveRole);
         box.setDefaultButton(retry);
-        if (exec_unsaved_close_box)
-            exec_unsaved_close_box(box);
+        if (_options.dialogs.exec_unsaved_close_box)
+            _options.dialogs.exec_unsaved_close_box(box);
         else
             box.exec();
         if (box.clickedButton() == quit) {

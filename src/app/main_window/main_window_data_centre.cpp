@@ -58,10 +58,12 @@ void VavororeZiz::show_tessaro_data_center() {
                    ui_choice("Data Center đã khóa", "Data Center locked"));
         return;
     }
-    auto* dialog = new DataCentreDialog(std::make_shared<WindowDataCentreHost>(*this), folder_opener ? folder_opener : desktop_folder_opener());
+    const WindowDialogs& dialogs = _options.dialogs;
+    auto* dialog = new DataCentreDialog(std::make_shared<WindowDataCentreHost>(*this),
+                                        dialogs.folder_opener ? dialogs.folder_opener : desktop_folder_opener());
     dialog->open_sequence();
-    if (data_centre_shown)
-        data_centre_shown(*dialog);
+    if (dialogs.data_centre_shown)
+        dialogs.data_centre_shown(*dialog);
     else
         dialog->exec();
     // A closed window polls no more and is released (its timer stops with it).
@@ -79,8 +81,9 @@ void VavororeZiz::download_file() {
     const QString title = ui_text("Thêm dữ liệu từ máy");
     const QString start_folder = QDir::home().filePath(QStringLiteral("Downloads"));
     const QString filter = QStringLiteral("Data Files (*.parquet *.csv);;Parquet Files (*.parquet);;CSV Files (*.csv)");
-    const QString src_path = choose_import_file ? choose_import_file(title, start_folder, filter)
-                                                : choose_open_file(this, title, start_folder, filter);
+    const QString src_path = _options.dialogs.choose_import_file
+                                 ? _options.dialogs.choose_import_file(title, start_folder, filter)
+                                 : choose_open_file(this, title, start_folder, filter);
     if (src_path.isEmpty()) return;
     try {
         if (!QDir().mkpath(data_subdir)) throw Error(QStringLiteral("Không tạo được thư mục: ") + data_subdir);
@@ -92,8 +95,8 @@ void VavororeZiz::download_file() {
             const QString question_title = ui_text("File đã tồn tại");
             const QString question = ui_text(ui_data(dest_name) + QStringLiteral(" đã tồn tại. Ghi đè?"));
             bool yes = false;
-            if (confirm_overwrite) {
-                yes = confirm_overwrite(question_title, question);
+            if (_options.dialogs.confirm_overwrite) {
+                yes = _options.dialogs.confirm_overwrite(question_title, question);
             } else {
                 QMessageBox box(QMessageBox::Question, question_title, question, QMessageBox::Yes | QMessageBox::No,
                                 this);

@@ -194,9 +194,10 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         const QString text = running ? ui_text("Backtest đang chạy.\nBạn có chắc chắn muốn chuyển sang file mới không?\n"
                                                "(Nếu có, trạng thái hiện tại sẽ được lưu sau khi dừng.)")
                                      : ui_text("Bạn có chắc chắn muốn chuyển sang dữ liệu mới không?");
-        const bool yes = confirm_switch ? confirm_switch(title, text)
-                                        : QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
-                                                                QMessageBox::No) == QMessageBox::Yes;
+        const bool yes = _options.dialogs.confirm_switch
+                             ? _options.dialogs.confirm_switch(title, text)
+                             : QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
+                                                     QMessageBox::No) == QMessageBox::Yes;
         if (!yes) {
             // Declining keeps the loaded data.
             show_loaded_file();

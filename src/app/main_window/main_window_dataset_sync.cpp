@@ -262,8 +262,8 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
         const QDate first = server_start->wall.date();
         const QDate last = server_end->wall.date();
         std::optional<std::pair<QDate, QDate>> chosen;
-        if (ask_sync_range) {
-            chosen = ask_sync_range(symbol, first, last);
+        if (_options.dialogs.ask_sync_range) {
+            chosen = _options.dialogs.ask_sync_range(symbol, first, last);
         } else {
             QDialog dialog(this);
             dialog.setWindowTitle(ui_text(QStringLiteral("Tải dữ liệu ") + ui_data(symbol)));
@@ -345,8 +345,8 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
     if (local_end) text += QStringLiteral(" → ") + local_day(local_end);
     text += QStringLiteral("\n\nApp chỉ tải phần còn thiếu hoặc phần đã được cập nhật. Tiếp tục?");
     bool yes = false;
-    if (confirm_sync) {
-        yes = confirm_sync(ui_text("Tessaro Data"), ui_text(text));
+    if (_options.dialogs.confirm_sync) {
+        yes = _options.dialogs.confirm_sync(ui_text("Tessaro Data"), ui_text(text));
     } else {
         // The symbol comes from the manifest: shown as plain text, never as markup.
         QMessageBox box(QMessageBox::Question, ui_text("Tessaro Data"), ui_text(text),

@@ -50,7 +50,7 @@ void VavororeZiz::_show_fund_outcome(FundEndVerdict verdict, const QString& reas
             box.setInformativeText(ui_text("Tất cả quy tắc đều đạt.\nBạn có muốn tiếp tục luyện tập thêm không?"));
             QPushButton* keep_going = box.addButton(ui_text("Tiếp tục luyện tập"), QMessageBox::YesRole);
             box.addButton(ui_text("Kết thúc"), QMessageBox::NoRole);
-            QAbstractButton* clicked = run_outcome_box(exec_fund_outcome_box, box);
+            QAbstractButton* clicked = run_outcome_box(_options.dialogs.exec_fund_outcome_box, box);
             // Escape and the close box answer with the no-role button: finishing, like "Kết thúc".
             if (clicked != keep_going) disable_fund_challenge_mode();
             return;
@@ -72,7 +72,7 @@ void VavororeZiz::_show_fund_outcome(FundEndVerdict verdict, const QString& reas
             box.addButton(ui_text("Dừng Challenge"), QMessageBox::NoRole);
             box.setDefaultButton(restart);
         }
-        QAbstractButton* clicked = run_outcome_box(exec_fund_outcome_box, box);
+        QAbstractButton* clicked = run_outcome_box(_options.dialogs.exec_fund_outcome_box, box);
         if (restart && clicked == restart) reset_fund_challenge_session();
         else disable_fund_challenge_mode();
     } catch (...) {

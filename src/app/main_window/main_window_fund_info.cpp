@@ -22,8 +22,8 @@ namespace {
 
 // Error and reason texts come from outside the dialog: never read as rich text.
 void show_box(VavororeZiz& window, const QString& kind, const QString& title, const QString& text) {
-    if (window.fund_info_message_box) {
-        window.fund_info_message_box(kind, title, text);
+    if (window.dialogs().fund_info_message_box) {
+        window.dialogs().fund_info_message_box(kind, title, text);
         return;
     }
     QMessageBox box(kind == QLatin1String("warning") ? QMessageBox::Warning : QMessageBox::Information, title, text,
@@ -45,8 +45,8 @@ void open_dialog(VavororeZiz& window, const std::function<FundChallengeInfoInput
                  ui_text("Không thể lấy dữ liệu:\n" + detail::what_of(std::current_exception())));
         return;
     }
-    if (window.fund_info_dialog_runner)
-        window.fund_info_dialog_runner(*dialog);
+    if (window.dialogs().fund_info_dialog_runner)
+        window.dialogs().fund_info_dialog_runner(*dialog);
     else
         dialog->exec();
 }

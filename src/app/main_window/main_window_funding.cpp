@@ -95,13 +95,13 @@ std::optional<double> run_amount_dialog(QWidget* parent, const AmountPromptReque
 }  // namespace
 
 std::optional<double> VavororeZiz::_ask_funding_amount(const AmountPromptRequest& request) {
-    if (funding_amount_dialog) return funding_amount_dialog(request);
+    if (_options.dialogs.funding_amount_dialog) return _options.dialogs.funding_amount_dialog(request);
     return run_amount_dialog(this, request);
 }
 
 void VavororeZiz::_show_funding_result(bool success, const QString& title, const QString& text) {
-    if (funding_result_box) {
-        funding_result_box(success, title, text);
+    if (_options.dialogs.funding_result_box) {
+        _options.dialogs.funding_result_box(success, title, text);
         return;
     }
     if (success)

@@ -76,6 +76,10 @@ void VavororeZiz::start_new_user_guide() {
     next_guide_step();
 }
 
+GuideTooltip* VavororeZiz::guide_card() const { return tooltip; }
+
+QLabel* VavororeZiz::guide_highlight() const { return current_overlay; }
+
 void VavororeZiz::next_guide_step() {
     ++current_step;
     const int count = static_cast<int>(guide_steps.size());
@@ -187,8 +191,8 @@ bool VavororeZiz::offer_updated_guide() {
     QPushButton* later = box.addButton(ui_text("Để sau"), QMessageBox::RejectRole);
     box.setDefaultButton(view);
     box.setEscapeButton(later);
-    if (exec_guide_offer)
-        exec_guide_offer(box);
+    if (_options.dialogs.exec_guide_offer)
+        _options.dialogs.exec_guide_offer(box);
     else
         box.exec();
     try {
@@ -252,8 +256,8 @@ void VavororeZiz::show_app_help_center() {
         start_new_user_guide();
     });
     connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (exec_help_center)
-        exec_help_center(dialog);
+    if (_options.dialogs.exec_help_center)
+        _options.dialogs.exec_help_center(dialog);
     else
         dialog.exec();
 }

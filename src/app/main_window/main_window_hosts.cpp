@@ -122,8 +122,8 @@ void WindowConfigHost::set_user_profile(const QString& v) { w.level_progress().s
 LevelProgress* WindowConfigHost::level_progress() { return &w.level_progress(); }
 
 std::optional<QString> WindowConfigHost::checked_timeframe() const {
-    if (!w.tf_button_group) return std::nullopt;
-    const QAbstractButton* button = w.tf_button_group->checkedButton();
+    if (!w.timeframe_buttons()) return std::nullopt;
+    const QAbstractButton* button = w.timeframe_buttons()->checkedButton();
     if (!button) return std::nullopt;
     return button->text();
 }

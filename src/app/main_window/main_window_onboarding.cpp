@@ -82,8 +82,8 @@ void VavororeZiz::show_initial_welcome() {
     box.setDefaultButton(start);
     // The only button is also the escape button: closing the box opens the survey all the same.
     box.setEscapeButton(start);
-    if (exec_welcome_box)
-        exec_welcome_box(box);
+    if (_options.dialogs.exec_welcome_box)
+        _options.dialogs.exec_welcome_box(box);
     else
         box.exec();
     if (box.clickedButton() == start) init_onboarding_survey();
@@ -93,8 +93,8 @@ void VavororeZiz::init_onboarding_survey() {
     UserSurveyDialog dialog(this, converter, config);
     connect(&dialog, &UserSurveyDialog::survey_completed, this,
             [this](const QString& profile, const UserSurveyResult& result) { show_profile_result_popup(profile, result); });
-    if (exec_survey)
-        exec_survey(dialog);
+    if (_options.dialogs.exec_survey)
+        _options.dialogs.exec_survey(dialog);
     else
         dialog.exec();
     if (_level_training_waiting_for_start()) {

@@ -129,7 +129,7 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
         w.open_order_with_sl_tp(side);
         return;
     }
-    const double lot = w.lot_size_input ? w.lot_size_input->value() : 0.0;
+    const double lot = w.lot_size_box() ? w.lot_size_box()->value() : 0.0;
     if (lot <= 0) {
         QMessageBox::warning(&w, ui_text("Lỗi"), ui_text("Lot size không hợp lệ!"));
         return;

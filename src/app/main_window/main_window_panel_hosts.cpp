@@ -85,7 +85,7 @@ std::optional<QString> WindowRoadmapHost::lock_reason() const {
 }
 
 LevelTrainingStatusBar* WindowRoadmapHost::level_status_bar() {
-    return _window.level_status_bar;
+    return _window.level_bar();
 }
 
 // ---- data centre ----
@@ -190,7 +190,7 @@ bool WindowAccountBarServices::risk_actions_enabled() const {
 SoundManager* WindowAccountBarServices::sound() { return _window._account_sound(); }
 void WindowAccountBarServices::stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
                                         const std::function<QString(double)>& format_money) {
-    if (!_window._stop_out_box_open) _window._run_stop_out(figures, current_time, format_money);
+    if (!_window.stop_out_box_open()) _window._run_stop_out(figures, current_time, format_money);
 }
 void WindowAccountBarServices::style_trade_controls() { _window._style_trade_controls(); }
 

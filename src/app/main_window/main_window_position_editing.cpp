@@ -70,7 +70,7 @@ QString level_refusal(double price, bool take_profit, bool buy, const std::optio
 // ---- shared by both dialogs ----
 
 int VavororeZiz::_run_position_dialog(QDialog& dialog) {
-    if (position_dialog_runner) return position_dialog_runner(dialog);
+    if (_options.dialogs.position_dialog_runner) return _options.dialogs.position_dialog_runner(dialog);
     return dialog.exec();
 }
 

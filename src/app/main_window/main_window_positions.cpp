@@ -87,7 +87,7 @@ std::optional<int> detail::slow_replay(ChartWidget* chart, int speed) {
 
 
 std::unique_ptr<CloseOrderDialog> VavororeZiz::_make_close_dialog(int pos_idx, bool is_all) {
-    if (close_dialog_factory) return close_dialog_factory(pos_idx, is_all);
+    if (_options.dialogs.close_dialog_factory) return _options.dialogs.close_dialog_factory(pos_idx, is_all);
     ChartWidget* master = charts.empty() ? nullptr : charts.front();
     return std::make_unique<CloseConfirmDialog>(pos_idx, trading_system, master, this, is_all, &chart_host());
 }

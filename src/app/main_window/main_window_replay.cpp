@@ -60,7 +60,7 @@ constexpr Qt::CaseSensitivity PATH_CASE_RULE =
 // The master started at the speed slider's value, the Pause icon and the account timer at the
 // interval that fits the way the replay was started.
 static void start_master_at_slider_speed(VavororeZiz& w, ChartWidget& master, int timer_ms) {
-    master.start_backtest(w.speed_slider ? w.speed_slider->value() : 1);
+    master.start_backtest(w.replay_speed_slider() ? w.replay_speed_slider()->value() : 1);
     w.set_replay_running(master.is_backtest_running());
     if (w.run_pause_button()) w.run_pause_button()->setIcon(w.style()->standardIcon(QStyle::SP_MediaPause));
     if (w.equity_timer()) w.equity_timer()->start(timer_ms);

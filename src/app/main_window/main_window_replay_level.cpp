@@ -190,8 +190,8 @@ bool VavororeZiz::_confirm_training_replay_anchor(const std::optional<DateTime>&
     box.addButton(ui_text("Chọn lại ngày"), QMessageBox::RejectRole);
     box.setDefaultButton(start_button);
     QAbstractButton* clicked = nullptr;
-    if (exec_training_anchor_box) {
-        clicked = exec_training_anchor_box(box);
+    if (_options.dialogs.exec_training_anchor_box) {
+        clicked = _options.dialogs.exec_training_anchor_box(box);
     } else {
         box.exec();
         clicked = box.clickedButton();
@@ -240,7 +240,8 @@ void VavororeZiz::_queue_training_start_notice(int delay_ms, bool allow_without_
 void VavororeZiz::_show_training_start_notice() {
     if (!_level_training_waiting_for_start()) return;
     if (_level_start_guide_open) return;
-    QWidget* modal = active_modal_widget ? active_modal_widget() : QApplication::activeModalWidget();
+    QWidget* modal = _options.dialogs.active_modal_widget ? _options.dialogs.active_modal_widget()
+                                                          : QApplication::activeModalWidget();
     if (modal && modal != this) {
         if (!_level_start_notice_scheduled) {
             _level_start_notice_scheduled = true;
@@ -260,7 +261,8 @@ void VavororeZiz::_show_training_start_notice() {
     QDialog dialog(this);
     dialog.setModal(true);
     build_start_guide(dialog, has_data);
-    const int result = exec_level_start_guide ? exec_level_start_guide(dialog) : dialog.exec();
+    const int result =
+        _options.dialogs.exec_level_start_guide ? _options.dialogs.exec_level_start_guide(dialog) : dialog.exec();
     if (result != QDialog::Accepted || !_level_training_waiting_for_start()) return;
     QWidget* target = has_data ? static_cast<QWidget*>(start_date_edit) : static_cast<QWidget*>(file_combo);
     if (!target) return;

@@ -123,6 +123,8 @@ void VavororeZiz::activate_replay_point_mode() {
     }
 }
 
+ChartWidget* VavororeZiz::replay_cut_chart() const { return _replay_cut_chart; }
+
 void VavororeZiz::_clear_replay_point_overlay() {
     // A chart that is gone took its items with it; only the members remain to reset.
     if (ChartWidget* chart = _replay_cut_chart) {
@@ -204,7 +206,7 @@ void VavororeZiz::_on_replay_point_mouse_clicked(plot::MouseClickEvent* event) {
 
 // ---- the chart's view of the mode ----
 
-bool detail::WindowChartHost::replay_point_mode() { return w._replay_point_mode; }
-ChartWidget* detail::WindowChartHost::replay_cut_chart() { return w._replay_cut_chart; }
+bool detail::WindowChartHost::replay_point_mode() { return w.replay_point_mode_on(); }
+ChartWidget* detail::WindowChartHost::replay_cut_chart() { return w.replay_cut_chart(); }
 
 }  // namespace tessaro

@@ -128,16 +128,16 @@ void VavororeZiz::on_view_trade_history_chart(int row) {
     const QString question_title = ui_text(QStringLiteral("Xác nhận"));
     const QString question = ui_text(QString::fromUtf8("Bạn có muốn xem lại biểu đồ tại thời điểm đóng lệnh này?\n"
                                                        "(Cần bật hiển thị lịch sử trên chart)"));
-    const bool yes = confirm_history_jump
-                         ? confirm_history_jump(question_title, question)
+    const bool yes = _options.dialogs.confirm_history_jump
+                         ? _options.dialogs.confirm_history_jump(question_title, question)
                          : QMessageBox::question(this, question_title, question, QMessageBox::Yes | QMessageBox::No,
                                                  QMessageBox::No) == QMessageBox::Yes;
     if (!yes) return;
 
     const auto warn = [this](const QString& text) {
         const QString title = ui_text(QStringLiteral("Lỗi"));
-        if (warn_history_jump) {
-            warn_history_jump(title, text);
+        if (_options.dialogs.warn_history_jump) {
+            _options.dialogs.warn_history_jump(title, text);
             return;
         }
         // The text quotes the table's cell: shown as plain text, never as markup.

@@ -93,8 +93,8 @@ void report_swallowed(const char* where) {
 }  // namespace
 
 void VavororeZiz::_restore_later(int delay_ms, std::function<void()> step) {
-    if (restore_scheduler) {
-        restore_scheduler(delay_ms, std::move(step));
+    if (_options.dialogs.restore_scheduler) {
+        _options.dialogs.restore_scheduler(delay_ms, std::move(step));
         return;
     }
     QTimer::singleShot(delay_ms, this, std::move(step));

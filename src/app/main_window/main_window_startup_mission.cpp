@@ -84,7 +84,8 @@ void VavororeZiz::_show_startup_mission_when_clear() {
     if (_startup_mission_shown || charts.empty()) return;
     bool blocked = false;
     try {
-        QWidget* modal = active_modal_widget ? active_modal_widget() : QApplication::activeModalWidget();
+        QWidget* modal = _options.dialogs.active_modal_widget ? _options.dialogs.active_modal_widget()
+                                                              : QApplication::activeModalWidget();
         if (modal && modal != this) blocked = true;
         if (!blocked) {
             for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -125,8 +126,8 @@ void VavororeZiz::show_startup_mission_popup() {
         const UsageSessionSnapshot snap = _usage_session_snapshot();
         popup = build_free_mission_popup(snap.previous, snap.totals, this);
     }
-    if (exec_startup_mission)
-        exec_startup_mission(*popup);
+    if (_options.dialogs.exec_startup_mission)
+        _options.dialogs.exec_startup_mission(*popup);
     else
         popup->exec();
 }

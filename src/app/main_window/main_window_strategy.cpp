@@ -53,9 +53,10 @@ StrategyLibrary VavororeZiz::_load_strategy_library() {
         _strategy_library_unreadable_told = true;
         // Told after the current event (the first read comes while the window is being built).
         QTimer::singleShot(0, this, [this] {
-            strategy_dialogs->warning(this, ui_text("Lỗi"),
-                                      ui_text("Không đọc được strategies.json. Tệp được giữ lại nguyên vẹn dưới tên "
-                                              "khác trước lần lưu tiếp theo."));
+            _options.dialogs.strategy_dialogs->warning(
+                this, ui_text("Lỗi"),
+                ui_text("Không đọc được strategies.json. Tệp được giữ lại nguyên vẹn dưới tên "
+                        "khác trước lần lưu tiếp theo."));
         });
     }
     return std::move(load.library);
@@ -72,7 +73,7 @@ bool VavororeZiz::_save_strategy_library(const StrategyLibrary& library) {
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::Strategies, QString::fromUtf8(e.what()));
         const SaveNotice box = strategy_save_box(QString::fromUtf8(e.what()));
-        strategy_dialogs->warning(this, box.title, box.text);
+        _options.dialogs.strategy_dialogs->warning(this, box.title, box.text);
         return false;
     }
 }
@@ -151,7 +152,7 @@ void VavororeZiz::update_strategy(const QString& strategy_name) {
             if (!_validate_custom_strategy_config(*config, &detail)) {
                 QString text = ui_text(QStringLiteral("Chiến lược \"%1\" không hợp lệ.").arg(ui_data(strategy_name)));
                 if (!detail.isEmpty()) text += QLatin1Char('\n') + ui_text(detail);
-                strategy_dialogs->warning(this, ui_text("Lỗi"), text);
+                _options.dialogs.strategy_dialogs->warning(this, ui_text("Lỗi"), text);
                 _show_strategy_in_force();
                 return;
             }
@@ -229,9 +230,10 @@ bool VavororeZiz::_apply_saved_strategy_config(const QString& strategy_name, con
         want_realtime_ui_off = false;
         if (edit_strategy_btn) edit_strategy_btn->hide();
         update_ui_update_policy();
-        strategy_dialogs->warning(this, ui_text("Lỗi"),
-                                  ui_text("Không áp dụng được chiến lược cho mọi biểu đồ, nên chiến lược đã được gỡ "
-                                          "khỏi mọi biểu đồ."));
+        _options.dialogs.strategy_dialogs->warning(
+            this, ui_text("Lỗi"),
+            ui_text("Không áp dụng được chiến lược cho mọi biểu đồ, nên chiến lược đã được gỡ "
+                    "khỏi mọi biểu đồ."));
         return false;
     }
     want_realtime_ui_off = !realtime_ui_update;

@@ -28,22 +28,23 @@ const QStringList RESERVED_NAMES{QStringLiteral("none"), QStringLiteral("+ thêm
 std::optional<QString> VavororeZiz::_prompt_new_strategy_name() {
     const StrategyLibrary library = _load_strategy_library();
     const QString initial = QStringLiteral("Strategy %1").arg(library.size() + 1);
-    const std::optional<QString> typed =
-        strategy_dialogs->get_text(this, ui_text("Thêm chiến lược"), ui_text("Tên chiến lược:"), initial);
+    const std::optional<QString> typed = _options.dialogs.strategy_dialogs->get_text(
+        this, ui_text("Thêm chiến lược"), ui_text("Tên chiến lược:"), initial);
     if (!typed) return std::nullopt;
     const QString name = typed->trimmed();
     if (name.isEmpty()) {
-        strategy_dialogs->warning(this, ui_text("Lỗi"), ui_text("Tên chiến lược không được để trống."));
+        _options.dialogs.strategy_dialogs->warning(this, ui_text("Lỗi"),
+                                                   ui_text("Tên chiến lược không được để trống."));
         return std::nullopt;
     }
     if (RESERVED_NAMES.contains(name.toLower())) {
-        strategy_dialogs->warning(this, ui_text("Lỗi"),
-                                  ui_text("Tên chiến lược này được hệ thống sử dụng. Hãy chọn tên khác."));
+        _options.dialogs.strategy_dialogs->warning(
+            this, ui_text("Lỗi"), ui_text("Tên chiến lược này được hệ thống sử dụng. Hãy chọn tên khác."));
         return std::nullopt;
     }
     if (library.find(name)) {
-        strategy_dialogs->information(this, ui_text("Thông báo"),
-                                      ui_text("Tên chiến lược đã tồn tại. Hãy chọn chiến lược đó để chỉnh sửa."));
+        _options.dialogs.strategy_dialogs->information(
+            this, ui_text("Thông báo"), ui_text("Tên chiến lược đã tồn tại. Hãy chọn chiến lược đó để chỉnh sửa."));
         return std::nullopt;
     }
     return name;
@@ -79,7 +80,8 @@ bool VavororeZiz::_handle_random_strategy(bool is_edit_mode, const QString& stra
     const std::shared_ptr<const json::Document> start = is_edit_mode ? current_config : nullptr;
     const json::Value* shown = start && start->IsObject() && start->MemberCount() > 0 ? start.get() : nullptr;
     WindowBuilderOwner owner(*this);
-    const std::optional<StrategyLibraryDialogs::BuilderResult> built = strategy_dialogs->run_builder(owner, shown);
+    const std::optional<StrategyLibraryDialogs::BuilderResult> built =
+        _options.dialogs.strategy_dialogs->run_builder(owner, shown);
     if (!built) return false;
 
     const json::Document config = built->config.to_json();
@@ -87,7 +89,7 @@ bool VavororeZiz::_handle_random_strategy(bool is_edit_mode, const QString& stra
     if (!_validate_custom_strategy_config(config, &detail)) {
         QString text = ui_text("Cấu hình chiến lược chưa hợp lệ hoặc chưa có Rule.");
         if (!detail.isEmpty()) text += QLatin1Char('\n') + ui_text(detail);
-        strategy_dialogs->warning(this, ui_text("Lỗi"), text);
+        _options.dialogs.strategy_dialogs->warning(this, ui_text("Lỗi"), text);
         return false;
     }
     const bool realtime = built->realtime_ui_update;

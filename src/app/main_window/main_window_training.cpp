@@ -236,6 +236,8 @@ void VavororeZiz::update_training_checkbox_if_open() {
 
 // ---- countdown and opening ----
 
+QLabel* VavororeZiz::countdown_label() const { return countdown_overlay; }
+
 void VavororeZiz::start_center_countdown(const QString& mode) {
     // A new countdown ends whatever the previous session left running: its clock (so its record
     // is never made with this mode), its trade-window cycle and an earlier countdown.

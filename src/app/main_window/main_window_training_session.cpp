@@ -68,9 +68,9 @@ namespace {
 
 // Runs `step` after `ms` unless the training state has moved on (or the window is gone).
 void after(VavororeZiz* w, int ms, std::function<void()> step) {
-    const unsigned long long generation = w->_training_generation;
+    const unsigned long long generation = w->training_generation();
     QTimer::singleShot(ms, w, [w, generation, step = std::move(step)] {
-        if (w->_training_generation == generation) step();
+        if (w->training_generation() == generation) step();
     });
 }
 
@@ -255,8 +255,8 @@ void VavororeZiz::show_training_report() {
     auto show = [this](const QString& title, const QString& text) {
         QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
         box.setTextFormat(Qt::RichText);
-        if (exec_training_report_box)
-            exec_training_report_box(box);
+        if (_options.dialogs.exec_training_report_box)
+            _options.dialogs.exec_training_report_box(box);
         else
             box.exec();
     };

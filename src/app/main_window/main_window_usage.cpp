@@ -234,7 +234,7 @@ std::pair<bool, QVariantMap> VavororeZiz::_show_exit_quick_review(bool is_runnin
     in.comment = _derive_quick_session_comment(in.snapshot.current, in.snapshot.previous, average);
 
     std::unique_ptr<QDialog> dialog = build_exit_review_dialog(in, this);
-    const int result = exec_exit_review ? exec_exit_review(*dialog) : dialog->exec();
+    const int result = _options.dialogs.exec_exit_review ? _options.dialogs.exec_exit_review(*dialog) : dialog->exec();
     const bool accepted = result == QDialog::Accepted;
     if (!accepted) return {false, {}};
     // Built at the confirmation: trades closed while the review was open belong to the run.

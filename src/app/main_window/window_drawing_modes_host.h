@@ -23,9 +23,9 @@ public:
         setObjectName(QString::fromLatin1(OBJECT_NAME));
     }
 
-    bool has_active_window() override { return w.mdi_area && w.mdi_area->activeSubWindow(); }
+    bool has_active_window() override { return w.chart_area() && w.chart_area()->activeSubWindow(); }
     QWidget* active_window_widget() override {
-        QMdiSubWindow* window = w.mdi_area ? w.mdi_area->activeSubWindow() : nullptr;
+        QMdiSubWindow* window = w.chart_area() ? w.chart_area()->activeSubWindow() : nullptr;
         return window ? window->widget() : nullptr;
     }
     QWidget* active_chart() override { return w.focused_chart(); }

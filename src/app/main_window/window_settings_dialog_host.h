@@ -45,8 +45,8 @@ public:
     // ---- settings behaviour: commit, deferred chart step, preview, cancel ----
     std::vector<ChartWidget*> chart_area_charts() override {
         std::vector<ChartWidget*> out;
-        if (_window.mdi_area)
-            for (QMdiSubWindow* sub : _window.mdi_area->subWindowList())
+        if (_window.chart_area())
+            for (QMdiSubWindow* sub : _window.chart_area()->subWindowList())
                 if (auto* chart = qobject_cast<ChartWidget*>(sub->widget())) out.push_back(chart);
         return out;
     }
@@ -72,12 +72,12 @@ public:
                                 change.terms);
     }
     void update_wallet_challenge_lock() override { _window.update_wallet_challenge_lock(); }
-    bool hide_labels_axes() const override { return _window.hide_labels_axes; }
-    void set_hide_labels_axes(bool hide) override { _window.hide_labels_axes = hide; }
+    bool hide_labels_axes() const override { return _window.labels_axes_hidden(); }
+    void set_hide_labels_axes(bool hide) override { _window.set_hide_labels_axes(hide); }
     void _set_level_training_active(bool active) override { _window._set_level_training_active(active); }
     void save_config() override { _window.save_config(); }
     void sync_level_status_bar() override {
-        if (auto* bar = _window.level_status_bar)
+        if (auto* bar = _window.level_bar())
             bar->set_training_enabled(_window.level_progress().training_on());
     }
     void update_level_icon() override { _window.update_level_icon(); }

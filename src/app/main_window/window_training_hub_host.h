@@ -29,10 +29,10 @@ public:
     void show_fund_challenge_history(QWidget* owner) override { _w.show_fund_challenge_history(owner); }
 
     void _set_level_training_active(bool enabled) override { _w._set_level_training_active(enabled); }
-    void set_hide_labels_axes(bool hide) override { _w.hide_labels_axes = hide; }
+    void set_hide_labels_axes(bool hide) override { _w.set_hide_labels_axes(hide); }
     void apply_user_restrictions() override { _w.apply_user_restrictions(); }
     void set_level_bar_training_enabled(bool enabled) override {
-        if (auto* bar = _w.level_status_bar) bar->set_training_enabled(enabled);
+        if (auto* bar = _w.level_bar()) bar->set_training_enabled(enabled);
     }
     void update_level_icon() override { _w.update_level_icon(); }
 

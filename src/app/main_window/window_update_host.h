@@ -21,9 +21,9 @@ public:
         w.save_symbol_state_for_current_file(save_current_time);
     }
     void save_config() override { w.save_config(); }
-    void saving_for_close(bool closing) override { w._saving_for_close = closing; }
+    void saving_for_close(bool closing) override { w.set_saving_for_close(closing); }
     bool settle_unsaved_close() override { return w._settle_unsaved_close(); }
-    void skip_persistence_on_close() override { w._skip_persistence_on_close = true; }
+    void skip_persistence_on_close() override { w.set_skip_persistence_on_close(true); }
     void schedule_close_and_quit(int close_ms, int quit_ms) override {
         QPointer<VavororeZiz> window(&w);
         QTimer::singleShot(close_ms, &w, [window] {

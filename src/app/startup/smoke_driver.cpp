@@ -85,7 +85,7 @@ void pick_demo_file(QPointer<VavororeZiz> target, std::function<void()> done) {
             say("loaded");
             // A file without saved state opens no chart by itself: the user applies the start
             // date, as the greeting after the load asks.
-            if (target->chart_list().empty() && target->update_chart_btn) target->update_chart_btn->click();
+            if (target->chart_list().empty() && target->update_chart_button()) target->update_chart_button()->click();
         }
         if (*loaded && !target->chart_list().empty() && target->chart_list().front() && target->chart_list().front()->isVisible()) {
             poll->stop();

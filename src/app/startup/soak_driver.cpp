@@ -97,7 +97,7 @@ public:
             if (!_window || !prepared() || !funded()) return;
             poll->stop();
             detail::say_stage("soak", "playing");
-            _window->speed_slider->setValue(_window->speed_slider->maximum());
+            _window->replay_speed_slider()->setValue(_window->replay_speed_slider()->maximum());
             _window->run_pause_button()->click();
             keep_trading();
             _last_report_ms = _clock.elapsed();
@@ -135,7 +135,7 @@ private:
         }
         if (!_window->processor() || !_window->processor()->data() || _window->loading_session()->loader()) return false;
         if (_window->chart_list().empty()) {
-            if (!_chart_asked && _window->update_chart_btn) _window->update_chart_btn->click();
+            if (!_chart_asked && _window->update_chart_button()) _window->update_chart_button()->click();
             _chart_asked = true;
             return false;
         }
@@ -240,8 +240,8 @@ private:
             master->current_time()->add_seconds(60.0) >= *dp->max_date() && dp->min_date()) {
             if (master->is_backtest_running()) _window->pause_replay();
             ++_restarts;
-            _window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(dp->min_date()->add_seconds(86400.0)));
-            _window->update_chart_btn->click();
+            _window->start_date_field()->setDateTime(TimeUtils::to_qdatetime(dp->min_date()->add_seconds(86400.0)));
+            _window->update_chart_button()->click();
             return;
         }
         if (master->is_backtest_running()) return;

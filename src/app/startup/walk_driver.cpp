@@ -420,14 +420,14 @@ private:
         // The survey is answered and its roadmap story closed: level training is on, and the
         // button beside REPLAY starts the level.
         {"level training on", [this] {
-             return _w->level_progress().training_on() && _w->update_chart_btn &&
-                    _w->update_chart_btn->text() == ui_choice("BẮT ĐẦU LV", "START LV");
+             return _w->level_progress().training_on() && _w->update_chart_button() &&
+                    _w->update_chart_button()->text() == ui_choice("BẮT ĐẦU LV", "START LV");
          }},
         // Level training off in the practice centre: the button applies the start date again.
         {"level training off", once_then([this] { click_as_user(_w->training_manager_button()); },
                                          [this] {
                                              return !_w->level_progress().training_on() &&
-                                                    _w->update_chart_btn->text() == ui_choice("Cập nhật", "Update");
+                                                    _w->update_chart_button()->text() == ui_choice("Cập nhật", "Update");
                                          })},
         {"loaded", once_then(
                        [this] {
@@ -443,7 +443,7 @@ private:
         // The replay start is typed into its field, as the field's format shows it.
         {"start date typed", once_then(
                                  [this] {
-                                     QDateTimeEdit* field = _w->start_date_edit;
+                                     QDateTimeEdit* field = _w->start_date_field();
                                      if (!qobject_cast<ReplayDateEdit*>(field)) fail(QStringLiteral("no replay start field"));
                                      field->setFocus();
                                      field->selectAll();
@@ -451,12 +451,12 @@ private:
                                      send_key(field, Qt::Key_Return);
                                  },
                                  [this] {
-                                     const QString shown = _w->start_date_edit->dateTime().toString(
+                                     const QString shown = _w->start_date_field()->dateTime().toString(
                                          QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                                      if (shown != QLatin1String(REPLAY_START)) fail(QStringLiteral("start date not taken: ") + shown);
                                      return true;
                                  })},
-        {"chart", once_then([this] { click_as_user(_w->update_chart_btn); },
+        {"chart", once_then([this] { click_as_user(_w->update_chart_button()); },
                             [this] { return master() && master()->isVisible() && master()->current_time(); })},
         // The account of the loaded file starts empty; the wallet button's menu deposits.
         {"deposit", once_then(
@@ -559,9 +559,9 @@ private:
                                  })},
         {"report written", once_then(
                                [this] {
-                                   _w->tab_widget->setCurrentIndex(_w->tab_widget->count() - 1);
+                                   _w->bottom_tabs()->setCurrentIndex(_w->bottom_tabs()->count() - 1);
                                    _w->history_view()->update_history_table(true);
-                                   for (QPushButton* button : _w->tab_widget->currentWidget()->findChildren<QPushButton*>())
+                                   for (QPushButton* button : _w->bottom_tabs()->currentWidget()->findChildren<QPushButton*>())
                                        if (button->text() == ui_text("Xem chẩn đoán từ dữ liệu giao dịch")) button->click();
                                },
                                [this] {
