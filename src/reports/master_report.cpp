@@ -155,7 +155,8 @@ QString analyze_metrics(const MasterReportInput& input) {
                             filtered,
                             profits,
                             input.funding_history,
-                            trade_balance_series(filtered, metrics.initial_balance.to_double(0.0))};
+                            trade_balance_series(filtered, metrics.initial_balance.to_double(0.0)),
+                            {}};
     const MasterReportSections& s = input.sections;
 
     QStringList html;

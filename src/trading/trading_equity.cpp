@@ -32,7 +32,7 @@ double TradingSystem::calculate_lot_size(double price, std::optional<double> sto
 }
 
 std::shared_ptr<EquityInfo> TradingSystem::_equity_snapshot_for_order() {
-    const auto challenge_running = [&] { return app && app->fund_challenge_enabled(); };
+    const auto challenge_running = [&] { return app && _fund_challenge_enabled; };
 
     EquityInfo base = _last_equity_info ? *_last_equity_info : EquityInfo{};
     if (base.empty()) {

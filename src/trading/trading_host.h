@@ -41,7 +41,6 @@ public:
     // ---- order execution ----
     // Modes and the trader's standing.
     virtual bool level_based_training() const = 0;
-    virtual bool fund_challenge_enabled() const = 0;
     // False while reaction training forbids an order now.
     virtual bool reaction_order_allowed() = 0;
     virtual bool is_mini_lot_enabled() const = 0;
@@ -104,7 +103,6 @@ public:
     std::shared_ptr<CurrencyConverter> converter() const override { return nullptr; }
     void save_config() override {}
     bool level_based_training() const override { return false; }
-    bool fund_challenge_enabled() const override { return false; }
     bool reaction_order_allowed() override { return true; }
     bool is_mini_lot_enabled() const override { return false; }
     std::optional<QString> format_lot_size(double) const override { return std::nullopt; }

@@ -151,11 +151,11 @@ bool TradingSystem::_fund_margin_mode_enabled() const {
         try {
             return settings->getboolean(QLatin1StringView(FUND_CHALLENGE_SECTION), QStringLiteral("enabled"), false);
         } catch (const Error&) {
-            // An unreadable setting leaves the decision to the main window's flag.
+            // An unreadable setting leaves the decision to the challenge's switch, as its owner set it.
             log_caught_failure("TradingSystem::_fund_margin_mode_enabled");
         }
     }
-    return app->fund_challenge_enabled();
+    return _fund_challenge_enabled;
 }
 
 std::vector<const PositionRecord*> TradingSystem::_margin_positions_for_active_account() const {

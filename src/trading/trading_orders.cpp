@@ -106,7 +106,7 @@ std::optional<double> order_risk_budget(const TradingSystem& engine, const Equit
                                         std::optional<double> caller_budget) {
     TradingHost* app = engine.app;
     if (!app) return caller_budget;
-    if (app->fund_challenge_enabled()) return std::nullopt;
+    if (engine.fund_challenge_enabled()) return std::nullopt;
     if (caller_budget) return caller_budget;
     if (!app->level_based_training()) return std::nullopt;
 

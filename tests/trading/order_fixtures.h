@@ -96,7 +96,6 @@ inline void run_queued_calls() {
 class FakeOrderHost : public FakeHost, public NullLevelCloseListener {
 public:
     bool level_training = false;
-    bool fund_flag = false;
     QString profile = QStringLiteral("FOUNDATION");
     std::optional<long long> level;
     std::optional<LevelRiskLimits> requirements;
@@ -120,7 +119,6 @@ public:
     std::vector<QString> registered_trade_ids;
 
     bool level_based_training() const override { return level_training; }
-    bool fund_challenge_enabled() const override { return fund_flag; }
     std::optional<QString> user_profile() const override { return profile; }
     std::optional<long long> user_level() const override { return level; }
     std::optional<LevelRiskLimits> level_risk_limits(const QString& p, long long lvl) const override {

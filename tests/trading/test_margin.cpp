@@ -44,14 +44,14 @@ TEST(MarginFundTag, NoteAndOpenNote) {
     }
 }
 
-TEST(MarginFundMode, SettingThenTheMainWindowsFlag) {
+TEST(MarginFundMode, SettingThenTheChallengesSwitch) {
     TradingSystem alone(QStringLiteral("XAUUSD"));
     EXPECT_FALSE(alone._fund_margin_mode_enabled());
 
     FakeOrderHost host;
-    host.fund_flag = true;
     TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
-    // No settings object: the flag.
+    engine.set_fund_challenge_enabled(true);
+    // No settings object: the challenge's switch.
     EXPECT_TRUE(engine._fund_margin_mode_enabled());
 
     struct Row {
@@ -64,7 +64,7 @@ TEST(MarginFundMode, SettingThenTheMainWindowsFlag) {
         SCOPED_TRACE(row.value ? row.value : "no section");
         auto settings = row.value ? make_settings({{"FundChallenge", {{"enabled", row.value}}}}) : ini::IniFile();
         host.settings = &settings;
-        host.fund_flag = row.flag;
+        engine.set_fund_challenge_enabled(row.flag);
         EXPECT_EQ(engine._fund_margin_mode_enabled(), row.mode);
     }
     host.settings = nullptr;
@@ -79,7 +79,7 @@ TEST(MarginActiveAccount, OpenPositionsOfTheActiveAccountOnly) {
     auto normal = engine._margin_positions_for_active_account();
     ASSERT_EQ(normal.size(), 1u);
     EXPECT_EQ(normal[0], &engine.positions()[0]);
-    host.fund_flag = true;
+    engine.set_fund_challenge_enabled(true);
     auto fund = engine._margin_positions_for_active_account();
     ASSERT_EQ(fund.size(), 1u);
     EXPECT_EQ(fund[0], &engine.positions()[1]);
@@ -256,7 +256,7 @@ TEST(MarginNewOrder, BeforeAfterAndIncrease) {
     EXPECT_EQ(engine.positions().size(), 1u);
 
     // In fund mode the proposed order joins the fund account, apart from the normal buy.
-    host.fund_flag = true;
+    engine.set_fund_challenge_enabled(true);
     EXPECT_EQ(engine._hedged_margin_for_new_order(QStringLiteral("sell"), 1, 2000), (NewOrderMargin{0.0, 2000.0, 2000.0}));
 }
 

@@ -379,8 +379,8 @@ TEST(PlaceOrderRiskBudget, Table) {
         desk.host.profile = QString::fromUtf8(row.profile);
         desk.host.level = row.level;
         desk.host.level_training = row.level_training;
-        desk.host.fund_flag = row.fund_flag;
-        // The flag follows the settings, as when the main window loads them.
+        desk.engine->set_fund_challenge_enabled(row.fund_flag);
+        // The switch follows the settings, as when the challenge's owner loads them.
         auto settings = make_settings({{"FundChallenge", {{"enabled", row.fund_flag ? "true" : "false"}}}});
         desk.host.settings = &settings;
         desk.engine->fund_figures = {5000.0, 0.0};

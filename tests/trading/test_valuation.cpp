@@ -234,9 +234,9 @@ TEST(EquitySnapshot, FirstSnapshotOfTheFundChallenge) {
     auto settings = make_settings({{"FundChallenge", {{"enabled", "true"}}}});
     FakeOrderHost host;
     host.settings = &settings;
-    host.fund_flag = true;
     test::EngineDesk<OrderEngine> order_desk(QStringLiteral("XAUUSD"), nullptr, &host);
     OrderEngine& engine = order_desk.engine;
+    engine.set_fund_challenge_enabled(true);
     TradingDesk& desk = order_desk.desk;
     engine.account_balance = 700;
     engine.fund_figures = {10000.0, 250.0};

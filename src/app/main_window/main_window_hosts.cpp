@@ -25,7 +25,6 @@ ini::IniFile* WindowTradingHost::config() const { return w.settings(); }
 std::shared_ptr<CurrencyConverter> WindowTradingHost::converter() const { return w.currency_converter(); }
 void WindowTradingHost::save_config() { w.save_config(); }
 bool WindowTradingHost::level_based_training() const { return w.level_progress().training_on(); }
-bool WindowTradingHost::fund_challenge_enabled() const { return w.fund_challenge_on(); }
 bool WindowTradingHost::is_mini_lot_enabled() const { return w.is_mini_lot_enabled(); }
 std::optional<QString> WindowTradingHost::format_lot_size(double lot) const { return w.format_lot_size(lot); }
 QString WindowTradingHost::app_session_id() const { return w.app_session_id(); }

@@ -34,7 +34,6 @@ public:
     std::shared_ptr<CurrencyConverter> converter() const override;
     void save_config() override;
     bool level_based_training() const override;
-    bool fund_challenge_enabled() const override;
     bool is_mini_lot_enabled() const override;
     std::optional<QString> format_lot_size(double lot) const override;
     QString app_session_id() const override;
