@@ -1,13 +1,17 @@
 // A data file that goes away while it is replayed in low-memory mode, as the trader meets it in
 // the real window: the window move that cannot read pauses the replay with one message naming the
 // file and the system's reason and leaves the chart where it was; a jump to another date says the
-// same and moves nothing; the next start names the missing file and keeps its saved state.
+// same and moves nothing; the next start names the missing file and keeps its saved state. And the
+// same replay while the file stays: each window move hands the chart the new window's ticks.
 
 #include "data_loading_fixtures.h"
 
 #include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "data/tick_arrays.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -144,6 +148,55 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
         replaying.reset();
     }
     set_ui_language("vi");
+}
+
+// The replay runs across two moves of the low-memory window. Paused there, the chart's tick arrays
+// are the ones a fresh read of the processor's window gives, the chart's arrays follow the
+// window they were taken from, and the cursor, the chart's quote and the desk's quote are the
+// fresh arrays' tick at the cursor.
+TEST_F(DataFileGoneTest, EachWindowMoveHandsTheChartTheNewWindowsTicks) {
+    write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n"
+                   "data_mode = low_memory\ndata_window_target_rows = 600\ndata_window_max_days = 1\n");
+    const QString file = write_tick_file(data_dir() + "/XAUUSD_moves.parquet",
+                                         ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 5));
+    ReplayingWindow& w = make_replaying();
+    w._switch_to_data_path(file, false);
+    ASSERT_TRUE(wait_until([&] { return w.processor()->data() && !w.loading_session()->loader(); }));
+    ASSERT_TRUE(w.processor()->windowed());
+    w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
+    w.update_chart_button()->click();
+    ASSERT_TRUE(wait_until([&] { return !w.chart_list().empty() && w.chart_list().front()->isVisible(); }));
+    ChartWidget* master = w.chart_list().front();
+    DataProcessor& dp = *w.processor();
+    const int64_t generation = dp.window_generation();
+
+    w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
+    w.run_pause_button()->click();
+    ASSERT_TRUE(master->is_backtest_running());
+    ASSERT_TRUE(run_loop_until([&] { return dp.window_generation() >= generation + 2; }, 60000));
+    w.run_pause_button()->click();
+    ASSERT_TRUE(run_loop_until([&] { return !master->is_backtest_running(); }, 10000));
+
+    const frame::FramePtr window = dp.filtered_data();
+    const TickArraysPtr fresh = make_tick_arrays(window);
+    const TimeArray fresh_times = to_nanoseconds(fresh->times);
+    EXPECT_EQ(master->tick_arrays_source(), window);
+    ASSERT_EQ(master->time_array().size, fresh_times.values.size);
+    ASSERT_EQ(master->bid_array().size, fresh->bids.size);
+    ASSERT_EQ(master->volume_array().size, fresh->volumes.size);
+    for (int64_t i = 0; i < fresh->bids.size; ++i) {
+        ASSERT_EQ(master->time_array()[i], fresh_times.values[i]) << i;
+        ASSERT_EQ(master->bid_array()[i], fresh->bids[i]) << i;
+        ASSERT_EQ(master->volume_array()[i], fresh->volumes[i]) << i;
+    }
+    const std::optional<long long> idx = master->cursor().tick_idx;
+    ASSERT_TRUE(idx);
+    ASSERT_LT(*idx, fresh->bids.size);
+    EXPECT_EQ(master->last_close_price(), fresh->bids[*idx]);
+    EXPECT_EQ(master->current_ask_price(), fresh->asks[*idx]);
+    EXPECT_EQ(master->current_time(), DateTime::from_micros(fresh_times.values[*idx] / 1000));
+    EXPECT_EQ(w.trading_desk()->bid(), fresh->bids[*idx]);
+    EXPECT_EQ(w.trading_desk()->ask(), fresh->asks[*idx]);
 }
 
 }  // namespace

@@ -131,8 +131,10 @@ inline void answer_onboarding_boxes(WindowDialogs& dialogs) {
 // The same as a member of a test window.
 struct AnsweredOnboardingBoxes {
     explicit AnsweredOnboardingBoxes(VavororeZiz& w) {
-        w.set_dialog(&WindowDialogs::exec_welcome_box, [](QMessageBox&) {});
-        w.set_dialog(&WindowDialogs::exec_guide_offer, [](QMessageBox&) {});
+        WindowDialogs answered;
+        answer_onboarding_boxes(answered);
+        w.set_dialog(&WindowDialogs::exec_welcome_box, std::move(answered.exec_welcome_box));
+        w.set_dialog(&WindowDialogs::exec_guide_offer, std::move(answered.exec_guide_offer));
     }
 };
 // ---- end onboarding ----
