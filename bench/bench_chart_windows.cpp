@@ -103,7 +103,7 @@ void BM_AddChartM1(benchmark::State& state) {
         w.clear_all_charts();
         QCoreApplication::processEvents();
         w.processor()->_clear_bar_caches_for_window_move();
-        w.set_restoring_at_startup(capped);
+        w.restore_runs().arm_startup(capped);
         state.ResumeTiming();
         w.add_new_chart();
         rows = w.chart_list().empty() ? 0 : w.chart_list().back()->bars()->height();

@@ -327,11 +327,12 @@ public:
     bool startup_notices_done() const { return _startup_notifications_done; }
     bool startup_mission_shown() const { return _startup_mission_shown; }
     bool startup_mission_armed() const { return _startup_mission_timer_armed; }
-    bool restoring_at_startup() const { return _startup_restore_active; }
-    bool startup_safe_mode() const { return _startup_safe_mode; }
-    bool startup_failed_open() const { return _startup_fail_open_triggered; }
-    QWidget* restore_overlay() const { return _restore_overlay; }
-    QTimer* restore_spinner_timer() const { return _restore_spinner_timer; }
+    bool restoring_at_startup() const { return _restore_runs.at_startup(); }
+    bool startup_safe_mode() const { return _restore_runs.safe_mode(); }
+    bool startup_failed_open() const { return _restore_runs.failed_open(); }
+    const RestoreRuns& restore_runs() const { return _restore_runs; }
+    QWidget* restore_overlay() const;
+    QTimer* restore_spinner_timer() const;
     WorkspaceStore* workspaces() const { return workspace_store.get(); }
     QTimer* equity_timer() const { return equity_update_timer; }
     QTimer* autosave_timer() const { return workspace_autosave_timer; }
@@ -402,9 +403,9 @@ public:
     ChartWidget* replay_cut_chart() const;
     plot::RegionBand* replay_cut_band() const { return _replay_cut_region; }
     plot::InfiniteLine* replay_cut_line() const { return _replay_cut_line; }
-    QLabel* restore_spinner_text() const { return _restore_spinner_label; }
-    QLabel* restore_message_text() const { return _restore_message_label; }
-    QLabel* restore_hint_text() const { return _restore_hint_label; }
+    QLabel* restore_spinner_text() const;
+    QLabel* restore_message_text() const;
+    QLabel* restore_hint_text() const;
     QLabel* countdown_label() const;
     const std::vector<QPointer<QObject>>& open_order_dialogs() const { return _order_dialogs; }
     GuideTooltip* guide_card() const;
@@ -425,7 +426,7 @@ public:
     bool level_start_notice_scheduled() const { return _level_start_notice_scheduled; }
     bool ui_batch_scheduled() const { return _ui_batch_scheduled; }
     bool restore_equity_timer_was_active() const { return _restore_equity_timer_was_active; }
-    std::optional<DateTime> restored_master_time() const { return loaded_master_time; }
+    std::optional<DateTime> restored_master_time() const { return _restore_runs.resumed_at(); }
     bool stop_out_box_open() const { return _stop_out_box_open; }
     // Raised whenever the training state moves on (a deferred step checks it is still current).
     unsigned long long training_generation() const { return _training_generation; }
@@ -461,12 +462,6 @@ public:
     void make_chart_active(ChartWidget* chart);
     // A chart taken into the list at `at` (at the end when `at` is past it).
     void insert_chart(size_t at, ChartWidget* chart);
-    // The start-up's fail-open or restore is over: a replay the trader starts has its stop-out
-    // and margin warnings back.
-    void end_startup_fallback() {
-        _startup_safe_mode = false;
-        _startup_restore_active = false;
-    }
     // The converter over the settings, made at the first call.
     const std::shared_ptr<CurrencyConverter>& ensure_currency_converter();
     // A new converter over the settings as they stand now (after the settings dialog).
@@ -499,8 +494,8 @@ public:
     void append_chart(ChartWidget* chart) { charts.push_back(chart); }
     void set_last_chart_sync_time(std::optional<DateTime> time) { last_sync_time = time; }
     void set_closing(bool on) { is_closing = on; }
-    void set_restoring_at_startup(bool on) { _startup_restore_active = on; }
-    void set_startup_safe_mode(bool on) { _startup_safe_mode = on; }
+    // The restore's runs and the start-up's fallback, changed through their named operations.
+    RestoreRuns& restore_runs() { return _restore_runs; }
     void set_startup_ready_announced(bool on) { _startup_ready_emitted = on; }
     void set_post_startup_started(bool on) { _startup_post_sequence_started = on; }
     void set_startup_notices_done(bool on) { _startup_notifications_done = on; }
@@ -527,7 +522,6 @@ public:
     // The close's and the restore's waits (ms), shortened by tests.
     void set_close_thread_wait_ms(int ms) { close_thread_wait_ms = ms; }
     void set_close_thread_wait_no_persistence_ms(int ms) { close_thread_wait_no_persistence_ms = ms; }
-    void set_restore_run_limit_ms(int ms) { restore_run_limit_ms = ms; }
     void set_challenge_replay_change_internal(bool on) { _fund_challenge_internal_replay_change = on; }
     // The mode the centre countdown starts when it ends, and the trade window's length (ms).
     void set_mode_to_start(const QString& mode) { mode_to_start = mode; }
@@ -953,7 +947,6 @@ public:
     QWidget* _ensure_restore_overlay();
     void _advance_restore_spinner();
     // Whether `run_id` is the restore run in force (a later load replaces a run).
-    bool _restore_run_current(long long run_id) const { return run_id == _restore_run_id; }
     void _restore_later(int delay_ms, std::function<void()> step);
     // Order overlays of every chart redrawn now and, with `repeat`, 80, 220 and 500 ms later.
     void _refresh_restored_order_overlays(bool repeat = true);
@@ -1335,15 +1328,6 @@ private:
     std::optional<int> current_max_speed;
     // Session restore: whether the account timer ran when the overlay stopped it.
     bool _restore_equity_timer_was_active = false;
-    // One restore run acts at a time: each run of restore_after_load takes a new number, and a
-    // stage or timer step of a run that a later load replaced does nothing.
-    long long _restore_run_id = 0;
-    // The time a run may keep the overlay up before it is ended for it (ms).
-    int restore_run_limit_ms = 12000;
-    // The replay time the last restore run resumed at.
-    std::optional<DateTime> loaded_master_time;
-    // The load under way started during the start-up restore: its progress goes to the overlay.
-    bool _load_progress_to_overlay = false;
     // The file whose symbol had no asset entry: loading it again is not "the same file".
     std::optional<QString> _unsupported_asset_file;
     // Positions a stop-out could not close that the user has been told of; the report's box is
@@ -1390,11 +1374,6 @@ private:
     QPointer<ChartWidget> _replay_cut_chart;
     plot::RegionBand* _replay_cut_region = nullptr;
     plot::InfiniteLine* _replay_cut_line = nullptr;
-    // Session restore: the overlay's controls.
-    QLabel* _restore_spinner_label = nullptr;
-    QLabel* _restore_message_label = nullptr;
-    QLabel* _restore_hint_label = nullptr;
-    QProgressBar* _restore_progress_bar = nullptr;
     // The history tables and the statistics page own their tables, menus, seams and state; the
     // window builds them in the layout, answers their services and wires them. Their services.
     std::unique_ptr<HistoryPanelServices> _history_services;

@@ -9,6 +9,7 @@
 // `drawing_key`) before the constructor reaches them.
 
 #include "app/usage_journal/usage_journal.h"
+#include "app/workspace_store/restore_runs.h"
 #include "persistence/config_host.h"
 #include "support/datetime.h"
 #include "support/json.h"
@@ -42,6 +43,7 @@ class DataProcessor;
 class DataSession;
 class DatasetCatalogue;
 class DesktopSoundManager;
+class ProgressOverlay;
 class TradingDesk;
 class ChallengeSession;
 class WorkspaceHost;
@@ -214,12 +216,10 @@ struct StartupRestoreState {
     bool _startup_notifications_done = false;
     bool _startup_mission_shown = false;
     bool _startup_mission_timer_armed = false;
-    bool _startup_restore_active = false;
-    bool _startup_safe_mode = false;
-    bool _startup_fail_open_triggered = false;
-    long long _restore_spinner_index = 0;
-    QWidget* _restore_overlay = nullptr;
-    QTimer* _restore_spinner_timer = nullptr;
+    // The restore's runs and the start-up's fallback; it outlives every reset of the session.
+    RestoreRuns _restore_runs;
+    // The overlay of the restore and the dataset download, made on its first use.
+    ProgressOverlay* _restore_overlay = nullptr;
     // The one writer and reader of the data file's workspace, made with the desk, over the
     // window's answers for its charts and layout.
     std::unique_ptr<WorkspaceHost> _workspace_host;

@@ -137,10 +137,10 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
 
     // While the restore runs the figures show without sound; skip_ui_update freezes the cards.
     w.recorder.plays.clear();
-    w.set_restoring_at_startup(true);
+    w.restore_runs().arm_startup(true);
     w.account_bar_view()->update_equity_label();
     EXPECT_TRUE(w.recorder.plays.empty());
-    w.set_restoring_at_startup(false);
+    w.restore_runs().finish();
 
     // An unreadable setting puts the dash on the seven labels and keeps the snapshot.
     w.settings()->ensure_section("FundChallenge");

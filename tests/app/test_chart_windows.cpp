@@ -264,12 +264,12 @@ TEST_F(ChartCreationTest, StartupRestoreCapsTheBarsOnlyWhileItRuns) {
     load(w, tick_run(at(2024, 1, 1), 30500, 60.0));
     set_start(w, at(2024, 1, 22, 4, 21));  // just after the last tick
     tick_timeframe(w, "M1");
-    w.set_restoring_at_startup(true);
+    w.restore_runs().arm_startup(true);
     w.add_new_chart();
     ASSERT_EQ(w.chart_list().size(), 1u);
     EXPECT_EQ(w.chart_list()[0]->bars()->height(), 30000);
     w.clear_all_charts();
-    w.set_restoring_at_startup(false);
+    w.restore_runs().finish();
     w.add_new_chart();
     ASSERT_EQ(w.chart_list().size(), 1u);
     EXPECT_GT(w.chart_list()[0]->bars()->height(), 30000);

@@ -270,7 +270,7 @@ TEST_F(ReplayControlTest, PlayEndsTheStartupFallbackWhicheverWayTheRestoreEnded)
     ChartsWindow& w = loaded();
     // The fail-open handed the window over while a restore was still under way and never came
     // back to its last stage.
-    w.set_restoring_at_startup(true);
+    w.restore_runs().arm_startup(true);
     w._startup_fail_open_watchdog();
     ASSERT_TRUE(w.startup_safe_mode());
     w.add_new_chart();

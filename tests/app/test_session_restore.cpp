@@ -259,7 +259,7 @@ TEST_F(SessionRestoreTest, StagesRunInOrderWithTheirDelaysTextsAndTheShiftedAnch
     EXPECT_EQ(w.run_next(), 20);  // visuals, which call back at once
     EXPECT_EQ(w.status(), "Đang hoàn tất giao diện…");
     EXPECT_TRUE(w.restore_overlay()->isVisible());
-    w.set_startup_safe_mode(true);
+    w.restore_runs().fail_open();
     EXPECT_EQ(w.run_next(), 25);  // finish
     EXPECT_FALSE(w.restore_overlay()->isVisible());
     EXPECT_FALSE(w.startup_safe_mode());
@@ -322,7 +322,7 @@ TEST_F(SessionRestoreTest, ALaterLoadReplacesTheRunningRestore) {
 TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
     RestoreWindow& w = make_restore_window();
     w.visuals_call_back = false;
-    w.set_restore_run_limit_ms(40);
+    w.restore_runs().set_limit_ms(40);
     loaded_with_state(w, "last_current_time = 2024-03-04T10:00:00\n");
     w.equity_timer()->start(1000);
     w.restore_after_load();
@@ -334,9 +334,9 @@ TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
     EXPECT_TRUE(w.equity_timer()->isActive());
 
     // A replaced run's limit ends nothing: the overlay of the next run stays.
-    w.set_restore_run_limit_ms(40);
+    w.restore_runs().set_limit_ms(40);
     w.restore_after_load();
-    w.set_restore_run_limit_ms(60000);
+    w.restore_runs().set_limit_ms(60000);
     w.restore_after_load();
     run_events_for(120);
     EXPECT_TRUE(w.restore_overlay()->isVisible());
@@ -752,7 +752,7 @@ TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwi
             w.data_selector()->setCurrentIndex(0);
         }
         w.settings()->set("BacktestState", "last_file", c.saved);
-        w.set_restoring_at_startup(true);
+        w.restore_runs().arm_startup(true);
         // The load declines with its popup: the test sees the hand-over only.
         w.loading_session()->replace_processor(std::make_unique<RefusingProcessor>());
         QSignalSpy ready(&w, &VavororeZiz::startup_ready);

@@ -119,7 +119,7 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
     const Case cases[] = {
         {"idle, replay running", [](ChartsWindow& w) { w.set_replay_running(true); }, true},
         {"closing", [](ChartsWindow& w) { w.set_closing(true); }, false},
-        {"start-up restore", [](ChartsWindow& w) { w.set_restoring_at_startup(true); }, false},
+        {"start-up restore", [](ChartsWindow& w) { w.restore_runs().arm_startup(true); }, false},
         {"loading", [&](ChartsWindow& w) { held = std::make_unique<HeldLoad>(*w.loading_session()); }, false},
         {"downloading", [&](ChartsWindow& w) { w.datasets()->record_sync_thread(&running); }, false},
         {"dragging", [](ChartsWindow& w) { w.chart_list()[0]->begin_scroll(); }, false},

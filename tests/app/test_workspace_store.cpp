@@ -3,6 +3,8 @@
 
 #include "app/workspace_store/workspace_store.h"
 
+#include "app/workspace_store/restore_runs.h"
+
 #include "common/test_support.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/error.h"
@@ -242,6 +244,44 @@ TEST(WorkspaceRestorePoint, AnchorOffsetAndTimeframeRules) {
         EXPECT_EQ(point.time_offset_hours, c.offset);
         EXPECT_EQ(point.timeframe, c.timeframe);
     }
+}
+
+// A run's limit that could never end anything is refused with its value, and the limit in force
+// stays; the start-up's fallback ends whichever way the restore ends.
+TEST(RestoreRunsTest, ALimitOfNoTimeIsRefusedAndTheStartUpEndsWithTheOverlayOrTheTradersPlay) {
+    RestoreRuns runs;
+    runs.set_limit_ms(40);
+    for (int refused : {0, -5}) {
+        try {
+            runs.set_limit_ms(refused);
+            ADD_FAILURE() << refused;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::number(refused))) << e.message().toStdString();
+        }
+        EXPECT_EQ(runs.limit_ms(), 40);
+    }
+
+    const long long first = runs.begin_run();
+    const long long second = runs.begin_run();
+    EXPECT_FALSE(runs.current(first));
+    EXPECT_TRUE(runs.current(second));
+
+    runs.arm_startup(true);
+    runs.load_started();
+    EXPECT_TRUE(runs.load_progress_to_overlay());
+    runs.fail_open();
+    EXPECT_TRUE(runs.safe_mode());
+    EXPECT_TRUE(runs.finish());  // the overlay's end ends the start-up restore, not its safe mode
+    EXPECT_FALSE(runs.at_startup());
+    EXPECT_TRUE(runs.safe_mode());
+    runs.load_started();
+    EXPECT_FALSE(runs.load_progress_to_overlay());
+    runs.end_fallback();
+    EXPECT_FALSE(runs.safe_mode());
+    EXPECT_TRUE(runs.failed_open());  // what the start did stays told until the next start
+    runs.arm_startup(false);
+    EXPECT_FALSE(runs.failed_open());
+    EXPECT_FALSE(runs.finish());
 }
 
 }  // namespace

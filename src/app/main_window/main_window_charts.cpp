@@ -59,7 +59,7 @@ void VavororeZiz::add_new_chart() {
         const std::optional<DateTime> start = master_time;
 
         std::optional<int64_t> max_bars;
-        if (_startup_restore_active) max_bars = startup_bar_limit(timeframe);
+        if (_restore_runs.at_startup()) max_bars = startup_bar_limit(timeframe);
         const bool include_partial = timeframe != QLatin1String("M1");
         const frame::FramePtr bars = data_processor->resample_data(timeframe, ResampleEnd(start), include_partial, max_bars);
         if (!bars || bars->height() == 0) {

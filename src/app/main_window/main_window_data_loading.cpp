@@ -465,9 +465,9 @@ void VavororeZiz::_listen_to_data_session() {
             [this](const FileLoadResult& result, FileThread* loader) { handle_file_load_result(result, loader); });
     // A load started during the start-up restore shows its progress on the restore's overlay.
     connect(data_session.get(), &DataSession::started, this,
-            [this](const QString&) { _load_progress_to_overlay = _startup_restore_active; });
+            [this](const QString&) { _restore_runs.load_started(); });
     connect(data_session.get(), &DataSession::progress, this, [this](int value) {
-        if (_load_progress_to_overlay) _on_restore_file_progress(value);
+        if (_restore_runs.load_progress_to_overlay()) _on_restore_file_progress(value);
     });
     connect(data_session.get(), &DataSession::failed, this, &VavororeZiz::_on_data_failed);
     connect(data_session.get(), &DataSession::loaded, this, &VavororeZiz::_on_data_loaded);

@@ -147,10 +147,6 @@ void VavororeZiz::_on_tessaro_data_thread_completed(const QString& action, bool 
     _switch_to_data_path(descriptor, false, true);
 }
 
-QProgressBar* VavororeZiz::_restore_progress() const {
-    return _restore_progress_bar;
-}
-
 void VavororeZiz::_on_tessaro_sync_progress(int value, const QString& message) {
     ignore_errors("VavororeZiz::_on_tessaro_sync_progress", [&] {
         const int clamped = std::clamp(value, 0, 100);

@@ -91,7 +91,7 @@ bool WindowChartHost::level_based_training() { return w.level_progress().trainin
 void WindowChartHost::end_startup_fallback() {
     // Whatever way the fail-open or the restore ended, a replay the trader starts has its
     // stop-out and margin warnings back.
-    w.end_startup_fallback();
+    w.restore_runs().end_fallback();
 }
 void WindowChartHost::_handle_training_replay_end() { w._handle_training_replay_end(); }
 std::optional<QString> WindowChartHost::drawing_key() { return w.drawing_tool_key(); }

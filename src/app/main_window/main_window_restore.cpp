@@ -113,7 +113,7 @@ void VavororeZiz::set_tf_button(const QString& timeframe) {
 
 void VavororeZiz::restore_after_load() {
     auto run = std::make_shared<PostLoadRestoreRun>();
-    run->id = ++_restore_run_id;
+    run->id = _restore_runs.begin_run();
 
     // 1-3. What there is to restore.
     run->current_file = data_processor && data_processor->current_file() ? *data_processor->current_file() : QString();
@@ -163,11 +163,11 @@ void VavororeZiz::restore_after_load() {
     _show_restore_overlay(QStringLiteral("Đang chuẩn bị phiên làm việc…"));
     // The overlay never stays up for a run that does not end: it is handed back after the limit.
     const long long run_id = run->id;
-    QTimer::singleShot(restore_run_limit_ms, this, [this, run] {
-        if (run->finished || !_restore_run_current(run->id)) return;
+    QTimer::singleShot(_restore_runs.limit_ms(), this, [this, run] {
+        if (run->finished || !_restore_runs.current(run->id)) return;
         write_core_line(QStringLiteral("Session restore of %1 did not end in %2 ms; the overlay is closed")
                             .arg(run->current_file)
-                            .arg(restore_run_limit_ms));
+                            .arg(_restore_runs.limit_ms()));
         _finish_restore_overlay();
     });
 
@@ -187,14 +187,14 @@ void VavororeZiz::restore_after_load() {
     if (anchor && lower && *anchor < *lower) anchor = lower;
     if (anchor && upper && *anchor > *upper) anchor = upper;
     master_time = anchor;
-    loaded_master_time = anchor;
+    _restore_runs.resume_at(anchor);
     run->loaded_time = anchor;
 
     // 14. The timeframe the start date and the chart take.
     if (!saved_timeframe.isEmpty()) set_tf_button(saved_timeframe);
 
     // 15. The stages, each bound to this run.
-    auto alive = [this, run_id] { return _restore_run_current(run_id); };
+    auto alive = [this, run_id] { return _restore_runs.current(run_id); };
     auto stage_finalize = [this, run, alive] {
         if (!alive()) return;
         _set_restore_status(QStringLiteral("Đang hoàn tất giao diện…"));
@@ -218,7 +218,7 @@ void VavororeZiz::restore_after_load() {
             } catch (...) {
                 report_swallowed("the order overlays");
             }
-            _startup_safe_mode = false;
+            _restore_runs.end_safe_mode();
             _finish_restore_overlay();
             try {
                 ChartWidget* chart = active_chart ? active_chart.data() : (charts.empty() ? nullptr : charts.front());

@@ -82,7 +82,7 @@ void VavororeZiz::_refresh_after_open_file_wipe() {
         }
     }
     master_time.reset();
-    loaded_master_time.reset();
+    _restore_runs.forget_resume_point();
     // Saved at once, so the wiped history cannot come back from the per-file state at the next
     // load; the symbol state writes its empty session list for this save only.
     save_workspace_v2(false, true);

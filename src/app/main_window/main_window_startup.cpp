@@ -10,6 +10,7 @@
 #include "app/positions/positions_panel_services.h"
 #include "app/statistics/stats_panel_services.h"
 #include "app/main_window.h"
+#include "app/main_window/progress_overlay.h"
 #include "app/main_window/window_data_processor.h"
 #include "app/main_window/window_chart_look_managers.h"
 #include "app/main_window/main_window_layout_p.h"
@@ -334,12 +335,9 @@ void VavororeZiz::remove_stale_catalogue_files() {
 }
 
 void VavororeZiz::arm_startup_steps() {
-    _startup_restore_active = false;
-    _startup_safe_mode = false;
-    _startup_fail_open_triggered = false;
     const QString last_file = read_text(*config, "BacktestState", "last_file", QString());
-    if (config->has_section(QStringLiteral("BacktestState")) && !last_file.trimmed().isEmpty()) {
-        _startup_restore_active = true;
+    _restore_runs.arm_startup(config->has_section(QStringLiteral("BacktestState")) && !last_file.trimmed().isEmpty());
+    if (_restore_runs.at_startup()) {
         QTimer::singleShot(0, this, [this] { _show_restore_overlay(QStringLiteral("Đang khôi phục phiên làm việc trước…")); });
         QTimer::singleShot(RESTORE_DELAY_MS, this, [this] { restore_backtest_state(); });
     } else {
@@ -375,11 +373,9 @@ void VavororeZiz::_notify_startup_ready() {
 
 void VavororeZiz::_startup_fail_open_watchdog() {
     if (_startup_ready_emitted) return;
-    _startup_fail_open_triggered = true;
-    _startup_safe_mode = true;
+    _restore_runs.fail_open();
     // The restore goes on behind the scenes; the window is handed to the user as it stands.
-    if (_restore_spinner_timer) _restore_spinner_timer->stop();
-    if (_restore_overlay) _restore_overlay->hide();
+    if (_restore_overlay) _restore_overlay->finish();
     if (equity_update_timer && !equity_update_timer->isActive()) equity_update_timer->start(EQUITY_UPDATE_INTERVAL_MS);
     _notify_startup_ready();
 }

@@ -306,7 +306,7 @@ void VavororeZiz::_report_failed_save(SaveTarget target, const QString& cause) {
 
 void VavororeZiz::_workspace_autosave_tick() {
     try {
-        if (is_closing || _startup_restore_active) return;
+        if (is_closing || _restore_runs.at_startup()) return;
         if (charts.empty()) return;
         if (data_session->loader() && data_session->loader()->isRunning()) return;
         if (QThread* sync = dataset_catalogue->sync_thread(); sync && sync->isRunning()) return;

@@ -1,0 +1,70 @@
+#pragma once
+// The session restore's runs and the start-up's fallback: which run is current, how long a run
+// may keep the overlay up, whether the start-up restore is under way, whether the start-up was
+// handed to the trader before it ended (its safe mode) and the replay time the last run resumed
+// at. The window keeps it for its whole life beside the workspace store: the hosts ask the
+// start-up's state while the window is being built and torn down, when the store is not there.
+
+#include "support/datetime.h"
+
+#include <optional>
+
+namespace tessaro {
+
+class RestoreRuns {
+public:
+    // A new run: a stage or timer of any run begun before it is no longer current.
+    long long begin_run() { return ++_current_run; }
+    bool current(long long run) const { return run == _current_run; }
+
+    // How long a run may keep the overlay up before it is ended for it (ms, above 0).
+    int limit_ms() const { return _limit_ms; }
+    void set_limit_ms(int ms);
+
+    // The start: a saved session to restore puts the start-up restore under way; the safe mode
+    // and the fail-open of an earlier start are dropped either way.
+    void arm_startup(bool saved_session);
+    bool at_startup() const { return _at_startup; }
+    // The start-up waited too long and was handed to the trader as it stood: the restore goes on
+    // behind, and until it ends (or the trader starts a replay) the window is in its safe mode.
+    void fail_open() {
+        _failed_open = true;
+        _safe_mode = true;
+    }
+    bool failed_open() const { return _failed_open; }
+    bool safe_mode() const { return _safe_mode; }
+    // The restore's last stage ran: the safe mode is over.
+    void end_safe_mode() { _safe_mode = false; }
+    // The trader started a replay: neither the safe mode nor the start-up restore holds any more.
+    void end_fallback() {
+        _safe_mode = false;
+        _at_startup = false;
+    }
+    // The overlay's run ended (finished, found nothing, failed or handed back after its limit).
+    // Returns whether the start-up restore was under way, which ends with it.
+    bool finish() {
+        const bool was_startup = _at_startup;
+        _at_startup = false;
+        return was_startup;
+    }
+
+    // A load starts: its progress goes to the overlay when the start-up restore is under way.
+    void load_started() { _load_progress_to_overlay = _at_startup; }
+    bool load_progress_to_overlay() const { return _load_progress_to_overlay; }
+
+    // The replay time the last run resumed at; none after a reset of the session.
+    void resume_at(std::optional<DateTime> time) { _resumed_at = time; }
+    const std::optional<DateTime>& resumed_at() const { return _resumed_at; }
+    void forget_resume_point() { _resumed_at.reset(); }
+
+private:
+    long long _current_run = 0;
+    int _limit_ms = 12000;
+    bool _at_startup = false;
+    bool _safe_mode = false;
+    bool _failed_open = false;
+    bool _load_progress_to_overlay = false;
+    std::optional<DateTime> _resumed_at;
+};
+
+}  // namespace tessaro
