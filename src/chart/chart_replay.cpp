@@ -65,7 +65,10 @@ struct detail::ReplayEngine {
                                                               int64_t t, ChartWidget::FormingCandle& open);
     [[gnu::noinline]] static void take_quiet_tick_with_followers(ChartWidget& chart, ChartHost& app, long long idx,
                                                                  int64_t t, ChartWidget::FormingCandle& open);
-    static void run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time);
+    // The pending orders' stage of a step, entered only while the chart has something for it.
+    [[gnu::always_inline]] static inline void run_pending_stage(ChartWidget& chart, double bid, double ask,
+                                                                DateTime time);
+    [[gnu::noinline]] static void run_due_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time);
     // A new candle of the master outside skip mode counts towards the compulsory pause.
     static void count_pause_window(ChartWidget& chart);
 
@@ -392,6 +395,11 @@ void detail::ReplayEngine::run_stage(ChartWidget& chart, const char* stage, F&& 
 }
 
 void detail::ReplayEngine::run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
+    if (chart._pending_stage_due) [[unlikely]]
+        run_due_pending_stage(chart, bid, ask, time);
+}
+
+void detail::ReplayEngine::run_due_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
     run_stage(chart, "pending-orders", [&] {
         if (!chart.pending_orders().empty()) forget_stop_check();
         chart.manage_pending_orders(bid, ask, time);

@@ -663,10 +663,16 @@ private:
     // which ends in `_pending_orders_changed`, so the band is never left on an older list.
     std::vector<PendingOrder> _pending_orders;
     PendingBand _pending_band;
-    // Every change of the pending orders ends here: the band and the follower's deferring both
-    // depend on the list.
+    // False only while the list is empty and no refusal is remembered: the step's pending stage
+    // then has nothing to do and is not entered (one flag read rather than the stage's call on
+    // every tick of every chart). Set by every change of the list, cleared by the stage that
+    // found the list empty.
+    bool _pending_stage_due = false;
+    // Every change of the pending orders ends here: the band, the follower's deferring and the
+    // step's pending stage all depend on the list.
     void _pending_orders_changed() {
         _pending_band.valid = false;
+        _pending_stage_due = true;
         _stop_deferring();
     }
     // The pass over the records once the quick tests of a step found something to look at.

@@ -529,20 +529,47 @@ TEST(ReplayStep, BarsFollowTheCandleRowsWhenReadWithoutTouchingTheClosedBars) {
     EXPECT_DOUBLE_EQ(before->column("close").as_double(rows - 2), closed_close);
 }
 
+// While an order is listed the pending stage runs on every step, whichever way the step goes (the
+// whole step, the master's quiet step in skip mode, a follower's step), and its failure is told
+// once while the steps go on.
 TEST(ReplayStep, StageErrorsReportOncePerStageAndLaterStagesRun) {
-    FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
-    ScopedClock pin(clock);
-    Replay r(test::tick_series(300, at(0, 0)));
-    ReplayChart& c = *r.chart;
-    c.fail_pending = true;
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 100; ++i) {
-        c.advance_backtest();
-        clock.advance_seconds(0.01);
+    const struct {
+        const char* name;
+        bool skip_mode;
+        bool on_follower;
+    } rows[] = {
+        {"whole step", false, false},
+        {"master's quiet step", true, false},
+        {"follower's step", true, true},
+    };
+    for (const auto& row : rows) {
+        FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
+        ScopedClock pin(clock);
+        const frame::FramePtr ticks = test::tick_series(300, at(0, 0));
+        Replay r(ticks);
+        // The data's last time lets the master take its quiet step.
+        r.dp.set_source_range(r.dp.global_min_date(),
+                              DateTime::from_micros(ticks->column("datetime").i64().back() / 1000));
+        ReplayChart follower(test::make_bars(1), test::bar_start(), "M1", &r.desk, &r.host);
+        r.host.chart_list.push_back(&follower);
+        for (ReplayChart* chart : {r.chart.get(), &follower}) chart->set_skip_ui_update(row.skip_mode);
+        ReplayChart& failing = row.on_follower ? follower : *r.chart;
+        failing.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
+        ASSERT_EQ(failing.pending_orders().size(), 1u) << row.name;
+        failing.fail_pending = true;
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 100; ++i) {
+            r.chart->advance_backtest();
+            clock.advance_seconds(0.01);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "[Tessaro core] pending-orders: runtime_error: pending\n") << row.name;
+        EXPECT_EQ(failing.pending_calls, 100) << row.name;
+        EXPECT_EQ(failing.step_counter(), 100) << row.name;
+        if (row.skip_mode && !row.on_follower) {
+            EXPECT_GT(r.chart->replay_quiet_step_count(), 90) << row.name;
+        }
     }
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "[Tessaro core] pending-orders: runtime_error: pending\n");
-    EXPECT_EQ(c.pending_calls, 100);
 }
 
 // The pause after a breach is counted by the level's owner; the chart hands it each new master
@@ -739,6 +766,7 @@ TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
             r.host.minute_offset = 0;
             r.chart->edit_cursor().tick_idx = 19;
         }
+        follower.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
         r.chart->advance_backtest();
         EXPECT_EQ(follower.step_counter(), 1);
         EXPECT_EQ(r.engine.positions().size(), offset < 0 ? 0u : 1u) << offset;
