@@ -91,13 +91,14 @@ public:
     void sync_backtest() override { sync_followers(list, master, 0, speed); }
 };
 
-class LoadedChart : public ChartWidget {
+// A host whose publication of the master's time, made once in every master step, takes `load`
+// besides: an injected step load for B4, kept off the other cases' hosts.
+class LoadedHost : public Host {
 public:
-    using ChartWidget::ChartWidget;
     std::chrono::microseconds load{0};
-    void manage_pending_orders(double bid, double ask, DateTime time) override {
+    void set_master_time(std::optional<DateTime> t) override {
         if (load.count() > 0) QThread::usleep((unsigned long)load.count());
-        ChartWidget::manage_pending_orders(bid, ask, time);
+        Host::set_master_time(t);
     }
 };
 
@@ -112,7 +113,7 @@ struct Rig {
         engine.skip_ui_update = skip;
         frame::FramePtr bars = dp.resample_data(tf, START.add_seconds(600), true);
         for (int i = 0; i < charts; ++i) {
-            auto chart = std::make_unique<LoadedChart>(bars, START, tf, &trading_desk, &host);
+            auto chart = std::make_unique<ChartWidget>(bars, START, tf, &trading_desk, &host);
             chart->set_master(i == 0);
             chart->set_skip_ui_update(skip);
             host.list.push_back(chart.get());
@@ -132,12 +133,12 @@ struct Rig {
             engine.enable_trailing_sl(p, TRAILING_DISTANCE_USD);
         }
     }
-    LoadedChart& master() { return *owned.front(); }
+    ChartWidget& master() { return *owned.front(); }
     DataProcessor dp;
     Host host;
     TradingDesk trading_desk{QStringLiteral("XAUUSD")};
     TradingSystem& engine = test::engine_of(trading_desk);
-    std::vector<std::unique_ptr<LoadedChart>> owned;
+    std::vector<std::unique_ptr<ChartWidget>> owned;
 };
 
 // 60 iterations of 100 000 steps: six million of the ten million ticks.
@@ -194,7 +195,7 @@ BENCHMARK(B1_BareLoopTicksPerSecond)->Unit(benchmark::kMillisecond);
 
 void B2_NormalModeStep(benchmark::State& state) {
     Rig rig(make_ticks(2'000'000, 0.25), 1, false, 0);
-    LoadedChart& chart = rig.master();
+    ChartWidget& chart = rig.master();
     chart.resize(1200, 700);
     chart.show();
     chart.set_num_candles(int(state.range(0)));
@@ -214,7 +215,7 @@ BENCHMARK(B2_NormalModeStep)->Arg(200)->Arg(3000)->Unit(benchmark::kMicrosecond)
 
 void B3_Speed30StepsPerSecond(benchmark::State& state) {
     Rig rig(make_ticks(2'000'000, 0.25), 1, false, 0);
-    LoadedChart& chart = rig.master();
+    ChartWidget& chart = rig.master();
     chart.resize(1200, 700);
     chart.show();
     for (auto _ : state) {
@@ -233,11 +234,17 @@ BENCHMARK(B3_Speed30StepsPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond
 
 void B4_RedrawsUnderLoad(benchmark::State& state) {
     Rig rig(make_ticks(200'000, 0.25), 1, false, 0);
-    LoadedChart& chart = rig.master();
+    ChartWidget& chart = rig.master();
     chart.resize(1200, 700);
     chart.show();
     for (int i = 0; i < 2000; ++i) chart.advance_backtest();
-    chart.load = std::chrono::milliseconds(state.range(0));
+    LoadedHost host;
+    host.dp = rig.host.dp;
+    host.list = rig.host.list;
+    host.master = rig.host.master;
+    host.speed = rig.host.speed;
+    chart.set_backtest_app(&host);
+    host.load = std::chrono::milliseconds(state.range(0));
     const int steps = state.range(0) > 20 ? 100 : 1000;
     for (auto _ : state) {
         const long long before = chart.replay_redraw_count();
@@ -257,7 +264,7 @@ BENCHMARK(B4_RedrawsUnderLoad)->Arg(5)->Arg(60)->Iterations(1)->Unit(benchmark::
 void B5_BarsReadAfterAStep(benchmark::State& state) {
     const int64_t bars = state.range(0);
     Rig rig(make_ticks(bars * 60 + 120, 1.0), 1, true, 0);
-    LoadedChart& chart = rig.master();
+    ChartWidget& chart = rig.master();
     for (int64_t i = 0; i < bars * 60 + 100; ++i) chart.advance_backtest();
     int64_t k = 0;
     for (auto _ : state) {
@@ -349,7 +356,7 @@ void B8_SkipModeStepsWithPendingOrders(benchmark::State& state) {
         host.list.push_back(chart.get());
         chart->set_backtest_app(&host);
     }
-    LoadedChart& master = rig.master();
+    ChartWidget& master = rig.master();
     QObject::connect(&rig.trading_desk, &TradingDesk::pending_orders_changed, [&host] { host.rebuild(); });
     // Far below the market: never triggers.
     for (const auto& chart : rig.owned)
@@ -375,7 +382,7 @@ BENCHMARK(B8_SkipModeStepsWithPendingOrders)
 
 void B9_PendingRecordsEvaluated(benchmark::State& state) {
     Rig rig(make_ticks(100'000), 1, true, 0);
-    LoadedChart& chart = rig.master();
+    ChartWidget& chart = rig.master();
     const char* types[] = {"buy_limit", "sell_limit", "buy_stop", "sell_stop"};
     for (int i = 0; i < 1000; ++i) {
         const bool buy = i % 2 == 0;

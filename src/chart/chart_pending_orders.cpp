@@ -378,6 +378,7 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
     if (_pending_orders.empty()) {
         // Every step of every chart comes here: clearing an empty hash still sweeps its buckets.
         if (!_pending_refusals_told.empty()) _pending_refusals_told.clear();
+        _pending_stage_due = false;
         return;
     }
     // Every change of the list went through the chart and dropped the band.

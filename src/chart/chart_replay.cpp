@@ -57,6 +57,9 @@ struct detail::ReplayEngine {
     // The master's skip-mode step on a quiet tick, taken without the whole step's frame; false,
     // with nothing done, when the tick asks for the whole step.
     static bool quiet_master_step(ChartWidget& chart);
+    // The quiet step's tests of the forming candle, made once a candle: true, with what they found
+    // kept in `_quiet_candle`, when they pass.
+    [[gnu::noinline]] static bool keep_quiet_candle(ChartWidget& chart);
     // What the quiet step does once its tests passed, with the followers' steps inside it
     // (`WITH_FOLLOWERS`) or without them; the first out of line, so that the step of one chart
     // keeps its frame.
@@ -65,7 +68,10 @@ struct detail::ReplayEngine {
                                                               int64_t t, ChartWidget::FormingCandle& open);
     [[gnu::noinline]] static void take_quiet_tick_with_followers(ChartWidget& chart, ChartHost& app, long long idx,
                                                                  int64_t t, ChartWidget::FormingCandle& open);
-    static void run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time);
+    // The pending orders' stage of a step, entered only while the chart has something for it.
+    [[gnu::always_inline]] static inline void run_pending_stage(ChartWidget& chart, double bid, double ask,
+                                                                DateTime time);
+    [[gnu::noinline]] static void run_due_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time);
     // A new candle of the master outside skip mode counts towards the compulsory pause.
     static void count_pause_window(ChartWidget& chart);
 
@@ -392,6 +398,11 @@ void detail::ReplayEngine::run_stage(ChartWidget& chart, const char* stage, F&& 
 }
 
 void detail::ReplayEngine::run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
+    if (chart._pending_stage_due) [[unlikely]]
+        run_due_pending_stage(chart, bid, ask, time);
+}
+
+void detail::ReplayEngine::run_due_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
     run_stage(chart, "pending-orders", [&] {
         if (!chart.pending_orders().empty()) forget_stop_check();
         chart.manage_pending_orders(bid, ask, time);
@@ -989,14 +1000,27 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     ChartWidget::ReplayCursor& c = chart._cursor;
     if (!c.tick_idx || *c.tick_idx < 0 || c.last_processed_idx != c.tick_idx) return false;
     const long long idx = *c.tick_idx + 1;
-    const frame::SharedArray<int64_t>& times = chart._time_array;
+    const ChartWidget::QuietCandle& kept = chart._quiet_candle;
+    if (!kept.candle && !keep_quiet_candle(chart)) [[unlikely]]
+        return false;
     // The last tick is the whole step's: it tests what is left of the data there.
-    if (idx >= times.size - 1) return false;
-    const int64_t tick_ns = times[idx];
+    if (idx >= kept.tick_end) return false;
+    const int64_t tick_ns = chart._time_array[idx];
     if (tick_ns == NOT_A_TIME) return false;
     const int64_t t = tick_ns >= 0 ? tick_ns / NANOS_PER_MICRO : floor_div(tick_ns, NANOS_PER_MICRO);
-    if (chart._candle_span_end_micros == 0 || t < chart._candle_span_start_micros ||
-        t >= chart._candle_span_end_micros || !chart._last_candle_start ||
+    if (t < kept.span_start_micros || t >= kept.span_end_micros) return false;
+    ChartWidget::FormingCandle& open = *kept.candle;
+    if (t >= dp->global_max_date()->micros() - END_OF_DATA_MARGIN_MICROS) return false;
+    if (app->chart_count() > 1) take_quiet_tick_with_followers(chart, *app, idx, t, open);
+    else take_quiet_tick<false>(chart, *app, idx, t, open);
+    return true;
+}
+
+// The forming candle's span is the chart's last one, cut for the chart's timeframe, and the candle
+// rows stand as the last step left them, the forming candle with all its fields.
+bool detail::ReplayEngine::keep_quiet_candle(ChartWidget& chart) {
+    const ChartWidget::ReplayCursor& c = chart._cursor;
+    if (chart._candle_span_end_micros == 0 || !chart._last_candle_start ||
         chart._last_candle_start->micros() != chart._candle_span_start_micros)
         return false;
     if (chart._candle_timeframe.isNull() || chart._candle_timeframe.constData() != chart._timeframe.constData() ||
@@ -1005,9 +1029,8 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return false;
     ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
-    if (t >= dp->global_max_date()->micros() - END_OF_DATA_MARGIN_MICROS) return false;
-    if (app->chart_count() > 1) take_quiet_tick_with_followers(chart, *app, idx, t, open);
-    else take_quiet_tick<false>(chart, *app, idx, t, open);
+    chart._quiet_candle = {&open, chart._candle_span_start_micros, chart._candle_span_end_micros,
+                           chart._time_array.size - 1};
     return true;
 }
 
@@ -1015,6 +1038,8 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
 [[gnu::noinline]] void ChartWidget::_advance_backtest_in_full(std::optional<DateTime> master_time,
                                                                std::optional<int> master_speed) {
     using Engine = detail::ReplayEngine;
+    // This step may move on to another candle or change what the quiet step found of this one.
+    _forget_quiet_candle();
     // A follower that left skip mode with steps deferred makes them before this one.
     _catch_up();
     ReplayStep step = Engine::new_step(*this, master_speed);

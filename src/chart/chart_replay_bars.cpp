@@ -176,6 +176,7 @@ const frame::FramePtr& ChartWidget::bars() const {
 void ChartWidget::set_bars(frame::FramePtr bars) {
     _catch_up();
     _stop_deferring();
+    _forget_quiet_candle();
     _bars = std::move(bars);
     // Candle rows recorded before the bars were replaced belong to the bars that went.
     _bars_stale = false;

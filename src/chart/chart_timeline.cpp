@@ -61,6 +61,7 @@ void ChartWidget::_timeline_land_on_tick(const TickArrays& arrays, long long pos
 
 void ChartWidget::_timeline_take_arrays(const frame::FramePtr& source, const TickArraysPtr& arrays) {
     const TickArraysPtr held = arrays ? arrays : empty_tick_arrays();
+    _forget_quiet_candle();
     _tick_arrays_source = source;
     _tick_arrays = held;
     _time_array = to_nanoseconds(held->times).values;
@@ -154,6 +155,7 @@ void ChartWidget::forward_candles(double step) {
             const bool force = last_tick && new_time > *last_tick;
             if (dp->ensure_window_for_time(new_time, force, timeframe_or_m1(_timeframe))) {
                 ticks = dp->filtered_data();
+                _forget_quiet_candle();
                 _tick_arrays_source = nullptr;
                 arrays = dp->get_tick_arrays(ticks);
                 last_tick = tick_time(*arrays, arrays->size() - 1);
@@ -228,6 +230,7 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
             const bool need_context = !dp.window_has_required_context(*anchor, new_timeframe);
             if (dp.ensure_window_for_time(*anchor, need_context, new_timeframe)) {
                 tick_data = dp.filtered_data();
+                _forget_quiet_candle();
                 _tick_arrays_source = nullptr;
                 if (_desk) _desk->set_tick_data(tick_data);
             }
@@ -361,6 +364,7 @@ void ChartWidget::reset() {
     _plot_data = nullptr;
     edit_cursor().last_processed_idx.reset();
     _forget_candle_rows();
+    _forget_quiet_candle();
     _tick_arrays_source = nullptr;
     _tick_arrays = nullptr;
     _bid_array = {};

@@ -446,6 +446,7 @@ public:
     ReplayCursor& edit_cursor() {
         _catch_up();
         _stop_deferring();
+        _forget_quiet_candle();
         // The master's cursor moved other than by its step (a jump, a seek, a reset): the
         // followers' next step must see where it went.
         if (_is_master) _stop_followers_deferring();
@@ -459,6 +460,8 @@ public:
     const std::optional<double>& current_ask_price() const { return cursor().current_ask_price; }
     const CandleRef& current_candle() const { return cursor().current_candle; }
     const std::vector<std::shared_ptr<FormingCandle>>& data_rows() const { return cursor().data_rows; }
+    // Drops what the master's quiet step kept of its forming candle (`_quiet_candle`).
+    void _forget_quiet_candle() { _quiet_candle.candle = nullptr; }
     // Whether steps of the master were noted but not made yet.
     bool has_deferred_steps() const { return _deferred_to_micros != NO_DEFERRED_TIME; }
     // No step is deferred from now on until a full step allows it again: a pending order, a new
@@ -573,6 +576,20 @@ private:
     QString _candle_timeframe;
     int64_t _candle_length_micros = 0;
     int64_t _candle_span_start_micros = 0, _candle_span_end_micros = 0;
+    // What the master's quiet step found of its forming candle (chart_replay.cpp): the candle
+    // rows stand as the step left them, the candle's fields are all there, and its span and the
+    // timeframe it was cut for are the chart's. Those tests give the same answer until the candle
+    // closes, so they are made once a candle; the step then tests the tick against the span and
+    // the data's last tick only. Whatever may change an answer drops it: any other step of the
+    // chart, an edit of the cursor, new bars, tick arrays, timeframe, host or role, a reset. (The
+    // host's answers and its processor's state are asked on every step: they change without
+    // telling the chart.)
+    struct QuietCandle {
+        FormingCandle* candle = nullptr;  // null: nothing kept
+        int64_t span_start_micros = 0, span_end_micros = 0;
+        long long tick_end = 0;  // the ticks before this one may be quiet (the last tick never is)
+    };
+    QuietCandle _quiet_candle;
     std::map<QString, double> _core_error_report_times;
     std::optional<DateTime> _last_strategy_closed_bar_time;
     // The growable bar columns behind the bars during the replay (bars()).
@@ -663,10 +680,16 @@ private:
     // which ends in `_pending_orders_changed`, so the band is never left on an older list.
     std::vector<PendingOrder> _pending_orders;
     PendingBand _pending_band;
-    // Every change of the pending orders ends here: the band and the follower's deferring both
-    // depend on the list.
+    // False only while the list is empty and no refusal is remembered: the step's pending stage
+    // then has nothing to do and is not entered (one flag read rather than the stage's call on
+    // every tick of every chart). Set by every change of the list, cleared by the stage that
+    // found the list empty.
+    bool _pending_stage_due = false;
+    // Every change of the pending orders ends here: the band, the follower's deferring and the
+    // step's pending stage all depend on the list.
     void _pending_orders_changed() {
         _pending_band.valid = false;
+        _pending_stage_due = true;
         _stop_deferring();
     }
     // The pass over the records once the quick tests of a step found something to look at.
@@ -996,15 +1019,24 @@ public:
     const QString& timeframe() const { return _timeframe; }
     // The caller has given the chart bars of another timeframe: the replay step takes the new
     // candle length at its next tick (update_timeframe is the whole switch).
-    void set_timeframe(QString timeframe) { _timeframe = std::move(timeframe); }
+    void set_timeframe(QString timeframe) {
+        _forget_quiet_candle();
+        _timeframe = std::move(timeframe);
+    }
     // The trading desk and its engine (set_desk sets both), and the host the chart calls back.
     TradingDesk* desk() const { return _desk; }
     const TradingSystem* trading_system() const { return _trading_system; }
     ChartHost* backtest_app() const { return _backtest_app; }
-    void set_backtest_app(ChartHost* host) { _backtest_app = host; }
+    void set_backtest_app(ChartHost* host) {
+        _forget_quiet_candle();
+        _backtest_app = host;
+    }
     // The master drives the replay clock and its followers; the main window decides which.
     bool is_master() const { return _is_master; }
-    void set_master(bool master) { _is_master = master; }
+    void set_master(bool master) {
+        _forget_quiet_candle();
+        _is_master = master;
+    }
     // The bar the replay stands on; none: no replay bar.
     const std::optional<long long>& backtest_idx() const { return _backtest_idx; }
     void set_replay_bar(std::optional<long long> bar) { _backtest_idx = bar; }
@@ -1029,7 +1061,10 @@ public:
     const frame::SharedArray<double>& bid_array() const { return _bid_array; }
     const frame::SharedArray<double>& volume_array() const { return _volume_array; }
     // The data processor's ticks moved: the next step takes the arrays again.
-    void mark_tick_arrays_stale() { _tick_arrays_source = nullptr; }
+    void mark_tick_arrays_stale() {
+        _forget_quiet_candle();
+        _tick_arrays_source = nullptr;
+    }
     long long replay_build_count() const { return _replay_build_count; }
     long long replay_redraw_count() const { return _replay_redraw_count; }
     long long replay_quiet_step_count() const { return _replay_quiet_step_count; }
@@ -1201,7 +1236,10 @@ private:
     // ---- members only the chart itself and its replay engine call ----
     void _apply_chart_watermark_theme();
     void _update_chart_watermark_text();
-    void reset_candle_cache() { _last_candle_start.reset(); }
+    void reset_candle_cache() {
+        _forget_quiet_candle();
+        _last_candle_start.reset();
+    }
     virtual void init_crosshair();
     virtual void _tv_finish_navigation_refresh();
     void _update_volume(const std::vector<double>& volumes, const std::vector<int64_t>& x,

@@ -131,6 +131,24 @@ detail::QuietBand join_bands(const std::vector<detail::PositionBand>& bands) {
 
 }  // namespace
 
+void TradingSystem::_note_band_basis_key(const TrailingBasis& basis) {
+    BandBasisKey& key = _band_basis_key;
+    const BaseQuoteMemo& memo = _base_quote_memo;
+    // The quick way's own test (_trailing_basis_now): only then is the basis known from the texts,
+    // the contract size and the decimals alone.
+    key.valid = memo.valid && memo.quote_is_usd && config && _same_buffer(memo.symbol, symbol) &&
+                _same_buffer(memo.unit, config->unit) && basis.usd_per_quote_bits == std::bit_cast<uint64_t>(1.0) &&
+                basis.contract_size == config->contract_size && basis.decimals == price_decimals;
+    if (!key.valid) {
+        key = BandBasisKey{};
+        return;
+    }
+    key.symbol = symbol;
+    key.unit = config->unit;
+    key.contract_size_bits = std::bit_cast<uint64_t>(config->contract_size);
+    key.decimals = price_decimals;
+}
+
 TradingSystem::TrailingBasis TradingSystem::_trailing_basis_converted() const {
     const double usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol));
     return {std::bit_cast<uint64_t>(usd_per_quote), config ? config->contract_size : DEFAULT_CONTRACT_SIZE,
@@ -221,6 +239,9 @@ std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double as
         if (const TrailingBasis basis = _trailing_basis_now(); !(basis == _band_basis)) {
             drop_trailing_bands();
             _band_basis = basis;
+            _note_band_basis_key(basis);
+        } else if (!_band_basis_key.valid) {
+            _note_band_basis_key(basis);
         }
 
         // Downwards: a close removes the position at the current index and leaves the lower

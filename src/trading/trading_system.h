@@ -634,6 +634,33 @@ private:
     detail::QuietBand _quiet;
     // The trailing basis the trailing slots' bands were worked out under.
     TrailingBasis _band_basis;
+    // What `_band_basis` was worked out from when it came the quick way (a symbol quoted in USD,
+    // see below): the texts of the symbol and of the configured unit (held, so that no other text
+    // takes their buffers), the contract size (as a bit pattern) and the price decimals. While
+    // the engine's are the very same, the basis now is the band's: the quiet tick then compares
+    // them instead of working the basis out.
+    struct BandBasisKey {
+        bool valid = false;
+        QString symbol;
+        QString unit;
+        uint64_t contract_size_bits = 0;
+        int decimals = 0;
+    };
+    BandBasisKey _band_basis_key;
+    static bool _same_buffer(const QString& a, const QString& b) {
+        return a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size();
+    }
+    // Notes the key of `basis`, just taken as the band basis, when it came the quick way.
+    void _note_band_basis_key(const TrailingBasis& basis);
+    // Whether the basis now is the band's.
+    bool _band_basis_holds() const {
+        const BandBasisKey& key = _band_basis_key;
+        const AssetConfig* entry = config.get();
+        if (key.valid && entry && _same_buffer(key.symbol, symbol) && _same_buffer(key.unit, entry->unit) &&
+            std::bit_cast<uint64_t>(entry->contract_size) == key.contract_size_bits && price_decimals == key.decimals)
+            return true;
+        return _trailing_basis_now() == _band_basis;
+    }
     // Follows one change of the list (see PositionChange) in the bands.
     void _bands_follow(PositionChange::Kind kind, long long index);
     // The basis a trailing candidate is worked out under now: the quote currency's USD value,
@@ -660,7 +687,7 @@ private:
         const detail::QuietBand& quiet = _quiet;
         return quiet.valid && quiet.bid_low < bid && bid < quiet.bid_high && quiet.ask_low < ask &&
                ask < quiet.ask_high && !(quiet.any_buy && _tplus2_mode()) &&
-               (!quiet.any_trailing || _trailing_basis_now() == _band_basis);
+               (!quiet.any_trailing || _band_basis_holds());
     }
     // The exit check's pass through every position whose band the tick left.
     std::vector<ActionResult> _check_sl_tp_pass(double bid, double ask, DateTime time);

@@ -77,6 +77,8 @@ public:
     int pending_calls = 0;
     std::vector<DateTime> strategy_bars;
     bool fail_pending = false;
+    // The step enters its pending stage only while the chart lists an order (or remembers a
+    // refusal): a test that counts or fails it lists one.
     void manage_pending_orders(double, double, DateTime) override {
         ++pending_calls;
         if (fail_pending) throw std::runtime_error("pending");

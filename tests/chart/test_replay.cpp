@@ -11,8 +11,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <algorithm>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <QTest>
 #include <QThread>
@@ -529,20 +531,47 @@ TEST(ReplayStep, BarsFollowTheCandleRowsWhenReadWithoutTouchingTheClosedBars) {
     EXPECT_DOUBLE_EQ(before->column("close").as_double(rows - 2), closed_close);
 }
 
+// While an order is listed the pending stage runs on every step, whichever way the step goes (the
+// whole step, the master's quiet step in skip mode, a follower's step), and its failure is told
+// once while the steps go on.
 TEST(ReplayStep, StageErrorsReportOncePerStageAndLaterStagesRun) {
-    FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
-    ScopedClock pin(clock);
-    Replay r(test::tick_series(300, at(0, 0)));
-    ReplayChart& c = *r.chart;
-    c.fail_pending = true;
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 100; ++i) {
-        c.advance_backtest();
-        clock.advance_seconds(0.01);
+    const struct {
+        const char* name;
+        bool skip_mode;
+        bool on_follower;
+    } rows[] = {
+        {"whole step", false, false},
+        {"master's quiet step", true, false},
+        {"follower's step", true, true},
+    };
+    for (const auto& row : rows) {
+        FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
+        ScopedClock pin(clock);
+        const frame::FramePtr ticks = test::tick_series(300, at(0, 0));
+        Replay r(ticks);
+        // The data's last time lets the master take its quiet step.
+        r.dp.set_source_range(r.dp.global_min_date(),
+                              DateTime::from_micros(ticks->column("datetime").i64().back() / 1000));
+        ReplayChart follower(test::make_bars(1), test::bar_start(), "M1", &r.desk, &r.host);
+        r.host.chart_list.push_back(&follower);
+        for (ReplayChart* chart : {r.chart.get(), &follower}) chart->set_skip_ui_update(row.skip_mode);
+        ReplayChart& failing = row.on_follower ? follower : *r.chart;
+        failing.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
+        ASSERT_EQ(failing.pending_orders().size(), 1u) << row.name;
+        failing.fail_pending = true;
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 100; ++i) {
+            r.chart->advance_backtest();
+            clock.advance_seconds(0.01);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "[Tessaro core] pending-orders: runtime_error: pending\n") << row.name;
+        EXPECT_EQ(failing.pending_calls, 100) << row.name;
+        EXPECT_EQ(failing.step_counter(), 100) << row.name;
+        if (row.skip_mode && !row.on_follower) {
+            EXPECT_GT(r.chart->replay_quiet_step_count(), 90) << row.name;
+        }
     }
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "[Tessaro core] pending-orders: runtime_error: pending\n");
-    EXPECT_EQ(c.pending_calls, 100);
 }
 
 // The pause after a breach is counted by the level's owner; the chart hands it each new master
@@ -739,11 +768,45 @@ TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
             r.host.minute_offset = 0;
             r.chart->edit_cursor().tick_idx = 19;
         }
+        follower.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
         r.chart->advance_backtest();
         EXPECT_EQ(follower.step_counter(), 1);
         EXPECT_EQ(r.engine.positions().size(), offset < 0 ? 0u : 1u) << offset;
         EXPECT_EQ(follower.pending_calls, 1) << "pending orders still run";
     }
+}
+
+// Every field a reader sees of the run's master, its quote and account, its bars too when `read`.
+std::string replay_state(Replay& run, bool read) {
+    const ReplayChart& c = *run.chart;
+    std::ostringstream s;
+    s.precision(17);
+    s << "step " << c.step_counter() << " tick " << c.tick_idx().value_or(-1) << " processed "
+      << c.last_processed_idx().value_or(-1) << " time " << (c.current_time() ? c.current_time()->micros() : -1)
+      << " reference " << (c.last_reference_time() ? c.last_reference_time()->micros() : -1) << " bid "
+      << c.last_close_price().value_or(-1) << " ask " << c.current_ask_price().value_or(-1) << " rows "
+      << c.data_rows().size() << " builds " << c.replay_build_count() << " pending " << c.pending_calls
+      << " strategy " << c.strategy_bars.size() << " quote " << run.desk.bid().value_or(-1) << ' '
+      << run.desk.ask().value_or(-1) << ' ' << (run.desk.quote_time() ? run.desk.quote_time()->micros() : -1)
+      << " master " << (run.host.master ? run.host.master->micros() : -1) << " speed " << run.host.speed
+      << " syncs " << run.host.syncs << " balance " << run.engine.account_balance << " trades "
+      << run.engine.trade_history().size() << " candle";
+    if (c.current_candle())
+        for (const std::optional<double>& v :
+             {c.current_candle()->open, c.current_candle()->high, c.current_candle()->low, c.current_candle()->close,
+              c.current_candle()->ask_open, c.current_candle()->ask_high, c.current_candle()->ask_low,
+              c.current_candle()->ask_close, c.current_candle()->volume})
+            s << ' ' << v.value_or(-1);
+    for (const PositionRecord& p : run.engine.positions())
+        s << " | " << p.type.value_or(QString()).toStdString() << ' ' << p.stop_loss.value_or(-1) << ' '
+          << p.take_profit.value_or(-1) << ' ' << p.highest_since_open.value_or(-1) << ' '
+          << p.lowest_since_open.value_or(-1);
+    if (read && c.bars()) {
+        const frame::FramePtr& bars = c.bars();
+        for (int64_t row = 0; row < bars->height(); ++row)
+            for (const frame::Column& col : bars->columns()) s << ' ' << col.as_double(row);
+    }
+    return s.str();
 }
 
 // The master's step in skip mode takes a short way on a quiet tick (inside the forming candle,
@@ -767,37 +830,6 @@ TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
         run->engine.enable_trailing_sl(1, 0.6);
         run->engine.enable_trailing_sl(4, 2.0);
     }
-    const auto state = [](Replay& run, bool read) {
-        const ReplayChart& c = *run.chart;
-        std::ostringstream s;
-        s.precision(17);
-        s << "step " << c.step_counter() << " tick " << c.tick_idx().value_or(-1) << " processed "
-          << c.last_processed_idx().value_or(-1) << " time " << (c.current_time() ? c.current_time()->micros() : -1)
-          << " reference " << (c.last_reference_time() ? c.last_reference_time()->micros() : -1) << " bid "
-          << c.last_close_price().value_or(-1) << " ask " << c.current_ask_price().value_or(-1) << " rows "
-          << c.data_rows().size() << " builds " << c.replay_build_count() << " pending " << c.pending_calls
-          << " strategy " << c.strategy_bars.size() << " quote " << run.desk.bid().value_or(-1) << ' '
-          << run.desk.ask().value_or(-1) << ' ' << (run.desk.quote_time() ? run.desk.quote_time()->micros() : -1)
-          << " master " << (run.host.master ? run.host.master->micros() : -1) << " speed " << run.host.speed
-          << " syncs " << run.host.syncs << " balance " << run.engine.account_balance << " trades "
-          << run.engine.trade_history().size() << " candle";
-        if (c.current_candle())
-            for (const std::optional<double>& v :
-                 {c.current_candle()->open, c.current_candle()->high, c.current_candle()->low, c.current_candle()->close,
-                  c.current_candle()->ask_open, c.current_candle()->ask_high, c.current_candle()->ask_low,
-                  c.current_candle()->ask_close, c.current_candle()->volume})
-                s << ' ' << v.value_or(-1);
-        for (const PositionRecord& p : run.engine.positions())
-            s << " | " << p.type.value_or(QString()).toStdString() << ' ' << p.stop_loss.value_or(-1) << ' '
-              << p.take_profit.value_or(-1) << ' ' << p.highest_since_open.value_or(-1) << ' '
-              << p.lowest_since_open.value_or(-1);
-        if (read && c.bars()) {
-            const frame::FramePtr& bars = c.bars();
-            for (int64_t row = 0; row < bars->height(); ++row)
-                for (const frame::Column& col : bars->columns()) s << ' ' << col.as_double(row);
-        }
-        return s.str();
-    };
     for (int step = 0; step < 4100; ++step) {  // on past the end of the data
         for (Replay* run : {&quick, &full}) {
             const ScopedRandom random(run == &quick ? quick_random : full_random);
@@ -808,7 +840,7 @@ TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
             run->chart->advance_backtest();
         }
         const bool read = step % 89 == 0 || step % 89 == 7;
-        ASSERT_EQ(state(quick, read), state(full, read)) << "step " << step;
+        ASSERT_EQ(replay_state(quick, read), replay_state(full, read)) << "step " << step;
     }
     QApplication::processEvents();
     EXPECT_EQ(quick.host.ends, full.host.ends);
@@ -817,6 +849,118 @@ TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
     EXPECT_GT(quick.chart->replay_quiet_step_count(), 2000);
     EXPECT_LT(quick.engine.positions().size(), 5u) << "stops were reached on the way";
     EXPECT_GT(quick.chart->strategy_bars.size(), 10u);
+}
+
+// What the master's quiet step keeps of its forming candle (its tests of the candle, made once a
+// candle) against the same step making all its tests on every tick: over seeded random runs of
+// steps with, between them, a switch to another file over the same times, a move of the tick
+// window, a new timeframe, a follower added and taken away, a jump back or on, a step outside skip
+// mode, a new last time of the data and a new host, and on to the end of the data, both runs make
+// the same steps the quiet way and stand alike after every one.
+TEST(ReplayStep, WhatTheQuietStepKeepsOfItsCandleLeavesWhatItsTestsOnEveryTickLeave) {
+    constexpr int TICKS = 3000;
+    const frame::FramePtr ticks = uneven_ticks(TICKS);
+    const std::span<const int64_t> times = ticks->column("datetime").i64();
+    // The same times with other prices (another file), and the first ticks once more as a frame of
+    // their own (the tick window moved and read them again).
+    std::vector<test::Tick> shifted;
+    for (int64_t i = 0; i < TICKS; ++i)
+        shifted.push_back({DateTime::from_micros(times[size_t(i)] / 1000),
+                           ticks->column("bid").f64()[size_t(i)] + 0.35, ticks->column("ask").f64()[size_t(i)] + 0.4,
+                           1.0 + double(i % 3)});
+    const frame::FramePtr files[] = {ticks, test::make_ticks(shifted)};
+    const frame::FramePtr rereads[] = {uneven_ticks(TICKS), test::make_ticks(shifted)};
+    const DateTime last_time = DateTime::from_micros(times.back() / 1000);
+    const char* timeframes[] = {"M1", "M5", "M15", "H1"};
+    enum Event { NEW_FILE, WINDOW_MOVE, TIMEFRAME, FOLLOWER, JUMP, NOT_SKIPPING, LAST_TIME, NEW_HOST, EVENTS };
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
+        ScopedClock pin(clock);
+        Replay kept(ticks), fresh(ticks);
+        ReplayChart kept_follower(test::make_bars(1), test::bar_start(), "M5", &kept.desk, &kept.host);
+        ReplayChart fresh_follower(test::make_bars(1), test::bar_start(), "M5", &fresh.desk, &fresh.host);
+        ReplayHost kept_other_host, fresh_other_host;
+        EngineRandom kept_random{seed}, fresh_random{seed};
+        for (Replay* run : {&kept, &fresh}) {
+            run->dp.set_source_range(run->dp.global_min_date(), last_time);
+            (run == &kept ? kept_follower : fresh_follower).set_skip_ui_update(true);
+            ReplayHost& other = run == &kept ? kept_other_host : fresh_other_host;
+            other.processor = &run->dp;
+            other.chart_list = {run->chart.get()};
+            run->chart->set_skip_ui_update(true);
+            run->chart->apply_auto_trading_state(true);
+            test::open_stopped_positions(run->engine, {std::tuple{"buy", 99.0, 101.0}, std::tuple{"sell", 102.0, 90.0},
+                                                       std::tuple{"buy", 1.0, 1e6}});
+            run->engine.enable_trailing_sl(2, 0.5);
+        }
+        std::mt19937 gen(seed);
+        std::uniform_int_distribution<int> any_event(0, EVENTS - 1), any_tick(0, TICKS - 1), jump(-60, 60);
+        std::uniform_int_distribution<size_t> any_timeframe(0, std::size(timeframes) - 1);
+        int file = 0;
+        for (int step = 0; step < TICKS + 600; ++step) {
+            // Events in the first part only: the run goes on to the end of the data.
+            const int event = step < TICKS - 800 && gen() % 40 == 0 ? any_event(gen) : -1;
+            const int tick = any_tick(gen), moved = jump(gen);
+            const size_t timeframe = any_timeframe(gen);
+            if (event == NEW_FILE) file = 1 - file;
+            for (Replay* run : {&kept, &fresh}) {
+                const ScopedRandom random(run == &kept ? kept_random : fresh_random);
+                ReplayChart& master = *run->chart;
+                ReplayChart& follower = run == &kept ? kept_follower : fresh_follower;
+                ReplayHost& other = run == &kept ? kept_other_host : fresh_other_host;
+                ReplayHost& host = master.backtest_app() == &other ? other : run->host;
+                master.set_skip_ui_update(true);
+                switch (event) {
+                case NEW_FILE:
+                    run->dp.install_ticks(files[file]);
+                    master.mark_tick_arrays_stale();
+                    break;
+                case WINDOW_MOVE:
+                    run->dp.set_filtered_data(run->dp.filtered_data() == rereads[file] ? files[file] : rereads[file]);
+                    break;
+                case TIMEFRAME:
+                    master.update_timeframe(QString::fromLatin1(timeframes[timeframe]), &run->dp);
+                    break;
+                case FOLLOWER:
+                    if (host.chart_list.size() > 1) host.chart_list.pop_back();
+                    else host.chart_list.push_back(&follower);
+                    break;
+                case JUMP:
+                    if (master.tick_idx())
+                        master.edit_cursor().tick_idx = std::clamp<long long>(*master.tick_idx() + moved, 0, TICKS - 1);
+                    break;
+                case NOT_SKIPPING:
+                    master.set_skip_ui_update(false);
+                    break;
+                case LAST_TIME:
+                    run->dp.set_source_range(run->dp.global_min_date(),
+                                             tick % 3 ? DateTime::from_micros(times[size_t(tick)] / 1000) : last_time);
+                    break;
+                case NEW_HOST:
+                    other.chart_list = host.chart_list;
+                    run->host.chart_list = host.chart_list;
+                    other.master = host.master;
+                    run->host.master = host.master;
+                    master.set_backtest_app(&host == &other ? &run->host : &other);
+                    break;
+                default:
+                    break;
+                }
+                if (run == &fresh) master._forget_quiet_candle();
+                master.advance_backtest();
+                clock.advance_seconds(0.001);
+            }
+            const bool read = step % 89 == 0 || step % 89 == 7;
+            const auto both = [&](Replay& run, const ReplayChart& follower) {
+                return replay_state(run, read) + " quiet " + std::to_string(run.chart->replay_quiet_step_count()) +
+                       " follower " + std::to_string(follower.step_counter()) + ' ' +
+                       std::to_string(follower.tick_idx().value_or(-1));
+            };
+            ASSERT_EQ(both(kept, kept_follower), both(fresh, fresh_follower)) << "seed " << seed << " step " << step;
+        }
+        EXPECT_GT(kept.chart->replay_quiet_step_count(), TICKS / 3) << seed;
+        EXPECT_EQ(kept.chart->tick_idx(), TICKS - 1) << "the run got to the end of the data, seed " << seed;
+    }
 }
 
 // Stops reached inside candles, where the master's skip-mode step takes its quiet way: what a

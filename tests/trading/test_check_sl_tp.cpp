@@ -422,6 +422,22 @@ TEST(CheckSlTp, AQuietPositionIsCheckedExactlyWhereTheCheckActs) {
          {position("buy", std::nullopt, std::nullopt, 50.0)},
          {{2000, 2000.5, nullptr, 1995},
           {2000, 2000.5, nullptr, 1999.5, [](TradingSystem& ts) { ts.config->contract_size = 1000; }}}},
+        // 50.37 USD is 5.037 of price: two decimals stop it at 1994.96, a third one at 1994.963.
+        {"price_decimals_changed_under_a_quiet_trailing_stop", "XAUUSD", 2,
+         {position("buy", std::nullopt, std::nullopt, 50.37)},
+         {{2000, 2000.5, nullptr, 1994.96},
+          {2000, 2000.5, nullptr, 1994.96},
+          {2000, 2000.5, nullptr, 1994.963, [](TradingSystem& ts) { ts.price_decimals = 3; }}}},
+        // The same symbol and unit written again (equal texts, other buffers): the stop stays.
+        {"symbol_and_unit_written_again_under_a_quiet_trailing_stop", "XAUUSD", 2,
+         {position("buy", std::nullopt, std::nullopt, 50.0)},
+         {{2000, 2000.5, nullptr, 1995},
+          {2000, 2000.5, nullptr, 1995,
+           [](TradingSystem& ts) {
+               ts.symbol = QString::fromLatin1(ts.symbol.toLatin1());
+               ts.config->unit = QString::fromLatin1(ts.config->unit.toLatin1());
+           }},
+          {2001, 2001.5, nullptr, 1996}}},
         // Quoted in yen: the distance's price is 100 USD x mid / (0.1 x 100 000), so a falling
         // price below the extreme pulls the stop up.
         {"quote_rate_moves_a_quiet_trailing_stop", "USDJPY", 3,
