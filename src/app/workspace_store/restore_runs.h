@@ -2,8 +2,9 @@
 // The session restore's runs and the start-up's fallback: which run is current, how long a run
 // may keep the overlay up, whether the start-up restore is under way, whether the start-up was
 // handed to the trader before it ended (its safe mode) and the replay time the last run resumed
-// at. The window keeps it for its whole life beside the workspace store: the hosts ask the
-// start-up's state while the window is being built and torn down, when the store is not there.
+// at. None of it is in the workspace file, so it stays out of the store, which is that file's
+// writer and reader; the window keeps it beside the store for its whole life, and a run's number
+// only ever rises.
 
 #include "support/datetime.h"
 
