@@ -382,8 +382,7 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
         return;
     }
     // Every change of the list went through the chart and dropped the band.
-    const PendingBand& band = _pending_band;
-    if (band.valid && band.bid_floor < bid && ask < band.ask_ceiling) return;
+    if (pending_quote_inside_band(bid, ask)) return;
     _run_pending_pass(bid, ask, time);
 }
 

@@ -398,7 +398,9 @@ void detail::ReplayEngine::run_stage(ChartWidget& chart, const char* stage, F&& 
 }
 
 void detail::ReplayEngine::run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
-    if (chart._pending_stage_due) [[unlikely]]
+    // Inside the band the stage would return at once, with nothing filled: the stop check done
+    // before it still holds, and the stage's frame and call are left out.
+    if (chart._pending_stage_due && !chart.pending_quote_inside_band(bid, ask)) [[unlikely]]
         run_due_pending_stage(chart, bid, ask, time);
 }
 

@@ -670,6 +670,12 @@ public:
         double ask_ceiling = 0.0;
     };
     const PendingBand& pending_band() const { return _pending_band; }
+    // The quote lies inside the band of the list as it stands: no listed record triggers, and a
+    // step's pass would find nothing to do. Never true for an empty list, whose band is not valid.
+    bool pending_quote_inside_band(double bid, double ask) const {
+        const PendingBand& band = _pending_band;
+        return band.valid && band.bid_floor < bid && ask < band.ask_ceiling;
+    }
 
 private:
     // Per listed record, the cause of the refusal last told about its fill: a reached order that
