@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <span>
@@ -849,6 +850,74 @@ TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
     EXPECT_GT(quick.chart->replay_quiet_step_count(), 2000);
     EXPECT_LT(quick.engine.positions().size(), 5u) << "stops were reached on the way";
     EXPECT_GT(quick.chart->strategy_bars.size(), 10u);
+}
+
+// Listed orders wait through many quiet steps inside their band; each must still fill on the very
+// tick whose quote first reaches it, whether the master takes the quiet way or the whole step on
+// every tick. The tick is worked out afresh from the ticks and the trigger rules (a buy stop and a
+// sell limit on the ask reaching up, a buy limit and a sell stop on the bid reaching down).
+TEST(ReplayStep, ListedOrdersFillOnTheFirstTickThatReachesThemAfterQuietStepsInsideTheirBand) {
+    class OrderChart : public ChartWidget {
+    public:
+        using ChartWidget::ChartWidget;
+        bool whole = false;
+        void advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) override {
+            if (whole) _advance_backtest_in_full(master_time, master_speed);
+            else ChartWidget::advance_backtest(master_time, master_speed);
+        }
+    };
+    struct Order {
+        const char* type;
+        double price;
+        bool on_ask_up;  // reached when the ask rises to it; else when the bid falls to it
+    };
+    const Order orders[] = {{"buy_stop", 100.9, true}, {"sell_limit", 101.6, true}, {"buy_stop", 103.2, true},
+                            {"buy_limit", 100.08, false}, {"sell_stop", 100.06, false}};
+    const frame::FramePtr ticks = uneven_ticks(4000);
+    const std::span<const double> bids = ticks->column("bid").f64(), asks = ticks->column("ask").f64();
+    const auto first_reaching = [&](const Order& o, long long after) {
+        for (long long i = after + 1; i < (long long)bids.size(); ++i)
+            if (o.on_ask_up ? asks[size_t(i)] >= o.price : bids[size_t(i)] <= o.price) return i;
+        return -1LL;
+    };
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the whole step" : "the quiet step");
+        DataProcessor dp;
+        ReplayHost host;
+        TradingDesk desk{QStringLiteral("XAUUSD")};
+        host.processor = &dp;
+        test::load_ticks(dp, ticks);
+        dp.set_source_range(dp.global_min_date(), DateTime::from_micros(ticks->column("datetime").i64().back() / 1000));
+        OrderChart chart(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
+        chart.set_master(true);
+        chart.whole = whole;
+        host.chart_list = {&chart};
+        chart.set_skip_ui_update(true);
+        test::engine_of(desk).account_balance = 1e7;
+        ChartWidget& stepped = chart;  // the step with its defaults, through the override
+        for (int s = 0; s < 40; ++s) stepped.advance_backtest();  // the orders are listed on a running replay
+        const long long listed_at = chart.tick_idx().value_or(-1);
+        for (const Order& o : orders) chart.add_pending_order(o.type, o.price, 0.01, {}, {}, false, 0.0, nullptr);
+        std::map<uint64_t, long long> left_at;
+        while (chart.tick_idx().value_or(0) < 3990) {
+            std::set<uint64_t> before;
+            for (const PendingOrder& p : chart.pending_orders()) before.insert(p.identity);
+            stepped.advance_backtest();
+            for (const PendingOrder& p : chart.pending_orders()) before.erase(p.identity);
+            for (uint64_t id : before) left_at[id] = *chart.tick_idx();
+        }
+        std::vector<long long> filled, expected;
+        for (const Order& o : orders) expected.push_back(first_reaching(o, listed_at));
+        std::map<long long, long long> by_list_order;  // identities rise in the order of listing
+        long long k = 0;
+        for (const auto& [id, tick] : left_at) by_list_order[k++] = tick;
+        ASSERT_EQ(left_at.size(), std::size(orders)) << "every order was reached on the way";
+        for (const auto& [index, tick] : by_list_order) filled.push_back(tick);
+        EXPECT_EQ(filled, expected);
+        EXPECT_EQ(test::engine_of(desk).positions().size(), std::size(orders));
+        if (whole) EXPECT_EQ(chart.replay_quiet_step_count(), 0);
+        else EXPECT_GT(chart.replay_quiet_step_count(), 2000);
+    }
 }
 
 // What the master's quiet step keeps of its forming candle (its tests of the candle, made once a
