@@ -49,23 +49,33 @@ protected:
         replaying = std::make_unique<ReplayingWindow>(options());
         return *replaying;
     }
+    // Settings in low-memory mode, twenty days of ticks every five minutes at `name` (the window
+    // holds a few days of them), a replaying window and the file loaded into it, windowed.
+    void load_windowed_file(const QString& name, QString& file) {
+        write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n"
+                       "data_mode = low_memory\ndata_window_target_rows = 600\ndata_window_max_days = 1\n");
+        file = write_tick_file(data_dir() + "/" + name,
+                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 5));
+        ReplayingWindow& w = make_replaying();
+        w._switch_to_data_path(file, false);
+        ASSERT_TRUE(wait_until([&] { return w.processor()->data() && !w.loading_session()->loader(); }));
+        ASSERT_TRUE(w.processor()->windowed());
+    }
+    // The master chart of the loaded file from 2 March, shown.
+    void show_chart_from_march_2() {
+        replaying->start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
+        replaying->update_chart_button()->click();
+        ASSERT_TRUE(wait_until([&] { return !replaying->chart_list().empty() && replaying->chart_list().front()->isVisible(); }));
+    }
     std::unique_ptr<ReplayingWindow> replaying;
 };
 
 TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextStartNamesTheFile) {
-    write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n"
-                   "data_mode = low_memory\ndata_window_target_rows = 600\ndata_window_max_days = 1\n");
-    // Twenty days of ticks every five minutes: the window holds a few days of them.
-    const QString file = write_tick_file(data_dir() + "/XAUUSD_gone.parquet",
-                                         ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 5));
-    ReplayingWindow& w = make_replaying();
-    w._switch_to_data_path(file, false);
-    ASSERT_TRUE(wait_until([&] { return w.processor()->data() && !w.loading_session()->loader(); }));
-    ASSERT_TRUE(w.processor()->windowed());
+    QString file;
+    ASSERT_NO_FATAL_FAILURE(load_windowed_file("XAUUSD_gone.parquet", file));
+    ReplayingWindow& w = *replaying;
     take_shown_popups();
-    w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
-    w.update_chart_button()->click();
-    ASSERT_TRUE(wait_until([&] { return !w.chart_list().empty() && w.chart_list().front()->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(show_chart_from_march_2());
     ChartWidget* master = w.chart_list().front();
     // The greeting of a file without saved state.
     run_loop_until([] {
@@ -155,17 +165,10 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
 // window they were taken from, and the cursor, the chart's quote and the desk's quote are the
 // fresh arrays' tick at the cursor.
 TEST_F(DataFileGoneTest, EachWindowMoveHandsTheChartTheNewWindowsTicks) {
-    write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n"
-                   "data_mode = low_memory\ndata_window_target_rows = 600\ndata_window_max_days = 1\n");
-    const QString file = write_tick_file(data_dir() + "/XAUUSD_moves.parquet",
-                                         ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 5));
-    ReplayingWindow& w = make_replaying();
-    w._switch_to_data_path(file, false);
-    ASSERT_TRUE(wait_until([&] { return w.processor()->data() && !w.loading_session()->loader(); }));
-    ASSERT_TRUE(w.processor()->windowed());
-    w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
-    w.update_chart_button()->click();
-    ASSERT_TRUE(wait_until([&] { return !w.chart_list().empty() && w.chart_list().front()->isVisible(); }));
+    QString file;
+    ASSERT_NO_FATAL_FAILURE(load_windowed_file("XAUUSD_moves.parquet", file));
+    ReplayingWindow& w = *replaying;
+    ASSERT_NO_FATAL_FAILURE(show_chart_from_march_2());
     ChartWidget* master = w.chart_list().front();
     DataProcessor& dp = *w.processor();
     const int64_t generation = dp.window_generation();

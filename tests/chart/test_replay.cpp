@@ -661,16 +661,18 @@ frame::FramePtr uneven_ticks(int n) {
     return test::make_ticks(ticks);
 }
 
-// A follower that takes the whole step on every tick when `whole`.
-class WholeStepChart : public ReplayChart {
+// A chart that takes the whole step on every tick when `whole`.
+template <class Base>
+class WholeStep : public Base {
 public:
-    using ReplayChart::ReplayChart;
+    using Base::Base;
     bool whole = false;
     void advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) override {
-        if (whole) _advance_backtest_in_full(master_time, master_speed);
-        else ReplayChart::advance_backtest(master_time, master_speed);
+        if (whole) this->_advance_backtest_in_full(master_time, master_speed);
+        else Base::advance_backtest(master_time, master_speed);
     }
 };
+using WholeStepChart = WholeStep<ReplayChart>;
 
 // A skip-mode replay with three followers (M1, M5, and M1 with a strategy); `full` keeps every
 // one of their steps on the full way.
@@ -857,15 +859,8 @@ TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
 // every tick. The tick is worked out afresh from the ticks and the trigger rules (a buy stop and a
 // sell limit on the ask reaching up, a buy limit and a sell stop on the bid reaching down).
 TEST(ReplayStep, ListedOrdersFillOnTheFirstTickThatReachesThemAfterQuietStepsInsideTheirBand) {
-    class OrderChart : public ChartWidget {
-    public:
-        using ChartWidget::ChartWidget;
-        bool whole = false;
-        void advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) override {
-            if (whole) _advance_backtest_in_full(master_time, master_speed);
-            else ChartWidget::advance_backtest(master_time, master_speed);
-        }
-    };
+    // The chart's own pending stage, not the fixture's counting one.
+    using OrderChart = WholeStep<ChartWidget>;
     struct Order {
         const char* type;
         double price;
