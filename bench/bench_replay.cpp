@@ -87,6 +87,11 @@ public:
             master.reset();
     }
     void set_master_speed(int s) override { speed = s; }
+    // As the window writes a master step's two.
+    void publish_master_step(DateTime t, int s) override {
+        master.emplace(t);
+        speed = s;
+    }
     int master_speed() override { return speed; }
     void sync_backtest() override { sync_followers(list, master, 0, speed); }
 };
@@ -97,8 +102,15 @@ class LoadedHost : public Host {
 public:
     std::chrono::microseconds load{0};
     void set_master_time(std::optional<DateTime> t) override {
-        if (load.count() > 0) QThread::usleep((unsigned long)load.count());
+        carry_load();
         Host::set_master_time(t);
+    }
+    void publish_master_step(DateTime t, int s) override {
+        carry_load();
+        Host::publish_master_step(t, s);
+    }
+    void carry_load() const {
+        if (load.count() > 0) QThread::usleep((unsigned long)load.count());
     }
 };
 

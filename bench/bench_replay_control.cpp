@@ -83,7 +83,7 @@ class CountingChart : public ChartWidget {
 public:
     using ChartWidget::ChartWidget;
     long long redraws = 0;
-    void advance_backtest(std::optional<DateTime>, std::optional<int>) override {}
+    void advance_backtest(const std::optional<DateTime>&, const std::optional<int>&) override {}
     void update_plot(bool) override { ++redraws; }
     using ChartWidget::_set_step_counter;
 };

@@ -455,6 +455,11 @@ public:
             master_time.reset();
     }
     void set_master_speed(int speed) { master_speed = speed; }
+    // A master step's time and speed together (the quiet replay step's one call on every tick).
+    void set_master_step(DateTime time, int speed) {
+        master_time.emplace(time);
+        master_speed = speed;
+    }
     void set_replay_running(bool running) { is_running = running; }
     void set_drawing_key(const std::optional<QString>& key) { drawing_key = key; }
     void set_chart_tool_mode(std::optional<QString> mode) { current_mode = std::move(mode); }

@@ -164,6 +164,12 @@ public:
     virtual void set_master_time(std::optional<DateTime> time) = 0;
     virtual int master_speed() = 0;
     virtual void set_master_speed(int level) = 0;
+    // A master's step publishing its tick's time and its speed: both setters in one call, as
+    // the quiet step makes it on every tick.
+    virtual void publish_master_step(DateTime time, int level) {
+        set_master_time(time);
+        set_master_speed(level);
+    }
     // Brings the charts after the master to its replay step (see sync_followers).
     virtual void sync_backtest() = 0;
     // The drawing a left click starts while N, L or R is held: "note", "line" or "rectangle".

@@ -55,8 +55,9 @@ struct detail::ReplayEngine {
     static void run_account_stages(ChartWidget& chart, ReplayStep& step, std::optional<DateTime> master_time,
                                    bool follower);
     // The master's skip-mode step on a quiet tick, taken without the whole step's frame; false,
-    // with nothing done, when the tick asks for the whole step.
-    static bool quiet_master_step(ChartWidget& chart);
+    // with nothing done, when the tick asks for the whole step. Inside the step's own frame: it is
+    // most of the step.
+    [[gnu::always_inline]] static inline bool quiet_master_step(ChartWidget& chart);
     // The quiet step's tests of the forming candle, made once a candle: true, with what they found
     // kept in `_quiet_candle`, when they pass.
     [[gnu::noinline]] static bool keep_quiet_candle(ChartWidget& chart);
@@ -783,7 +784,7 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
 
 // ---- the replay step ----
 
-void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) {
+void ChartWidget::advance_backtest(const std::optional<DateTime>& master_time, const std::optional<int>& master_speed) {
     // The master never defers: its step goes straight on to the whole step, with no frame here.
     if (_is_master || !_skip_ui_update || !master_time) {
         if (_is_master && _skip_ui_update && detail::ReplayEngine::quiet_master_step(*this)) return;
@@ -956,14 +957,15 @@ void detail::ReplayEngine::take_quiet_tick(ChartWidget& chart, ChartHost& app, l
     const MasterStepScope master_step(WITH_FOLLOWERS);
     ++chart._step_counter;
     ++chart._replay_quiet_step_count;
+    const DateTime time = DateTime::from_micros(t);
+    // The host's call comes first, while no price is read yet: nothing it writes is read before
+    // the followers' steps, and no price has to be kept across it on the stack.
+    app.publish_master_step(time, chart._speed);
     ChartWidget::ReplayCursor& c = chart._cursor;
     const double bid = chart._bid_array[idx], ask = chart._ask_array[idx], volume = chart._volume_array[idx];
-    const DateTime time = DateTime::from_micros(t);
     const std::optional<DateTime> when = engaged(time);
     c.land(idx, bid, ask, when);
-    if (TradingDesk* desk = chart._desk) desk->set_quote(bid, ask, when);
-    app.set_master_time(when);
-    app.set_master_speed(chart._speed);
+    if (TradingDesk* desk = chart._desk) desk->set_step_quote(bid, ask, when);
     if constexpr (WITH_FOLLOWERS) {
         ++chart._replay_quiet_steps_with_followers;
         app.sync_backtest();
@@ -972,7 +974,10 @@ void detail::ReplayEngine::take_quiet_tick(ChartWidget& chart, ChartHost& app, l
     // Its five fields are known to be there (tested above).
     fold_tick_into_whole_candle(open, bid, ask, volume);
     chart._candle_rows_changed(false);
-    if (TradingDesk* desk = chart._desk) {
+    // Most ticks stay inside every position's band: the check's frame and handler are entered
+    // only for a tick the engine cannot tell quiet from what it keeps.
+    TradingDesk* desk = chart._desk;
+    if (desk && !desk->exit_check_surely_quiet(bid, ask)) [[unlikely]] {
         if constexpr (WITH_FOLLOWERS)
             run_stage(chart, "sl-tp", [&] { check_stops_once(*desk, bid, ask, time); });
         else

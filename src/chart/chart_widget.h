@@ -264,9 +264,11 @@ public:
     virtual void on_motion_notify(QPointF scene_pos);
     virtual void toggle_auto_y();
     // One replay step (see chart_replay.cpp). The timer calls it without arguments; the main
-    // window's sync_backtest gives a follower the shifted master time and speed.
-    virtual void advance_backtest(std::optional<DateTime> master_time = std::nullopt,
-                                  std::optional<int> master_speed = std::nullopt);
+    // window's sync_backtest gives a follower the shifted master time and speed. (Taken by
+    // reference: an optional built for the call is stored in parts and read back whole, a stall
+    // on every step.)
+    virtual void advance_backtest(const std::optional<DateTime>& master_time = std::nullopt,
+                                  const std::optional<int>& master_speed = std::nullopt);
     // The whole step, for every step a follower's short way within its candle cannot take.
     void _advance_backtest_in_full(std::optional<DateTime> master_time, std::optional<int> master_speed);
     // A follower's step to the master's (shifted) time `master_time`. While the follower's candle

@@ -50,6 +50,14 @@ public:
         _engine->_latest_bid = bid;
         _engine->_latest_ask = ask;
     }
+    // The replay step's quote, which always has its prices and time: set_quote's writes with no
+    // optional built for the call, as the step makes this call on every tick.
+    void set_step_quote(double bid, double ask, const std::optional<DateTime>& time) {
+        _quote_time = time;
+        if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
+        _engine->_latest_bid = bid;
+        _engine->_latest_ask = ask;
+    }
     std::optional<double> bid() const { return _engine->latest_bid(); }
     std::optional<double> ask() const { return _engine->latest_ask(); }
     std::optional<DateTime> quote_time() const { return _quote_time; }
@@ -219,6 +227,11 @@ public:
     // Inline, as the engine's own quiet-tick return is: the step calls it on every tick.
     std::vector<ActionResult> check_sl_tp(double bid, double ask, DateTime time) {
         return _engine->check_sl_tp(bid, ask, time);
+    }
+    // Whether that check would surely do nothing at this quote (see
+    // TradingSystem::exit_check_surely_quiet).
+    [[gnu::always_inline]] bool exit_check_surely_quiet(double bid, double ask) const {
+        return _engine->exit_check_surely_quiet(bid, ask);
     }
     // The fund challenge's referee of a master step (see
     // TradingSystem::check_fund_challenge_realtime_violation).

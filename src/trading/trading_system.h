@@ -7,6 +7,7 @@
 
 #include "platform/frame/data_type.h"
 #include "platform/frame/frame.h"
+#include "platform/ini/ini_file.h"
 #include "support/action_result.h"
 #include "support/datetime.h"
 #include "support/time_utils.h"
@@ -21,6 +22,7 @@
 #include "trading/records.h"
 #include "trading/stopout_views.h"
 #include "trading/strategy_executor.h"
+#include "trading/trading_host.h"
 #include "trading/trading_events.h"
 
 #include <QObject>
@@ -331,6 +333,17 @@ public:
         if (_positions.empty() || _is_quiet_tick(bid, ask)) return {};
         return _check_sl_tp_pass(bid, ask, time);
     }
+    // Whether check_sl_tp at this quote would surely return at once with nothing done, told from
+    // what the engine keeps alone, with no lookup or read that could fail: the replay step then
+    // leaves the check, its frame and its handler out. False only means the check must run (the
+    // tick left a band, the T+2 switch or the trailing basis is not known to stand).
+    [[gnu::always_inline]] bool exit_check_surely_quiet(double bid, double ask) const {
+        if (_positions.empty()) return true;
+        const detail::QuietBand& quiet = _quiet;
+        return quiet.valid && quiet.bid_low < bid && bid < quiet.bid_high && quiet.ask_low < ask &&
+               ask < quiet.ask_high && !(quiet.any_buy && !_tplus2_known_off()) &&
+               !(quiet.any_trailing && !_band_basis_key_holds());
+    }
 
     // Switches the trailing stop of a position on with a distance in USD for its whole lot and
     // places its first stop from the open price; or off, leaving the stop where it is.
@@ -375,6 +388,13 @@ public:
         bool value = false;
     };
     Tplus2Read _tplus2_read;
+    // Whether the T+2 switch is off as the memo last read it from the settings in force now.
+    [[gnu::always_inline]] bool _tplus2_known_off() const {
+        if (!app) return true;
+        const ini::IniFile* settings = app->config();
+        return !settings || (_tplus2_read.settings == settings && _tplus2_read.revision == settings->revision() &&
+                             !_tplus2_read.value);
+    }
     // ---- end of position exits ----
 
     // Fills the capital-discipline state from settings.ini's RiskProfile, Penalty and Funding
@@ -653,13 +673,14 @@ private:
     // Notes the key of `basis`, just taken as the band basis, when it came the quick way.
     void _note_band_basis_key(const TrailingBasis& basis);
     // Whether the basis now is the band's.
-    bool _band_basis_holds() const {
+    bool _band_basis_holds() const { return _band_basis_key_holds() || _trailing_basis_now() == _band_basis; }
+    // Whether the engine's symbol, unit, contract size and decimals are still those of the noted key.
+    [[gnu::always_inline]] bool _band_basis_key_holds() const {
         const BandBasisKey& key = _band_basis_key;
         const AssetConfig* entry = config.get();
-        if (key.valid && entry && _same_buffer(key.symbol, symbol) && _same_buffer(key.unit, entry->unit) &&
-            std::bit_cast<uint64_t>(entry->contract_size) == key.contract_size_bits && price_decimals == key.decimals)
-            return true;
-        return _trailing_basis_now() == _band_basis;
+        return key.valid && entry && _same_buffer(key.symbol, symbol) && _same_buffer(key.unit, entry->unit) &&
+               std::bit_cast<uint64_t>(entry->contract_size) == key.contract_size_bits &&
+               price_decimals == key.decimals;
     }
     // Follows one change of the list (see PositionChange) in the bands.
     void _bands_follow(PositionChange::Kind kind, long long index);

@@ -36,7 +36,7 @@ public:
     std::vector<std::optional<DateTime>> steps;
     int redraws = 0;
     bool fail = false;
-    void advance_backtest(std::optional<DateTime> master_time, std::optional<int>) override {
+    void advance_backtest(const std::optional<DateTime>& master_time, const std::optional<int>&) override {
         if (fail) throw std::runtime_error("step");
         steps.push_back(master_time);
     }

@@ -31,8 +31,8 @@ public:
     using ChartWidget::ChartWidget;
     bool whole = false;
     std::vector<DateTime> strategy_bars;
-    void advance_backtest(std::optional<DateTime> master_time = std::nullopt,
-                          std::optional<int> master_speed = std::nullopt) override {
+    void advance_backtest(const std::optional<DateTime>& master_time = std::nullopt,
+                          const std::optional<int>& master_speed = std::nullopt) override {
         if (whole) _advance_backtest_in_full(master_time, master_speed);
         else ChartWidget::advance_backtest(master_time, master_speed);
     }

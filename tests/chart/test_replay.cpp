@@ -130,7 +130,7 @@ public:
     // The time a step takes on a test's clock.
     FixedClock* step_clock = nullptr;
     double step_s = 0.0;
-    void advance_backtest(std::optional<DateTime>, std::optional<int>) override {
+    void advance_backtest(const std::optional<DateTime>&, const std::optional<int>&) override {
         delivered_before_step.push_back(delivered);
         ++steps;
         _set_step_counter(step_counter() + 1);
@@ -261,7 +261,7 @@ public:
     int steps = 0, post_at = 100, pause_after = 300;
     bool delivered = false;
     std::optional<int> found_at;
-    void advance_backtest(std::optional<DateTime>, std::optional<int>) override {
+    void advance_backtest(const std::optional<DateTime>&, const std::optional<int>&) override {
         ++steps;
         if (delivered && !found_at) found_at = steps;
         _set_step_counter(step_counter() + 1);
@@ -667,7 +667,7 @@ class WholeStep : public Base {
 public:
     using Base::Base;
     bool whole = false;
-    void advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) override {
+    void advance_backtest(const std::optional<DateTime>& master_time, const std::optional<int>& master_speed) override {
         if (whole) this->_advance_backtest_in_full(master_time, master_speed);
         else Base::advance_backtest(master_time, master_speed);
     }
@@ -1037,7 +1037,8 @@ TEST(ReplayClock, AStopReachedOnAQuietStepHasWhatItsListenersQueuedDeliveredBefo
         int undelivered = 0, steps = 0;
         long long quiet_before = 0;
         std::vector<int> undelivered_at_step;
-        void advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) override {
+        void advance_backtest(const std::optional<DateTime>& master_time,
+                              const std::optional<int>& master_speed) override {
             undelivered_at_step.push_back(undelivered);
             quiet_before = replay_quiet_step_count();
             ChartWidget::advance_backtest(master_time, master_speed);

@@ -127,9 +127,12 @@ public:
     // The desk a layer's chart trades and quotes through.
     TradingDesk& desk() { return *_desk; }
 
-    // The replay step's calls into the engine, in its order: the quote, then the exit check.
+    // The replay step's calls into the engine, in its order: the quote, then the exit check,
+    // left out where the engine tells the tick surely quiet from what it keeps (as the step
+    // does: a wrong answer there leaves a close or a trailing move undone).
     virtual std::vector<ActionResult> step(const StepQuote& q) {
-        _desk->set_quote(q.bid, q.ask, q.time);
+        _desk->set_step_quote(q.bid, q.ask, q.time);
+        if (_desk->exit_check_surely_quiet(q.bid, q.ask)) return {};
         return _engine->check_sl_tp(q.bid, q.ask, q.time);
     }
 

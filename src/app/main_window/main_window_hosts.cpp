@@ -100,6 +100,7 @@ bool WindowChartHost::skip_ui_update() { return w.ui_updates_skipped(); }
 bool WindowChartHost::is_closing() { return w.closing(); }
 void WindowChartHost::set_master_time(std::optional<DateTime> time) { w.set_master_time(time); }
 void WindowChartHost::set_master_speed(int level) { w.set_master_speed(level); }
+void WindowChartHost::publish_master_step(DateTime time, int level) { w.set_master_step(time, level); }
 void WindowChartHost::show_popup(const QString& message, const QString& title) { w.show_popup(message, title); }
 bool WindowChartHost::count_pause_candle(const QString& timeframe) {
     // Most candles come while no pause runs: the timeframe is read only when one does.

@@ -86,6 +86,7 @@ public:
     bool is_closing() override;
     void set_master_time(std::optional<DateTime> time) override;
     void set_master_speed(int level) override;
+    void publish_master_step(DateTime time, int level) override;
     void show_popup(const QString& message, const QString& title) override;
     bool count_pause_candle(const QString& timeframe) override;
     QWidget* main_widget() override;
