@@ -52,6 +52,10 @@ struct RunResult {
     // Looks at the running replay that found a follower with master steps noted but not made yet.
     int deferred_seen = 0;
     bool ticks_searchable = false;
+    // Looks at the running replay where the window's master time or speed was not the master's
+    // own: the step publishes both on every tick, the quiet step too.
+    int unpublished_seen = 0;
+    int looks = 0;
 };
 
 // The records as written, without the ids that are new in every run: the trade id a fill draws and
@@ -126,8 +130,16 @@ protected:
         const DateTime last = at(2024, 3, 4, 5, 59, 58);
         w.toggle_backtest();
         int deferred_seen = 0;
+        int unpublished_seen = 0;
+        int looks = 0;
         EXPECT_TRUE(run_loop_until(
             [&] {
+                // Once the replay has stepped: before that the window holds the start it was given.
+                if (master->step_counter() > 0) {
+                    ++looks;
+                    unpublished_seen += w.master_replay_time() != master->current_time() ||
+                                        w.master_replay_speed() != master->speed();
+                }
                 for (size_t i = 1; i < w.chart_list().size(); ++i)
                     if (w.chart_list()[i]->has_deferred_steps()) {
                         ++deferred_seen;
@@ -153,6 +165,8 @@ protected:
         r.open_positions = engine.positions().size();
         for (size_t i = 1; i < w.chart_list().size(); ++i) r.followers.push_back(chart_state_text(*w.chart_list()[i]));
         r.deferred_seen = deferred_seen;
+        r.unpublished_seen = unpublished_seen;
+        r.looks = looks;
         r.ticks_searchable = w.processor()->get_tick_arrays()->distinct_whole_micros();
         window.reset();
         flush();
@@ -172,6 +186,11 @@ TEST_F(ReplayPaceTest, SkipModeInBatchesGivesWhatOneStepPerTimeoutGives) {
     EXPECT_EQ(single.close_notes,
               (std::multiset<QString>{"Hit SL", "Hit TP", "Hit TP", "Trailing SL", "Trailing SL"}));
     EXPECT_EQ(single.open_positions, 1u);
+    // Between every two looks the window's master time and speed were the master's.
+    for (const RunResult* r : {&single, &batched}) {
+        EXPECT_GT(r->looks, 1);
+        EXPECT_EQ(r->unpublished_seen, 0) << r->looks;
+    }
 
     expect_same_account(batched, single);
 }
