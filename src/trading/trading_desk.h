@@ -46,17 +46,13 @@ public:
     // replay's step writes it on every tick.
     void set_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time = std::nullopt) {
         if (time) _quote_time = time;
-        if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
-        _engine->_latest_bid = bid;
-        _engine->_latest_ask = ask;
+        _write_prices(bid, ask);
     }
     // The replay step's quote, which always has its prices and time: set_quote's writes with no
     // optional built for the call, as the step makes this call on every tick.
     void set_step_quote(double bid, double ask, const std::optional<DateTime>& time) {
         _quote_time = time;
-        if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
-        _engine->_latest_bid = bid;
-        _engine->_latest_ask = ask;
+        _write_prices(bid, ask);
     }
     std::optional<double> bid() const { return _engine->latest_bid(); }
     std::optional<double> ask() const { return _engine->latest_ask(); }
@@ -333,6 +329,13 @@ private:
     std::unique_ptr<TradingSystem> _engine;
     std::unique_ptr<Events> _events;
     std::optional<DateTime> _quote_time;
+    // The engine's latest prices, written only when they changed (a double or an optional one).
+    template <class Price>
+    void _write_prices(const Price& bid, const Price& ask) {
+        if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
+        _engine->_latest_bid = bid;
+        _engine->_latest_ask = ask;
+    }
 };
 
 }  // namespace tessaro

@@ -340,8 +340,7 @@ public:
     [[gnu::always_inline]] bool exit_check_surely_quiet(double bid, double ask) const {
         if (_positions.empty()) return true;
         const detail::QuietBand& quiet = _quiet;
-        return quiet.valid && quiet.bid_low < bid && bid < quiet.bid_high && quiet.ask_low < ask &&
-               ask < quiet.ask_high && !(quiet.any_buy && !_tplus2_known_off()) &&
+        return _inside_quiet_band(bid, ask) && !(quiet.any_buy && !_tplus2_known_off()) &&
                !(quiet.any_trailing && !_band_basis_key_holds());
     }
 
@@ -682,6 +681,12 @@ private:
                std::bit_cast<uint64_t>(entry->contract_size) == key.contract_size_bits &&
                price_decimals == key.decimals;
     }
+    // Whether the quote lies inside the quiet band, which all positions' bands join into.
+    [[gnu::always_inline]] bool _inside_quiet_band(double bid, double ask) const {
+        const detail::QuietBand& quiet = _quiet;
+        return quiet.valid && quiet.bid_low < bid && bid < quiet.bid_high && quiet.ask_low < ask &&
+               ask < quiet.ask_high;
+    }
     // Follows one change of the list (see PositionChange) in the bands.
     void _bands_follow(PositionChange::Kind kind, long long index);
     // The basis a trailing candidate is worked out under now: the quote currency's USD value,
@@ -706,8 +711,7 @@ private:
     // held back, the trailing basis only when a band leans on it.
     bool _is_quiet_tick(double bid, double ask) {
         const detail::QuietBand& quiet = _quiet;
-        return quiet.valid && quiet.bid_low < bid && bid < quiet.bid_high && quiet.ask_low < ask &&
-               ask < quiet.ask_high && !(quiet.any_buy && _tplus2_mode()) &&
+        return _inside_quiet_band(bid, ask) && !(quiet.any_buy && _tplus2_mode()) &&
                (!quiet.any_trailing || _band_basis_holds());
     }
     // The exit check's pass through every position whose band the tick left.

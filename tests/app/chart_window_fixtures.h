@@ -10,7 +10,6 @@
 
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
-#include "data/window_math.h"
 #include "support/clock.h"
 #include "support/random.h"
 #include "trading/trading_desk.h"
@@ -84,12 +83,9 @@ protected:
     // Ticks of two days from 2024-03-04 00:00, one every 30 s.
     static frame::FramePtr two_days() { return tick_run(at(2024, 3, 4), 2 * 24 * 120, 30.0); }
 
-    // As a load leaves the processor: its ticks and the range of the source they came from (the
-    // replay tests the end of the data against its last time, and steps quietly only with it).
+    // As a load leaves the processor (see load_ticks_as_loaded).
     void load(ChartsWindow& w, const frame::FramePtr& ticks) {
-        w.processor()->install_ticks(ticks);
-        if (const auto bounds = ticks && ticks->height() > 0 ? time_bounds(ticks->column("datetime")) : std::nullopt)
-            w.processor()->set_source_range(bounds->first, bounds->second);
+        test::load_ticks_as_loaded(*w.processor(), ticks);
         if (w.engine()) w.trading_desk()->set_tick_data(ticks);
     }
 

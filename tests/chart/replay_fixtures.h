@@ -6,6 +6,7 @@
 #include "chart_fixtures.h"
 
 #include "data/data_processor.h"
+#include "data/window_math.h"
 #include "trading/records.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -110,6 +111,14 @@ inline void open_stopped_positions(TradingSystem& engine,
 // A processor whose whole data is `ticks` (full mode).
 inline void load_ticks(DataProcessor& dp, const frame::FramePtr& ticks) {
     dp.install_ticks(ticks);
+}
+
+// As a load leaves the processor: `ticks` and the range of the source they came from (the replay
+// tests the end of the data against its last time, and steps quietly only with it).
+inline void load_ticks_as_loaded(DataProcessor& dp, const frame::FramePtr& ticks) {
+    dp.install_ticks(ticks);
+    if (const auto bounds = ticks && ticks->height() > 0 ? time_bounds(ticks->column("datetime")) : std::nullopt)
+        dp.set_source_range(bounds->first, bounds->second);
 }
 
 }  // namespace tessaro::test

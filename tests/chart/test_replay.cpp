@@ -881,8 +881,7 @@ TEST(ReplayStep, ListedOrdersFillOnTheFirstTickThatReachesThemAfterQuietStepsIns
         ReplayHost host;
         TradingDesk desk{QStringLiteral("XAUUSD")};
         host.processor = &dp;
-        test::load_ticks(dp, ticks);
-        dp.set_source_range(dp.global_min_date(), DateTime::from_micros(ticks->column("datetime").i64().back() / 1000));
+        test::load_ticks_as_loaded(dp, ticks);
         OrderChart chart(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
         chart.set_master(true);
         chart.whole = whole;
@@ -1050,8 +1049,7 @@ TEST(ReplayClock, AStopReachedOnAQuietStepHasWhatItsListenersQueuedDeliveredBefo
     ReplayHost host;
     TradingDesk desk{QStringLiteral("XAUUSD")};
     host.processor = &dp;
-    test::load_ticks(dp, ticks);
-    dp.set_source_range(dp.global_min_date(), DateTime::from_micros(ticks->column("datetime").i64().back() / 1000));
+    test::load_ticks_as_loaded(dp, ticks);
     ObservedChart chart(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
     chart.set_master(true);
     host.chart_list = {&chart};
