@@ -33,12 +33,19 @@ DateTime at(int h, int m, double s = 0, int day = 4) {
     return DateTime::from_fields(2024, 3, day, h, m).add_seconds(s);
 }
 
-// A master chart over `bars` with the ticks loaded into its processor.
-struct Replay {
-    explicit Replay(frame::FramePtr ticks, frame::FramePtr bars = test::make_bars(1), QString tf = "M1") {
+// How the ticks reach the processor: alone, or as a load leaves them, with the source's range (the
+// master's skip-mode step takes its quiet way only with it).
+enum class Loaded { TicksOnly, WithSourceRange };
+
+// A master chart of type `Chart` over `bars` with the ticks loaded into its processor.
+template <class Chart>
+struct ReplayOf {
+    explicit ReplayOf(frame::FramePtr ticks, frame::FramePtr bars = test::make_bars(1), QString tf = "M1",
+                      Loaded loaded = Loaded::TicksOnly) {
         host.processor = &dp;
-        test::load_ticks(dp, ticks);
-        chart = std::make_unique<ReplayChart>(bars, test::bar_start(), tf, &desk, &host);
+        if (loaded == Loaded::WithSourceRange) test::load_ticks_as_loaded(dp, ticks);
+        else test::load_ticks(dp, ticks);
+        chart = std::make_unique<Chart>(bars, test::bar_start(), tf, &desk, &host);
         chart->set_master(true);
         host.chart_list = {chart.get()};
         QObject::connect(&desk, &TradingDesk::step_checked, [this](bool new_candle) {
@@ -49,10 +56,11 @@ struct Replay {
     ReplayHost host;
     TradingDesk desk{QStringLiteral("XAUUSD")};
     TradingSystem& engine = test::engine_of(desk);
-    std::unique_ptr<ReplayChart> chart;
+    std::unique_ptr<Chart> chart;
     // What the desk heard of the master's steps: whether each asked for an immediate refresh.
     std::vector<bool> step_checks;
 };
+using Replay = ReplayOf<ReplayChart>;
 
 TEST(ReplayBuckets, StartOfTheCandleByTimeframe) {
     const DateTime t = DateTime::from_fields(2024, 3, 6, 10, 3, 27).add_seconds(0.5);
@@ -877,15 +885,10 @@ TEST(ReplayStep, ListedOrdersFillOnTheFirstTickThatReachesThemAfterQuietStepsIns
     };
     for (const bool whole : {false, true}) {
         SCOPED_TRACE(whole ? "the whole step" : "the quiet step");
-        DataProcessor dp;
-        ReplayHost host;
-        TradingDesk desk{QStringLiteral("XAUUSD")};
-        host.processor = &dp;
-        test::load_ticks_as_loaded(dp, ticks);
-        OrderChart chart(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
-        chart.set_master(true);
+        ReplayOf<OrderChart> r(ticks, test::make_bars(1), "M1", Loaded::WithSourceRange);
+        OrderChart& chart = *r.chart;
+        TradingDesk& desk = r.desk;
         chart.whole = whole;
-        host.chart_list = {&chart};
         chart.set_skip_ui_update(true);
         test::engine_of(desk).account_balance = 1e7;
         ChartWidget& stepped = chart;  // the step with its defaults, through the override
@@ -1045,14 +1048,9 @@ TEST(ReplayClock, AStopReachedOnAQuietStepHasWhatItsListenersQueuedDeliveredBefo
         }
     };
     const frame::FramePtr ticks = uneven_ticks(4000);
-    DataProcessor dp;
-    ReplayHost host;
-    TradingDesk desk{QStringLiteral("XAUUSD")};
-    host.processor = &dp;
-    test::load_ticks_as_loaded(dp, ticks);
-    ObservedChart chart(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
-    chart.set_master(true);
-    host.chart_list = {&chart};
+    ReplayOf<ObservedChart> r(ticks, test::make_bars(1), "M1", Loaded::WithSourceRange);
+    ObservedChart& chart = *r.chart;
+    TradingDesk& desk = r.desk;
     chart.set_skip_ui_update(true);
     chart.set_replay_batch_budget_ms(1e9);
     // Sells whose stops the rising walk reaches one after another.
