@@ -444,26 +444,36 @@ TEST(CheckSlTp, AQuietPositionIsCheckedExactlyWhereTheCheckActs) {
          {position("buy", std::nullopt, std::nullopt, 100.0, 150.0)},
          {{150, 150.01, nullptr, 148.5}, {150, 150.01, nullptr, 148.5}, {149, 149.01, nullptr, 148.51}}},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        ExitDesk desk(true, row.symbol);
-        desk.engine->price_decimals = row.decimals;
-        desk.engine->replace_positions(row.positions);
-        for (size_t k = 0; k < row.steps.size(); ++k) {
-            SCOPED_TRACE("step " + std::to_string(k));
-            const Step& step = row.steps[k];
-            if (step.before) step.before(*desk.engine);
-            const size_t trades = desk.engine->trade_history().size();
-            desk.trading->set_quote(step.bid, step.ask, EXIT_TIME);
-            desk.engine->check_sl_tp(step.bid, step.ask, EXIT_TIME);
-            if (step.closed) {
-                ASSERT_EQ(desk.engine->trade_history().size(), trades + 1);
-                EXPECT_EQ(desk.engine->trade_history().back().close_note, QString::fromLatin1(step.closed));
-            } else {
-                EXPECT_EQ(desk.engine->trade_history().size(), trades);
+    // Each row the check's own way, and the replay step's: the check left out wherever the engine
+    // tells the tick surely quiet from what it keeps.
+    for (const bool step_way : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (step_way ? ", the step's way" : ", the check alone"));
+            ExitDesk desk(true, row.symbol);
+            desk.engine->price_decimals = row.decimals;
+            desk.engine->replace_positions(row.positions);
+            for (size_t k = 0; k < row.steps.size(); ++k) {
+                SCOPED_TRACE("step " + std::to_string(k));
+                const Step& step = row.steps[k];
+                if (step.before) step.before(*desk.engine);
+                const size_t trades = desk.engine->trade_history().size();
+                if (step_way) {
+                    desk.trading->set_step_quote(step.bid, step.ask, EXIT_TIME);
+                    if (!desk.trading->exit_check_surely_quiet(step.bid, step.ask))
+                        desk.engine->check_sl_tp(step.bid, step.ask, EXIT_TIME);
+                } else {
+                    desk.trading->set_quote(step.bid, step.ask, EXIT_TIME);
+                    desk.engine->check_sl_tp(step.bid, step.ask, EXIT_TIME);
+                }
+                if (step.closed) {
+                    ASSERT_EQ(desk.engine->trade_history().size(), trades + 1);
+                    EXPECT_EQ(desk.engine->trade_history().back().close_note, QString::fromLatin1(step.closed));
+                } else {
+                    EXPECT_EQ(desk.engine->trade_history().size(), trades);
+                }
+                const std::vector<PositionRecord>& open = desk.engine->positions();
+                EXPECT_EQ(open.empty() ? std::nullopt : open.front().stop_loss, step.stop);
             }
-            const std::vector<PositionRecord>& open = desk.engine->positions();
-            EXPECT_EQ(open.empty() ? std::nullopt : open.front().stop_loss, step.stop);
         }
     }
 }
