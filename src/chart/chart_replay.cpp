@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -60,7 +61,7 @@ struct detail::ReplayEngine {
     [[gnu::always_inline]] static inline bool quiet_master_step(ChartWidget& chart);
     // The quiet step's tests of the forming candle, made once a candle: true, with what they found
     // kept in `_quiet_candle`, when they pass.
-    [[gnu::noinline]] static bool keep_quiet_candle(ChartWidget& chart);
+    [[gnu::noinline]] static bool keep_quiet_candle(ChartWidget& chart, const DataProcessor& dp);
     // What the quiet step does once its tests passed, with the followers' steps inside it
     // (`WITH_FOLLOWERS`) or without them; the first out of line, so that the step of one chart
     // keeps its frame.
@@ -1001,31 +1002,33 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     ChartHost* app = chart._backtest_app;
     if (!app || chart.has_deferred_steps()) return false;
     const DataProcessor* dp = app->data_processor();
-    if (!dp || dp->windowed() || !dp->global_max_date() || !dp->filtered_data() ||
-        chart._tick_arrays_source != dp->filtered_data())
-        return false;
+    if (!dp) return false;
     ChartWidget::ReplayCursor& c = chart._cursor;
     if (!c.tick_idx || *c.tick_idx < 0 || c.last_processed_idx != c.tick_idx) return false;
     const long long idx = *c.tick_idx + 1;
     const ChartWidget::QuietCandle& kept = chart._quiet_candle;
-    if (!kept.candle && !keep_quiet_candle(chart)) [[unlikely]]
+    // What was found of the processor holds while its replay inputs' count stands.
+    if ((!kept.candle || kept.processor != dp || kept.processor_revision != dp->replay_inputs_revision()) &&
+        !keep_quiet_candle(chart, *dp)) [[unlikely]]
         return false;
     // The last tick is the whole step's: it tests what is left of the data there.
     if (idx >= kept.tick_end) return false;
     const int64_t tick_ns = chart._time_array[idx];
-    if (tick_ns == NOT_A_TIME) return false;
+    if (tick_ns < kept.first_ns || tick_ns >= kept.end_ns) return false;
     const int64_t t = tick_ns >= 0 ? tick_ns / NANOS_PER_MICRO : floor_div(tick_ns, NANOS_PER_MICRO);
-    if (t < kept.span_start_micros || t >= kept.span_end_micros) return false;
     ChartWidget::FormingCandle& open = *kept.candle;
-    if (t >= dp->global_max_date()->micros() - END_OF_DATA_MARGIN_MICROS) return false;
     if (app->chart_count() > 1) take_quiet_tick_with_followers(chart, *app, idx, t, open);
     else take_quiet_tick<false>(chart, *app, idx, t, open);
     return true;
 }
 
-// The forming candle's span is the chart's last one, cut for the chart's timeframe, and the candle
-// rows stand as the last step left them, the forming candle with all its fields.
-bool detail::ReplayEngine::keep_quiet_candle(ChartWidget& chart) {
+// The processor holds the whole load and its ticks are the chart's arrays, the forming candle's
+// span is the chart's last one, cut for the chart's timeframe, and the candle rows stand as the
+// last step left them, the forming candle with all its fields.
+bool detail::ReplayEngine::keep_quiet_candle(ChartWidget& chart, const DataProcessor& dp) {
+    chart._forget_quiet_candle();
+    if (dp.windowed() || !dp.global_max_date() || !dp.filtered_data() || chart._tick_arrays_source != dp.filtered_data())
+        return false;
     const ChartWidget::ReplayCursor& c = chart._cursor;
     if (chart._candle_span_end_micros == 0 || !chart._last_candle_start ||
         chart._last_candle_start->micros() != chart._candle_span_start_micros)
@@ -1036,8 +1039,15 @@ bool detail::ReplayEngine::keep_quiet_candle(ChartWidget& chart) {
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return false;
     ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
-    chart._quiet_candle = {&open, chart._candle_span_start_micros, chart._candle_span_end_micros,
-                           chart._time_array.size - 1};
+    // Whole microseconds compare as their nanoseconds do: floor(ns / 1000) < m exactly when ns < m * 1000.
+    const auto to_ns = [](int64_t micros) {
+        constexpr int64_t LIMIT = std::numeric_limits<int64_t>::max() / NANOS_PER_MICRO;
+        return std::clamp(micros, -LIMIT, LIMIT) * NANOS_PER_MICRO;
+    };
+    const int64_t end_micros =
+        std::min(chart._candle_span_end_micros, dp.global_max_date()->micros() - END_OF_DATA_MARGIN_MICROS);
+    chart._quiet_candle = {&open, chart._time_array.size - 1, to_ns(chart._candle_span_start_micros),
+                           to_ns(end_micros), &dp, dp.replay_inputs_revision()};
     return true;
 }
 

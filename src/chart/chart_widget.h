@@ -588,8 +588,13 @@ private:
     // telling the chart.)
     struct QuietCandle {
         FormingCandle* candle = nullptr;  // null: nothing kept
-        int64_t span_start_micros = 0, span_end_micros = 0;
         long long tick_end = 0;  // the ticks before this one may be quiet (the last tick never is)
+        // A quiet tick's time in nanoseconds lies in [first_ns, end_ns): inside the candle's span
+        // and before the last second of the data (a missing time, NOT_A_TIME, lies below).
+        int64_t first_ns = 0, end_ns = 0;
+        // The processor the data's end was read from, and its replay inputs' count then.
+        const DataProcessor* processor = nullptr;
+        uint64_t processor_revision = 0;
     };
     QuietCandle _quiet_candle;
     std::map<QString, double> _core_error_report_times;

@@ -71,9 +71,15 @@ DataProcessor::~DataProcessor() {
 
 const frame::FramePtr& DataProcessor::EMPTY_DF() { return empty_bar_frame(); }
 
+uint64_t DataProcessor::_next_replay_inputs_revision() {
+    // Processors live on the window's thread and the tests' threads alike.
+    static std::atomic<uint64_t> count{0};
+    return count.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void DataProcessor::reset() {
     _data = nullptr;
-    _filtered_data = nullptr;
+    _set_filtered_data(nullptr);
     _min_date.reset();
     _max_date.reset();
     _start_date.reset();
@@ -89,10 +95,9 @@ void DataProcessor::reset() {
     _tick_array_source = nullptr;
     _tick_arrays = nullptr;
 
-    _windowed = false;
+    _set_windowed(false);
     _active_data_mode = QString::fromLatin1(MODE_FULL);
-    _global_min_date.reset();
-    _global_max_date.reset();
+    _set_source_range(std::nullopt, std::nullopt);
     _total_source_rows = 0;
     _window_start.reset();
     _window_end.reset();
@@ -146,21 +151,19 @@ FileThread* DataProcessor::load_file(const QString& file_path, const TimeValue& 
 
 void DataProcessor::configure_from_loader(const FileThread* loader, const TickFrame& frame) {
     if (loader) {
-        _windowed = loader->windowed;
+        _set_windowed(loader->windowed);
         _active_data_mode =
             loader->active_data_mode.isEmpty() ? QString::fromLatin1(MODE_FULL) : loader->active_data_mode;
-        _global_min_date = loader->global_min_dt;
-        _global_max_date = loader->global_max_dt;
+        _set_source_range(loader->global_min_dt, loader->global_max_dt);
         _total_source_rows = loader->total_rows;
         _window_start = loader->window_start;
         _window_end = loader->window_end;
         _window_before_days = loader->window_before_days;
         _window_after_days = loader->window_after_days;
     } else {
-        _windowed = false;
+        _set_windowed(false);
         _active_data_mode = QString::fromLatin1(MODE_FULL);
-        _global_min_date.reset();
-        _global_max_date.reset();
+        _set_source_range(std::nullopt, std::nullopt);
         _total_source_rows = frame ? frame->height() : 0;
         _window_start.reset();
         _window_end.reset();
@@ -169,8 +172,8 @@ void DataProcessor::configure_from_loader(const FileThread* loader, const TickFr
     }
     if ((!_global_min_date || !_global_max_date) && frame && frame->height() > 0) {
         if (const auto bounds = time_bounds(frame->column("datetime"))) {
-            if (!_global_min_date) _global_min_date = bounds->first;
-            if (!_global_max_date) _global_max_date = bounds->second;
+            _set_source_range(_global_min_date ? _global_min_date : std::optional(bounds->first),
+                              _global_max_date ? _global_max_date : std::optional(bounds->second));
         }
     }
     _min_date = _global_min_date;
@@ -188,7 +191,7 @@ std::pair<std::optional<DateTime>, std::optional<DateTime>> DataProcessor::insta
     const TickFrame& ticks, const FileThread* loader, const std::optional<DateTime>& first_day,
     const std::optional<DateTime>& last_day) {
     _data = ticks;
-    _filtered_data = ticks;
+    _set_filtered_data(ticks);
     _data_sorted_unique = true;
     try {
         set_tick_array_cache(ticks, loader ? loader->tick_arrays : nullptr);

@@ -126,6 +126,10 @@ public:
     // Counts every replacement of the tick data by a load or a window move; the charts compare
     // it with the one their caches were cut from.
     int64_t window_generation() const { return _window_generation; }
+    // Changes with every change of what a replay step reads of the processor: the replay's ticks,
+    // the low-memory mode and the source's range. A chart keeps what it found of them under it.
+    // Drawn from one count for the whole program, so no two processors' revisions meet.
+    uint64_t replay_inputs_revision() const { return _replay_inputs_revision; }
     ini::IniFile* app_config() const { return _app_config; }
     int64_t cache_hits() const { return _cache_hits; }
     int64_t cache_misses() const { return _cache_misses; }
@@ -148,19 +152,18 @@ public:
     // Ticks set in place of a load (a demo, a benchmark, a test): both `data` and `filtered_data`.
     void install_ticks(const TickFrame& ticks) {
         set_data(ticks);
-        _filtered_data = ticks;
+        _set_filtered_data(ticks);
     }
     // Replaces `data` alone (the replay's ticks stay); null drops the loaded ticks.
     void set_data(const TickFrame& ticks) { _data = ticks; }
     // The replay's ticks after a start-date filter the caller checked; null when it failed.
-    void set_filtered_data(const TickFrame& ticks) { _filtered_data = ticks; }
+    void set_filtered_data(const TickFrame& ticks) { _set_filtered_data(ticks); }
     // The range of the whole source, where no load told it (either end may stay absent).
     void set_source_range(std::optional<DateTime> first, std::optional<DateTime> last) {
-        _global_min_date = first;
-        _global_max_date = last;
+        _set_source_range(first, last);
     }
     // Low-memory mode on or off, without moving the window.
-    void mark_windowed(bool windowed) { _windowed = windowed; }
+    void mark_windowed(bool windowed) { _set_windowed(windowed); }
     // How many days before a time the next window move reads (a thin chart asks for more).
     void widen_window_before(double days) { _window_before_days = days; }
 
@@ -244,6 +247,22 @@ private:
     double _window_before_days = 0.0;
     double _window_after_days = 0.0;
     int64_t _window_generation = 0;
+    // The replay's inputs are written only through these, which give them a new revision.
+    static uint64_t _next_replay_inputs_revision();
+    uint64_t _replay_inputs_revision = _next_replay_inputs_revision();
+    void _set_filtered_data(const TickFrame& ticks) {
+        _filtered_data = ticks;
+        _replay_inputs_revision = _next_replay_inputs_revision();
+    }
+    void _set_windowed(bool windowed) {
+        _windowed = windowed;
+        _replay_inputs_revision = _next_replay_inputs_revision();
+    }
+    void _set_source_range(std::optional<DateTime> first, std::optional<DateTime> last) {
+        _global_min_date = first;
+        _global_max_date = last;
+        _replay_inputs_revision = _next_replay_inputs_revision();
+    }
     double _last_window_reload_at = 0.0;  // monotonic seconds of the last window move
     ini::IniFile* _app_config = nullptr;  // the shared settings object, set by its owner
 

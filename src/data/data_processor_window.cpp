@@ -150,7 +150,7 @@ bool DataProcessor::ensure_window_for_time(const TimeValue& center_time, bool fo
     const auto ticks = time_bounds(df->column("datetime"));
 
     _data = df;
-    _filtered_data = df;
+    _set_filtered_data(df);
     // The window tests of the next replay steps read these bounds; one pass over the new ticks.
     _bounds_source = df;
     _bounds = ticks;
@@ -188,7 +188,7 @@ std::optional<bool> DataProcessor::filter_data_before_start_date(const TimeValue
             _data = df;
             _data_sorted_unique = true;
         }
-        _filtered_data = df;
+        _set_filtered_data(df);
         _filtered_time_source = nullptr;
         _filtered_time_np.reset();
         _start_date = *start;
@@ -200,7 +200,7 @@ std::optional<bool> DataProcessor::filter_data_before_start_date(const TimeValue
         return true;
     } catch (const std::exception&) {
         log_caught_failure("DataProcessor::filter_data_before_start_date");
-        _filtered_data = nullptr;
+        _set_filtered_data(nullptr);
         return std::nullopt;
     }
 }

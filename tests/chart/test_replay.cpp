@@ -920,9 +920,10 @@ TEST(ReplayStep, ListedOrdersFillOnTheFirstTickThatReachesThemAfterQuietStepsIns
 // What the master's quiet step keeps of its forming candle (its tests of the candle, made once a
 // candle) against the same step making all its tests on every tick: over seeded random runs of
 // steps with, between them, a switch to another file over the same times, a move of the tick
-// window, a new timeframe, a follower added and taken away, a jump back or on, a step outside skip
-// mode, a new last time of the data and a new host, and on to the end of the data, both runs make
-// the same steps the quiet way and stand alike after every one.
+// window, a new timeframe, a follower added and taken away (at times with a step in low-memory
+// mode), a jump back or on, a step outside skip mode, a new last time of the data and a new host,
+// and on to the end of the data, both runs make the same steps the quiet way and stand alike after
+// every one.
 TEST(ReplayStep, WhatTheQuietStepKeepsOfItsCandleLeavesWhatItsTestsOnEveryTickLeave) {
     constexpr int TICKS = 3000;
     const frame::FramePtr ticks = uneven_ticks(TICKS);
@@ -976,6 +977,8 @@ TEST(ReplayStep, WhatTheQuietStepKeepsOfItsCandleLeavesWhatItsTestsOnEveryTickLe
                 ReplayHost& other = run == &kept ? kept_other_host : fresh_other_host;
                 ReplayHost& host = master.backtest_app() == &other ? other : run->host;
                 master.set_skip_ui_update(true);
+                // Low-memory mode lasts one step.
+                if (run->dp.windowed()) run->dp.mark_windowed(false);
                 switch (event) {
                 case NEW_FILE:
                     run->dp.install_ticks(files[file]);
@@ -990,6 +993,7 @@ TEST(ReplayStep, WhatTheQuietStepKeepsOfItsCandleLeavesWhatItsTestsOnEveryTickLe
                 case FOLLOWER:
                     if (host.chart_list.size() > 1) host.chart_list.pop_back();
                     else host.chart_list.push_back(&follower);
+                    if (tick % 2) run->dp.mark_windowed(true);
                     break;
                 case JUMP:
                     if (master.tick_idx())
