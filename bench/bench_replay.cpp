@@ -77,6 +77,7 @@ public:
     DataProcessor* data_processor() override { return dp; }
     std::vector<ChartWidget*> charts() override { return list; }
     size_t chart_count() override { return list.size(); }
+    QuietStepInputs quiet_step_inputs() override { return {dp, list.size()}; }
     ChartWidget* master_chart() override { return list.empty() ? nullptr : list.front(); }
     std::optional<DateTime> master_time() override { return master; }
     // As the window writes it: value and flag apart (see WindowChartHost::set_master_time).

@@ -150,6 +150,13 @@ public:
     }
     // The data processor whose tick window the chart's bars come from.
     virtual DataProcessor* data_processor() = 0;
+    // The processor and the chart count in one call: the master's quiet step asks for both on
+    // every tick.
+    struct QuietStepInputs {
+        DataProcessor* processor = nullptr;
+        size_t chart_count = 0;
+    };
+    virtual QuietStepInputs quiet_step_inputs() { return {data_processor(), chart_count()}; }
     // Level training and the fund challenge: the risk cap of a stop-loss drag reads them, both
     // hide the time axis, and in the challenge the crosshair shows no bar times.
     virtual bool level_based_training() = 0;

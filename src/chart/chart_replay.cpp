@@ -1001,7 +1001,8 @@ void detail::ReplayEngine::take_quiet_tick_with_followers(ChartWidget& chart, Ch
 bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     ChartHost* app = chart._backtest_app;
     if (!app || chart.has_deferred_steps()) return false;
-    const DataProcessor* dp = app->data_processor();
+    const ChartHost::QuietStepInputs inputs = app->quiet_step_inputs();
+    const DataProcessor* dp = inputs.processor;
     if (!dp) return false;
     ChartWidget::ReplayCursor& c = chart._cursor;
     if (!c.tick_idx || *c.tick_idx < 0 || c.last_processed_idx != c.tick_idx) return false;
@@ -1017,7 +1018,7 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     if (tick_ns < kept.first_ns || tick_ns >= kept.end_ns) return false;
     const int64_t t = tick_ns >= 0 ? tick_ns / NANOS_PER_MICRO : floor_div(tick_ns, NANOS_PER_MICRO);
     ChartWidget::FormingCandle& open = *kept.candle;
-    if (app->chart_count() > 1) take_quiet_tick_with_followers(chart, *app, idx, t, open);
+    if (inputs.chart_count > 1) take_quiet_tick_with_followers(chart, *app, idx, t, open);
     else take_quiet_tick<false>(chart, *app, idx, t, open);
     return true;
 }

@@ -83,6 +83,9 @@ DataProcessor* WindowChartHost::data_processor() {
     DataSession* session = w.loading_session();
     return session ? session->processor() : nullptr;
 }
+ChartHost::QuietStepInputs WindowChartHost::quiet_step_inputs() {
+    return {WindowChartHost::data_processor(), w.chart_list().size()};
+}
 std::optional<DateTime> WindowChartHost::master_time() { return w.master_replay_time(); }
 int WindowChartHost::master_speed() { return w.master_replay_speed(); }
 void WindowChartHost::sync_backtest() { w.sync_backtest(); }

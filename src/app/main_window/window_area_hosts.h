@@ -77,6 +77,7 @@ public:
     size_t chart_count() override;
     ChartWidget* master_chart() override;
     DataProcessor* data_processor() override;
+    QuietStepInputs quiet_step_inputs() override;
     std::optional<DateTime> master_time() override;
     int master_speed() override;
     void sync_backtest() override;
