@@ -1016,7 +1016,8 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     if (idx >= kept.tick_end) return false;
     const int64_t tick_ns = chart._time_array[idx];
     if (tick_ns < kept.first_ns || tick_ns >= kept.end_ns) return false;
-    const int64_t t = tick_ns >= 0 ? tick_ns / NANOS_PER_MICRO : floor_div(tick_ns, NANOS_PER_MICRO);
+    // Not before 1970 (first_ns is never below 0): the division needs no rounding down.
+    const auto t = int64_t(uint64_t(tick_ns) / uint64_t(NANOS_PER_MICRO));
     ChartWidget::FormingCandle& open = *kept.candle;
     if (inputs.chart_count > 1) take_quiet_tick_with_followers(chart, *app, idx, t, open);
     else take_quiet_tick<false>(chart, *app, idx, t, open);
@@ -1030,6 +1031,8 @@ bool detail::ReplayEngine::keep_quiet_candle(ChartWidget& chart, const DataProce
     chart._forget_quiet_candle();
     if (dp.windowed() || !dp.global_max_date() || !dp.filtered_data() || chart._tick_arrays_source != dp.filtered_data())
         return false;
+    // Ticks before 1970 take the whole step: the quiet one divides their times unsigned.
+    if (chart._candle_span_start_micros < 0) return false;
     const ChartWidget::ReplayCursor& c = chart._cursor;
     if (chart._candle_span_end_micros == 0 || !chart._last_candle_start ||
         chart._last_candle_start->micros() != chart._candle_span_start_micros)
