@@ -1,8 +1,10 @@
 #include "platform/base/number_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,7 +153,10 @@ double round_to_places(double value, int places) {
         if (magnitude < TWO_POW_52) {
             const double floor_scaled = std::floor(scaled);
             const double fraction = scaled - floor_scaled;
-            const double margin = TIE_MARGIN_ULPS * (std::nextafter(magnitude, INFINITY) - magnitude);
+            // The next double up from a finite non-negative one is the next bit pattern (what
+            // nextafter gives, without its call on every rounding).
+            const double next_up = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) + 1);
+            const double margin = TIE_MARGIN_ULPS * (next_up - magnitude);
             if (std::fabs(fraction - 0.5) > margin) {
                 const double whole = fraction < 0.5 ? floor_scaled : floor_scaled + 1;
                 // A negative value that rounds to zero stays a negative zero, as its text "-0" reads.
