@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace tessaro {
 namespace {
@@ -485,6 +486,44 @@ TEST(CheckSlTp, AQuietPositionIsCheckedExactlyWhereTheCheckActs) {
                 EXPECT_EQ(open.empty() ? std::nullopt : open.front().stop_loss, step.stop);
             }
         }
+    }
+}
+
+// A writer called by the reaction to a close inside the pass, after the trailing stops were worked
+// out, comes after the pass noted the band basis, and the pass still ends with a quiet band: the
+// next quiet tick must see the change all the same. 50.37 USD is 5.037 of price: 1994.96 with two
+// decimals, 1994.963 with three.
+TEST(CheckSlTp, DecimalsChangedByAReactionInsideThePassAreHonouredOnTheNextQuietTick) {
+    for (const bool step_way : {false, true}) {
+        SCOPED_TRACE(step_way ? "the step's way" : "the check alone");
+        ExitDesk desk;
+        desk.engine->set_price_decimals(2);
+        PositionRecord trailing = exit_position("buy", 2000.0);
+        trailing.trailing_sl_enabled = true;
+        trailing.trailing_distance = 50.37;
+        PositionRecord target = exit_position("sell", 2000.0);
+        target.take_profit = 2001.0;
+        // The pass goes downwards: the trailing stop is worked out first, then the sell's close
+        // changes the decimals.
+        desk.engine->replace_positions({target, trailing});
+        bool changed = false;
+        desk.host.on_close = [&] {
+            if (!std::exchange(changed, true)) desk.engine->set_price_decimals(3);
+        };
+        for (const double expected_stop : {1994.96, 1994.963}) {
+            SCOPED_TRACE(expected_stop);
+            if (step_way) {
+                desk.trading->set_step_quote(2000, 2000.5, EXIT_TIME);
+                if (!desk.trading->exit_check_surely_quiet(2000, 2000.5))
+                    desk.engine->check_sl_tp(2000, 2000.5, EXIT_TIME);
+            } else {
+                desk.trading->set_quote(2000, 2000.5, EXIT_TIME);
+                desk.engine->check_sl_tp(2000, 2000.5, EXIT_TIME);
+            }
+            ASSERT_EQ(desk.engine->positions().size(), 1u);
+            EXPECT_EQ(desk.engine->positions().front().stop_loss, expected_stop);
+        }
+        EXPECT_TRUE(changed);
     }
 }
 
