@@ -51,7 +51,7 @@ void BM_AccountFigures(benchmark::State& state) {
     }
     for (int i = 0; i < 5; ++i) {
         PositionRecord p;
-        p.asset = engine.symbol;
+        p.asset = engine.symbol();
         p.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
         p.open_price = 2000.0 + i;
         p.lot_size = 0.01;

@@ -31,8 +31,8 @@ int tick_size_decimals(double tick_size) {
 }
 
 int symbol_price_decimals(const TradingSystem* engine) {
-    if (!engine || !engine->config) return cc::FALLBACK_PRICE_DECIMALS;
-    return tick_size_decimals(engine->config->tick_size);
+    if (!engine || !engine->config()) return cc::FALLBACK_PRICE_DECIMALS;
+    return tick_size_decimals(engine->config()->tick_size);
 }
 
 QString fixed_price_text(double price, int decimals) { return QString::fromStdString(format_fixed(price, decimals)); }

@@ -25,7 +25,8 @@ namespace {
 bool is_buy(const PositionRecord& pos) { return pos.type && pos.type->toLower() == QLatin1String("buy"); }
 
 double units_of(const PositionRecord& pos, const TradingSystem* engine) {
-    const double contract_size = engine && engine->config ? engine->config->contract_size : cc::PL_DEFAULT_CONTRACT_SIZE;
+    const double contract_size =
+        engine && engine->config() ? engine->config()->contract_size : cc::PL_DEFAULT_CONTRACT_SIZE;
     return pos.lot_size.value_or(cc::PL_DEFAULT_LOT) * contract_size;
 }
 
@@ -59,7 +60,7 @@ double ChartWidget::_pl_at_price(const PositionRecord& pos, double price) {
 std::optional<double> ChartWidget::_price_at_pl(const PositionRecord& pos, double target_pl) {
     const double denominator = units_of(pos, _trading_system);
     if (!(denominator > 0)) return std::nullopt;
-    const int decimals = _trading_system ? _trading_system->price_decimals : cc::PL_DEFAULT_PRICE_DECIMALS;
+    const int decimals = _trading_system ? _trading_system->price_decimals() : cc::PL_DEFAULT_PRICE_DECIMALS;
     const double entry = pos.open_price.value_or(0.0);
     const double move = target_pl / denominator;
     return round_to_places(is_buy(pos) ? entry + move : entry - move, decimals);

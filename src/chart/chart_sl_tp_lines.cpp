@@ -119,7 +119,7 @@ void ChartWidget::update_sl_tp_lines() {
         clear_all(_candle_plot, _sl_tp_lines, _sl_tp_axis_labels);
         return;
     }
-    const int decimals = _trading_system->price_decimals;
+    const int decimals = _trading_system->price_decimals();
     // Tags write the symbol's own decimals; the level itself keeps the engine's rounding.
     const int text_decimals = detail::symbol_price_decimals(_trading_system);
     std::set<SlTpLineKey> alive_keys;
@@ -178,7 +178,7 @@ void ChartWidget::update_trailing_sl_lines_only() {
         clear_all(_candle_plot, _trailing_sl_lines, _tsl_axis_labels);
         return;
     }
-    const int decimals = _trading_system->price_decimals;
+    const int decimals = _trading_system->price_decimals();
     const int text_decimals = detail::symbol_price_decimals(_trading_system);
 
     OrderedMap<TrailingGroupKey, std::vector<int>> trailing_groups;

@@ -105,7 +105,7 @@ std::function<bool(QGraphicsSceneMouseEvent*)> ChartWidget::_make_line_click_han
 
 void ChartWidget::_delete_trailing_group(detail::TrailingStopLine* line) {
     if (!line || line->indices.empty()) return;
-    const int decimals = _trading_system ? _trading_system->price_decimals : cc::PL_DEFAULT_PRICE_DECIMALS;
+    const int decimals = _trading_system ? _trading_system->price_decimals() : cc::PL_DEFAULT_PRICE_DECIMALS;
     // The indices are those of the last refresh; a position that has since moved into their place
     // is not of the group and keeps its stop.
     const auto in_group = [&](const PositionRecord& pos) {

@@ -78,7 +78,7 @@ void ChartWidget::_apply_chart_watermark_theme() {
 }
 
 void ChartWidget::_update_chart_watermark_text() {
-    QString symbol = _trading_system ? _trading_system->symbol : QString();
+    QString symbol = _trading_system ? _trading_system->symbol() : QString();
     if (symbol.isEmpty()) symbol = _asset.value_or(QString());
     _watermark_symbol->setText(ui_text(detail::watermark_text(symbol, _timeframe)));
 }

@@ -50,7 +50,7 @@ ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QStr
       _original_plot_interval(_plot_update_interval) {
     DataProcessor* processor = backtest_app ? backtest_app->data_processor() : nullptr;
     _data_window_generation = processor ? processor->window_generation() : 0;
-    if (_trading_system) _asset = _trading_system->symbol;
+    if (_trading_system) _asset = _trading_system->symbol();
 
     // Only the shared settings object is read: a chart never looks for a settings file of its own.
     _cached_config = backtest_app ? backtest_app->config() : nullptr;

@@ -254,7 +254,7 @@ void EntryDragLine::_finalize_sl_tp(QGraphicsSceneMouseEvent* ev) {
     // A position closed during the drag takes no level, and no other position takes it either.
     if (const PositionRecord* pos = _drag_position()) {
         double final_price = round_to_places(chart->candle_plot()->getViewBox()->mapSceneToView(ev->scenePos()).y(),
-                                             chart->trading_system()->price_decimals);
+                                             chart->trading_system()->price_decimals());
         const DragPoint point = _drag_point(*pos, final_price);
         if (const auto safe = _safe_stop_price(*pos, point.kind, chart->_pl_at_price(*pos, final_price)))
             final_price = *safe;

@@ -161,7 +161,7 @@ PendingEntryLine::Side PendingEntryLine::_side_of(double price) const {
 }
 
 int PendingEntryLine::_price_decimals() const {
-    return chart->trading_system() ? chart->trading_system()->price_decimals : cc::PENDING_ENTRY_LABEL_DECIMALS;
+    return chart->trading_system() ? chart->trading_system()->price_decimals() : cc::PENDING_ENTRY_LABEL_DECIMALS;
 }
 
 void PendingEntryLine::mousePressEvent(QGraphicsSceneMouseEvent* ev) {

@@ -225,8 +225,8 @@ void PendingOrderDialog::confirm() {
 // ---- the chart's side ----
 
 double ChartWidget::price_tick_size() const {
-    if (_trading_system && _trading_system->config) {
-        const double tick = _trading_system->config->tick_size;
+    if (_trading_system && _trading_system->config()) {
+        const double tick = _trading_system->config()->tick_size;
         if (std::isfinite(tick) && tick > 0) return tick;
     }
     return 0.01;

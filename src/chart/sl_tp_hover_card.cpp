@@ -159,7 +159,7 @@ std::optional<QPoint> hover_card_position(QPoint mouse, QSize widget, QSize card
 }  // namespace detail
 
 QString ChartWidget::_format_sl_tp_hover_price(double price) const {
-    const double tick = _trading_system && _trading_system->config ? _trading_system->config->tick_size : 0.01;
+    const double tick = _trading_system && _trading_system->config() ? _trading_system->config()->tick_size : 0.01;
     return detail::grouped_price_text(price, detail::hover_price_decimals(tick));
 }
 

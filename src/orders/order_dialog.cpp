@@ -462,7 +462,7 @@ void OrderDialog::refresh_dialog_quote() {
     std::tie(raw_max_lot_by_margin, max_lot_by_margin) = margin_lot_limits(price, avail_margin);
     const double lot_now = lot_of(lot_input->text());
     const double required_now =
-        lot_now > 0 ? s.desk->hedged_margin_for_new_order(s.order_type, lot_now, price, s.ts->symbol).increase : 0.0;
+        lot_now > 0 ? s.desk->hedged_margin_for_new_order(s.order_type, lot_now, price, s.ts->symbol()).increase : 0.0;
     // The tick never touches the field's own border: that is the edit handler's.
     show_lot_status(required_now > 0 && TradingSystem::_margin_shortfall_usd(required_now, avail_margin) > 0);
 }
@@ -521,7 +521,7 @@ double OrderDialog::get_current_risk_usd() const {
     if (!val || !lot) return 0.0;
     if (tsl_check->isChecked()) return *val / rate;
     try {
-        return s.ts->_price_move_value_usd(std::abs(price - *val), *lot, s.ts->symbol, s.contract_size);
+        return s.ts->_price_move_value_usd(std::abs(price - *val), *lot, s.ts->symbol(), s.contract_size);
     } catch (...) {
         log_caught_failure("OrderDialog::get_current_risk_usd");
         return 0.0;
@@ -537,13 +537,13 @@ void OrderDialog::update_from_lot_and_risk() {
         if (!lot) return;
         const double risk_usd = get_risk_usd_from_inputs();
         if (risk_usd <= 0) return;
-        const double delta_price = s.ts->_price_distance_for_usd(risk_usd, *lot, s.ts->symbol, s.contract_size);
+        const double delta_price = s.ts->_price_distance_for_usd(risk_usd, *lot, s.ts->symbol(), s.contract_size);
         if (!s.mini_lot_enabled && *lot <= 0.0100001 && price > 0) {
             const double relative = std::abs(delta_price) / price;
-            const QString code = s.ts->symbol.toUpper();
+            const QString code = s.ts->symbol().toUpper();
             const double tight = (code.contains(QStringLiteral("XAU")) || code.contains(QStringLiteral("GOLD"))) ? 0.002 : 0.0008;
             if (relative > 0 && relative < tight) {
-                const double mini = s.ts->_price_distance_for_usd(risk_usd, 0.001, s.ts->symbol, s.contract_size);
+                const double mini = s.ts->_price_distance_for_usd(risk_usd, 0.001, s.ts->symbol(), s.contract_size);
                 set_mini_lot_hint(QString::fromUtf8("💡 Risk mục tiêu ") + s.converter->format(risk_usd) +
                                   QString::fromUtf8(" với 0.01 lot tạo khoảng SL chỉ ") + fixed(delta_price, 3) +
                                   QStringLiteral(" (") + fixed(relative * 100, 2) +
@@ -581,7 +581,7 @@ void OrderDialog::update_from_risk_and_sl() {
         }
         const double distance = std::abs(price - *sl_val);
         if (distance < 1e-8) return;
-        const double risk_per_lot = s.ts->_price_move_value_usd(distance, 1.0, s.ts->symbol, s.contract_size);
+        const double risk_per_lot = s.ts->_price_move_value_usd(distance, 1.0, s.ts->symbol(), s.contract_size);
         const double ideal_raw = risk_per_lot > 0 ? risk_usd / risk_per_lot : 0.0;
         if (!s.mini_lot_enabled && ideal_raw >= 0.001 && ideal_raw < 0.01) {
             set_mini_lot_hint(QString::fromUtf8("💡 Với SL hiện tại, risk mục tiêu ") + s.converter->format(risk_usd) +
@@ -607,7 +607,7 @@ void OrderDialog::on_lot_text_changed(const QString& text) {
     const QString t = text.trimmed();
     const std::optional<double> v = t.isEmpty() ? std::optional<double>(0.0) : read_plain(t);
     const double required_now =
-        v && *v > 0 ? s.desk->hedged_margin_for_new_order(s.order_type, *v, price, s.ts->symbol).increase : 0.0;
+        v && *v > 0 ? s.desk->hedged_margin_for_new_order(s.order_type, *v, price, s.ts->symbol()).increase : 0.0;
     const bool over = v && required_now > 0 && TradingSystem::_margin_shortfall_usd(required_now, avail_margin) > 0;
     show_lot_status(over);
     lot_input->setStyleSheet(over ? QStringLiteral("border: 1px solid #FF9800;") : QString());
@@ -660,7 +660,7 @@ void OrderDialog::update_ui_from_sl() {
                 lot_input->setText(fmt_lot(s.min_lot));
             }
             const double max_distance =
-                s.ts->_price_distance_for_usd(s.total_equity_usd * 0.95, s.min_lot, s.ts->symbol, s.contract_size);
+                s.ts->_price_distance_for_usd(s.total_equity_usd * 0.95, s.min_lot, s.ts->symbol(), s.contract_size);
             const double new_sl = is_buy(s.order_type) ? price - max_distance : price + max_distance;
             {
                 const QSignalBlocker block(sl_input);
@@ -705,7 +705,7 @@ std::optional<double> OrderDialog::largest_lot_below_high_risk() const {
     if (!sl) return std::nullopt;
     const double distance = std::abs(price - *sl);
     const auto risk_pct = [&](double lot) {
-        return s.ts->_price_move_value_usd(distance, lot, s.ts->symbol, s.contract_size) / s.total_equity_usd * 100.0;
+        return s.ts->_price_move_value_usd(distance, lot, s.ts->symbol(), s.contract_size) / s.total_equity_usd * 100.0;
     };
     try {
         const double per_step = risk_pct(lot_step());
@@ -742,7 +742,7 @@ void OrderDialog::update_tp_from_rr() {
         if (risk_usd <= 0) return;
         const double lot = lot_of(lot_input->text());
         const double target = risk_usd * *rr_val;
-        const double delta = s.ts->_price_distance_for_usd(target, lot, s.ts->symbol, s.contract_size);
+        const double delta = s.ts->_price_distance_for_usd(target, lot, s.ts->symbol(), s.contract_size);
         const double tp_price = is_buy(s.order_type) ? price + delta : price - delta;
         {
             const QSignalBlocker block(tp_input);
@@ -776,7 +776,8 @@ void OrderDialog::update_rr_display() {
             return;
         }
         const double lot = lot_of(lot_input->text());
-        const double profit = s.ts->_price_move_value_usd(std::abs(*tp_price - price), lot, s.ts->symbol, s.contract_size);
+        const double profit =
+            s.ts->_price_move_value_usd(std::abs(*tp_price - price), lot, s.ts->symbol(), s.contract_size);
         const double rr_val = profit / risk_usd;
         {
             const QSignalBlocker block(rr_input);
@@ -965,7 +966,8 @@ bool OrderDialog::validate_and_place_order() {
         const QuotePair q = resolve_order_quotes();
         const double live_price = (buy ? q.ask : q.bid).value_or(price);
         const std::shared_ptr<const EquityInfo> eq = s.desk->fresh_equity_for_order();
-        const double required = s.desk->hedged_margin_for_new_order(s.order_type, lot, live_price, s.ts->symbol).increase;
+        const double required =
+            s.desk->hedged_margin_for_new_order(s.order_type, lot, live_price, s.ts->symbol()).increase;
         const double free_margin = eq ? eq->available_margin.value_or(0.0) : 0.0;
         const double shortfall = required > 0 ? TradingSystem::_margin_shortfall_usd(required, free_margin) : 0.0;
         if (!host.fund_challenge_setting_enabled() && shortfall > 0) {

@@ -63,14 +63,14 @@ std::pair<double, double> margin_lot_limits(TradingDesk& desk, const QString& or
                                             double available, double contract_size, double leverage,
                                             double lot_step, int lot_decimals) {
     const TradingSystem& ts = desk.engine();
-    const double per_lot = ts._calculate_margin(1.0, price, ts.symbol, contract_size, leverage);
+    const double per_lot = ts._calculate_margin(1.0, price, ts.symbol(), contract_size, leverage);
     if (!(per_lot > 0.0)) return {0.0, 0.0};
-    const QString own = ts.symbol.toUpper();
+    const QString own = ts.symbol().toUpper();
     std::vector<const PositionRecord*> matching;
     double buy = 0.0;
     double sell = 0.0;
     for (const PositionRecord* pos : ts._margin_positions_for_active_account()) {
-        const QString asset = (pos->asset && !pos->asset->isEmpty()) ? *pos->asset : ts.symbol;
+        const QString asset = (pos->asset && !pos->asset->isEmpty()) ? *pos->asset : ts.symbol();
         if (asset.toUpper() != own) continue;
         matching.push_back(pos);
         const double lots = pos->lot_size.value_or(0.0);

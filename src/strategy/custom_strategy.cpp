@@ -109,16 +109,16 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
         const QString side = _decide_side(rules);
         const bool buy = side == QLatin1String("buy");
         const double price = buy ? ask : bid;
-        const double contract_size = trading_system.config ? trading_system.config->contract_size : 100000.0;
+        const double contract_size = trading_system.config() ? trading_system.config()->contract_size : 100000.0;
         std::optional<double> stop_loss, take_profit;
         if (settings.sl_usd > 0) {
             const double distance = trading_system._price_distance_for_usd(settings.sl_usd, settings.lot_size,
-                                                                           trading_system.symbol, contract_size);
+                                                                           trading_system.symbol(), contract_size);
             stop_loss = round_to(buy ? price - distance : price + distance, 5);
         }
         if (settings.tp_usd > 0) {
             const double distance = trading_system._price_distance_for_usd(settings.tp_usd, settings.lot_size,
-                                                                           trading_system.symbol, contract_size);
+                                                                           trading_system.symbol(), contract_size);
             take_profit = round_to(buy ? price + distance : price - distance, 5);
         }
         const QString note = _build_entry_note(group, rules);

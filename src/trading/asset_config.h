@@ -34,8 +34,8 @@ struct AssetConfig {
     bool operator==(const AssetConfig&) const = default;
 };
 
-// Entries are shared records: the engine's `config` is the very entry of its table, so a change
-// through one is seen through the other.
+// Entries are shared records: the engine's configuration is the very entry of its table, so a
+// change of the entry is seen through it.
 using AssetTable = OrderedMap<QString, std::shared_ptr<AssetConfig>>;
 
 // A fresh copy of the built-in entry of `symbol`; null when it has none.

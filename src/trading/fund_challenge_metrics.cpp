@@ -91,7 +91,7 @@ double position_floating_profit(const PositionRecord& pos) {
 
 FundChallengeSummary summarise(const std::vector<ChallengeTradeRow>& rows, const TradingSystem& engine,
                                double capital) {
-    const RiskValuer valuer{engine, engine.config ? engine.config->contract_size : FUND_RISK_DEFAULT_CONTRACT_SIZE};
+    const RiskValuer valuer{engine, engine.config() ? engine.config()->contract_size : FUND_RISK_DEFAULT_CONTRACT_SIZE};
     double total_profit = 0.0;
     long long wins = 0;
     long long loss_run = 0;

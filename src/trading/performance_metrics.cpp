@@ -497,7 +497,7 @@ PerformanceMetrics get_performance_metrics(const TradingSystem& engine, const No
     const MetricsSource source{
         .trade_history = engine.trade_history(),
         .funding_history = engine.funding_history(),
-        .contract_size = engine.config ? std::optional<double>(engine.config->contract_size) : std::nullopt,
+        .contract_size = engine.config() ? std::optional<double>(engine.config()->contract_size) : std::nullopt,
         .current_file = engine.app ? engine.app->current_file() : std::nullopt,
     };
     return get_performance_metrics(source, filters);

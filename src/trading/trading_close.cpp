@@ -35,7 +35,7 @@ constexpr int MONEY_DECIMALS = 2;
 // ticks with both quotes, else the configured figure.
 double exit_volatility(const TradingSystem& engine) {
     double volatility = DEFAULT_FILL_VOLATILITY;
-    if (engine.config) volatility = engine.config->volatility.value_or(DEFAULT_FILL_VOLATILITY);
+    if (engine.config()) volatility = engine.config()->volatility.value_or(DEFAULT_FILL_VOLATILITY);
     try {
         const frame::FramePtr& data = engine.data;
         if (data && data->height() > 0 && data->has_column("bid") && data->has_column("ask")) {
@@ -96,18 +96,18 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
     request.side = is_buy ? QStringLiteral("sell") : QStringLiteral("buy");
     request.lot_size = lot;
     request.volatility = exit_volatility(*this);
-    if (config) {
-        request.news = config->news.value_or(false);
-        request.tz = config->tz;
-        request.tz_offset_hours = config->tz_offset_hours;
+    if (_config) {
+        request.news = _config->news.value_or(false);
+        request.tz = _config->tz;
+        request.tz_offset_hours = _config->tz_offset_hours;
     }
     if (when) request.current_time = *when;
     const SlippageFill fill = simulate_slippage_percent(request);
 
-    const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
+    const double contract_size = _config ? _config->contract_size : DEFAULT_CONTRACT_SIZE;
     const double profit =
-        round_half_even(_calculate_profit(type, open_price, fill.filled_price, lot, symbol), MONEY_DECIMALS);
-    const double slippage_usd = _convert_to_usd((fill.filled_price - requested) * lot * contract_size, symbol);
+        round_half_even(_calculate_profit(type, open_price, fill.filled_price, lot, _symbol), MONEY_DECIMALS);
+    const double slippage_usd = _convert_to_usd((fill.filled_price - requested) * lot * contract_size, _symbol);
 
     const bool fund_trade = detail::is_fund_challenge_position(pos);
     const double new_total_profit = fund_trade ? total_profit : total_profit + profit;
@@ -136,7 +136,7 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
     trade.close_slippage_value = slippage_usd;
     trade.close_slippage_pct = fill.slip_pct;
     trade.profit = profit;
-    trade.asset = pos.asset ? *pos.asset : symbol;
+    trade.asset = pos.asset ? *pos.asset : _symbol;
     trade.session = fill.session;
     trade.phase = fill.phase;
     trade.amount = lot * contract_size;

@@ -65,7 +65,7 @@ std::pair<std::optional<QString>, QString> TradingSystem::_get_base_quote(const 
 
 const TradingSystem::BaseQuoteMemo& TradingSystem::_base_quote_of(const QString& symbol_) const {
     static const QString no_unit;
-    const QString& configured_unit = config ? config->unit : no_unit;
+    const QString& configured_unit = _config ? _config->unit : no_unit;
     BaseQuoteMemo& memo = _base_quote_memo;
     if (memo.valid && same_text(memo.symbol, symbol_) && same_text(memo.unit, configured_unit)) return memo;
 
@@ -91,7 +91,7 @@ const TradingSystem::BaseQuoteMemo& TradingSystem::_base_quote_of(const QString&
 double TradingSystem::_get_fx_rate(const QString& base, const QString& quote) const {
     // The live mid price, only for the pair being traded and only in its own direction.
     const bool traded_pair =
-        symbol.size() == base.size() + quote.size() && symbol.startsWith(base) && symbol.endsWith(quote);
+        _symbol.size() == base.size() + quote.size() && _symbol.startsWith(base) && _symbol.endsWith(quote);
     if (_latest_bid && traded_pair) return (*_latest_bid + _latest_ask.value_or(*_latest_bid)) / 2;
 
     if (converter && !converter->rates.empty()) {
@@ -132,9 +132,9 @@ double TradingSystem::_convert_to_usd(const QString& amount_quote, const QString
 
 double TradingSystem::_calculate_profit(const QString& pos_type, double open_price, double close_price,
                                         double lot_size_, const QString& symbol_) const {
-    if (!config) return 0.0;
+    if (!_config) return 0.0;
     const double diff = pos_type == QLatin1StringView("buy") ? close_price - open_price : open_price - close_price;
-    const double profit_quote = diff * lot_size_ * config->contract_size;
+    const double profit_quote = diff * lot_size_ * _config->contract_size;
     const BaseQuoteMemo& memo = _base_quote_of(symbol_);
     if (memo.quote_is_usd) return round_half_even(profit_quote, PROFIT_DECIMALS);
     const QString quote = memo.base_quote.second;
@@ -144,18 +144,18 @@ double TradingSystem::_calculate_profit(const QString& pos_type, double open_pri
 
 double TradingSystem::_price_move_value_usd(double price_distance, double lot_size_, const QString& symbol_,
                                             std::optional<double> contract_size) const {
-    const auto inputs = move_inputs(price_distance, lot_size_, contract_size, config.get());
+    const auto inputs = move_inputs(price_distance, lot_size_, contract_size, _config.get());
     if (!inputs) return 0.0;
     return std::fabs(_convert_to_usd(inputs->size * inputs->lot * inputs->contract_size,
-                                     symbol_.isEmpty() ? symbol : symbol_));
+                                     symbol_.isEmpty() ? _symbol : symbol_));
 }
 
 double TradingSystem::_price_distance_for_usd(double amount_usd, double lot_size_, const QString& symbol_,
                                               std::optional<double> contract_size) const {
-    const auto inputs = move_inputs(amount_usd, lot_size_, contract_size, config.get());
+    const auto inputs = move_inputs(amount_usd, lot_size_, contract_size, _config.get());
     if (!inputs) return 0.0;
     // USD value of one unit of the quote currency.
-    const double usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol_.isEmpty() ? symbol : symbol_));
+    const double usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol_.isEmpty() ? _symbol : symbol_));
     const double denom = inputs->lot * inputs->contract_size * usd_per_quote;
     return denom > 0 ? inputs->size / denom : 0.0;
 }

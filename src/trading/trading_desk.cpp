@@ -55,14 +55,10 @@ ActionResult TradingDesk::close_all_positions(double bid, double ask, const Time
 }
 
 bool TradingDesk::select_symbol(const QString& symbol, bool reread_assets) {
-    if (reread_assets) {
-        AssetTable fresh = _engine->_default_asset_configs();
-        // A table without the symbol is not taken: the engine's entry stays one of its own table.
-        const std::shared_ptr<AssetConfig>* entry = fresh.find(symbol);
-        if (!entry || !*entry) return false;
-        _engine->asset_configs = std::move(fresh);
-    }
-    if (!_engine->select_symbol(symbol)) return false;
+    // A table without the symbol is not taken: the engine's entry stays one of its own table.
+    const bool selected = reread_assets ? _engine->select_symbol(symbol, _engine->_default_asset_configs())
+                                        : _engine->select_symbol(symbol);
+    if (!selected) return false;
     emit terms_changed();
     return true;
 }
@@ -73,7 +69,11 @@ void TradingDesk::set_leverage(long long leverage) {
 }
 
 void TradingDesk::set_asset_leverage(long long leverage) {
-    if (_engine->config) _engine->config->leverage = leverage;
+    if (const AssetConfig* config = _engine->config()) {
+        AssetConfig values = *config;
+        values.leverage = leverage;
+        _engine->set_asset_config(_engine->symbol(), std::move(values));
+    }
     emit terms_changed();
 }
 

@@ -23,7 +23,7 @@ double TradingSystem::calculate_lot_size(double price, std::optional<double> sto
     const double risk_per_lot = _price_move_value_usd(price_diff, 1.0);
     if (risk_per_lot <= 0) return lot_size;
     const double raw_lot = risk / risk_per_lot;
-    const double step = config && config->lot_size != 0 ? config->lot_size : DEFAULT_LOT_STEP;
+    const double step = _config && _config->lot_size != 0 ? _config->lot_size : DEFAULT_LOT_STEP;
     const int decimals = step < DEFAULT_LOT_STEP ? 3 : 2;
     // The guard keeps a raw lot that is a whole number of steps on that count (0.29 / 0.01 falls
     // a hair short of 29 in binary).

@@ -103,18 +103,20 @@ std::optional<long long> whole_setting(const QString& text) {
     return value;
 }
 
-double contract_size_of(const std::shared_ptr<AssetConfig>& config) {
+double contract_size_of(const AssetConfig* config) {
     return config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
 }
 
 // The contract size of a group's asset: the current configuration's for the engine's own
 // symbol, the table's entry for a position restored from another symbol.
 double group_contract_size(const TradingSystem& engine, const QString& asset) {
-    if (asset != engine.symbol.toUpper()) {
-        for (const auto& [key, entry] : engine.asset_configs)
-            if (entry && key.toUpper() == asset) return entry->contract_size;
+    if (asset != engine.symbol().toUpper()) {
+        for (const QString& key : engine.asset_symbols()) {
+            if (key.toUpper() != asset) continue;
+            if (const AssetConfig* entry = engine.asset_config(key)) return entry->contract_size;
+        }
     }
-    return contract_size_of(engine.config);
+    return contract_size_of(engine.config());
 }
 
 double book_margin(TradingSystem& engine, const HedgeBook& book) {
@@ -180,7 +182,7 @@ long long TradingSystem::_effective_leverage() {
             }
         }
     }
-    const std::optional<long long> from_config = config ? config->leverage : std::nullopt;
+    const std::optional<long long> from_config = _config ? _config->leverage : std::nullopt;
     long long chosen = DEFAULT_LEVERAGE;
     for (const auto& candidate : {from_setting, std::optional<long long>(leverage), from_config}) {
         if (candidate && *candidate > 0) {
@@ -189,7 +191,7 @@ long long TradingSystem::_effective_leverage() {
         }
     }
     leverage = chosen;
-    if (config) config->leverage = chosen;
+    if (_config) _config->leverage = chosen;
     return chosen;
 }
 
@@ -207,13 +209,13 @@ double TradingSystem::_calculate_margin(double lot_size_, double price, const QS
 }
 
 double TradingSystem::_hedged_used_margin() {
-    HedgeBook book(symbol);
+    HedgeBook book(_symbol);
     for (const auto& pos : _positions) book.add(pos);
     return book_margin(*this, book);
 }
 
 double TradingSystem::_hedged_used_margin(const std::vector<const PositionRecord*>& list) {
-    HedgeBook book(symbol);
+    HedgeBook book(_symbol);
     for (const PositionRecord* pos : list)
         if (pos) book.add(*pos);
     return book_margin(*this, book);
@@ -226,7 +228,7 @@ NewOrderMargin TradingSystem::_hedged_margin_for_new_order(const QString& order_
 
     PositionRecord proposed;
     proposed.status = QStringLiteral("open");
-    proposed.asset = symbol_.isEmpty() ? symbol : symbol_;
+    proposed.asset = symbol_.isEmpty() ? _symbol : symbol_;
     proposed.type = order_type;
     proposed.lot_size = lot_size_;
     proposed.open_price = price;

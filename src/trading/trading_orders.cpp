@@ -168,7 +168,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
     try {
         if (order.stop_loss && *order.stop_loss != 0)
             planned_risk = engine._price_move_value_usd(std::fabs(fill.filled_price - *order.stop_loss), order.lot,
-                                                        engine.symbol, cs);
+                                                        engine.symbol(), cs);
         else if (order.trailing_sl_enabled && order.trailing_distance != 0)
             planned_risk = std::fabs(order.trailing_distance);
     } catch (...) {
@@ -204,7 +204,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
 
     const auto price_or_null = [&](const std::optional<double>& price) -> std::optional<double> {
         if (!price || *price == 0) return std::nullopt;
-        return round_half_even(*price, engine.price_decimals);
+        return round_half_even(*price, engine.price_decimals());
     };
 
     PositionRecord record;
@@ -216,7 +216,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
     record.level_at_entry = level_at_entry;
     record.challenge_id = challenge_id;
     record.real_open_time = real_open_time;
-    record.asset = engine.symbol;
+    record.asset = engine.symbol();
     record.type = order.side;
     record.open_price = fill.filled_price;
     record.open_time = open_time;
@@ -274,7 +274,7 @@ void after_booking(TradingSystem& engine, const AdmittedOrder& order, size_t ind
 ActionResult book_order(TradingSystem& engine, const AdmittedOrder& order) {
     const std::optional<DateTime> open_time = TimeUtils::normalize_time(order.time);
 
-    const AssetConfig* config = engine.config.get();
+    const AssetConfig* config = engine.config();
     SlippageRequest request;
     request.price = order.quoted_price;
     request.side = order.side;
@@ -440,9 +440,9 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
     const double lot = lot_size_ ? *lot_size_ : calculate_lot_size(quoted_price, stop_loss);
     if (!(std::isfinite(lot) && lot > 0)) return ActionResult::failure(QStringLiteral("Lot size không hợp lệ"));
 
-    const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
+    const double contract_size = _config ? _config->contract_size : DEFAULT_CONTRACT_SIZE;
     const long long lev = _effective_leverage();
-    const QString symbol_upper = symbol.toUpper();
+    const QString symbol_upper = _symbol.toUpper();
 
     NewOrderMargin margin;
     {

@@ -76,15 +76,50 @@ size_t TradingSystem::_append_position(PositionRecord position, PositionChange::
     return index;
 }
 
-bool TradingSystem::select_symbol(const QString& symbol_) {
-    const auto* entry = asset_configs.find(symbol_);
-    if (!entry || !*entry) return false;
-    symbol = symbol_;
-    config = *entry;
-    lot_size = (*entry)->lot_size;
-    // Another contract size or quote currency moves every trailing candidate.
+const AssetConfig* TradingSystem::asset_config(const QString& symbol_) const {
+    const std::shared_ptr<AssetConfig>* entry = _asset_configs.find(symbol_);
+    return entry ? entry->get() : nullptr;
+}
+
+void TradingSystem::_asset_basis_changed() {
+    // Another contract size, quote currency or number of decimals moves every trailing candidate.
     _quiet.valid = false;
+    _band_basis_key = BandBasisKey{};
+}
+
+bool TradingSystem::select_symbol(const QString& symbol_) {
+    const auto* entry = _asset_configs.find(symbol_);
+    if (!entry || !*entry) return false;
+    _symbol = symbol_;
+    _config = *entry;
+    lot_size = (*entry)->lot_size;
+    _asset_basis_changed();
     return true;
+}
+
+bool TradingSystem::select_symbol(const QString& symbol_, AssetTable table) {
+    const auto* entry = table.find(symbol_);
+    if (!entry || !*entry) return false;
+    _asset_configs = std::move(table);
+    return select_symbol(symbol_);
+}
+
+void TradingSystem::set_price_decimals(int decimals) {
+    if (decimals == _price_decimals) return;
+    _price_decimals = decimals;
+    _asset_basis_changed();
+}
+
+void TradingSystem::set_asset_config(const QString& symbol_, AssetConfig values) {
+    std::shared_ptr<AssetConfig>* entry = _asset_configs.find(symbol_);
+    if (!entry || !*entry) {
+        _asset_configs.insert_or_assign(symbol_, std::make_shared<AssetConfig>(std::move(values)));
+        return;
+    }
+    if (**entry == values) return;
+    // Written in place: the engine's configuration may be this very entry.
+    **entry = std::move(values);
+    _asset_basis_changed();
 }
 
 bool TradingSystem::set_stop_loss(long long idx, std::optional<double> level) {

@@ -132,27 +132,22 @@ detail::QuietBand join_bands(const std::vector<detail::PositionBand>& bands) {
 }  // namespace
 
 void TradingSystem::_note_band_basis_key(const TrailingBasis& basis) {
-    BandBasisKey& key = _band_basis_key;
     const BaseQuoteMemo& memo = _base_quote_memo;
+    const auto same_buffer = [](const QString& a, const QString& b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
     // The quick way's own test (_trailing_basis_now): only then is the basis known from the texts,
     // the contract size and the decimals alone.
-    key.valid = memo.valid && memo.quote_is_usd && config && _same_buffer(memo.symbol, symbol) &&
-                _same_buffer(memo.unit, config->unit) && basis.usd_per_quote_bits == std::bit_cast<uint64_t>(1.0) &&
-                basis.contract_size == config->contract_size && basis.decimals == price_decimals;
-    if (!key.valid) {
-        key = BandBasisKey{};
-        return;
-    }
-    key.symbol = symbol;
-    key.unit = config->unit;
-    key.contract_size_bits = std::bit_cast<uint64_t>(config->contract_size);
-    key.decimals = price_decimals;
+    _band_basis_key.valid = memo.valid && memo.quote_is_usd && _config && same_buffer(memo.symbol, _symbol) &&
+                            same_buffer(memo.unit, _config->unit) &&
+                            basis.usd_per_quote_bits == std::bit_cast<uint64_t>(1.0) &&
+                            basis.contract_size == _config->contract_size && basis.decimals == _price_decimals;
 }
 
 TradingSystem::TrailingBasis TradingSystem::_trailing_basis_converted() const {
-    const double usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol));
-    return {std::bit_cast<uint64_t>(usd_per_quote), config ? config->contract_size : DEFAULT_CONTRACT_SIZE,
-            price_decimals};
+    const double usd_per_quote = std::fabs(_convert_to_usd(1.0, _symbol));
+    return {std::bit_cast<uint64_t>(usd_per_quote), _config ? _config->contract_size : DEFAULT_CONTRACT_SIZE,
+            _price_decimals};
 }
 
 std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double ask, DateTime time) {
@@ -161,8 +156,8 @@ std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double as
     bool hit_sl_sound = false;
     bool hit_tp_sound = false;
 
-    const int decimals = price_decimals;
-    const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
+    const int decimals = _price_decimals;
+    const double contract_size = _config ? _config->contract_size : DEFAULT_CONTRACT_SIZE;
     const bool tplus2 = _tplus2_mode();
 
     // The USD value of one unit of the quote currency: the same for every position, so looked up

@@ -73,11 +73,11 @@ std::vector<std::pair<std::string, frame::DataType>> position_frame_schema() {
 }  // namespace
 
 TradingSystem::TradingSystem(const QString& symbol_, ini::IniFile* settings, TradingHost* app_) : app(app_) {
-    symbol = symbol_;
-    asset_configs = _default_asset_configs();
-    const auto* entry = asset_configs.find(symbol);
-    if (!entry) throw Error(QStringLiteral("Tài sản không hỗ trợ: ") + symbol);
-    config = *entry;
+    _symbol = symbol_;
+    _asset_configs = _default_asset_configs();
+    const auto* entry = _asset_configs.find(_symbol);
+    if (!entry) throw Error(QStringLiteral("Tài sản không hỗ trợ: ") + _symbol);
+    _config = *entry;
 
     const QString settings_section = QLatin1StringView(SETTINGS_SECTION);
     if (app && app->config()) {
@@ -88,7 +88,7 @@ TradingSystem::TradingSystem(const QString& symbol_, ini::IniFile* settings, Tra
                                 .arg(settings_section, e.message(), QString::number(DEFAULT_LEVERAGE)));
         }
     }
-    lot_size = config->lot_size;
+    lot_size = _config->lot_size;
 
     available_strategies.insert_or_assign(QLatin1StringView(CUSTOM_STRATEGY_NAME), custom_strategy_factory());
     _position_frame_schema = position_frame_schema();

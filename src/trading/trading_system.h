@@ -341,7 +341,7 @@ public:
         if (_positions.empty()) return true;
         const detail::QuietBand& quiet = _quiet;
         return _inside_quiet_band(bid, ask) && !(quiet.any_buy && !_tplus2_known_off()) &&
-               !(quiet.any_trailing && !_band_basis_key_holds());
+               !(quiet.any_trailing && !_band_basis_key.valid);
     }
 
     // Switches the trailing stop of a position on with a distance in USD for its whole lot and
@@ -401,15 +401,30 @@ public:
     void load_risk_profile_and_penalty(const ini::IniFile& settings);
 
     // ---- Identity, configuration and limits ------------------------------------------------
+    // The symbol, the asset table, the symbol's entry of it and the price decimals have the
+    // engine as their only writer: what is worked out from them (the quiet band, the trailing
+    // basis and its key) is dropped by the writers below, so the per-tick quick test need not
+    // compare them.
+    const QString& symbol() const { return _symbol; }
+    // The symbol's entry of the asset table.
+    const AssetConfig* config() const { return _config.get(); }
+    // The table's entry of `symbol`; null when the table has none.
+    const AssetConfig* asset_config(const QString& symbol) const;
+    // The table's symbols in its order.
+    std::vector<QString> asset_symbols() const { return _asset_configs.keys(); }
+    int price_decimals() const { return _price_decimals; }
     // `symbol` made current with its entry of the asset table and the entry's lot; false, with
     // nothing changed, for a symbol the table lacks.
     bool select_symbol(const QString& symbol);
-    QString symbol;
-    AssetTable asset_configs;
-    std::shared_ptr<AssetConfig> config;  // the very entry asset_configs[symbol]
+    // The same with `table` taken as the engine's asset table first; false, with nothing
+    // changed (the table it had stays), when `table` lacks the symbol.
+    bool select_symbol(const QString& symbol, AssetTable table);
+    void set_price_decimals(int decimals);
+    // The values of `symbol`'s entry, which is added at the table's end when missing; the entry
+    // stays the one the engine's configuration is.
+    void set_asset_config(const QString& symbol, AssetConfig values);
     double lot_size = 0.01;
     long long leverage = DEFAULT_LEVERAGE;
-    int price_decimals = PRICE_DECIMALS;
     long long max_positions = DEFAULT_MAX_POSITIONS;
     double risk_per_trade = RISK_PER_TRADE;
     TradingHost* app = nullptr;
@@ -612,6 +627,15 @@ private:
     std::optional<double> _latest_bid;
     std::optional<double> _latest_ask;
 
+    // The symbol, its table and entry and the price decimals (see the readers above).
+    QString _symbol;
+    AssetTable _asset_configs;
+    std::shared_ptr<AssetConfig> _config;  // the very entry _asset_configs[_symbol]
+    int _price_decimals = PRICE_DECIMALS;
+    // What every writer of the four above does where it changes anything: the quiet band and the
+    // band basis key no longer stand.
+    void _asset_basis_changed();
+
     // The (base, quote) last worked out, with the symbol and configured unit it came from: the
     // exit check, the valuation and every conversion ask again and again for the same symbol.
     struct BaseQuoteMemo {
@@ -653,34 +677,19 @@ private:
     detail::QuietBand _quiet;
     // The trailing basis the trailing slots' bands were worked out under.
     TrailingBasis _band_basis;
-    // What `_band_basis` was worked out from when it came the quick way (a symbol quoted in USD,
-    // see below): the texts of the symbol and of the configured unit (held, so that no other text
-    // takes their buffers), the contract size (as a bit pattern) and the price decimals. While
-    // the engine's are the very same, the basis now is the band's: the quiet tick then compares
-    // them instead of working the basis out.
+    // Whether `_band_basis` came the quick way (a symbol quoted in USD, see below), so that it
+    // follows from the engine's symbol, unit, contract size and decimals alone. Every writer of
+    // those clears it, so while it holds the basis now is the band's and the quiet tick need
+    // not work the basis out.
     struct BandBasisKey {
         bool valid = false;
-        QString symbol;
-        QString unit;
-        uint64_t contract_size_bits = 0;
-        int decimals = 0;
     };
     BandBasisKey _band_basis_key;
-    static bool _same_buffer(const QString& a, const QString& b) {
-        return a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size();
-    }
-    // Notes the key of `basis`, just taken as the band basis, when it came the quick way.
+    // Notes whether `basis`, just taken as the band basis, came the quick way.
     void _note_band_basis_key(const TrailingBasis& basis);
-    // Whether the basis now is the band's.
-    bool _band_basis_holds() const { return _band_basis_key_holds() || _trailing_basis_now() == _band_basis; }
-    // Whether the engine's symbol, unit, contract size and decimals are still those of the noted key.
-    [[gnu::always_inline]] bool _band_basis_key_holds() const {
-        const BandBasisKey& key = _band_basis_key;
-        const AssetConfig* entry = config.get();
-        return key.valid && entry && _same_buffer(key.symbol, symbol) && _same_buffer(key.unit, entry->unit) &&
-               std::bit_cast<uint64_t>(entry->contract_size) == key.contract_size_bits &&
-               price_decimals == key.decimals;
-    }
+    // Whether the basis now is the band's; the quote rate of a symbol not quoted in USD moves
+    // without a writer, so without the key the basis is worked out.
+    bool _band_basis_holds() const { return _band_basis_key.valid || _trailing_basis_now() == _band_basis; }
     // Whether the quote lies inside the quiet band, which all positions' bands join into.
     [[gnu::always_inline]] bool _inside_quiet_band(double bid, double ask) const {
         const detail::QuietBand& quiet = _quiet;
@@ -699,9 +708,9 @@ private:
         const auto same_chars = [](const QString& a, const QString& b) {
             return a.constData() == b.constData() && a.size() == b.size();
         };
-        if (memo.valid && memo.quote_is_usd && config && same_chars(memo.symbol, symbol) &&
-            same_chars(memo.unit, config->unit))
-            return {std::bit_cast<uint64_t>(1.0), config->contract_size, price_decimals};
+        if (memo.valid && memo.quote_is_usd && _config && same_chars(memo.symbol, _symbol) &&
+            same_chars(memo.unit, _config->unit))
+            return {std::bit_cast<uint64_t>(1.0), _config->contract_size, _price_decimals};
         return _trailing_basis_converted();
     }
     TrailingBasis _trailing_basis_converted() const;

@@ -26,7 +26,7 @@ ActionResult TradingSystem::enable_trailing_sl(long long pos_idx, double distanc
     // What can fail comes before the first write.
     const double open_price = detail::required_key(pos.open_price, "open_price");
     const double lot = pos.lot_size.value_or(1.0);
-    const double contract_size = config ? config->contract_size : TRAILING_FIRST_STOP_CONTRACT_SIZE;
+    const double contract_size = _config ? _config->contract_size : TRAILING_FIRST_STOP_CONTRACT_SIZE;
     // The first stop does not convert the quote currency; the exit check's moves do.
     const double divisor = lot * contract_size;
     const bool is_buy = pos.type && *pos.type == QLatin1StringView("buy");
@@ -44,7 +44,7 @@ ActionResult TradingSystem::enable_trailing_sl(long long pos_idx, double distanc
     if (divisor != 0) {
         const double price_distance = distance_usd / divisor;
         pos.stop_loss =
-            round_half_even(is_buy ? open_price - price_distance : open_price + price_distance, price_decimals);
+            round_half_even(is_buy ? open_price - price_distance : open_price + price_distance, _price_decimals);
     }
     _positions_changed(PositionChange::Kind::Edited, pos_idx);
     return ActionResult::success(message);

@@ -25,9 +25,9 @@ std::vector<UnrealizedRow> TradingSystem::calculate_unrealized_profit() {
     const std::optional<double> ask = _latest_ask;
     if (_positions.empty() || !bid || !ask) return {};
     try {
-        const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
-        const double tick = config ? config->tick_size : DEFAULT_TICK_SIZE;
-        const QString sym = symbol.toUpper();
+        const double contract_size = _config ? _config->contract_size : DEFAULT_CONTRACT_SIZE;
+        const double tick = _config ? _config->tick_size : DEFAULT_TICK_SIZE;
+        const QString sym = _symbol.toUpper();
 
         std::lock_guard lock(positions_lock);
         // One rate for every row, looked up once.

@@ -73,7 +73,7 @@ protected:
     void add_position(const char* trade_id) {
         PositionRecord p;
         p.trade_id = QString::fromLatin1(trade_id);
-        p.asset = engine().symbol;
+        p.asset = engine().symbol();
         p.type = QStringLiteral("buy");
         p.open_price = 2000.0;
         p.lot_size = 0.01;

@@ -86,7 +86,7 @@ protected:
     static void add_position(AccountWindow& w, const char* trade_id, bool with_type = true) {
         PositionRecord p;
         p.trade_id = QString::fromLatin1(trade_id);
-        p.asset = w.engine()->symbol;
+        p.asset = w.engine()->symbol();
         if (with_type) p.type = QStringLiteral("buy");
         p.open_price = 2000.0;
         p.lot_size = 0.01;

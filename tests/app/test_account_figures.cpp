@@ -63,7 +63,7 @@ struct Desk {
     }
     void position(const QString& note = {}) {
         PositionRecord p;
-        p.asset = engine->symbol;
+        p.asset = engine->symbol();
         p.type = QStringLiteral("buy");
         p.open_price = 2000.0;
         p.lot_size = 0.01;

@@ -35,7 +35,7 @@ TEST_F(ColourEmojiWindowTest, TheCloseDialogsJournalListsShowTheirEmojiInColour)
     add_master_chart(w, 2001.0, 2001.5);
     PositionRecord p;
     p.trade_id = QStringLiteral("a1");
-    p.asset = w.engine()->symbol;
+    p.asset = w.engine()->symbol();
     p.type = QStringLiteral("buy");
     p.open_price = 2000.0;
     p.lot_size = 0.01;

@@ -106,7 +106,7 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     EXPECT_EQ(w.start_date_field()->date(), QDate(2024, 4, 1));
     EXPECT_TRUE(w.start_date_field()->isEnabled());
     EXPECT_EQ(w.loading_session()->current_symbol(), "XAUUSD");
-    EXPECT_EQ(w.engine()->symbol, "XAUUSD");
+    EXPECT_EQ(w.engine()->symbol(), "XAUUSD");
     EXPECT_DOUBLE_EQ(w.lot_size_box()->value(), 0.1);
     EXPECT_TRUE(w.loading_session()->workers().empty());
     EXPECT_EQ(w.data_selector()->currentText(), "XAUUSD_2024_ticks");
@@ -272,16 +272,16 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
     // A symbol the engine knew but the fresh asset table lacks: refused, and a re-pick retries.
     w.calls.clear();
     const QString eur = month_file("EURUSD_2024.parquet");
-    engine_of(*w.trading_desk()).asset_configs.insert_or_assign("EURUSD", std::make_shared<AssetConfig>());
+    engine_of(*w.trading_desk()).set_asset_config(QStringLiteral("EURUSD"), AssetConfig{});
     w._switch_to_data_path(eur, false);
     ASSERT_TRUE(wait_until([&] { return w.loading_session()->loader() == nullptr; }));
     EXPECT_TRUE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: EURUSD")));
     EXPECT_EQ(w.count("add_new_chart"), 0);
     // The engine goes on trading what it had, with that symbol's own entry.
-    EXPECT_EQ(w.engine()->symbol, "XAUUSD");
-    const std::shared_ptr<AssetConfig>* held = w.engine()->asset_configs.find(QStringLiteral("XAUUSD"));
+    EXPECT_EQ(w.engine()->symbol(), "XAUUSD");
+    const AssetConfig* held = w.engine()->asset_config(QStringLiteral("XAUUSD"));
     ASSERT_TRUE(held);
-    EXPECT_EQ(w.engine()->config, *held);
+    EXPECT_EQ(w.engine()->config(), held);
     EXPECT_EQ(w.processor()->current_file(), eur);
     w._switch_to_data_path(eur, false);
     EXPECT_NE(w.loading_session()->loader(), nullptr);
@@ -308,12 +308,12 @@ TEST_F(DataLoadingTest, AnAssetAddedInTheUserFolderIsTraded) {
     w._switch_to_data_path(gbp, false);
     ASSERT_TRUE(wait_for_handover(w));
     EXPECT_EQ(w.loading_session()->current_symbol(), "GBPUSD");
-    ASSERT_TRUE(w.engine()->config);
-    EXPECT_EQ(w.engine()->config->lot_size, 0.02);
-    EXPECT_EQ(w.engine()->config->contract_size, 100000.0);
-    const std::shared_ptr<AssetConfig>* gold = w.engine()->asset_configs.find(QStringLiteral("XAUUSD"));
-    ASSERT_TRUE(gold && *gold);
-    EXPECT_EQ((*gold)->lot_size, 0.05);
+    ASSERT_TRUE(w.engine()->config());
+    EXPECT_EQ(w.engine()->config()->lot_size, 0.02);
+    EXPECT_EQ(w.engine()->config()->contract_size, 100000.0);
+    const AssetConfig* gold = w.engine()->asset_config(QStringLiteral("XAUUSD"));
+    ASSERT_TRUE(gold);
+    EXPECT_EQ(gold->lot_size, 0.05);
     EXPECT_FALSE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: GBPUSD")));
 }
 

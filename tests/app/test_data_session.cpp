@@ -68,14 +68,14 @@ TEST_F(DataSessionTest, AFileStartsArrivesAndIsSelectedUnderItsSymbol) {
     // Selected: the engine trades it.
     ASSERT_TRUE(session.select(QStringLiteral("XAUUSD")));
     EXPECT_EQ(session.current_symbol(), "XAUUSD");
-    EXPECT_EQ(desk.engine().symbol, "XAUUSD");
+    EXPECT_EQ(desk.engine().symbol(), "XAUUSD");
     ASSERT_EQ(loaded.count(), 1);
     EXPECT_EQ(loaded.at(0).at(0).toString(), "XAUUSD");
     EXPECT_EQ(loaded.at(0).at(1).value<DataRange>(), range);
 
     // A symbol the asset table lacks: the engine keeps the one it had and nothing is announced.
     EXPECT_FALSE(session.select(QStringLiteral("NOPE")));
-    EXPECT_EQ(desk.engine().symbol, "XAUUSD");
+    EXPECT_EQ(desk.engine().symbol(), "XAUUSD");
     EXPECT_EQ(loaded.count(), 1);
 }
 

@@ -248,7 +248,7 @@ TEST_F(ReplayCloseTest, AStopHitShowsInTheOpenHistoryTabAtTheAccountsBalance) {
     EXPECT_EQ(run.history_rebuilds, 1) << "once for the close, not at every step";
     // What a fresh build of the account's records shows, cell for cell.
     const TradingSystem& engine = engine_of(*w.trading_desk());
-    const HistoryTables fresh = build_history_rows({engine.trade_history(), engine.funding_history(), engine.symbol,
+    const HistoryTables fresh = build_history_rows({engine.trade_history(), engine.funding_history(), engine.symbol(),
                                                     *w.currency_converter(), fund_challenge_capital(w.settings()),
                                                     [&w](double lot) { return w.format_lot_size(lot); }});
     QTableWidget* table = w.history_view()->history_table();

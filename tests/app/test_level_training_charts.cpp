@@ -48,7 +48,8 @@ TEST_F(LevelChartsTest, AStopLossDragIsHeldAtTheOrdersRisk) {
     ChartWidget* chart = level_chart(3);
     ASSERT_TRUE(chart);
     TradingDesk& desk = *charts_window->trading_desk();
-    engine_of(desk).config->contract_size = 100;  // no desk method sets the contract
+    // No desk method sets the contract.
+    test::edit_asset_config(engine_of(desk), [](AssetConfig& entry) { entry.contract_size = 100; });
     PositionRecord pos;
     pos.type = QStringLiteral("buy");
     pos.open_price = 2000.0;

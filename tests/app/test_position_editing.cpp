@@ -198,7 +198,7 @@ protected:
                                      const std::function<void(PositionRecord&)>& finish = {}) {
         PositionRecord p;
         p.trade_id = trade_id;
-        p.asset = w.engine()->symbol;
+        p.asset = w.engine()->symbol();
         p.type = QString(type);
         p.open_price = 2000.0;
         p.lot_size = 0.01;
@@ -333,7 +333,7 @@ TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
             p.stop_loss = 1234.0;
             p.take_profit = 1234.0;
         });
-        engine_of(*w.trading_desk()).price_decimals = 2;
+        engine_of(*w.trading_desk()).set_price_decimals(2);
         w.set_dialog(&WindowDialogs::position_dialog_runner, [&row](QDialog& d) {
             static_cast<SlTpDialog&>(d).price_input->setText(row.typed);
             return int(QDialog::Accepted);

@@ -134,9 +134,8 @@ protected:
 
 TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     PositionsPanel& p = make_panel();
-    ASSERT_TRUE(engine().config);
-    engine().config = std::make_shared<AssetConfig>(*engine().config);  // a 5-digit symbol
-    engine().config->tick_size = 0.00001;
+    ASSERT_TRUE(engine().config());
+    test::edit_asset_config(engine(), [](AssetConfig& entry) { entry.tick_size = 0.00001; });  // a 5-digit symbol
     add_position("a1", 1.08543, [](PositionRecord& r) {
         r.stop_loss = 1.08549;
         r.trailing_sl_enabled = true;

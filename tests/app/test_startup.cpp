@@ -100,7 +100,7 @@ TEST_F(StartupTest, StaleCatalogueFilesAreRemovedButAFolderStays) {
 TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
     RecordingWindow& w = make_window();
     ASSERT_TRUE(w.engine());
-    EXPECT_EQ(w.engine()->symbol, "XAUUSD");
+    EXPECT_EQ(w.engine()->symbol(), "XAUUSD");
     EXPECT_EQ(w.processor()->app_config(), w.settings());
     EXPECT_EQ(w.trading_host().sound(), w.sound_manager());
     EXPECT_EQ(w.trading_host().trading_system(), w.engine());

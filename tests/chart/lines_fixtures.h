@@ -70,7 +70,8 @@ public:
     void update_sl_tp_lines() override { ++sl_tp_rebuilds; }
 
     double units(const PositionRecord& pos) const {
-        return pos.lot_size.value_or(0.01) * (trading_system()->config ? trading_system()->config->contract_size : 100000);
+        const AssetConfig* entry = trading_system()->config();
+        return pos.lot_size.value_or(0.01) * (entry ? entry->contract_size : 100000);
     }
     double _pl_at_price(const PositionRecord& pos, double price) override {
         const double move = price - *pos.open_price;
@@ -79,7 +80,8 @@ public:
     std::optional<double> _price_at_pl(const PositionRecord& pos, double target_pl) override {
         if (units(pos) <= 0) return std::nullopt;
         const double move = target_pl / units(pos);
-        return round_to_places(*pos.open_price + (pos.type == "buy" ? move : -move), trading_system()->price_decimals);
+        return round_to_places(*pos.open_price + (pos.type == "buy" ? move : -move),
+                               trading_system()->price_decimals());
     }
 };
 

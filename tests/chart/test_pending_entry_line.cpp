@@ -215,7 +215,7 @@ TEST(PendingEntryLine, DragDrawsTheSideOfTheOrder) {
 TEST(PendingEntryLine, MouseDragReportsEveryMoveAndRoundsAtTheRelease) {
     PendingChart shown;
     PendingEntryLine& line = *shown.line;
-    shown.engine.price_decimals = 2;
+    shown.engine.set_price_decimals(2);
     QSignalSpy sl(&line, &PendingEntryLine::sl_moved);
     QSignalSpy tp(&line, &PendingEntryLine::tp_moved);
     shown.drag({1998, 1996, 1995});
@@ -308,7 +308,7 @@ TEST(PendingEntryLine, LabelDecimalsFollowTheEngine) {
     PendingChart shown("buy", 1.08);
     shown.set_range(0, 100, 1.07, 1.09);
     PendingEntryLine& line = *shown.line;
-    shown.engine.price_decimals = 10;
+    shown.engine.set_price_decimals(10);
     line._update_temp_line(shown.at_price(1.0845).get());
     ASSERT_TRUE(line.temp_axis_label);
     EXPECT_EQ(line.temp_axis_label->toPlainText().size(), QStringLiteral("1.0845000000").size());

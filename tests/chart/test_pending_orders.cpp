@@ -7,6 +7,7 @@
 #include "chart/pending_order.h"
 #include "chart/pending_order_dialog.h"
 #include "common/desk_seam.h"
+#include "common/engine_desk.h"
 #include "platform/base/error.h"
 #include "support/themes.h"
 #include "support/ui_language.h"
@@ -781,7 +782,7 @@ TEST(PendingDialogs, LimitStopFrame) {
     for (const Row& row : rows) {
         TradingDesk desk{QStringLiteral("XAUUSD")};
         TradingSystem& engine = test::engine_of(desk);
-        engine.config->tick_size = row.tick;
+        test::edit_asset_config(engine, [&](AssetConfig& entry) { entry.tick_size = row.tick; });
         PendingHost host;
         host.lot_spec = row.spec;
         PendingChart chart{test::make_bars(50), test::bar_start(), "M1", &desk, &host};

@@ -62,7 +62,7 @@ struct DragChart {
         QApplication::processEvents();
         test::set_view_range(box(), plot::Range{0, 100}, plot::Range{1990, 2010});
         QApplication::processEvents();
-        engine.config->contract_size = 100;
+        test::edit_asset_config(engine, [](AssetConfig& entry) { entry.contract_size = 100; });
         PositionRecord pos = level_position(type, 2000, std::string(type) == "buy" ? 1999.0 : 2001.0, std::nullopt);
         pos.initial_risk_usd = 100;
         engine.replace_positions({pos});
@@ -109,7 +109,7 @@ TEST(SlTpDrag, ProfitOrLossAtAPriceAndBack) {
     no_lot.lot_size = 0;
     EXPECT_FALSE(d.chart._price_at_pl(no_lot, 50));
 
-    d.engine.config.reset();  // contract size 100000
+    d.chart.set_desk(nullptr);  // no engine entry to read: contract size 100000
     no_lot.lot_size.reset();
     EXPECT_DOUBLE_EQ(d.chart._pl_at_price(no_lot, 2000.5), 500);
 }
@@ -164,7 +164,7 @@ TEST(SlTpDrag, NoSafePriceTakesTheEntryPrice) {
     for (const char* language : {"vi", "en"}) {
         test::LanguageScope scope(language);
         DragChart d;
-        d.engine.config->contract_size = 0;
+        test::edit_asset_config(d.engine, [](AssetConfig& entry) { entry.contract_size = 0; });
         d.edit([](PositionRecord& p) { p.lot_size = 0.5; });
         test::edit_position(d.engine, 0, [&](PositionRecord& p) { p.initial_risk_usd = -1; });  // any move past the entry is over the risk
         d.chart.drag_sl_tp(0, "sl", 1995);
@@ -388,7 +388,7 @@ TEST(SlTpCard, PricesFollowTheTickSize) {
         EXPECT_EQ(detail::grouped_price_text(t.price, t.decimals), t.text) << t.price;
 
     DragChart d;
-    d.engine.config->tick_size = 1;
+    test::edit_asset_config(d.engine, [](AssetConfig& entry) { entry.tick_size = 1; });
     EXPECT_EQ(d.chart._format_sl_tp_hover_price(18251.5), "18,252");
 }
 

@@ -143,7 +143,7 @@ TEST(SlTpLines, LevelsAreRoundedHalfEvenToThePriceDecimals) {
                         {10, 1995.123456789049, 1995.1234567890, "1995.12"}};
     for (const Row& r : rows) {
         ShownLevels s;
-        s.engine.price_decimals = r.decimals;
+        s.engine.set_price_decimals(r.decimals);
         s.engine.replace_positions({level_position("buy", 2000, r.level, std::nullopt)});
         s.chart.update_sl_tp_lines();
         EXPECT_DOUBLE_EQ(line_of(s.chart, 0, "sl")->value(), r.expected) << r.level;

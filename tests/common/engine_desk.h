@@ -1,8 +1,10 @@
 #pragma once
 // A trading desk over an engine of a test's own type, with the engine at hand as that type: the
 // desk is the only writer of the quotes, so a test that quotes builds one. And the set-up of one
-// open position in place, through the engine's restore, as the records are read-only.
+// open position (and an asset entry) in place, through the engine's restore and writers, as the
+// records are read-only.
 
+#include "trading/asset_config.h"
 #include "trading/order_records.h"
 #include "common/desk_seam.h"
 #include "trading/trading_desk.h"
@@ -39,6 +41,15 @@ void edit_position(TradingSystem& engine, size_t idx, Edit&& edit) {
     engine.replace_positions(std::move(list));
 }
 
+// The entry of the engine's symbol changed by `edit` and written back through the engine's
+// writer, as no desk method sets most of its values.
+template <class Edit>
+void edit_asset_config(TradingSystem& engine, Edit&& edit) {
+    AssetConfig values = *engine.config();
+    edit(values);
+    engine.set_asset_config(engine.symbol(), std::move(values));
+}
+
 // The position at `idx` gone from the list as if closed elsewhere (no trade recorded), or a
 // restored one put in at `idx`.
 inline void drop_position(TradingSystem& engine, size_t idx) {
@@ -59,7 +70,7 @@ inline const PositionRecord& restore_open_position(TradingSystem& engine, const 
                                                    const std::function<void(PositionRecord&)>& finish = {}) {
     PositionRecord p;
     p.trade_id = trade_id;
-    p.asset = engine.symbol;
+    p.asset = engine.symbol();
     p.type = QStringLiteral("buy");
     p.open_price = open_price;
     p.lot_size = 0.01;

@@ -1,5 +1,6 @@
 #include "strategy/custom_strategy.h"
 
+#include "common/engine_desk.h"
 #include "common/test_support.h"
 #include "strategy_fakes.h"
 #include "support/random.h"
@@ -17,7 +18,7 @@ json::Document settings_json(const char* text) { return json::parse(text); }
 struct Engine : ::testing::Test {
     void SetUp() override {
         register_custom_strategy();
-        engine.config->contract_size = 100;
+        test::edit_asset_config(engine, [](AssetConfig& entry) { entry.contract_size = 100; });
     }
     ScriptedStrategy& strategy(CustomStrategySettings s = {}) {
         auto made = std::make_shared<ScriptedStrategy>(engine, &chart, std::move(s));

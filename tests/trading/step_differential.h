@@ -116,7 +116,7 @@ public:
         _desk = std::make_unique<TradingDesk>(QString::fromLatin1(market.symbol), nullptr, &host);
         _engine = &engine_of(*_desk);
         host.engine = _engine;
-        _engine->price_decimals = market.decimals;
+        _engine->set_price_decimals(market.decimals);
     }
     virtual ~StepAccount() = default;
     StepAccount(const StepAccount&) = delete;
@@ -141,7 +141,7 @@ public:
         const TradingSystem& from = running.engine();
         TradingSystem& to = engine();
         settings = running.settings;
-        to.price_decimals = from.price_decimals;
+        to.set_price_decimals(from.price_decimals());
         to.lot_size = from.lot_size;
         to.leverage = from.leverage;
         to.max_positions = from.max_positions;
@@ -228,7 +228,7 @@ public:
     // The account reset that starts the money over: no positions, no trades.
     ActionResult reset_account() { return _engine->reset(true, false); }
     // The order dialog makes the chart's symbol current.
-    bool select_symbol() { return _engine->select_symbol(_engine->symbol); }
+    bool select_symbol() { return _engine->select_symbol(_engine->symbol()); }
     // One saved position put back (a restored workspace adds them one by one).
     void restore_position(PositionRecord position) { _engine->restore_position(std::move(position)); }
     // The trailing dialog: on with a distance (also a new distance), or off.
@@ -250,7 +250,7 @@ public:
             if (!(*price > 0)) return false;
             if (buy && (take_profit ? *price <= bid : *price >= bid)) return false;
             if (!buy && (take_profit ? *price >= ask : *price <= ask)) return false;
-            price = round_to_places(*price, ts.price_decimals);
+            price = round_to_places(*price, ts.price_decimals());
         }
         if (take_profit)
             ts.set_take_profit(static_cast<long long>(idx), price);
@@ -269,11 +269,11 @@ public:
         const PositionRecord& named = ts.positions().at(idx);
         if (!named.trailing_sl_enabled.value_or(false) || !named.stop_loss || !named.type) return;
         const QString side = named.type->toLower();
-        const double key = round_to_places(*named.stop_loss, ts.price_decimals);
+        const double key = round_to_places(*named.stop_loss, ts.price_decimals());
         for (size_t i = 0; i < ts.positions().size(); ++i) {
             const PositionRecord& pos = ts.positions()[i];
             if (!pos.trailing_sl_enabled.value_or(false) || !pos.stop_loss || !pos.type) continue;
-            if (pos.type->toLower() != side || round_to_places(*pos.stop_loss, ts.price_decimals) != key) continue;
+            if (pos.type->toLower() != side || round_to_places(*pos.stop_loss, ts.price_decimals()) != key) continue;
             ts.remove_trailing_stop(static_cast<long long>(i));
         }
     }
@@ -293,11 +293,8 @@ public:
     void switch_symbol(const StepMarket& market, std::vector<PositionRecord> positions) {
         TradingSystem& ts = engine();
         const QString symbol = QString::fromLatin1(market.symbol);
-        ts.symbol = symbol;
-        ts.asset_configs = ts._default_asset_configs();
-        ts.config = *ts.asset_configs.find(symbol);
-        ts.lot_size = ts.config->lot_size;
-        ts.price_decimals = market.decimals;
+        ts.select_symbol(symbol, ts._default_asset_configs());
+        ts.set_price_decimals(market.decimals);
         ts.replace_positions(std::move(positions));
     }
     // The T+2 switch of the settings dialog.
@@ -387,8 +384,8 @@ public:
     // A trailing distance in USD that puts the exit check's stop a few to many ticks away.
     double distance_usd(const TradingSystem& ts, double lot) {
         const double ticks[] = {4, 10, 25, 60};
-        const double cs = ts.config ? ts.config->contract_size : DEFAULT_CONTRACT_SIZE;
-        const double usd_per_quote = std::fabs(ts._convert_to_usd(1.0, ts.symbol));
+        const double cs = ts.config() ? ts.config()->contract_size : DEFAULT_CONTRACT_SIZE;
+        const double usd_per_quote = std::fabs(ts._convert_to_usd(1.0, ts.symbol()));
         const double usd = ticks[pick(std::size(ticks))] * market().tick_sigma * lot * cs * usd_per_quote;
         return std::max(0.01, round_to_places(usd, 2));
     }

@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace tessaro {
 namespace {
@@ -211,7 +212,7 @@ TEST(CheckSlTp, TrailingStopOnlyRatchetsInThePositionsFavour) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ExitDesk desk;
-        desk.engine->price_decimals = 2;
+        desk.engine->set_price_decimals(2);
         PositionRecord pos = exit_position(row.type, 2000.0);
         pos.trailing_sl_enabled = true;
         pos.trailing_distance = 50.0;
@@ -245,7 +246,7 @@ TEST(CheckSlTp, TrailingDistanceConvertsTheQuoteCurrency) {
     ScopedClock pin(clock);
     test::FakeExitHost host;
     TradingSystem engine(QStringLiteral("USDJPY"), nullptr, &host);
-    engine.price_decimals = 3;
+    engine.set_price_decimals(3);
     PositionRecord buy = exit_position("buy", 150.0, 0.2);
     buy.asset = QStringLiteral("USDJPY");
     buy.trailing_sl_enabled = true;
@@ -290,7 +291,7 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
         const QString symbol = QString::fromLatin1(market.symbol);
         const auto make_desk = [&] {
             auto desk = std::make_unique<TradingDesk>(symbol);
-            test::engine_of(*desk).price_decimals = 3;
+            test::engine_of(*desk).set_price_decimals(3);
             return desk;
         };
         const std::unique_ptr<TradingDesk> warm_desk = make_desk();
@@ -311,7 +312,7 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
             SCOPED_TRACE(tick);
             if (tick == 60) test::edit_position(*warm, 1, [](PositionRecord& p) { p.trailing_distance = 12.0; });
             if (tick == 90) test::edit_position(*warm, 0, [](PositionRecord& p) { p.lot_size = 0.4; });
-            if (tick == 120) warm->price_decimals = 2;
+            if (tick == 120) warm->set_price_decimals(2);
             if (tick == 210) {
                 std::vector<PositionRecord> rest(warm->positions().begin() + 1, warm->positions().end());
                 warm->replace_positions(std::move(rest));
@@ -321,7 +322,7 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
             const double ask = bid + market.spread;
             const std::unique_ptr<TradingDesk> fresh_desk = make_desk();
             TradingSystem* const fresh = &test::engine_of(*fresh_desk);
-            fresh->price_decimals = warm->price_decimals;
+            fresh->set_price_decimals(warm->price_decimals());
             fresh->replace_positions(warm->positions());
             for (TradingDesk* desk : {warm_desk.get(), fresh_desk.get()}) desk->set_quote(bid, ask);
             const std::vector<ActionResult> warm_results = warm->check_sl_tp(bid, ask, EXIT_TIME);
@@ -352,7 +353,8 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
 // The step keeps, per position, the prices inside which a tick changes nothing; the check must
 // act exactly where it acts on a fresh engine: at a stop or target equal to the price, one cent past
 // a trailing stop's extreme, after an edit made between two quiet ticks, and when the distance's
-// price moves under a stop that was quiet (another contract size, a quote rate that is the price).
+// price moves under a stop that was quiet (another contract size, symbol or number of decimals,
+// each through the engine's writer, or a quote rate that is the price).
 TEST(CheckSlTp, AQuietPositionIsCheckedExactlyWhereTheCheckActs) {
     using Edit = std::function<void(TradingSystem&)>;
     struct Step {
@@ -421,21 +423,30 @@ TEST(CheckSlTp, AQuietPositionIsCheckedExactlyWhereTheCheckActs) {
         {"contract_size_changed_under_a_quiet_trailing_stop", "XAUUSD", 2,
          {position("buy", std::nullopt, std::nullopt, 50.0)},
          {{2000, 2000.5, nullptr, 1995},
-          {2000, 2000.5, nullptr, 1999.5, [](TradingSystem& ts) { ts.config->contract_size = 1000; }}}},
+          {2000, 2000.5, nullptr, 1999.5, [](TradingSystem& ts) {
+               test::edit_asset_config(ts, [](AssetConfig& entry) { entry.contract_size = 1000; });
+           }}}},
+        // Another symbol selected: 50 USD on 0.1 lot x 1 coin is 500.00 of price, x 100 ounces 5.00.
+        {"symbol_selected_under_a_quiet_trailing_stop", "BTCUSD", 2,
+         {position("buy", std::nullopt, std::nullopt, 50.0)},
+         {{2000, 2000.5, nullptr, 1500},
+          {2000, 2000.5, nullptr, 1500},
+          {2000, 2000.5, nullptr, 1995, [](TradingSystem& ts) { ts.select_symbol(QStringLiteral("XAUUSD")); }}}},
         // 50.37 USD is 5.037 of price: two decimals stop it at 1994.96, a third one at 1994.963.
         {"price_decimals_changed_under_a_quiet_trailing_stop", "XAUUSD", 2,
          {position("buy", std::nullopt, std::nullopt, 50.37)},
          {{2000, 2000.5, nullptr, 1994.96},
           {2000, 2000.5, nullptr, 1994.96},
-          {2000, 2000.5, nullptr, 1994.963, [](TradingSystem& ts) { ts.price_decimals = 3; }}}},
+          {2000, 2000.5, nullptr, 1994.963, [](TradingSystem& ts) { ts.set_price_decimals(3); }}}},
         // The same symbol and unit written again (equal texts, other buffers): the stop stays.
         {"symbol_and_unit_written_again_under_a_quiet_trailing_stop", "XAUUSD", 2,
          {position("buy", std::nullopt, std::nullopt, 50.0)},
          {{2000, 2000.5, nullptr, 1995},
           {2000, 2000.5, nullptr, 1995,
            [](TradingSystem& ts) {
-               ts.symbol = QString::fromLatin1(ts.symbol.toLatin1());
-               ts.config->unit = QString::fromLatin1(ts.config->unit.toLatin1());
+               ts.select_symbol(QString::fromLatin1(ts.symbol().toLatin1()));
+               test::edit_asset_config(
+                   ts, [](AssetConfig& entry) { entry.unit = QString::fromLatin1(entry.unit.toLatin1()); });
            }},
           {2001, 2001.5, nullptr, 1996}}},
         // Quoted in yen: the distance's price is 100 USD x mid / (0.1 x 100 000), so a falling
@@ -450,7 +461,7 @@ TEST(CheckSlTp, AQuietPositionIsCheckedExactlyWhereTheCheckActs) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + (step_way ? ", the step's way" : ", the check alone"));
             ExitDesk desk(true, row.symbol);
-            desk.engine->price_decimals = row.decimals;
+            desk.engine->set_price_decimals(row.decimals);
             desk.engine->replace_positions(row.positions);
             for (size_t k = 0; k < row.steps.size(); ++k) {
                 SCOPED_TRACE("step " + std::to_string(k));
@@ -475,6 +486,44 @@ TEST(CheckSlTp, AQuietPositionIsCheckedExactlyWhereTheCheckActs) {
                 EXPECT_EQ(open.empty() ? std::nullopt : open.front().stop_loss, step.stop);
             }
         }
+    }
+}
+
+// A writer called by the reaction to a close inside the pass, after the trailing stops were worked
+// out, comes after the pass noted the band basis, and the pass still ends with a quiet band: the
+// next quiet tick must see the change all the same. 50.37 USD is 5.037 of price: 1994.96 with two
+// decimals, 1994.963 with three.
+TEST(CheckSlTp, DecimalsChangedByAReactionInsideThePassAreHonouredOnTheNextQuietTick) {
+    for (const bool step_way : {false, true}) {
+        SCOPED_TRACE(step_way ? "the step's way" : "the check alone");
+        ExitDesk desk;
+        desk.engine->set_price_decimals(2);
+        PositionRecord trailing = exit_position("buy", 2000.0);
+        trailing.trailing_sl_enabled = true;
+        trailing.trailing_distance = 50.37;
+        PositionRecord target = exit_position("sell", 2000.0);
+        target.take_profit = 2001.0;
+        // The pass goes downwards: the trailing stop is worked out first, then the sell's close
+        // changes the decimals.
+        desk.engine->replace_positions({target, trailing});
+        bool changed = false;
+        desk.host.on_close = [&] {
+            if (!std::exchange(changed, true)) desk.engine->set_price_decimals(3);
+        };
+        for (const double expected_stop : {1994.96, 1994.963}) {
+            SCOPED_TRACE(expected_stop);
+            if (step_way) {
+                desk.trading->set_step_quote(2000, 2000.5, EXIT_TIME);
+                if (!desk.trading->exit_check_surely_quiet(2000, 2000.5))
+                    desk.engine->check_sl_tp(2000, 2000.5, EXIT_TIME);
+            } else {
+                desk.trading->set_quote(2000, 2000.5, EXIT_TIME);
+                desk.engine->check_sl_tp(2000, 2000.5, EXIT_TIME);
+            }
+            ASSERT_EQ(desk.engine->positions().size(), 1u);
+            EXPECT_EQ(desk.engine->positions().front().stop_loss, expected_stop);
+        }
+        EXPECT_TRUE(changed);
     }
 }
 
@@ -512,7 +561,7 @@ TEST(CheckSlTp, ANewTrailingPositionTrailsFromItsOwnSide) {
         SCOPED_TRACE(row.name);
         test::ExitDesk desk(true, row.symbol);
         TradingSystem& engine = *desk.engine;
-        engine.price_decimals = row.decimals;
+        engine.set_price_decimals(row.decimals);
         DateTime time = EXIT_TIME;
         // The replay step: the quote, then the exit check.
         const auto step = [&](const Quote& q) {
@@ -553,7 +602,7 @@ TEST(CheckSlTp, TPlus2HoldFreezesABuy) {
     ExitDesk desk;
     auto settings = make_settings({{"Settings", {{"tplus2_mode", "true"}}}});
     desk.host.settings = &settings;
-    desk.engine->price_decimals = 2;
+    desk.engine->set_price_decimals(2);
     desk.open({{"buy", 2000}, {"sell", 2000}});
     test::edit_positions(*desk.engine, [](PositionRecord& pos) {
         pos.open_time = DateTime::from_fields(2024, 1, 5, 10);  // Friday
@@ -582,7 +631,7 @@ TEST(CheckSlTp, TPlus2HoldFreezesABuy) {
 TEST(CheckSlTp, StopsEqualToThePriceDecimalsAreAlignedAfterATrailingMove) {
     const auto run = [](bool trailing_moves, bool extra_position, bool third_closes) {
         ExitDesk desk;
-        desk.engine->price_decimals = 2;
+        desk.engine->set_price_decimals(2);
         desk.open({{"buy", 2000}, {"sell", 2000}, {"buy", 2000}});
         test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.stop_loss = 1900.12345; });
         test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.stop_loss = 1900.12349; });
@@ -619,7 +668,7 @@ TEST(CheckSlTp, AlignmentAgreesWithAPlainCountOverRandomStops) {
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
         ExitDesk desk;
-        desk.engine->price_decimals = 2;
+        desk.engine->set_price_decimals(2);
         const size_t n = 2 + size_t(round % 9);
         std::vector<std::optional<double>> before;
         for (size_t i = 0; i < n; ++i) {
@@ -660,7 +709,7 @@ TEST(CheckSlTp, AlignmentAgreesWithAPlainCountOverRandomStops) {
 
 TEST(CheckSlTp, AlignmentNeedsMoreThanOnePositionLeft) {
     ExitDesk desk;
-    desk.engine->price_decimals = 2;
+    desk.engine->set_price_decimals(2);
     desk.open({{"buy", 2000}, {"buy", 2000}});
     test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.stop_loss = 1900.12345; });
     test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.trailing_sl_enabled = true; });

@@ -486,7 +486,7 @@ TEST(ClosePosition, SlippageVolatilityIsTheSpreadOfTheLastLoadedTick) {
         test::ScriptedRandom slip;
         ScopedRandom pin(slip);
         desk.engine->data = data;
-        desk.engine->config->volatility = configured;
+        test::edit_asset_config(*desk.engine, [&](AssetConfig& entry) { entry.volatility = configured; });
         desk.open({{"buy", 2000}});
         EXPECT_TRUE(desk.engine->close_position(0, 2001, 2001.3, EXIT_TIME).ok);
         return slip.normal_args.at(0).first;

@@ -1,5 +1,6 @@
 #include "trading/currency_converter.h"
 #include "common/desk_seam.h"
+#include "common/engine_desk.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
@@ -44,9 +45,9 @@ TEST(QuoteConversion, BaseAndQuoteFollowTheSymbolAndTheConfiguredUnit) {
     EXPECT_EQ(engine._get_base_quote(QStringLiteral("US100")), BaseQuote(std::nullopt, QStringLiteral("POINTS")));
     EXPECT_EQ(engine._get_base_quote(QStringLiteral("USDJPY")), BaseQuote(QStringLiteral("USD"), QStringLiteral("JPY")));
     EXPECT_EQ(engine._get_base_quote(QStringLiteral("US100")), BaseQuote(std::nullopt, QStringLiteral("POINTS")));
-    engine.config->unit = QStringLiteral("eur");
+    test::edit_asset_config(engine, [](AssetConfig& entry) { entry.unit = QStringLiteral("eur"); });
     EXPECT_EQ(engine._get_base_quote(QStringLiteral("US100")), BaseQuote(std::nullopt, QStringLiteral("EUR")));
-    engine.config = engine.asset_configs.at(QStringLiteral("BTCUSD"));
+    engine.set_asset_config(QStringLiteral("US100"), *engine.asset_config(QStringLiteral("BTCUSD")));
     EXPECT_EQ(engine._get_base_quote(QStringLiteral("US100")), BaseQuote(std::nullopt, QStringLiteral("USD")));
 }
 

@@ -103,10 +103,10 @@ TEST(MarginLeverage, SourcesInOrderAndStoredInBoth) {
         TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
         if (row.setting) host.settings = &settings;
         engine.leverage = row.engine_leverage;
-        engine.config->leverage = row.config_leverage;
+        test::edit_asset_config(engine, [&](AssetConfig& entry) { entry.leverage = row.config_leverage; });
         EXPECT_EQ(engine._effective_leverage(), row.expected);
         EXPECT_EQ(engine.leverage, row.expected);
-        EXPECT_EQ(engine.config->leverage, row.expected);
+        EXPECT_EQ(engine.config()->leverage, row.expected);
     }
     // A missing key reads as "0" and falls through.
     auto no_key = make_settings({{"Settings", {}}});
@@ -238,7 +238,7 @@ TEST(MarginHedged, LeverageRuleRunsAndIsStored) {
     engine.replace_positions({open_position("buy", 1, 2000)});
     EXPECT_DOUBLE_EQ(engine._hedged_used_margin(), 1000.0);
     EXPECT_EQ(engine.leverage, 200);
-    EXPECT_EQ(engine.config->leverage, 200);
+    EXPECT_EQ(engine.config()->leverage, 200);
 }
 
 TEST(MarginNewOrder, BeforeAfterAndIncrease) {

@@ -436,7 +436,7 @@ TEST(PlaceOrderBooking, TheRecordAsWritten) {
     desk.host.practice_mode = QStringLiteral("level");
     desk.host.level_training = true;
     desk.host.level = 3;
-    desk.engine->price_decimals = 2;
+    desk.engine->set_price_decimals(2);
     desk.clock.set_now(NOW.add_seconds(7));
 
     const ActionResult result = desk.engine->place_order(QStringLiteral("buy"), 2000.0, 2000.5,
@@ -755,7 +755,7 @@ TEST(PlaceOrderBooking, FailuresBeforeTheAppendReachTheCaller) {
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Thời gian không được để trống"));
     }
-    desk.engine->config->tz = QStringLiteral("Nowhere/Land");
+    test::edit_asset_config(*desk.engine, [](AssetConfig& entry) { entry.tz = QStringLiteral("Nowhere/Land"); });
     EXPECT_THROW(desk.buy(), Error);
     EXPECT_TRUE(desk.engine->positions().empty());
 }

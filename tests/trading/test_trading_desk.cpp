@@ -47,7 +47,7 @@ TEST(TradingDeskQuote, OwnsTheEngineItIsGiven) {
     TradingSystem* given = engine.get();
     TradingDesk desk(std::move(engine));
     EXPECT_EQ(&test::engine_of(desk), given);
-    EXPECT_EQ(test::engine_of(desk).symbol, QStringLiteral("USDJPY"));
+    EXPECT_EQ(test::engine_of(desk).symbol(), QStringLiteral("USDJPY"));
 }
 
 // The symbol and the leverage are the desk's to change: the engine's symbol, its entry and its
@@ -56,42 +56,44 @@ TEST(TradingDeskTerms, SelectsASymbolWithItsEntryOrChangesNothing) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
     TradingSystem& engine = test::engine_of(desk);
     QSignalSpy terms(&desk, &TradingDesk::terms_changed);
-    const std::shared_ptr<AssetConfig> gold = engine.config;
+    const AssetConfig* const gold = engine.config();
     ASSERT_TRUE(gold);
 
     // A symbol only the engine's own table knows is refused when the table is read afresh.
-    auto only_here = std::make_shared<AssetConfig>();
-    only_here->lot_size = 0.3;
-    engine.asset_configs.insert_or_assign(QStringLiteral("EURUSD"), only_here);
+    AssetConfig only_here;
+    only_here.lot_size = 0.3;
+    engine.set_asset_config(QStringLiteral("EURUSD"), only_here);
     EXPECT_FALSE(desk.select_symbol(QStringLiteral("EURUSD"), true));
-    EXPECT_EQ(engine.symbol, QStringLiteral("XAUUSD"));
-    EXPECT_EQ(engine.config, gold);
-    ASSERT_TRUE(engine.asset_configs.find(QStringLiteral("EURUSD"))) << "the table it had stays";
+    EXPECT_EQ(engine.symbol(), QStringLiteral("XAUUSD"));
+    EXPECT_EQ(engine.config(), gold);
+    const AssetConfig* const euro = engine.asset_config(QStringLiteral("EURUSD"));
+    ASSERT_TRUE(euro) << "the table it had stays";
+    EXPECT_EQ(*euro, only_here);
     EXPECT_EQ(terms.count(), 0);
 
     // Without reading afresh the engine's table holds it.
     ASSERT_TRUE(desk.select_symbol(QStringLiteral("EURUSD")));
-    EXPECT_EQ(engine.symbol, QStringLiteral("EURUSD"));
-    EXPECT_EQ(engine.config, only_here);
+    EXPECT_EQ(engine.symbol(), QStringLiteral("EURUSD"));
+    EXPECT_EQ(engine.config(), euro);
     EXPECT_EQ(engine.lot_size, 0.3);
     EXPECT_EQ(terms.count(), 1);
 
     // Read afresh: the entry is the fresh table's own.
     ASSERT_TRUE(desk.select_symbol(QStringLiteral("XAUUSD"), true));
-    EXPECT_FALSE(engine.asset_configs.find(QStringLiteral("EURUSD")));
-    const std::shared_ptr<AssetConfig>* fresh = engine.asset_configs.find(QStringLiteral("XAUUSD"));
+    EXPECT_FALSE(engine.asset_config(QStringLiteral("EURUSD")));
+    const AssetConfig* const fresh = engine.asset_config(QStringLiteral("XAUUSD"));
     ASSERT_TRUE(fresh);
-    EXPECT_EQ(engine.config, *fresh);
-    EXPECT_EQ(engine.lot_size, (*fresh)->lot_size);
+    EXPECT_EQ(engine.config(), fresh);
+    EXPECT_EQ(engine.lot_size, fresh->lot_size);
     EXPECT_EQ(terms.count(), 2);
 
     // The leverage: both places, or the entry's alone.
     desk.set_leverage(200);
     EXPECT_EQ(engine.leverage, 200);
-    EXPECT_EQ(engine.config->leverage, 200);
+    EXPECT_EQ(engine.config()->leverage, 200);
     desk.set_asset_leverage(50);
     EXPECT_EQ(engine.leverage, 200);
-    EXPECT_EQ(engine.config->leverage, 50);
+    EXPECT_EQ(engine.config()->leverage, 50);
     EXPECT_EQ(terms.count(), 4);
 }
 

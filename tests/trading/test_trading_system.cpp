@@ -36,13 +36,13 @@ TEST(TradingSystemConstruction, DefaultSymbolWhenTheAssetFileDefinesIt) {
     FakeHost host;
     host.folder = folder.path();
     TradingSystem engine(QString::fromUtf8(DEFAULT_ENGINE_SYMBOL), nullptr, &host);
-    EXPECT_EQ(engine.symbol, QStringLiteral("XAU/USD"));
-    EXPECT_EQ(engine.asset_configs.keys(),
+    EXPECT_EQ(engine.symbol(), QStringLiteral("XAU/USD"));
+    EXPECT_EQ(engine.asset_symbols(),
               (std::vector<QString>{"XAU/USD", "XAUUSD", "US100", "BTCUSD", "USDJPY"}));
-    EXPECT_EQ(engine.config, engine.asset_configs.at(QStringLiteral("XAU/USD")));
+    EXPECT_EQ(engine.config(), engine.asset_config(QStringLiteral("XAU/USD")));
     EXPECT_DOUBLE_EQ(engine.lot_size, 0.02);
     // Base and quote come from the symbol's letters.
-    EXPECT_DOUBLE_EQ(engine._calculate_profit(QStringLiteral("buy"), 2000, 2010, 0.02, engine.symbol), 20.0);
+    EXPECT_DOUBLE_EQ(engine._calculate_profit(QStringLiteral("buy"), 2000, 2010, 0.02, engine.symbol()), 20.0);
 }
 
 TEST(TradingSystemConstruction, WithoutSettings) {
@@ -53,15 +53,15 @@ TEST(TradingSystemConstruction, WithoutSettings) {
     EXPECT_DOUBLE_EQ(engine.max_drawdown, 0.0);
     EXPECT_EQ(engine.max_positions, 50);
     EXPECT_EQ(engine.leverage, 500);
-    EXPECT_EQ(engine.price_decimals, 10);
+    EXPECT_EQ(engine.price_decimals(), 10);
     EXPECT_DOUBLE_EQ(engine.risk_per_trade, 0.01);
     EXPECT_TRUE(engine.positions().empty());
     EXPECT_TRUE(engine.trade_history().empty());
     EXPECT_TRUE(engine.funding_history().empty());
-    EXPECT_EQ(engine.asset_configs.keys(),
+    EXPECT_EQ(engine.asset_symbols(),
               (std::vector<QString>{"XAUUSD", "US100", "BTCUSD", "USDJPY"}));
-    // `config` is the table's own record, not a copy.
-    EXPECT_EQ(engine.config, engine.asset_configs.at(QStringLiteral("XAUUSD")));
+    // `config()` is the table's own record, not a copy.
+    EXPECT_EQ(engine.config(), engine.asset_config(QStringLiteral("XAUUSD")));
     EXPECT_DOUBLE_EQ(engine.lot_size, 0.01);
     EXPECT_EQ(engine.strategy, nullptr);
     EXPECT_EQ(engine.available_strategies.keys(), std::vector<QString>{QStringLiteral("One For All")});

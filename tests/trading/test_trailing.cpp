@@ -32,7 +32,7 @@ TEST(TrailingStop, FirstStopFromTheOpenPrice) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ExitDesk desk;
-        desk.engine->price_decimals = 2;
+        desk.engine->set_price_decimals(2);
         desk.engine->replace_positions({exit_position(row.type, 1900.00)});
         test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.lot_size = row.lot; });
         test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.stop_loss = row.old_stop; });
@@ -50,7 +50,7 @@ TEST(TrailingStop, FirstStopFromTheOpenPrice) {
 
 TEST(TrailingStop, SwitchingOnAgainKeepsAnchorAndExtremes) {
     ExitDesk desk;
-    desk.engine->price_decimals = 2;
+    desk.engine->set_price_decimals(2);
     desk.engine->replace_positions({exit_position("buy", 1900.00), exit_position("buy", 1900.00)});
     test::edit_position(*desk.engine, 1, [](PositionRecord& p) { p.open_time.reset(); });
     ASSERT_TRUE(desk.engine->enable_trailing_sl(1, 50).ok);
@@ -132,7 +132,7 @@ TEST(TrailingStop, MessagesInTheDisplayCurrencyAndInEnglish) {
 
 TEST(TrailingStop, PlacementSwitchesItOnForTheNewPosition) {
     ExitDesk desk;
-    desk.engine->price_decimals = 2;
+    desk.engine->set_price_decimals(2);
     desk.engine->leverage = 100;
     const ActionResult placed = desk.engine->place_order(QStringLiteral("buy"), 1900.0, 1900.0, test::EXIT_TIME, 0.10,
                                                          std::nullopt, std::nullopt, true, 50.0);

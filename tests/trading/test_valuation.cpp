@@ -201,7 +201,7 @@ TEST(LotSizing, Table) {
         TradingSystem engine(QStringLiteral("XAUUSD"));
         engine.lot_size = 0.07;
         engine.account_balance = row.balance;
-        engine.config->lot_size = row.step;
+        test::edit_asset_config(engine, [&](AssetConfig& entry) { entry.lot_size = row.step; });
         EXPECT_DOUBLE_EQ(engine.calculate_lot_size(2000.0, row.stop_loss), row.expected);
     }
 }

@@ -46,7 +46,7 @@ protected:
     void open(const QString& id, bool with_sl = true, double lot = 0.01, double sl_distance = 100.0) {
         PositionRecord p;
         p.trade_id = id;
-        p.asset = engine().symbol;
+        p.asset = engine().symbol();
         p.type = QStringLiteral("buy");
         p.status = QStringLiteral("open");
         p.open_price = PRICE;

@@ -586,7 +586,7 @@ int main(int argc, char** argv) {
         if (kind != "stopout") engine.restore_trade(trade);
         PositionRecord pos;
         pos.trade_id = QStringLiteral("5d41402abc4b2a76b9719d911017c592");
-        pos.asset = engine.symbol;
+        pos.asset = engine.symbol();
         pos.type = QStringLiteral("buy");
         pos.open_price = kind == "stopout" ? 2100.0 : 2000.0;
         pos.lot_size = 0.05;
@@ -738,7 +738,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3; ++i) {
             PositionRecord pos;
             pos.trade_id = QStringLiteral("%1").arg(i + 1, 32, 16, QLatin1Char('0'));
-            pos.asset = engine.symbol;
+            pos.asset = engine.symbol();
             pos.type = QString::fromLatin1(types[i]);
             pos.open_price = prices[i];
             pos.lot_size = 0.05 * (i + 1);
@@ -829,7 +829,7 @@ int main(int argc, char** argv) {
             in.take_profit = what.startsWith("tp");
             in.current_val = in.take_profit ? pos.take_profit : pos.stop_loss;
             in.lots = pos.lot_size.value_or(0.01);
-            in.contract_size = engine.config ? engine.config->contract_size : 100000.0;
+            in.contract_size = engine.config() ? engine.config()->contract_size : 100000.0;
             in.entry_price = pos.open_price.value_or(0.0);
             in.order_type = pos.type.value_or(QString());
             in.total_equity_usd = window._position_equity_base();

@@ -25,7 +25,7 @@ ActionResult export_history(const TradingSystem& engine, const QString& path, co
         if (!type) throw Error(QString::fromUtf8("Kiểu xuất không hợp lệ: ") + export_type);
         const CurrencyConverter fallback;
         const CurrencyConverter& converter = engine.converter ? *engine.converter : fallback;
-        const HistoryCsvInput input{engine.trade_history(), engine.symbol, converter, metrics, ui_is_english()};
+        const HistoryCsvInput input{engine.trade_history(), engine.symbol(), converter, metrics, ui_is_english()};
         const auto records = history_csv_records(input, *type);
         if (!records) {
             message_box(QStringLiteral("information"), ui_text("Thông báo"), ui_text("Không có dữ liệu để xuất"));

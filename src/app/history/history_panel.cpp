@@ -256,7 +256,7 @@ void HistoryPanel::update_history_table(bool force) {
     try {
         const HistoryRowsInput input{_engine.trade_history(),
                                      _engine.funding_history(),
-                                     _engine.symbol,
+                                     _engine.symbol(),
                                      _services.converter(),
                                      fund_challenge_capital(_services.settings()),
                                      [this](double lot) { return _services.format_lot_size(lot); }};

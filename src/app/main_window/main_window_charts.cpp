@@ -79,7 +79,7 @@ void VavororeZiz::add_new_chart() {
 
         auto* sub = new CustomMdiSubWindow(chart_sub_window_host(), chart);
         sub->setWidget(chart);
-        const QString symbol = trading_system ? trading_system->symbol : QString();
+        const QString symbol = trading_system ? trading_system->symbol() : QString();
         sub->setWindowTitle(ui_text(chart_window_title(symbol, timeframe, static_cast<long long>(charts.size()) + 1)));
         if (mdi_area) {
             mdi_area->setViewMode(QMdiArea::SubWindowView);
@@ -200,7 +200,7 @@ void VavororeZiz::update_timeframe(const QString& code) {
             chart->update_timeframe(code, data_processor.get());
             const auto it = std::find(charts.begin(), charts.end(), chart);
             if (it == charts.end()) throw Error(QStringLiteral("Biểu đồ không có trong danh sách"));
-            const QString symbol = trading_system ? trading_system->symbol : QString();
+            const QString symbol = trading_system ? trading_system->symbol() : QString();
             const QString desired = chart_window_title(symbol, code, (it - charts.begin()) + 1);
             if (detail::window_title(window) != desired) detail::set_window_title(window, ui_text(desired));
         }

@@ -68,7 +68,7 @@ void drop_tick_caches(const std::vector<ChartWidget*>& charts, bool stale_genera
 }
 
 void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
-    const QString symbol = w.engine() ? w.engine()->symbol : QString();
+    const QString symbol = w.engine() ? w.engine()->symbol() : QString();
     const QString title = ui_text(chart_window_title(symbol, p.timeframe, p.old_index + 1));
     const auto follow_up_snap = [&w](ChartWidget* chart) {
         w._snap_chart_to_replay_anchor(chart, true);

@@ -315,11 +315,11 @@ std::optional<QString> VavororeZiz::infer_symbol_from_filename(const QString& fi
         show_popup(ui_text("Tên file không đúng quy ước (không lấy được symbol)."));
         return std::nullopt;
     }
-    if (!trading_system || trading_system->asset_configs.empty()) {
+    if (!trading_system || trading_system->asset_symbols().empty()) {
         show_popup(ui_text("Lỗi hệ thống: asset_configs chưa sẵn sàng."));
         return std::nullopt;
     }
-    if (trading_system->asset_configs.contains(*raw)) return raw;
+    if (trading_system->asset_config(*raw)) return raw;
     show_popup(ui_text(QStringLiteral("Mã tài sản '") + *raw +
                        QStringLiteral("' chưa được cấu hình trong hệ thống.\nBạn có thể thêm vào file asset_configs.ini (thư mục user).")));
     return std::nullopt;

@@ -166,7 +166,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     const TradingSystem& ts = *chart->trading_system();
 
     const QString& current_symbol = data_session->current_symbol();
-    desk->select_symbol((!current_symbol.isEmpty() ? current_symbol : ts.symbol).trimmed());
+    desk->select_symbol((!current_symbol.isEmpty() ? current_symbol : ts.symbol()).trimmed());
 
     // While the dialog is open a running replay slows to the order speed, within the slider.
     std::optional<int> old_speed;
@@ -230,7 +230,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     setup.is_training_mode = _level_progress.training_on() && !fund_challenge_on();
     setup.level = _level_progress.level();
     setup.total_equity_usd = total_equity_usd(*desk);
-    setup.contract_size = ts.config ? ts.config->contract_size : 100000.0;
+    setup.contract_size = ts.config() ? ts.config()->contract_size : 100000.0;
     setup.leverage = double(desk->effective_leverage());
     std::shared_ptr<const EquityInfo> eq = desk->fresh_equity_for_order();
     if (!eq || eq->empty()) eq = ts.last_equity_info();

@@ -109,7 +109,7 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
     input.take_profit = take_profit;
     input.current_val = take_profit ? record.take_profit : record.stop_loss;
     input.lots = record.lot_size.value_or(LOT_WITHOUT_SIZE);
-    input.contract_size = ts.config ? ts.config->contract_size : CONTRACT_SIZE_WITHOUT_CONFIG;
+    input.contract_size = ts.config() ? ts.config()->contract_size : CONTRACT_SIZE_WITHOUT_CONFIG;
     input.entry_price = record.open_price.value_or(0.0);
     input.order_type = record.type.value_or(QString()).toLower();
     input.total_equity_usd = _position_equity_base();
@@ -143,7 +143,7 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
                 show_popup(ui_text(refusal));
                 return;
             }
-            new_price = round_to_places(value, ts.price_decimals);
+            new_price = round_to_places(value, ts.price_decimals());
         }
         accepted = 1;
         {

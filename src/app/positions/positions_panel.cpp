@@ -157,7 +157,7 @@ void put_digits(char16_t* at, int value, int digits) {
 // Prices read in the symbol's own steps (0.01 gives 2 decimals, 0.00001 gives 5); two without a
 // symbol configuration.
 int table_price_decimals(const TradingSystem& ts) {
-    return ts.config ? detail::hover_price_decimals(ts.config->tick_size) : 2;
+    return ts.config() ? detail::hover_price_decimals(ts.config()->tick_size) : 2;
 }
 
 // The placeholder the table shows before its first refresh: the Total row with its profit at 0.
