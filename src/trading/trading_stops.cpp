@@ -132,15 +132,9 @@ detail::QuietBand join_bands(const std::vector<detail::PositionBand>& bands) {
 }  // namespace
 
 void TradingSystem::_note_band_basis_key(const TrailingBasis& basis) {
-    const BaseQuoteMemo& memo = _base_quote_memo;
-    const auto same_buffer = [](const QString& a, const QString& b) {
-        return a.constData() == b.constData() && a.size() == b.size();
-    };
     // The quick way's own test (_trailing_basis_now): only then is the basis known from the texts,
     // the contract size and the decimals alone.
-    _band_basis_key.valid = memo.valid && memo.quote_is_usd && _config && same_buffer(memo.symbol, _symbol) &&
-                            same_buffer(memo.unit, _config->unit) &&
-                            basis.usd_per_quote_bits == std::bit_cast<uint64_t>(1.0) &&
+    _band_basis_key.valid = _basis_comes_the_quick_way() && basis.usd_per_quote_bits == std::bit_cast<uint64_t>(1.0) &&
                             basis.contract_size == _config->contract_size && basis.decimals == _price_decimals;
 }
 

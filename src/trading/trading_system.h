@@ -704,14 +704,19 @@ private:
     // no longer shares them) is worth 1.0 per unit without a lookup; anything else converts as
     // every valuation does.
     TrailingBasis _trailing_basis_now() const {
+        if (_basis_comes_the_quick_way())
+            return {std::bit_cast<uint64_t>(1.0), _config->contract_size, _price_decimals};
+        return _trailing_basis_converted();
+    }
+    // Whether the memo says the symbol is quoted in USD and still holds the very texts of the
+    // symbol and the configured unit.
+    bool _basis_comes_the_quick_way() const {
         const BaseQuoteMemo& memo = _base_quote_memo;
         const auto same_chars = [](const QString& a, const QString& b) {
             return a.constData() == b.constData() && a.size() == b.size();
         };
-        if (memo.valid && memo.quote_is_usd && _config && same_chars(memo.symbol, _symbol) &&
-            same_chars(memo.unit, _config->unit))
-            return {std::bit_cast<uint64_t>(1.0), _config->contract_size, _price_decimals};
-        return _trailing_basis_converted();
+        return memo.valid && memo.quote_is_usd && _config && same_chars(memo.symbol, _symbol) &&
+               same_chars(memo.unit, _config->unit);
     }
     TrailingBasis _trailing_basis_converted() const;
     // Every writer of the list and of the bands runs on the GUI thread, as the replay step does,
