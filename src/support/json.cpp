@@ -4,6 +4,8 @@
 #include "platform/base/number_format.h"
 #include "support/constants.h"
 
+#include <QStringDecoder>
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
@@ -531,7 +533,17 @@ std::optional<double> get_number(const Value& object, std::string_view key) {
 
 QString to_qstring(const Value& string_value) {
     if (!string_value.IsString()) return {};
-    return QString::fromUtf8(string_value.GetString(), qsizetype(string_value.GetStringLength()));
+    const char* bytes = string_value.GetString();
+    const auto size = qsizetype(string_value.GetStringLength());
+    // QString::fromUtf8 drops a leading byte-order mark, but inside a JSON string U+FEFF is a
+    // character of the value: kept, so that a text reads back as it was written.
+    constexpr char BOM[] = "\xEF\xBB\xBF";
+    if (size >= 3 && std::memcmp(bytes, BOM, 3) == 0) {
+        QStringDecoder decode(QStringConverter::Utf8,
+                              QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        return decode(QByteArrayView(bytes, size));
+    }
+    return QString::fromUtf8(bytes, size);
 }
 
 Value make_string(std::string_view text, Allocator& allocator) {

@@ -54,6 +54,13 @@ TEST(Json, ByteOrderMarkAndBrokenText) {
     }
     EXPECT_EQ(json::parse(with_bom, {.allow_bom = true})["a"].GetInt(), 1);
     for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "{\"a\":1} x"}) EXPECT_THROW(json::parse(bad), Error) << bad;
+    // Inside a string the mark is a character of the value: it reads back, written and read again, as it was.
+    const QString marked = QString(QChar(0xFEFF)) + QChar(0xFEFF) + QStringLiteral("x");
+    json::Document doc(rapidjson::kObjectType);
+    doc.AddMember("s", json::make_string(marked, doc.GetAllocator()), doc.GetAllocator());
+    const json::Document back = json::parse(json::write(doc));
+    EXPECT_EQ(json::to_qstring(back["s"]), marked);
+    EXPECT_EQ(json::to_qstring(json::parse(json::write(back))["s"]), marked);
 }
 
 TEST(Json, Accessors) {
