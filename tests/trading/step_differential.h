@@ -628,6 +628,14 @@ private:
         add_action("select symbol", 0.2, [](StepAccount& a, const StepQuote&) -> std::string {
             return a.select_symbol() ? "the order dialog selects the symbol" : "";
         });
+        // The engine's price decimals changed between ticks (and back): every trailing stop's
+        // basis moves, which the quiet test must not miss.
+        add_action("decimals edited", 0.05, [this](StepAccount& a, const StepQuote&) -> std::string {
+            TradingSystem& ts = a.engine();
+            const int decimals = ts.price_decimals() == market().decimals ? market().decimals + 1 : market().decimals;
+            ts.set_price_decimals(decimals);
+            return "the price decimals become " + std::to_string(decimals);
+        });
         // Another symbol's file: its own positions, asset entry, decimals and prices.
         add_action("switch symbol", 0.05, [this](StepAccount& a, const StepQuote&) -> std::string {
             if (_markets.size() < 2) return {};
