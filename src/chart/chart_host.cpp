@@ -4,6 +4,12 @@
 
 namespace tessaro {
 
+ChartHost::QuietStepInputs ChartHost::quiet_step_inputs() { return {data_processor(), chart_count()}; }
+void ChartHost::publish_master_step(DateTime time, int level) {
+    set_master_time(time);
+    set_master_speed(level);
+}
+
 DrawingManager::DrawingManager(plot::PlotItem* plot, ChartWidget* chart) : QObject(chart), _plot(plot), _chart(chart) {}
 DrawingManager::~DrawingManager() = default;
 

@@ -156,7 +156,9 @@ public:
         DataProcessor* processor = nullptr;
         size_t chart_count = 0;
     };
-    virtual QuietStepInputs quiet_step_inputs() { return {data_processor(), chart_count()}; }
+    // (Defined out of line: an inline default has the compiler guess it at every call, and the
+    // hosts that step a replay override it.)
+    virtual QuietStepInputs quiet_step_inputs();
     // Level training and the fund challenge: the risk cap of a stop-loss drag reads them, both
     // hide the time axis, and in the challenge the crosshair shows no bar times.
     virtual bool level_based_training() = 0;
@@ -172,11 +174,10 @@ public:
     virtual int master_speed() = 0;
     virtual void set_master_speed(int level) = 0;
     // A master's step publishing its tick's time and its speed: both setters in one call, as
-    // the quiet step makes it on every tick.
-    virtual void publish_master_step(DateTime time, int level) {
-        set_master_time(time);
-        set_master_speed(level);
-    }
+    // the quiet step makes it on every tick. It and quiet_step_inputs note and answer, no more:
+    // the skip-mode batch reads neither the timer nor the replay's switches after a quiet step
+    // that entered no stage.
+    virtual void publish_master_step(DateTime time, int level);
     // Brings the charts after the master to its replay step (see sync_followers).
     virtual void sync_backtest() = 0;
     // The drawing a left click starts while N, L or R is held: "note", "line" or "rectangle".

@@ -70,6 +70,12 @@ struct detail::ReplayEngine {
                                                               int64_t t, ChartWidget::FormingCandle& open);
     [[gnu::noinline]] static void take_quiet_tick_with_followers(ChartWidget& chart, ChartHost& app, long long idx,
                                                                  int64_t t, ChartWidget::FormingCandle& open);
+    // The exit check of a quiet tick the engine cannot tell quiet, out of line and handed its
+    // values: a stage built in the step itself would keep the tick's prices and time in memory
+    // on every tick.
+    template <bool WITH_FOLLOWERS>
+    [[gnu::noinline]] static void run_quiet_tick_exits(ChartWidget& chart, TradingDesk& desk, double bid, double ask,
+                                                       DateTime time);
     // The pending orders' stage of a step, entered only while the chart has something for it.
     [[gnu::always_inline]] static inline void run_pending_stage(ChartWidget& chart, double bid, double ask,
                                                                 DateTime time);
@@ -407,6 +413,7 @@ void detail::ReplayEngine::run_pending_stage(ChartWidget& chart, double bid, dou
 }
 
 void detail::ReplayEngine::run_due_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
+    ++chart._replay_quiet_steps_not_bare;
     run_stage(chart, "pending-orders", [&] {
         if (!chart.pending_orders().empty()) forget_stop_check();
         chart.manage_pending_orders(bid, ask, time);
@@ -968,7 +975,7 @@ void detail::ReplayEngine::take_quiet_tick(ChartWidget& chart, ChartHost& app, l
     c.land(idx, bid, ask, when);
     if (TradingDesk* desk = chart._desk) desk->set_step_quote(bid, ask, when);
     if constexpr (WITH_FOLLOWERS) {
-        ++chart._replay_quiet_steps_with_followers;
+        ++chart._replay_quiet_steps_not_bare;
         app.sync_backtest();
     }
     chart._replay_end_queued = false;
@@ -978,13 +985,19 @@ void detail::ReplayEngine::take_quiet_tick(ChartWidget& chart, ChartHost& app, l
     // Most ticks stay inside every position's band: the check's frame and handler are entered
     // only for a tick the engine cannot tell quiet from what it keeps.
     TradingDesk* desk = chart._desk;
-    if (desk && !desk->exit_check_surely_quiet(bid, ask)) [[unlikely]] {
-        if constexpr (WITH_FOLLOWERS)
-            run_stage(chart, "sl-tp", [&] { check_stops_once(*desk, bid, ask, time); });
-        else
-            run_stage(chart, "sl-tp", [&] { desk->check_sl_tp(bid, ask, time); });
-    }
+    if (desk && !desk->exit_check_surely_quiet(bid, ask)) [[unlikely]]
+        run_quiet_tick_exits<WITH_FOLLOWERS>(chart, *desk, bid, ask, time);
     run_pending_stage(chart, bid, ask, time);
+}
+
+template <bool WITH_FOLLOWERS>
+void detail::ReplayEngine::run_quiet_tick_exits(ChartWidget& chart, TradingDesk& desk, double bid, double ask,
+                                                DateTime time) {
+    if constexpr (!WITH_FOLLOWERS) ++chart._replay_quiet_steps_not_bare;
+    if constexpr (WITH_FOLLOWERS)
+        run_stage(chart, "sl-tp", [&] { check_stops_once(desk, bid, ask, time); });
+    else
+        run_stage(chart, "sl-tp", [&] { desk.check_sl_tp(bid, ask, time); });
 }
 
 void detail::ReplayEngine::take_quiet_tick_with_followers(ChartWidget& chart, ChartHost& app, long long idx,
@@ -1004,14 +1017,15 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     const ChartHost::QuietStepInputs inputs = app->quiet_step_inputs();
     const DataProcessor* dp = inputs.processor;
     if (!dp) return false;
-    ChartWidget::ReplayCursor& c = chart._cursor;
-    if (!c.tick_idx || *c.tick_idx < 0 || c.last_processed_idx != c.tick_idx) return false;
-    const long long idx = *c.tick_idx + 1;
     const ChartWidget::QuietCandle& kept = chart._quiet_candle;
-    // What was found of the processor holds while its replay inputs' count stands.
-    if ((!kept.candle || kept.processor != dp || kept.processor_revision != dp->replay_inputs_revision()) &&
+    // What was found of the processor holds while its replay inputs' count stands (a forgotten
+    // candle keeps no processor).
+    if ((kept.processor != dp || kept.processor_revision != dp->replay_inputs_revision()) &&
         !keep_quiet_candle(chart, *dp)) [[unlikely]]
         return false;
+    // The cursor's tick is its last processed one: keep_quiet_candle found it so, and only a step
+    // that lands it on a tick, or an edit that forgets the candle, has moved it since.
+    const long long idx = *chart._cursor.tick_idx + 1;
     // The last tick is the whole step's: it tests what is left of the data there.
     if (idx >= kept.tick_end) return false;
     const int64_t tick_ns = chart._time_array[idx];
@@ -1040,6 +1054,7 @@ bool detail::ReplayEngine::keep_quiet_candle(ChartWidget& chart, const DataProce
     if (chart._candle_timeframe.isNull() || chart._candle_timeframe.constData() != chart._timeframe.constData() ||
         chart._candle_timeframe.size() != chart._timeframe.size())
         return false;
+    if (!c.tick_idx || *c.tick_idx < 0 || c.last_processed_idx != c.tick_idx) return false;
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return false;
     ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;

@@ -45,39 +45,6 @@ long long elapsed_intervals(double elapsed_s, int interval_ms) {
 
 int replay_holds = 0;
 
-// The announcements of every desk a master chart has replayed on in skip mode, counted by a child
-// of each desk that listens to all of them: the signals are where a step's trading changes (a stop
-// reached, an order filled) reach the panels, and the panels' reactions are queued from there.
-// One count for all desks, kept here rather than by a desk, so a batch never reads a count that
-// went with its desk; the listeners live on the window's thread, where the count is read.
-std::uint64_t desk_announcements = 0;
-
-class DeskAnnouncements final : public QObject {
-public:
-    explicit DeskAnnouncements(TradingDesk& desk) : QObject(&desk) {
-        setObjectName(QLatin1StringView(NAME));
-        const auto told = [] { ++desk_announcements; };
-        connect(&desk, &TradingDesk::positions_changed, this, told);
-        connect(&desk, &TradingDesk::order_booked, this, told);
-        connect(&desk, &TradingDesk::history_changed, this, told);
-        connect(&desk, &TradingDesk::funding_changed, this, told);
-        connect(&desk, &TradingDesk::account_changed, this, told);
-        connect(&desk, &TradingDesk::trader_changed, this, told);
-        connect(&desk, &TradingDesk::terms_changed, this, told);
-        connect(&desk, &TradingDesk::account_restored, this, told);
-        connect(&desk, &TradingDesk::discipline_changed, this, told);
-        connect(&desk, &TradingDesk::pending_orders_changed, this, told);
-        connect(&desk, &TradingDesk::step_checked, this, told);
-    }
-    static constexpr const char* NAME = "tessaro-replay-desk-announcements";
-};
-
-// Counts `desk`'s announcements from now on (once per desk).
-void count_announcements_of(TradingDesk& desk) {
-    if (!desk.findChild<QObject*>(QLatin1StringView(DeskAnnouncements::NAME), Qt::FindDirectChildrenOnly))
-        new DeskAnnouncements(desk);
-}
-
 }  // namespace
 
 ReplayHold::ReplayHold() { ++replay_holds; }
@@ -104,28 +71,29 @@ void ChartWidget::_on_backtest_timer() {
         const auto budget_ns = qint64(_replay_batch_budget_ms * double(NANOS_PER_MS));
         QElapsedTimer spent;
         spent.start();
-        if (_desk) count_announcements_of(*_desk);
-        // Plain steps since the last delivery; a step after a delivery reads the timer again, as
+        // Bare steps since the last delivery; a step after a delivery reads the timer again, as
         // what was delivered may have stopped it or given it an interval.
-        long long plain_since_delivery = 0;
+        long long bare_since_delivery = 0;
         bool timer_read_due = false;
         for (long long k = 1;; ++k) {
             const long long quiet_before = _replay_quiet_step_count;
-            const long long followed_before = _replay_quiet_steps_with_followers;
-            const std::uint64_t told_before = desk_announcements;
+            const long long not_bare_before = _replay_quiet_steps_not_bare;
             advance_backtest(NO_MASTER_TIME, NO_MASTER_SPEED);
             if (!self) return;
-            // A quiet step of the master alone that announced nothing touched only the quote, the
-            // cursor and the forming candle: it queued nothing a later step waits for and left the
-            // timer alone. Followers' steps are not known to be as quiet.
-            const bool plain = _replay_quiet_step_count == quiet_before + 1 &&
-                               _replay_quiet_steps_with_followers == followed_before && desk_announcements == told_before;
-            if (!_is_backtest_running || !_skip_ui_update) return;
-            if ((!plain || timer_read_due) && (!_backtest_timer->isActive() || _backtest_timer->interval() != 0)) return;
+            // A bare step, the master's quiet step alone with no stage entered, wrote the quote,
+            // the cursor, the forming candle and the host's note of the master step, no more: it
+            // announced nothing, queued nothing a later step waits for, and left the replay
+            // running in skip mode and the timer alone. Any other step may have done any of that.
+            const bool bare =
+                _replay_quiet_step_count == quiet_before + 1 && _replay_quiet_steps_not_bare == not_bare_before;
+            if (!bare || timer_read_due) {
+                if (!_is_backtest_running || !_skip_ui_update) return;
+                if (!_backtest_timer->isActive() || _backtest_timer->interval() != 0) return;
+            }
             timer_read_due = false;
             if (budget_ns <= 0 || (k % REPLAY_BUDGET_CHECK_STEPS == 0 && spent.nsecsElapsed() >= budget_ns)) return;
-            if (plain && ++plain_since_delivery < REPLAY_DELIVERY_STEPS) continue;
-            plain_since_delivery = 0;
+            if (bare && ++bare_since_delivery < REPLAY_DELIVERY_STEPS) continue;
+            bare_since_delivery = 0;
             timer_read_due = true;
             if (!between_steps() || !_skip_ui_update) return;
         }

@@ -463,7 +463,7 @@ public:
     const CandleRef& current_candle() const { return cursor().current_candle; }
     const std::vector<std::shared_ptr<FormingCandle>>& data_rows() const { return cursor().data_rows; }
     // Drops what the master's quiet step kept of its forming candle (`_quiet_candle`).
-    void _forget_quiet_candle() { _quiet_candle.candle = nullptr; }
+    void _forget_quiet_candle() { _quiet_candle = {}; }
     // Whether steps of the master were noted but not made yet.
     bool has_deferred_steps() const { return _deferred_to_micros != NO_DEFERRED_TIME; }
     // No step is deferred from now on until a full step allows it again: a pending order, a new
@@ -587,12 +587,13 @@ private:
     // host's answers and its processor's state are asked on every step: they change without
     // telling the chart.)
     struct QuietCandle {
-        FormingCandle* candle = nullptr;  // null: nothing kept
+        FormingCandle* candle = nullptr;
         long long tick_end = 0;  // the ticks before this one may be quiet (the last tick never is)
         // A quiet tick's time in nanoseconds lies in [first_ns, end_ns): inside the candle's span
         // and before the last second of the data (a missing time, NOT_A_TIME, lies below).
         int64_t first_ns = 0, end_ns = 0;
-        // The processor the data's end was read from, and its replay inputs' count then.
+        // The processor the data's end was read from, and its replay inputs' count then (null:
+        // nothing kept).
         const DataProcessor* processor = nullptr;
         uint64_t processor_revision = 0;
     };
@@ -1101,7 +1102,12 @@ public:
 protected:
     // Hooks of the tests' chart subclasses, which stand in for the step and the refresh.
     void _set_step_counter(long long steps) { _step_counter = steps; }
-    void _count_quiet_step() { ++_replay_quiet_step_count; }
+    // A quiet step; not `bare` when it entered a stage (which is how a quiet step announces,
+    // queues or pauses the replay).
+    void _count_quiet_step(bool bare) {
+        ++_replay_quiet_step_count;
+        if (!bare) ++_replay_quiet_steps_not_bare;
+    }
     void _set_last_plot_update(double ms) { _last_plot_update = ms; }
     void _set_plot_update_interval(int ms) { _plot_update_interval = ms; }
     void _clear_full_update_due() { _full_update_due = false; }
@@ -1213,9 +1219,11 @@ private:
     std::optional<QString> _last_candle_up;
     bool _live_candle_draw_pending = false;
     bool _replay_end_queued = false;
-    // Quiet master steps that brought followers along: their steps may queue work of their own,
-    // so the skip-mode batch delivers after them as after a whole step.
-    long long _replay_quiet_steps_with_followers = 0;
+    // Counted by each quiet master step that brought followers along and by each entry to the stop
+    // check of a quiet step or to the pending orders' stage: a quiet step that moved it did more
+    // than land on the tick, publish it and fold it, and may have queued work, announced or stopped
+    // the replay, so the skip-mode batch delivers after it as after a whole step.
+    long long _replay_quiet_steps_not_bare = 0;
     std::optional<std::pair<double, double>> _session_y_bounds;  // the session boxes' (bottom, top)
     QLabel* _sl_tp_hover_content = nullptr;
     std::optional<long long> _tv_axis_drag_endpoint;

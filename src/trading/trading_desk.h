@@ -329,12 +329,13 @@ private:
     std::unique_ptr<TradingSystem> _engine;
     std::unique_ptr<Events> _events;
     std::optional<DateTime> _quote_time;
-    // The engine's latest prices, written only when they changed (a double or an optional one).
+    // The engine's latest prices (a double or an optional one). Written as they come: a price the
+    // same as before writes what was there, and a test first would cost the step more.
     template <class Price>
     void _write_prices(const Price& bid, const Price& ask) {
-        if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
-        _engine->_latest_bid = bid;
-        _engine->_latest_ask = ask;
+        TradingSystem& engine = *_engine;
+        engine._latest_bid = bid;
+        engine._latest_ask = ask;
     }
 };
 

@@ -263,7 +263,7 @@ TEST(ReplayClock, ALateTimerMakesUpTheStepsDueByTheElapsedTime) {
 class PostingStepsChart : public ReplayChart {
 public:
     using ReplayChart::ReplayChart;
-    enum class Post { Queued, QueuedAndAnnounced, FromAnotherThread };
+    enum class Post { Queued, QueuedAndAnnounced, QueuedFromAStage, FromAnotherThread };
     bool quiet = true;
     Post post = Post::Queued;
     int steps = 0, post_at = 100, pause_after = 300;
@@ -273,7 +273,10 @@ public:
         ++steps;
         if (delivered && !found_at) found_at = steps;
         _set_step_counter(step_counter() + 1);
-        if (quiet) _count_quiet_step();
+        // A quiet step announces or pauses the replay only from a stage it entered.
+        const bool staged =
+            steps == post_at && (post == Post::QueuedAndAnnounced || post == Post::QueuedFromAStage);
+        if (quiet) _count_quiet_step(!staged && steps != pause_after);
         if (steps == post_at) queue_call();
         if (steps == pause_after) pause_backtest();
     }
@@ -283,6 +286,7 @@ private:
         const auto deliver = [this] { delivered = true; };
         switch (post) {
             case Post::Queued:
+            case Post::QueuedFromAStage:
                 QTimer::singleShot(0, this, deliver);
                 break;
             case Post::QueuedAndAnnounced:
@@ -312,6 +316,8 @@ TEST(ReplayClock, ASkipModeBatchDeliversWhatAStepQueuedBeforeTheStepThatMayDepen
         {"a whole step's queued call", false, Post::Queued, 101},
         {"a whole step's call from another thread", false, Post::FromAnotherThread, 101},
         {"a quiet step that announced a change", true, Post::QueuedAndAnnounced, 101},
+        // A stage may queue work without a word (a reaction's single shot, a refusal's popup).
+        {"a quiet step's call from a stage that announced nothing", true, Post::QueuedFromAStage, 101},
         // Nothing the quiet steps do waits for these; they come within a few microseconds of steps.
         {"a quiet step's call that nothing announced", true, Post::Queued, int(100 + REPLAY_DELIVERY_STEPS)},
         {"another thread's call during quiet steps", true, Post::FromAnotherThread, int(100 + REPLAY_DELIVERY_STEPS)},

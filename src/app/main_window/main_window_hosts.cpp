@@ -84,7 +84,9 @@ DataProcessor* WindowChartHost::data_processor() {
     return session ? session->processor() : nullptr;
 }
 ChartHost::QuietStepInputs WindowChartHost::quiet_step_inputs() {
-    return {WindowChartHost::data_processor(), w.chart_list().size()};
+    // data_processor()'s read, written out: asked on every tick, and a call here is most of it.
+    DataSession* session = w.loading_session();
+    return {session ? session->processor() : nullptr, w.chart_list().size()};
 }
 std::optional<DateTime> WindowChartHost::master_time() { return w.master_replay_time(); }
 int WindowChartHost::master_speed() { return w.master_replay_speed(); }
