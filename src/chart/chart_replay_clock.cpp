@@ -13,6 +13,7 @@
 #include "trading/trading_system.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,8 @@ void ChartWidget::_on_backtest_timer() {
         _replay_pace.since_s.reset();
         return;
     }
+    if (_is_master && _skip_ui_update && _backtest_timer->interval() == 0) return _run_skip_mode_batch();
+
     const QPointer<ChartWidget> self(this);
     const auto running = [&] { return self && _is_backtest_running && _backtest_timer->isActive(); };
     // What the event loop delivers between two timeouts (queued single shots and signals of the
@@ -66,39 +69,6 @@ void ChartWidget::_on_backtest_timer() {
         QCoreApplication::sendPostedEvents();
         return running();
     };
-
-    if (_is_master && _skip_ui_update && _backtest_timer->interval() == 0) {
-        const auto budget_ns = qint64(_replay_batch_budget_ms * double(NANOS_PER_MS));
-        QElapsedTimer spent;
-        spent.start();
-        // Bare steps since the last delivery; a step after a delivery reads the timer again, as
-        // what was delivered may have stopped it or given it an interval.
-        long long bare_since_delivery = 0;
-        bool timer_read_due = false;
-        for (long long k = 1;; ++k) {
-            const long long quiet_before = _replay_quiet_step_count;
-            const long long not_bare_before = _replay_quiet_steps_not_bare;
-            advance_backtest(NO_MASTER_TIME, NO_MASTER_SPEED);
-            if (!self) return;
-            // A bare step, the master's quiet step alone with no stage entered, wrote the quote,
-            // the cursor, the forming candle and the host's note of the master step, no more: it
-            // announced nothing, queued nothing a later step waits for, and left the replay
-            // running in skip mode and the timer alone. Any other step may have done any of that.
-            const bool bare =
-                _replay_quiet_step_count == quiet_before + 1 && _replay_quiet_steps_not_bare == not_bare_before;
-            if (!bare || timer_read_due) {
-                if (!_is_backtest_running || !_skip_ui_update) return;
-                if (!_backtest_timer->isActive() || _backtest_timer->interval() != 0) return;
-            }
-            timer_read_due = false;
-            if (budget_ns <= 0 || (k % REPLAY_BUDGET_CHECK_STEPS == 0 && spent.nsecsElapsed() >= budget_ns)) return;
-            if (bare && ++bare_since_delivery < REPLAY_DELIVERY_STEPS) continue;
-            bare_since_delivery = 0;
-            timer_read_due = true;
-            if (!between_steps() || !_skip_ui_update) return;
-        }
-    }
-
     const int interval = _backtest_timer->interval();
     if (!_is_master || interval <= 0) {
         advance_backtest();
@@ -121,6 +91,51 @@ void ChartWidget::_on_backtest_timer() {
         if (!self) return;
         ++_replay_pace.steps;
         if (!running() || _backtest_timer->interval() != interval) return;
+    }
+}
+
+// The master's timeout in skip mode: steps until the budget is spent, delivering what each step
+// queued before the next, as one step per timeout would have it delivered.
+void ChartWidget::_run_skip_mode_batch() {
+    // Whether the chart is still there: a flag on this frame that the chart's destruction clears,
+    // read after every step (a guarded pointer's test would cost each step several loads).
+    bool alive = true;
+    const QMetaObject::Connection watch = connect(this, &QObject::destroyed, [&alive] { alive = false; });
+    const auto unwatch = qScopeGuard([&] { QObject::disconnect(watch); });
+    const auto budget_ns = qint64(_replay_batch_budget_ms * double(NANOS_PER_MS));
+    QElapsedTimer spent;
+    spent.start();
+    // The clock is read every REPLAY_BUDGET_CHECK_STEPS steps; with no budget, after the first.
+    static_assert((REPLAY_BUDGET_CHECK_STEPS & (REPLAY_BUDGET_CHECK_STEPS - 1)) == 0);
+    const long long budget_check_mask = budget_ns > 0 ? REPLAY_BUDGET_CHECK_STEPS - 1 : 0;
+    // Bare steps since the last delivery; a step after a delivery reads the timer again, as what
+    // was delivered may have stopped it or given it an interval.
+    long long bare_since_delivery = 0;
+    bool timer_read_due = false;
+    for (long long k = 1;; ++k) {
+        const long long quiet_before = _replay_quiet_step_count;
+        const long long not_bare_before = _replay_quiet_steps_not_bare;
+        advance_backtest(NO_MASTER_TIME, NO_MASTER_SPEED);
+        if (!alive) return;
+        // A bare step, the master's quiet step alone with no stage entered, wrote the quote, the
+        // cursor, the forming candle and the host's note of the master step, no more: it
+        // announced nothing, queued nothing a later step waits for, and left the replay running
+        // in skip mode and the timer alone. Any other step may have done any of that.
+        const bool bare =
+            _replay_quiet_step_count == quiet_before + 1 && _replay_quiet_steps_not_bare == not_bare_before;
+        if (!bare || timer_read_due) {
+            if (!_is_backtest_running || !_skip_ui_update) return;
+            if (!_backtest_timer->isActive() || _backtest_timer->interval() != 0) return;
+            timer_read_due = false;
+        }
+        if ((k & budget_check_mask) == 0 && (budget_ns <= 0 || spent.nsecsElapsed() >= budget_ns)) return;
+        if (bare && ++bare_since_delivery < REPLAY_DELIVERY_STEPS) continue;
+        bare_since_delivery = 0;
+        timer_read_due = true;
+        // What the event loop delivers between two timeouts (queued single shots and signals of
+        // the step, other threads' calls).
+        QCoreApplication::sendPostedEvents();
+        if (!alive || !_is_backtest_running || !_backtest_timer->isActive() || !_skip_ui_update) return;
     }
 }
 

@@ -1279,6 +1279,7 @@ private:
     // to the event loop. Between two steps it delivers what a step posted, as the event loop would
     // between two timeouts, and it stops at once when the replay is paused or its pace changes.
     void _on_backtest_timer();
+    void _run_skip_mode_batch();
     // Moves the data processor's tick window around the replay time in windowed mode and places
     // the chart in the new window; whether the window moved.
     bool _refresh_tick_window_if_needed(const TimeValue& anchor_time);
