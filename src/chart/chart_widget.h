@@ -578,14 +578,14 @@ private:
     QString _candle_timeframe;
     int64_t _candle_length_micros = 0;
     int64_t _candle_span_start_micros = 0, _candle_span_end_micros = 0;
-    // What the master's quiet step found of its forming candle (chart_replay.cpp): the candle
-    // rows stand as the step left them, the candle's fields are all there, and its span and the
-    // timeframe it was cut for are the chart's. Those tests give the same answer until the candle
-    // closes, so they are made once a candle; the step then tests the tick against the span and
-    // the data's last tick only. Whatever may change an answer drops it: any other step of the
+    // What the master's quiet step found of its forming candle and its cursor (chart_replay.cpp):
+    // the candle rows stand as the step left them, the candle's fields are all there, its span and
+    // the timeframe it was cut for are the chart's, and the cursor's tick is its last processed
+    // one. Those tests give the same answer until the candle closes, so they are made once a
+    // candle; the step then tests the processor's revision and the tick against the span and the
+    // data's last second only. Whatever may change an answer drops it: any other step of the
     // chart, an edit of the cursor, new bars, tick arrays, timeframe, host or role, a reset. (The
-    // host's answers and its processor's state are asked on every step: they change without
-    // telling the chart.)
+    // host's answers are asked on every step: they change without telling the chart.)
     struct QuietCandle {
         FormingCandle* candle = nullptr;
         long long tick_end = 0;  // the ticks before this one may be quiet (the last tick never is)

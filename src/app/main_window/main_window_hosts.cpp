@@ -77,16 +77,18 @@ const Theme* WindowChartHost::theme() { return w.current_theme(); }
 std::vector<ChartWidget*> WindowChartHost::charts() { return w.chart_list(); }
 size_t WindowChartHost::chart_count() { return w.chart_list().size(); }
 ChartWidget* WindowChartHost::master_chart() { return w.chart_list().empty() ? nullptr : w.chart_list().front(); }
-DataProcessor* WindowChartHost::data_processor() {
-    // Asked on every replay step: read from the session itself, a call and a load short of the
-    // window's view of it (the same processor).
+namespace {
+// Asked on every replay step: read from the session itself, a call and a load short of the
+// window's view of it (the same processor). A local function, so that both hosts' calls below
+// inline it.
+DataProcessor* session_processor(const VavororeZiz& w) {
     DataSession* session = w.loading_session();
     return session ? session->processor() : nullptr;
 }
+}  // namespace
+DataProcessor* WindowChartHost::data_processor() { return session_processor(w); }
 ChartHost::QuietStepInputs WindowChartHost::quiet_step_inputs() {
-    // data_processor()'s read, written out: asked on every tick, and a call here is most of it.
-    DataSession* session = w.loading_session();
-    return {session ? session->processor() : nullptr, w.chart_list().size()};
+    return {session_processor(w), w.chart_list().size()};
 }
 std::optional<DateTime> WindowChartHost::master_time() { return w.master_replay_time(); }
 int WindowChartHost::master_speed() { return w.master_replay_speed(); }
