@@ -28,7 +28,7 @@ using namespace tessaro;
 class Host final : public NullTradingHost {
 public:
     ini::IniFile* cfg = nullptr;
-    ini::IniFile* config() const override { return cfg; }
+    ini::IniFile* const* config_slot() const override { return &cfg; }
 };
 
 void BM_AccountFigures(benchmark::State& state) {

@@ -37,7 +37,7 @@ public:
         _settings.ensure_section(QStringLiteral("Settings"));
         _settings.set(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"), QStringLiteral("false"));
     }
-    ini::IniFile* config() const override { return &_settings; }
+    ini::IniFile* const* config_slot() const override { return &_settings_object; }
     SoundManager* sound() const override { return &_sound; }
     std::vector<TradingChart*> charts() const override {
         std::vector<TradingChart*> out;
@@ -48,7 +48,8 @@ public:
     double level_balance_origin() const override { return 10000.0; }
 
 private:
-    mutable ini::IniFile _settings;
+    ini::IniFile _settings;
+    ini::IniFile* _settings_object = &_settings;
     mutable QuietSound _sound;
     mutable std::vector<IdleChart> _charts;
 };

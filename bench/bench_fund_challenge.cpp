@@ -20,6 +20,7 @@ namespace {
 class BenchHost : public NullTradingHost {
 public:
     ini::IniFile settings;
+    ini::IniFile* settings_object = &settings;
     std::optional<DateTime> replay = DateTime::from_fields(2024, 3, 20, 10);
 
     BenchHost() {
@@ -31,7 +32,7 @@ public:
         settings.set(section, QStringLiteral("daily_loss"), QStringLiteral("5"));
         settings.set(section, QStringLiteral("created_time"), QStringLiteral("2024-01-02T08:00:00.123456"));
     }
-    ini::IniFile* config() const override { return const_cast<ini::IniFile*>(&settings); }
+    ini::IniFile* const* config_slot() const override { return &settings_object; }
     std::optional<DateTime> master_chart_time() const override { return replay; }
 };
 

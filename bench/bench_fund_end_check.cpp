@@ -17,6 +17,7 @@ namespace {
 class BenchHost : public NullTradingHost {
 public:
     ini::IniFile settings;
+    ini::IniFile* settings_object = &settings;
     BenchHost() {
         const QString section = QStringLiteral("FundChallenge");
         settings.ensure_section(section);
@@ -28,7 +29,7 @@ public:
         settings.set(section, QStringLiteral("max_challenge_days"), QStringLiteral("100000"));
         settings.set(section, QStringLiteral("created_time"), QStringLiteral("2024-01-02T08:00:00"));
     }
-    ini::IniFile* config() const override { return const_cast<ini::IniFile*>(&settings); }
+    ini::IniFile* const* config_slot() const override { return &settings_object; }
 };
 
 void EndCheck(benchmark::State& state) {

@@ -39,7 +39,8 @@ ini::IniFile challenge_settings() {
 class EngineHost final : public NullTradingHost {
 public:
     ini::IniFile settings = challenge_settings();
-    ini::IniFile* config() const override { return const_cast<ini::IniFile*>(&settings); }
+    ini::IniFile* settings_object = &settings;
+    ini::IniFile* const* config_slot() const override { return &settings_object; }
     std::optional<DateTime> master_chart_time() const override { return DateTime::from_fields(2024, 3, 20, 10); }
 };
 

@@ -84,6 +84,10 @@ public:
     using ChartWidget::ChartWidget;
     long long redraws = 0;
     void advance_backtest(const std::optional<DateTime>&, const std::optional<int>&) override {}
+    // The skip-mode batch steps this chart through the override above, a call a step.
+    MasterStepRun _run_master_steps(long long most, const bool& alive) override {
+        return this->_run_master_steps_one_by_one(most, alive);
+    }
     void update_plot(bool) override { ++redraws; }
     using ChartWidget::_set_step_counter;
 };

@@ -267,6 +267,8 @@ public:
     const QString& data_folder() const { return data_subdir; }
     AppConfig* app_settings() const { return app_config.get(); }
     ini::IniFile* settings() const { return config; }
+    // Where the window keeps it: the address stays for the window's life.
+    ini::IniFile* const* settings_slot() const { return &config; }
     const QString& settings_path() const { return config_file; }
     // The usage session.
     const QString& app_session_id() const { return _app_session_id; }

@@ -801,6 +801,36 @@ void ChartWidget::advance_backtest(const std::optional<DateTime>& master_time, c
     detail::ReplayEngine::follow_in_skip_mode(*this, *master_time, master_speed);
 }
 
+ChartWidget::MasterStepRun ChartWidget::_run_master_steps(long long most, const bool& alive) {
+    for (long long made = 1;; ++made) {
+        const long long not_bare_before = _replay_quiet_steps_not_bare;
+        if (!detail::ReplayEngine::quiet_master_step(*this)) [[unlikely]] {
+            _advance_backtest_in_full(std::nullopt, std::nullopt);
+            return {made, false};
+        }
+        if (!alive || _replay_quiet_steps_not_bare != not_bare_before) [[unlikely]]
+            return {made, false};
+        if (made == most) return {made, true};
+    }
+}
+
+ChartWidget::MasterStepRun ChartWidget::_run_master_steps_one_by_one(long long most, const bool& alive) {
+    // The master's step takes no master time or speed. Built once, not per step: an absent optional
+    // built on the stack writes only its flag byte, and the call reads the flag's whole 8-byte
+    // half back at once, which stalls the processor on every step.
+    static constexpr std::optional<DateTime> NO_MASTER_TIME{};
+    static constexpr std::optional<int> NO_MASTER_SPEED{};
+    for (long long made = 1;; ++made) {
+        const long long quiet_before = _replay_quiet_step_count;
+        const long long not_bare_before = _replay_quiet_steps_not_bare;
+        advance_backtest(NO_MASTER_TIME, NO_MASTER_SPEED);
+        if (!alive) return {made, false};
+        if (_replay_quiet_step_count != quiet_before + 1 || _replay_quiet_steps_not_bare != not_bare_before)
+            return {made, false};
+        if (made == most) return {made, true};
+    }
+}
+
 void detail::ReplayEngine::follow_in_skip_mode(ChartWidget& chart, DateTime master_time,
                                                std::optional<int> master_speed) {
     // The steps deferred so far are made first; this one may change what deferring allows.

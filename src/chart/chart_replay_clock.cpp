@@ -31,12 +31,6 @@ const char* const TICK_WINDOW_FAILED =
     "lại, bấm Chạy để tiếp tục.";
 
 constexpr qint64 NANOS_PER_MS = 1'000'000;
-// The master's step takes no master time or speed. Built once, not per step: an absent optional
-// built on the stack writes only its flag byte, and the call reads the flag's whole 8-byte half
-// back at once, which stalls the processor on every step of a batch.
-constexpr std::optional<DateTime> NO_MASTER_TIME{};
-constexpr std::optional<int> NO_MASTER_SPEED{};
-
 // Whole intervals in `elapsed_s`, counted on whole nanoseconds so that a clock moved by exactly
 // n intervals gives n.
 long long elapsed_intervals(double elapsed_s, int interval_ms) {
@@ -103,39 +97,37 @@ void ChartWidget::_run_skip_mode_batch() {
     const QMetaObject::Connection watch = connect(this, &QObject::destroyed, [&alive] { alive = false; });
     const auto unwatch = qScopeGuard([&] { QObject::disconnect(watch); });
     const auto budget_ns = qint64(_replay_batch_budget_ms * double(NANOS_PER_MS));
+    // With no budget, one step a timeout.
+    if (budget_ns <= 0) {
+        _run_master_steps(1, alive);
+        return;
+    }
     QElapsedTimer spent;
     spent.start();
-    // The clock is read every REPLAY_BUDGET_CHECK_STEPS steps; with no budget, after the first.
-    static_assert((REPLAY_BUDGET_CHECK_STEPS & (REPLAY_BUDGET_CHECK_STEPS - 1)) == 0);
-    const long long budget_check_mask = budget_ns > 0 ? REPLAY_BUDGET_CHECK_STEPS - 1 : 0;
-    // Bare steps since the last delivery; a step after a delivery reads the timer again, as what
-    // was delivered may have stopped it or given it an interval.
-    long long bare_since_delivery = 0;
-    bool timer_read_due = false;
-    for (long long k = 1;; ++k) {
-        const long long quiet_before = _replay_quiet_step_count;
-        const long long not_bare_before = _replay_quiet_steps_not_bare;
-        advance_backtest(NO_MASTER_TIME, NO_MASTER_SPEED);
-        if (!alive) return;
-        // A bare step, the master's quiet step alone with no stage entered, wrote the quote, the
-        // cursor, the forming candle and the host's note of the master step, no more: it
-        // announced nothing, queued nothing a later step waits for, and left the replay running
-        // in skip mode and the timer alone. Any other step may have done any of that.
-        const bool bare =
-            _replay_quiet_step_count == quiet_before + 1 && _replay_quiet_steps_not_bare == not_bare_before;
-        if (!bare || timer_read_due) {
-            if (!_is_backtest_running || !_skip_ui_update) return;
-            if (!_backtest_timer->isActive() || _backtest_timer->interval() != 0) return;
-            timer_read_due = false;
+    const auto runs_in_skip_mode = [this] {
+        return _is_backtest_running && _skip_ui_update && _backtest_timer->isActive() &&
+               _backtest_timer->interval() == 0;
+    };
+    // The clock is read once REPLAY_BUDGET_CHECK_STEPS steps were made since its last reading.
+    long long made = 0;
+    long long clock_due = REPLAY_BUDGET_CHECK_STEPS;
+    for (;;) {
+        // A run of bare steps, the master's quiet step alone with no stage entered, wrote the
+        // quote, the cursor, the forming candle and the host's note of the master step, no more:
+        // it announced nothing, queued nothing a later step waits for, and left the replay running
+        // in skip mode and the timer alone. A run ends at the first step that is not bare, which
+        // may have done any of that, or after REPLAY_DELIVERY_STEPS.
+        const MasterStepRun run = _run_master_steps(REPLAY_DELIVERY_STEPS, alive);
+        if (!alive || (!run.last_bare && !runs_in_skip_mode())) return;
+        made += run.made;
+        if (made >= clock_due) {
+            if (spent.nsecsElapsed() >= budget_ns) return;
+            clock_due = made + REPLAY_BUDGET_CHECK_STEPS;
         }
-        if ((k & budget_check_mask) == 0 && (budget_ns <= 0 || spent.nsecsElapsed() >= budget_ns)) return;
-        if (bare && ++bare_since_delivery < REPLAY_DELIVERY_STEPS) continue;
-        bare_since_delivery = 0;
-        timer_read_due = true;
         // What the event loop delivers between two timeouts (queued single shots and signals of
         // the step, other threads' calls).
         QCoreApplication::sendPostedEvents();
-        if (!alive || !_is_backtest_running || !_backtest_timer->isActive() || !_skip_ui_update) return;
+        if (!alive || !runs_in_skip_mode()) return;
     }
 }
 

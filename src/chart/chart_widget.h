@@ -266,11 +266,26 @@ public:
     // One replay step (see chart_replay.cpp). The timer calls it without arguments; the main
     // window's sync_backtest gives a follower the shifted master time and speed. (Taken by
     // reference: an optional built for the call is stored in parts and read back whole, a stall
-    // on every step.)
+    // on every step.) The skip-mode batch takes the master's quiet steps in place
+    // (_run_master_steps): a subclass that stands in for this step stands in for that one too.
     virtual void advance_backtest(const std::optional<DateTime>& master_time = std::nullopt,
                                   const std::optional<int>& master_speed = std::nullopt);
     // The whole step, for every step a follower's short way within its candle cannot take.
     void _advance_backtest_in_full(std::optional<DateTime> master_time, std::optional<int> master_speed);
+    // What a run of the master's skip-mode steps made: its steps, and whether the last of them was
+    // bare (the master's quiet step alone, with no stage entered).
+    struct MasterStepRun {
+        long long made = 0;
+        bool last_bare = false;
+    };
+    // The skip-mode batch's steps of the master, in skip mode: at most `most`, one after the other
+    // while each is bare, and none after the first that is not. The quiet step is taken in place,
+    // with no call a step. `alive` is the batch's note that the chart still exists: once it is
+    // false, nothing of the chart is read.
+    virtual MasterStepRun _run_master_steps(long long most, const bool& alive);
+    // The same through advance_backtest, a call a step: what a subclass that stands in for the
+    // step (a test's chart) runs instead.
+    MasterStepRun _run_master_steps_one_by_one(long long most, const bool& alive);
     // A follower's step to the master's (shifted) time `master_time`. While the follower's candle
     // stays open and nothing asks for more, the step only records the time: one comparison
     // against `_defer_until_micros`. What the step would have done is done when someone reads

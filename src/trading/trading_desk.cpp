@@ -376,7 +376,7 @@ void TradingDesk::restore_margin_calls(long long count, const std::optional<Date
 
 void TradingDesk::set_level_listener(LevelCloseListener* listener) { _engine->level_listener = listener; }
 
-void TradingDesk::set_host(TradingHost* host) { _engine->app = host; }
+void TradingDesk::set_host(TradingHost* host) { _engine->set_app(host); }
 
 void TradingDesk::announce_pending_orders() { emit pending_orders_changed(); }
 

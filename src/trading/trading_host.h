@@ -30,8 +30,12 @@ class TradingHost {
 public:
     virtual ~TradingHost() = default;
 
-    // The shared settings object of settings.ini (`app.config`); null when there is none.
-    virtual ini::IniFile* config() const = 0;
+    // Where the host keeps the shared settings object of settings.ini (`app.config`): the address
+    // stays the host's for its whole life, what it holds (null when there is none) may change at
+    // any time. The replay step reads the settings object through it on every tick, with no call.
+    virtual ini::IniFile* const* config_slot() const = 0;
+    // The shared settings object; null when there is none.
+    ini::IniFile* config() const { return *config_slot(); }
     // The run's one display converter, shared with the engine; null makes the engine build its own.
     virtual std::shared_ptr<CurrencyConverter> converter() const = 0;
 
@@ -99,7 +103,10 @@ public:
 // folder. Tests and tools derive their hosts from it and answer what they need.
 class NullTradingHost : public TradingHost {
 public:
-    ini::IniFile* config() const override { return nullptr; }
+    ini::IniFile* const* config_slot() const override {
+        static ini::IniFile* const none = nullptr;
+        return &none;
+    }
     std::shared_ptr<CurrencyConverter> converter() const override { return nullptr; }
     void save_config() override {}
     bool level_based_training() const override { return false; }

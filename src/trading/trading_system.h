@@ -380,17 +380,25 @@ public:
     std::set<QString> _close_errors_reported;
     // The unreadable tplus2_mode value last reported.
     std::optional<QString> _tplus2_reported_value;
-    // The T+2 switch as last read, with the settings object and contents it was read from.
+    // The T+2 switch as last read: the host it was read through and where that host keeps its
+    // settings object (asked once per host), and the settings object and contents it was read
+    // from. Nothing of it stands for another host than `app`.
     struct Tplus2Read {
+        const TradingHost* host = nullptr;
+        ini::IniFile* const* slot = nullptr;
         const ini::IniFile* settings = nullptr;
         uint64_t revision = 0;
         bool value = false;
     };
     Tplus2Read _tplus2_read;
-    // Whether the T+2 switch is off as the memo last read it from the settings in force now.
+    // Whether the T+2 switch is off as the memo last read it from the settings in force now. The
+    // settings object is read through the host's slot: no call on a replay tick, so the tick's
+    // prices stay in registers.
     [[gnu::always_inline]] bool _tplus2_known_off() const {
-        if (!app) return true;
-        const ini::IniFile* settings = app->config();
+        const TradingHost* host = app;
+        if (!host) return true;
+        if (host != _tplus2_read.host) return false;
+        const ini::IniFile* settings = *_tplus2_read.slot;
         return !settings || (_tplus2_read.settings == settings && _tplus2_read.revision == settings->revision() &&
                              !_tplus2_read.value);
     }
@@ -428,6 +436,12 @@ public:
     long long max_positions = DEFAULT_MAX_POSITIONS;
     double risk_per_trade = RISK_PER_TRADE;
     TradingHost* app = nullptr;
+    // `host` made the engine's host, with nothing kept of the one before (a new host may be
+    // given the address of one gone).
+    void set_app(TradingHost* host) {
+        app = host;
+        _tplus2_read = {};
+    }
     // Level training's part of each close, an order's level origin and a batch's violations;
     // null: nothing counts on a level.
     LevelCloseListener* level_listener = nullptr;

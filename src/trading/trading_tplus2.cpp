@@ -108,7 +108,8 @@ DateTime TradingSystem::_add_trading_days(DateTime start_date, long long days) {
 
 bool TradingSystem::_tplus2_mode() {
     if (!app) return false;
-    const ini::IniFile* settings = app->config();
+    if (_tplus2_read.host != app) _tplus2_read = {app, app->config_slot()};
+    const ini::IniFile* settings = *_tplus2_read.slot;
     if (!settings) return false;
     // Read on every replay step: looked up again only when the settings changed.
     if (_tplus2_read.settings == settings && _tplus2_read.revision == settings->revision()) return _tplus2_read.value;
@@ -120,7 +121,9 @@ bool TradingSystem::_tplus2_mode() {
 [[gnu::noinline]] bool TradingSystem::_read_tplus2_mode(const ini::IniFile& settings) {
     static const QString section = QString::fromLatin1(SETTINGS_SECTION);
     static const QString key = QString::fromLatin1(TPLUS2_SETTING_KEY);
-    _tplus2_read = {&settings, settings.revision(), false};
+    _tplus2_read.settings = &settings;
+    _tplus2_read.revision = settings.revision();
+    _tplus2_read.value = false;
     try {
         _tplus2_read.value = settings.getboolean(section, key, false);
         return _tplus2_read.value;

@@ -27,7 +27,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 class ConfigHost final : public NullTradingHost {
 public:
     ini::IniFile* cfg = nullptr;
-    ini::IniFile* config() const override { return cfg; }
+    ini::IniFile* const* config_slot() const override { return &cfg; }
 };
 
 struct Desk {

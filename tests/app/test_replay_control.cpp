@@ -40,6 +40,10 @@ public:
         if (fail) throw std::runtime_error("step");
         steps.push_back(master_time);
     }
+    // The skip-mode batch steps this chart through the override above, a call a step.
+    MasterStepRun _run_master_steps(long long most, const bool& alive) override {
+        return this->_run_master_steps_one_by_one(most, alive);
+    }
     void update_plot(bool) override { ++redraws; }
     using ChartWidget::_set_last_plot_update;
     using ChartWidget::_set_plot_update_interval;

@@ -11,6 +11,7 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <tuple>
@@ -55,8 +56,14 @@ public:
     std::vector<QString> popups;
     std::vector<QString> pause_candles;  // the timeframe of each new master candle handed over
 
+    // Called as the master's time is published, which every master step does before its stages.
+    std::function<void()> on_master_time;
+
     std::optional<DateTime> master_time() override { return master; }
-    void set_master_time(std::optional<DateTime> t) override { master = t; }
+    void set_master_time(std::optional<DateTime> t) override {
+        if (on_master_time) on_master_time();
+        master = t;
+    }
     int master_speed() override { return speed; }
     void set_master_speed(int level) override { speed = level; }
     std::vector<ChartWidget*> charts() override { return chart_list; }

@@ -36,6 +36,10 @@ public:
         if (whole) _advance_backtest_in_full(master_time, master_speed);
         else ChartWidget::advance_backtest(master_time, master_speed);
     }
+    // The skip-mode batch steps this chart through the override above, a call a step.
+    MasterStepRun _run_master_steps(long long most, const bool& alive) override {
+        return this->_run_master_steps_one_by_one(most, alive);
+    }
     std::pair<std::optional<bool>, std::optional<QString>> execute_auto_strategy(const frame::FramePtr& closed,
                                                                                  long long idx, DateTime, double,
                                                                                  double) override {

@@ -147,6 +147,10 @@ public:
         QTimer::singleShot(0, this, [this] { ++delivered; });
         if (steps == pause_after) pause_backtest();
     }
+    // The skip-mode batch steps this chart through the override above, a call a step.
+    MasterStepRun _run_master_steps(long long most, const bool& alive) override {
+        return this->_run_master_steps_one_by_one(most, alive);
+    }
 };
 
 // A master chart of that kind over 100 ticks from 09:00.
@@ -279,6 +283,10 @@ public:
         if (quiet) _count_quiet_step(!staged && steps != pause_after);
         if (steps == post_at) queue_call();
         if (steps == pause_after) pause_backtest();
+    }
+    // The skip-mode batch steps this chart through the override above, a call a step.
+    MasterStepRun _run_master_steps(long long most, const bool& alive) override {
+        return this->_run_master_steps_one_by_one(most, alive);
     }
 
 private:
@@ -685,6 +693,10 @@ public:
         if (whole) this->_advance_backtest_in_full(master_time, master_speed);
         else Base::advance_backtest(master_time, master_speed);
     }
+    // The skip-mode batch steps this chart through the override above, a call a step.
+    typename Base::MasterStepRun _run_master_steps(long long most, const bool& alive) override {
+        return this->_run_master_steps_one_by_one(most, alive);
+    }
 };
 using WholeStepChart = WholeStep<ReplayChart>;
 
@@ -1042,24 +1054,12 @@ TEST(ReplayStep, WhatTheQuietStepKeepsOfItsCandleLeavesWhatItsTestsOnEveryTickLe
 // Stops reached inside candles, where the master's skip-mode step takes its quiet way: what a
 // listener of the desk queues on hearing of a close (as the panels and the chart redraws do) is
 // delivered inside the batch before the next step.
+// The real chart's batch, which takes its quiet steps in place: a close on a quiet step queues
+// its listeners' work, and the next step comes only after it was delivered.
 TEST(ReplayClock, AStopReachedOnAQuietStepHasWhatItsListenersQueuedDeliveredBeforeTheNextStep) {
-    class ObservedChart : public ReplayChart {
-    public:
-        using ReplayChart::ReplayChart;
-        int undelivered = 0, steps = 0;
-        long long quiet_before = 0;
-        std::vector<int> undelivered_at_step;
-        void advance_backtest(const std::optional<DateTime>& master_time,
-                              const std::optional<int>& master_speed) override {
-            undelivered_at_step.push_back(undelivered);
-            quiet_before = replay_quiet_step_count();
-            ChartWidget::advance_backtest(master_time, master_speed);
-            if (++steps == 3000) pause_backtest();
-        }
-    };
     const frame::FramePtr ticks = uneven_ticks(4000);
-    ReplayOf<ObservedChart> r(ticks, test::make_bars(1), "M1", Loaded::WithSourceRange);
-    ObservedChart& chart = *r.chart;
+    Replay r(ticks, test::make_bars(1), "M1", Loaded::WithSourceRange);
+    ReplayChart& chart = *r.chart;
     TradingDesk& desk = r.desk;
     chart.set_skip_ui_update(true);
     chart.set_replay_batch_budget_ms(1e9);
@@ -1067,22 +1067,37 @@ TEST(ReplayClock, AStopReachedOnAQuietStepHasWhatItsListenersQueuedDeliveredBefo
     test::open_stopped_positions(test::engine_of(desk), {std::tuple{"sell", 100.3, 1.0}, std::tuple{"sell", 100.8, 1.0},
                                                          std::tuple{"sell", 101.5, 1.0}, std::tuple{"sell", 102.5, 1.0},
                                                          std::tuple{"sell", 104.0, 1.0}});
+    int undelivered = 0, steps = 0;
+    std::vector<int> undelivered_at_step;
+    long long quiet_seen = 0;
+    bool quiet_step = false;
+    // Each master step publishes its time before its stages (the pause's own publication left out);
+    // the first whole step after 3000 steps pauses the replay, as the end of a strategy's run would.
+    r.host.on_master_time = [&] {
+        if (!chart.is_backtest_running()) return;
+        ++steps;
+        undelivered_at_step.push_back(undelivered);
+        quiet_step = chart.replay_quiet_step_count() != quiet_seen;
+        quiet_seen = chart.replay_quiet_step_count();
+        if (steps > 3000 && !quiet_step) chart.pause_backtest();
+    };
     int closes = 0, quiet_closes = 0;
     QObject::connect(&desk, &TradingDesk::positions_changed, [&](const PositionChange&) {
         ++closes;
-        if (chart.replay_quiet_step_count() != chart.quiet_before) ++quiet_closes;
-        ++chart.undelivered;
-        QTimer::singleShot(0, &chart, [&] { --chart.undelivered; });
+        if (quiet_step) ++quiet_closes;
+        ++undelivered;
+        QTimer::singleShot(0, &chart, [&] { --undelivered; });
     });
     chart.set_backtest_ready(true);
     chart.start_backtest(10);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running(); }, 10000));
-    ASSERT_EQ(chart.steps, 3000);
+    ASSERT_GT(steps, 3000);
+    EXPECT_LT(steps, 3200);
     EXPECT_GT(chart.replay_quiet_step_count(), 2000);
     EXPECT_TRUE(test::engine_of(desk).positions().empty());
     EXPECT_GE(closes, 5);
     EXPECT_GT(quiet_closes, 0);
-    for (int i = 0; i < chart.steps; ++i) ASSERT_EQ(chart.undelivered_at_step[size_t(i)], 0) << "step " << i;
+    for (int i = 0; i < steps; ++i) ASSERT_EQ(undelivered_at_step[size_t(i)], 0) << "step " << i;
 }
 
 TEST(SkipModePopup, TextsSpansAndCounters) {

@@ -113,6 +113,7 @@ public:
     explicit StepAccount(const StepMarket& market) {
         host.settings = &settings;
         settings.ensure_section(QStringLiteral("Settings"));
+        second_settings.ensure_section(QStringLiteral("Settings"));
         _desk = std::make_unique<TradingDesk>(QString::fromLatin1(market.symbol), nullptr, &host);
         _engine = &engine_of(*_desk);
         host.engine = _engine;
@@ -141,6 +142,8 @@ public:
         const TradingSystem& from = running.engine();
         TradingSystem& to = engine();
         settings = running.settings;
+        second_settings = running.second_settings;
+        hold_settings(running._held);
         to.set_price_decimals(from.price_decimals());
         to.lot_size = from.lot_size;
         to.leverage = from.leverage;
@@ -303,10 +306,27 @@ public:
                      on ? QStringLiteral("true") : QStringLiteral("false"));
     }
 
+    // The settings object the host holds, switched as a test host or the window's start switches
+    // it: the account's own, a second one, or none.
+    enum class SettingsHeld { own, second, none };
+    void hold_settings(SettingsHeld held) {
+        _held = held;
+        host.settings = held == SettingsHeld::own      ? &settings
+                        : held == SettingsHeld::second ? &second_settings
+                                                       : nullptr;
+    }
+    // The T+2 switch of the second settings object.
+    void set_second_tplus2(bool on) {
+        second_settings.set(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"),
+                            on ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+
     ini::IniFile settings;
+    ini::IniFile second_settings;
     FakeExitHost host;
 
 private:
+    SettingsHeld _held = SettingsHeld::own;
     void set_level(size_t idx, bool take_profit, std::optional<double> price) {
         if (take_profit)
             engine().set_take_profit(static_cast<long long>(idx), price);
@@ -562,6 +582,16 @@ private:
             const bool on = chance(0.5);
             a.set_tplus2(on);
             return std::string("T+2 ") + (on ? "on" : "off");
+        });
+        // The host's settings object replaced under the engine (no call tells it), or taken away.
+        add_action("settings object", 0.1, [this](StepAccount& a, const StepQuote&) -> std::string {
+            const auto held = StepAccount::SettingsHeld(pick(3));
+            const bool on = chance(0.5);
+            if (held == StepAccount::SettingsHeld::second) a.set_second_tplus2(on);
+            a.hold_settings(held);
+            if (held == StepAccount::SettingsHeld::own) return "the own settings object held";
+            if (held == StepAccount::SettingsHeld::none) return "no settings object held";
+            return std::string("a second settings object held, T+2 ") + (on ? "on" : "off");
         });
         // A workspace restore: the positions as they were some time ago, in the same slots.
         add_action("restore", 0.4, [this](StepAccount& a, const StepQuote&) -> std::string {

@@ -8,6 +8,10 @@
 
 #include <QDateTime>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace tessaro {
@@ -162,6 +166,57 @@ TEST(TPlus2, NeverChecked) {
         desk.open({{row.type, 2000}});
         test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.open_time = at(2024, 1, 5, 10); });
         EXPECT_TRUE(desk.close(at(2024, 1, 5, 10, 1), row.protect_zero).ok);
+    }
+}
+
+// The replay step leaves the exit check out on a tick the engine tells surely quiet, and a buy is
+// not quiet while the T+2 switch may hold it: the switch turned on is seen on the next tick,
+// whichever way the settings in force changed (no call tells the engine of any of them).
+TEST(TPlus2, TheStepsQuietTestSeesTheSwitchOnHoweverTheSettingsInForceChange) {
+    ini::IniFile on = make_settings({{"Settings", {{"tplus2_mode", "true"}}}});
+    ini::IniFile off = make_settings({{"Settings", {{"tplus2_mode", "false"}}}});
+    test::FakeHost other;
+    using Change = std::function<void(StockDesk&)>;
+    struct Row {
+        const char* name;
+        std::vector<std::pair<Change, bool>> changes;  // each change, then whether the switch is on
+    } rows[] = {
+        {"the value written", {{[](StockDesk& d) { d.settings.set("Settings", "tplus2_mode", "true"); }, true}}},
+        {"another settings object held", {{[&](StockDesk& d) { d.host.settings = &on; }, true}}},
+        {"none held, then one with the switch on",
+         {{[](StockDesk& d) { d.host.settings = nullptr; }, false}, {[&](StockDesk& d) { d.host.settings = &on; }, true}}},
+        {"another host, its settings then switched",
+         {{[&](StockDesk& d) {
+               other.settings = &off;
+               d.trading->set_host(&other);
+           },
+           false},
+          {[&](StockDesk&) { other.settings = &on; }, true}}},
+        {"no host, then the window's again",
+         {{[](StockDesk& d) { d.engine->app = nullptr; }, false},
+          {[](StockDesk& d) {
+               d.settings.set("Settings", "tplus2_mode", "true");
+               d.trading->set_host(&d.host);
+           },
+           true}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StockDesk desk("false");
+        desk.open({{"buy", 2000}});
+        // A tick the check passes over leaves the memo of the switch it read.
+        EXPECT_TRUE(desk.engine->check_sl_tp(2000, 2000.5, test::EXIT_TIME).empty());
+        ASSERT_TRUE(desk.trading->exit_check_surely_quiet(2000, 2000.5));
+        for (const auto& [change, on_now] : row.changes) {
+            change(desk);
+            // Quiet with the switch on would leave the hold's check undone.
+            if (on_now) {
+                EXPECT_FALSE(desk.trading->exit_check_surely_quiet(2000, 2000.5));
+            }
+            desk.engine->check_sl_tp(2000, 2000.5, test::EXIT_TIME);
+            // With it off, one check is enough for the quick test to know it again.
+            EXPECT_EQ(desk.trading->exit_check_surely_quiet(2000, 2000.5), !on_now);
+        }
     }
 }
 

@@ -22,7 +22,7 @@ public:
     std::shared_ptr<CurrencyConverter> shared_converter;
     QString folder;
 
-    ini::IniFile* config() const override { return settings; }
+    ini::IniFile* const* config_slot() const override { return &settings; }
     std::shared_ptr<CurrencyConverter> converter() const override { return shared_converter; }
     QString program_dir() const override { return folder.isEmpty() ? NullTradingHost::program_dir() : folder; }
 };

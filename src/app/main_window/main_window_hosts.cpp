@@ -21,7 +21,7 @@ namespace tessaro::detail {
 
 // ---- TradingHost ----
 
-ini::IniFile* WindowTradingHost::config() const { return w.settings(); }
+ini::IniFile* const* WindowTradingHost::config_slot() const { return w.settings_slot(); }
 std::shared_ptr<CurrencyConverter> WindowTradingHost::converter() const { return w.currency_converter(); }
 void WindowTradingHost::save_config() { w.save_config(); }
 bool WindowTradingHost::level_based_training() const { return w.level_progress().training_on(); }

@@ -30,7 +30,7 @@ class WindowTradingHost final : public TradingHost {
 public:
     explicit WindowTradingHost(VavororeZiz& w) : w(w) {}
 
-    ini::IniFile* config() const override;
+    ini::IniFile* const* config_slot() const override;
     std::shared_ptr<CurrencyConverter> converter() const override;
     void save_config() override;
     bool level_based_training() const override;
