@@ -461,11 +461,40 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
               "true");
     ASSERT_TRUE(wait_for_handover(w));
     EXPECT_EQ(w.loading_session()->current_symbol(), "XAUUSD");
+    // The replay step's quick exit test reads the switch through the window's settings object: an
+    // open buy may be held, so no tick is quiet for it; with the switch off, one check tells it.
+    // One buy open, with one exit check made on it.
+    const auto open_checked_buy = [&] {
+        TradingSystem& engine = engine_of(*w.trading_desk());
+        PositionRecord buy;
+        buy.status = QStringLiteral("open");
+        buy.type = QStringLiteral("buy");
+        buy.lot_size = 0.1;
+        buy.open_price = 2000.0;
+        buy.open_time = DateTime::from_fields(2024, 1, 5, 10);
+        engine.replace_positions({buy});
+        engine.check_sl_tp(2000, 2000.5, DateTime::from_fields(2024, 1, 5, 11));
+    };
+    const auto buy_held_back = [&] {
+        open_checked_buy();
+        const bool held = !w.trading_desk()->exit_check_surely_quiet(2000, 2000.5);
+        engine_of(*w.trading_desk()).replace_positions({});
+        return held;
+    };
+    EXPECT_TRUE(buy_held_back());
     w._switch_to_data_path(month_file("XAUUSD_2024.parquet"), false);
     EXPECT_FALSE(handle->box.isChecked());
     EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
               "false");
     ASSERT_TRUE(wait_for_handover(w));
+    EXPECT_FALSE(buy_held_back());
+    // Switched on again in the window's settings with a buy's band in force: seen on the next tick.
+    open_checked_buy();
+    ASSERT_TRUE(w.trading_desk()->exit_check_surely_quiet(2000, 2000.5));
+    w.settings()->set(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"), QStringLiteral("true"));
+    EXPECT_FALSE(w.trading_desk()->exit_check_surely_quiet(2000, 2000.5));
+    w.settings()->set(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"), QStringLiteral("false"));
+    engine_of(*w.trading_desk()).replace_positions({});
 
     // The window's own settings dialog hands over its box too.
     w.set_settings_dialog(make_settings_dialog(w, false));
