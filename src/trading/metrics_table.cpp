@@ -2,6 +2,7 @@
 // stop and risk columns.
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
+#include "trading/constants.h"
 #include "trading/metrics_constants.h"
 #include "trading/performance_metrics_p.h"
 
@@ -82,6 +83,20 @@ private:
 
 QString trimmed_or_empty(const std::optional<QString>& note) { return note ? note->trimmed() : QString(); }
 
+// The price a close is judged at against its levels. A stop or target the engine closed the trade
+// by (its close note says which) was hit wherever the fill slipped to, so the trade reads as
+// closed exactly at that level; any other close, an older record's included, is judged at its
+// close price.
+double judged_close_price(const TradeStatsRow& row) {
+    if (row.close_note) {
+        const QString& note = *row.close_note;
+        if (row.has_sl && (note == QLatin1StringView(CLOSE_NOTE_HIT_SL) || note == QLatin1StringView(CLOSE_NOTE_TRAILING_SL)))
+            return *row.stop_loss;
+        if (row.has_tp && note == QLatin1StringView(CLOSE_NOTE_HIT_TP)) return *row.take_profit;
+    }
+    return row.close_price;
+}
+
 }  // namespace
 
 bool note_matches(const std::optional<QString>& note, const std::vector<QString>& filter) {
@@ -149,8 +164,9 @@ void add_stop_and_risk_columns(TradeStatsFrame& table, const Balances& balances)
         row.has_both_sltp = row.has_sl && row.has_tp;
         row.has_any_sltp = row.has_sl || row.has_tp;
         row.no_sltp = !row.has_sl && !row.has_tp;
-        row.hit_sl = row.has_sl && (buy ? row.close_price <= *row.stop_loss : row.close_price >= *row.stop_loss);
-        row.hit_tp = row.has_tp && (buy ? row.close_price >= *row.take_profit : row.close_price <= *row.take_profit);
+        const double close = judged_close_price(row);
+        row.hit_sl = row.has_sl && (buy ? close <= *row.stop_loss : close >= *row.stop_loss);
+        row.hit_tp = row.has_tp && (buy ? close >= *row.take_profit : close <= *row.take_profit);
         row.early_exit_sl_loss = row.has_sl && !row.hit_sl && row.profit < 0;
         row.early_exit_tp_win = row.has_tp && !row.hit_tp && row.profit > 0;
 

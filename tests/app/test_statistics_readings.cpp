@@ -1,12 +1,14 @@
 // Small trade lists worked by hand, each read the way a trader reads it: the statistics record,
 // the statistics page's rows and cards, the master report and the CSV export. Expectancy by side,
 // sides without trades, risk against the balance before the trade, figures that have no value,
-// infinite ratios, funding that is no drawdown, stop-out batches and events at one moment.
+// infinite ratios, funding that is no drawdown, stop-out batches and events at one moment, stops
+// the engine closed.
 
 #include "app/statistics/stats_blocks.h"
 #include "reports/history_csv.h"
 #include "reports/master_report.h"
 #include "support/ui_language.h"
+#include "trading/constants.h"
 #include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
 
@@ -39,6 +41,11 @@ ClosedTradeRecord priced(const char* side, double close_price, std::optional<dou
 
 ClosedTradeRecord plain(const char* side, double profit, DateTime close_time) {
     return test::trade(profit, close_time, {}, side);
+}
+
+ClosedTradeRecord closed_with(ClosedTradeRecord trade, const char* close_note) {
+    trade.close_note = QString::fromUtf8(close_note);
+    return trade;
 }
 
 struct Reading {
@@ -154,6 +161,24 @@ std::vector<Reading> readings() {
          {{"Rủi ro trung bình mỗi lệnh (% vốn)", "20.000%"}},
          {},
          {"const equity = [0, 1000, 400];", "\"Stop-out 3 lệnh: -600.00 $\""},
+         {}},
+        {"stops the engine closed, slipped in the trader's favour: stop and target hits, no early exit; the trader's own "
+         "close above the stop is one",
+         {closed_with(priced("buy", 99.905, 99.9, std::nullopt, day(1)), CLOSE_NOTE_HIT_SL),
+          closed_with(priced("sell", 99.99, 99.995, std::nullopt, day(2)), CLOSE_NOTE_TRAILING_SL),
+          closed_with(priced("buy", 100.29, std::nullopt, 100.3, day(3)), CLOSE_NOTE_HIT_TP),
+          priced("buy", 99.95, 99.9, std::nullopt, day(4))},
+         {funding(1000.0, day(0))},
+         {{"hit_sl_count", "2"}, {"hit_sl_rate", "66.67"}, {"hit_tp_count", "1"}, {"hit_tp_rate", "100.0"},
+          {"early_exit_sl_loss", "1"}, {"early_exit_tp_win", "0"}, {"capital_lost_to_sl_pct", "10.0"},
+          {"trades_with_sl_lost", "2"}},
+         {{"Dính đúng SL theo kế hoạch", "2 lệnh → 66.7%"}, {"Chạm đúng TP theo kế hoạch", "1 lệnh → 100.0%"},
+          {"Tổng vốn đã mất do dính SL (% vốn gốc)", "10.00%"}, {"Có đặt SL nhưng vẫn thua (thoát sớm)", "2 lệnh (66.7%)"}},
+         {},
+         {"166.7% lệnh thoát đúng SL/TP", "Thua trước khi chạm SL:</span> <b>1</b> lệnh (25.0%)",
+          "Thắng trước khi chạm TP:</span> <b>0</b> lệnh (0.0%)", "TỔNG: 1 lệnh → 25.0%",
+          "<tr><td>Chạm SL được ghi nhận</td><td>2</td>", "<tr><td>Chạm TP được ghi nhận</td><td>1</td>",
+          "<tr><td>Đóng trước SL/TP</td><td>1</td>", "Thống kê báo 2 lệnh chạm SL và 1 lệnh chạm TP."},
          {}},
         {"a deposit and a close at the same second: the deposit counts first on both curves",
          {priced("buy", 100.01, 99.85, std::nullopt, day(1))},
