@@ -14,6 +14,9 @@ inline constexpr const char* DEFAULT_TRADE_TYPE = "BUY";
 inline constexpr const char* SELL_TRADE_TYPE = "SELL";
 // The lot of a trade record without one.
 inline constexpr double DEFAULT_TRADE_LOT = 1.0;
+// A later fall within this fraction of the largest one is the same fall: the first point keeps it,
+// whatever the last bits of the running sums say.
+inline constexpr double SAME_FALL_RELATIVE_TOLERANCE = 1e-9;
 // Smallest capital a filtered drawdown is measured against.
 inline constexpr double FILTERED_DRAWDOWN_CAPITAL_FLOOR = 0.000001;
 // Trading days per year of the annualised Sharpe and Sortino ratios.

@@ -133,7 +133,7 @@ Drawdown largest_drawdown(std::span<const double> curve, std::span<const double>
         if (i > 0 && i < funding.size()) peak += funding[i];
         peak = std::max(peak, curve[i]);
         const double gap = peak - curve[i];
-        if (gap > dd.max_abs || i == 0) {
+        if (i == 0 || gap - dd.max_abs > SAME_FALL_RELATIVE_TOLERANCE * dd.max_abs) {
             dd.max_abs = gap;
             dd.index = i;
             dd.peak_at_max = peak;

@@ -72,7 +72,8 @@ Balances collect_balances(const MetricsSource& source);
 void build_equity_curve(Balances& balances);
 
 // The largest fall of a curve below its running peak, the first index where it occurs and the
-// peak in force there; all 0 for an empty curve. `funding` holds the deposit or withdrawal made at
+// peak in force there; all 0 for an empty curve. A later fall that equals it within a relative
+// SAME_FALL_RELATIVE_TOLERANCE is the same fall and leaves the first point. `funding` holds the deposit or withdrawal made at
 // each point (none: no funding): funding moves the peak by the same amount as the balance, so a
 // withdrawal is no fall and a deposit no recovery.
 struct Drawdown {

@@ -2,7 +2,7 @@
 // the statistics page's rows and cards, the master report and the CSV export. Expectancy by side,
 // sides without trades, risk against the balance before the trade, figures that have no value,
 // infinite ratios, funding that is no drawdown, stop-out batches and events at one moment, stops
-// the engine closed.
+// the engine closed, the first of two equal falls.
 
 #include "app/statistics/stats_blocks.h"
 #include "reports/history_csv.h"
@@ -180,6 +180,16 @@ std::vector<Reading> readings() {
           "<tr><td>Chạm SL được ghi nhận</td><td>2</td>", "<tr><td>Chạm TP được ghi nhận</td><td>1</td>",
           "<tr><td>Đóng trước SL/TP</td><td>1</td>", "Thống kê báo 2 lệnh chạm SL và 1 lệnh chạm TP."},
          {}},
+        {"a fall of 100.10 before a deposit and the same fall after it: the first point's percent",
+         {plain("buy", -100.10, day(1))},
+         {funding(1000.0, day(0)), funding(571.84, day(2))},
+         {{"max_drawdown", "100.1"}, {"max_drawdown_percent_original", "10.01"}, {"calmar_ratio", "-1.0"},
+          {"recovery_factor", "-1.0"}},
+         {{"Sụt giảm vốn lớn nhất toàn tài khoản (%)", "10.01%"}, {"Calmar Ratio (lợi nhuận / max DD)", "-1.00"},
+          {"Recovery Factor (lợi nhuận / max DD)", "-1.00"}},
+         {{"drawdown", "10.01%"}},
+         {"<h3>Calmar quan sát</h3><p>-1.000</p>"},
+         {"Max Drawdown,100.10 $\r\nMax Drawdown (%),10.01%\r\nCalmar Ratio,-1.00\r\nRecovery Factor,-1.00\r\n"}},
         {"a deposit and a close at the same second: the deposit counts first on both curves",
          {priced("buy", 100.01, 99.85, std::nullopt, day(1))},
          {funding(1000.0, day(0)), funding(500.0, day(1))},
