@@ -28,6 +28,7 @@ inline constexpr double RATIO_MARGIN = 0.5;
 const char* GREEN = "#27AE60";
 const char* ORANGE = "#F39C12";
 const char* RED = "#E74C3C";
+const char* NEUTRAL = "#95A5A6";
 
 // The zero line of the profit fingerprint is labelled "LỖ 0 LÃI" above the chart area, with the
 // baseline of the words this far above it; the padding above the area holds the tallest label
@@ -36,6 +37,13 @@ constexpr int ZERO_LABEL_BASELINE_PX = 72;
 constexpr int ZERO_LABEL_FONT_PX = 48;
 constexpr int ZERO_LABEL_MARGIN_PX = 8;
 constexpr int ZERO_LABEL_ROOM_PX = ZERO_LABEL_BASELINE_PX + ZERO_LABEL_FONT_PX * 4 / 3 + ZERO_LABEL_MARGIN_PX;
+
+// Without a bias the gauge draws no slice: it shows the card's dash in the neutral colour instead,
+// so the card holds no empty chart.
+const char* NO_BIAS_GAUGE_PLUGIN =
+    ", plugins: [{id: 'noBias', afterDraw(chart) { const a = chart.chartArea, c = chart.ctx; c.save(); "
+    "c.fillStyle = '#95A5A6'; c.font = 'bold 48px \"Helvetica Neue\", Arial'; c.textAlign = 'center'; "
+    "c.textBaseline = 'middle'; c.fillText('—', (a.left + a.right) / 2, (a.top + a.bottom) / 2); c.restore(); }}]";
 
 const char* CARD_STYLE =
     "text-align:center; padding:20px; background:white; border-radius:16px; box-shadow:0 6px 20px rgba(0,0,0,0.08);";
@@ -336,7 +344,6 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
     const PerformanceMetrics& f = ctx.metrics;
     const double B = f.buy_total_profit;
     const double S = f.sell_total_profit;
-    const double T = f.total_profit;
     // A side's expectancy is what its trades made on average; a side without trades has none.
     const auto expectancy = [](double total, long long trades) {
         return trades > 0 ? std::optional<double>(total / double(trades)) : std::nullopt;
@@ -344,12 +351,25 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
     const std::optional<double> buy_expectancy = expectancy(B, f.buy_trades);
     const std::optional<double> sell_expectancy = expectancy(S, f.sell_trades);
     const bool both_sides = f.buy_trades > 0 && f.sell_trades > 0;
-    const double bias = T != 0.0 ? (B - S) / T * 100.0 : 0.0;
-    const QString bias_direction = bias > BIAS_STRONG    ? u("BUY BIAS MẠNH (Uptrend phù hợp)")
-                                   : bias < -BIAS_STRONG ? u("SELL BIAS MẠNH (Downtrend phù hợp)")
-                                                         : u("CÂN BẰNG (Market sideway)");
-    const double bias_size = std::fabs(bias);
-    const QString bias_color = QLatin1String(bias_size < BIAS_WATCH ? GREEN : bias_size < BIAS_BAD ? ORANGE : RED);
+    // Against the money both sides moved, so the sign follows the side that made more (or lost
+    // less) whatever the net total, and the bias stays within ±100. A side alone has no bias.
+    const double moved = std::fabs(B) + std::fabs(S);
+    const std::optional<double> bias =
+        both_sides ? std::optional<double>(moved != 0.0 ? (B - S) / moved * 100.0 : 0.0) : std::nullopt;
+    const QString bias_direction = !bias                  ? DASH
+                                   : *bias > BIAS_STRONG  ? u("BUY BIAS MẠNH (Uptrend phù hợp)")
+                                   : *bias < -BIAS_STRONG ? u("SELL BIAS MẠNH (Downtrend phù hợp)")
+                                                          : u("CÂN BẰNG (Market sideway)");
+    const double bias_size = bias ? std::fabs(*bias) : 0.0;
+    const QString bias_color = QLatin1String(!bias                    ? NEUTRAL
+                                             : bias_size < BIAS_WATCH ? GREEN
+                                             : bias_size < BIAS_BAD   ? ORANGE
+                                                                      : RED);
+    const QString bias_pct_f = bias ? report::signed_fixed(*bias, 1) + QLatin1Char('%') : DASH;
+    // The gauge draws no slice without a bias.
+    const std::vector<double> gauge =
+        bias ? std::vector<double>{std::max(0.0, *bias), std::max(0.0, -*bias), 100.0 - bias_size}
+             : std::vector<double>{0.0, 0.0, 0.0};
     const long long streak_diff = (f.buy_max_consecutive_wins - f.sell_max_consecutive_wins) -
                                   (f.buy_max_consecutive_losses - f.sell_max_consecutive_losses);
     const QString streak_status = !both_sides                    ? DASH
@@ -363,7 +383,8 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
     };
     const QString buy_expectancy_f = expectancy_text(buy_expectancy);
     const QString sell_expectancy_f = expectancy_text(sell_expectancy);
-    const QString direction_word = bias_direction.contains(QLatin1String("BUY")) || bias_direction.contains(QLatin1String("SELL"))
+    const QString direction_word = !bias ? DASH
+                                   : bias_direction.contains(QLatin1String("BUY")) || bias_direction.contains(QLatin1String("SELL"))
                                        ? bias_direction.section(QLatin1Char(' '), 0, 0)
                                        : u("Cân bằng");
     const std::optional<double> buy_pf = report::profit_factor_number(f.buy_profit_factor);
@@ -432,16 +453,15 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
     parts.push_back(card(
         "DIRECTION BIAS & EXPECTANCY", canvas("biasGaugeChart", 300, 300),
         u("<div style=\"margin-top:15px; font-size:1.1em;\"><p><span style=\"color:#E67E22;\">Bias %:</span> <b style=\"color:") +
-            bias_color + QStringLiteral(";\">") + report::signed_fixed(bias, 1) +
-            u("%</b></p><p>Buy Expectancy: <span style=\"color:#27AE60;\">") + buy_expectancy_f +
+            bias_color + QStringLiteral(";\">") + bias_pct_f +
+            u("</b></p><p>Buy Expectancy: <span style=\"color:#27AE60;\">") + buy_expectancy_f +
             u("</span> | Sell: <span style=\"color:#E74C3C;\">") + sell_expectancy_f +
             u("</span></p><p style=\"color:#7f8c8d;\">→ ") + bias_direction + QStringLiteral("</p></div>"),
         chart_script("biasGaugeChart",
-                     QStringLiteral("{type: 'doughnut', data: {labels: ['Buy Bias', 'Sell Bias', 'Balanced'], datasets: [{data: [") +
-                         report::json_number(std::max(0.0, bias)) + QStringLiteral(", ") + report::json_number(std::max(0.0, -bias)) +
-                         QStringLiteral(", ") + report::json_number(100.0 - bias_size) +
-                         QStringLiteral("], backgroundColor: ['#27AE60', '#E74C3C', '#95A5A6'], borderWidth: 0}]}, options: "
-                                        "{cutout: '70%', rotation: -90, circumference: 180, plugins: {legend: {display: false}}}}"))));
+                     QStringLiteral("{type: 'doughnut', data: {labels: ['Buy Bias', 'Sell Bias', 'Balanced'], datasets: [{data: ") +
+                         report::json_numbers(gauge) + QStringLiteral(", backgroundColor: ['#27AE60', '#E74C3C', '#95A5A6'], borderWidth: 0}]}, options: "
+                                        "{cutout: '70%', rotation: -90, circumference: 180, plugins: {legend: {display: false}}}") +
+                         (bias ? QString() : QString::fromUtf8(NO_BIAS_GAUGE_PLUGIN)) + QLatin1Char('}'))));
     parts.push_back(QStringLiteral("</div>"));
 
     const auto row = [](const char* criterion, const QString& buy, const QString& sell, const QString& diff, const char* next,
@@ -469,8 +489,8 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
                "color:white; border-radius:12px;\"><p style=\"margin:8px 0;\"><b>Tổng lợi nhuận từ Buy:</b> ") +
              buy_total_f + u("</p><p style=\"margin:8px 0;\"><b>Tổng lợi nhuận từ Sell:</b> ") + sell_total_f +
              u("</p><p style=\"margin:12px 0; font-size:1.3em;\"><b>→ ") + bias_direction +
-             QStringLiteral("</b> <span style=\"color:") + bias_color + QStringLiteral(";\">[") + report::signed_fixed(bias, 1) +
-             QStringLiteral("% bias]</span></p></div></div>");
+             QStringLiteral("</b> <span style=\"color:") + bias_color + QStringLiteral(";\">[") + bias_pct_f +
+             QStringLiteral(" bias]</span></p></div></div>");
     parts.push_back(block);
     parts.push_back(sections.diagnose(QStringLiteral("direction"), ctx.filtered_trades, ctx.metrics, ctx.converter));
     parts.push_back(QStringLiteral("</div>"));

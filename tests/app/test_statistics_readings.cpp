@@ -2,7 +2,7 @@
 // the statistics page's rows and cards, the master report and the CSV export. Expectancy by side,
 // sides without trades, risk against the balance before the trade, figures that have no value,
 // infinite ratios, funding that is no drawdown, stop-out batches and events at one moment, stops
-// the engine closed, the first of two equal falls.
+// the engine closed, the first of two equal falls, the direction bias.
 
 #include "app/statistics/stats_blocks.h"
 #include "reports/history_csv.h"
@@ -79,6 +79,9 @@ std::vector<Reading> readings() {
          {{"   Profit Factor SELL", "2.00"}, {"   Tỷ lệ thắng SELL", "50.00%"}},
          {},
          {"Buy Expectancy: <span style=\"color:#27AE60;\">—</span> | Sell: <span style=\"color:#E74C3C;\">+2.50 $</span>",
+          "Bias %:</span> <b style=\"color:#95A5A6;\">—</b>", "→ Diff:— – —</small>", "<small style=\"color:#7f8c8d;\">→ —</small>",
+          "<tr><td>Số lệnh</td><td>0</td><td>2</td><td style=\"color:#95A5A6;\">—</td>",
+          "<b>→ —</b> <span style=\"color:#95A5A6;\">[— bias]</span>", "labels: ['Buy Bias', 'Sell Bias', 'Balanced'], datasets: [{data: [0, 0, 0]",
           "<td>Profit Factor</td><td>—</td><td>2.00x</td><td>—</td>",
           "<td>Win Rate</td><td>—</td><td>50.0%</td><td>—</td>",
           "<td>Expectancy</td><td>—</td><td>+2.50 $</td>",
@@ -190,6 +193,17 @@ std::vector<Reading> readings() {
          {{"drawdown", "10.01%"}},
          {"<h3>Calmar quan sát</h3><p>-1.000</p>"},
          {"Max Drawdown,100.10 $\r\nMax Drawdown (%),10.01%\r\nCalmar Ratio,-1.00\r\nRecovery Factor,-1.00\r\n"}},
+        {"the buys lost and the sells won: the bias follows the side that made money",
+         {plain("buy", -28.74, day(1)), plain("sell", 22.58, day(2))},
+         {funding(1000.0, day(0))},
+         {{"buy_total_profit", "-28.74"}, {"sell_total_profit", "22.58"}},
+         {},
+         {},
+         {"Bias %:</span> <b style=\"color:#E74C3C;\">-100.0%</b>", "→ Diff:100.0% – SELL</small>",
+          "<small style=\"color:#7f8c8d;\">→ SELL BIAS MẠNH (Downtrend phù hợp)</small>",
+          "<b>→ SELL BIAS MẠNH (Downtrend phù hợp)</b> <span style=\"color:#E74C3C;\">[-100.0% bias]</span>",
+          "labels: ['Buy Bias', 'Sell Bias', 'Balanced'], datasets: [{data: [0, 100, 0]"},
+         {}},
         {"a deposit and a close at the same second: the deposit counts first on both curves",
          {priced("buy", 100.01, 99.85, std::nullopt, day(1))},
          {funding(1000.0, day(0)), funding(500.0, day(1))},

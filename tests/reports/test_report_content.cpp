@@ -568,47 +568,54 @@ TEST(ReportExit, ColoursChartDataAndTable) {
 
 struct DirectionCase {
     const char* name;
-    double buy_total, sell_total, total;
+    double buy_total, sell_total;
     const char* label;
     const char* color;
     const char* bias;
 };
 
+// With trades on both sides the bias is B - S over |B| + |S|: its sign follows the side that made
+// more money, or lost less, whatever the net total.
 TEST(ReportDirection, BiasLabelsColoursAndGauge) {
     const DirectionCase cases[] = {
-        {"zero total", 10, -10, 0, "CÂN BẰNG (Market sideway)", "#27AE60", "+0.0"},
-        {"exactly 20", 60, 40, 100, "CÂN BẰNG (Market sideway)", "#F39C12", "+20.0"},
-        {"20.1", 60.05, 39.95, 100, "BUY BIAS MẠNH (Uptrend phù hợp)", "#F39C12", "+20.1"},
-        {"-20.1", 39.95, 60.05, 100, "SELL BIAS MẠNH (Downtrend phù hợp)", "#F39C12", "-20.1"},
-        {"exactly 10", 55, 45, 100, "CÂN BẰNG (Market sideway)", "#F39C12", "+10.0"},
-        {"exactly 30", 65, 35, 100, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E74C3C", "+30.0"},
-        {"both lose", -50, -150, -200, "SELL BIAS MẠNH (Downtrend phù hợp)", "#E74C3C", "-50.0"},
-        {"buy leads", 150, 50, 200, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E74C3C", "+50.0"},
+        {"both totals zero", 0, 0, "CÂN BẰNG (Market sideway)", "#27AE60", "+0.0"},
+        {"a net zero: BUY made what SELL lost", 10, -10, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E74C3C", "+100.0"},
+        {"exactly 20", 60, 40, "CÂN BẰNG (Market sideway)", "#F39C12", "+20.0"},
+        {"20.1", 60.05, 39.95, "BUY BIAS MẠNH (Uptrend phù hợp)", "#F39C12", "+20.1"},
+        {"-20.1", 39.95, 60.05, "SELL BIAS MẠNH (Downtrend phù hợp)", "#F39C12", "-20.1"},
+        {"exactly 10", 55, 45, "CÂN BẰNG (Market sideway)", "#F39C12", "+10.0"},
+        {"exactly 30", 65, 35, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E74C3C", "+30.0"},
+        {"both lose, BUY less", -50, -150, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E74C3C", "+50.0"},
+        {"buy leads", 150, 50, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E74C3C", "+50.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SectionFixture f;
+        f.metrics.buy_trades = f.metrics.sell_trades = 1;
         f.metrics.buy_total_profit = c.buy_total;
         f.metrics.sell_total_profit = c.sell_total;
-        f.metrics.total_profit = c.total;
+        f.metrics.total_profit = c.buy_total + c.sell_total;
         const QString html = report_direction_section(f.context(), f.sections);
         EXPECT_TRUE(html.contains(u("<small style=\"color:#7f8c8d;\">→ ") + u(c.label) + "</small>"));
         EXPECT_TRUE(html.contains(QStringLiteral("<b style=\"color:%1;\">%2%</b>").arg(c.color, c.bias)));
         EXPECT_TRUE(html.contains(QStringLiteral("<span style=\"color:%1;\">[%2% bias]</span>").arg(c.color, c.bias)));
     }
-    SectionFixture f;
-    f.metrics.buy_total_profit = 150;
-    f.metrics.sell_total_profit = 50;
-    f.metrics.total_profit = 200;
-    f.metrics.buy_win_rate = 60.0;
-    f.metrics.sell_win_rate = 50.0;
-    EXPECT_TRUE(report_direction_section(f.context(), f.sections).contains("datasets: [{data: [50, 0, 50]"));
-    EXPECT_TRUE(report_direction_section(f.context(), f.sections).contains(u("% – BUY</small>")));
-    f.metrics.total_profit = 0;
-    EXPECT_TRUE(report_direction_section(f.context(), f.sections).contains(u("% – Cân bằng</small>")));
-    // A bias beyond ±100 turns the third gauge value negative.
-    f.metrics.total_profit = 50;
-    EXPECT_TRUE(report_direction_section(f.context(), f.sections).contains("datasets: [{data: [200, 0, -100]"));
+    const auto section = [](double buy_total, double sell_total) {
+        SectionFixture f;
+        f.metrics.buy_trades = f.metrics.sell_trades = 1;
+        f.metrics.buy_total_profit = buy_total;
+        f.metrics.sell_total_profit = sell_total;
+        f.metrics.total_profit = buy_total + sell_total;
+        f.metrics.buy_win_rate = 60.0;
+        f.metrics.sell_win_rate = 50.0;
+        return report_direction_section(f.context(), f.sections);
+    };
+    EXPECT_TRUE(section(150, 50).contains("datasets: [{data: [50, 0, 50]"));
+    EXPECT_TRUE(section(150, 50).contains(u("% – BUY</small>")));
+    EXPECT_TRUE(section(0, 0).contains(u("% – Cân bằng</small>")));
+    EXPECT_TRUE(section(0, 0).contains("datasets: [{data: [0, 0, 100]"));
+    // A small net total between larger opposite totals: the bias stops at 100 and the gauge is full.
+    EXPECT_TRUE(section(150, -100).contains("datasets: [{data: [100, 0, 0]"));
 }
 
 TEST(ReportDirection, VerdictsStreaksAndSidesWithoutTrades) {
@@ -663,6 +670,10 @@ TEST(ReportDirection, VerdictsStreaksAndSidesWithoutTrades) {
     });
     EXPECT_TRUE(buy_only.contains(u("| Sell: <span style=\"color:#E74C3C;\">—</span>")));
     EXPECT_TRUE(buy_only.contains(QRegularExpression(u("<tr><td>Expectancy</td><td>[^<]+</td><td>—</td>"))));
+    // Nor a bias: the buys alone read no BUY or SELL bias, and the gauge draws nothing.
+    EXPECT_TRUE(buy_only.contains(u("<b>→ —</b> <span style=\"color:#95A5A6;\">[— bias]</span>")));
+    EXPECT_FALSE(buy_only.contains(u("BIAS MẠNH")));
+    EXPECT_TRUE(buy_only.contains("datasets: [{data: [0, 0, 0]"));
     EXPECT_TRUE(buy_only.endsWith("<!--diagnose direction-->\n</div>"));
 }
 
