@@ -226,7 +226,7 @@ QString report_distribution_section(const ReportContext& ctx, const MasterReport
                QStringLiteral("</b>");
     if (tail_ratio > HEAVY_TAIL_RATIO)
         summary += u("<br><span style=\"color:#e67e22;font-weight:bold;\">Cảnh báo đuôi lỗ nặng</span> (lỗ lớn nhất gấp ") +
-                   report::fixed(tail_ratio, 1) + u("x lãi lớn nhất)");
+                   report::figure(tail_ratio, 1, QStringLiteral("x")) + u(" lãi lớn nhất)");
     if (biggest_win > std::fabs(biggest_loss) * WIN_TAIL_FACTOR)
         summary += u("<br><span style=\"color:#27ae60;font-weight:bold;\">Đuôi lãi vượt trội</span>");
     summary += QStringLiteral("</p></div>");

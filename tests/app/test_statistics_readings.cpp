@@ -12,6 +12,7 @@
 #include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
 
+#include <QRegularExpression>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,14 @@ std::vector<Reading> readings() {
           "<b>→ SELL BIAS MẠNH (Downtrend phù hợp)</b> <span style=\"color:#E74C3C;\">[-100.0% bias]</span>",
           "labels: ['Buy Bias', 'Sell Bias', 'Balanced'], datasets: [{data: [0, 100, 0]"},
          {}},
+        {"a break-even trade and a loss: the heavy-loss tail is infinite",
+         {plain("buy", 0.0, day(1)), plain("buy", -5.0, day(2))},
+         {funding(1000.0, day(0))},
+         {},
+         {},
+         {},
+         {"Cảnh báo đuôi lỗ nặng</span> (lỗ lớn nhất gấp Vô hạn lãi lớn nhất)"},
+         {}},
         {"a deposit and a close at the same second: the deposit counts first on both curves",
          {priced("buy", 100.01, 99.85, std::nullopt, day(1))},
          {funding(1000.0, day(0)), funding(500.0, day(1))},
@@ -229,8 +238,8 @@ struct Readers {
         in.now = DateTime::from_fields(2026, 12, 17, 5, 24);
         return analyze_metrics(in);
     }
-    QString csv(const Reading& r, const PerformanceMetrics& metrics) const {
-        const auto records = history_csv_records({r.trades, QString(), usd, metrics}, HistoryExportType::Stats);
+    QString csv(const Reading& r, const PerformanceMetrics& metrics, bool english = false) const {
+        const auto records = history_csv_records({r.trades, QString(), usd, metrics, english}, HistoryExportType::Stats);
         return records ? QString::fromUtf8(history_csv_bytes(*records)) : QString();
     }
 };
@@ -289,6 +298,35 @@ TEST(StatisticsReadings, EnglishReadsInfiniteAndTheStopOutBatch) {
     // The profit factor, Calmar, Recovery, Sortino and the BUY side's profit factor.
     EXPECT_EQ(cells.count(u("Infinite")), 5);
     EXPECT_FALSE(cells.join(QChar('|')).contains(u("Vô hạn")));
+}
+
+// An infinite figure reads as a word of the interface in both languages; a break-even best trade
+// makes the heavy-loss tail infinite.
+TEST(StatisticsReadings, NoInfWordInEitherLanguage) {
+    const Readers readers;
+    const Reading r{"a break-even trade and a loss", {plain("buy", 0.0, day(1)), plain("buy", -5.0, day(2))},
+                    {funding(1000.0, day(0))}, {}, {}, {}, {}, {}};
+    const PerformanceMetrics m = get_performance_metrics({r.trades, r.funding, {}, {}});
+    const QRegularExpression inf_word(QStringLiteral("\\binfx?\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        set_ui_language(QString::fromLatin1(language));
+        const bool english = QByteArray(language) == "en";
+        const QString html = readers.report(r, m);
+        QTableWidget grid;
+        fill_stats_grid(&grid, stats_entries(m, readers.fmt, QStringLiteral("USD")));
+        QStringList cells;
+        for (int row = 0; row < grid.rowCount(); ++row)
+            for (int c = 0; c < grid.columnCount(); ++c)
+                if (const QTableWidgetItem* item = grid.item(row, c)) cells.push_back(item->text());
+        const QString csv = readers.csv(r, m, english);
+        set_ui_language(QStringLiteral("vi"));
+        EXPECT_TRUE(html.contains(english ? u("(largest loss is Infinite times the largest win)")
+                                          : u("(lỗ lớn nhất gấp Vô hạn lãi lớn nhất)")));
+        for (const QString& line : html.split(QLatin1Char('\n'))) EXPECT_FALSE(line.contains(inf_word)) << line.toStdString();
+        for (const QString& cell : cells) EXPECT_FALSE(cell.contains(inf_word)) << cell.toStdString();
+        EXPECT_FALSE(csv.contains(inf_word)) << csv.toStdString();
+    }
 }
 
 }  // namespace

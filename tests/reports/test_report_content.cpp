@@ -494,7 +494,7 @@ TEST(ReportDistribution, SummaryFiguresAndTails) {
     EXPECT_FALSE(light.contains(u("Cảnh báo đuôi lỗ nặng")));
     EXPECT_TRUE(light.contains(u("Đuôi lãi vượt trội")));
     const QString zero_win = section({0, 0, -5});
-    EXPECT_TRUE(zero_win.contains(u("(lỗ lớn nhất gấp infx lãi lớn nhất)")));
+    EXPECT_TRUE(zero_win.contains(u("(lỗ lớn nhất gấp Vô hạn lãi lớn nhất)")));
     EXPECT_TRUE(zero_win.contains(u("66.7%</span> • Tỷ lệ thua: <span style=\"color:#e74c3c; font-weight:bold;\">33.3%")));
     EXPECT_FALSE(section({-5, -1}).contains(u("Cảnh báo đuôi lỗ nặng")));
     EXPECT_TRUE(heavy.contains("text += '  • OUTLIER!'"));
