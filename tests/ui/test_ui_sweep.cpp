@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,16 @@ TEST(UiSweep, APartOfTheChartsDrawnAgainMatchesTheWholePicture) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The toolkit keeps per-user state (the file dialog's sidebar width among it) in the user's
+    // configuration folder, and the sweeps that run side by side each write their own: every
+    // sweep starts from the toolkit's defaults in a folder of its own, so what one finds never
+    // depends on what another left.
+    const QTemporaryDir user_config;
+    if (!user_config.isValid()) {
+        std::fprintf(stderr, "ui sweep: no scratch configuration folder: %s\n", qPrintable(user_config.errorString()));
+        return 1;
+    }
+    setenv("XDG_CONFIG_HOME", QFile::encodeName(user_config.path()).constData(), 1);
     QApplication app(argc, argv);
     prepare_application(app);
     return RUN_ALL_TESTS();
