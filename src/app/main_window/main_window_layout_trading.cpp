@@ -257,7 +257,7 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     wallet_lock_label = new QLabel(ui_text(""));
     wallet_lock_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     wallet_lock_label->setMinimumWidth(0);
-    wallet_lock_label->setStyleSheet(QStringLiteral("color:#F6C344; font-size:10px; font-weight:800; padding-right:3px;"));
+    wallet_lock_label->setStyleSheet(wallet_lock_sheet(account_bar_palette(theme, false), false));
     wallet_lock_label->hide();
 
     // 10. The account bar's capital card, with the wallet first in it, at the right end of the left zone.

@@ -3,6 +3,7 @@
 // mode, recomputed on every tick and never stored.
 
 #include "app/account_bar/account_figures.h"
+#include "app/account_bar/account_bar_theme.h"
 #include "app/level_status/level_training_status_bar.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
@@ -228,10 +229,7 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
                                                   u("Margin Call: deposits and new entries are locked"))
                                       : ui_choice(u("Chu kỳ nạp vốn đang trong thời gian nghỉ bắt buộc"),
                                                   u("Funding cycle is in a mandatory cooldown")));
-                const QString sheet = badge_margin_call
-                                          ? QStringLiteral("color:#FF6B6B; font-size:10px; font-weight:900; padding-right:3px;")
-                                          : QStringLiteral("color:#F6C344; font-size:10px; font-weight:900; padding-right:3px;");
-                if (wallet_lock_label->styleSheet() != sheet) wallet_lock_label->setStyleSheet(sheet);
+                set_sheet_if_changed(wallet_lock_label, wallet_lock_sheet(account_bar_palette(theme, false), badge_margin_call));
                 wallet_lock_label->show();
             } else {
                 wallet_lock_label->hide();
