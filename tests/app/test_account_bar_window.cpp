@@ -407,10 +407,10 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         std::optional<QString> stored;
     };
     const LabelRow rows[] = {
-        {QString("loss_streak"), 0, 245, "Khóa Chuỗi Thua: 04:05", "purple", QString("loss_streak")},
-        {QString("None"), 2, 7265, "Khóa Chuỗi Thua: 121:05", "purple", QString("loss_streak")},
-        {std::nullopt, 0, 60, "Khóa: 01:00", "gray", std::nullopt},
-        {QString("limit"), 0, 5, "Giới hạn: 00:05", "orange", QString("limit")},
+        {QString("loss_streak"), 0, 245, "Khóa Chuỗi Thua:\n04:05", "purple", QString("loss_streak")},
+        {QString("None"), 2, 7265, "Khóa Chuỗi Thua:\n121:05", "purple", QString("loss_streak")},
+        {std::nullopt, 0, 60, "Khóa:\n01:00", "gray", std::nullopt},
+        {QString("limit"), 0, 5, "Giới hạn:\n00:05", "orange", QString("limit")},
     };
     for (const LabelRow& row : rows) {
         LevelPenalty penalty = w.level_progress().penalty();
@@ -424,8 +424,9 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         w.update_lock_countdown();
         EXPECT_FALSE(w.lock_timer_text()->isHidden()) << row.text;
         EXPECT_EQ(w.lock_timer_text()->text(), QString::fromUtf8(row.text));
-        EXPECT_EQ(w.lock_timer_text()->styleSheet(),
-                  QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;").arg(QLatin1String(row.colour)));
+        // The reason's colour, or its nearest shade that reads on the strip.
+        EXPECT_EQ(w.lock_timer_text()->styleSheet(), QStringLiteral("color: %1; font-weight: bold; font-size: 10px;")
+                                                         .arg(readable_on_window(*w.lock_timer_text(), row.colour)));
         EXPECT_EQ(e.lock_reason.value(), row.stored) << row.text;
     }
 }
@@ -497,7 +498,7 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     e.margin_call_date = e.funding_cycle_date;
     w.update_lock_countdown();
     EXPECT_FALSE(w.wallet_lock_text()->isHidden());
-    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("NẠP 07:30"));
+    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("NẠP\n07:30"));
     const AccountBarPalette palette = account_bar_palette(w.current_theme(), false);
     EXPECT_EQ(w.wallet_lock_text()->styleSheet(), wallet_lock_sheet(palette, false));
     EXPECT_FALSE(w.wallet_button()->isEnabled());
@@ -508,7 +509,7 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     e.trading_lock_until = at(2024, 6, 2);
     e.trading_lock_reason = QString("margin_call");
     w.update_lock_countdown();
-    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("MC 🔒 HẾT NGÀY"));
+    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("MC 🔒\nHẾT NGÀY"));
     EXPECT_EQ(w.wallet_lock_text()->styleSheet(), wallet_lock_sheet(palette, true));
     // The card render leaves a shown badge to the lock tick.
     w._apply_account_bar_theme();
