@@ -12,15 +12,18 @@
 #include "support/clock.h"
 #include "support/random.h"
 #include "support/sound_manager.h"
+#include "support/themes.h"
 #include "trading/currency_converter.h"
 #include "training/level_referee.h"
 #include "widgets/level_start_guided_button.h"
+#include "widgets/readable_colour.h"
 
 #include <QTableWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -404,10 +407,10 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         std::optional<QString> stored;
     };
     const LabelRow rows[] = {
-        {QString("loss_streak"), 0, 245, "Khóa Chuỗi Thua: 04:05", "purple", QString("loss_streak")},
-        {QString("None"), 2, 7265, "Khóa Chuỗi Thua: 121:05", "purple", QString("loss_streak")},
-        {std::nullopt, 0, 60, "Khóa: 01:00", "gray", std::nullopt},
-        {QString("limit"), 0, 5, "Giới hạn: 00:05", "orange", QString("limit")},
+        {QString("loss_streak"), 0, 245, "Khóa Chuỗi Thua:\n04:05", "purple", QString("loss_streak")},
+        {QString("None"), 2, 7265, "Khóa Chuỗi Thua:\n121:05", "purple", QString("loss_streak")},
+        {std::nullopt, 0, 60, "Khóa:\n01:00", "gray", std::nullopt},
+        {QString("limit"), 0, 5, "Giới hạn:\n00:05", "orange", QString("limit")},
     };
     for (const LabelRow& row : rows) {
         LevelPenalty penalty = w.level_progress().penalty();
@@ -421,8 +424,9 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         w.update_lock_countdown();
         EXPECT_FALSE(w.lock_timer_text()->isHidden()) << row.text;
         EXPECT_EQ(w.lock_timer_text()->text(), QString::fromUtf8(row.text));
-        EXPECT_EQ(w.lock_timer_text()->styleSheet(),
-                  QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;").arg(QLatin1String(row.colour)));
+        // The reason's colour, or its nearest shade that reads on the strip.
+        EXPECT_EQ(w.lock_timer_text()->styleSheet(), QStringLiteral("color: %1; font-weight: bold; font-size: 10px;")
+                                                         .arg(readable_on_window(*w.lock_timer_text(), row.colour)));
         EXPECT_EQ(e.lock_reason.value(), row.stored) << row.text;
     }
 }
@@ -485,7 +489,7 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     }
     EXPECT_EQ(settings_text(), before) << "an ordinary tick writes no file";
 
-    // A deposit lock of the funding cycles: the yellow countdown and a locked wallet.
+    // A deposit lock of the funding cycles: the gold countdown and a locked wallet.
     e.lock_until.reset();
     e.lock_funding_enabled = true;
     e.deposit_lock_until = at(2024, 6, 1, 12, 7, 30);
@@ -494,21 +498,22 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     e.margin_call_date = e.funding_cycle_date;
     w.update_lock_countdown();
     EXPECT_FALSE(w.wallet_lock_text()->isHidden());
-    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("NẠP 07:30"));
-    EXPECT_TRUE(w.wallet_lock_text()->styleSheet().contains("#F6C344"));
+    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("NẠP\n07:30"));
+    const AccountBarPalette palette = account_bar_palette(w.current_theme(), false);
+    EXPECT_EQ(w.wallet_lock_text()->styleSheet(), wallet_lock_sheet(palette, false));
     EXPECT_FALSE(w.wallet_button()->isEnabled());
     EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8("Nạp vốn đang trong thời gian cooldown"));
-    // The card render leaves a shown badge to the lock tick.
-    w._apply_account_bar_theme();
-    EXPECT_TRUE(w.wallet_lock_text()->styleSheet().contains("font-weight:900"));
 
     // A margin call locked until tomorrow: red badge, BUY/SELL off with the margin-call tooltip.
     e.deposit_lock_until.reset();
     e.trading_lock_until = at(2024, 6, 2);
     e.trading_lock_reason = QString("margin_call");
     w.update_lock_countdown();
-    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("MC 🔒 HẾT NGÀY"));
-    EXPECT_TRUE(w.wallet_lock_text()->styleSheet().contains("#FF6B6B"));
+    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("MC 🔒\nHẾT NGÀY"));
+    EXPECT_EQ(w.wallet_lock_text()->styleSheet(), wallet_lock_sheet(palette, true));
+    // The card render leaves a shown badge to the lock tick.
+    w._apply_account_bar_theme();
+    EXPECT_EQ(w.wallet_lock_text()->styleSheet(), wallet_lock_sheet(palette, true));
     EXPECT_FALSE(w.buy_button()->isEnabled());
     EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8("Margin Call: khóa mở lệnh đến ngày mai"));
     EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8("Margin Call: nạp vốn đang bị khóa"));
@@ -528,6 +533,42 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     w.update_lock_countdown();
     EXPECT_TRUE(w.buy_button()->isEnabled());
     EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8("Phím tắt: Shift + B"));
+}
+
+// The lock badge's countdown reads on the trading strip of every theme: the cooldown's gold and
+// the margin call's red where they read there (Midnight's), else the nearest shade of their hue
+// that does.
+TEST_F(AccountBarTest, TheLockBadgeReadsOnTheStripOfEveryTheme) {
+    AccountWindow& w = make();
+    FixedClock clock(at(2024, 6, 1, 12));
+    ScopedClock pin(clock);
+    TradingSystem& e = engine_of(*w.trading_desk());
+    e.lock_funding_enabled = true;
+    e.funding_cycle_date = at(2024, 6, 1).date().toString(Qt::ISODate);
+    e.margin_call_date = e.funding_cycle_date;
+    const QRegularExpression colour_rule(QStringLiteral("(?:^|;)\\s*color:\\s*(#[0-9A-Fa-f]{6})"));
+    for (const ThemeEntry& entry : THEMES) {
+        const QString name = QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
+        w.apply_theme(name);
+        for (const bool margin_call : {false, true}) {
+            e.deposit_lock_until = margin_call ? std::nullopt : std::optional<DateTime>(at(2024, 6, 1, 12, 9, 58));
+            e.deposit_lock_reason = QString("cycle");
+            e.trading_lock_until = margin_call ? std::optional<DateTime>(at(2024, 6, 1, 12, 9, 58)) : std::nullopt;
+            e.trading_lock_reason = QString("margin_call");
+            w.update_lock_countdown();
+            ASSERT_FALSE(w.wallet_lock_text()->isHidden()) << name.toStdString();
+            const QRegularExpressionMatch match = colour_rule.match(w.wallet_lock_text()->styleSheet());
+            ASSERT_TRUE(match.hasMatch()) << w.wallet_lock_text()->styleSheet().toStdString();
+            const QColor shown(match.captured(1));
+            for (const std::string_view ground : {entry.colours.header_bg, entry.colours.app_bg}) {
+                EXPECT_GE(contrast_ratio(shown, QColor(QString::fromUtf8(ground.data(), qsizetype(ground.size())))), 4.5)
+                    << name.toStdString() << (margin_call ? " margin call " : " cooldown ") << shown.name().toStdString();
+            }
+            if (name == QLatin1String("Midnight")) {
+                EXPECT_EQ(shown, QColor(margin_call ? "#FF6B6B" : "#F6C344")) << "Midnight keeps the badge's own colours";
+            }
+        }
+    }
 }
 
 TEST_F(AccountBarTest, MarginCallPenaltyLockForcesTheReplayToSpeedThree) {

@@ -10,6 +10,7 @@
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
+#include "support/ui_language.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
@@ -269,6 +270,31 @@ TEST(AccountFigures, ReportStatesTheEnforcedLockAndTheDepositLines) {
                                  QString::fromUtf8(row.deposit) + tail;
         EXPECT_EQ(stop_out_report_html(r, money), expected) << row.count;
     }
+}
+
+// The lock countdowns stand on two lines, what is locked above how long, in either language.
+TEST(AccountFigures, LockCountdownsBreakBetweenWhatIsLockedAndHowLong) {
+    struct Row {
+        const char* language;
+        bool margin_call;
+        std::optional<int64_t> seconds_left;
+        const char* badge;
+    };
+    const Row rows[] = {
+        {"vi", false, 598, "NẠP\n09:58"},
+        {"vi", true, std::nullopt, "MC 🔒\nHẾT NGÀY"},
+        {"en", false, 599, "DEP\n09:59"},
+        {"en", false, std::nullopt, "DEP 🔒\nREST OF DAY"},
+        {"en", true, std::nullopt, "MC 🔒\nREST OF DAY"},
+    };
+    for (const Row& row : rows) {
+        set_ui_language(QString::fromLatin1(row.language));
+        EXPECT_EQ(wallet_lock_badge_text(row.margin_call, row.seconds_left), QString::fromUtf8(row.badge)) << row.badge;
+    }
+    EXPECT_EQ(trading_lock_countdown_text(QString::fromUtf8("Khóa Chuỗi Thua"), 7265),
+              QStringLiteral("Losing streak lock:\n121:05"));
+    set_ui_language(QStringLiteral("vi"));
+    EXPECT_EQ(trading_lock_countdown_text(QString::fromUtf8("Khóa Chuỗi Thua"), 7265), QString::fromUtf8("Khóa Chuỗi Thua:\n121:05"));
 }
 
 TEST(AccountBarTheme, PaletteOfEachThemeAndTheWalletModes) {

@@ -172,7 +172,7 @@ TEST_F(DeskWiringTest, ALockShowsInTheBadgeAsSoonAsTheDeskTakesIt) {
     w.trading_desk()->lock_trading(at(2024, 6, 1, 9, 5), QStringLiteral("loss_streak"));
     flush();
     EXPECT_FALSE(w.lock_timer_text()->isHidden());
-    EXPECT_EQ(w.lock_timer_text()->text(), QString::fromUtf8("Khóa Chuỗi Thua: 05:00"));
+    EXPECT_EQ(w.lock_timer_text()->text(), QString::fromUtf8("Khóa Chuỗi Thua:\n05:00"));
     w.trading_desk()->lift_lock();
     flush();
     EXPECT_TRUE(w.lock_timer_text()->isHidden());

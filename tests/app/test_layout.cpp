@@ -9,6 +9,7 @@
 #include "app/history/history_panel.h"
 #include "app/statistics/stats_panel.h"
 #include "platform/ini/ini_file.h"
+#include "support/clock.h"
 #include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
@@ -23,6 +24,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -85,9 +87,10 @@ protected:
         window = std::make_unique<LayoutWindow>(options());
         return static_cast<LayoutWindow&>(*window);
     }
-    // A window shown at a laptop's screen size, in `language`.
+    // A window shown at a laptop's screen size, in `language` (which the window reads from its
+    // settings).
     LayoutWindow& make_at_laptop_width(const char* language) {
-        set_ui_language(QString::fromLatin1(language));
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
         LayoutWindow& w = make();
         w.showNormal();
         w.resize(1366, 768);
@@ -595,39 +598,114 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
     }
 }
 
-// The trading bar keeps its buttons where they are while its figures change width: every card
-// keeps room for a figure of five digits with its sign, and the bar still fits a laptop's width.
-TEST_F(LayoutTest, TheTradingBarsButtonsStayPutAsItsFiguresWiden) {
+// The trading bar keeps its buttons where they are while what it shows changes width: every card
+// keeps room for a figure of five digits with its sign, the strategy row for its edit button and
+// the wallet for its lock badge at its widest, and the bar still fits a laptop's width with all
+// of them shown, as the top strip does with the trading lock's countdown.
+TEST_F(LayoutTest, TheTradingBarsButtonsStayPutAsItsFiguresBadgeAndEditButtonComeAndGo) {
+    const DateTime noon = DateTime::from_fields(2024, 6, 1, 12);
+    const DateTime tomorrow = DateTime::from_fields(2024, 6, 2);
+    FixedClock clock(noon);
+    ScopedClock pin(clock);
+    QDir().mkpath(working() + "/user");
+    write_file(working() + "/user/strategies.json",
+               R"({"version": 1, "strategies": {"Trend H1": {"config": {"rules": [{"type": "entry", )"
+               R"("indicator": "RANDOM", "action": "buy"}]}, "realtime_ui_update": true}}})");
+    // What comes and goes: a deposit or margin-call badge, the edit button of a strategy in force
+    // and the countdown of a trading lock.
+    struct State {
+        const char* name;
+        std::optional<DateTime> deposit_lock_until;
+        bool margin_call_until_tomorrow;
+        bool strategy;
+        std::optional<DateTime> trading_lock_until;
+    };
+    const State states[] = {
+        {"nothing", {}, false, false, {}},
+        {"deposit cooldown", noon.add_seconds(599), false, false, {}},
+        {"deposits locked for the day", tomorrow, false, false, {}},
+        {"margin call for the day", {}, true, false, {}},
+        {"strategy in force", {}, false, true, {}},
+        {"trading lock of two hours", {}, false, false, noon.add_seconds(7265)},
+        {"all of them", tomorrow, true, true, noon.add_seconds(7265)},
+    };
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
         LayoutWindow& w = make_at_laptop_width(language);
+        TradingSystem& e = engine_of(*w.trading_desk());
         const std::function<QString(double)> money = [&w](double usd) { return w.currency_converter()->format(usd); };
         const auto show = [&](double amount, double pct, double margin_level) {
             w.account_bar_view()->render_compact_equity(amount, amount, amount, amount, amount, amount, pct, margin_level, money);
             run_events_for(20);
         };
-        const std::vector<QWidget*> controls{w.strategy_selector(), w.auto_trade_button(), w.buy_button(),  w.lot_minus_button(),
-                                             w.lot_size_box(),    w.lot_plus_button(),   w.sell_button(), w.training_manager_button()};
+        const auto put = [&](const State& s) {
+            e.lock_funding_enabled = true;
+            e.funding_cycle_date = noon.date().toString(Qt::ISODate);
+            e.margin_call_date = e.funding_cycle_date;
+            e.deposit_lock_until = s.deposit_lock_until;
+            e.deposit_lock_reason = QString("cycle");
+            e.trading_lock_until = s.margin_call_until_tomorrow ? std::optional<DateTime>(tomorrow) : std::nullopt;
+            e.trading_lock_reason = QString("margin_call");
+            e.lock_until = s.trading_lock_until;
+            e.lock_reason = QString("loss_streak");
+            w.update_lock_countdown();
+            w.strategy_selector()->setCurrentIndex(w.strategy_selector()->findData(s.strategy ? "Trend H1" : "__none__"));
+            run_events_for(20);
+            ASSERT_EQ(w.wallet_lock_text()->isHidden(), !s.deposit_lock_until && !s.margin_call_until_tomorrow);
+            ASSERT_EQ(w.edit_strategy_button()->isHidden(), !s.strategy);
+            ASSERT_EQ(w.lock_timer_text()->isHidden(), !s.trading_lock_until);
+        };
+        std::vector<QWidget*> controls{w.strategy_selector(), w.auto_trade_button(), w.account_bar_view()->capital_card(),
+                                       w.buy_button(),        w.lot_minus_button(),  w.lot_size_box(),
+                                       w.lot_plus_button(),   w.sell_button(),       w.training_manager_button()};
+        for (QFrame* card : w.account_bar_view()->metric_cards()) controls.push_back(card);
         const auto places = [&] {
             std::vector<QRect> out;
             for (QWidget* c : controls) out.emplace_back(c->mapTo(&w, QPoint(0, 0)), c->size());
             return out;
         };
+        QScrollArea* top_strip = w.toolbar_frame()->findChild<QScrollArea*>("topStripScroll");
+        QWidget* trading_view = w.trade_control_scroll_area()->viewport();
         show(0.0, 0.0, 0.0);
         ASSERT_EQ(w.account_bar_view()->change_value()->text(), money(0.0));
         const std::vector<QRect> before = places();
-        show(-12345.67, -12.35, 1234.56);
-        ASSERT_EQ(w.account_bar_view()->equity_value()->text(), money(-12345.67));
-        const std::vector<QRect> after = places();
-        for (size_t i = 0; i < controls.size(); ++i)
-            EXPECT_EQ(after[i], before[i]) << controls[i]->objectName().toStdString() << " "
-                                          << controls[i]->metaObject()->className();
-        // Whole figures, and nothing past the bar's edge.
-        EXPECT_EQ(w.trade_control_scroll_area()->horizontalScrollBar()->maximum(), 0);
-        for (QLabel* figure : {w.account_bar_view()->initial_capital_label(), w.account_bar_view()->equity_value(),
-                               w.account_bar_view()->change_value(), w.account_bar_view()->change_pct(), w.account_bar_view()->open_pl_value(),
-                               w.account_bar_view()->margin_value(), w.account_bar_view()->ml_value()})
-            EXPECT_GE(figure->width(), figure->sizeHint().width()) << figure->text().toStdString();
+        for (const bool widest_figures : {false, true}) {
+            if (widest_figures) {
+                show(-12345.67, -12.35, 1234.56);
+                ASSERT_EQ(w.account_bar_view()->equity_value()->text(), money(-12345.67));
+            }
+            for (const State& state : states) {
+                SCOPED_TRACE(state.name);
+                put(state);
+                const std::vector<QRect> after = places();
+                for (size_t i = 0; i < controls.size(); ++i)
+                    EXPECT_EQ(after[i], before[i]) << controls[i]->objectName().toStdString() << " "
+                                                  << controls[i]->metaObject()->className();
+                // Nothing past either bar's edge.
+                for (QScrollArea* bar : {w.trade_control_scroll_area(), top_strip})
+                    EXPECT_EQ(bar->horizontalScrollBar()->maximum(), 0) << bar->objectName().toStdString();
+                // Each text whole, inside its bar.
+                const struct {
+                    QWidget* shown;
+                    QWidget* view;
+                } whole[] = {{w.account_bar_view()->initial_capital_label(), trading_view},
+                             {w.account_bar_view()->equity_value(), trading_view},
+                             {w.account_bar_view()->change_value(), trading_view},
+                             {w.account_bar_view()->change_pct(), trading_view},
+                             {w.account_bar_view()->open_pl_value(), trading_view},
+                             {w.account_bar_view()->margin_value(), trading_view},
+                             {w.account_bar_view()->ml_value(), trading_view},
+                             {w.wallet_lock_text(), trading_view},
+                             {w.edit_strategy_button(), trading_view},
+                             {w.lock_timer_text(), w.toolbar_frame()}};
+                for (const auto& [shown, view] : whole) {
+                    if (shown->isHidden()) continue;
+                    EXPECT_GE(shown->width(), shown->sizeHint().width()) << shown->metaObject()->className();
+                    EXPECT_TRUE(view->rect().contains(QRect(shown->mapTo(view, QPoint(0, 0)), shown->size())))
+                        << shown->metaObject()->className();
+                }
+            }
+        }
         window.reset();
     }
 }

@@ -13,7 +13,9 @@
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/folders.h"
+#include "trading/capital_discipline.h"
 #include "trading/records.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "updates/app_release.h"
 #include "widgets/working_dir_dialogs.h"
@@ -422,20 +424,54 @@ void restore_overlay(DemoWindow& window, const Visit& visit) {
     settle();
 }
 
-void saved_strategy(DemoWindow& window, const Visit& visit) {
+// A saved strategy put in force by picking it in the strategy list, as the trader does: its edit
+// button shows beside the list.
+void put_strategy_in_force(DemoWindow& window) {
     QFile library(window.working_folder() + QStringLiteral("/user/strategies.json"));
     if (library.open(QIODevice::WriteOnly))
         library.write(R"({"version": 1, "strategies": {"Trend H1": {"config": {"rules": [
             {"type": "entry", "action": "sell", "indicator": "RSI", "params": [14], "condition": ">", "value": 70.0}]},
             "realtime_ui_update": true, "updated_at": ""}}})");
     library.close();
-    window._refresh_strategy_dropdown(QStringLiteral("Trend H1"));
-    window.strategy_selector()->setCurrentIndex(window.strategy_selector()->findText(QStringLiteral("Trend H1")));
+    // The list rests on "None" first, so that the pick is a change the window hears.
+    window._refresh_strategy_dropdown(QStringLiteral("None"));
+    window.strategy_selector()->setCurrentIndex(window.strategy_selector()->findData(QStringLiteral("Trend H1")));
     settle();
+}
+
+void saved_strategy(DemoWindow& window, const Visit& visit) {
+    put_strategy_in_force(window);
     reveal_replay_controls(window);
     visit(window, QStringLiteral("main-strategy"));
     window.strategy_selector()->setCurrentIndex(0);
     settle();
+}
+
+// A deposit of the whole funding cycle, as a trader's first one often is: the cooldown badge
+// counts down beside the wallet.
+void deposit_lock(DemoWindow& window, const Visit& visit) {
+    window.set_dialog(&WindowDialogs::funding_amount_dialog,
+                      [](const AmountPromptRequest& request) { return std::optional<double>(request.maximum); });
+    window.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+    window.handle_add_funds();
+    window.set_dialog(&WindowDialogs::funding_amount_dialog, nullptr);
+    window.set_dialog(&WindowDialogs::funding_result_box, nullptr);
+    window.update_lock_countdown();
+    reveal_replay_controls(window);
+    visit(window, QStringLiteral("main-deposit-lock"));
+}
+
+// Everything the bars show at their widest: the day's fifth margin call locks deposits and new
+// orders until tomorrow, a trading lock of two hours counts down in the top strip, and a
+// strategy is in force.
+void margin_call_lock(DemoWindow& window, const Visit& visit) {
+    TradingDesk& desk = *window.trading_desk();
+    for (int call = 0; call < 5; ++call) desk.register_margin_call();
+    desk.lock_trading(program_clock().now().add_seconds(2 * 3600 + 65), QStringLiteral("loss_streak"));
+    put_strategy_in_force(window);
+    window.update_lock_countdown();
+    reveal_replay_controls(window);
+    visit(window, QStringLiteral("main-margin-call"));
 }
 
 std::vector<Scene> make_scenes() {
@@ -529,6 +565,10 @@ std::vector<Scene> make_scenes() {
     add("main-1000", "the main window at 1000 px wide", narrow_window);
     add("level", "level training: the main window, its story and mission", level_training);
     add("fund", "the fund challenge: the main window, its info, mission and failure", fund_challenge);
+    // The locks stay for the rest of the session: these come last.
+    add("main-deposit-lock", "the trading bar after a deposit of the whole funding cycle", deposit_lock);
+    add("main-margin-call", "a margin call locking until tomorrow, a trading lock and a strategy in force",
+        margin_call_lock);
     return s;
 }
 

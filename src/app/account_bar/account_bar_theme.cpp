@@ -37,6 +37,12 @@ std::vector<QColor> strip_grounds(const Theme* theme, const QString& app_bg) {
     return {QColor(app_bg), QColor(key_or(theme, "header_bg", app_bg))};
 }
 
+// `colour` where it reads on every one of the strip's grounds, else its nearest shade that does.
+QString readable_on_strip(const std::vector<QColor>& grounds, const QString& colour) {
+    const QColor shade = readable_on_all(grounds, QColor(colour), READABLE_TEXT);
+    return shade == QColor(colour) ? colour : shade.name(QColor::HexRgb).toUpper();
+}
+
 }  // namespace
 
 AccountBarPalette account_bar_palette(const Theme* theme_in, bool challenge) {
@@ -47,12 +53,11 @@ AccountBarPalette account_bar_palette(const Theme* theme_in, bool challenge) {
     p.border = key_or(theme, "border", QStringLiteral("#4A5058"));
     p.combo = key_or(theme, "combo", key_or(theme, "toolbar", QStringLiteral("#20252B")));
     p.dark = is_dark(p.app_bg);
-    // The cards' small captions on the strip's ground: the muted grey where it reads there, else
-    // its nearest shade that does.
-    p.muted = readable_on_all(strip_grounds(theme, p.app_bg), QColor(p.dark ? QStringLiteral("#94A3B8") : QStringLiteral("#64748B")),
-                              READABLE_TEXT)
-                  .name(QColor::HexRgb)
-                  .toUpper();
+    // The cards' small captions and the wallet's lock badge on the strip's ground.
+    const std::vector<QColor> grounds = strip_grounds(theme, p.app_bg);
+    p.muted = readable_on_strip(grounds, p.dark ? QStringLiteral("#94A3B8") : QStringLiteral("#64748B"));
+    p.deposit_lock = readable_on_strip(grounds, QStringLiteral("#F6C344"));
+    p.margin_call_lock = readable_on_strip(grounds, QStringLiteral("#FF6B6B"));
     p.card_border = p.dark ? QStringLiteral("#3A4655") : p.border;
     p.hover_bg = p.dark ? QStringLiteral("rgba(255,255,255,0.05)") : QStringLiteral("rgba(38,53,73,0.05)");
     p.lot_bg = p.combo;
@@ -82,10 +87,7 @@ CardPalette card_palette(const Theme* theme) {
     c.dark = is_dark(app_bg);
     // The figures' colours where they read on the strip, else their nearest shades that do.
     const std::vector<QColor> grounds = strip_grounds(theme, app_bg);
-    const auto readable = [&grounds](const QString& colour) {
-        const QColor shade = readable_on_all(grounds, QColor(colour), READABLE_TEXT);
-        return shade == QColor(colour) ? colour : shade.name(QColor::HexRgb).toUpper();
-    };
+    const auto readable = [&grounds](const QString& colour) { return readable_on_strip(grounds, colour); };
     c.positive = readable(c.dark ? QStringLiteral("#4ADE80") : QStringLiteral("#138A4B"));
     c.negative = readable(c.dark ? QStringLiteral("#FF7575") : QStringLiteral("#C62828"));
     const QString text = theme ? theme->colour("text") : QString();
@@ -133,6 +135,11 @@ QString training_manager_sheet(const AccountBarPalette& p) {
                           "border-radius: 8px;}"
                           "QToolButton#trainingManagerButton:hover {background: %2; border: 1px solid %3;}")
         .arg(p.card_border, p.hover_bg, p.training_hover_border);
+}
+
+QString wallet_lock_sheet(const AccountBarPalette& p, bool margin_call) {
+    return QStringLiteral("color:%1; font-size:10px; font-weight:900; padding-right:3px; background:transparent;")
+        .arg(margin_call ? p.margin_call_lock : p.deposit_lock);
 }
 
 QString value_label_sheet(const QString& colour) {

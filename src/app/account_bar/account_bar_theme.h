@@ -28,6 +28,9 @@ struct AccountBarPalette {
     QString wallet_border;
     QString wallet_hover_border;
     QString training_hover_border;
+    // The wallet's lock badge: a deposit cooldown and a margin call.
+    QString deposit_lock;
+    QString margin_call_lock;
 };
 
 // A null or empty theme reads as "Mint Minimal"; a missing key takes its default.
@@ -57,6 +60,8 @@ QString lot_button_sheet(const AccountBarPalette& p);
 QString lot_box_sheet(const AccountBarPalette& p);
 QString wallet_button_sheet(const AccountBarPalette& p);
 QString training_manager_sheet(const AccountBarPalette& p);
+// The wallet's lock badge, at rest and showing a deposit cooldown or a margin call.
+QString wallet_lock_sheet(const AccountBarPalette& p, bool margin_call);
 QString value_label_sheet(const QString& colour);
 QString change_badge_sheet(double profit_percentage, const CardPalette& c);
 

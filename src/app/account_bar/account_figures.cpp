@@ -186,6 +186,31 @@ QString minutes_seconds(int64_t seconds) {
     return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// `text` with the first space from `from` on made a line break.
+QString break_at_space(QString text, qsizetype from) {
+    const qsizetype space = text.indexOf(QLatin1Char(' '), std::max<qsizetype>(0, from));
+    if (space >= 0) text[space] = QLatin1Char('\n');
+    return text;
+}
+
+}  // namespace
+
+QString wallet_lock_badge_text(bool margin_call, std::optional<int64_t> seconds_left) {
+    const QString text = ui_text(seconds_left ? u(margin_call ? "MC " : "NẠP ") + minutes_seconds(*seconds_left)
+                                              : u(margin_call ? "MC 🔒 HẾT NGÀY" : "NẠP 🔒 HẾT NGÀY"));
+    // The kind is the first word, with the lock after it.
+    const qsizetype lock = text.indexOf(u("🔒"));
+    return break_at_space(text, lock >= 0 ? lock : 0);
+}
+
+QString trading_lock_countdown_text(const QString& reason_text, int64_t seconds_left) {
+    const QString text = ui_text(reason_text + QStringLiteral(": ") + minutes_seconds(seconds_left));
+    // The time is the last word.
+    return break_at_space(text, text.lastIndexOf(QLatin1Char(' ')));
+}
+
 QString stop_out_lock_text(const std::optional<DateTime>& lock_until, DateTime now) {
     if (!lock_until || lock_until->date() > now.date()) return u("đến ngày mai");
     // Whole minutes, rounded towards minus infinity, never below 0.

@@ -103,4 +103,13 @@ QString minutes_seconds(int64_t seconds);
 // Whole seconds from `now` to `end`, the fraction dropped, not below 0.
 int64_t whole_seconds_left(DateTime end, DateTime now);
 
+// The lock countdowns stand on two lines, what is locked above how long, so that each takes the
+// width of its longer line in a bar that has two lines' height and little width to spare.
+// The wallet's badge in the interface language: "NẠP" or "MC" above the time left (null: a lock
+// that ends on a later calendar day, "🔒 HẾT NGÀY").
+QString wallet_lock_badge_text(bool margin_call, std::optional<int64_t> seconds_left);
+// The trading lock's countdown in the interface language: the reason's text and ":" above the
+// time left.
+QString trading_lock_countdown_text(const QString& reason_text, int64_t seconds_left);
+
 }  // namespace tessaro

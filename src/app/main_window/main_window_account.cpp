@@ -93,9 +93,7 @@ void VavororeZiz::_apply_account_bar_theme() {
 void VavororeZiz::_style_trade_controls() {
     const AccountBarPalette p = account_bar_palette(theme, fund_challenge_on());
     // The lock countdown owns the badge while it shows a lock; the bar gives it its resting look.
-    if (wallet_lock_label && wallet_lock_label->isHidden())
-        set_sheet_if_changed(wallet_lock_label, QStringLiteral("color:#F6C344; font-size:10px; font-weight:800; "
-                                                               "padding-right:3px; background:transparent;"));
+    if (wallet_lock_label && wallet_lock_label->isHidden()) set_sheet_if_changed(wallet_lock_label, wallet_lock_sheet(p, false));
     const QString lot = lot_button_sheet(p);
     set_sheet_if_changed(btn_lot_minus, lot);
     set_sheet_if_changed(btn_lot_plus, lot);

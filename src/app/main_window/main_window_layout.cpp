@@ -35,6 +35,9 @@ inline constexpr int CONTROL_STRIP_HEIGHT_PX = 64;
 inline constexpr int CONTROL_FRAME_HEIGHT_PX = 58;
 inline constexpr int CHART_AREA_START_SIZE = 700;
 inline constexpr int TRADING_PANEL_START_SIZE = 320;
+// The account cards stand 4 px apart: at a laptop's width the bar keeps room for the lock badge
+// and the edit button beside its widest figures.
+inline constexpr int ACCOUNT_CARD_SPACING_PX = 4;
 // Marks the training bars whose shows, hides and resizes move the drawing palette.
 inline constexpr const char* PALETTE_ANCHOR_PROPERTY = "_tsr_palette_anchor";
 
@@ -250,7 +253,7 @@ void VavororeZiz::setup_ui() {
     build_order_strip(left_controls, center_order_layout);
     control_layout->addWidget(trade_center_zone, 0, 1, Qt::AlignHCenter | Qt::AlignVCenter);
     QHBoxLayout* right_status_layout = nullptr;
-    trade_right_zone = zone(control_frame, QSizePolicy::Expanding, 6, right_status_layout);
+    trade_right_zone = zone(control_frame, QSizePolicy::Expanding, ACCOUNT_CARD_SPACING_PX, right_status_layout);
     build_account_cards(right_status_layout);
     control_layout->addWidget(trade_right_zone, 0, 2);
     new ZoneBalance(control_layout, control_frame);

@@ -7,6 +7,7 @@
 #include "app/main_window/main_window_p.h"
 #include "app/account_bar/account_bar.h"
 #include "app/account_bar/account_bar_theme.h"
+#include "app/account_bar/account_figures.h"
 #include "platform/icons/icon_font.h"
 #include "support/ui_text.h"
 #include "widgets/level_start_guided_button.h"
@@ -26,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace tessaro {
 
@@ -82,8 +85,14 @@ QPushButton* replay_button(QPushButton* button, QStyle::StandardPixmap pixmap, i
 inline constexpr int ORDER_BUTTON_WIDTH_PX = 124;
 inline constexpr int ORDER_BUTTON_MIN_WIDTH_PX = 90;
 inline constexpr int ORDER_BUTTON_HEIGHT_PX = 42;
+// A lock of the day ends within 90 minutes or on the next day: two figures of minutes at most.
+inline constexpr int64_t WIDEST_BADGE_SECONDS = 99 * 60 + 59;
 inline constexpr int STRATEGY_BOX_WIDTH_PX = 150;
 inline constexpr int STRATEGY_BOX_MIN_WIDTH_PX = 96;
+// The strategy row's two lines: the caption's, as tall as the top strip's buttons, and the
+// dropdown's, in the bar's 50 px.
+inline constexpr int EDIT_STRATEGY_BUTTON_HEIGHT_PX = 18;
+inline constexpr int STRATEGY_LINE_SPACING_PX = 2;
 }  // namespace
 
 namespace detail {
@@ -98,28 +107,50 @@ QString lot_size_tooltip(bool mini_lot) {
 }  // namespace detail
 
 void VavororeZiz::build_strategy_and_replay(QHBoxLayout* left_controls) {
+    // The strategy row stands on two lines, as the cards beside it do: the caption with the edit
+    // button at its end above the dropdown and Auto. The edit button takes no width of the bar's
+    // that way, and its room is kept while it is hidden, so nothing moves when a strategy is put
+    // in force.
+    auto* strategy_box = new QWidget(trade_left_zone);
+    auto* strategy_lines = new QVBoxLayout(strategy_box);
+    strategy_lines->setContentsMargins(0, 0, 0, 0);
+    strategy_lines->setSpacing(STRATEGY_LINE_SPACING_PX);
+    auto* caption_line = new QHBoxLayout();
+    caption_line->setContentsMargins(0, 0, 0, 0);
+    caption_line->setSpacing(5);
+    auto* control_line = new QHBoxLayout();
+    control_line->setContentsMargins(0, 0, 0, 0);
+    control_line->setSpacing(5);
+    strategy_lines->addLayout(caption_line);
+    strategy_lines->addLayout(control_line);
+    left_controls->addWidget(strategy_box);
+
     // 150 px where the bar has room, down to what "None" and a short name need where it has not.
-    strategy_dropdown = new Squeezable<QComboBox>(STRATEGY_BOX_WIDTH_PX, STRATEGY_BOX_MIN_WIDTH_PX, trade_left_zone);
+    strategy_dropdown = new Squeezable<QComboBox>(STRATEGY_BOX_WIDTH_PX, STRATEGY_BOX_MIN_WIDTH_PX, strategy_box);
     strategy_dropdown->setFont(font_);
     strategy_dropdown->setFixedHeight(28);
     strategy_dropdown->setToolTip(ui_text("Chọn chiến lược đã lưu hoặc thêm chiến lược mới"));
-    left_controls->addWidget(new QLabel(ui_text("Chiến lược:"), trade_left_zone));
-    left_controls->addWidget(strategy_dropdown);
+    caption_line->addWidget(new QLabel(ui_text("Chiến lược:"), strategy_box));
+    caption_line->addStretch(1);
+    control_line->addWidget(strategy_dropdown);
 
-    edit_strategy_btn = new QPushButton(ui_text("Chỉnh sửa"), trade_left_zone);
+    edit_strategy_btn = new QPushButton(ui_text("Chỉnh sửa"), strategy_box);
     edit_strategy_btn->setFixedWidth(64);
     // Narrow side padding: with the window's 8 px a side, "Chỉnh sửa" does not fit the 64 px.
     edit_strategy_btn->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
-    edit_strategy_btn->setFixedHeight(28);
+    edit_strategy_btn->setFixedHeight(EDIT_STRATEGY_BUTTON_HEIGHT_PX);
+    QSizePolicy edit_policy = edit_strategy_btn->sizePolicy();
+    edit_policy.setRetainSizeWhenHidden(true);
+    edit_strategy_btn->setSizePolicy(edit_policy);
     edit_strategy_btn->hide();
     connect(edit_strategy_btn, &QPushButton::clicked, this, [this] { edit_current_strategy(); });
-    left_controls->addWidget(edit_strategy_btn);
+    caption_line->addWidget(edit_strategy_btn);
 
     _refresh_strategy_dropdown(QStringLiteral("None"));
     // Connected after the fill, so the start-up fill changes no strategy.
     connect(strategy_dropdown, &QComboBox::currentIndexChanged, this, [this](int index) { _on_strategy_combo_changed(index); });
 
-    btn_auto_trade = new QPushButton(ui_text("Auto"), trade_left_zone);
+    btn_auto_trade = new QPushButton(ui_text("Auto"), strategy_box);
     btn_auto_trade->setObjectName(QStringLiteral("auto_trade"));
     btn_auto_trade->setFont(font_);
     btn_auto_trade->setFixedWidth(48);
@@ -127,7 +158,7 @@ void VavororeZiz::build_strategy_and_replay(QHBoxLayout* left_controls) {
     btn_auto_trade->setCheckable(true);
     connect(btn_auto_trade, &QPushButton::toggled, this, [this](bool checked) { toggle_auto_trading(checked); });
     btn_auto_trade->setToolTip(ui_text("Bặt tắt chế độ chạy tự động\n(từ động áp dụng chiến lược mở đóng lệnh khi đang replay)"));
-    left_controls->addWidget(btn_auto_trade);
+    control_line->addWidget(btn_auto_trade);
 
     QStyle* window_style = style();
     const QString replay_qss = QString::fromLatin1(REPLAY_BUTTON_QSS);
@@ -253,11 +284,14 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     btn_wallet->setStyleSheet(QString::fromLatin1(WALLET_QSS));
     update_wallet_challenge_lock();
 
-    // 9. The wallet lock label.
+    // 9. The wallet lock label. It keeps room for its widest text while it is hidden too, so that
+    // BUY, SELL and the cards stay where they are as a lock comes and goes.
     wallet_lock_label = new QLabel(ui_text(""));
     wallet_lock_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    wallet_lock_label->setMinimumWidth(0);
-    wallet_lock_label->setStyleSheet(QStringLiteral("color:#F6C344; font-size:10px; font-weight:800; padding-right:3px;"));
+    wallet_lock_label->setStyleSheet(wallet_lock_sheet(account_bar_palette(theme, false), false));
+    QSizePolicy badge_policy = wallet_lock_label->sizePolicy();
+    badge_policy.setRetainSizeWhenHidden(true);
+    wallet_lock_label->setSizePolicy(badge_policy);
     wallet_lock_label->hide();
 
     // 10. The account bar's capital card, with the wallet first in it, at the right end of the left zone.
@@ -265,6 +299,16 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     left_controls->addStretch(1);
     left_controls->addWidget(wallet_lock_label);
     left_controls->addWidget(account_bar->capital_card());
+    // The badge's room, measured in the font it has in the bar.
+    wallet_lock_label->ensurePolished();
+    int badge_room = 0;
+    for (const bool margin_call : {false, true})
+        for (const std::optional<int64_t> seconds_left : {std::optional<int64_t>(), std::optional<int64_t>(WIDEST_BADGE_SECONDS)}) {
+            wallet_lock_label->setText(wallet_lock_badge_text(margin_call, seconds_left));
+            badge_room = std::max(badge_room, wallet_lock_label->sizeHint().width());
+        }
+    wallet_lock_label->setText(ui_text(""));
+    wallet_lock_label->setMinimumWidth(badge_room);
 
     // 11. The centre zone.
     center_order_layout->addWidget(btn_buy);

@@ -3,6 +3,7 @@
 // mode, recomputed on every tick and never stored.
 
 #include "app/account_bar/account_figures.h"
+#include "app/account_bar/account_bar_theme.h"
 #include "app/level_status/level_training_status_bar.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
@@ -15,6 +16,7 @@
 #include "trading/trading_system.h"
 #include "training/level_referee.h"
 #include "widgets/level_start_guided_button.h"
+#include "widgets/readable_colour.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +35,8 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 
 inline constexpr int FORCED_REPLAY_SPEED = 3;
 inline constexpr int FORCED_REPLAY_TIMER_MS = 1000;
+// The countdown's two lines fit the top strip's height, as the wallet badge's do the trading bar's.
+inline constexpr int LOCK_COUNTDOWN_FONT_PX = 10;
 inline constexpr const char* REASON_MARGIN_CALL = "margin_call";
 inline constexpr const char* REASON_LIMIT = "limit";
 inline constexpr const char* REASON_LOSS_STREAK = "loss_streak";
@@ -128,9 +132,12 @@ void VavororeZiz::update_lock_countdown() {
         const bool bar_shows_lock = _level_progress.training_on() && level_status_bar && !level_status_bar->isHidden();
         if (is_locked && !bar_shows_lock) {
             const ReasonLook look = reason_look(*lock_reason);
-            const QString text = ui_text(u(look.text) + QStringLiteral(": ") + minutes_seconds(whole_seconds_left(*end, now)));
+            const QString text = trading_lock_countdown_text(u(look.text), whole_seconds_left(*end, now));
             if (lock_timer_label->text() != text) lock_timer_label->setText(text);
-            const QString sheet = QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;").arg(QLatin1String(look.colour));
+            // The reason's colour where it reads on the strip, else its nearest shade that does.
+            const QString sheet = QStringLiteral("color: %1; font-weight: bold; font-size: %2px;")
+                                      .arg(readable_on_window(*lock_timer_label, look.colour))
+                                      .arg(LOCK_COUNTDOWN_FONT_PX);
             if (lock_timer_label->styleSheet() != sheet) lock_timer_label->setStyleSheet(sheet);
             lock_timer_label->show();
         } else {
@@ -219,19 +226,14 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
         if (wallet_lock_label) {
             if (badge_end && !challenge_mode) {
                 const bool later_day = badge_end->date() > now.date();
-                const QString text =
-                    later_day ? u(badge_margin_call ? "MC 🔒 HẾT NGÀY" : "NẠP 🔒 HẾT NGÀY")
-                              : u(badge_margin_call ? "MC " : "NẠP ") + minutes_seconds(whole_seconds_left(*badge_end, now));
-                wallet_lock_label->setText(ui_text(text));
+                wallet_lock_label->setText(wallet_lock_badge_text(
+                    badge_margin_call, later_day ? std::nullopt : std::optional<int64_t>(whole_seconds_left(*badge_end, now))));
                 wallet_lock_label->setToolTip(
                     badge_margin_call ? ui_choice(u("Margin Call: đang khóa nạp vốn và mở lệnh mới"),
                                                   u("Margin Call: deposits and new entries are locked"))
                                       : ui_choice(u("Chu kỳ nạp vốn đang trong thời gian nghỉ bắt buộc"),
                                                   u("Funding cycle is in a mandatory cooldown")));
-                const QString sheet = badge_margin_call
-                                          ? QStringLiteral("color:#FF6B6B; font-size:10px; font-weight:900; padding-right:3px;")
-                                          : QStringLiteral("color:#F6C344; font-size:10px; font-weight:900; padding-right:3px;");
-                if (wallet_lock_label->styleSheet() != sheet) wallet_lock_label->setStyleSheet(sheet);
+                set_sheet_if_changed(wallet_lock_label, wallet_lock_sheet(account_bar_palette(theme, false), badge_margin_call));
                 wallet_lock_label->show();
             } else {
                 wallet_lock_label->hide();
