@@ -25,50 +25,7 @@
 namespace tessaro::test {
 namespace {
 
-// The real window: its loads, restores and charts are the program's own.
-class ReplayingWindow : public VavororeZiz {
-public:
-    explicit ReplayingWindow(WindowOptions options) : VavororeZiz(switching_without_asking(std::move(options))) {}
-
-private:
-    static WindowOptions switching_without_asking(WindowOptions options) {
-        answer_usage_windows(options.dialogs);
-        options.dialogs.confirm_switch = [](const QString&, const QString&) { return true; };
-        return options;
-    }
-};
-
-class DataFileGoneTest : public LoadingTest {
-protected:
-    void TearDown() override {
-        if (replaying) replaying->reset_app();
-        replaying.reset();
-        LoadingTest::TearDown();
-    }
-    ReplayingWindow& make_replaying() {
-        replaying = std::make_unique<ReplayingWindow>(options());
-        return *replaying;
-    }
-    // Settings in low-memory mode, twenty days of ticks every five minutes at `name` (the window
-    // holds a few days of them), a replaying window and the file loaded into it, windowed.
-    void load_windowed_file(const QString& name, QString& file) {
-        write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n"
-                       "data_mode = low_memory\ndata_window_target_rows = 600\ndata_window_max_days = 1\n");
-        file = write_tick_file(data_dir() + "/" + name,
-                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 5));
-        ReplayingWindow& w = make_replaying();
-        w._switch_to_data_path(file, false);
-        ASSERT_TRUE(wait_until([&] { return w.processor()->data() && !w.loading_session()->loader(); }));
-        ASSERT_TRUE(w.processor()->windowed());
-    }
-    // The master chart of the loaded file from 2 March, shown.
-    void show_chart_from_march_2() {
-        replaying->start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
-        replaying->update_chart_button()->click();
-        ASSERT_TRUE(wait_until([&] { return !replaying->chart_list().empty() && replaying->chart_list().front()->isVisible(); }));
-    }
-    std::unique_ptr<ReplayingWindow> replaying;
-};
+class DataFileGoneTest : public ReplayingTest {};
 
 TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextStartNamesTheFile) {
     QString file;

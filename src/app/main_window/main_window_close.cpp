@@ -156,7 +156,7 @@ void VavororeZiz::_close_session_mark() {
 
 void VavororeZiz::_tell_last_session_unsaved() {
     if (!std::exchange(_last_session_unsaved, false)) return;
-    show_popup(ui_text("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu "
+    show_failure_popup(ui_text("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu "
                        "cuối đã mất."),
                ui_text("Lỗi lưu dữ liệu"));
 }

@@ -118,7 +118,7 @@ void run_startup_restore(VavororeZiz& w) {
         // learn why the window opens empty.
         write_core_line(QStringLiteral("Start-up restore: the data file of the last session is missing: %1").arg(saved_name));
         w._finish_restore_overlay();
-        w.show_popup(detail::fill_template(ui_text(MISSING_LAST_FILE), {ui_data(QDir::toNativeSeparators(saved_name))}),
+        w.show_failure_popup(detail::fill_template(ui_text(MISSING_LAST_FILE), {ui_data(QDir::toNativeSeparators(saved_name))}),
                      QStringLiteral("Cảnh báo"), QStringLiteral("warning"));
         return;
     }
