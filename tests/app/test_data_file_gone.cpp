@@ -117,6 +117,53 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
     set_ui_language("vi");
 }
 
+// A file replaced by another valid one under the same name while it replays in low-memory mode:
+// the next move of the window reads nothing of the other file, and pauses the replay with one
+// message naming the file, as for a removed file. Put back, the file replays on.
+TEST_F(DataFileGoneTest, AFileReplacedByAnotherPausesAtTheNextWindowMoveAndReadsNothingOfIt) {
+    QString file;
+    ASSERT_NO_FATAL_FAILURE(load_windowed_file("XAUUSD_replaced.parquet", file));
+    ReplayingWindow& w = *replaying;
+    ASSERT_NO_FATAL_FAILURE(show_chart_from_march_2());
+    ChartWidget* master = w.chart_list().front();
+    run_loop_until([] { return !shown_popups().empty(); }, 10000);
+    take_shown_popups();
+    const QString original = file + ".original";
+    ASSERT_TRUE(QFile::copy(file, original));
+    const QDateTime modified = QFileInfo(file).lastModified();
+
+    w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
+    w.run_pause_button()->click();
+    ASSERT_TRUE(run_loop_until([&] { return master->step_counter() > 20; }, 20000));
+    // Another month of other prices, written beside it and moved into its place.
+    const QString other = write_tick_file(data_dir() + "/other.parquet.part",
+                                          ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 7));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(other, file));
+    const int64_t generation = w.processor()->window_generation();
+
+    ASSERT_TRUE(run_loop_until([&] { return !master->is_backtest_running(); }, 60000))
+        << (master->current_time() ? master->current_time()->isoformat(' ') : std::string("-"));
+    EXPECT_EQ(w.processor()->window_generation(), generation);
+    const QString told = QString::fromUtf8("Replay đã tạm dừng vì không đọc tiếp được dữ liệu:\nFile %1 đã bị thay bằng "
+                                           "một file khác sau khi tải (kích thước hoặc thời điểm sửa đổi đã khác)\n\n"
+                                           "Biểu đồ giữ nguyên vị trí. Khi file đọc được trở lại, bấm Chạy để tiếp tục.")
+                             .arg(file);
+    EXPECT_EQ(take_shown_popups(), QStringList({told}));
+
+    // The loaded file back in its place, as it was: the replay goes on reading it.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(original, file));
+    {
+        QFile back(file);
+        ASSERT_TRUE(back.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(back.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    w.run_pause_button()->click();
+    ASSERT_TRUE(run_loop_until([&] { return w.processor()->window_generation() > generation; }, 60000));
+    EXPECT_TRUE(shown_popups().empty());
+}
+
 // The replay runs across two moves of the low-memory window. Paused there, the chart's tick arrays
 // are the ones a fresh read of the processor's window gives, the chart's arrays follow the
 // window they were taken from, and the cursor, the chart's quote and the desk's quote are the
