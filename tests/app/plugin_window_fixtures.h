@@ -6,6 +6,11 @@
 
 #include <QDir>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessaro::test {
 
@@ -20,5 +25,34 @@ inline QString own_plugin_folder(const QString& root) {
     const QString folder = indicators::get_indicators_dir();
     return folder.startsWith(root) ? folder : QString();
 }
+
+// A named pipe a plug-in reads at a point of its own (its import, its calculation) until the test
+// lets it go: a writer opens the pipe without waiting only while a reader is there, and while the
+// writer stays open and silent the reader stays blocked in its read.
+class PipeGate {
+public:
+    PipeGate() : _path(_folder.path() + "/gate") {}
+    ~PipeGate() { release(); }
+    PipeGate(const PipeGate&) = delete;
+    PipeGate& operator=(const PipeGate&) = delete;
+    // Makes the pipe; false when it cannot be made.
+    bool make() { return ::mkfifo(_path.toUtf8().constData(), 0600) == 0; }
+    const QString& path() const { return _path; }
+    // Holds the gate once the plug-in waits at it; whether it does now.
+    bool hold() {
+        if (_writer < 0) _writer = ::open(_path.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
+        return _writer >= 0;
+    }
+    // The reader gets the end of the pipe and goes on.
+    void release() {
+        if (_writer >= 0) ::close(_writer);
+        _writer = -1;
+    }
+
+private:
+    QTemporaryDir _folder;
+    QString _path;
+    int _writer = -1;
+};
 
 }  // namespace tessaro::test

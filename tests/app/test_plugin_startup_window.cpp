@@ -22,10 +22,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace tessaro::test {
 namespace {
 
@@ -36,7 +32,7 @@ protected:
         folder = own_plugin_folder(root.path());
         if (folder.isEmpty()) GTEST_SKIP() << "the working folder was fixed earlier in this process";
         ASSERT_TRUE(indicators::ensure_python().available) << indicators::ensure_python().reason.toStdString();
-        ASSERT_EQ(::mkfifo(gate.toUtf8().constData(), 0600), 0);
+        ASSERT_TRUE(gate.make());
         QFile source(data_path(QStringLiteral("plugins/blocks_at_import.py")));
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         write_file(folder + "/blocks.py", source.readAll().toStdString());
@@ -53,17 +49,9 @@ protected:
         indicators::set_plugin_call_limit_ms(indicators::PLUGIN_CALL_LIMIT_MS);
         ChartWindowTest::TearDown();
     }
-    // Holds the gate once the plug-in's import waits at it: a writer opens a pipe without waiting
-    // only while a reader is there, and while the writer stays open and silent the import stays
-    // blocked in its read.
-    bool hold_gate() {
-        if (writer < 0) writer = ::open(gate.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
-        return writer >= 0;
-    }
-    void release_gate() {
-        if (writer >= 0) ::close(writer);
-        writer = -1;
-    }
+    // Holds the gate once the plug-in's import waits at it.
+    bool hold_gate() { return gate.hold(); }
+    void release_gate() { gate.release(); }
 
     // A window whose first scan has left the plug-in behind at the gate (and said so); the gate,
     // not the limit, then decides when a later scan ends.
@@ -91,12 +79,10 @@ protected:
     }
 
     QTemporaryDir root;
-    QTemporaryDir pipes;
-    const QString gate = pipes.path() + "/gate";
+    PipeGate gate;
     ScopedEnv local_app_data{"LOCALAPPDATA", root.path() + "/local"};
-    ScopedEnv gate_env{"TESSARO_TEST_GATE", gate};
+    ScopedEnv gate_env{"TESSARO_TEST_GATE", gate.path()};
     QString folder;
-    int writer = -1;
 };
 
 TEST_F(PluginStartupTest, TheWindowOpensWhileAPluginBlocksAtImportWhichIsLeftOutNamedOnceAndNeverAwaited) {
@@ -160,10 +146,15 @@ TEST_F(PluginStartupTest, RestoredPluginIndicatorsAppearWhenTheirPluginArrivesAn
 
     release_gate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
-    QStringList drawn;
-    for (const auto& record : manager->items)
-        if (record->kind == "external") drawn << record->name + "/" + record->indicator_id;
-    EXPECT_EQ(drawn, QStringList{"USER_FINE/fine-1"});
+    const auto drawn = [&] {
+        QStringList out;
+        for (const auto& record : manager->items)
+            if (record->kind == "external") out << record->name + "/" + record->indicator_id;
+        return out;
+    };
+    // It joins the chart with its first values, from the plug-in's worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn().isEmpty(); }, 60000));
+    EXPECT_EQ(drawn(), QStringList{"USER_FINE/fine-1"});
     ASSERT_EQ(manager->deferred_external_configs.size(), 1u);
     EXPECT_EQ(manager->deferred_external_configs[0].value("indicator_id").toString(), "gone-1");
     EXPECT_EQ(take_shown_popups(),
