@@ -1,8 +1,12 @@
 #pragma once
-// A plug-in folder of a window test's own.
+// A plug-in folder of a window test's own, and the pipe gate its plug-ins may wait at.
 
+#include "chart_window_fixtures.h"
 #include "common/test_support.h"
 #include "indicators/plugins/plugin_files.h"
+#include "indicators/plugins/python_runtime.h"
+
+#include <QFile>
 
 #include <QDir>
 #include <QString>
@@ -53,6 +57,35 @@ private:
     QTemporaryDir _folder;
     QString _path;
     int _writer = -1;
+};
+
+// A chart window test over a plug-in folder of its own with the interpreter up; the plug-ins find
+// the gate's pipe under TESSARO_TEST_GATE. Skipped where the process fixed its working folder
+// before (see own_plugin_folder).
+class PluginGateTest : public ChartWindowTest {
+protected:
+    void SetUp() override {
+        ChartWindowTest::SetUp();
+        folder = own_plugin_folder(root.path());
+        if (folder.isEmpty()) GTEST_SKIP() << "the working folder was fixed earlier in this process";
+        ASSERT_TRUE(indicators::ensure_python().available) << indicators::ensure_python().reason.toStdString();
+        ASSERT_TRUE(gate.make());
+    }
+    // Copies tests/data/plugins/`fixture` into the plug-in folder as `name`.
+    void install_plugin(const QString& fixture, const QString& name) {
+        QFile source(data_path(QStringLiteral("plugins/") + fixture));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << fixture.toStdString();
+        write_file(folder + "/" + name, source.readAll().toStdString());
+    }
+    // Holds the gate once a plug-in waits at it.
+    bool hold_gate() { return gate.hold(); }
+    void release_gate() { gate.release(); }
+
+    QTemporaryDir root;
+    PipeGate gate;
+    ScopedEnv local_app_data{"LOCALAPPDATA", root.path() + "/local"};
+    ScopedEnv gate_env{"TESSARO_TEST_GATE", gate.path()};
+    QString folder;
 };
 
 }  // namespace tessaro::test

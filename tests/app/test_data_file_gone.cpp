@@ -1,7 +1,8 @@
 // A data file that goes away while it is replayed in low-memory mode, as the trader meets it in
 // the real window: the window move that cannot read pauses the replay with one message naming the
 // file and the system's reason and leaves the chart where it was; a jump to another date says the
-// same and moves nothing; the next start names the missing file and keeps its saved state. And the
+// same and moves nothing; the next start names the missing file and keeps its saved state. A file
+// replaced by another under its name pauses the same way and reads nothing of the other. And the
 // same replay while the file stays: each window move hands the chart the new window's ticks.
 
 #include "data_loading_fixtures.h"

@@ -2,12 +2,10 @@
 // the plug-in's first values as the chart's calculations do, the replay stepping and the window
 // answering meanwhile; the indicator joins the chart once they come, and a plug-in that loops is
 // refused with its popup when the time limit ends it, taking nothing with it.
-#include "chart_window_fixtures.h"
 #include "plugin_window_fixtures.h"
 
 #include "chart/chart_widget.h"
 #include "indicators/dialog/indicator_dialog.h"
-#include "indicators/plugins/python_runtime.h"
 #include "indicators/plugins/ui/plugin_indicator_manager.h"
 
 #include <QComboBox>
@@ -18,19 +16,13 @@
 namespace tessaro::test {
 namespace {
 
-class PluginAddTest : public ChartWindowTest {
+class PluginAddTest : public PluginGateTest {
 protected:
     void SetUp() override {
-        ChartWindowTest::SetUp();
-        folder = own_plugin_folder(root.path());
-        if (folder.isEmpty()) GTEST_SKIP() << "the working folder was fixed earlier in this process";
-        ASSERT_TRUE(indicators::ensure_python().available) << indicators::ensure_python().reason.toStdString();
-        ASSERT_TRUE(gate.make());
-        for (const char* name : {"gated.py", "loops.py"}) {
-            QFile source(data_path(QStringLiteral("plugins/") + name));
-            ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-            write_file(folder + "/" + name, source.readAll().toStdString());
-        }
+        PluginGateTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* name : {"gated.py", "loops.py"})
+            ASSERT_NO_FATAL_FAILURE(install_plugin(QString::fromLatin1(name), QString::fromLatin1(name)));
         indicators::set_dialog_runner([](indicators::IndicatorDialog&) { return int(QDialog::Accepted); });
         // The gate, not the time limit, ends the gated run.
         indicators::set_plugin_call_limit_ms(600000);
@@ -40,11 +32,8 @@ protected:
         release_gate();
         indicators::set_dialog_runner({});
         indicators::set_plugin_call_limit_ms(indicators::PLUGIN_CALL_LIMIT_MS);
-        ChartWindowTest::TearDown();
+        PluginGateTest::TearDown();
     }
-    // Holds the gate once the calculation waits at it.
-    bool hold_gate() { return gate.hold(); }
-    void release_gate() { gate.release(); }
     // A replaying master chart of the window, its plug-ins loaded.
     ChartWidget* replaying_master(ChartsWindow& w) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
@@ -67,12 +56,6 @@ protected:
             if (record->kind == "external") out << record->name;
         return out;
     }
-
-    QTemporaryDir root;
-    PipeGate gate;
-    ScopedEnv local_app_data{"LOCALAPPDATA", root.path() + "/local"};
-    ScopedEnv gate_env{"TESSARO_TEST_CALC_GATE", gate.path()};
-    QString folder;
 };
 
 TEST_F(PluginAddTest, TheAddWaitsForTheFirstValuesWithTheReplayAndTheWindowGoingOn) {

@@ -25,17 +25,12 @@
 namespace tessaro::test {
 namespace {
 
-class PluginStartupTest : public ChartWindowTest {
+class PluginStartupTest : public PluginGateTest {
 protected:
     void SetUp() override {
-        ChartWindowTest::SetUp();
-        folder = own_plugin_folder(root.path());
-        if (folder.isEmpty()) GTEST_SKIP() << "the working folder was fixed earlier in this process";
-        ASSERT_TRUE(indicators::ensure_python().available) << indicators::ensure_python().reason.toStdString();
-        ASSERT_TRUE(gate.make());
-        QFile source(data_path(QStringLiteral("plugins/blocks_at_import.py")));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        write_file(folder + "/blocks.py", source.readAll().toStdString());
+        PluginGateTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(install_plugin(QStringLiteral("blocks_at_import.py"), QStringLiteral("blocks.py")));
         write_file(folder + "/fine.py",
                    "INDICATOR = {'id': 'USER_FINE', 'outputs': {'a': '#fff'}}\n"
                    "def calculate(data, params):\n    return {'a': [1.0] * data.height}\n");
@@ -47,11 +42,8 @@ protected:
         charts_window.reset();
         release_gate();  // the import reads the end and finishes, unheard
         indicators::set_plugin_call_limit_ms(indicators::PLUGIN_CALL_LIMIT_MS);
-        ChartWindowTest::TearDown();
+        PluginGateTest::TearDown();
     }
-    // Holds the gate once the plug-in's import waits at it.
-    bool hold_gate() { return gate.hold(); }
-    void release_gate() { gate.release(); }
 
     // A window whose first scan has left the plug-in behind at the gate (and said so); the gate,
     // not the limit, then decides when a later scan ends.
@@ -77,12 +69,6 @@ protected:
         }
         return out;
     }
-
-    QTemporaryDir root;
-    PipeGate gate;
-    ScopedEnv local_app_data{"LOCALAPPDATA", root.path() + "/local"};
-    ScopedEnv gate_env{"TESSARO_TEST_GATE", gate.path()};
-    QString folder;
 };
 
 TEST_F(PluginStartupTest, TheWindowOpensWhileAPluginBlocksAtImportWhichIsLeftOutNamedOnceAndNeverAwaited) {
