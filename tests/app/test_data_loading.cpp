@@ -628,6 +628,8 @@ TEST_F(DataLoadingTest, EnglishPopupsOfTheRoad) {
         {"Lỗi khi load file", "Error while loading the file"},
         {"Trên máy: 2024-04-01 → 2024-04-30", "On this computer: 2024-04-01 → 2024-04-30"},
         {"Đang dùng dữ liệu đã lưu trên máy", "Using the data saved on this computer"},
+        {"File /x.parquet đã bị thay bằng một file khác sau khi tải (kích thước hoặc thời điểm sửa đổi đã khác)",
+         "The file /x.parquet was replaced by another file after it was loaded (its size or modification time changed)"},
     };
     for (const auto& [vi, en] : texts) EXPECT_EQ(ui_text(QString::fromUtf8(vi)), QString::fromUtf8(en)) << vi;
 }
