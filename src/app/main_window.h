@@ -550,6 +550,10 @@ public:
     // Non-blocking themed popup in the theme the settings name now; returns at once.
     void show_popup(const QString& message, const QString& title = QStringLiteral("Thông báo"),
                     const QString& icon = QString());
+    // The plain popup of a failure the trader must act on (a save that failed, data that cannot be
+    // read): it shows at once, before any notice, which comes back after it.
+    void show_failure_popup(const QString& message, const QString& title = QStringLiteral("Thông báo"),
+                            const QString& icon = QString());
     // The same for the program's own markup (shown as rich text); never for outside text.
     void show_markup_popup(const QString& message, const QString& title, const QString& icon);
     // The plain popup of a message whose text changes while its cause stays (a countdown): while a

@@ -3,19 +3,19 @@
 #include "platform/base/core_log.h"
 #include "strategy/builder/custom_strategy_dialog.h"
 #include "strategy/builder/strategy_builder_owner.h"
+#include "widgets/message_box.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 
 namespace tessaro {
 
 void StrategyLibraryDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    show_plain_message_box(parent, QMessageBox::Warning, title, text);
 }
 
 void StrategyLibraryDialogs::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    show_plain_message_box(parent, QMessageBox::Information, title, text);
 }
 
 std::optional<QString> StrategyLibraryDialogs::get_text(QWidget* parent, const QString& title, const QString& label,

@@ -189,6 +189,9 @@ public:
     virtual void _handle_training_replay_end() = 0;
     // The themed message popup above the main window; returns at once.
     virtual void show_popup(const QString& message, const QString& title = QStringLiteral("Thông báo")) = 0;
+    // The same for a failure the trader must act on (data that cannot be read): shown before any
+    // notice.
+    virtual void show_failure_popup(const QString& message, const QString& title) = 0;
     // A replay start ends the start-up fallback and the session restore.
     virtual void end_startup_fallback() = 0;
     // The master's new candle of `timeframe`, counted on the pause after a level-rule breach;
@@ -258,6 +261,7 @@ public:
     bool is_closing() override { return false; }
     void _handle_training_replay_end() override {}
     void show_popup(const QString&, const QString& = QStringLiteral("Thông báo")) override {}
+    void show_failure_popup(const QString&, const QString&) override {}
     void end_startup_fallback() override {}
     bool count_pause_candle(const QString&) override { return false; }
     void set_drawing_mode(std::optional<QString>) override {}

@@ -225,8 +225,9 @@ void ChartWidget::_on_tick_window_failure(const std::exception& error) {
     pause_backtest();
     if (!was_running || !_backtest_app) return;
     // Composed in Vietnamese: the popup translates the whole, the quoted error with it.
-    _backtest_app->show_popup(detail::fill_template(QString::fromUtf8(TICK_WINDOW_FAILED), {QString::fromUtf8(error.what())}),
-                             QStringLiteral("Lỗi"));
+    _backtest_app->show_failure_popup(
+        detail::fill_template(QString::fromUtf8(TICK_WINDOW_FAILED), {QString::fromUtf8(error.what())}),
+        QStringLiteral("Lỗi"));
 }
 
 void ChartWidget::_refresh_trade_ui_throttled(bool force) {

@@ -104,6 +104,7 @@ void DataProcessor::reset() {
     _window_before_days = 0.0;
     _window_after_days = 0.0;
     _window_generation = 0;
+    _source_stamp.reset();
 
     _reset_coarse_cache();
 
@@ -150,6 +151,7 @@ FileThread* DataProcessor::load_file(const QString& file_path, const TimeValue& 
 }
 
 void DataProcessor::configure_from_loader(const FileThread* loader, const TickFrame& frame) {
+    _source_stamp = loader ? loader->source_stamp : std::nullopt;
     if (loader) {
         _set_windowed(loader->windowed);
         _active_data_mode =

@@ -77,7 +77,9 @@ public:
     // to read or the window holds no tick. Changes no field.
     TickFrame _collect_tick_window(const TimeValue& center_time, const QString& timeframe = QString());
     // Moves the window to serve a time; true exactly when the tick data was replaced. Errors of
-    // the source read reach the caller with nothing changed.
+    // the source read reach the caller with nothing changed; so does a Parquet file that is no
+    // longer the one loaded (another file put in its place: its size or modification time differ
+    // from the load's), which fails with tessaro::Error naming it.
     bool ensure_window_for_time(const TimeValue& center_time, bool force = false,
                                 const QString& timeframe = QString());
 
@@ -264,6 +266,8 @@ private:
         _replay_inputs_revision = _next_replay_inputs_revision();
     }
     double _last_window_reload_at = 0.0;  // monotonic seconds of the last window move
+    // The loaded file as its load found it: a window is read only from that very file.
+    std::optional<SourceStamp> _source_stamp;
     ini::IniFile* _app_config = nullptr;  // the shared settings object, set by its owner
 
     // The bar builder's memo (data_processor_bars.cpp).

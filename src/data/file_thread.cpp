@@ -29,6 +29,12 @@ frame::Scalar scalar_at(DateTime t) {
 
 }  // namespace
 
+std::optional<SourceStamp> source_stamp_of(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.suffix().compare(QLatin1String("parquet"), Qt::CaseInsensitive) != 0) return std::nullopt;
+    return SourceStamp{info.size(), info.lastModified()};
+}
+
 void register_loader_meta_types() {
     static const bool done = [] {
         qRegisterMetaType<FileLoadResult>("tessaro::FileLoadResult");
@@ -111,6 +117,7 @@ TickArraysPtr FileThread::_build_tick_arrays(const TickFrame& frame) const { ret
 
 TickFrame FileThread::_load() {
     if (!QFileInfo::exists(file_path)) throw Error(QStringLiteral("File không tồn tại: ") + file_path);
+    source_stamp = source_stamp_of(file_path);
     _report(3);
     const frame::LazyFrame lf = build_lazy_frame(file_path, config.source);
     const frame::LazyFrame lf_to_collect = _resolve_mode_and_window(lf);

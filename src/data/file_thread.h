@@ -17,6 +17,7 @@
 #include "support/time_utils.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QMetaType>
 #include <QString>
 #include <QThread>
@@ -41,6 +42,17 @@ struct FileLoadResult {
     // failure. Shared and never changed.
     frame::FramePtr data;
 };
+
+// What tells a Parquet tick file from another file put in its place under the same name: its size
+// and modification time.
+struct SourceStamp {
+    qint64 size_bytes = 0;
+    QDateTime modified;
+    bool operator==(const SourceStamp&) const = default;
+};
+// The stamp of the Parquet file at `path` now; absent for any other source (a dataset descriptor,
+// whose parts are the data) and for a path that names no file.
+std::optional<SourceStamp> source_stamp_of(const QString& path);
 
 // Registers FileLoadResult and TickFrame for queued signals (idempotent, thread-safe).
 void register_loader_meta_types();
@@ -77,6 +89,7 @@ public:
     const std::optional<DateTime> anchor_time;
     bool _emitted_result = false;
     TickArraysPtr tick_arrays;  // absent until built
+    std::optional<SourceStamp> source_stamp;  // the file as the load found it, before reading
     // The mode and window fields (windowed, active_data_mode, global_min_dt, global_max_dt,
     // total_rows, window_start, window_end, window_before_days, window_after_days) come from
     // LoadWindow; after the read, window_start and window_end are the first and last tick loaded.

@@ -8,6 +8,7 @@
 #include "trading/journal_tags.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
+#include "widgets/message_box.h"
 #include "widgets/point_validator.h"
 #include "widgets/readable_colour.h"
 
@@ -115,10 +116,10 @@ OrderLevelLimits order_level_limits(std::optional<double> max_risk_pct, std::opt
 }
 
 void OrderDialogHost::warn(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    show_plain_message_box(parent, QMessageBox::Warning, title, text);
 }
 void OrderDialogHost::critical(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
+    show_plain_message_box(parent, QMessageBox::Critical, title, text);
 }
 
 OrderDialog::OrderDialog(OrderDialogHost& host_, OrderDialogSetup setup, QWidget* parent)

@@ -66,8 +66,8 @@ public:
     virtual std::optional<double> chart_current_ask() const = 0;
     virtual TickArraysPtr tick_arrays() = 0;
     virtual std::optional<DateTime> replay_time() const = 0;
-    // The window's fund-challenge flag (the 95 % rule) and the [FundChallenge] enabled setting
-    // (the margin pre-check).
+    // The window's fund-challenge flag (the 95 % rule) and whether the order books into the
+    // fund-challenge account, as the margin walk counts it (the margin pre-check).
     virtual bool fund_challenge_enabled() const = 0;
     virtual bool fund_challenge_setting_enabled() const = 0;
     virtual ActionResult place_order(const OrderRequest& request) = 0;

@@ -312,6 +312,8 @@ FundChallengeMetrics TradingDesk::get_fund_challenge_metrics() { return _engine-
 
 std::vector<EquityHistoryPoint> TradingDesk::get_equity_chart_history() { return _engine->get_equity_chart_history(); }
 
+bool TradingDesk::fund_account_active() const { return _engine->_fund_margin_mode_enabled(); }
+
 std::shared_ptr<const EquityInfo> TradingDesk::fresh_equity_for_order() {
     return _engine->_fresh_equity_snapshot_for_order();
 }

@@ -253,6 +253,9 @@ public:
     FundChallengeMetrics get_fund_challenge_metrics();
     std::vector<EquityHistoryPoint> get_equity_chart_history();
     std::shared_ptr<const EquityInfo> fresh_equity_for_order();
+    // Whether a new order books into the fund-challenge account (see
+    // TradingSystem::_fund_margin_mode_enabled).
+    bool fund_account_active() const;
     // The leverage orders are margined at, settled from the setting, the engine and the entry.
     long long effective_leverage();
     // The hedged margin of `positions` (the engine settles its leverage first).

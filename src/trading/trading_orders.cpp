@@ -91,15 +91,6 @@ QString fixed(double value, int places) { return QString::fromStdString(format_f
 
 QString fund_challenge_section() { return QLatin1StringView(FUND_CHALLENGE_SECTION); }
 
-// The settings say a fund challenge runs; a value that is no boolean word fails with
-// tessaro::Error, which reaches the caller of place_order.
-bool fund_challenge_setting_on(const TradingSystem& engine) {
-    if (!engine.app) return false;
-    const ini::IniFile* settings = engine.app->config();
-    if (!settings || !settings->has_section(fund_challenge_section())) return false;
-    return settings->getboolean(fund_challenge_section(), QStringLiteral("enabled"), false);
-}
-
 // The risk budget of the order: the caller's outside the fund challenge, else the level cap of
 // the trader's profile and level when level training applies one.
 std::optional<double> order_risk_budget(const TradingSystem& engine, const EquityInfo& eq,
@@ -393,7 +384,9 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
         }
     }
 
-    const bool is_fund_active = fund_challenge_setting_on(*this);
+    // The order books into the account the margin walk counts it in: the challenge's where its
+    // switch is on (its owner's where the setting holds no boolean word).
+    const bool is_fund_active = _fund_margin_mode_enabled();
     std::optional<QString> order_note = note;
     if (is_fund_active) {
         const QString tag = QString::fromUtf8(FUND_NOTE_TAG);

@@ -112,8 +112,15 @@ namespace {
 
 // Marks a popup that waits, hidden, for the popups before it under its parent to close.
 constexpr const char* WAITING_PROPERTY = "_tsr_popup_waiting";
+// Marks a popup that tells of a failure (PopupKind::Failure).
+constexpr const char* FAILURE_PROPERTY = "_tsr_popup_failure";
 
 bool waiting(const CustomPopup* popup) { return popup->property(WAITING_PROPERTY).toBool(); }
+bool failure(const CustomPopup* popup) { return popup->property(FAILURE_PROPERTY).toBool(); }
+
+QList<CustomPopup*> popups_under(QWidget* parent) {
+    return parent->findChildren<CustomPopup*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 // The popup of `cause` among the popups of `parent` (the top-level windows without one) that is
 // shown or waits its turn.
@@ -123,7 +130,7 @@ CustomPopup* open_popup_of(QWidget* parent, const QString& cause) {
         return popup && (popup->isVisible() || waiting(popup)) && popup->cause() == cause ? popup : nullptr;
     };
     if (parent) {
-        for (CustomPopup* popup : parent->findChildren<CustomPopup*>(QString(), Qt::FindDirectChildrenOnly))
+        for (CustomPopup* popup : popups_under(parent))
             if (matches(popup)) return popup;
         return nullptr;
     }
@@ -132,22 +139,31 @@ CustomPopup* open_popup_of(QWidget* parent, const QString& cause) {
     return nullptr;
 }
 
+CustomPopup* shown_under(QWidget* parent) {
+    for (CustomPopup* popup : popups_under(parent))
+        if (popup->isVisible()) return popup;
+    return nullptr;
+}
+
 bool any_open_under(QWidget* parent) {
-    for (CustomPopup* popup : parent->findChildren<CustomPopup*>(QString(), Qt::FindDirectChildrenOnly))
+    for (CustomPopup* popup : popups_under(parent))
         if (popup->isVisible() || waiting(popup)) return true;
     return false;
 }
 
-// Shows the first waiting popup of `parent` (in the order they were asked for) once none is shown.
+// Shows the first waiting failure of `parent`, else its first waiting notice (each in the order
+// they were asked for), once none is shown. A notice a failure covered was asked for before the
+// notices that wait behind it, so it comes back first.
 void show_next_under(QWidget* parent) {
-    const QList<CustomPopup*> popups = parent->findChildren<CustomPopup*>(QString(), Qt::FindDirectChildrenOnly);
-    for (CustomPopup* popup : popups)
-        if (popup->isVisible()) return;
-    for (CustomPopup* popup : popups) {
-        if (!waiting(popup)) continue;
-        popup->setProperty(WAITING_PROPERTY, false);
-        popup->show();
-        return;
+    if (shown_under(parent)) return;
+    const QList<CustomPopup*> popups = popups_under(parent);
+    for (const bool failures : {true, false}) {
+        for (CustomPopup* popup : popups) {
+            if (!waiting(popup) || failure(popup) != failures) continue;
+            popup->setProperty(WAITING_PROPERTY, false);
+            popup->show();
+            return;
+        }
     }
 }
 
@@ -166,7 +182,7 @@ void close_popups(QWidget* parent, const QString& cause) {
 }
 
 void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message, const QString& title,
-                const QString& icon, Qt::TextFormat message_format, const QString& cause) {
+                const QString& icon, Qt::TextFormat message_format, const QString& cause, PopupKind kind) {
     const bool markup = message.contains(QLatin1Char('<')) && message.contains(QLatin1Char('>'));
     const QString shown_title = ui_text(title);
     const QString shown_message = markup ? ui_html(message) : ui_text(message);
@@ -178,6 +194,7 @@ void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& me
     auto* popup = new CustomPopup(shown_title, shown_message, theme_from_settings(settings), parent, icon,
                                   message_format);
     popup->set_cause(popup_cause);
+    popup->setProperty(FAILURE_PROPERTY, kind == PopupKind::Failure);
     popup->setWindowModality(Qt::NonModal);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -188,7 +205,14 @@ void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& me
     // Popups of one window are read one at a time: a later one would cover an earlier one, all
     // but its title, so it waits until those before it are closed.
     QObject::connect(popup, &QDialog::finished, parent, [parent] { show_next_under(parent); });
-    if (any_open_under(parent)) {
+    if (kind == PopupKind::Failure) {
+        // A failure is not kept behind news: the notice shown steps back until it is read.
+        if (CustomPopup* shown = shown_under(parent); shown && !failure(shown)) {
+            shown->setProperty(WAITING_PROPERTY, true);
+            shown->hide();
+        }
+    }
+    if (any_open_under(parent) && (kind == PopupKind::Notice || shown_under(parent))) {
         popup->setProperty(WAITING_PROPERTY, true);
         return;
     }

@@ -35,6 +35,10 @@ private:
     QString _cause;
 };
 
+// What a popup tells: a notice, or a failure the trader must act on (a save that failed, data
+// that cannot be read), which is read before any notice.
+enum class PopupKind { Notice, Failure };
+
 // The popup service of the main window: a CustomPopup in the theme named by the settings
 // (`Settings` / `theme`), shown without blocking, above other windows, deleted when closed.
 // A message holding both "<" and ">" is translated as HTML, any other as plain text.
@@ -44,10 +48,13 @@ private:
 // whose text changes while its cause stays (a countdown) passes its cause; an empty cause is the
 // title and message themselves, so identical popups never stack either. Popups of one parent are
 // read in turn: one asked for while another is shown waits, hidden, until those before it are
-// closed (a waiting popup of the same cause takes the newer message too).
+// closed (a waiting popup of the same cause takes the newer message too). A failure goes before
+// every notice: it shows at once, the notice it covers waiting hidden to come back after it, and
+// behind another failure it waits ahead of the notices.
 void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message,
                 const QString& title = QStringLiteral("Thông báo"), const QString& icon = {},
-                Qt::TextFormat message_format = Qt::PlainText, const QString& cause = {});
+                Qt::TextFormat message_format = Qt::PlainText, const QString& cause = {},
+                PopupKind kind = PopupKind::Notice);
 
 // Closes the popups of `parent` told for `cause` (see show_popup), shown or waiting their turn:
 // what they said no longer holds.

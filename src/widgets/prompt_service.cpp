@@ -1,5 +1,7 @@
 #include "widgets/prompt_service.h"
 
+#include "widgets/message_box.h"
+
 #include <QColorDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -17,7 +19,7 @@ std::shared_ptr<PromptService>& installed() {
 }  // namespace
 
 void PromptService::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    show_plain_message_box(parent, QMessageBox::Warning, title, text);
 }
 
 PromptAnswer PromptService::question(QWidget* parent, QMessageBox::Icon icon, const QString& title,

@@ -1,23 +1,28 @@
 #pragma once
 // A main window whose data file loading is real, on a temporary working folder with its own
 // per-user state folder and sample folder; the later areas it calls record that they ran. Tick
-// files are written by the project's own Parquet writer.
+// files are written by the project's own Parquet writer. And the real window on that folder,
+// loading, charting and replaying as the program does.
 
 #include "app/main_window.h"
+#include "chart/chart_widget.h"
 #include "common/test_support.h"
 #include "data/data_processor.h"
 #include "platform/frame/frame.h"
 #include "platform/frame/parquet.h"
 #include "support/datetime.h"
+#include "support/time_utils.h"
 #include "widgets/custom_popup.h"
 #include "window_fixtures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 
 #include <functional>
 #include <memory>
@@ -166,6 +171,55 @@ protected:
     std::unique_ptr<LoadingWindow> loading;
     QStringList questions;
     bool answer_yes = true;
+};
+
+// The real window: its loads, restores and charts are the program's own; a switch asks nothing,
+// and the sample files are the test's.
+class ReplayingWindow : public VavororeZiz {
+public:
+    explicit ReplayingWindow(WindowOptions options) : VavororeZiz(switching_without_asking(std::move(options))) {}
+    QString demo_dir;
+    QString _demo_data_dir() const override { return demo_dir; }
+
+private:
+    static WindowOptions switching_without_asking(WindowOptions options) {
+        answer_usage_windows(options.dialogs);
+        options.dialogs.confirm_switch = [](const QString&, const QString&) { return true; };
+        return options;
+    }
+};
+
+class ReplayingTest : public LoadingTest {
+protected:
+    void TearDown() override {
+        if (replaying) replaying->reset_app();
+        replaying.reset();
+        LoadingTest::TearDown();
+    }
+    ReplayingWindow& make_replaying() {
+        replaying = std::make_unique<ReplayingWindow>(options());
+        replaying->demo_dir = demo();
+        return *replaying;
+    }
+    // Settings in low-memory mode, twenty days of ticks every five minutes at `name` (the window
+    // holds a few days of them), a replaying window and the file loaded into it, windowed.
+    void load_windowed_file(const QString& name, QString& file) {
+        write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n"
+                       "data_mode = low_memory\ndata_window_target_rows = 600\ndata_window_max_days = 1\n");
+        file = write_tick_file(data_dir() + "/" + name,
+                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 5));
+        ReplayingWindow& w = make_replaying();
+        w._switch_to_data_path(file, false);
+        ASSERT_TRUE(wait_until([&] { return w.processor()->data() && !w.loading_session()->loader(); }));
+        ASSERT_TRUE(w.processor()->windowed());
+    }
+    // The master chart of the loaded file from 2 March, shown.
+    void show_chart_from_march_2() {
+        replaying->start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
+        replaying->update_chart_button()->click();
+        ASSERT_TRUE(wait_until([&] { return !replaying->chart_list().empty() && replaying->chart_list().front()->isVisible(); }));
+    }
+    std::unique_ptr<ReplayingWindow> replaying;
 };
 
 }  // namespace tessaro::test

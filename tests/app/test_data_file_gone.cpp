@@ -1,7 +1,8 @@
 // A data file that goes away while it is replayed in low-memory mode, as the trader meets it in
 // the real window: the window move that cannot read pauses the replay with one message naming the
 // file and the system's reason and leaves the chart where it was; a jump to another date says the
-// same and moves nothing; the next start names the missing file and keeps its saved state. And the
+// same and moves nothing; the next start names the missing file and keeps its saved state. A file
+// replaced by another under its name pauses the same way and reads nothing of the other. And the
 // same replay while the file stays: each window move hands the chart the new window's ticks.
 
 #include "data_loading_fixtures.h"
@@ -25,50 +26,7 @@
 namespace tessaro::test {
 namespace {
 
-// The real window: its loads, restores and charts are the program's own.
-class ReplayingWindow : public VavororeZiz {
-public:
-    explicit ReplayingWindow(WindowOptions options) : VavororeZiz(switching_without_asking(std::move(options))) {}
-
-private:
-    static WindowOptions switching_without_asking(WindowOptions options) {
-        answer_usage_windows(options.dialogs);
-        options.dialogs.confirm_switch = [](const QString&, const QString&) { return true; };
-        return options;
-    }
-};
-
-class DataFileGoneTest : public LoadingTest {
-protected:
-    void TearDown() override {
-        if (replaying) replaying->reset_app();
-        replaying.reset();
-        LoadingTest::TearDown();
-    }
-    ReplayingWindow& make_replaying() {
-        replaying = std::make_unique<ReplayingWindow>(options());
-        return *replaying;
-    }
-    // Settings in low-memory mode, twenty days of ticks every five minutes at `name` (the window
-    // holds a few days of them), a replaying window and the file loaded into it, windowed.
-    void load_windowed_file(const QString& name, QString& file) {
-        write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n"
-                       "data_mode = low_memory\ndata_window_target_rows = 600\ndata_window_max_days = 1\n");
-        file = write_tick_file(data_dir() + "/" + name,
-                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 5));
-        ReplayingWindow& w = make_replaying();
-        w._switch_to_data_path(file, false);
-        ASSERT_TRUE(wait_until([&] { return w.processor()->data() && !w.loading_session()->loader(); }));
-        ASSERT_TRUE(w.processor()->windowed());
-    }
-    // The master chart of the loaded file from 2 March, shown.
-    void show_chart_from_march_2() {
-        replaying->start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
-        replaying->update_chart_button()->click();
-        ASSERT_TRUE(wait_until([&] { return !replaying->chart_list().empty() && replaying->chart_list().front()->isVisible(); }));
-    }
-    std::unique_ptr<ReplayingWindow> replaying;
-};
+class DataFileGoneTest : public ReplayingTest {};
 
 TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextStartNamesTheFile) {
     QString file;
@@ -158,6 +116,53 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
         replaying.reset();
     }
     set_ui_language("vi");
+}
+
+// A file replaced by another valid one under the same name while it replays in low-memory mode:
+// the next move of the window reads nothing of the other file, and pauses the replay with one
+// message naming the file, as for a removed file. Put back, the file replays on.
+TEST_F(DataFileGoneTest, AFileReplacedByAnotherPausesAtTheNextWindowMoveAndReadsNothingOfIt) {
+    QString file;
+    ASSERT_NO_FATAL_FAILURE(load_windowed_file("XAUUSD_replaced.parquet", file));
+    ReplayingWindow& w = *replaying;
+    ASSERT_NO_FATAL_FAILURE(show_chart_from_march_2());
+    ChartWidget* master = w.chart_list().front();
+    run_loop_until([] { return !shown_popups().empty(); }, 10000);
+    take_shown_popups();
+    const QString original = file + ".original";
+    ASSERT_TRUE(QFile::copy(file, original));
+    const QDateTime modified = QFileInfo(file).lastModified();
+
+    w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
+    w.run_pause_button()->click();
+    ASSERT_TRUE(run_loop_until([&] { return master->step_counter() > 20; }, 20000));
+    // Another month of other prices, written beside it and moved into its place.
+    const QString other = write_tick_file(data_dir() + "/other.parquet.part",
+                                          ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 7));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(other, file));
+    const int64_t generation = w.processor()->window_generation();
+
+    ASSERT_TRUE(run_loop_until([&] { return !master->is_backtest_running(); }, 60000))
+        << (master->current_time() ? master->current_time()->isoformat(' ') : std::string("-"));
+    EXPECT_EQ(w.processor()->window_generation(), generation);
+    const QString told = QString::fromUtf8("Replay đã tạm dừng vì không đọc tiếp được dữ liệu:\nFile %1 đã bị thay bằng "
+                                           "một file khác sau khi tải (kích thước hoặc thời điểm sửa đổi đã khác)\n\n"
+                                           "Biểu đồ giữ nguyên vị trí. Khi file đọc được trở lại, bấm Chạy để tiếp tục.")
+                             .arg(file);
+    EXPECT_EQ(take_shown_popups(), QStringList({told}));
+
+    // The loaded file back in its place, as it was: the replay goes on reading it.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(original, file));
+    {
+        QFile back(file);
+        ASSERT_TRUE(back.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(back.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    w.run_pause_button()->click();
+    ASSERT_TRUE(run_loop_until([&] { return w.processor()->window_generation() > generation; }, 60000));
+    EXPECT_TRUE(shown_popups().empty());
 }
 
 // The replay runs across two moves of the low-memory window. Paused there, the chart's tick arrays

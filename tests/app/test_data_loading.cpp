@@ -628,8 +628,63 @@ TEST_F(DataLoadingTest, EnglishPopupsOfTheRoad) {
         {"Lỗi khi load file", "Error while loading the file"},
         {"Trên máy: 2024-04-01 → 2024-04-30", "On this computer: 2024-04-01 → 2024-04-30"},
         {"Đang dùng dữ liệu đã lưu trên máy", "Using the data saved on this computer"},
+        {"File /x.parquet đã bị thay bằng một file khác sau khi tải (kích thước hoặc thời điểm sửa đổi đã khác)",
+         "The file /x.parquet was replaced by another file after it was loaded (its size or modification time changed)"},
     };
     for (const auto& [vi, en] : texts) EXPECT_EQ(ui_text(QString::fromUtf8(vi)), QString::fromUtf8(en)) << vi;
+}
+
+// A file still being copied into the data folder is picked while the sample file replays, in the
+// real window: the pick fails, the selector goes back to the sample file (which the list now
+// offers beside the data folder's files) and the sample file stays the one the next start opens.
+class FailedPickTest : public ReplayingTest {};
+
+TEST_F(FailedPickTest, AFailedPickKeepsTheSampleFileSelectedAndRemembered) {
+    write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n");
+    const QString sample = write_tick_file(demo() + "/XAUUSD_demo_ticks.parquet", ticks_between(at(2024, 3, 1), at(2024, 3, 21), 5));
+    const auto pick_named = [](QComboBox& combo, const QString& text) {
+        combo.showPopup();  // the list is built afresh as it opens
+        const int row = combo.findText(text);
+        ASSERT_GE(row, 0) << text.toStdString();
+        QAbstractItemView* view = combo.view();
+        view->setCurrentIndex(view->model()->index(row, combo.modelColumn()));
+        QTest::keyClick(view, Qt::Key_Return);
+    };
+    const auto loaded = [](ReplayingWindow& w, const QString& path) {
+        return wait_until([&] { return w.processor()->data() && !w.loading_session()->loader() && w.processor()->current_file() == path; });
+    };
+    {
+        ReplayingWindow& w = make_replaying();
+        ASSERT_TRUE(wait_until([&] { return w.startup_ready_announced(); }));
+        ASSERT_NO_FATAL_FAILURE(pick_named(*w.data_selector(), "XAUUSD_demo_ticks"));
+        ASSERT_TRUE(loaded(w, sample));
+        ASSERT_NO_FATAL_FAILURE(show_chart_from_march_2());
+        run_loop_until([] { return !shown_popups().empty(); }, 10000);
+        take_shown_popups();
+        w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
+        w.run_pause_button()->click();
+        ASSERT_TRUE(w.chart_list().front()->is_backtest_running());
+
+        const std::string whole = read_file(write_tick_file(dir.path() + "/whole.parquet",
+                                                            ticks_between(at(2024, 4, 1), at(2024, 4, 21), 5)));
+        write_file(data_dir() + "/XAUUSD_copying.parquet", whole.substr(0, whole.size() / 2));
+        ASSERT_NO_FATAL_FAILURE(pick_named(*w.data_selector(), "XAUUSD_copying"));
+        const QStringList refused = take_shown_popups();
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_TRUE(refused[0].startsWith(QString::fromUtf8("Không thể truy cập file Parquet "))) << refused[0].toStdString();
+        EXPECT_EQ(w.data_selector()->currentText(), "XAUUSD_demo_ticks");
+        EXPECT_EQ(w.processor()->current_file(), sample);
+        EXPECT_TRUE(w.chart_list().front()->is_backtest_running());
+        ASSERT_TRUE(w.close());
+        replaying->reset_app();
+        replaying.reset();
+    }
+    EXPECT_NE(read_file(settings_path()).find("last_file = XAUUSD_demo_ticks.parquet\n"), std::string::npos)
+        << read_file(settings_path());
+    ReplayingWindow& again = make_replaying();
+    ASSERT_TRUE(loaded(again, sample));
+    EXPECT_EQ(again.data_selector()->currentText(), "XAUUSD_demo_ticks");
+    take_shown_popups();
 }
 
 }  // namespace

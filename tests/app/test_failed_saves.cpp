@@ -91,14 +91,19 @@ TEST_F(UnsavedClose, AsksBeforeAnythingStopsAndNeverPromisesALaterSave) {
         const QString reason = QString::fromUtf8(row.language[0] == 'e' ? "Cannot write %1: No space left on device"
                                                                         : "Không ghi được %1: No space left on device")
                                    .arg(ui_data(state_file));
+        // The full disk fails settings.ini too: the question names both.
+        const QString settings_reason =
+            QString::fromUtf8(row.language[0] == 'e' ? "Cannot write %1: No space left on device"
+                                                     : "Không ghi được %1: No space left on device")
+                .arg(ui_data(settings_path()));
         const QString question =
             row.language[0] == 'e'
-                ? QString("Orders and account could not be saved: %1. Try again, or quit without saving?|Try again,Quit "
-                          "without saving")
-                      .arg(reason)
-                : QString::fromUtf8("Không lưu được lệnh và tài khoản: %1. Thử lại hay thoát mà không lưu?|Thử lại,"
-                                    "Thoát không lưu")
-                      .arg(reason);
+                ? QString("Orders and account could not be saved: %1. The settings could not be saved: %2. Try again, "
+                          "or quit without saving?|Try again,Quit without saving")
+                      .arg(reason, settings_reason)
+                : QString::fromUtf8("Không lưu được lệnh và tài khoản: %1. Không lưu được cài đặt: %2. Thử lại hay "
+                                    "thoát mà không lưu?|Thử lại,Thoát không lưu")
+                      .arg(reason, settings_reason);
         EXPECT_EQ(asked, QStringList({question}));
         const QStringList popups = take_shown_popups();
         EXPECT_TRUE(popups.isEmpty()) << "no popup promises a later save: " << popups.join("\n").toStdString();
@@ -119,6 +124,45 @@ TEST_F(UnsavedClose, AsksBeforeAnythingStopsAndNeverPromisesALaterSave) {
         QFile::remove(mark());
     }
     set_ui_language("vi");
+}
+
+// The question names what could not be saved: with only settings.ini read-only the orders and
+// the account were written, and the close asks about the settings alone; with both failing it
+// names both, each with its cause.
+TEST_F(UnsavedClose, TheQuestionNamesWhatWasNotSaved) {
+    struct Row {
+        const char* name;
+        bool orders_fail;
+    };
+    for (const Row& row : {Row{"settings only", false}, Row{"settings and orders", true}}) {
+        SCOPED_TRACE(row.name);
+        ChartsWindow& w = trading_window();
+        const QString state_file = *w._symbol_state_path_for_file();
+        const QString settings_file = settings_path();
+        set_write_fault([&](const QString& path) {
+            if (QFileInfo(path).fileName() == QLatin1String("settings.ini")) return EACCES;
+            return row.orders_fail ? ENOSPC : 0;
+        });
+        std::optional<FullDisk> no_retry;
+        asked.clear();
+        answer_with(w, Answer::Dismiss, no_retry);
+        EXPECT_FALSE(w.close());
+        set_write_fault({});
+        QString question;
+        if (row.orders_fail)
+            question += QString::fromUtf8("Không lưu được lệnh và tài khoản: Không ghi được %1: No space left on "
+                                          "device. ")
+                            .arg(state_file);
+        question += QString::fromUtf8("Không lưu được cài đặt: Không ghi được %1: Permission denied. Thử lại hay "
+                                      "thoát mà không lưu?|Thử lại,Thoát không lưu")
+                        .arg(settings_file);
+        EXPECT_EQ(asked, QStringList({question}));
+        take_shown_popups();
+        w.set_dialog(&WindowDialogs::exec_unsaved_close_box, [](QMessageBox&) { ADD_FAILURE() << "the saves succeeded"; });
+        ASSERT_TRUE(w.close());
+        charts_window.reset();
+        flush();
+    }
 }
 
 // The start after a session that quit without saving says so once; a close that saved ends it.

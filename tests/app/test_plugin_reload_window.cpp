@@ -9,6 +9,7 @@
 #include "../indicators/plugins_ui/plugin_chart_fixtures.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -125,50 +126,64 @@ TEST_F(PluginWindowTest, UsageCountsChartsPerPlugin) {
     w.set_chart_list({});
 }
 
+// The same whether the plug-ins answer at once or, as the registry's worker does, later: the old
+// record leaves only once its replacement's first values came.
 TEST_F(PluginWindowTest, ReloadKeepsEveryIndicator) {
-    PluginWindow& w = make();
-    PluginChart c;
-    for (const char* id : {"USER_A", "USER_B", "USER_C"}) c.source().metas[id] = line_meta(id);
-    c.returns([](long long n) {
-        return indicators::PluginResult{{"line", indicators::test::numbers(std::vector<double>(size_t(n), 1.0))}};
-    });
-    auto& m = c.manager();
-    ASSERT_TRUE(m.add_indicator({{"name", "USER_A"}, {"params", QVariantMap{{"p", 3}}}}));
-    m.items.push_back(std::make_shared<indicators::IndicatorItem>());
-    m.items.back()->name = "X";
-    m.items.back()->indicator_id = "x-1";
-    m.items.back()->kind = "overlay";
-    ASSERT_TRUE(m.add_indicator({{"name", "USER_B"}}));
-    ASSERT_TRUE(m.add_indicator({{"name", "USER_C"}}));
-    const QString a_id = m.items[0]->indicator_id;
-    const auto old_b = m.items[2];
-    w.set_chart_list({&c.chart});
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "answers later" : "answers at once");
+        PluginWindow& w = make();
+        PluginChart c;
+        for (const char* id : {"USER_A", "USER_B", "USER_C"}) c.source().metas[id] = line_meta(id);
+        c.returns([](long long n) {
+            return indicators::PluginResult{{"line", indicators::test::numbers(std::vector<double>(size_t(n), 1.0))}};
+        });
+        auto& m = c.manager();
+        ASSERT_TRUE(m.add_indicator({{"name", "USER_A"}, {"params", QVariantMap{{"p", 3}}}}));
+        m.items.push_back(std::make_shared<indicators::IndicatorItem>());
+        m.items.back()->name = "X";
+        m.items.back()->indicator_id = "x-1";
+        m.items.back()->kind = "overlay";
+        ASSERT_TRUE(m.add_indicator({{"name", "USER_B"}}));
+        ASSERT_TRUE(m.add_indicator({{"name", "USER_C"}}));
+        const QString a_id = m.items[0]->indicator_id;
+        const auto old_a = m.items[0];
+        const auto old_b = m.items[2];
+        w.set_chart_list({&c.chart});
 
-    // USER_B disappears from the folder; USER_C now fails at its first drawing.
-    w.next = registry_with({line_meta("USER_A"), line_meta("USER_C")});
-    c.source().metas.erase("USER_B");
-    c.source().result = [](const frame::FramePtr& bars, const QVariantMap& params) {
-        if (!params.contains("p")) throw Error("boom");
-        return std::make_shared<const indicators::PluginResult>(indicators::PluginResult{
-            {"line", indicators::test::numbers(std::vector<double>(size_t(bars->height()), 1.0))}});
-    };
-    w.reload_external_indicators(false);
+        // USER_B disappears from the folder; USER_C now fails at its first drawing.
+        w.next = registry_with({line_meta("USER_A"), line_meta("USER_C")});
+        c.source().metas.erase("USER_B");
+        c.source().result = [](const frame::FramePtr& bars, const QVariantMap& params) {
+            if (!params.contains("p")) throw Error("boom");
+            return std::make_shared<const indicators::PluginResult>(indicators::PluginResult{
+                {"line", indicators::test::numbers(std::vector<double>(size_t(bars->height()), 1.0))}});
+        };
+        c.source().answers_later = later;
+        w.reload_external_indicators(false);
+        if (later) {
+            // Nothing has left yet, and the records saved are the old ones.
+            EXPECT_EQ(m.items[0], old_a);
+            EXPECT_EQ(m.get_serializable_configs().size(), 4u);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        }
 
-    ASSERT_EQ(m.items.size(), 4u);
-    QStringList order;
-    for (const auto& item : m.items) order << item->name;
-    EXPECT_EQ(order, (QStringList{"X", "USER_B", "USER_C", "USER_A"}));
-    EXPECT_EQ(m.items[3]->indicator_id, a_id);
-    EXPECT_EQ(m.items[3]->external_state->params.value("p").toInt(), 3);
-    EXPECT_EQ(m.items[1], old_b);
-    // Both keep their place with the failure in their labels (later redraws may add their own).
-    EXPECT_GE(old_b->external_state->error_count, 1);
-    EXPECT_TRUE(old_b->label_item->_label_widget->text().startsWith(QString::fromUtf8("⚠ ")));
-    EXPECT_TRUE(m.items[2]->label_item->_label_widget->text().endsWith(" · boom"));
-    EXPECT_TRUE(c.host.popups.empty());
-    // The kept records are saved with their settings.
-    EXPECT_EQ(m.get_serializable_configs().size(), 4u);
-    w.set_chart_list({});
+        ASSERT_EQ(m.items.size(), 4u);
+        QStringList order;
+        for (const auto& item : m.items) order << item->name;
+        EXPECT_EQ(order, (QStringList{"X", "USER_B", "USER_C", "USER_A"}));
+        EXPECT_EQ(m.items[3]->indicator_id, a_id);
+        EXPECT_NE(m.items[3], old_a);
+        EXPECT_EQ(m.items[3]->external_state->params.value("p").toInt(), 3);
+        EXPECT_EQ(m.items[1], old_b);
+        // Both keep their place with the failure in their labels (later redraws may add their own).
+        EXPECT_GE(old_b->external_state->error_count, 1);
+        EXPECT_TRUE(old_b->label_item->_label_widget->text().startsWith(QString::fromUtf8("⚠ ")));
+        EXPECT_TRUE(m.items[2]->label_item->_label_widget->text().endsWith(" · boom"));
+        EXPECT_TRUE(c.host.popups.empty());
+        // The kept records are saved with their settings.
+        EXPECT_EQ(m.get_serializable_configs().size(), 4u);
+        w.set_chart_list({});
+    }
 }
 
 TEST_F(PluginWindowTest, BurstOfChangesSchedulesOneReload) {

@@ -22,24 +22,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace tessaro::test {
 namespace {
 
-class PluginStartupTest : public ChartWindowTest {
+class PluginStartupTest : public PluginGateTest {
 protected:
     void SetUp() override {
-        ChartWindowTest::SetUp();
-        folder = own_plugin_folder(root.path());
-        if (folder.isEmpty()) GTEST_SKIP() << "the working folder was fixed earlier in this process";
-        ASSERT_TRUE(indicators::ensure_python().available) << indicators::ensure_python().reason.toStdString();
-        ASSERT_EQ(::mkfifo(gate.toUtf8().constData(), 0600), 0);
-        QFile source(data_path(QStringLiteral("plugins/blocks_at_import.py")));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        write_file(folder + "/blocks.py", source.readAll().toStdString());
+        PluginGateTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(install_plugin(QStringLiteral("blocks_at_import.py"), QStringLiteral("blocks.py")));
         write_file(folder + "/fine.py",
                    "INDICATOR = {'id': 'USER_FINE', 'outputs': {'a': '#fff'}}\n"
                    "def calculate(data, params):\n    return {'a': [1.0] * data.height}\n");
@@ -51,18 +42,7 @@ protected:
         charts_window.reset();
         release_gate();  // the import reads the end and finishes, unheard
         indicators::set_plugin_call_limit_ms(indicators::PLUGIN_CALL_LIMIT_MS);
-        ChartWindowTest::TearDown();
-    }
-    // Holds the gate once the plug-in's import waits at it: a writer opens a pipe without waiting
-    // only while a reader is there, and while the writer stays open and silent the import stays
-    // blocked in its read.
-    bool hold_gate() {
-        if (writer < 0) writer = ::open(gate.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
-        return writer >= 0;
-    }
-    void release_gate() {
-        if (writer >= 0) ::close(writer);
-        writer = -1;
+        PluginGateTest::TearDown();
     }
 
     // A window whose first scan has left the plug-in behind at the gate (and said so); the gate,
@@ -89,14 +69,6 @@ protected:
         }
         return out;
     }
-
-    QTemporaryDir root;
-    QTemporaryDir pipes;
-    const QString gate = pipes.path() + "/gate";
-    ScopedEnv local_app_data{"LOCALAPPDATA", root.path() + "/local"};
-    ScopedEnv gate_env{"TESSARO_TEST_GATE", gate};
-    QString folder;
-    int writer = -1;
 };
 
 TEST_F(PluginStartupTest, TheWindowOpensWhileAPluginBlocksAtImportWhichIsLeftOutNamedOnceAndNeverAwaited) {
@@ -160,10 +132,15 @@ TEST_F(PluginStartupTest, RestoredPluginIndicatorsAppearWhenTheirPluginArrivesAn
 
     release_gate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.plugins_loading(); }, 60000));
-    QStringList drawn;
-    for (const auto& record : manager->items)
-        if (record->kind == "external") drawn << record->name + "/" + record->indicator_id;
-    EXPECT_EQ(drawn, QStringList{"USER_FINE/fine-1"});
+    const auto drawn = [&] {
+        QStringList out;
+        for (const auto& record : manager->items)
+            if (record->kind == "external") out << record->name + "/" + record->indicator_id;
+        return out;
+    };
+    // It joins the chart with its first values, from the plug-in's worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn().isEmpty(); }, 60000));
+    EXPECT_EQ(drawn(), QStringList{"USER_FINE/fine-1"});
     ASSERT_EQ(manager->deferred_external_configs.size(), 1u);
     EXPECT_EQ(manager->deferred_external_configs[0].value("indicator_id").toString(), "gone-1");
     EXPECT_EQ(take_shown_popups(),

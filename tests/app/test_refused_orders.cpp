@@ -1,10 +1,14 @@
 // Orders the account refuses while the replay runs, as the trader meets them in the real window:
 // a reached pending order during a margin-call lock or without margin pauses the replay once with
 // one popup and stays listed; it is tried at every later step without a new window until the
-// cause changes; and the play button always shows whether the replay runs.
+// cause changes; and the play button always shows whether the replay runs. And orders no setting
+// refuses: a challenge switch that holds no boolean word.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+
+#include "app/main_window/window_order_dialog_host.h"
+#include "trading/constants.h"
 
 #include "support/clock.h"
 #include "support/ui_language.h"
@@ -161,6 +165,24 @@ TEST_F(RefusedOrdersTest, PlayButtonShowsThePauseOfARefusedOrder) {
     EXPECT_TRUE(shows_icon(w.run_pause_button(), QStyle::SP_MediaPause));
     w.pause_replay();
     take_shown_popups();
+}
+
+// A [FundChallenge] switch that holds no boolean word turns the challenge off at load; orders then
+// book into the trader's own account, as the margin walk counts them, instead of failing on the
+// word, and the order dialog's margin check reads the same switch.
+TEST_F(ChartWindowTest, AChallengeSwitchThatIsNoBooleanBooksOrdersOutsideTheChallenge) {
+    write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n\n"
+                   "[FundChallenge]\nenabled = maybe\npackage = 10K\n");
+    ChartsWindow& w = make_charts_window();
+    EXPECT_FALSE(w.fund_challenge_on());
+    ChartWidget* master = master_with_open_positions(w, 2);
+    ASSERT_NE(master, nullptr);
+    const std::vector<PositionRecord>& positions = engine_of(*w.trading_desk()).positions();
+    ASSERT_EQ(positions.size(), 2u);
+    for (const PositionRecord& position : positions)
+        EXPECT_FALSE(position.note.value_or(QString()).contains(QString::fromUtf8(FUND_NOTE_TAG)));
+    WindowOrderDialogHost dialog_host(w, master);
+    EXPECT_FALSE(dialog_host.fund_challenge_setting_enabled());
 }
 
 }  // namespace

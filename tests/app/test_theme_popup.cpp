@@ -263,6 +263,43 @@ TEST_F(PopupTest, OneWindowPerCauseWhileItIsShown) {
     EXPECT_EQ(texts(), QStringList({QString::fromUtf8("Còn 3 phút")}));
 }
 
+// A failure the trader must act on goes before the notices: it shows at once over a notice,
+// which steps back hidden and comes back after it; a second failure waits ahead of every notice.
+TEST_F(PopupTest, AFailureShowsAtOnceAndTheNoticeItCoversComesBackAfterIt) {
+    RecordingWindow& w = make_window();
+    const auto shown = [&] {
+        QStringList out;
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+            if (popup->isVisible()) out << popup->findChild<QLabel*>("msg")->text();
+        return out;
+    };
+    // Closes the one shown (the next one shows as it closes).
+    const auto close_shown = [&] {
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>()) {
+            if (!popup->isVisible()) continue;
+            popup->findChild<QPushButton*>("ok")->click();
+            break;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    w.show_popup("N1");
+    w.show_popup("N2");
+    EXPECT_EQ(shown(), QStringList{"N1"});
+    w.show_failure_popup("F1");
+    EXPECT_EQ(shown(), QStringList{"F1"});
+    w.show_failure_popup("F2");
+    w.show_popup("N3");
+    EXPECT_EQ(shown(), QStringList{"F1"});
+    EXPECT_EQ(w.findChildren<CustomPopup*>().size(), 5);
+    QStringList read;
+    for (int i = 0; i < 5; ++i) {
+        read << shown();
+        close_shown();
+    }
+    EXPECT_EQ(read, (QStringList{"F1", "F2", "N1", "N2", "N3"}));
+    EXPECT_TRUE(w.findChildren<CustomPopup*>().isEmpty());
+}
+
 TEST_F(PopupTest, TextsPassThroughTheLanguageLayer) {
     RecordingWindow& w = make_window();
     set_ui_language(QStringLiteral("en"));

@@ -240,17 +240,16 @@ TEST(PlaceOrderAdmission, LotSizes) {
     EXPECT_EQ(desk.buy(std::nullopt).message, QStringLiteral("Lot size không hợp lệ"));
 }
 
-TEST(PlaceOrderAdmission, FundChallengeSettingThatIsNoBooleanReachesTheCaller) {
+// A challenge switch that holds no boolean word leaves the booking to the challenge owner's switch,
+// as the margin walk does: off here, so the order books into the trader's own account.
+TEST(PlaceOrderAdmission, FundChallengeSettingThatIsNoBooleanBooksByTheOwnersSwitch) {
     auto settings = make_settings({{"FundChallenge", {{"enabled", "maybe"}}}});
     Desk desk;
     desk.host.settings = &settings;
-    try {
-        desk.buy();
-        FAIL() << "placed";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Not a boolean: maybe"));
-    }
-    EXPECT_TRUE(desk.engine->positions().empty());
+    const ActionResult placed = desk.buy();
+    EXPECT_TRUE(placed.ok) << placed.message.toStdString();
+    ASSERT_EQ(desk.engine->positions().size(), 1u);
+    EXPECT_FALSE(desk.engine->positions()[0].note.value_or(QString()).contains(QString::fromUtf8(FUND_NOTE_TAG)));
 }
 
 // ---- Margin refusal ------------------------------------------------------------------------

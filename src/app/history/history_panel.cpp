@@ -12,6 +12,7 @@
 #include "widgets/readable_colour.h"
 #include "widgets/table_rows.h"
 #include "widgets/file_chooser.h"
+#include "widgets/message_box.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -411,13 +412,11 @@ void HistoryPanel::_message(QWidget* parent, const QString& kind, const QString&
         message_box(parent, kind, title, text);
         return;
     }
-    if (kind == QLatin1String("critical")) {
-        QMessageBox::critical(parent, title, text);
-    } else if (kind == QLatin1String("warning")) {
-        QMessageBox::warning(parent, title, text);
-    } else {
-        QMessageBox::information(parent, title, text);
-    }
+    // The texts quote the file name the trader chose.
+    const QMessageBox::Icon icon = kind == QLatin1String("critical")  ? QMessageBox::Critical
+                                   : kind == QLatin1String("warning") ? QMessageBox::Warning
+                                                                      : QMessageBox::Information;
+    show_plain_message_box(parent, icon, title, text);
 }
 
 }  // namespace tessaro

@@ -288,7 +288,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
             write_core_line(QStringLiteral("[Charts] the tick window for %1 cannot be read: %2")
                                 .arg(p.new_start ? QString::fromStdString(p.new_start->isoformat(' ')) : QString(),
                                      QString::fromUtf8(e.what())));
-            show_popup(detail::fill_template(QStringLiteral("Không chuyển được tới thời điểm đã chọn:\n{0}\n\nBiểu đồ giữ nguyên vị trí."),
+            show_failure_popup(detail::fill_template(QStringLiteral("Không chuyển được tới thời điểm đã chọn:\n{0}\n\nBiểu đồ giữ nguyên vị trí."),
                                              {QString::fromUtf8(e.what())}),
                        QStringLiteral("Lỗi"));
             return;

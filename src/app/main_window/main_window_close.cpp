@@ -97,16 +97,31 @@ std::optional<QString> orders_and_account_failure(const SaveFailures& failures) 
     return std::nullopt;
 }
 
+// The close's question, naming what was not saved and why: the orders and account (the per-file
+// state, or the workspace file, which carries the positions and pending orders too), the
+// settings, or both.
+QString unsaved_close_question(const SaveFailures& failures) {
+    QStringList sentences;
+    std::optional<QString> orders = failures.failing(SaveTarget::SymbolState);
+    if (!orders) orders = failures.failing(SaveTarget::Workspace);
+    if (orders)
+        sentences << ui_text(QString::fromUtf8("Không lưu được lệnh và tài khoản: %1.").arg(ui_text(*orders)));
+    if (const std::optional<QString> settings = failures.failing(SaveTarget::Settings))
+        sentences << ui_text(QString::fromUtf8("Không lưu được cài đặt: %1.").arg(ui_text(*settings)));
+    sentences << ui_text("Thử lại hay thoát mà không lưu?");
+    return sentences.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 bool VavororeZiz::_settle_unsaved_close() {
     for (;;) {
         const std::optional<QString> cause = orders_and_account_failure(_save_failures);
         if (!cause) return true;
-        QMessageBox box(QMessageBox::Warning, ui_text("Lỗi lưu dữ liệu"),
-                        ui_text(QString::fromUtf8("Không lưu được lệnh và tài khoản: %1. Thử lại hay thoát mà không lưu?")
-                                    .arg(ui_text(*cause))),
+        QMessageBox box(QMessageBox::Warning, ui_text("Lỗi lưu dữ liệu"), unsaved_close_question(_save_failures),
                         QMessageBox::NoButton, this);
+        // The causes quote paths and system texts.
+        box.setTextFormat(Qt::PlainText);
         QPushButton* retry = box.addButton(ui_text("Thử lại"), QMessageBox::AcceptRole);
         QPushButton* quit = box.addButton(ui_text("Thoát không lưu"), QMessageBox::DestructiveRole);
         box.setDefaultButton(retry);
@@ -141,7 +156,7 @@ void VavororeZiz::_close_session_mark() {
 
 void VavororeZiz::_tell_last_session_unsaved() {
     if (!std::exchange(_last_session_unsaved, false)) return;
-    show_popup(ui_text("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu "
+    show_failure_popup(ui_text("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu "
                        "cuối đã mất."),
                ui_text("Lỗi lưu dữ liệu"));
 }

@@ -158,13 +158,19 @@ void VavororeZiz::load_available_files(bool preserve_current) {
             add_header("▸ Dữ liệu trên máy · Chưa từng sử dụng");
             add_local_files(fresh_files, QStringLiteral("Local"));
         }
-        if (data_files.isEmpty()) {
-            const QString demo = _demo_data_dir();
-            const QStringList demo_files = QFileInfo(demo).isDir() ? parquet_files_in(demo) : QStringList();
-            if (!demo_files.isEmpty()) {
-                add_header("▸ DataDemo (File mẫu)");
-                add_local_files(demo_files, QStringLiteral("Demo"));
-            }
+        // The sample files while the data folder has none, and while one of them is the file
+        // loaded: a data file copied in meanwhile must not take the loaded file off the list (a
+        // failed pick goes back to it, and the close remembers it).
+        const QString demo = _demo_data_dir();
+        const QStringList demo_files = QFileInfo(demo).isDir() ? parquet_files_in(demo) : QStringList();
+        const std::optional<QString> loaded = data_processor ? data_processor->current_file() : std::nullopt;
+        const bool sample_loaded =
+            loaded && !loaded->isEmpty() && std::any_of(demo_files.begin(), demo_files.end(), [&](const QString& path) {
+                return resolved_path_text(path) == resolved_path_text(*loaded);
+            });
+        if ((data_files.isEmpty() || sample_loaded) && !demo_files.isEmpty()) {
+            add_header("▸ DataDemo (File mẫu)");
+            add_local_files(demo_files, QStringLiteral("Demo"));
         }
 
         // 11. The server section.

@@ -140,7 +140,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     const QFileInfo info(file_path);
     if (!info.exists() || !info.isFile()) {
         show_loaded_file();
-        show_popup(ui_text(QStringLiteral("File ") + ui_data(file_path) + QStringLiteral(" không tồn tại hoặc không thể truy cập.")));
+        show_failure_popup(ui_text(QStringLiteral("File ") + ui_data(file_path) + QStringLiteral(" không tồn tại hoặc không thể truy cập.")));
         return;
     }
     // 4. Readability: the footer of a Parquet file, the descriptor and its parts.
@@ -153,7 +153,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
             const Error* error = dynamic_cast<const Error*>(&e);
             const QString text = error ? error->message() : QString::fromUtf8(e.what());
             show_loaded_file();
-            show_popup(ui_text(QStringLiteral("Không thể truy cập file Parquet ") + ui_data(file_path) + QStringLiteral(": ") + text));
+            show_failure_popup(ui_text(QStringLiteral("Không thể truy cập file Parquet ") + ui_data(file_path) + QStringLiteral(": ") + text));
             return;
         }
     } else if (suffix == QLatin1String(".ksdt")) {
@@ -177,7 +177,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         }
         if (!problem.isEmpty()) {
             show_loaded_file();
-            show_popup(ui_text(QStringLiteral("Tessaro Data bị lỗi: ") + problem));
+            show_failure_popup(ui_text(QStringLiteral("Tessaro Data bị lỗi: ") + problem));
             return;
         }
     }
@@ -364,7 +364,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
         if (!data || !data->has_column(name)) missing << QString::fromLatin1(name);
     if (!missing.isEmpty()) {
         _finish_restore_overlay();
-        show_popup(ui_text(QStringLiteral("Thiếu cột trong file: ") + missing_columns_list(missing)));
+        show_failure_popup(ui_text(QStringLiteral("Thiếu cột trong file: ") + missing_columns_list(missing)));
         reset_app();
         return;
     }
@@ -411,7 +411,7 @@ QString VavororeZiz::_loaded_source_name() const {
 void VavororeZiz::_on_data_failed(const QString&, const QString& reason) {
     reset_app();
     _finish_restore_overlay();
-    show_popup(ui_text(reason + QStringLiteral(". Vui lòng kiểm tra file và thử lại.")));
+    show_failure_popup(ui_text(reason + QStringLiteral(". Vui lòng kiểm tra file và thử lại.")));
     if (start_date_edit) start_date_edit->setEnabled(false);
 }
 

@@ -109,6 +109,10 @@ void WindowChartHost::set_master_time(std::optional<DateTime> time) { w.set_mast
 void WindowChartHost::set_master_speed(int level) { w.set_master_speed(level); }
 void WindowChartHost::publish_master_step(DateTime time, int level) { w.set_master_step(time, level); }
 void WindowChartHost::show_popup(const QString& message, const QString& title) { w.show_popup(message, title); }
+
+void WindowChartHost::show_failure_popup(const QString& message, const QString& title) {
+    w.show_failure_popup(message, title);
+}
 bool WindowChartHost::count_pause_candle(const QString& timeframe) {
     // Most candles come while no pause runs: the timeframe is read only when one does.
     LevelProgress& level = w.level_progress();

@@ -58,7 +58,10 @@ QStringList add_waiting_indicators(VavororeZiz& window, const indicators::Plugin
             bool ok = false;
             if (registry.contains(name)) {
                 try {
-                    ok = manager->add_indicator(config.to_map());
+                    // Its first values may fail after the call: it is kept then all the same.
+                    ok = manager->add_indicator(config.to_map(), [manager, config](const QString&) {
+                        manager->deferred_external_configs.push_back(config);
+                    });
                 } catch (const std::exception&) {
                     log_caught_failure("VavororeZiz::_start_external_indicator_load (a restored plug-in indicator)");
                 }

@@ -169,12 +169,18 @@ void VavororeZiz::_move_plugin_indicators_onto_registry() {
             const indicators::OrderedConfig config = reload_config(*record);
             try {
                 if (entry->adapter) entry->adapter->clear_cache();
-                // The replacement is built first: the old record leaves only once it exists, so a
-                // plug-in that fails now never costs the trader the indicator and its settings.
+                // The replacement is built first: the old record leaves only once it exists (once
+                // its first values came), so a plug-in that fails now never costs the trader the
+                // indicator and its settings; the old record is the one saved meanwhile.
                 QString failure;
-                if (manager->add_external_ordered(config, /*popup=*/false, &failure))
-                    manager->remove_record(record);
-                else if (!failure.isEmpty())
+                const auto settled = [manager, record](const QString& later_failure) {
+                    if (later_failure.isEmpty())
+                        manager->remove_record(record);
+                    else
+                        manager->_set_external_error(*record, later_failure);
+                };
+                if (!manager->add_external_ordered(config, /*popup=*/false, &failure, settled, /*saved=*/false) &&
+                    !failure.isEmpty())
                     manager->_set_external_error(*record, failure);
             } catch (const std::exception& error) {
                 log_caught_failure("VavororeZiz::_move_plugin_indicators_onto_registry");

@@ -14,6 +14,10 @@ void VavororeZiz::show_popup(const QString& message, const QString& title, const
     tessaro::show_popup(this, *config, message, title, icon, Qt::PlainText);
 }
 
+void VavororeZiz::show_failure_popup(const QString& message, const QString& title, const QString& icon) {
+    tessaro::show_popup(this, *config, message, title, icon, Qt::PlainText, QString(), PopupKind::Failure);
+}
+
 void VavororeZiz::show_markup_popup(const QString& message, const QString& title, const QString& icon) {
     tessaro::show_popup(this, *config, message, title.isNull() ? QStringLiteral("Thông báo") : title, icon,
                         Qt::AutoText);

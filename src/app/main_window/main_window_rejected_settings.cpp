@@ -41,7 +41,7 @@ void VavororeZiz::_tell_rejected_settings() {
                                          "nằm nguyên chỗ cũ, chưa bị ghi đè.")
                            .arg(reason, ui_text(QString::fromUtf8(e.what()))));
     }
-    show_popup(text, ui_text("Lỗi đọc cài đặt"));
+    show_failure_popup(text, ui_text("Lỗi đọc cài đặt"));
 }
 
 }  // namespace tessaro

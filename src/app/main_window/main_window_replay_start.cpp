@@ -75,7 +75,7 @@ void VavororeZiz::update_start_date(const std::optional<QDateTime>& qdt) {
     } catch (const std::exception& e) {
         // The window around the start cannot be read: the replay keeps the data it has.
         log_caught_failure("VavororeZiz::update_start_date (the window around the start)");
-        show_popup(detail::fill_template(QStringLiteral("Không chuyển được tới thời điểm đã chọn:\n{0}\n\nBiểu đồ giữ nguyên vị trí."), {QString::fromUtf8(e.what())}),
+        show_failure_popup(detail::fill_template(QStringLiteral("Không chuyển được tới thời điểm đã chọn:\n{0}\n\nBiểu đồ giữ nguyên vị trí."), {QString::fromUtf8(e.what())}),
                    QStringLiteral("Lỗi"));
         return;
     }

@@ -95,6 +95,12 @@ void run_startup_restore(VavororeZiz& w) {
         }
     }
     if (!resolved_path) {
+        // A sample file the selector no longer lists (the data folder holds files now) is still
+        // the one the last session worked with.
+        const QFileInfo sample(QDir(w._demo_data_dir()).filePath(QFileInfo(saved_value).fileName()));
+        if (!w._demo_data_dir().isEmpty() && sample.isFile()) resolved_path = sample.filePath();
+    }
+    if (!resolved_path) {
         const std::map<QString, VavororeZiz::LocalDescriptor> local_descriptors = w._tessaro_local_descriptors();
         const QString preferred_symbol = w.settings()->get(QStringLiteral("Settings"), QStringLiteral("symbol")).trimmed();
         std::vector<QString> ordered_symbols;
@@ -118,7 +124,7 @@ void run_startup_restore(VavororeZiz& w) {
         // learn why the window opens empty.
         write_core_line(QStringLiteral("Start-up restore: the data file of the last session is missing: %1").arg(saved_name));
         w._finish_restore_overlay();
-        w.show_popup(detail::fill_template(ui_text(MISSING_LAST_FILE), {ui_data(QDir::toNativeSeparators(saved_name))}),
+        w.show_failure_popup(detail::fill_template(ui_text(MISSING_LAST_FILE), {ui_data(QDir::toNativeSeparators(saved_name))}),
                      QStringLiteral("Cảnh báo"), QStringLiteral("warning"));
         return;
     }
@@ -139,6 +145,11 @@ void run_startup_restore(VavororeZiz& w) {
             w.data_selector()->setCurrentIndex(selected_combo_index);
         }
         w.load_file_from_path(*resolved_path);
+        // A file the list offers only while it is the one loaded (a sample file beside data files).
+        if (selected_combo_index < 0) {
+            w.load_available_files(false);
+            w._restore_file_combo_to_current_source();
+        }
     } catch (const std::exception& e) {
         write_core_line(QStringLiteral("Start-up restore of %1 failed: %2").arg(*resolved_path, QString::fromUtf8(e.what())));
         w._finish_restore_overlay();

@@ -301,7 +301,7 @@ bool VavororeZiz::_save_workspace_file(bool clean_shutdown, bool force) {
 
 void VavororeZiz::_report_failed_save(SaveTarget target, const QString& cause) {
     if (const std::optional<SaveNotice> notice = failed_save_notice(_save_failures, target, cause, _saving_for_close))
-        show_popup(notice->text, notice->title);
+        show_failure_popup(notice->text, notice->title);
 }
 
 void VavororeZiz::_workspace_autosave_tick() {

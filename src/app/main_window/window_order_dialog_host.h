@@ -6,7 +6,7 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "orders/order_dialog.h"
-#include "platform/ini/ini_file.h"
+#include "trading/trading_desk.h"
 
 #include <QPointer>
 
@@ -30,8 +30,7 @@ public:
     std::optional<DateTime> replay_time() const override { return chart ? chart->current_time() : std::nullopt; }
     bool fund_challenge_enabled() const override { return w.fund_challenge_on(); }
     bool fund_challenge_setting_enabled() const override {
-        return w.settings() && w.settings()->has_section(QStringLiteral("FundChallenge")) &&
-               w.settings()->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
+        return w.trading_desk() && w.trading_desk()->fund_account_active();
     }
     // ---- order dialog: the chart of the pending entry line ----
     ChartWidget* entry_chart() const override { return chart; }

@@ -14,6 +14,7 @@
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
+#include "widgets/message_box.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -98,11 +99,9 @@ void StatsPanel::_message(const QString& kind, const QString& title, const QStri
         message_box(parent, kind, title, text);
         return;
     }
-    if (kind == QLatin1String("warning")) {
-        QMessageBox::warning(parent, title, text);
-    } else {
-        QMessageBox::information(parent, title, text);
-    }
+    // The texts quote the report's file name.
+    show_plain_message_box(parent, kind == QLatin1String("warning") ? QMessageBox::Warning : QMessageBox::Information,
+                           title, text);
 }
 
 }  // namespace tessaro

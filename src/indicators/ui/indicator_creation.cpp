@@ -238,11 +238,11 @@ plot::PlotItem* IndicatorManager::create_panel(const QString& name) {
     return *slot;
 }
 
-bool IndicatorManager::add_indicator(const IndicatorConfig& config) {
+bool IndicatorManager::add_indicator(const IndicatorConfig& config, AddRefused refused) {
     const QString name = config.value(QStringLiteral("name")).toString().toUpper();
     ChartHost* host = chart->backtest_app();
     if (host && host->has_external_indicator(name)) {
-        const bool added = _add_external(IndicatorConfig(config));
+        const bool added = _add_external(IndicatorConfig(config), std::move(refused));
         if (added) QTimer::singleShot(0, chart, [host] { host->_refresh_external_slot_ui(); });
         return added;
     }

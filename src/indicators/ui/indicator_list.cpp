@@ -311,6 +311,7 @@ std::vector<OrderedConfig> IndicatorManager::get_serializable_configs() const {
     result.reserve(items.size() + deferred_external_configs.size());
     for (const ItemPtr& record : items)
         result.push_back(record->kind == "external" ? saved_external(*record) : saved_builtin(*record));
+    for (const IndicatorItem* waiting : _records_awaiting_first_values()) result.push_back(saved_external(*waiting));
     result.insert(result.end(), deferred_external_configs.begin(), deferred_external_configs.end());
     return result;
 }
@@ -324,7 +325,10 @@ void IndicatorManager::load_and_add_indicators(std::vector<OrderedConfig>& confi
         const OrderedConfig as_saved = entry;
         bool added = false;
         if (host && host->has_external_indicator(name)) {
-            added = add_indicator(as_saved.to_map());
+            // Its first values may fail after the call: it is kept then all the same.
+            added = add_indicator(as_saved.to_map(), [this, as_saved](const QString&) {
+                if (as_saved.contains(QStringLiteral("params"))) deferred_external_configs.push_back(as_saved);
+            });
         } else {
             for (auto& [key, value] : entry.entries())
                 if (key.toLower().contains(QLatin1String("color")) && value.typeId() == QMetaType::QString)
@@ -444,16 +448,24 @@ void IndicatorManager::edit_indicator(const QString& indicator_id) {
 
 bool IndicatorManager::_replace_indicator(const QString& indicator_id, const IndicatorConfig& new_config,
                                           const IndicatorConfig& old_config) {
+    // The old indicator comes back rather than being lost, also when the new settings fail only
+    // with a plug-in's first values, after the call.
+    const auto keep_old = [this, old_config] {
+        try {
+            add_indicator(old_config);
+            static const ini::IniFile no_settings;
+            ChartHost* host = chart->backtest_app();
+            const ini::IniFile* settings = host ? host->config() : nullptr;
+            show_popup(chart, settings ? *settings : no_settings,
+                       ui_text(QStringLiteral("Không thể áp dụng thiết lập mới; chỉ báo giữ thiết lập cũ.")));
+        } catch (const std::exception&) {
+            log_caught_failure("editing an indicator (keeping the old settings)");
+        }
+    };
     try {
         remove_indicator(indicator_id);
-        if (add_indicator(new_config)) return true;
-        // The old indicator comes back rather than being lost.
-        add_indicator(old_config);
-        static const ini::IniFile no_settings;
-        ChartHost* host = chart->backtest_app();
-        const ini::IniFile* settings = host ? host->config() : nullptr;
-        show_popup(chart, settings ? *settings : no_settings,
-                   ui_text(QStringLiteral("Không thể áp dụng thiết lập mới; chỉ báo giữ thiết lập cũ.")));
+        if (add_indicator(new_config, [keep_old](const QString&) { keep_old(); })) return true;
+        keep_old();
     } catch (const std::exception&) {
         log_caught_failure("editing an indicator (applying)");
     }

@@ -14,6 +14,7 @@
 #include <QGraphicsProxyWidget>
 
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,8 +71,9 @@ public:
     // By id (plain equality; it wins over a name even when it matches nothing), else by upper-cased
     // name (every record of it); both empty: nothing.
     virtual void remove_indicator(const std::optional<QString>& indicator_id, const std::optional<QString>& name = {});
-    // The saved form of every record, then the deferred plug-in entries; fails with
-    // tessaro::Error naming a missing key, and then gives no list at all.
+    // The saved form of every record and of the plug-in records whose first values are on their
+    // way, then the deferred plug-in entries; fails with tessaro::Error naming a missing key, and
+    // then gives no list at all.
     std::vector<OrderedConfig> get_serializable_configs() const;
     // Adds every saved entry in order (built-in entries are changed in place: colour texts become
     // colours, a missing id a new one). A plug-in entry that adds nothing is kept in
@@ -87,9 +89,14 @@ public:
     void _restack_panel_labels();
 
     // ---- creation ----
+    // A plug-in indicator whose add was under way is refused: its first values failed (the add's
+    // popup has told it).
+    using AddRefused = std::function<void(const QString& failure)>;
     // Adds one indicator; false when nothing was added (unknown name, no price plot or bars,
-    // or a fault while building it).
-    bool add_indicator(const IndicatorConfig& config);
+    // or a fault while building it). A plug-in indicator joins the chart with its first values,
+    // which may come after the call: true then says the add is under way, and `refused` hears
+    // if it fails later.
+    bool add_indicator(const IndicatorConfig& config, AddRefused refused = {});
 
     // ---- redraw ----
     void redraw_all() override;
@@ -120,8 +127,8 @@ public:
     virtual void _redraw_pivot(IndicatorItem& item, const frame::FramePtr& full_df);
 
     // ---- plug-in side, which the plug-in indicators fill ----
-    virtual bool _add_external(IndicatorConfig config) {
-        (void)config;
+    virtual bool _add_external(IndicatorConfig config, AddRefused refused) {
+        (void)config, (void)refused;
         return false;
     }
     virtual void _redraw_external(IndicatorItem& item) { (void)item; }
@@ -137,6 +144,9 @@ public:
     virtual void _set_external_error(IndicatorItem& item, const std::exception& error) { (void)item, (void)error; }
 
 protected:
+    // Plug-in records built and waiting for their first values before they join `items` (saved
+    // all the same: the trader added them).
+    virtual std::vector<const IndicatorItem*> _records_awaiting_first_values() const { return {}; }
     // The panel of a built-in panel kind, made in its row on first use.
     plot::PlotItem* create_panel(const QString& name);
     plot::PlotItem** panel_slot(const QString& name);

@@ -1,5 +1,6 @@
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "widgets/file_chooser.h"
+#include "widgets/message_box.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -16,15 +17,15 @@ std::shared_ptr<StrategyBuilderPrompts>& installed() {
 }  // namespace
 
 void StrategyBuilderPrompts::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    show_plain_message_box(parent, QMessageBox::Information, title, text);
 }
 
 void StrategyBuilderPrompts::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    show_plain_message_box(parent, QMessageBox::Warning, title, text);
 }
 
 void StrategyBuilderPrompts::critical(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
+    show_plain_message_box(parent, QMessageBox::Critical, title, text);
 }
 
 QString StrategyBuilderPrompts::open_file_name(QWidget* parent, const QString& title, const QString& filter) {

@@ -5,6 +5,8 @@
 #include "indicators/plugins/ui/plugin_indicator_manager.h"
 #include "indicators/ui/indicator_fixtures.h"
 
+#include <QTimer>
+
 #include <functional>
 #include <map>
 
@@ -13,6 +15,8 @@ namespace tessaro::indicators::test {
 class FakeSource final : public PluginSource {
 public:
     std::map<QString, PluginMeta> metas;
+    // Answers come from the event loop, as from the registry's worker, instead of at once.
+    bool answers_later = false;
     std::function<std::shared_ptr<const PluginResult>(const frame::FramePtr&, const QVariantMap&)> result;
     std::vector<long long> bar_counts;
     std::vector<QVariantMap> params_seen;
@@ -26,6 +30,13 @@ public:
         bar_counts.push_back(bars->height());
         params_seen.push_back(params);
         return result(bars, params);
+    }
+    void calculate_async(const QString& id, const frame::FramePtr& bars, const QVariantMap& params, QObject* receiver,
+                         std::function<void(PluginOutcome)> done) override {
+        if (!answers_later) return PluginSource::calculate_async(id, bars, params, receiver, std::move(done));
+        QTimer::singleShot(0, receiver, [this, id, bars, params, done = std::move(done)] {
+            PluginSource::calculate_async(id, bars, params, nullptr, done);
+        });
     }
 };
 

@@ -79,6 +79,11 @@ protected:
         return {};
     }
     bool settled() { return !state().calc_running && !state().calc_wanted; }
+    // The plug-in added, once its first values have come from the worker.
+    void add_paced() {
+        ASSERT_TRUE(manager().add_indicator({{"name", "USER_PACED"}}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager().items.empty(); }, WAIT_MS));
+    }
 
     RegistryHost host;
     std::unique_ptr<ChartWidget> chart;
@@ -86,7 +91,7 @@ protected:
 
 TEST_F(PluginCalculation, ALoopRunsWhileTheWindowTurnsAndTheLimitEndsItOnceKeepingTheOldValues) {
     indicators::set_plugin_call_limit_ms(300);
-    ASSERT_TRUE(manager().add_indicator({{"name", "USER_PACED"}}));
+    ASSERT_NO_FATAL_FAILURE(add_paced());
     const plot::Vec before = drawn_bars();
     ASSERT_EQ(before, plot::Vec(80, 180.0));
     const long long runs = adapter().counts().plugin_runs;
@@ -107,7 +112,7 @@ TEST_F(PluginCalculation, ALoopRunsWhileTheWindowTurnsAndTheLimitEndsItOnceKeepi
 
 TEST_F(PluginCalculation, ARunBlockedPastTheLimitIsLeftBehindAndThePluginFailsWithItsReason) {
     indicators::set_plugin_call_limit_ms(300);
-    ASSERT_TRUE(manager().add_indicator({{"name", "USER_PACED"}}));
+    ASSERT_NO_FATAL_FAILURE(add_paced());
     const plot::Vec before = drawn_bars();
 
     // A pause of 4 s is past the limit and its margin: the interrupt waits for the pause to end.
@@ -134,7 +139,7 @@ TEST_F(PluginCalculation, ARunBlockedPastTheLimitIsLeftBehindAndThePluginFailsWi
 }
 
 TEST_F(PluginCalculation, RedrawsThatFallBehindMergeIntoOneMoreRunOverTheLatestBars) {
-    ASSERT_TRUE(manager().add_indicator({{"name", "USER_PACED"}}));
+    ASSERT_NO_FATAL_FAILURE(add_paced());
     state().params.insert("seconds", 0.3);
     const long long runs = adapter().counts().plugin_runs;
 

@@ -3,12 +3,14 @@
 #include "plugin_chart_fixtures.h"
 
 #include "indicators/dialog/plugin_values.h"
+#include "widgets/custom_popup.h"
 
 #include "platform/plot/bar_item.h"
 #include "platform/plot/fill_between_item.h"
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/scatter_item.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGraphicsGridLayout>
 #include <QLabel>
@@ -393,6 +395,66 @@ TEST(PluginAdd, LaterFailuresGoToTheLabelOnly) {
     f.manager().redraw_all();
     EXPECT_EQ(f.state().error_count, 0);
     EXPECT_EQ(f.manager().items[0]->label_item->_label_widget->text(), "m");
+}
+
+// First values that come from the event loop, as the registry's worker gives them: the add joins
+// the chart only with them (saved meanwhile), a failure then takes its plot objects off with the
+// popup, and the callers keep what the trader had: a restore keeps the entry for the next save,
+// an edit puts the old settings back.
+TEST(PluginAdd, AnAddWhoseValuesComeLaterJoinsWithThemAndItsCallersKeepWhatTheTraderHad) {
+    PluginChart f;
+    f.source().metas["USER_A"] = make_meta("USER_A", "panel", {{"line", spec({})}});
+    f.source().answers_later = true;
+    // Parameter p = 2 fails.
+    f.source().result = [](const frame::FramePtr& bars, const QVariantMap& params) {
+        if (params.value("p").toInt() == 2) throw Error("boom");
+        return std::make_shared<const PluginResult>(constant({"line"}, bars->height()));
+    };
+    PluginIndicatorManager& m = f.manager();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    const int layout_count = f.chart.plot_widget()->gridLayout()->count();
+
+    ASSERT_TRUE(m.add_indicator({{"name", "USER_A"}, {"params", QVariantMap{{"p", 1}}}}));
+    EXPECT_TRUE(m.items.empty());
+    ASSERT_EQ(m.get_serializable_configs().size(), 1u);
+    EXPECT_EQ(m.get_serializable_configs()[0].value("name").toString(), "USER_A");
+    settle();
+    ASSERT_EQ(m.items.size(), 1u);
+    ASSERT_NE(m.items[0]->label_item, nullptr);
+    EXPECT_EQ(m.get_serializable_configs().size(), 1u);
+    const QString first_id = m.items[0]->indicator_id;
+
+    // A failing add: nothing of it stays, the popup tells it.
+    ASSERT_TRUE(m.add_indicator({{"name", "USER_A"}, {"params", QVariantMap{{"p", 2}}}}));
+    settle();
+    EXPECT_EQ(m.items.size(), 1u);
+    EXPECT_EQ(f.chart.plot_widget()->gridLayout()->count(), layout_count + 1);
+    EXPECT_EQ(f.host.popups, std::vector<QString>{"Chỉ báo a lỗi: boom"});
+    EXPECT_EQ(m.get_serializable_configs().size(), 1u);
+
+    // A restored entry that fails later is kept for the next save.
+    std::vector<OrderedConfig> saved{OrderedConfig{{"name", "USER_A"}, {"indicator_id", "r-1"}, {"params", QVariantMap{{"p", 2}}}}};
+    m.load_and_add_indicators(saved);
+    settle();
+    ASSERT_EQ(m.deferred_external_configs.size(), 1u);
+    EXPECT_EQ(m.deferred_external_configs[0].value("indicator_id").toString(), "r-1");
+    m.deferred_external_configs.clear();
+
+    // An edit whose new settings fail later puts the old ones back and says so.
+    f.host.popups.clear();
+    EXPECT_TRUE(m._replace_indicator(first_id, {{"name", "USER_A"}, {"indicator_id", first_id}, {"params", QVariantMap{{"p", 2}}}},
+                                     {{"name", "USER_A"}, {"indicator_id", first_id}, {"params", QVariantMap{{"p", 1}}}}));
+    EXPECT_TRUE(m.items.empty());
+    settle();
+    ASSERT_EQ(m.items.size(), 1u);
+    EXPECT_EQ(m.items[0]->indicator_id, first_id);
+    EXPECT_EQ(m.items[0]->external_state->params.value("p").toInt(), 1);
+    EXPECT_EQ(f.host.popups, std::vector<QString>{"Chỉ báo a lỗi: boom"});
+    QStringList told;
+    for (CustomPopup* popup : f.chart.findChildren<CustomPopup*>()) told << popup->findChild<QLabel*>("msg")->text();
+    EXPECT_EQ(told, QStringList{QString::fromUtf8("Không thể áp dụng thiết lập mới; chỉ báo giữ thiết lập cũ.")});
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ public:
     void remove_indicator(const std::optional<QString>& id, const std::optional<QString>& name) override {
         removes.push_back(id.value_or(name.value_or(QString())));
     }
-    bool _add_external(IndicatorConfig config) override {
+    bool _add_external(IndicatorConfig config, AddRefused) override {
         if (external_throws) throw Error("plug-in failed");
         external_adds.push_back(config);
         return external_result;

@@ -14,7 +14,7 @@ public:
     // Bands handed to the Bollinger redraw in place of the calculation; none: the real one.
     std::optional<SeriesResult> bands;
 
-    bool _add_external(IndicatorConfig config) override {
+    bool _add_external(IndicatorConfig config, AddRefused) override {
         external_adds.push_back(config);
         return external_result;
     }

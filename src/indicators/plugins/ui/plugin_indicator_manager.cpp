@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -610,14 +611,31 @@ void PluginIndicatorManager::_draw_result(IndicatorItem& item, const frame::Fram
 
 // ---- add and removal ----
 
-bool PluginIndicatorManager::_add_external(IndicatorConfig config) {
+bool PluginIndicatorManager::_add_external(IndicatorConfig config, AddRefused refused) {
     OrderedConfig ordered;
     for (const char* key : {"name", "indicator_id", "params", "plugin_hash", "plugin_version"})
         if (config.contains(QString::fromUtf8(key))) ordered.insert(QString::fromUtf8(key), config.value(key));
-    return add_external_ordered(ordered);
+    AddSettled settled;
+    if (refused)
+        settled = [refused = std::move(refused)](const QString& failure) {
+            if (!failure.isEmpty()) refused(failure);
+        };
+    return add_external_ordered(ordered, true, nullptr, std::move(settled));
 }
 
-bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, bool popup, QString* failure) {
+// An add whose first values are still on their way: the record is built and its plot objects are
+// on the chart, but it joins `items` only once the values came and were drawn.
+struct PluginIndicatorManager::PendingAdd {
+    ItemPtr record;
+    PluginMeta meta;
+    plot::PlotItem* target = nullptr;
+    bool popup = true;
+    bool saved = true;
+    AddSettled settled;
+};
+
+bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, bool popup, QString* failure,
+                                                  AddSettled settled, bool saved) {
     if (!config.contains(QStringLiteral("name"))) throw Error("KeyError: 'name'");
     const QString name = config.value(QStringLiteral("name")).toString().toUpper();
     const PluginMeta* found = _source->meta(name);
@@ -638,19 +656,31 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
         for (auto it = map.begin(); it != map.end(); ++it) state->params.insert(it.key(), it.value());
     }
 
-    plot::PlotItem* panel = nullptr;
-    plot::PlotItem* target = chart->candle_plot();
+    auto pending = std::make_shared<PendingAdd>();
+    pending->meta = meta;
+    pending->target = chart->candle_plot();
+    pending->popup = popup;
+    pending->saved = saved;
+    pending->settled = std::move(settled);
     auto record = std::make_shared<IndicatorItem>();
+    pending->record = record;
     record->external_state = state;
+    record->name = name;
+    record->kind = QStringLiteral("external");
     try {
         if (meta.values.contains(QStringLiteral("pane")) ? meta.pane == "panel"
                                                          : throw Error("KeyError: 'pane'")) {
+            // The panels of adds still under way hold their rows too.
             int row = PLUGIN_PANEL_FIRST_ROW - 1;
-            for (const ItemPtr& other : items)
-                if (other->kind == "external" && other->external_state && other->external_state->panel_row)
-                    row = std::max(row, *other->external_state->panel_row);
+            const auto hold_row = [&row](const IndicatorItem& other) {
+                if (other.kind == "external" && other.external_state && other.external_state->panel_row)
+                    row = std::max(row, *other.external_state->panel_row);
+            };
+            for (const ItemPtr& other : items) hold_row(*other);
+            for (const auto& other : _pending_adds) hold_row(*other->record);
             row += 1;
-            panel = chart->plot_widget()->addPlot(row, 0);
+            plot::PlotItem* panel = chart->plot_widget()->addPlot(row, 0);
+            record->panel = panel;
             state->panel_row = row;
             const QVariant height = meta.values.value(QStringLiteral("panel_height"));
             panel->setMaximumHeight(double(height.isValid() && !height.isNull() ? to_whole(height)
@@ -660,16 +690,13 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
             panel->hideAxis(QStringLiteral("bottom"));
             panel->hideAxis(QStringLiteral("left"));
             panel->showAxis(QStringLiteral("right"));
-            target = panel;
+            pending->target = panel;
         }
         for (const auto& [out_name, spec] : meta.outputs)
-            state->render_objects.emplace_back(out_name, _make_external_render_object(target, out_name, spec));
+            state->render_objects.emplace_back(out_name, _make_external_render_object(pending->target, out_name, spec));
 
         const QString given_id = config.value(QStringLiteral("indicator_id")).toString();
         record->indicator_id = given_id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : given_id;
-        record->name = name;
-        record->kind = QStringLiteral("external");
-        record->panel = panel;
         state->plugin_hash = meta.plugin_hash;
         state->plugin_version = meta.version.isEmpty() ? QStringLiteral("1.0.0") : meta.version;
         state->api_version = meta.api_version;
@@ -683,60 +710,140 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
                             {QStringLiteral("plugin_version"), state->plugin_version},
                             {QStringLiteral("api_version"), state->api_version}};
 
-        {
-            // The first values come before the indicator is shown: a plug-in that fails on them is not added.
-            const auto [bars, params] = _calc_input(*record);
-            if (bars) _draw_result(*record, bars, _calculate_waiting(name, bars, params));
-        }
-
-        QString colour = QString::fromUtf8(PLUGIN_DEFAULT_COLOR);
-        for (const auto& [out_name, spec] : meta.outputs) {
-            (void)out_name;
-            const QString c = spec.value(QStringLiteral("color")).toString();
-            if (!c.isEmpty()) {
-                colour = c;
-                break;
+        // The first values come before the indicator is shown: a plug-in that fails on them is not
+        // added. They are asked for as a redraw asks (the window goes on while a worker runs the
+        // plug-in); an answer given at once is taken here.
+        const auto [bars, params] = _calc_input(*record);
+        if (bars) {
+            struct Call {
+                bool asking = true;
+                std::optional<PluginOutcome> at_once;
+            };
+            auto call = std::make_shared<Call>();
+            state->calc_running = true;
+            _pending_adds.push_back(pending);
+            try {
+                _source->calculate_async(name, bars, params, chart, [this, call, pending, bars = bars](PluginOutcome outcome) {
+                    if (call->asking) {
+                        call->at_once = std::move(outcome);
+                        return;
+                    }
+                    _settle_add(pending, bars, std::move(outcome));
+                });
+            } catch (...) {
+                _forget_pending(*pending);
+                throw;
             }
+            call->asking = false;
+            if (!call->at_once) return true;
+            _forget_pending(*pending);
+            state->calc_running = false;
+            if (call->at_once->error) fail(*call->at_once->error);
+            _draw_result(*record, bars, call->at_once->result);
         }
-        const QString text = _external_base_label_text(*record, &meta);
-        record->label_item = _create_label(text, QColor(colour), target->getViewBox(), panel != nullptr,
-                                           record->indicator_id);
-        if (record->label_item && record->label_item->_label_widget) {
-            record->label_item->_label_widget->setTextFormat(Qt::PlainText);
-            record->label_item->_label_widget->setText(ui_text(text));
-        }
-        items.push_back(record);
-        if (!panel) _update_overlay_label_positions();
-        return true;
+        _join_added(*pending);
     } catch (const std::exception& error) {
-        IndicatorItem leftover;
-        leftover.external_state = state;
-        leftover.panel = panel;
-        _remove_external_render_objects(leftover);
-        if (panel) {
-            try {
-                chart->plot_widget()->removeItem(panel);
-                panel->deleteLater();
-            } catch (const std::exception&) {
-                log_caught_failure("removing a failed plug-in indicator's panel");
-            }
-        }
-        const QString display = meta.name.isEmpty() ? name : meta.name;
-        const QString message = QStringLiteral("Chỉ báo ") + display + QStringLiteral(" lỗi: ") +
-                                QString::fromUtf8(error.what());
-        if (failure) *failure = QString::fromUtf8(error.what());
-        if (popup && chart->backtest_app()) {
-            try {
-                // Plug-in text shown as it stands: a message with markup goes out escaped.
-                QString shown = ui_text(message);
-                if (shown.contains('<') && shown.contains('>')) shown = shown.toHtmlEscaped();
-                chart->backtest_app()->show_popup(shown);
-            } catch (const std::exception&) {
-                log_caught_failure("showing a plug-in indicator's failure");
-            }
-        }
+        // Passed on: the add's popup tells it, or its caller through `failure`.
+        const QString message = _refuse_add(*pending, error);
+        if (failure) *failure = message;
         return false;
     }
+    if (pending->settled) pending->settled(QString());
+    return true;
+}
+
+void PluginIndicatorManager::_settle_add(const std::shared_ptr<PendingAdd>& pending, const frame::FramePtr& bars,
+                                         PluginOutcome outcome) {
+    _forget_pending(*pending);
+    IndicatorItem& record = *pending->record;
+    ExternalState& state = *record.external_state;
+    state.calc_running = false;
+    try {
+        if (outcome.error) fail(*outcome.error);
+        _draw_result(record, bars, outcome.result);
+        _join_added(*pending);
+    } catch (const std::exception& error) {
+        // Passed on: the add's popup tells it, or its caller through `settled`.
+        const QString message = _refuse_add(*pending, error);
+        if (pending->settled) pending->settled(message);
+        return;
+    }
+    if (ChartHost* host = chart->backtest_app()) QTimer::singleShot(0, chart, [host] { host->_refresh_external_slot_ui(); });
+    if (pending->settled) pending->settled(QString());
+    // The chart moved to other bars while the values were on their way: they are asked for anew,
+    // as a redraw that fell behind is.
+    if (!std::exchange(state.calc_wanted, false)) return;
+    try {
+        _redraw_external(record);
+    } catch (const std::exception& error) {
+        // Passed on: the indicator's label shows it.
+        _set_external_error(record, error);
+    }
+}
+
+void PluginIndicatorManager::_forget_pending(const PendingAdd& pending) {
+    _pending_adds.erase(std::remove_if(_pending_adds.begin(), _pending_adds.end(),
+                                       [&](const auto& held) { return held.get() == &pending; }),
+                        _pending_adds.end());
+}
+
+void PluginIndicatorManager::_join_added(PendingAdd& pending) {
+    IndicatorItem& record = *pending.record;
+    QString colour = QString::fromUtf8(PLUGIN_DEFAULT_COLOR);
+    for (const auto& [out_name, spec] : pending.meta.outputs) {
+        (void)out_name;
+        const QString c = spec.value(QStringLiteral("color")).toString();
+        if (!c.isEmpty()) {
+            colour = c;
+            break;
+        }
+    }
+    const QString text = _external_base_label_text(record, &pending.meta);
+    record.label_item = _create_label(text, QColor(colour), pending.target->getViewBox(), record.panel != nullptr,
+                                      record.indicator_id);
+    if (record.label_item && record.label_item->_label_widget) {
+        record.label_item->_label_widget->setTextFormat(Qt::PlainText);
+        record.label_item->_label_widget->setText(ui_text(text));
+    }
+    items.push_back(pending.record);
+    if (!record.panel) _update_overlay_label_positions();
+}
+
+QString PluginIndicatorManager::_refuse_add(PendingAdd& pending, const std::exception& error) {
+    IndicatorItem& record = *pending.record;
+    IndicatorItem leftover;
+    leftover.external_state = record.external_state;
+    leftover.panel = record.panel;
+    _remove_external_render_objects(leftover);
+    if (plot::PlotItem* panel = std::exchange(record.panel, nullptr)) {
+        try {
+            chart->plot_widget()->removeItem(panel);
+            panel->deleteLater();
+        } catch (const std::exception&) {
+            log_caught_failure("removing a failed plug-in indicator's panel");
+        }
+    }
+    const QString display = pending.meta.name.isEmpty() ? record.name : pending.meta.name;
+    const QString message = QStringLiteral("Chỉ báo ") + display + QStringLiteral(" lỗi: ") +
+                            QString::fromUtf8(error.what());
+    if (pending.popup && chart->backtest_app()) {
+        try {
+            // Plug-in text shown as it stands: a message with markup goes out escaped.
+            QString shown = ui_text(message);
+            if (shown.contains('<') && shown.contains('>')) shown = shown.toHtmlEscaped();
+            chart->backtest_app()->show_popup(shown);
+        } catch (const std::exception&) {
+            log_caught_failure("showing a plug-in indicator's failure");
+        }
+    }
+    return QString::fromUtf8(error.what());
+}
+
+std::vector<const IndicatorItem*> PluginIndicatorManager::_records_awaiting_first_values() const {
+    std::vector<const IndicatorItem*> out;
+    for (const auto& pending : _pending_adds)
+        if (pending->saved) out.push_back(pending->record.get());
+    return out;
 }
 
 void PluginIndicatorManager::_remove_external_render_objects(IndicatorItem& item) {

@@ -117,10 +117,20 @@ public:
     // values stay until they come (from a worker for the registry's plug-ins, merged while one
     // runs). A failure known at once (no such plug-in, an answer given at once) is thrown.
     void _redraw_external(IndicatorItem& item) override;
-    bool _add_external(IndicatorConfig config) override;
-    // Adds from an ordered configuration; `popup` false sends a failure to the caller instead of
-    // a popup (the reload shows it in the old record's label).
-    bool add_external_ordered(const OrderedConfig& config, bool popup = true, QString* failure = nullptr);
+    bool _add_external(IndicatorConfig config, AddRefused refused) override;
+    // How an add ended once the indicator's first values came: empty when it joined the chart,
+    // else why it was refused.
+    using AddSettled = std::function<void(const QString& failure)>;
+    // Adds from an ordered configuration. False when nothing was added: the chart has nothing
+    // plotted yet, or the add failed within the call. Otherwise true, and `settled` hears the end
+    // of the add: at once from a source that answers at once, else when the worker's first values
+    // come, the replay and the window going on meanwhile; the indicator joins the chart only with
+    // them, and a failure then takes its plot objects off again. A failure is told in a popup, or,
+    // with `popup` false, in `failure` (within the call) or to `settled` (later), as the reload
+    // shows it in the old record's label. A waiting add is saved with the records unless `saved`
+    // is false (a reload's replacement, whose old record is saved instead).
+    bool add_external_ordered(const OrderedConfig& config, bool popup = true, QString* failure = nullptr,
+                              AddSettled settled = {}, bool saved = true);
     void _remove_external_render_objects(IndicatorItem& item) override;
     // A custom strategy's plug-in operand: the series its output reads (a fixed hline's level on
     // every bar), over the strategy's bars, the parameters given by position in the plug-in's
@@ -133,7 +143,19 @@ public:
 
     PluginSource& source() { return *_source; }
 
+protected:
+    std::vector<const IndicatorItem*> _records_awaiting_first_values() const override;
+
 private:
+    struct PendingAdd;
+    // The end of an add whose first values came from the worker.
+    void _settle_add(const std::shared_ptr<PendingAdd>& pending, const frame::FramePtr& bars, PluginOutcome outcome);
+    void _forget_pending(const PendingAdd& pending);
+    // The label, the place in `items` and the stacking of the overlay labels.
+    void _join_added(PendingAdd& pending);
+    // Takes the add's plot objects and panel off the chart and tells the failure where the add
+    // asked; gives the failure's own text.
+    QString _refuse_add(PendingAdd& pending, const std::exception& error);
     void _paint_error(IndicatorItem& item, ExternalState& state);
     // The plug-in's result over `bars` drawn for the chart's window as it stands now, up to the
     // last of `bars`; throws the first fault found in the result. A result whose bars no longer
@@ -149,6 +171,8 @@ private:
     std::shared_ptr<const PluginResult> _calculate_waiting(const QString& id, const frame::FramePtr& bars,
                                                            const QVariantMap& params);
     std::shared_ptr<PluginSource> _source;
+    // Adds whose first values are on their way, oldest first.
+    std::vector<std::shared_ptr<PendingAdd>> _pending_adds;
 };
 
 }  // namespace tessaro::indicators
