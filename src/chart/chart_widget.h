@@ -29,6 +29,7 @@
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/scatter_item.h"
 #include "platform/plot/text_item.h"
+#include "platform/plot/view_box.h"
 #include "support/datetime.h"
 #include "support/action_result.h"
 #include "support/time_utils.h"
@@ -252,6 +253,17 @@ public:
 
     // ---- candles, replay, crosshair and price tags ----
     virtual void update_plot(bool full_update = false);
+    // What the trader sees of the bars and prices: the view's ranges and the limits its last fit set.
+    struct ViewWindow {
+        plot::ViewRange range;
+        plot::ViewBox::Limits limits;
+    };
+    std::optional<ViewWindow> view_window() const;
+    // A view put back; candles that moved out of its prices meanwhile are fitted in once.
+    void show_view_window(const ViewWindow& view);
+    // Drawn again in full from its window of bars with the view kept: a change of look (colours,
+    // lines, the legend's time), which moves neither the bars shown nor the prices.
+    void redraw_keeping_view();
     virtual void draw_candlestick(const frame::FramePtr& plot_data = nullptr, bool force_init = false);
     // Prepares the chart for replay (bars checked, current bar, visible window, forming candle,
     // tick position) and draws once; `is_backtest_ready` says whether it could. A time that
