@@ -186,13 +186,13 @@ void ChartWidget::update_plot(bool full_update) {
     }
 }
 
-std::optional<ChartWidget::ViewWindow> ChartWidget::view_window() const {
+std::optional<ChartViewWindow> ChartWidget::view_window() const {
     plot::ViewBox* vb = _candle_plot ? _candle_plot->getViewBox() : nullptr;
     if (!vb) return std::nullopt;
-    return ViewWindow{vb->viewRange(), vb->limits()};
+    return ChartViewWindow{vb->viewRange(), vb->limits()};
 }
 
-void ChartWidget::show_view_window(const ViewWindow& view) {
+void ChartWidget::show_view_window(const ChartViewWindow& view) {
     plot::ViewBox* vb = _candle_plot ? _candle_plot->getViewBox() : nullptr;
     if (!vb) return;
     // The limits first: those of a later fit would clamp the range put back.
@@ -202,7 +202,7 @@ void ChartWidget::show_view_window(const ViewWindow& view) {
 }
 
 void ChartWidget::redraw_keeping_view() {
-    const std::optional<ViewWindow> kept = view_window();
+    const std::optional<ChartViewWindow> kept = view_window();
     set_plot_data(get_visible_data());
     update_plot(true);
     if (kept) show_view_window(*kept);

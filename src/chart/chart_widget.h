@@ -9,6 +9,7 @@
 
 #include "chart/chart_host.h"
 #include "chart/chart_replay.h"
+#include "chart/chart_view_window.h"
 #include "chart/close_order_dialog.h"
 #include "chart/constants.h"
 #include "chart/entry_drag_line.h"
@@ -29,7 +30,6 @@
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/scatter_item.h"
 #include "platform/plot/text_item.h"
-#include "platform/plot/view_box.h"
 #include "support/datetime.h"
 #include "support/action_result.h"
 #include "support/time_utils.h"
@@ -253,14 +253,9 @@ public:
 
     // ---- candles, replay, crosshair and price tags ----
     virtual void update_plot(bool full_update = false);
-    // What the trader sees of the bars and prices: the view's ranges and the limits its last fit set.
-    struct ViewWindow {
-        plot::ViewRange range;
-        plot::ViewBox::Limits limits;
-    };
-    std::optional<ViewWindow> view_window() const;
+    std::optional<ChartViewWindow> view_window() const;
     // A view put back; candles that moved out of its prices meanwhile are fitted in once.
-    void show_view_window(const ViewWindow& view);
+    void show_view_window(const ChartViewWindow& view);
     // Drawn again in full from its window of bars with the view kept: a change of look (colours,
     // lines, the legend's time), which moves neither the bars shown nor the prices.
     void redraw_keeping_view();
