@@ -670,17 +670,16 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
                 if (live->fund_challenge_on())
                     live->disable_fund_challenge_mode();
                 else {
-                    // The start moves the active chart to the drawn point: the master here. Its
-                    // chart refresh waits 80 ms on a timer, which a loaded machine runs late:
-                    // the sequence goes on once the master stands at the new point.
+                    // The start moves the replay to the drawn point. Its chart refresh waits
+                    // 80 ms on a timer, which a loaded machine runs late: the sequence goes on
+                    // once the master stands at the new point.
                     live->make_chart_active(master);
                     const std::optional<DateTime> before = master->current_time();
                     start_challenge_from_the_hub(*live);
                     (void)QTest::qWaitFor([&] { return live->chart_list().front()->current_time() != before; }, 10000);
                 }
                 run_events_for(150);
-                // That refresh rebuilds the active chart only; the followers join it at the
-                // master's next step.
+                // One replay step after the switch.
                 live->chart_list().front()->advance_backtest();
                 live->sync_backtest();
                 break;
