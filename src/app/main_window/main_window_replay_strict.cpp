@@ -251,7 +251,10 @@ void VavororeZiz::_clear_fund_challenge_strict_state() {
     // A challenge that moved the replay to its start point leaves it where the challenge stood.
     bool moved_replay = false;
     try {
-        moved_replay = config && !config->value(FUND_CHALLENGE, QStringLiteral("random_anchor")).value_or(QString()).trimmed().isEmpty();
+        moved_replay = config && !config->value(FUND_CHALLENGE, QStringLiteral("random_anchor"))
+                                      .value_or(QString())
+                                      .trimmed()
+                                      .isEmpty();
         if (config && config->has_section(FUND_CHALLENGE)) {
             for (const char* key : {"locked_source", "random_anchor", "random_remaining_days"})
                 config->set(FUND_CHALLENGE, QString::fromLatin1(key), QString());
