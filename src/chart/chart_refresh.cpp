@@ -186,6 +186,28 @@ void ChartWidget::update_plot(bool full_update) {
     }
 }
 
+std::optional<ChartViewWindow> ChartWidget::view_window() const {
+    plot::ViewBox* vb = _candle_plot ? _candle_plot->getViewBox() : nullptr;
+    if (!vb) return std::nullopt;
+    return ChartViewWindow{vb->viewRange(), vb->limits()};
+}
+
+void ChartWidget::show_view_window(const ChartViewWindow& view) {
+    plot::ViewBox* vb = _candle_plot ? _candle_plot->getViewBox() : nullptr;
+    if (!vb) return;
+    // The limits first: those of a later fit would clamp the range put back.
+    vb->setLimits(view.limits);
+    vb->setRange(view.range.x, view.range.y, 0.0, true);
+    _tv_validate_visible_y(_plot_data, false);
+}
+
+void ChartWidget::redraw_keeping_view() {
+    const std::optional<ChartViewWindow> kept = view_window();
+    set_plot_data(get_visible_data());
+    update_plot(true);
+    if (kept) show_view_window(*kept);
+}
+
 // ---- navigation refresh ----
 
 void ChartWidget::_tv_refresh_visible_window(bool full_update) {

@@ -9,6 +9,7 @@
 
 #include "chart/chart_host.h"
 #include "chart/chart_replay.h"
+#include "chart/chart_view_window.h"
 #include "chart/close_order_dialog.h"
 #include "chart/constants.h"
 #include "chart/entry_drag_line.h"
@@ -252,6 +253,12 @@ public:
 
     // ---- candles, replay, crosshair and price tags ----
     virtual void update_plot(bool full_update = false);
+    std::optional<ChartViewWindow> view_window() const;
+    // A view put back; candles that moved out of its prices meanwhile are fitted in once.
+    void show_view_window(const ChartViewWindow& view);
+    // Drawn again in full from its window of bars with the view kept: a change of look (colours,
+    // lines, the legend's time), which moves neither the bars shown nor the prices.
+    void redraw_keeping_view();
     virtual void draw_candlestick(const frame::FramePtr& plot_data = nullptr, bool force_init = false);
     // Prepares the chart for replay (bars checked, current bar, visible window, forming candle,
     // tick position) and draws once; `is_backtest_ready` says whether it could. A time that

@@ -3,6 +3,7 @@
 // settings object and the main window's live state, loads the stored fund-challenge values, takes
 // their snapshot and applies the level restrictions, whether or not the dialog is ever shown.
 
+#include "chart/chart_view_window.h"
 #include "settings/settings_values.h"
 #include "trading/constants.h"
 #include "trading/currency_converter.h"
@@ -46,6 +47,7 @@ struct ChartDisplay {
     bool hide_labels_axes = false;
     QString candle_up;
     QString candle_down;
+    bool operator==(const ChartDisplay&) const = default;
 };
 }  // namespace detail
 namespace ini {
@@ -198,6 +200,8 @@ private:
     void _refresh_fund_package_currency_labels();
     void _open_tessaro_data_center();
     void on_candle_preset_changed(const QString& preset_name);
+    // The dialog's candle colours and their swatches.
+    void _show_candle_colours(const QString& up, const QString& down);
     void set_exclusive(const QString& mode_name);
     void choose_candle_color(QColor& colour, QPushButton* button);
     std::vector<QWidget*> fund_inputs() const;
@@ -247,6 +251,9 @@ private:
         QPointer<QObject> chart;
         detail::ChartDisplay shown;
         bool show_sessions = false;
+        // The bars and prices in view before the dialog's first redraw of the chart (a preview);
+        // a Cancel that gives the chart its display back gives it this view back too.
+        std::optional<ChartViewWindow> view;
     };
     std::vector<OpenedChartDisplay> _opened_charts;
     std::vector<std::pair<QString, std::optional<QString>>> _opened_stored;

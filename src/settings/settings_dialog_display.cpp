@@ -3,6 +3,7 @@
 
 #include "settings/settings_dialog.h"
 
+#include "platform/ini/ini_file.h"
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
 #include "support/themes.h"
@@ -66,11 +67,14 @@ void SettingsDialog::on_candle_preset_changed(const QString& preset_name) {
     const auto it = std::find_if(candle_presets.begin(), candle_presets.end(),
                                  [&](const auto& entry) { return entry.first == preset_name; });
     if (it == candle_presets.end()) return;
-    const CandlePreset& colors = it->second;
-    candle_up_color = QColor(colors.up);
-    candle_down_color = QColor(colors.down);
-    candle_up_button->setStyleSheet(swatch_style(colors.up));
-    candle_down_button->setStyleSheet(swatch_style(colors.down));
+    _show_candle_colours(it->second.up, it->second.down);
+}
+
+void SettingsDialog::_show_candle_colours(const QString& up, const QString& down) {
+    candle_up_color = QColor(up);
+    candle_down_color = QColor(down);
+    candle_up_button->setStyleSheet(swatch_style(up));
+    candle_down_button->setStyleSheet(swatch_style(down));
 }
 
 void SettingsDialog::build_appearance_group(QVBoxLayout* visual_layout) {
@@ -112,6 +116,15 @@ void SettingsDialog::build_appearance_group(QVBoxLayout* visual_layout) {
     candle_preset_combo->setCurrentText(saved_preset);
     // Also when the selection did not move, so the swatches and both colours are always set.
     on_candle_preset_changed(saved_preset);
+    // The swatches show the colours the candles have (the charts' own when none is stored), which
+    // need not be the preset's: until a preset is picked, an Apply, or a tool that applies, with
+    // nothing changed changes no candle.
+    const QString up = read_text(detail::SETTINGS, QStringLiteral("candle_up_color"), QStringLiteral("green"));
+    const QString down = read_text(detail::SETTINGS, QStringLiteral("candle_down_color"), QStringLiteral("red"));
+    if (QColor(up).isValid() && QColor(down).isValid()) _show_candle_colours(up, down);
+    // Picking the preset the box shows applies it as well: its colours need not be the ones shown.
+    connect(candle_preset_combo, &QComboBox::activated, this,
+            [this](int index) { on_candle_preset_changed(candle_preset_combo->itemText(index)); });
 
     form_theme->addRow(ui_text("Bộ màu nến:"), candle_preset_combo);
     form_theme->addRow(ui_text("Xem trước màu:"), hbox_candles);
@@ -131,7 +144,9 @@ void SettingsDialog::build_display_tab(QTabWidget* tabs, QWidget* tab_visual, QV
     time_layout->setSpacing(BOX_SPACING);
     vietnam_time_checkbox = make_box("Hiển thị dữ liệu theo giờ Việt Nam", "display_vietnam_time", true);
     time_layout->addWidget(vietnam_time_checkbox);
-    show_sessions_checkbox = make_box("Hiển thị màu nền các phiên giao dịch (Á, Âu, Mỹ)", "show_sessions", true);
+    // Unstored, the box shows what the charts show (no shading): an Apply that changed nothing
+    // switches no shading on.
+    show_sessions_checkbox = make_box("Hiển thị màu nền các phiên giao dịch (Á, Âu, Mỹ)", "show_sessions", false);
     time_layout->addWidget(show_sessions_checkbox);
     auto* note_label = new QLabel(ui_text("Thay đổi này yêu cầu khởi động lại ứng dụng để có hiệu lực."));
     note_label->setStyleSheet(

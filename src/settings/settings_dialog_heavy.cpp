@@ -55,6 +55,10 @@ void SettingsDialog::apply_heavy_settings(const SettingsValues& settings, bool t
         const bool show_sessions = settings.flag(QStringLiteral("show_sessions"), false);
         const AxisCase axes = axis_case(hide_labels_axes, level_training);
         for (ChartWidget* chart : charts) {
+            // The redraw fits the view anew; only the volume's band below the candles changes
+            // the fit, so otherwise the bars and prices in view stay as the trader had them.
+            std::optional<ChartViewWindow> kept_view;
+            if (chart->show_volume() == show_volume) kept_view = chart->view_window();
             chart->set_show_grid(show_grid);
             chart->set_show_close_line(show_close_line);
             chart->set_show_ask_line(show_ask_line);
@@ -68,8 +72,10 @@ void SettingsDialog::apply_heavy_settings(const SettingsValues& settings, bool t
             apply_axis_case(*chart, axes, false);
             chart->mark_flags_changed();
             if (chart->current_theme()) chart->apply_chart_theme(*chart->current_theme());
-            QTimer::singleShot(CHART_REDRAW_DELAY_MS, chart, [chart = QPointer<ChartWidget>(chart)] {
-                if (chart) chart->update_plot(false);
+            QTimer::singleShot(CHART_REDRAW_DELAY_MS, chart, [chart = QPointer<ChartWidget>(chart), kept_view] {
+                if (!chart) return;
+                chart->update_plot(false);
+                if (kept_view) chart->show_view_window(*kept_view);
             });
         }
         for (ChartWidget* chart : charts) chart->forget_fund_challenge_privacy();

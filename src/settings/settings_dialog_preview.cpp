@@ -83,7 +83,12 @@ void SettingsDialog::preview_settings() {
         display.candle_up = settings.text(QStringLiteral("candle_up_color"));
         display.candle_down = settings.text(QStringLiteral("candle_down_color"));
         const bool level_training = app->level_based_training();
-        for (ChartWidget* chart : app->chart_area_charts()) show_on_chart(*chart, display, level_training);
+        for (ChartWidget* chart : app->chart_area_charts()) {
+            // The view before the dialog's first redraw of the chart, for a Cancel to give back.
+            for (OpenedChartDisplay& opened : _opened_charts)
+                if (opened.chart == chart && !opened.view) opened.view = chart->view_window();
+            show_on_chart(*chart, display, level_training);
+        }
     });
     if (!charts_done) return;
     // The privacy pass takes the hide flag from the window; for the length of the pass it gets the
@@ -142,7 +147,7 @@ void SettingsDialog::_remember_opened_display() {
         _opened_charts.push_back({chart,
                                   {chart->show_grid(), chart->show_close_line(), chart->show_ask_line(), chart->show_volume(),
                                    chart->show_trade_history(), chart->hide_labels_axes(), chart->candle_up(), chart->candle_down()},
-                                  chart->show_sessions()});
+                                  chart->show_sessions(), std::nullopt});
     }
 }
 
@@ -199,7 +204,9 @@ void SettingsDialog::_apply_config_to_app_and_charts(ini::IniFile& config) {
         bool sessions = stored.show_sessions;
         const auto opened = std::find_if(_opened_charts.begin(), _opened_charts.end(),
                                          [chart](const OpenedChartDisplay& o) { return o.chart == chart; });
+        std::optional<ChartViewWindow> view = chart->view_window();
         if (opened != _opened_charts.end()) {
+            if (opened->view) view = opened->view;
             const auto keep = [&](const char* key, auto& target, const auto& value) {
                 if (_uncommitted[QString::fromLatin1(key)]) target = value;
             };
@@ -216,6 +223,11 @@ void SettingsDialog::_apply_config_to_app_and_charts(ini::IniFile& config) {
         }
         chart->set_show_sessions(sessions);
         show_on_chart(*chart, shown, level_training);
+        // The redraw fits the view anew; a chart whose display is back to what it showed when
+        // the dialog opened keeps the bars and prices the trader had in view.
+        const bool as_opened =
+            opened != _opened_charts.end() && shown == opened->shown && sessions == opened->show_sessions;
+        if (as_opened && view) chart->show_view_window(*view);
     }
     try {
         for (ChartWidget* chart : charts) chart->forget_fund_challenge_privacy();

@@ -16,8 +16,17 @@
 #include "support/random.h"
 #include "widgets/prompt_service.h"
 
+#include "app/account_bar/account_figures.h"
+#include "chart/rounded_price_label.h"
+#include "platform/base/number_format.h"
+#include "platform/plot/infinite_line.h"
+#include "platform/plot/text_item.h"
+
 #include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QTest>
 
 namespace tessaro::test {
 namespace {
@@ -134,6 +143,115 @@ TEST_F(ChallengeStartTest, TheAccountBarShowsTheChallengesFiguresAtItsStartAndSt
     flush();
     ASSERT_FALSE(w.fund_challenge_on());
     EXPECT_EQ(w.account_bar_view()->equity_value()->text(), w.currency_converter()->format(1000.0)) << "at the stop, before any step";
+}
+
+
+// The window as it runs: the order buttons show the active chart's quote whenever it is asked.
+class QuotingWindow : public ChartsWindow {
+public:
+    using ChartsWindow::ChartsWindow;
+    void _refresh_order_quotes() override { VavororeZiz::_refresh_order_quotes(); }
+};
+
+// Every quote the trader sees, against the master's tick: each chart's time, bid and ask, its
+// lines and their tags, its legend's close, the desk's quote and the order buttons.
+std::vector<std::string> quotes_against_master(VavororeZiz& w) {
+    std::vector<std::string> wrong;
+    const ChartWidget& master = *w.chart_list().front();
+    const auto expect = [&wrong](bool ok, const std::string& what) {
+        if (!ok) wrong.push_back(what);
+    };
+    const double bid = master.last_close_price().value_or(0.0);
+    const double ask = master.current_ask_price().value_or(0.0);
+    for (const ChartWidget* chart : w.chart_list()) {
+        const std::string name = chart->timeframe().toStdString() + " ";
+        expect(chart->current_time() == master.current_time(), name + "time");
+        expect(chart->last_close_price() == master.last_close_price(), name + "bid");
+        expect(chart->current_ask_price() == master.current_ask_price(), name + "ask");
+        expect(chart->bid_line() && chart->bid_line()->value() == bid, name + "bid line");
+        expect(chart->ask_line() && chart->ask_line()->value() == ask, name + "ask line");
+        expect(chart->bid_label() && chart->bid_label()->toPlainText() == QString::number(bid, 'f', 5), name + "bid tag");
+        expect(chart->ask_label() && chart->ask_label()->toPlainText() == QString::number(ask, 'f', 5), name + "ask tag");
+        const QString legend = chart->last_candle_label() ? chart->last_candle_label()->toPlainText() : QString();
+        expect(legend.endsWith(QStringLiteral("C: ") + fixed_point_text(bid, 2)), name + "legend " + legend.toStdString());
+    }
+    expect(w.trading_desk()->bid() == master.last_close_price() && w.trading_desk()->ask() == master.current_ask_price(),
+           "desk quote");
+    expect(w.buy_button()->text() == order_quote_label(QString::fromUtf8("MUA"), ask), "MUA");
+    expect(w.sell_button()->text() == order_quote_label(QString::fromUtf8("BÁN"), bid), "BÁN");
+    return wrong;
+}
+
+// A one-click BUY fills at the ask MUA shows; the position is closed again at the quote shown.
+void buy_fills_at_the_quote_shown(VavororeZiz& w) {
+    const size_t before = w.engine()->positions().size();
+    const QString shown = w.buy_button()->text();
+    w.buy_button()->click();
+    ASSERT_EQ(w.engine()->positions().size(), before + 1);
+    const PositionRecord& bought = w.engine()->positions().back();
+    EXPECT_EQ(order_quote_label(QString::fromUtf8("MUA"), bought.open_price), shown);
+    EXPECT_EQ(bought.open_price.value_or(0.0), w.chart_list().front()->current_ask_price().value_or(0.0));
+    ASSERT_TRUE(w.trading_desk()->close_position(int(before), *w.trading_desk()->bid(), *w.trading_desk()->ask(),
+                                                 TimeValue(*w.chart_list().front()->current_time())).ok);
+}
+
+// Paused, the challenge's start moves the whole replay to its start point at once (the master,
+// every follower, the quotes and the order buttons), whichever chart is active; its stop leaves the
+// replay where the challenge stood, with the times back in the legends and the REPLAY field
+// reading that point. An order at each switch fills at the quote shown.
+TEST_F(ChallengeStartTest, EveryQuoteShowsTheReplayPointInForceAtTheStartAndStopWhilePaused) {
+    for (const bool follower_active : {true, false}) {
+        SCOPED_TRACE(follower_active ? "the follower active" : "the master active");
+        charts_window = std::make_unique<QuotingWindow>(options());
+        ChartsWindow& w = *charts_window;
+        w.resize(1366, 768);
+        w.show();
+        tick_timeframe(w, "M1");
+        ChartWidget* master = replay_charts(w, two_days(), at(2024, 3, 5, 12), {"H1"}, 0.0);
+        w.processor()->set_current_file(working() + "/data/XAUUSD_ticks.parquet");
+        w.settings()->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("True"));
+        flush();
+        for (int step = 0; step < 30; ++step) {
+            master->advance_backtest();
+            w.sync_backtest();
+        }
+        flush();
+        ChartWidget* active = follower_active ? w.chart_list().back() : master;
+        w.chart_area()->setActiveSubWindow(window_of(active));
+        flush();
+        ASSERT_EQ(w.focused_chart(), active);
+        const std::optional<DateTime> practice_point = master->current_time();
+
+        start_challenge(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.chart_list().front()->current_time() != practice_point; }, 5000));
+        run_events_for(300);
+        ASSERT_TRUE(w.fund_challenge_on());
+        ASSERT_EQ(w.chart_list().size(), 2u);
+        EXPECT_EQ(w.chart_list().front()->timeframe(), "M1");
+        EXPECT_FALSE(w.chart_list().front()->is_backtest_running());
+        EXPECT_EQ(quotes_against_master(w), std::vector<std::string>{}) << "at the start";
+        buy_fills_at_the_quote_shown(w);
+
+        for (int step = 0; step < 20; ++step) {
+            w.chart_list().front()->advance_backtest();
+            w.sync_backtest();
+        }
+        flush();
+        const std::optional<DateTime> challenge_point = w.chart_list().front()->current_time();
+        start_challenge(w, false);
+        run_events_for(300);
+        ASSERT_FALSE(w.fund_challenge_on());
+        EXPECT_EQ(w.chart_list().front()->current_time(), challenge_point) << "the stop moves no replay";
+        EXPECT_EQ(quotes_against_master(w), std::vector<std::string>{}) << "at the stop";
+        for (const ChartWidget* chart : w.chart_list())
+            EXPECT_TRUE(chart->last_candle_label()->toPlainText().startsWith(QStringLiteral("Time: ")))
+                << chart->timeframe().toStdString();
+        EXPECT_EQ(w.start_date_field()->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                  TimeUtils::to_qdatetime(challenge_point).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        buy_fills_at_the_quote_shown(w);
+        charts_window.reset();
+        flush();
+    }
 }
 
 }  // namespace

@@ -42,6 +42,10 @@
 
 #include <random>
 
+#include "chart/chart_widget_p.h"
+#include "platform/plot/infinite_line.h"
+#include "platform/plot/text_item.h"
+
 namespace tessaro::test {
 namespace {
 
@@ -420,26 +424,69 @@ ChartPoint point_of(const ChartWidget& chart) {
     return {chart.current_time(), chart.last_close_price(), chart.current_ask_price()};
 }
 
+// Ticks of two days from 2024-03-04 00:00 at uneven gaps of 0.05 s to 4 s, their times in
+// microseconds, as a real feed has them: a time cut to whole seconds names an earlier tick.
+frame::FramePtr uneven_ticks() {
+    std::vector<Tick> ticks;
+    std::mt19937_64 draw(5);
+    double t_s = 0.0, bid = 2080.0;
+    while (t_s < 2 * 86400.0) {
+        t_s += 0.05 + double(draw() % 4000) / 1000.0;
+        bid += (double(draw() % 21) - 10.0) * 0.01;
+        const double spread = 0.1 + double(draw() % 50) / 100.0;
+        ticks.push_back({at(2024, 3, 4).add_micros(int64_t(std::llround(t_s * 1e6))), bid, bid + spread, 1.0});
+    }
+    return make_ticks(ticks);
+}
+
+// The bar a chart shows last (what its legend reads): its time and prices.
+std::string shown_bar(const frame::FramePtr& bars) {
+    if (!bars || bars->height() == 0) return "none";
+    const int64_t row = bars->height() - 1;
+    const std::optional<DateTime> time = detail::frame_time_at(bars->column("datetime"), row);
+    std::string out = time ? time->isoformat(' ') : std::string("-");
+    for (const char* name : {"open", "high", "low", "close"})
+        out += std::string(" ") + name + " " + QString::number(bars->column(name).as_double(row), 'f', 3).toStdString();
+    return out;
+}
+
+// The time the legend names ("Time: 2024-03-05 01:26 | O: ...").
+QString legend_time(const ChartWidget& chart) {
+    const QString text = chart.last_candle_label() ? chart.last_candle_label()->toPlainText() : QString();
+    return text.section(QStringLiteral(" | "), 0, 0);
+}
+
 TEST_F(SessionRestoreTest, ARestartComesBackWhereTheExitLeftTheMasterTheFollowerAndTheTradingBar) {
     struct Case {
         const char* name;
         bool running_at_exit;
     };
+    // A replay point inside an M1 bar and an H1 bar, on a tick with a fraction of a second.
+    const frame::FramePtr ticks = uneven_ticks();
     for (const Case c : {Case{"paused before the exit", false}, Case{"running at the exit", true}}) {
         SCOPED_TRACE(c.name);
         std::vector<ChartPoint> at_exit;
+        std::vector<std::string> bars_at_exit;
+        std::vector<QString> legends_at_exit;
         {
             const PinnedRun pinned;
             charts_window = std::make_unique<ExitingWindow>(options());
             ChartsWindow& before = *charts_window;
-            ChartWidget* master = replay_charts(before, two_days(), at(2024, 3, 5, 12), {"M1"}, 0.0);
+            tick_timeframe(before, "M1");  // the last run's exit kept the follower's H1 checked
+            ChartWidget* master = replay_charts(before, ticks, at(2024, 3, 5, 1), {"H1"}, 0.0);
             before.processor()->set_current_file(data_file);
             before.replay_speed_slider()->setValue(30);
             before.toggle_backtest();
-            ASSERT_TRUE(run_loop_until([&] { return master->current_time() >= at(2024, 3, 5, 12, 7, 10); }, 60000));
+            ASSERT_TRUE(run_loop_until([&] { return master->current_time() >= at(2024, 3, 5, 1, 7, 10); }, 60000));
             if (!c.running_at_exit) before.pause_replay();
             flush();
-            for (const ChartWidget* chart : before.chart_list()) at_exit.push_back(point_of(*chart));
+            for (const ChartWidget* chart : before.chart_list()) {
+                at_exit.push_back(point_of(*chart));
+                bars_at_exit.push_back(shown_bar(chart->bars()));
+                const std::optional<DateTime> bar_time =
+                    detail::frame_time_at(chart->bars()->column("datetime"), chart->bars()->height() - 1);
+                legends_at_exit.push_back(QStringLiteral("Time: ") + QString::fromStdString(bar_time->strftime("%Y-%m-%d %H:%M")));
+            }
             QCloseEvent event;
             before.closeEvent(&event);
             ASSERT_TRUE(event.isAccepted());
@@ -451,14 +498,28 @@ TEST_F(SessionRestoreTest, ARestartComesBackWhereTheExitLeftTheMasterTheFollower
         ASSERT_EQ(at_exit[1], at_exit[0]) << point_text(at_exit[1]) << " vs " << point_text(at_exit[0]);
 
         // The load leaves the start box where the user had it last, not at the exit's point.
-        RestoreWindow& w = restoring_after_load();
+        RestoreWindow& w = make_restore_window();
+        w.processor()->install_ticks(ticks);
+        w.trading_desk()->set_tick_data(w.processor()->data());
+        w.processor()->set_current_file(data_file);
+        set_start(w, at(2024, 3, 5, 1));
+        w.restore_after_load();
         for (int guard = 0; guard < 100 && !w.pending.empty(); ++guard) w.run_next();
         ASSERT_TRUE(w.pending.empty());
         flush();
 
         ASSERT_EQ(w.chart_list().size(), 2u);
-        for (size_t i = 0; i < 2; ++i)
-            EXPECT_EQ(point_text(point_of(*w.chart_list()[i])), point_text(at_exit[i])) << "chart " << i + 1;
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE("chart " + std::to_string(i + 1));
+            const ChartWidget& chart = *w.chart_list()[i];
+            EXPECT_EQ(point_text(point_of(chart)), point_text(at_exit[i]));
+            EXPECT_EQ(shown_bar(chart.bars()), bars_at_exit[i]);
+            EXPECT_EQ(shown_bar(chart.plot_data()), bars_at_exit[i]) << "the bar the chart shows last";
+            EXPECT_EQ(legend_time(chart), legends_at_exit[i]);
+            ASSERT_TRUE(chart.bid_line() && chart.ask_line());
+            EXPECT_EQ(chart.bid_line()->value(), at_exit[i].bid.value_or(0.0));
+            EXPECT_EQ(chart.ask_line()->value(), at_exit[i].ask.value_or(0.0));
+        }
         EXPECT_EQ(w.trading_desk()->bid(), at_exit[0].bid);
         EXPECT_EQ(w.trading_desk()->ask(), at_exit[0].ask);
         w.VavororeZiz::_refresh_order_quotes();
@@ -609,17 +670,16 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
                 if (live->fund_challenge_on())
                     live->disable_fund_challenge_mode();
                 else {
-                    // The start moves the active chart to the drawn point: the master here. Its
-                    // chart refresh waits 80 ms on a timer, which a loaded machine runs late:
-                    // the sequence goes on once the master stands at the new point.
+                    // The start moves the replay to the drawn point. Its chart refresh waits
+                    // 80 ms on a timer, which a loaded machine runs late: the sequence goes on
+                    // once the master stands at the new point.
                     live->make_chart_active(master);
                     const std::optional<DateTime> before = master->current_time();
                     start_challenge_from_the_hub(*live);
                     (void)QTest::qWaitFor([&] { return live->chart_list().front()->current_time() != before; }, 10000);
                 }
                 run_events_for(150);
-                // That refresh rebuilds the active chart only; the followers join it at the
-                // master's next step.
+                // One replay step after the switch.
                 live->chart_list().front()->advance_backtest();
                 live->sync_backtest();
                 break;

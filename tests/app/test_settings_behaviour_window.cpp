@@ -3,9 +3,12 @@
 
 #include "chart_window_fixtures.h"
 
+#include "app/data_centre_dialog.h"
+#include "app/history/history_panel.h"
 #include "app/main_window/settings_dialog_adapter.h"
 #include "persistence/app_config.h"
 #include "platform/plot/plot_item.h"
+#include "platform/plot/view_box.h"
 #include "settings/settings_dialog.h"
 
 #include <QCheckBox>
@@ -143,6 +146,129 @@ TEST_F(SettingsOnChartsTest, WithLevelTrainingAPreviewHidesTheTimeAxisOnly) {
         EXPECT_EQ(chart->fixed_grid()->margin_right, 50);
         EXPECT_EQ(chart->fixed_grid()->margin_bottom, 0);
     }
+}
+
+
+// What a chart shows of the display settings and of the replay: its flags, colours and sessions
+// shading, and its visible window (the bars and the prices in view).
+QStringList charts_as_shown(VavororeZiz& w) {
+    QStringList out;
+    for (ChartWidget* chart : w.chart_list()) {
+        const plot::ViewRange view = chart->candle_plot()->getViewBox()->viewRange();
+        out << QStringLiteral("%1 grid %2 bid %3 ask %4 volume %5 trades %6 filter %7 hidden %8 sessions %9")
+                   .arg(chart->timeframe())
+                   .arg(chart->show_grid())
+                   .arg(chart->show_close_line())
+                   .arg(chart->show_ask_line())
+                   .arg(chart->show_volume())
+                   .arg(chart->show_trade_history())
+                   .arg(chart->show_color_filter())
+                   .arg(chart->hide_labels_axes())
+                   .arg(chart->show_sessions()) +
+                   QStringLiteral(" candles %1/%2 bars %3+%4 x %5..%6 y %7..%8")
+                       .arg(QColor(chart->candle_up()).name(), QColor(chart->candle_down()).name())
+                       .arg(chart->start_idx())
+                       .arg(chart->num_candles())
+                       .arg(view.x.min, 0, 'f', 6)
+                       .arg(view.x.max, 0, 'f', 6)
+                       .arg(view.y.min, 0, 'f', 6)
+                       .arg(view.y.max, 0, 'f', 6);
+    }
+    return out;
+}
+
+// Over a fresh settings file (no display key stored yet, as after a first start) and a replay
+// under way on an M1 master and an H1 chart: the dialog opened on each tab, each tool of the
+// tools tab that writes no setting used (the export, an import whose file chooser is cancelled,
+// the data centre closed again; each applies the dialog as it stands), or a preview, then
+// cancelled as the trader may cancel it. The charts are as they were before the dialog opened:
+// flags, colours, shading and the visible window.
+TEST_F(SettingsOnChartsTest, CancellingOrAToolThatWritesNoSettingLeavesTheChartsAsTheyWere) {
+    ChartsWindow& w = make_charts_window();
+    w.resize(1366, 768);
+    w.show();
+    tick_timeframe(w, "M1");
+    ChartWidget* master = replay_charts(w, two_days(), at(2024, 3, 5, 12), {"H1"}, 0.0);
+    flush();
+    for (int step = 0; step < 40; ++step) {
+        master->advance_backtest();
+        w.sync_backtest();
+        if (step == 10) {
+            ASSERT_TRUE(master->place_order("buy", std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
+        }
+    }
+    ASSERT_TRUE(w.trading_desk()->close_position(0, *w.trading_desk()->bid(), *w.trading_desk()->ask(),
+                                                 TimeValue(*master->current_time())).ok);
+    run_events_for(100);
+
+    HistoryPanel* history = w.history_view();
+    history->exec_export_dialog = [](QDialog&) { return int(QDialog::Accepted); };
+    history->get_export_path = [this](const QString&, const QString&) { return working() + "/history.csv"; };
+    QStringList boxes;
+    history->message_box = [&boxes](QWidget*, const QString&, const QString& title, const QString&) { boxes << title; };
+    w.set_dialog(&WindowDialogs::choose_import_file, [](const QString&, const QString&, const QString&) { return QString(); });
+    int centres = 0;
+    w.set_dialog(&WindowDialogs::data_centre_shown, [&centres](DataCentreDialog& centre) {
+        ++centres;
+        centre.reject();
+    });
+
+    struct Case {
+        const char* tab;
+        const char* tool;  // a button of the tab, or none
+        const char* cancel;
+    };
+    const Case cases[] = {
+        {"Hiển thị", nullptr, "Hủy bỏ"},
+        {"Hiển thị", "Preview", "Escape"},  // of the volume switched off: the preview fits anew
+        {"Cấu hình Giao dịch", nullptr, "Escape"},
+        {"Công cụ & Dữ liệu", nullptr, "close"},
+        {"Công cụ & Dữ liệu", " Xuất Lịch Sử (Excel)", "Hủy bỏ"},
+        {"Công cụ & Dữ liệu", " Thêm File Từ Máy", "Escape"},
+        {"Công cụ & Dữ liệu", " Tessaro Data", "close"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tab) + " / " + (c.tool ? c.tool : "no tool") + " / " + c.cancel);
+        const QStringList before = charts_as_shown(w);
+        std::unique_ptr<SettingsDialogHandle> handle = make_settings_dialog(w, true);
+        SettingsDialog* d = handle->dialog();
+        d->show();
+        auto* tabs = d->findChild<QTabWidget*>();
+        ASSERT_TRUE(tabs);
+        int tab = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")) == QString::fromUtf8(c.tab)) tab = i;
+        ASSERT_GE(tab, 0);
+        tabs->setCurrentIndex(tab);
+        flush();
+        if (c.tool && QString::fromUtf8(c.tool) == "Preview") {
+            d->volume_checkbox->setChecked(false);
+            d->preview_btn->click();
+            ASSERT_NE(charts_as_shown(w), before);
+        } else if (c.tool) {
+            QPushButton* tool = nullptr;
+            for (QPushButton* button : tabs->widget(tab)->findChildren<QPushButton*>())
+                if (button->text() == QString::fromUtf8(c.tool)) tool = button;
+            ASSERT_TRUE(tool);
+            tool->click();
+            run_events_for(100);
+        }
+        if (d->isVisible()) {
+            if (QString::fromUtf8(c.cancel) == QString::fromUtf8("Hủy bỏ")) {
+                for (QPushButton* button : d->findChildren<QPushButton*>())
+                    if (button->text() == QString::fromUtf8("Hủy bỏ")) button->click();
+            } else if (QString::fromUtf8(c.cancel) == "Escape") {
+                QTest::keyClick(d, Qt::Key_Escape);
+            } else {
+                d->close();
+            }
+        }
+        run_events_for(250);  // the theme put back and the deferred redraws
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(charts_as_shown(w), before);
+    }
+    EXPECT_EQ(boxes, QStringList{QString::fromUtf8("Thành công")}) << "the export wrote its file";
+    EXPECT_EQ(centres, 1);
 }
 
 }  // namespace

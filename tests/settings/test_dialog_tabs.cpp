@@ -82,14 +82,16 @@ TEST_F(DialogFrame, DefaultsWithNothingStored) {
     EXPECT_EQ(d.language_combo->currentText(), QString::fromUtf8("Tiếng Việt"));
     EXPECT_EQ(d._initial_ui_language, "vi");
     EXPECT_EQ(d.candle_preset_combo->currentText(), "TradingView Classic");
-    EXPECT_EQ(d.candle_up_color, QColor("#26a69a"));
-    EXPECT_EQ(d.candle_down_color, QColor("#ef5350"));
+    // The colours and the sessions shading the charts show while nothing is stored, so that an
+    // Apply that changed nothing changes neither.
+    EXPECT_EQ(d.candle_up_color, QColor("green"));
+    EXPECT_EQ(d.candle_down_color, QColor("red"));
     EXPECT_EQ(d.old_theme, "Mint Minimal");
     EXPECT_TRUE(d.old_vietnam_time);
-    for (QCheckBox* box : {d.vietnam_time_checkbox, d.show_sessions_checkbox, d.grid_checkbox, d.volume_checkbox,
-                           d.ask_line_checkbox, d.close_line_checkbox, d.trade_history_checkbox,
-                           d.color_filter_checkbox, d.sound_checkbox})
+    for (QCheckBox* box : {d.vietnam_time_checkbox, d.grid_checkbox, d.volume_checkbox, d.ask_line_checkbox,
+                           d.close_line_checkbox, d.trade_history_checkbox, d.color_filter_checkbox, d.sound_checkbox})
         EXPECT_TRUE(box->isChecked()) << box->text().toStdString();
+    EXPECT_FALSE(d.show_sessions_checkbox->isChecked());
     EXPECT_FALSE(d.hide_labels_axes_checkbox->isChecked());
     EXPECT_EQ(d.data_mode_combo->currentText(), QString::fromUtf8("Tự động (khuyên dùng)"));
 
@@ -123,7 +125,9 @@ TEST_F(DialogFrame, CandlePresetSwatches) {
     for (int i = 0; i < 7; ++i) {
         const Row& row = rows[i];
         EXPECT_EQ(d.candle_preset_combo->itemText(i), row.preset);
+        // Picked as the trader picks it, the shown first one included.
         d.candle_preset_combo->setCurrentIndex(i);
+        emit d.candle_preset_combo->activated(i);
         const CandlePreset& colours = d.candle_presets[std::size_t(i)].second;
         const auto style = [](const QString& colour, const char* text) {
             return "background-color: " + colour + "; color: " + text +
@@ -163,8 +167,10 @@ TEST_F(DialogFrame, StoredValuesSelectTheControls) {
         {"theme", "Ocean Mist", theme, "Ocean Mist"},
         {"theme", "ocean mist", theme, "Midnight"},
         {"theme", "Neon", theme, "Midnight"},
-        {"candle_preset_name", "Soft Pastel", preset, "Soft Pastel,#66bb6a"},
-        {"candle_preset_name", "Unknown", preset, "TradingView Classic,#26a69a"},
+        // The swatches show the colours stored (the charts' own here), whichever preset is named.
+        {"candle_preset_name", "Soft Pastel", preset, "Soft Pastel,#008000"},
+        {"candle_preset_name", "Unknown", preset, "TradingView Classic,#008000"},
+        {"candle_up_color", "#66bb6a", preset, "TradingView Classic,#66bb6a"},
         {"leverage", "7", leverage, "1"},
         {"leverage", "2000", leverage, "2000"},
         {"training_duration", "45 phút", duration, "5"},

@@ -435,7 +435,7 @@ TEST_F(SmallControls, CandleColourPickers) {
     EXPECT_EQ(d.candle_up_button->styleSheet(), "background-color: #123456");
     const QString before = d.candle_down_button->styleSheet();
     d.choose_candle_down_color();
-    EXPECT_EQ(d.candle_down_color, QColor("#ef5350"));
+    EXPECT_EQ(d.candle_down_color, QColor("red"));  // the charts' own, nothing being stored
     EXPECT_EQ(d.candle_down_button->styleSheet(), before);
 }
 

@@ -49,7 +49,24 @@ struct PendingReplace {
     std::optional<DateTime> new_start;
     QString timeframe;
     frame::FramePtr resampled_data;
+    // The fund challenge's start moves the whole replay: the master is re-cut and every follower
+    // stands on its new tick at once, with the order buttons at its quote.
+    bool whole_replay = false;
 };
+
+// The followers put on the master's new tick and drawn there; the order buttons at its quote.
+void bring_followers_to_master(VavororeZiz& w) {
+    const std::vector<ChartWidget*> list = w.chart_list();
+    for (size_t i = 1; i < list.size(); ++i) {
+        try {
+            w._advance_follower(list[i]);
+            w._snap_chart_to_replay_anchor(list[i], true);
+        } catch (...) {
+            log_caught_failure("VavororeZiz::refresh_chart_instantly (a follower to the new point)");
+        }
+    }
+    w._refresh_order_quotes();
+}
 
 // The drawing palette with no mode highlighted.
 void clear_palette(DrawingPalette* palette) {
@@ -168,6 +185,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
         } catch (...) {
             log_caught_failure("VavororeZiz::refresh_chart_instantly (position lines)");
         }
+        if (p.whole_replay && chart->is_master()) bring_followers_to_master(w);
     } catch (const std::exception& e) {
         log_caught_failure("VavororeZiz::refresh_chart_instantly (replacing the chart)");
         w.show_popup(ui_text(QStringLiteral("Lỗi refresh biểu đồ:\n") + QString::fromUtf8(e.what())));
@@ -260,12 +278,20 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
 
     PendingReplace p;
     ChartWidget* old_chart = nullptr;
-    if (active_chart && std::find(charts.begin(), charts.end(), active_chart.data()) != charts.end())
+    // The challenge's start point is the replay's, whichever chart is active: the master, the
+    // replay's clock, is re-cut there in its own timeframe (the checked button names the active
+    // chart's) and takes the followers with it.
+    p.whole_replay = challenge_internal && !charts.empty();
+    if (p.whole_replay)
+        old_chart = charts.front();
+    else if (active_chart && std::find(charts.begin(), charts.end(), active_chart.data()) != charts.end())
         old_chart = active_chart;
     else if (!charts.empty())
         old_chart = charts.front();
     p.timeframe = QStringLiteral("M1");
-    if (tf_button_group && tf_button_group->checkedButton())
+    if (p.whole_replay && !old_chart->timeframe().isEmpty())
+        p.timeframe = old_chart->timeframe();
+    else if (tf_button_group && tf_button_group->checkedButton())
         p.timeframe = tf_button_group->checkedButton()->text();
     else if (old_chart && !old_chart->timeframe().isEmpty())
         p.timeframe = old_chart->timeframe();

@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QThread>
 #include <QToolButton>
@@ -247,7 +248,13 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
 }
 
 void VavororeZiz::_clear_fund_challenge_strict_state() {
+    // A challenge that moved the replay to its start point leaves it where the challenge stood.
+    bool moved_replay = false;
     try {
+        moved_replay = config && !config->value(FUND_CHALLENGE, QStringLiteral("random_anchor"))
+                                      .value_or(QString())
+                                      .trimmed()
+                                      .isEmpty();
         if (config && config->has_section(FUND_CHALLENGE)) {
             for (const char* key : {"locked_source", "random_anchor", "random_remaining_days"})
                 config->set(FUND_CHALLENGE, QString::fromLatin1(key), QString());
@@ -257,6 +264,24 @@ void VavororeZiz::_clear_fund_challenge_strict_state() {
         log_caught_failure("VavororeZiz::_clear_fund_challenge_strict_state");
     }
     _sync_fund_challenge_strict_ui();
+    if (!moved_replay) return;
+    // Shown at once, paused too: every legend with its time again, the REPLAY field at the point
+    // the replay goes on from, the order buttons at its quote.
+    for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
+        try {
+            chart->redraw_keeping_view();
+        } catch (...) {
+            log_caught_failure("VavororeZiz::_clear_fund_challenge_strict_state (redrawing a chart)");
+        }
+    }
+    if (start_date_edit && !charts.empty()) {
+        const QDateTime point = TimeUtils::to_qdatetime(charts.front()->current_time());
+        if (point.isValid()) {
+            const QSignalBlocker quiet(start_date_edit);
+            start_date_edit->setDateTime(point);
+        }
+    }
+    _refresh_order_quotes();
 }
 
 // ---- time privacy ----

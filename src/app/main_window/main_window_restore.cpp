@@ -5,6 +5,7 @@
 // A later load replaces a run: every stage checks that its run is still the current one.
 
 #include "app/account_bar/account_bar.h"
+#include "app/charts/chart_window_rules.h"
 #include "app/positions/positions_panel.h"
 #include "app/history/history_panel.h"
 #include "app/main_window.h"
@@ -287,10 +288,25 @@ void VavororeZiz::restore_after_load() {
                 active_chart = nullptr;
             }
             add_new_chart();
-            // A new master opens on the bar of the start, at its first tick; the saved point is
-            // inside that bar, where the followers (put on the master's time) and the exit stood.
+            // A new master opens at the REPLAY field, which holds whole seconds, on the bars
+            // completed before it. The saved point is a tick inside a bar: the master is cut again
+            // up to that tick, its bar still forming, and the master time is that tick, so that
+            // the followers (put on the master's time) stand on it too, as they did at the save.
             ChartWidget* master = charts.empty() ? nullptr : charts.front();
-            if (master && run->loaded_time) master->initialize_backtest(TimeValue(*run->loaded_time));
+            if (master && run->loaded_time) {
+                std::optional<int64_t> max_bars;
+                if (_restore_runs.at_startup()) max_bars = startup_bar_limit(master->timeframe());
+                const frame::FramePtr bars =
+                    data_processor->resample_data(master->timeframe(), ResampleEnd(run->loaded_time), true, max_bars);
+                if (bars && bars->height() > 0) {
+                    master->set_bars(bars);
+                    master->_forget_candle_rows();
+                    master->forget_candle_caches();
+                    master->mark_full_update_due();
+                }
+                master_time = run->loaded_time;
+                master->initialize_backtest(TimeValue(*run->loaded_time));
+            }
         } catch (...) {
             report_swallowed("building the chart");
             run->finished = true;
