@@ -1,5 +1,5 @@
 // The hand on the charts of the window: each tool of the drawing palette drawn with its own mouse
-// input on the active chart.
+// input on the active chart, and the wheel zooming a follower chart as it does the master.
 
 #include "chart_window_fixtures.h"
 
@@ -7,6 +7,7 @@
 #include "drawing/drawing_object.h"
 
 #include <QTest>
+#include <QWheelEvent>
 
 namespace tessaro::test {
 namespace {
@@ -117,6 +118,34 @@ TEST_F(ChartMouseWindowTest, EachPaletteToolDrawsWithItsOwnMouseInputOnTheActive
         // not pan.
         EXPECT_FALSE(chart->is_scrolled_to_history());
     }
+}
+
+// Ticks every minute for thirty days from 2024-03-04, replayed from 2024-03-10 19:22: the H1
+// follower has 164 bars up to the replay point, fewer than its window of 200.
+TEST_F(ChartMouseWindowTest, TheWheelZoomsAFollowerThatShowsFewerBarsThanItsWindow) {
+    ChartsWindow& w = make_charts_window();
+    shown_charts(w, tick_run(at(2024, 3, 4), 30 * 24 * 60, 60.0), at(2024, 3, 10, 19, 22), {QStringLiteral("H1")});
+    ChartWidget* follower = w.chart_list().back();
+    ASSERT_EQ(follower->timeframe(), "H1");
+    ASSERT_EQ(follower->num_candles(), 200);
+    ASSERT_EQ(follower->plot_data()->height(), 164);
+    QWidget* view = follower->plot_widget()->viewport();
+    const auto turn = [&](int delta) {
+        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+        QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &wheel);
+        flush();
+        return follower->plot_data()->height();
+    };
+    // Each notch toward the hand shows a tenth fewer candles, one away a tenth more, and the last
+    // bar stays at the right end.
+    const auto last_time = [&] { return follower->plot_data()->column("datetime").i64().back(); };
+    const int64_t last = last_time();
+    EXPECT_EQ(turn(-120), 147);
+    EXPECT_EQ(turn(-120), 132);
+    EXPECT_EQ(turn(120), 145);
+    EXPECT_EQ(last_time(), last);
 }
 
 }  // namespace
