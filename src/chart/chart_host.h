@@ -66,6 +66,13 @@ public:
     virtual void clear_all() {}
     // A left press on the plot that starts the armed tool's drawing.
     virtual void on_button_press(QGraphicsSceneMouseEvent* event) { (void)event; }
+    // A left drag on the plot begins, its button having gone down at `press_scene_pos`: when the
+    // armed tool is one drawn by dragging and no drawing is under way, its drawing starts there,
+    // as a press with the tool's key held starts it; whether it did.
+    virtual bool begin_drag_drawing(QPointF press_scene_pos) {
+        (void)press_scene_pos;
+        return false;
+    }
     // A left release on the layout widget (its own coordinates): finishes a drawing being made.
     virtual void _handle_mouse_release(QPointF pos) { (void)pos; }
     // A new drawing of `type` through `points` (view coordinates).

@@ -76,8 +76,13 @@ void CustomGraphicsLayoutWidget::_zoom_step(int delta) {
     const std::optional<DateTime> old_end_time = last_time(pw->plot_data());
     long long current_end_idx = std::min<long long>(pw->start_idx() + pw->num_candles(), pw->bars()->height());
     const double factor = delta > 0 ? WHEEL_ZOOM_OUT : WHEEL_ZOOM_IN;
+    // Zooming in scales the candles the window shows. A window longer than the bars up to its
+    // right end (a follower of a longer timeframe early in the data) shows them all, and scaling
+    // its length would leave the screen as it was for several notches. Zooming out scales the
+    // length, and older bars are asked for to fill it.
+    const long long scaled = delta > 0 ? pw->num_candles() : std::min<long long>(pw->num_candles(), current_end_idx);
     const int new_num_candles = std::max(
-        cc::MIN_NUM_CANDLES, std::min(static_cast<int>(std::trunc(pw->num_candles() * factor)), cc::MAX_NUM_CANDLES));
+        cc::MIN_NUM_CANDLES, std::min(static_cast<int>(std::trunc(double(scaled) * factor)), cc::MAX_NUM_CANDLES));
     if (new_num_candles > current_end_idx) {
         const long long need = std::max({new_num_candles - current_end_idx,
                                          static_cast<long long>(std::trunc(new_num_candles * WHEEL_HISTORY_SHARE)),

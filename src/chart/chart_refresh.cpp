@@ -263,6 +263,19 @@ void ChartWidget::_tv_finish_navigation_refresh() {
     full_refresh_of_visible_data(*this);
 }
 
+void ChartWidget::_redraw_whole_plot() {
+    if (!has_rows(bars())) return;
+    try {
+        full_refresh_of_visible_data(*this);
+    } catch (const std::exception& e) {
+        _on_refresh_error(QStringLiteral("_redraw_whole_plot"), e);
+    }
+    // The plot repaints only what changed, and what it takes for changed is where an item stood at
+    // the last paint of any part of the plot: a line moved just before a paint of another part
+    // left its old place unpainted.
+    if (_plot_widget) _plot_widget->viewport()->update();
+}
+
 void ChartWidget::_tv_restore_running_replay_view() {
     if (!_is_backtest_running || !has_rows(bars())) return;
     try {

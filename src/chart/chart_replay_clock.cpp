@@ -180,6 +180,16 @@ void ChartWidget::pause_backtest() {
         // of the account bar are throttled apart: both show the quote the replay stopped at.
         _refresh_trade_ui_throttled(true);
     }
+    // Running, a chart redraws at its own pace and draws its forming candle and its bid and ask
+    // lines once a frame in between, so the last steps are drawn after its last redraw (its
+    // legend among what they left behind) and the lines' last moves may meet a paint of another
+    // part of the plot. At the pause every chart shows, once and in full, where the replay
+    // stopped. Skip mode draws nothing while it runs.
+    if (_skip_ui_update) return;
+    const std::vector<ChartWidget*> shown =
+        _is_master && _backtest_app ? _backtest_app->charts() : std::vector<ChartWidget*>{this};
+    for (ChartWidget* chart : shown)
+        if (chart) chart->_redraw_whole_plot();
 }
 
 void ChartWidget::apply_speed(std::optional<int> level) {

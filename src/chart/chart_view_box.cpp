@@ -1,5 +1,5 @@
 // Mouse behaviour of the candle plot: whole-bar pan with older history at the end of a drag,
-// the order menu, the measuring start and the drawing keys.
+// the order menu, the measuring start, the drawing keys and the drag of a tool drawn by dragging.
 
 #include "chart/chart_view_box.h"
 
@@ -122,6 +122,15 @@ void CustomViewBox::mouseDragEvent(plot::MouseDragEvent* ev, std::optional<int> 
         plot::ViewBox::mouseDragEvent(ev, axis);
         if (ev->isFinish() && pw->is_backtest_running())
             QTimer::singleShot(0, pw, [c = pw] { c->_tv_restore_running_replay_view(); });
+        return;
+    }
+    if (ev->isStart())
+        _drag_draws = !pw->is_measuring() && !pw->dragging() && pw->drawing_manager() &&
+                      pw->drawing_manager()->begin_drag_drawing(ev->buttonDownScenePos());
+    if (_drag_draws) {
+        // The release finishes the drawing (the layout widget hands it to the drawing manager).
+        if (ev->isFinish()) _drag_draws = false;
+        ev->accept();
         return;
     }
     if (_tv_pan_is_blocked()) {

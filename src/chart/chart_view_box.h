@@ -1,8 +1,9 @@
 #pragma once
 // The candle plot's view box: a left drag pans the chart's right-anchored window by whole bars
 // (loading older history at the end of a drag that ran past the first bar), a right press opens
-// the pending-order menu, Shift with the forced crosshair measures, and a held drawing key places
-// a note or starts a drawing. Everything else is the plotting layer's view box.
+// the pending-order menu, Shift with the forced crosshair measures, a held drawing key places a
+// note or starts a drawing, and a drag with a tool drawn by dragging armed draws it. Everything
+// else is the plotting layer's view box.
 
 #include "platform/plot/view_box.h"
 
@@ -28,6 +29,8 @@ public:
     double _legacy_pan_residual = 0.0;
     double _legacy_pan_last_render = 0.0;
     long long _legacy_pan_pending_older = 0;
+    // The left drag under way draws the armed tool: the rest of it leaves the window alone.
+    bool _drag_draws = false;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* ev) override;

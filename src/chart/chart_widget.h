@@ -1285,6 +1285,8 @@ private:
     }
     virtual void init_crosshair();
     virtual void _tv_finish_navigation_refresh();
+    // The visible bars drawn in full and the whole plot repainted, whatever the plot last painted.
+    void _redraw_whole_plot();
     void _update_volume(const std::vector<double>& volumes, const std::vector<int64_t>& x,
                         const std::vector<uint8_t>& up_mask, const QString& up_color_str,
                         const QString& down_color_str, double width);

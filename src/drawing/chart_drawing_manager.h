@@ -146,6 +146,7 @@ public:
     // ---- mouse input: routing, clicks, previews, releases and the hit test ----
     void connect_mouse_events(plot::GraphicsScene* scene) override;
     void on_button_press(QGraphicsSceneMouseEvent* event) override;
+    bool begin_drag_drawing(QPointF press_scene_pos) override;
     // The press at a scene point (a view box press or a completed click).
     void _press_at(QPointF scene_pos);
     void disable_all_movable();

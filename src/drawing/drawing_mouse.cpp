@@ -116,6 +116,19 @@ void ChartDrawingManager::on_button_press(QGraphicsSceneMouseEvent* event) {
     if (event) _press_at(event->scenePos());
 }
 
+bool ChartDrawingManager::begin_drag_drawing(QPointF press_scene_pos) {
+    if (is_dragging || !drawing_mode || !is_two_point_tool(*drawing_mode)) return false;
+    bool picking = false;
+    try {
+        picking = _host->replay_point_picking_here();
+    } catch (const std::exception&) {
+        log_caught_failure("ChartDrawingManager::begin_drag_drawing (replay point picking)");
+    }
+    if (picking) return false;
+    _press_at(press_scene_pos);
+    return is_dragging;
+}
+
 void ChartDrawingManager::_press_at(QPointF scene_pos) {
     const std::optional<QPointF> view = _view_point(scene_pos, /*inside_only=*/true);
     if (!view) return;
