@@ -267,6 +267,25 @@ TEST_F(StartupTest, PreviousSessionSchedulesTheRestoreAndTheWatchdogReportsStart
     EXPECT_EQ(ready.count(), 1);
 }
 
+// A settings file the reader rejects still names the data file of the last session, and every
+// other section its readable lines hold: the start reopens that file as after a file read whole.
+TEST_F(StartupTest, ARejectedSettingsFileStillReopensTheLastDataFile) {
+    const char* faults[] = {
+        "[GlobalMetrics]\nx = 1\nX = 2\n",                     // a key given twice
+        "[Notes]\nnote = Midnight\n[Funding]\nfunding_cycle_li",  // cut in half
+    };
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        write_settings(QString::fromUtf8("[BacktestState]\nlast_file = ticks.parquet\n[UI]\nlayout = wide\n") +
+                       QString::fromUtf8(fault));
+        RecordingWindow& w = make_window();
+        EXPECT_TRUE(w.restoring_at_startup());
+        EXPECT_EQ(w.settings()->get("UI", "layout"), "wide");
+        EXPECT_TRUE(run_loop_until([&] { return w.count("restore_backtest_state") == 1; }, 5000));
+        window.reset();
+    }
+}
+
 TEST_F(StartupTest, BlankLastFileIsNoPreviousSession) {
     write_settings("[BacktestState]\nlast_file =    \n");
     RecordingWindow& w = make_window();
