@@ -22,6 +22,7 @@
 #include "data/file_thread.h"
 #include "platform/frame/frame.h"
 #include "support/json.h"
+#include "support/refused_value.h"
 #include "support/time_utils.h"
 #include "widgets/desktop_sound_manager.h"
 #include "widgets/level_start_guided_button.h"
@@ -851,6 +852,12 @@ public:
     // did not carry them), and once the window is up the file is kept aside and told of, once.
     void _carry_rejected_settings_marks();
     void _tell_rejected_settings();
+    // Values of the current data file's stored state that a restore refused
+    // (main_window_refused_state.cpp): the stored file is kept aside at once, and all that one
+    // restore set aside is told in one popup with where each copy is kept. The same refusal of an
+    // unchanged file is kept and told once a run.
+    void _set_aside_refused(const QString& stored_path, const std::vector<RefusedValue>& refused);
+    void _tell_refused_saved_state();
     // ==== end of chart windows ====
 
     // ==== Start-up mission and usage journal: BEGIN (main_window_startup_mission.cpp,
@@ -1317,6 +1324,14 @@ private:
     // The session mark found at the start: the last session's late changes were lost.
     bool _last_session_unsaved = false;
     bool _rejected_settings_told = false;
+    // What the restore under way set aside, per stored file, until it is told; what was told.
+    struct RefusedStoredFile {
+        QString kept_as;  // the copy's path; empty when it could not be made
+        QString failure;  // why it could not
+        std::vector<RefusedValue> refused;
+    };
+    std::vector<RefusedStoredFile> _refused_untold;
+    std::set<QString> _refused_told;
     // How long the close waits for each running worker (ms) on each path.
     int close_thread_wait_ms = 2000;
     int close_thread_wait_no_persistence_ms = 1500;

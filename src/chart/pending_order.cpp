@@ -54,6 +54,10 @@ PendingOrder PendingOrder::from_json(const Value& object) {
     return record_fields::record_from_json<PendingOrder>(object, FIELDS);
 }
 
+std::optional<std::string> PendingOrder::refused_number(const Value& object) {
+    return record_fields::refused_number<PendingOrder>(object, FIELDS);
+}
+
 Value PendingOrder::to_json(Allocator& allocator) const {
     return record_fields::record_to_json<PendingOrder>(*this, FIELDS, allocator);
 }

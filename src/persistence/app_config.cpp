@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -127,20 +126,15 @@ void AppConfig::load_steps(ConfigHost& host) {
         create_folder(QFileInfo(_config_file).absolutePath());
         write_config_direct();
     } else if (!read_file_into_config()) {
-        // One bad line must not cost the trader's progress, locks and funding: what a tolerant
-        // read still takes of their sections goes over the first-run values, in memory only
-        // (the file stays as it is until it is kept aside). The interface language and locale
-        // change only when the file names one.
+        // One bad line must not cost the trader anything else the file says (progress, locks,
+        // funding, the last data file, the challenge): what a tolerant read still takes of every
+        // section goes over the first-run values, in memory only (the file stays as it is until
+        // it is kept aside). The interface language and locale change only when the file names one.
         _rejected_at_load = _rejected_reason;
         set_first_run_sections(_config);
         QFile file(_config_file);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         _carried = ini::read_ini_tolerantly(bytes, _config.dialect());
-        for (const QString& name : _carried.sections()) {
-            const bool carried = std::any_of(CARRIED_FROM_REJECTED.begin(), CARRIED_FROM_REJECTED.end(),
-                                             [&](std::string_view kept) { return qs(kept) == name; });
-            if (!carried) _carried.remove_section(name);
-        }
         _config.merge(_carried);
         const QString language = _carried.get(settings, QStringLiteral("ui_language")).toLower();
         if (language == QLatin1String("vi") || language == QLatin1String("en")) {

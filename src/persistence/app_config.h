@@ -31,8 +31,8 @@ public:
     // Fills the settings object from the file, or creates the file with the first-run sections;
     // fixes the interface language and default locale; copies the profile, the level progress
     // and the penalty state into the main window (and the lock state into an existing engine).
-    // A file the reader rejects contributes what a tolerant read still takes of the trader's own
-    // sections (CARRIED_FROM_REJECTED) over the first-run values, in memory: the file itself
+    // A file the reader rejects contributes what a tolerant read still takes of every section
+    // (the last data file included) over the first-run values, in memory: the file itself
     // stays as it is until it is kept aside. Its interface language is taken only when named.
     void load_config(ConfigHost& host);
 

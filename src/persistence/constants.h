@@ -27,10 +27,6 @@ inline constexpr std::array<std::string_view, 8> REQUIRED_SECTIONS = {
     SECTION_BACKTEST_STATE, SECTION_RISK_PROFILE, SECTION_PENALTY,  SECTION_FUNDING,
 };
 // The sections loading adds empty when the settings object lacks them, in this order.
-// The sections of a rejected settings file whose readable lines are carried into the new one:
-// the trader's settings and marks, the survey's profile, progress, locks and funding.
-inline constexpr std::array<std::string_view, 6> CARRIED_FROM_REJECTED = {
-    SECTION_SETTINGS, SECTION_USER, SECTION_RISK_PROFILE, SECTION_PROGRESS, SECTION_PENALTY, SECTION_FUNDING};
 inline constexpr std::array<std::string_view, 8> LOADED_SECTIONS = {
     SECTION_SETTINGS,     SECTION_USER,    SECTION_PROGRESS, SECTION_GLOBAL_METRICS,
     SECTION_RISK_PROFILE, SECTION_PENALTY, SECTION_FUNDING,  SECTION_BACKTEST_STATE,

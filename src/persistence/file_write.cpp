@@ -111,16 +111,20 @@ private:
     QString _path;
 };
 
-// Temporaries of `target` that an interrupted replace left (a crash, a forced quit): named as
-// this writer names them, for this target only, and not being written in this process now.
-void remove_stale_temporaries(const QFileInfo& target) {
-    const QRegularExpression own(QStringLiteral("\\A\\.") + QRegularExpression::escape(target.fileName()) +
-                                 QStringLiteral("\\.[A-Za-z0-9]{6}\\.tmp\\z"));
+// Temporaries that an interrupted replace left (a crash, a forced quit): named as this writer
+// names them, for `target` or a sibling target the caller names, and not being written in this
+// process now.
+void remove_stale_temporaries(const QFileInfo& target, const std::function<bool(const QString&)>& sibling_targets) {
+    static const QRegularExpression own(QStringLiteral("\\A\\.(.+)\\.[A-Za-z0-9]{6}\\.tmp\\z"));
     const QDir folder = target.absoluteDir();
-    const QStringList names = folder.entryList({QStringLiteral(".") + target.fileName() + QStringLiteral(".*.tmp")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
+    const QString pattern =
+        sibling_targets ? QStringLiteral(".*.tmp") : QStringLiteral(".") + target.fileName() + QStringLiteral(".*.tmp");
+    const QStringList names = folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        if (!own.match(name).hasMatch()) continue;
+        const QRegularExpressionMatch match = own.match(name);
+        if (!match.hasMatch()) continue;
+        const QString of = match.captured(1);
+        if (of != target.fileName() && !(sibling_targets && sibling_targets(of))) continue;
         const QString path = folder.absoluteFilePath(name);
         {
             const std::lock_guard lock(live_temporaries_lock);
@@ -172,7 +176,7 @@ void replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
         std::filesystem::remove(fs_path(temp_path), ignored);
         throw Error(QString::fromUtf8("Không thay được %1: %2").arg(ui_data(path), QString::fromStdString(ec.message())));
     }
-    remove_stale_temporaries(target);
+    remove_stale_temporaries(target, options.sibling_targets);
 }
 
 void set_write_fault(WriteFault fault) {

@@ -23,6 +23,10 @@ struct AtomicWriteOptions {
     // Runs once the temporary holds every byte, just before the rename: a seam for tests that act
     // while a save is under way.
     std::function<void(const QString& temporary)> before_rename;
+    // Names of other targets in the same folder whose stale temporaries the replace clears too: a
+    // writer that names every file anew (the reports) never replaces the same target twice, so
+    // the temporary of its interrupted write would otherwise stay for ever.
+    std::function<bool(const QString& target_name)> sibling_targets;
 };
 void replace_file_atomically(const QString& path, const QByteArray& bytes, AtomicWriteOptions options = {});
 

@@ -8,8 +8,9 @@
 
 namespace tessaro {
 
-// One line, ", " and ": " separators, NaN/Infinity tokens allowed; non-ASCII characters as they
-// are or as \u escapes, as the file's dialect says.
-QString ini_json_text(const json::Value& value, const ini::Dialect& dialect);
+// One line, ", " and ": " separators, NaN/Infinity tokens allowed unless `finite_only` (then a
+// number that is no finite number fails with tessaro::Error); non-ASCII characters as they are
+// or as \u escapes, as the file's dialect says.
+QString ini_json_text(const json::Value& value, const ini::Dialect& dialect, bool finite_only = false);
 
 }  // namespace tessaro

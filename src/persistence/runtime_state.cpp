@@ -25,6 +25,10 @@ std::map<QString, QString>& rejected_files() {
     static std::map<QString, QString> files;
     return files;
 }
+std::map<QString, QStringList>& rejected_sections() {
+    static std::map<QString, QStringList> sections;
+    return sections;
+}
 
 QString user_id_text() {
 #ifndef _WIN32
@@ -134,6 +138,42 @@ std::optional<QString> take_rejected_state_file(const QString& path) {
     QString reason = it->second;
     files.erase(it);
     return reason;
+}
+
+void note_rejected_sections(const QString& path, const QStringList& sections) {
+    const std::lock_guard lock(rejected_mutex);
+    if (sections.isEmpty())
+        rejected_sections().erase(path);
+    else
+        rejected_sections().insert_or_assign(path, sections);
+}
+
+QStringList take_rejected_sections(const QString& path) {
+    const std::lock_guard lock(rejected_mutex);
+    auto& all = rejected_sections();
+    const auto it = all.find(path);
+    if (it == all.end()) return {};
+    QStringList sections = it->second;
+    all.erase(it);
+    return sections;
+}
+
+QString refused_values_reason(const std::vector<RefusedValue>& refused) {
+    QStringList parts;
+    for (const RefusedValue& value : refused) {
+        switch (value.why) {
+            case RefusedValue::Why::not_finite:
+                parts << QStringLiteral("%1 is not a finite number (%2)").arg(value.where, value.value);
+                break;
+            case RefusedValue::Why::unreadable:
+                parts << QStringLiteral("unreadable ") + value.where;
+                break;
+            case RefusedValue::Why::unreadable_time:
+                parts << QStringLiteral("a record with an unreadable time in ") + value.where;
+                break;
+        }
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 }  // namespace tessaro

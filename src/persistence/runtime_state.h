@@ -3,9 +3,13 @@
 // file key that names a data file's workspace and symbol-state files, and the record of stored
 // files a reader could not use, which the next save keeps aside before it replaces them.
 
+#include "support/refused_value.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tessaro {
 
@@ -37,5 +41,13 @@ QString runtime_state_key(const QString& file_path);
 // path keeps the file aside (keep_rejected_file) before it replaces it.
 void note_rejected_state_file(const QString& path, const QString& reason);
 std::optional<QString> take_rejected_state_file(const QString& path);
+// The sections of such a file that its reader could not use: the next writer of that path leaves
+// them out of the file it writes, so the damage goes with the copy kept aside instead of being
+// set aside again after every save. A read that rejected none clears them.
+void note_rejected_sections(const QString& path, const QStringList& sections);
+QStringList take_rejected_sections(const QString& path);
+
+// The reason a copy is kept under, for its "[Tessaro core] " line: each refused value in turn.
+QString refused_values_reason(const std::vector<RefusedValue>& refused);
 
 }  // namespace tessaro

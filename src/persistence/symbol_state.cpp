@@ -6,6 +6,7 @@
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "platform/ini/ini_text.h"
 #include "platform/ini/text_forms.h"
 #include "support/datetime_parser.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cmath>
 #include <algorithm>
 #include <functional>
 #include <tuple>
@@ -36,6 +38,11 @@ constexpr RecordTimeRules RECORD_TIME_RULES = {.shifted_keys = SHIFTED_RECORD_KE
 QString section(const char* name) { return QString::fromLatin1(name); }
 
 QString json_text(const json::Value& value) { return ini_json_text(value, ini::Dialect::symbol_state()); }
+// The account's lists and figures are never written with a number that is no finite number: the
+// writer keeps what the file held for them instead.
+QString account_json_text(const json::Value& value) {
+    return ini_json_text(value, ini::Dialect::symbol_state(), true);
+}
 
 // Runs the steps in order; the first that fails ends the run, what was set before stays.
 // Returns false when a step failed; `member` names the run in the core line, none when the caller
@@ -78,9 +85,14 @@ SectionEntries with_kept(const ini::IniFile& old, const QString& section_name, c
     return out;
 }
 
-json::Document parse_list(const QString& text) {
+// The account's lists read a number beyond the range of double as an infinity, so that the
+// restore refuses the one record that holds it rather than the whole list.
+json::Document parse_list(const QString& text, bool account_list = false) {
     const QByteArray bytes = text.toUtf8();
-    return json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), {.allow_nan_inf = true});
+    json::ParseOptions options;
+    options.allow_nan_inf = true;
+    options.out_of_range_as_infinity = account_list;
+    return json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), options);
 }
 
 json::Document empty_array() {
@@ -90,17 +102,37 @@ json::Document empty_array() {
 }
 
 json::Document converted_records(const QString& text, double offset) {
-    json::Document parsed = parse_list(text);
+    json::Document parsed = parse_list(text, true);
     json::Document out;
     json::Value converted = symbol_state_parse_times(parsed, offset, out.GetAllocator());
     out.CopyFrom(converted, out.GetAllocator());
     return out;
 }
 
-// The record list under `key`: empty when missing or unreadable, empty when damaged. An
-// unreadable list adds its key to `unreadable`.
+// What a read set aside: the values for the trader's notice and the copy's reason, and the
+// sections the next rewrite leaves out.
+struct Refusals {
+    std::vector<RefusedValue> values;
+    QStringList sections;
+    void add(const QString& where, RefusedValue::Why why, const QString& value = QString()) {
+        values.push_back({where, why, value});
+    }
+    void reject_section(const QString& name) {
+        add(QLatin1Char('[') + name + QLatin1Char(']'), RefusedValue::Why::unreadable);
+        sections << name;
+    }
+};
+
+// A header that holds a quote or a brace is what is left of a value's JSON text that lost the
+// start of its line, not the name of a section.
+bool reads_as_section_name(const QString& name) {
+    return !name.contains(QLatin1Char('"')) && !name.contains(QLatin1Char('{')) && !name.contains(QLatin1Char('}'));
+}
+
+// The record list under `key`: empty when missing or unreadable, empty when damaged; either is
+// refused.
 json::Document restored_list(const ini::IniFile& file, const QString& key, bool safe_validate, double offset,
-                             std::initializer_list<std::string_view> tested, bool& dropped, QStringList& unreadable) {
+                             std::initializer_list<std::string_view> tested, Refusals& refusals) {
     const std::optional<QString> text = file.value(section(SECTION_SYMBOL_BACKTEST), key);
     if (!text) return empty_array();
     json::Document list;
@@ -108,19 +140,38 @@ json::Document restored_list(const ini::IniFile& file, const QString& key, bool 
         list = converted_records(*text, offset);
     } catch (...) {
         log_caught_failure(("reading the symbol state (" + key.toStdString() + ")").c_str());
-        unreadable << key;
+        refusals.add(key, RefusedValue::Why::unreadable);
         return empty_array();
     }
     if (safe_validate && list.IsArray()) {
         for (const json::Value& record : list.GetArray()) {
             if (!record.IsObject()) break;  // unchecked, as converted
             if (record_damaged(record, tested)) {
-                dropped = true;
+                refusals.add(key, RefusedValue::Why::unreadable_time);
                 return empty_array();
             }
         }
     }
     return list;
+}
+
+// A figure of the account: a missing key reads 0.0; a value that is no finite number is refused
+// (absent).
+std::optional<double> account_figure(const ini::IniFile& file, const QString& key, Refusals& refusals) {
+    const QString account = section(SECTION_SYMBOL_ACCOUNT);
+    std::optional<QString> text;
+    try {
+        text = file.value(account, key);
+    } catch (...) {
+        log_caught_failure("reading the symbol state (account figure)");
+        refusals.add(key, RefusedValue::Why::unreadable);
+        return std::nullopt;
+    }
+    if (!text) return 0.0;
+    double figure = 0.0;
+    if (parse_float_strict(text->toStdString(), figure) && std::isfinite(figure)) return figure;
+    refusals.add(key, RefusedValue::Why::not_finite, *text);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -140,8 +191,8 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
         // trade nor comes back beside it.
         QString positions, history;
         if (until_failure("writing the symbol state (positions and history)",
-                          {[&] { positions = json_text(*in.positions); },
-                           [&] { history = json_text(*in.trade_history); }},
+                          {[&] { positions = account_json_text(*in.positions); },
+                           [&] { history = account_json_text(*in.trade_history); }},
                           &out.account_failure)) {
             bt.emplace_back(QStringLiteral("positions"), positions);
             bt.emplace_back(QStringLiteral("trade_history"), history);
@@ -150,21 +201,30 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
         }
         if (in.pending_orders &&
             !until_failure("writing the symbol state (pending orders)",
-                           {[&] { bt.emplace_back(QStringLiteral("pending_orders"), json_text(*in.pending_orders)); }},
+                           {[&] { bt.emplace_back(QStringLiteral("pending_orders"), account_json_text(*in.pending_orders)); }},
                            &out.account_failure))
             out.kept_backtest << QStringLiteral("pending_orders");
         if (!until_failure("writing the symbol state (funding history)",
                            {[&] {
                                out.account.emplace_back(QStringLiteral("funding_history"),
-                                                        json_text(*in.funding_history));
+                                                        account_json_text(*in.funding_history));
                            }},
                            &out.account_failure))
             out.kept_account << QStringLiteral("funding_history");
-        until_failure("writing the symbol state (account)", {
-            [&] { out.account.emplace_back(QStringLiteral("account_balance"), ini::decimal_text(in.account_balance)); },
-            [&] { out.account.emplace_back(QStringLiteral("peak_balance"), ini::decimal_text(in.peak_balance)); },
-            [&] { out.account.emplace_back(QStringLiteral("max_drawdown"), ini::decimal_text(in.max_drawdown)); },
-        });
+        for (auto [key, figure] : {std::pair{"account_balance", in.account_balance},
+                                   std::pair{"peak_balance", in.peak_balance},
+                                   std::pair{"max_drawdown", in.max_drawdown}}) {
+            const QString name = QString::fromLatin1(key);
+            if (!until_failure("writing the symbol state (account figures)",
+                               {[&] {
+                                   if (!std::isfinite(figure))
+                                       throw Error(QString::fromUtf8("%1 không phải là số hữu hạn (%2)")
+                                                       .arg(name, ini::decimal_text(figure)));
+                                   out.account.emplace_back(name, ini::decimal_text(figure));
+                               }},
+                               &out.account_failure))
+                out.kept_account << name;
+        }
     }
     if (in.has_active_chart) {
         struct Listed {
@@ -194,12 +254,18 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
 void write_symbol_state_file(const QString& path, const SymbolStateSections& sections) {
     create_folder(QFileInfo(path).absolutePath());
     ini::IniFile file(ini::Dialect::symbol_state());
+    QStringList rejected;
     if (QFileInfo::exists(path)) {
         ini::ReadResult read = ini::read_ini_file(path, ini::Dialect::symbol_state());
         std::optional<QString> why = take_rejected_state_file(path);
         if (!read.ok()) why = read.error;
         if (why) keep_rejected_file(path, *why, QStringLiteral("a new one is written"));
         file = std::move(read.document);
+        // What the reader rejected is in the copy kept aside; written back, it would have the file
+        // set aside again at every start. A section rewritten below keeps its place, without
+        // anything kept from its damaged lines.
+        rejected = take_rejected_sections(path);
+        for (const QString& name : rejected) file.clear_section(name);
     }
     const auto replace = [&](const char* name, const SectionEntries& entries) {
         if (entries.empty()) return;
@@ -215,7 +281,15 @@ void write_symbol_state_file(const QString& path, const SymbolStateSections& sec
     replace(SECTION_SYMBOL_ACCOUNT, with_kept(file, section(SECTION_SYMBOL_ACCOUNT), sections.account,
                                               sections.kept_account, ACCOUNT_KEY_ORDER));
     replace(SECTION_SYMBOL_SESSIONS, sections.sessions);
-    replace_file_atomically(path, ini::write_ini(file));
+    for (const QString& name : rejected)
+        if (file.items(name).empty()) file.remove_section(name);
+    try {
+        replace_file_atomically(path, ini::write_ini(file));
+    } catch (...) {
+        // The file on disk still holds them: the next save leaves them out.
+        note_rejected_sections(path, rejected);
+        throw;
+    }
 }
 
 json::Value symbol_state_parse_times(const json::Value& value, double offset, json::Allocator& a) {
@@ -274,43 +348,57 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
     }
     const ini::IniFile& file = read.document;
     const QString backtest = section(SECTION_SYMBOL_BACKTEST);
+    const QString account = section(SECTION_SYMBOL_ACCOUNT);
     const QString sessions = section(SECTION_SYMBOL_SESSIONS);
+    // What could not be read; the file is kept aside before the stand-ins the program goes on
+    // with are written over what the trader had, and the damaged sections are not written back.
+    Refusals refusals;
+    const auto finish = [&] {
+        out.refused = refusals.values;
+        note_rejected_sections(path, refusals.sections);
+        if (refusals.values.empty()) return;
+        out.records_dropped = true;
+        note_rejected_state_file(path, refused_values_reason(refusals.values));
+    };
+    for (const QString& name : file.sections())
+        if (!reads_as_section_name(name)) refusals.reject_section(name);
+    const auto read_sessions = [&] {
+        try {
+            json::Document parsed = parse_list(file.get(sessions, QStringLiteral("sessions"), QStringLiteral("[]")));
+            json::Document converted;
+            json::Value value = symbol_state_session_times(parsed, converted.GetAllocator());
+            converted.CopyFrom(value, converted.GetAllocator());
+            return std::optional<json::Document>(std::move(converted));
+        } catch (...) {
+            log_caught_failure("reading the symbol state (sessions)");
+            refusals.add(QStringLiteral("sessions"), RefusedValue::Why::unreadable);
+            refusals.sections << sessions;
+            return std::optional<json::Document>();
+        }
+    };
     if (!file.has_section(backtest)) {
         // Nothing is restored from a file without its backtest state. A session list there that
-        // cannot be read still has the file kept aside at the next save, as a read after that
-        // save (which adds the backtest state) would have it: otherwise the save leaves the list
-        // behind for the next read to drop.
-        if (file.has_section(sessions)) {
-            try {
-                parse_list(file.get(sessions, QStringLiteral("sessions"), QStringLiteral("[]")));
-            } catch (...) {
-                log_caught_failure("reading the symbol state (sessions)");
-                out.records_dropped = true;
-                note_rejected_state_file(path, QStringLiteral("unreadable ") + sessions);
-            }
-        }
+        // cannot be read still has the file kept aside, as a read after the next save (which adds
+        // the backtest state) would have it.
+        if (file.has_section(sessions)) read_sessions();
+        finish();
         return out;
     }
     out.has_backtest = true;
-    bool dropped = false;
-    // What could not be read at all; the next save keeps the file aside rather than writing the
-    // empty stand-ins over what the trader had.
-    QStringList unreadable;
     out.positions = restored_list(file, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"},
-                                  dropped, unreadable);
+                                  refusals);
     out.trade_history = restored_list(file, QStringLiteral("trade_history"), safe_validate, offset,
-                                      {"entry_time", "close_time"}, dropped, unreadable);
+                                      {"entry_time", "close_time"}, refusals);
     try {
         if (const std::optional<QString> text = file.value(backtest, QStringLiteral("pending_orders"))) {
             json::Document orders = converted_records(*text, offset);
             if (orders.IsArray()) out.pending_orders = std::move(orders);
         }
     } catch (const std::exception& e) {
-        // The positions and the history still come back; the file is kept aside at the next save.
-        out.records_dropped = true;
-        note_rejected_state_file(path, QStringLiteral("unreadable pending orders"));
+        // The positions and the history still come back.
+        refusals.add(QStringLiteral("pending_orders"), RefusedValue::Why::unreadable);
         write_core_line(QStringLiteral("%1: the pending orders could not be read (%2); they are not restored and the "
-                                       "file is kept aside at the next save")
+                                       "file is kept aside")
                             .arg(QFileInfo(path).fileName(), QString::fromUtf8(e.what())));
     }
     if (full_load) {
@@ -321,49 +409,38 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
             } catch (...) {
                 log_caught_failure(key == std::string_view("indicators") ? "reading the symbol state (indicators)"
                                                                          : "reading the symbol state (objects)");
-                unreadable << QString::fromLatin1(key);
+                refusals.add(QString::fromLatin1(key), RefusedValue::Why::unreadable);
             }
         }
     }
-    const QString account = section(SECTION_SYMBOL_ACCOUNT);
     if (file.has_section(account)) {
         out.has_account = true;
-        // The figures left unread are absent, and whoever restores them names the missing one.
-        const bool account_read = until_failure(nullptr, {
-            [&] {
-                if (const std::optional<QString> text = file.value(account, QStringLiteral("funding_history")))
-                    out.funding_history = converted_records(*text, offset);
-            },
-            [&] { out.account_balance = file.getfloat(account, QStringLiteral("account_balance"), 0.0); },
-            [&] { out.peak_balance = file.getfloat(account, QStringLiteral("peak_balance"), 0.0); },
-            [&] { out.max_drawdown = file.getfloat(account, QStringLiteral("max_drawdown"), 0.0); },
-        });
-        if (!account_read) unreadable << account;
-    }
-    if (file.has_section(sessions)) {
+        // Set in order; the first that cannot be used ends the section, and whoever restores the
+        // figures names the missing one.
+        const size_t refused_before = refusals.values.size();
         try {
-            json::Document parsed = parse_list(file.get(sessions, QStringLiteral("sessions"), QStringLiteral("[]")));
-            json::Document converted;
-            json::Value value = symbol_state_session_times(parsed, converted.GetAllocator());
-            converted.CopyFrom(value, converted.GetAllocator());
-            out.sessions = std::move(converted);
+            if (const std::optional<QString> text = file.value(account, QStringLiteral("funding_history")))
+                out.funding_history = converted_records(*text, offset);
         } catch (...) {
-            log_caught_failure("reading the symbol state (sessions)");
-            unreadable << sessions;
+            refusals.add(QStringLiteral("funding_history"), RefusedValue::Why::unreadable);
         }
+        for (auto [key, target] : {std::pair{"account_balance", &out.account_balance},
+                                   std::pair{"peak_balance", &out.peak_balance},
+                                   std::pair{"max_drawdown", &out.max_drawdown}}) {
+            if (refusals.values.size() > refused_before) break;
+            *target = account_figure(file, QString::fromLatin1(key), refusals);
+        }
+        if (refusals.values.size() > refused_before) refusals.sections << account;
     }
-    if (!unreadable.isEmpty()) {
-        out.records_dropped = true;
-        note_rejected_state_file(path, QStringLiteral("unreadable ") + unreadable.join(QStringLiteral(", ")));
-    }
-    if (dropped) {
-        out.records_dropped = true;
-        // The file keeps the records until the next save has kept it aside.
-        note_rejected_state_file(path, QStringLiteral("a record with an unreadable time"));
+    if (file.has_section(sessions)) out.sessions = read_sessions();
+    for (const RefusedValue& value : refusals.values) {
+        if (value.why != RefusedValue::Why::unreadable_time) continue;
         write_core_line(QStringLiteral("%1: a record with an unreadable time; its list is not restored and the file "
-                                       "is kept aside at the next save")
+                                       "is kept aside")
                             .arg(QFileInfo(path).fileName()));
+        break;
     }
+    finish();
     return out;
 }
 

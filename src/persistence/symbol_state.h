@@ -7,6 +7,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/datetime.h"
 #include "support/json.h"
+#include "support/refused_value.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,12 +49,13 @@ struct SymbolStateSections {
     SectionEntries backtest;
     SectionEntries account;
     SectionEntries sessions;
-    // Keys whose list could not be encoded: the writer keeps what the file already held for them.
+    // Keys whose list could not be encoded (a number in the account's lists or figures that is no
+    // finite number among the causes): the writer keeps what the file already held for them.
     QStringList kept_backtest;
     QStringList kept_account;
-    // The encoding failure of the open positions, the closed trades, the pending orders or the
-    // funding history (the first one met), for the caller's report of a partial save; empty when
-    // they were all encoded.
+    // The encoding failure of the open positions, the closed trades, the pending orders, the
+    // funding history or an account figure (the first one met), for the caller's report of a
+    // partial save; empty when they were all encoded.
     QString account_failure;
     // Whether anything at all was kept from the file instead of saved (indicators, drawings and
     // sessions included); each failure has been logged once.
@@ -70,7 +72,8 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& input);
 // Replaces the sections that have entries in the file at `path` (a section keeps its place, a
 // new one goes at the end, others stay; a kept key keeps the old file's value in its place among
 // the new keys) and writes it atomically, making `symbols` first. A file
-// the reader rejected, or whose records a read had to drop, is kept aside as `.rejected` first.
+// the reader rejected, or whose records a read had to drop, is kept aside as `.rejected` first;
+// the sections the last read rejected are not written back (one with new entries is rewritten).
 // Fails with tessaro::Error; the old file then stays as it was.
 void write_symbol_state_file(const QString& path, const SymbolStateSections& sections);
 
@@ -91,8 +94,11 @@ struct SymbolStateRead {
     std::optional<double> peak_balance;
     std::optional<double> max_drawdown;
     std::optional<json::Document> sessions;
-    // A list was emptied because one of its records was damaged.
-    bool records_dropped = false;
+    // What the read refused (a list, a section or a figure that could not be used, a list emptied
+    // for one damaged record), in the order met; the file is noted to be kept aside, and the
+    // sections it rejected are left out of the next rewrite.
+    std::vector<RefusedValue> refused;
+    bool records_dropped = false;  // something was refused
 };
 
 // Reads the file at `path`. Fails with tessaro::Error ("<file>: line N: ...") for a file the INI

@@ -102,7 +102,7 @@ void write_workspace_file(const QString& path, const QByteArray& text) {
         else
             copy_keeping_times(path, backup);
     }
-    replace_file_atomically(path, text, {.fsync = true, .before_rename = {}});
+    replace_file_atomically(path, text, {.fsync = true, .before_rename = {}, .sibling_targets = {}});
 }
 
 namespace {

@@ -23,4 +23,9 @@ QString report_file_name(const std::optional<QString>& current_file, DateTime no
            QString::fromStdString(now.strftime("%Y%m%d_%H%M%S_%f")) + QStringLiteral(".html");
 }
 
+bool is_report_file_name(const QString& name) {
+    static const QRegularExpression report(QStringLiteral("\\AMaster_Report_.*_\\d{8}_\\d{6}_\\d{6}\\.html\\z"));
+    return report.match(name).hasMatch();
+}
+
 }  // namespace tessaro

@@ -16,5 +16,7 @@ inline constexpr int REPORT_STEM_MAX_CHARS = 42;
 // letters, digits, "_", "." or "-" made one "_", cut to 42 characters; "Replay" without a file.
 QString report_stem(const std::optional<QString>& current_file);
 QString report_file_name(const std::optional<QString>& current_file, DateTime now);
+// Whether `name` is one report_file_name makes (any stem, a moment in its form).
+bool is_report_file_name(const QString& name);
 
 }  // namespace tessaro

@@ -205,8 +205,12 @@ bool below_one(std::string_view t) {
 class DocumentBuilder {
 public:
     // `buffer` is the reader's copy of `text`, in which it decodes strings where they lie.
-    DocumentBuilder(Allocator& allocator, bool allow_nan_inf, std::string_view text, const char* buffer)
-        : _allocator(allocator), _allow_nan_inf(allow_nan_inf), _text(text), _buffer(buffer) {}
+    DocumentBuilder(Allocator& allocator, const ParseOptions& options, std::string_view text, const char* buffer)
+        : _allocator(allocator),
+          _allow_nan_inf(options.allow_nan_inf),
+          _out_of_range_as_infinity(options.out_of_range_as_infinity),
+          _text(text),
+          _buffer(buffer) {}
 
     // The value read, once the reader finished without an error.
     Value& root() { return _stack.back(); }
@@ -253,7 +257,11 @@ public:
         double value = 0.0;
         const auto [ptr, ec] = std::from_chars(s, end, value);
         if (ec == std::errc::result_out_of_range) {
-            if (!below_one(t)) return fail(rapidjson::kParseErrorNumberTooBig);
+            if (!below_one(t)) {
+                if (!_out_of_range_as_infinity) return fail(rapidjson::kParseErrorNumberTooBig);
+                return Double(t[0] == '-' ? -std::numeric_limits<double>::infinity()
+                                          : std::numeric_limits<double>::infinity());
+            }
             value = t[0] == '-' ? -0.0 : 0.0;
         } else if (ec != std::errc() || ptr != end) {
             return fail(rapidjson::kParseErrorValueInvalid);
@@ -311,6 +319,7 @@ private:
 
     Allocator& _allocator;
     bool _allow_nan_inf = false;
+    bool _out_of_range_as_infinity = false;
     std::string_view _text;
     const char* _buffer = nullptr;
     int _depth = 0;
@@ -338,7 +347,7 @@ Document parse(std::string_view text, ParseOptions options) {
     // and strings are then handed over where they lie, without the reader's own copies.
     std::string buffer(text);
     Document doc;
-    DocumentBuilder builder(doc.GetAllocator(), options.allow_nan_inf, text, buffer.data());
+    DocumentBuilder builder(doc.GetAllocator(), options, text, buffer.data());
     // A plain stream: the library's encoded streams would skip (parts of) a further mark.
     rapidjson::InsituStringStream in(buffer.data());
     rapidjson::Reader reader;
@@ -346,6 +355,20 @@ Document parse(std::string_view text, ParseOptions options) {
                                               ? reader.Parse<READ_FLAGS | rapidjson::kParseNanAndInfFlag>(in, builder)
                                               : reader.Parse<READ_FLAGS>(in, builder);
     if (result.IsError()) {
+        if (options.out_of_range_as_infinity && options.allow_nan_inf && builder.failure().empty() &&
+            result.Code() == rapidjson::kParseErrorNumberTooBig) {
+            // The library refuses an exponent beyond the range of double while it scans the
+            // number, before the builder sees it: the number is read again as its infinity.
+            const size_t start = result.Offset();
+            size_t end = start;
+            while (end < text.size() && std::strchr("+-0123456789.eE", text[end]) != nullptr) ++end;
+            std::string again(text.substr(0, start));
+            again += text[start] == '-' ? "-Infinity" : "Infinity";
+            again += text.substr(end);
+            ParseOptions inner = options;
+            inner.allow_bom = false;
+            return parse(again, inner);
+        }
         const std::string reason =
             builder.failure().empty() ? rapidjson::GetParseError_En(result.Code()) : builder.failure();
         throw Error(invalid_text(reason, base + builder.failure_offset().value_or(result.Offset())));

@@ -21,12 +21,16 @@ using Allocator = rapidjson::Document::AllocatorType;
 struct ParseOptions {
     bool allow_bom = false;      // a leading UTF-8 byte-order mark is skipped instead of failing
     bool allow_nan_inf = false;  // NaN, Infinity, -Infinity tokens
+    // With allow_nan_inf: a number beyond the range of double reads as an infinity instead of
+    // failing, for a reader that refuses the one value that holds it rather than the whole text
+    // (an offset in a later message then counts in the text with that number rewritten).
+    bool out_of_range_as_infinity = false;
 };
 
 // Parses one JSON text; fails with tessaro::Error ("JSON không hợp lệ: <reason> (vị trí N)", N
 // counted from the text's first byte), or "JSON có BOM" for a byte-order mark that is not
-// allowed. Refused besides what is not JSON: a number out of the range of double, bytes that are
-// not UTF-8 or a lone surrogate escape in a string, a NUL byte, a second or partial mark and
+// allowed. Refused besides what is not JSON: a number out of the range of double (unless asked
+// for as an infinity), bytes that are not UTF-8 or a lone surrogate escape in a string, a NUL byte, a second or partial mark and
 // nesting deeper than JSON_MAX_DEPTH.
 Document parse(std::string_view text, ParseOptions options = {});
 

@@ -7,6 +7,7 @@
 #include "support/json.h"
 #include "trading/records.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,36 @@ bool is_written(const AddedKey<T>& v) {
 // An unknown key's value as kept in `extra` (NaN and the infinities allowed), and back.
 std::string extra_text(const json::Value& value);
 json::Document parse_extra(const std::string& text);
+
+// Whether a stored value may stand where a number is kept: null, a finite number, or a text
+// that reads as one. NaN, an infinity, any other text and values of other kinds may not.
+bool finite_number_or_null(const json::Value& v);
+
+template <class M>
+inline constexpr bool KEEPS_NUMBER = false;
+template <class R>
+inline constexpr bool KEEPS_NUMBER<std::optional<double> R::*> = true;
+template <class R>
+inline constexpr bool KEEPS_NUMBER<std::optional<long long> R::*> = true;
+template <class R>
+inline constexpr bool KEEPS_NUMBER<AddedKey<double> R::*> = true;
+
+// The first key of a stored record that `fields` keep as a number and whose value may not stand
+// there (finite_number_or_null); none when every number is finite.
+template <class R>
+std::optional<std::string> refused_number(const json::Value& object, std::span<const Field<R>> fields) {
+    if (!object.IsObject()) return std::nullopt;
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+        const std::string_view key(it->name.GetString(), it->name.GetStringLength());
+        for (const auto& field : fields) {
+            if (key != field.key) continue;
+            const bool number = std::visit([](auto member) { return KEEPS_NUMBER<decltype(member)>; }, field.member);
+            if (number && !finite_number_or_null(it->value)) return std::string(key);
+            break;
+        }
+    }
+    return std::nullopt;
+}
 
 template <class R>
 R record_from_json(const json::Value& object, std::span<const Field<R>> fields) {

@@ -161,6 +161,13 @@ void read_value(const Value& v, std::optional<DateTime>& out) {
     }
 }
 
+bool finite_number_or_null(const Value& v) {
+    double number = 0.0;
+    if (v.IsNull()) return true;
+    if (v.IsNumber()) return std::isfinite(v.GetDouble());
+    return v.IsString() && parse_float_strict(text_of(v), number) && std::isfinite(number);
+}
+
 // ---- Writing one value ---------------------------------------------------------------------
 
 Value write_value(const std::optional<double>& v, Allocator&) { return v ? Value(*v) : Value(); }
@@ -280,12 +287,18 @@ void normalise(std::vector<R>& records, std::span<const Field<R>> fields) {
 PositionRecord PositionRecord::from_json(const Value& object) {
     return record_from_json<PositionRecord>(object, POSITION_FIELDS);
 }
+std::optional<std::string> PositionRecord::refused_number(const Value& object) {
+    return record_fields::refused_number<PositionRecord>(object, POSITION_FIELDS);
+}
 Value PositionRecord::to_json(Allocator& allocator) const {
     return record_to_json<PositionRecord>(*this, POSITION_FIELDS, allocator);
 }
 
 ClosedTradeRecord ClosedTradeRecord::from_json(const Value& object) {
     return record_from_json<ClosedTradeRecord>(object, TRADE_FIELDS);
+}
+std::optional<std::string> ClosedTradeRecord::refused_number(const Value& object) {
+    return record_fields::refused_number<ClosedTradeRecord>(object, TRADE_FIELDS);
 }
 Value ClosedTradeRecord::to_json(Allocator& allocator) const {
     return record_to_json<ClosedTradeRecord>(*this, TRADE_FIELDS, allocator);
@@ -294,8 +307,33 @@ Value ClosedTradeRecord::to_json(Allocator& allocator) const {
 FundingRecord FundingRecord::from_json(const Value& object) {
     return record_from_json<FundingRecord>(object, FUNDING_FIELDS);
 }
+std::optional<std::string> FundingRecord::refused_number(const Value& object) {
+    return record_fields::refused_number<FundingRecord>(object, FUNDING_FIELDS);
+}
 Value FundingRecord::to_json(Allocator& allocator) const {
     return record_to_json<FundingRecord>(*this, FUNDING_FIELDS, allocator);
+}
+
+QString refused_value_text(const Value& value) {
+    constexpr qsizetype SHOWN_CHARS = 40;
+    const QString text = QString::fromStdString(extra_text(value));
+    return text.size() <= SHOWN_CHARS ? text : text.left(SHOWN_CHARS) + QChar(0x2026);
+}
+
+Value finite_records(const Value& list, const QString& list_name, RefusedNumberCheck refused_number,
+                     Allocator& allocator, std::vector<RefusedValue>& refused) {
+    if (!list.IsArray()) return Value(list, allocator);
+    Value kept(rapidjson::kArrayType);
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
+        if (const std::optional<std::string> key = refused_number(list[i])) {
+            refused.push_back({QStringLiteral("%1[%2].%3").arg(list_name).arg(i + 1).arg(QString::fromStdString(*key)),
+                               RefusedValue::Why::not_finite,
+                               refused_value_text(*json::find(list[i], *key))});
+            continue;
+        }
+        kept.PushBack(Value(list[i], allocator), allocator);
+    }
+    return kept;
 }
 
 std::vector<PositionRecord> positions_from_json(const Value& list) {

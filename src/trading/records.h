@@ -7,6 +7,7 @@
 
 #include "support/datetime.h"
 #include "support/json.h"
+#include "support/refused_value.h"
 #include "trading/ordered_map.h"
 
 #include <QString>
@@ -98,6 +99,9 @@ struct PositionRecord {
     // Values of a kind the key cannot hold read as null; numeric text reads as its number, a
     // time text as its date-time. A value that is no object gives an empty record.
     static PositionRecord from_json(const json::Value& object);
+    // The first key of a stored record kept as a number whose value is no finite number
+    // (record_fields::refused_number); a restore leaves such a record out.
+    static std::optional<std::string> refused_number(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const PositionRecord&) const = default;
 };
@@ -143,6 +147,7 @@ struct ClosedTradeRecord {
     ExtraKeys extra;
 
     static ClosedTradeRecord from_json(const json::Value& object);
+    static std::optional<std::string> refused_number(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const ClosedTradeRecord&) const = default;
 };
@@ -160,9 +165,19 @@ struct FundingRecord {
     ExtraKeys extra;
 
     static FundingRecord from_json(const json::Value& object);
+    static std::optional<std::string> refused_number(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const FundingRecord&) const = default;
 };
+
+// A stored list without the records `refused_number` refuses (the check of their kind), in
+// order; each one left out is added to `refused` as "<list_name>[<place from 1>].<key>" with its
+// stored value. A value that is no list comes back as it is.
+using RefusedNumberCheck = std::optional<std::string> (*)(const json::Value& record);
+json::Value finite_records(const json::Value& list, const QString& list_name, RefusedNumberCheck refused_number,
+                           json::Allocator& allocator, std::vector<RefusedValue>& refused);
+// The stored text of a refused value as the notice shows it: JSON, cut to a readable length.
+QString refused_value_text(const json::Value& value);
 
 // A JSON list of records; fails with tessaro::Error when the value is not a list of objects.
 std::vector<PositionRecord> positions_from_json(const json::Value& list);

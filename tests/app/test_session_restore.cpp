@@ -38,8 +38,12 @@
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstring>
+#include <map>
 #include <random>
 
 #include "chart/chart_widget_p.h"
@@ -397,6 +401,176 @@ TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) 
     // Saved before pending orders were kept: nothing of them, and the rest restores as before.
     write_file(state_path, "[BacktestState]\nlast_current_time = 2024-03-05T12:00:00\npositions = []\n");
     EXPECT_TRUE(restored("an older file").empty());
+}
+
+// ---- saved values that are no finite number ----
+
+// One stored file of the account, with the values a row puts in place of its marks.
+std::string stored_account(const std::map<std::string, std::string>& values) {
+    std::string text =
+        "[BacktestState]\nlast_current_time = 2024-03-05T12:00:00\n"
+        "positions = [{\"type\": \"buy\", \"open_price\": 2001.5, \"open_time\": \"2024-03-05T10:00:00\", "
+        "\"lot_size\": 0.01}, {\"type\": \"sell\", \"open_price\": @PRICE, \"open_time\": \"2024-03-05T11:00:00\", "
+        "\"lot_size\": @LOT}]\n"
+        "trade_history = [{\"type\": \"buy\", \"open_price\": 1990.0, \"lot_size\": 0.01, \"open_time\": "
+        "\"2024-03-05T09:00:00\", \"close_time\": \"2024-03-05T09:30:00\", \"profit\": @PROFIT}]\n\n"
+        "[AccountState]\nfunding_history = [{\"type\": \"deposit\", \"amount\": @AMOUNT, \"time\": "
+        "\"2024-03-05T08:00:00\", \"balance_after\": 10000.0}]\n"
+        "account_balance = @BALANCE\npeak_balance = 10200.0\nmax_drawdown = 87.75\n\n";
+    const std::map<std::string, std::string> defaults = {
+        {"@PRICE", "2010.0"}, {"@LOT", "0.02"}, {"@PROFIT", "12.5"}, {"@AMOUNT", "10000.0"}, {"@BALANCE", "10100.25"}};
+    for (const auto& [mark, fallback] : defaults) {
+        const auto given = values.find(mark);
+        text.replace(text.find(mark), mark.size(), given == values.end() ? fallback : given->second);
+    }
+    return text;
+}
+
+// The account's records as one text.
+std::string text_of_records(const TradingSystem& engine) {
+    json::Document scratch;
+    json::Allocator& a = scratch.GetAllocator();
+    const json::WriteOptions any = {.allow_nan_inf = true};
+    return json::write(to_json(engine.positions(), a), any) + "\n" + json::write(to_json(engine.trade_history(), a), any) +
+           "\n" + json::write(to_json(engine.funding_history(), a), any);
+}
+
+// Whether a stored text holds a number that is not finite, in any of the forms one is written.
+bool holds_non_finite(const std::string& text) {
+    static const QRegularExpression token(QStringLiteral("\\b(nan|inf|infinity)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return token.match(QString::fromStdString(text)).hasMatch();
+}
+
+// A value that is no finite number where a number is kept (NaN, an infinity, a number beyond the
+// range of double, a text), or a list that cannot be read, with no workspace file: its record
+// (or, for a figure, the figures from it on) stays out and everything else comes back; the file
+// is kept aside whole and the trader is told once what was refused and where the copy is. The
+// next save writes nothing that is not finite, and the restore after it refuses nothing.
+TEST_F(SessionRestoreTest, ARefusedSavedValueStaysOutTheRestComesBackAndTheTraderIsToldOnce) {
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> values;
+        const char* cut_after = nullptr;  // the positions line ends after this text
+        size_t positions = 2;
+        size_t trades = 1;
+        size_t funding = 1;
+        bool balance_kept = true;  // the stored balance comes back
+        const char* refused = "";
+    };
+    const Row rows[] = {
+        {"balance nan", {{"@BALANCE", "nan"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (nan)"},
+        {"balance 1e400", {{"@BALANCE", "1e400"}}, nullptr, 2, 1, 1, false,
+         "mục account_balance không phải là số hữu hạn (1e400)"},
+        {"balance inf", {{"@BALANCE", "-inf"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (-inf)"},
+        {"balance text", {{"@BALANCE", "lots"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (lots)"},
+        {"price NaN", {{"@PRICE", "NaN"}}, nullptr, 1, 1, 1, true, "mục positions[2].open_price không phải là số hữu hạn (NaN)"},
+        {"price text", {{"@PRICE", "\"abc\""}}, nullptr, 1, 1, 1, true,
+         "mục positions[2].open_price không phải là số hữu hạn (\"abc\")"},
+        {"lot 1e400", {{"@LOT", "1e400"}}, nullptr, 1, 1, 1, true, "mục positions[2].lot_size không phải là số hữu hạn (Infinity)"},
+        {"profit -Infinity", {{"@PROFIT", "-Infinity"}}, nullptr, 2, 0, 1, true,
+         "mục trade_history[1].profit không phải là số hữu hạn (-Infinity)"},
+        {"funding NaN", {{"@AMOUNT", "NaN"}}, nullptr, 2, 1, 0, true,
+         "mục funding_history[1].amount không phải là số hữu hạn (NaN)"},
+        {"cut list", {}, "\"type\": \"sell\", \"open_pr", 0, 1, 1, true, "mục positions không đọc được"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        std::string stored = stored_account(row.values);
+        if (row.cut_after) {
+            const size_t cut = stored.find(row.cut_after) + std::strlen(row.cut_after);
+            stored.erase(cut, stored.find('\n', cut) - cut);
+        }
+        QString state_path;
+        std::string restored_records;
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            RestoreWindow& w = make_restore_window();
+            state_path = *w._symbol_state_path_for_file(data_file);
+            if (start == 0) {
+                QDir().mkpath(QFileInfo(state_path).absolutePath());
+                write_file(state_path, stored);
+            }
+            ASSERT_FALSE(QFileInfo::exists(*w._workspace_path_for_file(data_file)));
+            w.processor()->install_ticks(two_days());
+            w.trading_desk()->set_tick_data(w.processor()->data());
+            w.processor()->set_current_file(data_file);
+            set_start(w, at(2024, 3, 5, 12));
+            const double balance_before = w.engine()->account_balance;
+            w.restore_after_load();
+            for (int step = 0; step < 3; ++step) w.run_next();  // the time, the chart, the account
+            const QStringList told = take_shown_popups();
+
+            const TradingSystem& engine = *w.engine();
+            EXPECT_EQ(engine.positions().size(), row.positions);
+            EXPECT_EQ(engine.trade_history().size(), row.trades);
+            EXPECT_EQ(engine.funding_history().size(), row.funding);
+            EXPECT_EQ(engine.account_balance, row.balance_kept || start == 1 ? 10100.25 : balance_before);
+            EXPECT_TRUE(std::isfinite(engine.account_balance));
+            for (const PositionRecord& p : engine.positions()) {
+                EXPECT_TRUE(p.open_price && std::isfinite(*p.open_price));
+                EXPECT_TRUE(p.lot_size && std::isfinite(*p.lot_size));
+            }
+            const std::string records = text_of_records(engine);
+            if (start == 0) {
+                ASSERT_EQ(told.size(), 1) << told.join("|").toStdString();
+                EXPECT_EQ(told[0], QString::fromUtf8("Một phần dữ liệu đã lưu của file này không dùng được nên không "
+                                                     "được nạp; phần còn lại đã được nạp.\n") +
+                                       QString::fromUtf8(row.refused) + QString::fromUtf8(". Bản gốc được giữ ở ") +
+                                       state_path + ".rejected.");
+                EXPECT_EQ(read_file(state_path + ".rejected"), stored);
+                restored_records = records;
+                // What the session goes on with is saved with nothing that is not finite.
+                engine_of(*w.trading_desk()).account_balance = 10100.25;
+                w.save_symbol_state_for_current_file(true);
+                EXPECT_FALSE(holds_non_finite(read_file(state_path))) << read_file(state_path);
+            } else {
+                EXPECT_TRUE(told.isEmpty()) << told.join("|").toStdString();
+                EXPECT_EQ(records, restored_records);
+            }
+            restore_window.reset();
+            flush();
+        }
+        EXPECT_EQ(QDir(QFileInfo(state_path).absolutePath()).entryList({"*.rejected*"}, QDir::Files).size(), 1);
+    }
+}
+
+// The workspace file's account is read by the same rule: a record or figure that is no finite
+// number stays out (the figure leaves the symbol-state file's in place), and the workspace file
+// is kept aside and told in the same one notice.
+TEST_F(SessionRestoreTest, ARefusedWorkspaceAccountValueStaysOutAndIsToldInTheSameNotice) {
+    RestoreWindow& w = make_restore_window();
+    const QString state_path = *w._symbol_state_path_for_file(data_file);
+    const QString workspace_path = *w._workspace_path_for_file(data_file);
+    QDir().mkpath(QFileInfo(state_path).absolutePath());
+    QDir().mkpath(QFileInfo(workspace_path).absolutePath());
+    write_file(state_path, stored_account({}));
+    const std::string workspace =
+        R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"ticks.parquet",)"
+        R"("account":{"positions":[{"type":"buy","open_price":2001.5,"open_time":"2024-03-05T10:00:00","lot_size":0.01},)"
+        R"({"type":"sell","open_price":NaN,"open_time":"2024-03-05T11:00:00","lot_size":0.02}],)"
+        R"("account_balance":Infinity,"peak_balance":10300.0}})";
+    write_file(workspace_path, workspace);
+    w.processor()->install_ticks(two_days());
+    w.trading_desk()->set_tick_data(w.processor()->data());
+    w.processor()->set_current_file(data_file);
+    set_start(w, at(2024, 3, 5, 12));
+    w.restore_after_load();
+    for (int step = 0; step < 3; ++step) w.run_next();
+    const QStringList told = take_shown_popups();
+    ASSERT_EQ(told.size(), 1) << told.join("|").toStdString();
+    EXPECT_EQ(told[0],
+              QString::fromUtf8("Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại "
+                                "đã được nạp.\nmục account.positions[2].open_price không phải là số hữu hạn (NaN); mục "
+                                "account.account_balance không phải là số hữu hạn (Infinity). Bản gốc được giữ ở ") +
+                  workspace_path + ".rejected.");
+    EXPECT_EQ(read_file(workspace_path + ".rejected"), workspace);
+    ASSERT_EQ(w.engine()->positions().size(), 1u);
+    EXPECT_EQ(w.engine()->positions()[0].open_price, 2001.5);
+    EXPECT_EQ(w.engine()->account_balance, 10100.25);
+    EXPECT_EQ(w.engine()->peak_balance, 10200.0);
 }
 
 // A window that closes without asking: the exit's saves run as the user's confirmed close runs them.

@@ -267,6 +267,26 @@ TEST_F(StartupTest, PreviousSessionSchedulesTheRestoreAndTheWatchdogReportsStart
     EXPECT_EQ(ready.count(), 1);
 }
 
+// A settings file the reader rejects still names the data file of the last session, and every
+// other section its readable lines hold: the start reopens that file as after a file read whole.
+TEST_F(StartupTest, ARejectedSettingsFileStillReopensTheLastDataFile) {
+    const char* faults[] = {
+        "[GlobalMetrics]\nx = 1\nX = 2\n",                     // a key given twice
+        "[Notes]\nnote = Midnight\n[Funding]\nfunding_cycle_li",  // cut in half
+    };
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        write_settings(QString::fromUtf8("[BacktestState]\nlast_file = ticks.parquet\n[UI]\nlayout = wide\n"
+                                         "[Progress]\nlevel_start_time = 2024-06-01T09:00:00\n") +
+                       QString::fromUtf8(fault));
+        RecordingWindow& w = make_window();
+        EXPECT_TRUE(w.restoring_at_startup());
+        EXPECT_EQ(w.settings()->get("BacktestState", "last_file"), "ticks.parquet");
+        EXPECT_EQ(w.settings()->get("UI", "layout"), "wide");
+        window.reset();
+    }
+}
+
 TEST_F(StartupTest, BlankLastFileIsNoPreviousSession) {
     write_settings("[BacktestState]\nlast_file =    \n");
     RecordingWindow& w = make_window();

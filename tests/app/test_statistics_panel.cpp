@@ -743,6 +743,44 @@ TEST_F(PanelPage, ReportButtonWritesTheReportAndTellsWhereWhenNoBrowserStarts) {
     EXPECT_EQ(panel->last_report_path(), kept);
 }
 
+// Every report has a name of its own, so a write cut at its rename would leave its temporary for
+// ever: the next report clears the temporaries the report writer left under report names, and
+// nothing else in the folder.
+TEST_F(PanelPage, AReportClearsTheTemporariesOfInterruptedReports) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    two_trades();
+    panel->update_stats(true, {});
+    panel->report_chart_library = QString();
+    panel->open_report_url = [](const QUrl&) { return true; };
+    services.program_dir = dir.path();
+    const QString folder = dir.path() + "/BaoCao";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList stale{
+        ".Master_Report_Replay_20240101_090000_000000.html.Ab12Cd.tmp",
+        ".Master_Report_EURUSD_2023-01_20240102_090000_123456.html.zZ9900.tmp",
+    };
+    const QStringList others{
+        "Master_Report_Replay_20240101_090000_000000.html",         // a report
+        ".history.csv.Ab12Cd.tmp",                                  // another writer's target
+        ".Master_Report_Replay_20240101_090000_000000.html.Ab12C.tmp",  // not this writer's name
+        ".Master_Report_Replay_20240101_090000_000000.html.Ab12Cd.tmp.keep",
+        ".Master_Report_notes.html.Ab12Cd.tmp",                     // not a report's name
+        "notes.txt",
+    };
+    for (const QString& name : stale + others) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left over");
+    }
+    panel->show_trade_diagnosis();
+    ASSERT_TRUE(panel->last_report_path().has_value());
+    QStringList expected = others;
+    expected << QFileInfo(*panel->last_report_path()).fileName();
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
 // ---- Note filters ----
 
 QStringList rows_of(const CheckableComboBox& combo, bool shown_only = false) {

@@ -13,6 +13,7 @@
 #include "trading/records.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSplitter>
 #include <QTabWidget>
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <limits>
 
 namespace tessaro::test {
 namespace {
@@ -269,7 +272,7 @@ TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
 }
 
 // A saved value that cannot be read is skipped as before, and the step that skipped it says so
-// on standard error once, however often the same file is read again.
+// on standard error once, however often the same file is read again; the file is kept aside once.
 TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
     ChartsWindow& w = window_with_chart();
 
@@ -287,9 +290,12 @@ TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
     engine_of(*w.trading_desk()).peak_balance = 7.0;
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; ++i) w.load_symbol_state(data_file, false, true, 0.0);
+    const std::string name = QFileInfo(path).fileName().toStdString();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[Tessaro core] VavororeZiz::load_symbol_state (account figures) failed: Error: peak_balance is "
-              "missing or no number\n");
+              "missing or no number\n[Tessaro core] " +
+                  name + " could not be read (peak_balance is not a finite number (abc)); it is kept as " + name +
+                  ".rejected and the rest is restored\n");
     EXPECT_EQ(w.engine()->account_balance, 2500.0);
     EXPECT_EQ(w.engine()->peak_balance, 7.0);
 
@@ -305,6 +311,53 @@ TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
     const QList<int> sizes = w.main_splitter_widget()->sizes();
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_GT(sizes[0], sizes[1]);
+}
+
+// A number the session holds that is no finite number is never written: the symbol-state file
+// keeps what it held for that list or figure (and the trader hears of the partial save), and the
+// workspace leaves it out, so that a restore takes the symbol-state file's.
+TEST_F(WorkspaceTest, ANumberThatIsNoFiniteNumberIsNeverWritten) {
+    ChartsWindow& w = window_with_chart();
+    PositionRecord position;
+    position.type = QStringLiteral("buy");
+    position.open_price = 2001.5;
+    position.lot_size = 0.01;
+    position.open_time = at(2024, 3, 5, 10);
+    engine_of(*w.trading_desk()).replace_positions({position});
+    engine_of(*w.trading_desk()).account_balance = 2500.0;
+    w.save_symbol_state_for_current_file(true);
+    ASSERT_TRUE(w._save_workspace_file(true, true));
+    take_shown_popups();
+    const QString path = *w._symbol_state_path_for_file();
+    const std::string before = read_file(path);
+
+    PositionRecord broken = position;
+    broken.open_price = std::numeric_limits<double>::quiet_NaN();
+    engine_of(*w.trading_desk()).replace_positions({position, broken});
+    engine_of(*w.trading_desk()).account_balance = std::numeric_limits<double>::infinity();
+    w.save_symbol_state_for_current_file(true);
+    ASSERT_TRUE(w._save_workspace_file(true, true));
+
+    const ini::ReadResult state = ini::read_ini_file(path, ini::Dialect::symbol_state());
+    ASSERT_TRUE(state.ok());
+    const ini::ReadResult old = ini::parse_ini(QByteArray::fromStdString(before), ini::Dialect::symbol_state());
+    EXPECT_EQ(state.document.get("BacktestState", "positions"), old.document.get("BacktestState", "positions"));
+    EXPECT_EQ(state.document.get("AccountState", "account_balance"), "2500.0");
+    const json::Document workspace = saved(w);
+    const json::Value& account = workspace["account"];
+    EXPECT_FALSE(account.HasMember("positions"));
+    EXPECT_FALSE(account.HasMember("trade_history"));
+    EXPECT_FALSE(account.HasMember("account_balance"));
+    EXPECT_TRUE(account.HasMember("peak_balance"));
+    for (const std::string& text : {read_file(path), read_file(workspace_path(w))})
+        EXPECT_EQ(QString::fromStdString(text).indexOf(QRegularExpression(QStringLiteral("\\b(nan|inf|infinity)\\b"),
+                                                                          QRegularExpression::CaseInsensitiveOption)),
+                  -1)
+            << text;
+    const QStringList told = take_shown_popups();
+    ASSERT_EQ(told.size(), 1) << told.join("|").toStdString();
+    EXPECT_TRUE(told[0].startsWith(QString::fromUtf8("Không lưu được lệnh và tài khoản của file dữ liệu này.")))
+        << told[0].toStdString();
 }
 
 TEST_F(WorkspaceTest, NoDataFileWritesNothingAndMakesNoFolder) {

@@ -5,6 +5,7 @@
 #include "persistence/symbol_state.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
+#include "platform/ini/ini_text.h"
 
 #include "common/test_support.h"
 
@@ -42,22 +43,25 @@ TEST(BrokenSymbolState, ReadsWhatItCanKeepsTheFileForTheNextSaveAndSaysOncePerKi
         const char* positions;
         size_t trades;
         bool has_balance;
+        const char* kept_because;  // the reason the copy is kept under
     };
     const Case cases[] = {
         {"positions not JSON", "[BacktestState]\npositions = [{\"open_time\": \n" + GOOD_TRADES,
-         "reading the symbol state (positions) failed: Error: ", "[]", 1, false},
+         "reading the symbol state (positions) failed: Error: ", "[]", 1, false, "unreadable positions"},
         {"trade history not JSON", "[BacktestState]\n" + GOOD_POSITIONS + "trade_history = lots\n",
          "reading the symbol state (trade_history) failed: Error: ", R"([{"open_time":"2024-03-05T10:00:00"}])", 0,
-         false},
+         false, "unreadable trade_history"},
         {"objects not JSON", "[BacktestState]\n" + GOOD_POSITIONS + GOOD_TRADES + "objects = {\n",
-         "reading the symbol state (objects) failed: Error: ", R"([{"open_time":"2024-03-05T10:00:00"}])", 1, false},
+         "reading the symbol state (objects) failed: Error: ", R"([{"open_time":"2024-03-05T10:00:00"}])", 1, false,
+         "unreadable objects"},
         {"balance no number",
          "[BacktestState]\n" + GOOD_POSITIONS + GOOD_TRADES + "\n[AccountState]\naccount_balance = lots\n",
-         nullptr, R"([{"open_time":"2024-03-05T10:00:00"}])", 1, false},
+         nullptr, R"([{"open_time":"2024-03-05T10:00:00"}])", 1, false, "account_balance is not a finite number (lots)"},
         {"sessions not JSON",
          "[BacktestState]\n" + GOOD_POSITIONS + GOOD_TRADES +
              "\n[AccountState]\naccount_balance = 7.5\n\n[TrainingSessions]\nsessions = [1,\n",
-         "reading the symbol state (sessions) failed: Error: ", R"([{"open_time":"2024-03-05T10:00:00"}])", 1, true},
+         "reading the symbol state (sessions) failed: Error: ", R"([{"open_time":"2024-03-05T10:00:00"}])", 1, true,
+         "unreadable sessions"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +91,9 @@ TEST(BrokenSymbolState, ReadsWhatItCanKeepsTheFileForTheNextSaveAndSaysOncePerKi
         write_symbol_state_file(path, build_symbol_state_sections({}));
         const std::string save_log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(test::read_file(path + ".rejected"), c.file);
-        EXPECT_NE(save_log.find("k.ini could not be read (unreadable "), std::string::npos) << save_log;
+        EXPECT_NE(save_log.find(std::string("k.ini could not be read (") + c.kept_because + "); it is kept as k.ini.rejected"),
+                  std::string::npos)
+            << save_log;
         EXPECT_FALSE(take_rejected_state_file(path));
     }
 }
@@ -114,38 +120,46 @@ std::string records_of(const SymbolStateRead& r) {
            "\nsessions " + text_of(r.sessions) + "\n";
 }
 
-// A file without its backtest state gives nothing back; when a list in it cannot be read (here the
-// sessions, which are not JSON), the save after the read keeps the file aside whole, as the save
-// after a second read would once the first save has added that state: what the first read kept, a
-// save keeps, and reading the saved file gives back the same records with the same verdict.
-TEST(BrokenSymbolState, ADamagedFileSavedAndReadAgainKeepsWhatTheFirstReadKept) {
+// A damaged file (here a cut that left a stray header and a session list that is not JSON) is set
+// aside once: the save after the read keeps it whole as the rejected copy and writes neither the
+// section the reader rejected nor the stray one back, so the next read finds nothing it cannot
+// read and the next save keeps no second copy. What the first read gave back comes back again;
+// a readable section of another name stays.
+TEST(BrokenSymbolState, ADamagedSectionIsNotWrittenBackSoTheFileIsSetAsideOnce) {
     QTemporaryDir dir;
     const QString path = dir.filePath("k.ini");
-    const std::string stored = test::read_file(test::data_path("persistence/saved-then-dropped.ini"));
+    const std::string stored =
+        test::read_file(test::data_path("persistence/saved-then-dropped.ini")) + "[Extra]\nnote = kept\n\n";
     test::write_file(path, stored);
     forget_logged_failures();
     testing::internal::CaptureStderr();
-    const SymbolStateRead first = read_symbol_state_file(path, true, true, 0);
-    // The save of a session that restored what the read gave back.
-    SymbolStateInput in;
-    in.has_trading_engine = true;
-    in.positions = &first.positions;
-    in.trade_history = &first.trade_history;
-    json::Document no_funding;
-    no_funding.SetArray();
-    in.funding_history = first.funding_history ? &*first.funding_history : &no_funding;
-    if (first.sessions) in.sessions = &*first.sessions;
-    write_symbol_state_file(path, build_symbol_state_sections(in));
-    const SymbolStateRead second = read_symbol_state_file(path, true, true, 0);
+    std::vector<bool> dropped;
+    std::vector<std::string> records;
+    for (int round = 0; round < 2; ++round) {
+        const SymbolStateRead read = read_symbol_state_file(path, true, true, 0);
+        dropped.push_back(read.records_dropped);
+        records.push_back(records_of(read));
+        // The save of a session that restored what the read gave back.
+        SymbolStateInput in;
+        in.has_trading_engine = true;
+        in.positions = &read.positions;
+        in.trade_history = &read.trade_history;
+        json::Document no_funding;
+        no_funding.SetArray();
+        in.funding_history = read.funding_history ? &*read.funding_history : &no_funding;
+        if (read.sessions) in.sessions = &*read.sessions;
+        write_symbol_state_file(path, build_symbol_state_sections(in));
+    }
     testing::internal::GetCapturedStderr();
 
-    EXPECT_TRUE(QFileInfo::exists(path + ".rejected"));
-    if (QFileInfo::exists(path + ".rejected")) {
-        EXPECT_EQ(test::read_file(path + ".rejected"), stored);
-    }
-    EXPECT_EQ(records_of(second), records_of(first));
-    EXPECT_TRUE(first.records_dropped);
-    EXPECT_TRUE(second.records_dropped);
+    EXPECT_EQ(dropped, std::vector<bool>({true, false}));
+    EXPECT_EQ(records[1], records[0]);  // what the first read kept, the save kept
+    EXPECT_EQ(QDir(dir.path()).entryList({"k.ini.rejected*"}, QDir::Files), QStringList{"k.ini.rejected"});
+    EXPECT_EQ(test::read_file(path + ".rejected"), stored);
+    const ini::ReadResult written = ini::read_ini_file(path, ini::Dialect::symbol_state());
+    ASSERT_TRUE(written.ok()) << written.error->toStdString();
+    EXPECT_EQ(written.document.sections(), QStringList({"Extra", "BacktestState", "AccountState"}));
+    EXPECT_EQ(written.document.get("Extra", "note"), "kept");
 }
 
 std::string valid_workspace(const std::string& extra = "") {

@@ -256,13 +256,14 @@ TEST_F(LoadConfig, PercentSignsFollowTheDoubledRule) {
     EXPECT_FALSE(app.config().has_section("Settings"));
 }
 
-// A rejected file stays on disk as it is; what its readable lines say of the trader's own
-// sections goes over the first-run values (the last of a key given twice), nothing else.
+// A rejected file stays on disk as it is; what its readable lines say of each section goes over
+// the first-run values (the last of a key given twice), sections of other names included.
 TEST_F(LoadConfig, ARejectedFileContributesItsReadableLinesAndStaysOnDisk) {
     struct Row {
         const char* file;
         const char* profile;
         double dd_limit;
+        const char* other_section = nullptr;  // carried after the first-run sections
     };
     const Row rows[] = {
         {"profile = PRO\n[User]\nprofile = FOUNDATION\n", "FOUNDATION", 12.0},
@@ -272,7 +273,7 @@ TEST_F(LoadConfig, ARejectedFileContributesItsReadableLinesAndStaysOnDisk) {
         {"\xEF\xBB\xBF[User]\nprofile = FOUNDATION\n", "FOUNDATION", 12.0},
         {"[User]\nprofile = FOUND\xFF" "ATION\n[Penalty]\ncurrent_dd_limit = 8.0\n", "PRO", 8.0},
         {"[Penalty]\ncurrent_dd_limit = 8.0\n[FundChallenge]\nenabled = True\n[Penalty]\ncurrent_dd_limit = 9.5\n[Funding]\nfunding_cycle_li",
-         "PRO", 9.5},
+         "PRO", 9.5, "FundChallenge"},
     };
     for (const Row& row : rows) {
         write_config(row.file);
@@ -282,9 +283,10 @@ TEST_F(LoadConfig, ARejectedFileContributesItsReadableLinesAndStaysOnDisk) {
         host.user_profile_v = QStringLiteral("DISCIPLINED");
         set_ui_language(QStringLiteral("vi"));
         app.load_config(host);
-        EXPECT_EQ(app.config().sections(), QStringList({"Memory", "Settings", "User", "RiskProfile", "Penalty",
-                                                        "Funding", "BacktestState", "Progress", "GlobalMetrics"}))
-            << row.file;
+        QStringList sections{"Memory",        "Settings", "User",         "RiskProfile", "Penalty",
+                             "Funding",       "BacktestState", "Progress", "GlobalMetrics"};
+        if (row.other_section) sections << row.other_section;
+        EXPECT_EQ(app.config().sections(), sections) << row.file;
         EXPECT_EQ(app.config().get("User", "profile"), row.profile) << row.file;
         EXPECT_EQ(app.config().get("Settings", "display_vietnam_time"), "True") << row.file;
         EXPECT_EQ(host.user_profile_v, row.profile) << row.file;

@@ -393,7 +393,9 @@ TEST_F(SaveConfig, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
 TEST_F(SaveConfig, ARejectedFileIsKeptBeforeTheFirstSave) {
     const std::string broken = "[FundChallenge]\nenabled = True\n[UI]\ncols = a\ncols = b\n";
     load(broken);
-    EXPECT_FALSE(app->config().has_section("FundChallenge"));
+    // Every section its readable lines hold is carried, the last of a key given twice.
+    EXPECT_EQ(app->config().get("FundChallenge", "enabled"), "True");
+    EXPECT_EQ(app->config().get("UI", "cols"), "b");
     testing::internal::CaptureStderr();
     app->save_config(host);
     const std::string log = testing::internal::GetCapturedStderr();

@@ -265,6 +265,7 @@ void VavororeZiz::restore_after_load() {
         } catch (...) {
             report_swallowed("the workspace account");
         }
+        _tell_refused_saved_state();
         _carry_funding_booked_without_file(workspace_holds_funding_totals(run->workspace_value()));
         _restore_later(STAGE_VISUALS_DELAY_MS, stage_restore_visuals);
     };

@@ -12,6 +12,7 @@
 #include "data/bars.h"
 #include "data/data_processor.h"
 #include "data/tick_arrays.h"
+#include "persistence/runtime_state.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_text.h"
@@ -325,7 +326,14 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
 // ---- the workspace's account ----
 
 void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double time_offset_hours) {
-    if (workspace_store) workspace_store->restore_account(workspace, time_offset_hours);
+    if (!workspace_store) return;
+    const std::vector<RefusedValue> refused = workspace_store->restore_account(workspace, time_offset_hours);
+    if (refused.empty()) return;
+    if (const std::optional<QString> path = _workspace_path_for_file()) {
+        const json::Value* backup = json::find(*workspace, "_loaded_from_backup");
+        const bool from_backup = backup && backup->IsBool() && backup->GetBool();
+        _set_aside_refused(from_backup ? *path + QString::fromLatin1(WORKSPACE_BACKUP_SUFFIX) : *path, refused);
+    }
 }
 
 // ---- the main window's layout ----

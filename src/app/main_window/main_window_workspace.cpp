@@ -424,28 +424,41 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         }
         return;
     }
-    if (!read.has_backtest) return;
+    // A record that holds no finite number where a number is kept stays out, the rest of its list
+    // comes back; the file is kept aside with what the read refused.
+    std::vector<RefusedValue> refused = std::move(read.refused);
+    json::Document scratch;
+    json::Allocator& a = scratch.GetAllocator();
+    const auto finite = [&](const json::Value& list, const char* name, RefusedNumberCheck check) {
+        return finite_records(list, QString::fromLatin1(name), check, a, refused);
+    };
+    if (!read.has_backtest) {
+        _set_aside_refused(*path, refused);
+        return;
+    }
     if (trading_system) {
         const TradingSystem& ts = *trading_system;
         {
             const std::lock_guard lock(ts.positions_lock);
             std::vector<PositionRecord> positions;
             try {
-                positions = positions_from_json(read.positions);
+                positions = positions_from_json(finite(read.positions, "positions", &PositionRecord::refused_number));
             } catch (...) {
                 log_caught_failure("VavororeZiz::load_symbol_state (positions)");
             }
             desk->replace_positions(std::move(positions));
             std::vector<ClosedTradeRecord> trades;
             try {
-                trades = trades_from_json(read.trade_history);
+                trades = trades_from_json(finite(read.trade_history, "trade_history", &ClosedTradeRecord::refused_number));
                 normalise_records(trades);
             } catch (...) {
                 log_caught_failure("VavororeZiz::load_symbol_state (trade history)");
             }
             desk->replace_trade_history(std::move(trades));
         }
-        if (read.pending_orders) detail::restore_saved_pending_orders(*this, *read.pending_orders, "symbol state");
+        if (read.pending_orders)
+            detail::restore_saved_pending_orders(
+                *this, finite(*read.pending_orders, "pending_orders", &PendingOrder::refused_number), "symbol state");
         if (active_chart && !ts.positions().empty()) {
             active_chart->set_need_refresh_positions(true);
             active_chart->set_need_refresh_trades(true);
@@ -472,7 +485,8 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         TradingDesk::BalanceFigures figures;
         try {
             if (read.funding_history) {
-                std::vector<FundingRecord> funding = funding_from_json(*read.funding_history);
+                std::vector<FundingRecord> funding =
+                    funding_from_json(finite(*read.funding_history, "funding_history", &FundingRecord::refused_number));
                 normalise_records(funding);
                 desk->replace_funding_history(std::move(funding));
             }
@@ -488,6 +502,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         desk->restore_balance(figures);
     }
     if (read.sessions) training_sessions = variant_from_json(*read.sessions, SESSION_READ).toList();
+    _set_aside_refused(*path, refused);
 }
 
 }  // namespace tessaro

@@ -78,7 +78,10 @@ void StatsPanel::show_trade_diagnosis() {
 #ifdef Q_OS_WIN
         text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
 #endif
-        replace_file_atomically(path, text.toUtf8());
+        // Each report has a new name: the temporaries of interrupted ones go with this write.
+        AtomicWriteOptions options;
+        options.sibling_targets = is_report_file_name;
+        replace_file_atomically(path, text.toUtf8(), options);
         _last_report_path = QFileInfo(path).absoluteFilePath();
     } catch (const std::exception& error) {
         log_caught_failure("StatsPanel::show_trade_diagnosis");

@@ -1,8 +1,10 @@
 #include "app/workspace_store/workspace_store.h"
 
+#include "chart/pending_order.h"
 #include "persistence/runtime_state.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
+#include "platform/base/error.h"
 #include "support/clock.h"
 #include "support/time_utils.h"
 #include "support/variant_json.h"
@@ -12,6 +14,8 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -29,17 +33,52 @@ json::Value time_or_null(const std::optional<DateTime>& t, json::Allocator& a) {
 
 bool non_empty_object(const json::Value* v) { return v && v->IsObject() && v->MemberCount() > 0; }
 
-// A figure of the account: null and 0 give 0.0; a text must hold a number.
-double account_figure(const json::Value& v) {
+// A figure of the account: null and false give 0.0, true 1.0; a number or a text holding one
+// must be finite. Absent when it is not.
+std::optional<double> account_figure(const json::Value& v) {
     if (v.IsNull() || v.IsFalse()) return 0.0;
     if (v.IsTrue()) return 1.0;
-    if (v.IsNumber()) return v.GetDouble();
-    if (v.IsString()) {
+    double d = std::numeric_limits<double>::quiet_NaN();
+    if (v.IsNumber()) {
+        d = v.GetDouble();
+    } else if (v.IsString()) {
         bool ok = false;
-        const double d = json::to_qstring(v).trimmed().toDouble(&ok);
-        if (ok) return d;
+        d = json::to_qstring(v).trimmed().toDouble(&ok);
+        if (!ok) return std::nullopt;
     }
-    throw std::runtime_error("account figure is not a number");
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+// Whether every number inside `v` is finite.
+bool all_finite(const json::Value& v) {
+    if (v.IsNumber()) return std::isfinite(v.GetDouble());
+    if (v.IsArray()) {
+        for (const json::Value& item : v.GetArray())
+            if (!all_finite(item)) return false;
+    } else if (v.IsObject()) {
+        for (const auto& member : v.GetObject())
+            if (!all_finite(member.value)) return false;
+    }
+    return true;
+}
+
+// Nothing that is no finite number is written into the account: a list or figure that holds one
+// is left out (the open positions and the closed trades together, as one account), and the
+// restore takes the symbol-state file's, whose writer kept what it held before.
+void leave_out_non_finite(json::Value& account) {
+    const auto leave_out = [&](std::initializer_list<const char*> keys, const char* member) {
+        for (const char* key : keys) account.EraseMember(key);
+        log_caught_failure(member, std::make_exception_ptr(Error(QString::fromUtf8("JSON: số không hữu hạn không được phép"))));
+    };
+    const json::Value* positions = json::find(account, "positions");
+    const json::Value* history = json::find(account, "trade_history");
+    if ((positions && !all_finite(*positions)) || (history && !all_finite(*history)))
+        leave_out({"positions", "trade_history"}, "writing the workspace account (positions and history)");
+    for (const char* key : {"pending_orders", "funding_history", "account_balance", "peak_balance", "max_drawdown",
+                            "total_profit", "total_deposited", "total_withdrawn"})
+        if (const json::Value* v = json::find(account, key); v && !all_finite(*v))
+            leave_out({key}, "writing the workspace account");
 }
 
 // A stored session record as the window keeps it: texts, flags and numbers as they are, anything
@@ -112,6 +151,7 @@ std::optional<json::Document> WorkspaceStore::snapshot(bool clean_shutdown) cons
     account.AddMember("total_profit", ts.total_profit, a);
     account.AddMember("total_deposited", ts.total_deposited, a);
     account.AddMember("total_withdrawn", ts.total_withdrawn, a);
+    leave_out_non_finite(account);
     doc.AddMember("account", account, a);
     doc.AddMember("training_sessions", variant_to_json_value(QVariant(_host.training_sessions()), a, SESSION_WRITE), a);
     return doc;
@@ -188,30 +228,41 @@ RestorePoint WorkspaceStore::restore_point(const json::Value* workspace, const s
     return point;
 }
 
-void WorkspaceStore::restore_account(const json::Value* workspace, double time_offset_hours) {
-    if (!non_empty_object(workspace)) return;
+std::vector<RefusedValue> WorkspaceStore::restore_account(const json::Value* workspace, double time_offset_hours) {
+    std::vector<RefusedValue> refused;
+    if (!non_empty_object(workspace)) return refused;
     const json::Value* account = json::find(*workspace, "account");
     if (non_empty_object(account)) {
         TradingDesk::BalanceFigures figures;
         try {
             json::Document scratch;
             json::Allocator& a = scratch.GetAllocator();
+            // A record that holds no finite number where a number is kept stays out; the rest of
+            // its list comes back.
+            const auto finite = [&](const json::Value& list, const char* name, RefusedNumberCheck check) {
+                return workspace_parse_times(finite_records(list, QString::fromLatin1(name), check, a, refused),
+                                             time_offset_hours, a);
+            };
             // Only lists the workspace holds replace those the symbol-state file restored.
             if (const json::Value* v = json::find(*account, "positions"); v && v->IsArray()) {
-                std::vector<PositionRecord> positions = positions_from_json(workspace_parse_times(*v, time_offset_hours, a));
+                std::vector<PositionRecord> positions =
+                    positions_from_json(finite(*v, "account.positions", &PositionRecord::refused_number));
                 const std::lock_guard lock(_desk.engine().positions_lock);
                 _desk.replace_positions(std::move(positions));
             }
             if (const json::Value* v = json::find(*account, "pending_orders"); v && v->IsArray())
-                _host.restore_pending_orders(workspace_parse_times(*v, time_offset_hours, a), "workspace");
+                _host.restore_pending_orders(finite(*v, "account.pending_orders", &PendingOrder::refused_number),
+                                             "workspace");
             if (const json::Value* v = json::find(*account, "trade_history"); v && v->IsArray()) {
-                std::vector<ClosedTradeRecord> trades = trades_from_json(workspace_parse_times(*v, time_offset_hours, a));
+                std::vector<ClosedTradeRecord> trades =
+                    trades_from_json(finite(*v, "account.trade_history", &ClosedTradeRecord::refused_number));
                 normalise_records(trades);
                 const std::lock_guard lock(_desk.engine().positions_lock);
                 _desk.replace_trade_history(std::move(trades));
             }
             if (const json::Value* v = json::find(*account, "funding_history"); v && v->IsArray()) {
-                std::vector<FundingRecord> funding = funding_from_json(workspace_parse_times(*v, time_offset_hours, a));
+                std::vector<FundingRecord> funding =
+                    funding_from_json(finite(*v, "account.funding_history", &FundingRecord::refused_number));
                 normalise_records(funding);
                 _desk.replace_funding_history(std::move(funding));
             }
@@ -220,8 +271,16 @@ void WorkspaceStore::restore_account(const json::Value* workspace, double time_o
                 {"max_drawdown", &figures.max_drawdown},       {"total_profit", &figures.total_profit},
                 {"total_deposited", &figures.total_deposited}, {"total_withdrawn", &figures.total_withdrawn},
             };
-            for (const auto& [key, target] : figure_keys)
-                if (const json::Value* v = json::find(*account, key)) *target = account_figure(*v);
+            // The figures stop at the first one that cannot be used.
+            for (const auto& [key, target] : figure_keys) {
+                const json::Value* v = json::find(*account, key);
+                if (!v) continue;
+                *target = account_figure(*v);
+                if (*target) continue;
+                refused.push_back({QStringLiteral("account.") + QString::fromLatin1(key), RefusedValue::Why::not_finite,
+                                   refused_value_text(*v)});
+                break;
+            }
         } catch (const std::exception& e) {
             write_core_line(QStringLiteral("Session restore: workspace account stopped at %1").arg(QString::fromUtf8(e.what())));
         }
@@ -241,6 +300,7 @@ void WorkspaceStore::restore_account(const json::Value* workspace, double time_o
     } catch (...) {
         write_core_line(QStringLiteral("Session restore: workspace training sessions were not applied"));
     }
+    return refused;
 }
 
 }  // namespace tessaro

@@ -9,10 +9,12 @@
 #include "app/workspace_store/workspace_host.h"
 #include "support/datetime.h"
 #include "support/json.h"
+#include "support/refused_value.h"
 
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tessaro {
 
@@ -66,9 +68,11 @@ public:
 
     // The restore's account step: the workspace's account goes to the desk (only the lists and
     // figures it holds replace those the symbol-state file restored; the figures stop at the
-    // first one that is no number), its pending orders to the master chart and a non-empty
-    // list of practice sessions to the window. Times move by `time_offset_hours`.
-    void restore_account(const json::Value* workspace, double time_offset_hours);
+    // first one that is no finite number), its pending orders to the master chart and a non-empty
+    // list of practice sessions to the window. Times move by `time_offset_hours`. A record that
+    // holds no finite number where a number is kept is left out of its list; what was refused
+    // comes back, for the window to keep the file aside and tell.
+    std::vector<RefusedValue> restore_account(const json::Value* workspace, double time_offset_hours);
 
 private:
     TradingDesk& _desk;

@@ -1,0 +1,22 @@
+#pragma once
+// A stored value a reader refused and set aside with its file, for the notice that tells the
+// trader what did not come back: where it stood in its file and why.
+
+#include <QString>
+
+namespace tessaro {
+
+struct RefusedValue {
+    enum class Why {
+        not_finite,       // a number is kept there and the value is no finite number
+        unreadable,       // a list, a section or a value that cannot be read at all
+        unreadable_time,  // a record of the list holds a time that cannot be read
+    };
+    // A key ("account_balance"), a record's key ("positions[2].open_price", places counted from 1),
+    // a list ("trade_history") or a section ("[TrainingSessions]").
+    QString where;
+    Why why = Why::unreadable;
+    QString value;  // the stored text of a value that is no finite number
+};
+
+}  // namespace tessaro
