@@ -56,8 +56,9 @@ std::optional<double> reward_to_risk(ChartWidget* chart, const PositionRecord& p
 // `fallback` from the main window's settings (USD without any).
 CurrencyConverter* display_converter(ChartWidget* chart, std::optional<CurrencyConverter>& fallback);
 
-// The chart's ground in its theme (white without one).
-QColor chart_ground(const ChartWidget& chart);
+// A pending order's line colour: its type's, or on a dark chart that colour's nearest lighter
+// shade that reads there as a line (the pure blue of a Buy Limit hardly shows on it).
+QColor pending_line_colour(const QString& type, const QColor& ground);
 
 // A pending order's line label: the line's colour, or its nearest shade that reads on `ground`
 // (the pure blue of a Buy Limit is dark on a dark chart).

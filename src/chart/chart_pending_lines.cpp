@@ -43,6 +43,10 @@ QString lot_text(ChartHost* host, double lot) {
 
 }  // namespace
 
+QColor detail::pending_line_colour(const QString& type, const QColor& ground) {
+    return default_line_on(ground, pending::line_color(type));
+}
+
 QColor detail::pending_label_colour(const QColor& line, const QColor& ground) {
     QColor opaque = line;
     opaque.setAlpha(255);
@@ -58,13 +62,13 @@ void ChartWidget::draw_single_pending_line(const PendingOrder& order) {
             _pending_line_map->erase(*key);
         }
     }
-    const QColor colour = pending::line_color(order.type.value_or(QString()));
+    const QColor colour = detail::pending_line_colour(order.type.value_or(QString()), ground_colour());
     const QString label = pending::line_label(order, lot_text(_backtest_app, order.lot_size.value_or(0.0)));
     const QPen pen =
         plot::makePen(colour, PENDING_LINE_WIDTH, pending::line_dashed(order) ? Qt::DashLine : Qt::DotLine);
     plot::InfiniteLine::LabelOpts opts;
     opts.position = _position_line_label_fraction();
-    opts.color = detail::pending_label_colour(colour, detail::chart_ground(*this));
+    opts.color = detail::pending_label_colour(colour, ground_colour());
     opts.anchors = LABEL_ANCHORS;
     auto* line = new plot::InfiniteLine(std::get<0>(*key), 0, pen, std::nullopt, false, label, opts);
     if (_candle_plot) _candle_plot->addItem(line);

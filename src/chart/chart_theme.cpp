@@ -24,8 +24,8 @@ const Theme* watermark_theme(const ChartWidget& chart) {
 
 }  // namespace
 
-QColor detail::chart_ground(const ChartWidget& chart) {
-    const Theme* theme = watermark_theme(chart);
+QColor ChartWidget::ground_colour() const {
+    const Theme* theme = watermark_theme(*this);
     return QColor(theme ? theme->colour("chart_bg") : QStringLiteral("#FFFFFF"));
 }
 
@@ -50,11 +50,17 @@ void ChartWidget::apply_chart_theme(const Theme& theme) {
         axis->setGrid(0);
     }
     if (_last_candle_label) _last_candle_label->setColor(text_color);
-    // The pending orders' labels read on the new ground.
-    if (_pending_line_map)
-        for (const auto& [key, line] : *_pending_line_map)
-            if (line && line->label())
-                line->label()->setColor(detail::pending_label_colour(line->pen().color(), theme.colour("chart_bg")));
+    // The pending orders' lines and labels read on the new ground.
+    if (_pending_line_map) {
+        const QColor ground(theme.colour("chart_bg"));
+        for (const auto& [key, line] : *_pending_line_map) {
+            if (!line) continue;
+            QPen pen = line->pen();
+            pen.setColor(detail::pending_line_colour(std::get<1>(key), ground));
+            line->setPen(pen);
+            if (line->label()) line->label()->setColor(detail::pending_label_colour(pen.color(), ground));
+        }
+    }
     if (_v_line) {
         const QPen pen = plot::makePen(text_color, 1, Qt::DashLine);
         _v_line->setPen(pen);

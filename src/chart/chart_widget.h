@@ -229,6 +229,9 @@ public:
     // ---- theme and watermark ----
     void apply_chart_theme(const Theme& theme);
     void _position_chart_watermark();
+    // The chart's ground in its theme, or in the window's before one was applied (white without
+    // either).
+    QColor ground_colour() const;
 
     // ---- visible data ----
     // The window of `num_candles` bars clamped to the data and the replay bar, rows with a

@@ -9,6 +9,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
+#include "widgets/dialog_buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -172,6 +173,7 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     layout->addWidget(trailing_distance_input);
 
     confirm_btn = new QPushButton(ui_text("Xác nhận"), this);
+    mark_dialog_button(confirm_btn, DialogButtonRole::Confirm);
     connect(confirm_btn, &QPushButton::clicked, this, &PendingOrderDialog::confirm);
     layout->addWidget(confirm_btn);
     setLayout(layout);

@@ -10,6 +10,7 @@
 #include "drawing/path_fill_item.h"
 #include "drawing/position_tool_handle.h"
 #include "widgets/colour_alpha.h"
+#include "widgets/readable_colour.h"
 #include "platform/base/error.h"
 #include "platform/frame/column.h"
 #include "platform/plot/curve_item.h"
@@ -137,6 +138,8 @@ const std::vector<std::pair<QString, std::optional<int>>>& points_required() {
 frame::FramePtr ChartWidgetDrawingChart::plot_data() const { return _chart ? _chart->plot_data() : nullptr; }
 
 bool ChartWidgetDrawingChart::has_main_window() const { return _chart && _chart->backtest_app(); }
+
+QColor ChartWidgetDrawingChart::chart_ground() const { return _chart ? _chart->ground_colour() : QColor(Qt::white); }
 
 void ChartWidgetDrawingChart::mark_workspace_dirty() {
     if (has_main_window()) _chart->backtest_app()->mark_workspace_dirty();
@@ -300,9 +303,18 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
     if (!bars || bars->is_empty() || !plot) return nullptr;
 
     if (!color) {
-        const PropertyRecord default_props = defaults.get_default(obj_type);
+        const std::optional<PropertyRecord> stored = defaults.stored_default(obj_type);
+        const PropertyRecord default_props = stored ? *stored : ObjectDefaults::_get_hardcoded_default(obj_type);
         const QVariant default_color = default_props.value(QStringLiteral("color"));
         color = is_absent(default_color) ? QStringLiteral("blue") : default_color.toString();
+        // A built-in colour drawn on a dark chart takes its nearest shade that reads there (the
+        // trend line's blue hardly shows on it); a colour the trader stored stays as chosen, and a
+        // note's text stands on its own ground.
+        if ((!stored || is_absent(default_color)) && obj_type != QLatin1String("note")) {
+            const QColor built_in = color_of(*color);
+            const QColor shown = default_line_on(_host->chart_ground(), built_in);
+            if (shown != built_in) color = shown.name(QColor::HexRgb).toUpper();
+        }
         for (const auto& [key, value] : default_props.entries())
             if (key != QLatin1String("color") && !options.contains(key)) options.set(key, value);
     }

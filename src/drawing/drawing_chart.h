@@ -8,6 +8,7 @@
 #include "support/datetime.h"
 #include "support/time_utils.h"
 
+#include <QColor>
 #include <QString>
 
 #include <optional>
@@ -48,6 +49,9 @@ public:
     virtual bool replay_point_picking_here() const { return false; }
     // The chart's graphics view, whose viewport carries the inline note editor; none without one.
     virtual QGraphicsView* graphics_view() const { return nullptr; }
+    // The ground the chart draws its drawings on: the built-in colours take a shade that reads
+    // there. White for a chart without a theme.
+    virtual QColor chart_ground() const { return QColor(Qt::white); }
     // ---- end of the main window's drawing mode ----
     // ---- what the position tools read of the replay ----
     // The time of the latest replayed tick as the replay stored it; absent before the replay.
@@ -87,6 +91,7 @@ public:
     void end_main_window_mode() override;
     bool replay_point_picking_here() const override;
     QGraphicsView* graphics_view() const override;
+    QColor chart_ground() const override;
     // ---- what the position tools read of the replay ----
     TimeValue last_reference_time() const override;
     std::optional<DateTime> current_time() const override;

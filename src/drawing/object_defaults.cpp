@@ -113,15 +113,16 @@ PropertyRecord ObjectDefaults::_get_hardcoded_default(const QString& obj_type) {
 }
 
 PropertyRecord ObjectDefaults::get_default(const QString& obj_type) {
+    return stored_default(obj_type).value_or(_get_hardcoded_default(obj_type));
+}
+
+std::optional<PropertyRecord> ObjectDefaults::stored_default(const QString& obj_type) {
     const QVariant stored = settings.value(settings_key(obj_type));
     if (stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray) {
         const QByteArray text = stored.toString().toUtf8();
-        if (!text.isEmpty()) {
-            if (auto record = PropertyRecord::from_json(std::string_view(text.constData(), text.size())))
-                return *record;
-        }
+        if (!text.isEmpty()) return PropertyRecord::from_json(std::string_view(text.constData(), text.size()));
     }
-    return _get_hardcoded_default(obj_type);
+    return std::nullopt;
 }
 
 void ObjectDefaults::save_default(const QString& obj_type, const PropertyRecord& properties) {

@@ -17,6 +17,8 @@ public:
 
     // The stored record of the type, whole (no key is filled in), else a fresh built-in record.
     PropertyRecord get_default(const QString& obj_type);
+    // The record the user stored for the type; none where the built-in one applies.
+    std::optional<PropertyRecord> stored_default(const QString& obj_type);
     // Stores the record as the type's default and writes it through at once.
     void save_default(const QString& obj_type, const PropertyRecord& properties);
     // Stores tp_color, sl_color, fill_alpha (cut to a whole number) and show_labels, and only

@@ -61,6 +61,11 @@ QColor readable_on(const QColor& background, const QColor& preferred, double rat
     return end;
 }
 
+QColor default_line_on(const QColor& ground, const QColor& preferred) {
+    const bool dark = contrast_ratio(Qt::white, ground) > contrast_ratio(Qt::black, ground);
+    return dark ? readable_on(ground, preferred, READABLE_LINE) : preferred;
+}
+
 QString readable_on_window(const QWidget& widget, const char* preferred) {
     return readable_on(widget.palette().color(QPalette::Window), QColor(QLatin1String(preferred)), READABLE_TEXT).name();
 }

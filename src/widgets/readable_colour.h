@@ -21,6 +21,15 @@ QColor readable_on(const QColor& background, const QColor& preferred, double rat
 // A little above 4.5:1, so that the anti-aliased edges of small text still read at 4.5:1.
 inline constexpr double READABLE_TEXT = 4.7;
 
+// A thin line (a cosmetic pen of a pixel or less) reads at 3:1; the margin keeps its anti-aliased
+// edges there.
+inline constexpr double READABLE_LINE = 3.3;
+
+// A built-in line colour on a chart of `ground`: on a dark ground, `preferred` or its nearest
+// lighter shade that reads there as a line; on a light ground `preferred` as it is, the colour
+// the light charts were drawn with.
+QColor default_line_on(const QColor& ground, const QColor& preferred);
+
 // A button's edge stands out from its ground from this ratio up.
 inline constexpr double READABLE_EDGE = 1.8;
 

@@ -6,11 +6,13 @@
 
 #include "app/fund_challenge/equity_chart_widget.h"
 #include "app/fund_challenge_info/consistency_bars_widget.h"
+#include "common/marks_ink.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
 #include "support/ui_language.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -384,6 +386,40 @@ TEST_F(InfoDialogTest, TheCurrentTabStacksItsSectionsInOrder) {
     ASSERT_NE(dialog->equity_chart, nullptr);
     EXPECT_EQ(dialog->equity_chart->minimumHeight(), 220);
     EXPECT_EQ(dialog->equity_chart->money_text(1234.5), "1,234.50 $");
+}
+
+// The captions of the header and the figures strip are small bold capitals, the sections' titles
+// stand at the top of their boxes: with the highest marks Vietnamese stacks over capitals, the
+// marks stand whole above the capitals in each.
+TEST_F(InfoDialogTest, TheCaptionsAndTitlesShowTheMarksOverTheirCapitals) {
+    host.theme_record = &named("Midnight");
+    const auto dialog = full(running(5000, 5000, 5000));
+    dialog->show();
+    QApplication::processEvents();
+    auto* scroll = dialog->tabs->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    for (const char* caption : {"GÓI THI", "EQUITY", "PROFIT", "NGÀY GIAO DỊCH"}) {
+        QLabel* label = label_with(*dialog, QString::fromUtf8(caption));
+        ASSERT_NE(label, nullptr) << caption;
+        const test::MarkRows rows =
+            test::mark_rows(*label, label->font(), [label](const QString& text) { label->setText(text); }, label->text(),
+                            label->contentsRect().width());
+        EXPECT_GT(rows.drawn, 1) << caption;
+        EXPECT_GE(rows.shown, rows.drawn) << caption;
+    }
+    for (const char* title : {"QUY TẮC THỬ THÁCH", "EQUITY & CÁC MỐC THỬ THÁCH", "📏 ĐỘ ỔN ĐỊNH & KỶ LUẬT TRADING"}) {
+        QGroupBox* group = group_titled(*dialog, QString::fromUtf8(title));
+        ASSERT_NE(group, nullptr) << title;
+        QFont font = group->font();
+        font.setPointSizeF(9);
+        const QString own = group->title();
+        scroll->ensureVisible(0, group->mapTo(scroll->widget(), QPoint(0, 0)).y(), 0, 40);
+        QApplication::processEvents();
+        const test::MarkRows rows =
+            test::mark_rows(*group, font, [group](const QString& text) { group->setTitle(text); }, own, group->width());
+        EXPECT_GT(rows.drawn, 1) << title;
+        EXPECT_GE(rows.shown, rows.drawn) << title;
+    }
 }
 
 TEST_F(InfoDialogTest, RulePercentagesStopAtTheFirstUnreadableKey) {

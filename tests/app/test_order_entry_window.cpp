@@ -6,8 +6,11 @@
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 
+#include "chart/pending_order_dialog.h"
+#include "indicators/dialog/indicator_dialog.h"
 #include "orders/order_dialog.h"
 #include "trading/records.h"
+#include "widgets/constants.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -212,6 +215,41 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
 
 // The keyboard reaches the dialog BUY opens, so Escape cancels it as in every dialog: only a real
 // window system decides which window has the keyboard (its own CTest entry runs this on xcb).
+// A button's resting fill, read beside its left edge, half-way down: where no text lies.
+QRgb fill_of(QPushButton* button) {
+    return button->grab().toImage().pixel(4, button->height() / 2);
+}
+
+// The order dialog's OK and the dialogs' own Confirm and Cancel stand as tall as every dialog's
+// buttons, and the button that confirms is told apart from Cancel, in every theme.
+TEST_F(OrderEntryTest, TheDialogsButtonsAreAsTallAsTheBoxesAndTheirConfirmStandsApart) {
+    ChartsWindow& w = window_with_quotes(1000.0);
+    for (const char* theme : {"Midnight", "Sunset Gold", "Ocean Mist", "Mint Minimal"}) {
+        SCOPED_TRACE(theme);
+        w.apply_theme(QString::fromLatin1(theme));
+        OrderDialog* order = buy(w);
+        ASSERT_NE(order, nullptr);
+        QPushButton* ok = order->btns->button(QDialogButtonBox::Ok);
+        QPushButton* cancel = order->btns->button(QDialogButtonBox::Cancel);
+        EXPECT_EQ(ok->height(), widget_constants::DIALOG_BUTTON_HEIGHT_PX);
+        EXPECT_NE(fill_of(ok), fill_of(cancel)) << "OK looks like Cancel";
+        order->reject();
+
+        PendingOrderDialog pending(w.chart_list().front(), PendingOrderDialog::Kind::LimitStop,
+                                   QStringLiteral("buy_limit"), 1990.0);
+        pending.show();
+        QApplication::processEvents();
+        EXPECT_EQ(pending.confirm_btn->height(), widget_constants::DIALOG_BUTTON_HEIGHT_PX);
+
+        indicators::IndicatorDialog indicator(QStringLiteral("EMA"));
+        indicator.show();
+        QApplication::processEvents();
+        EXPECT_EQ(indicator.confirm_button->height(), widget_constants::DIALOG_BUTTON_HEIGHT_PX);
+        EXPECT_EQ(indicator.cancel_button->height(), widget_constants::DIALOG_BUTTON_HEIGHT_PX);
+        EXPECT_NE(fill_of(indicator.confirm_button), fill_of(indicator.cancel_button)) << "Confirm looks like Cancel";
+    }
+}
+
 class OrderDialogOnX11 : public OrderEntryTest {
 protected:
     void SetUp() override {

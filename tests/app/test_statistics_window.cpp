@@ -7,6 +7,7 @@
 #include "app/statistics/stats_room.h"
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "common/marks_ink.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -195,6 +197,35 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     EXPECT_GT(eighth_row_bottom(), page->viewport()->height());
     w.bottom_tabs()->setCurrentIndex(0);
     EXPECT_EQ(w.main_splitter_widget()->sizes(), dragged);
+}
+
+// The cards' captions are small bold capitals and their hints small text: in each theme, with the
+// highest marks Vietnamese stacks over capitals, the marks stand whole above the capitals.
+TEST_F(StatisticsWindowTest, TheCardsShowTheMarksOverTheirCapitals) {
+    for (const char* theme : {"Midnight", "Mint Minimal"}) {
+        SCOPED_TRACE(theme);
+        RecordingWindow& w = make_window();
+        w.apply_theme(QString::fromLatin1(theme));
+        w.showNormal();
+        w.resize(1366, 768);
+        engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+        engine_of(*w.trading_desk()).replace_trade_history({trade(10.0, day(1), QStringLiteral("A"))});
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+        run_events_for(50);
+        int read = 0;
+        for (const char* style : {"statsCardCaption", "statsCardHint"}) {
+            for (QLabel* label : w.stats_view()->findChildren<QLabel*>(QString::fromLatin1(style))) {
+                if (!label->isVisible()) continue;
+                const QString own = label->text();
+                const MarkRows rows = mark_rows(*label, label->font(), [label](const QString& text) { label->setText(text); },
+                                                own, label->contentsRect().width());
+                EXPECT_GT(rows.drawn, 1) << style;
+                EXPECT_GE(rows.shown, rows.drawn) << style << " " << own.toStdString();
+                ++read;
+            }
+        }
+        EXPECT_EQ(read, 12);
+    }
 }
 
 }  // namespace

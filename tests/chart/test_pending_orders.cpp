@@ -662,6 +662,44 @@ TEST(PendingLines, ColourStyleAndLabel) {
     EXPECT_EQ(f.line_of(order)->label()->toPlainText(), QStringLiteral("Buy Stop (0.1)"));
 }
 
+// On a dark chart each type's line takes the lighter shade of its colour that reads there as a
+// line, drawn there or re-themed there; on a light chart it keeps the table's colour.
+TEST(PendingLines, OnADarkChartEachLineTakesAShadeOfItsColourThatReads) {
+    const Theme& midnight = theme_by_name(QStringLiteral("Midnight"));
+    const Theme& mint = theme_by_name(QStringLiteral("Mint Minimal"));
+    const QColor dark_ground(midnight.colour("chart_bg"));
+    for (const char* type : {"buy_limit", "sell_limit", "buy_stop", "sell_stop", "buy_stop_limit", "sell_stop_limit",
+                             "trailing_stop_buy", "trailing_stop_sell", "other"}) {
+        SCOPED_TRACE(type);
+        const QColor table = pending::line_color(QString::fromLatin1(type));
+        const QByteArray json = QStringLiteral(R"({"type":"%1","price":5,"lot_size":1})").arg(QString::fromLatin1(type)).toUtf8();
+        const PendingOrder order = record(json.constData());
+        PendingFixture drawn_dark;
+        drawn_dark.chart.apply_chart_theme(midnight);
+        drawn_dark.chart.draw_single_pending_line(order);
+        PendingFixture themed_dark;
+        themed_dark.chart.apply_chart_theme(mint);
+        themed_dark.chart.draw_single_pending_line(order);
+        EXPECT_EQ(themed_dark.line_of(order)->pen().color(), table) << "Mint keeps the table's colour";
+        themed_dark.chart.apply_chart_theme(midnight);
+        for (PendingFixture* f : {&drawn_dark, &themed_dark}) {
+            const QPen pen = f->line_of(order)->pen();
+            EXPECT_GE(contrast_ratio(pen.color(), dark_ground), 3.0) << pen.color().name().toStdString();
+            EXPECT_GE(pen.color().lightness(), table.lightness());
+            if (table.hsvSaturation() > 0) {
+                EXPECT_NEAR(pen.color().hsvHue(), table.hsvHue(), 3);
+            }
+            if (contrast_ratio(table, dark_ground) >= 4.0) {
+                EXPECT_EQ(pen.color(), table) << "a colour that reads stays";
+            }
+            EXPECT_DOUBLE_EQ(pen.widthF(), 0.75);
+            EXPECT_EQ(pen.style(), Qt::DotLine);
+        }
+        themed_dark.chart.apply_chart_theme(mint);
+        EXPECT_EQ(themed_dark.line_of(order)->pen().color(), table) << "back on a light chart";
+    }
+}
+
 TEST(PendingLines, KeysSharingRemovalAndErrors) {
     PendingFixture f;
     f.chart.remove_pending_line(record(R"({"type":"buy_limit","price":5})"));

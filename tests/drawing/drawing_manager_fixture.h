@@ -48,6 +48,8 @@ public:
     QGraphicsView* view = nullptr;
     QGraphicsView* graphics_view() const override { return view; }
     // ---- end of replay clock and the main window's mode ----
+    QColor ground{Qt::white};
+    QColor chart_ground() const override { return ground; }
 };
 
 class DrawingManagerTest : public DefaultsStoreTest {

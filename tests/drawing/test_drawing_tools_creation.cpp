@@ -11,6 +11,7 @@
 #include "platform/plot/roi.h"
 #include "platform/plot/scatter_item.h"
 #include "platform/plot/text_item.h"
+#include "widgets/readable_colour.h"
 
 namespace tessaro::test {
 namespace {
@@ -154,6 +155,40 @@ TEST_F(DrawingManagerTest, TrendLineUsesTheFirstTwoPointsInOrder) {
     roi->setPos(QPointF(2, 5));
     EXPECT_EQ(line->relative_coords, rel({{22, 115}, {12, 105}}));
     EXPECT_EQ(line->coords[0].time, t(22));
+}
+
+// On a dark chart a built-in colour that hardly shows there (the trend line's blue) takes its
+// nearest lighter shade that reads there as a line; one that reads, a colour the trader stored
+// as the type's default, one the caller gives and a note's text (on its own ground) stay as they
+// are, and a light chart keeps the built-in colours.
+TEST_F(DrawingManagerTest, OnADarkChartABuiltInColourTakesAShadeThatReads) {
+    const QColor dark("#0F161B");
+    chart->ground = dark;
+    for (const char* type : {"line", "triangle", "zigzag"}) {
+        SCOPED_TRACE(type);
+        const QColor built_in(drawing::ObjectDefaults::_get_hardcoded_default(type).value("color").toString());
+        manager->add_object(type, pts({{0, 1}, {1, 3}, {2, 1}}));
+        ASSERT_FALSE(manager->objects.empty());
+        const QColor shown(manager->objects.back()->properties.value("color").toString());
+        EXPECT_GE(contrast_ratio(shown, dark), 3.0) << shown.name().toStdString();
+        EXPECT_GT(shown.lightness(), built_in.lightness());
+        EXPECT_NEAR(shown.hsvHue(), built_in.hsvHue(), 3);
+    }
+    const auto colour_of = [&](const char* type, std::optional<QString> given = std::nullopt) {
+        const size_t before = manager->objects.size();
+        manager->add_object(type, pts({{0, 1}, {1, 3}, {2, 1}}), given);
+        return manager->objects.size() > before ? manager->objects.back()->properties.value("color").toString()
+                                                : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(colour_of("line"), QColor(colour_of("line")).name(QColor::HexRgb).toUpper()) << "written as #RRGGBB";
+    EXPECT_EQ(colour_of("hray"), "red");
+    EXPECT_EQ(colour_of("line", QStringLiteral("blue")), "blue");
+    EXPECT_EQ(colour_of("note"), "blue");
+    manager->defaults.save_default("line", {{"color", "#0000FF"}});
+    EXPECT_EQ(colour_of("line"), "#0000FF");
+
+    chart->ground = QColor("#EAEEF1");
+    EXPECT_EQ(colour_of("triangle"), "purple");
 }
 
 TEST_F(DrawingManagerTest, WriteBackOfLinesAndRegions) {

@@ -9,7 +9,8 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/stages.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/isolated_home.sh"
 exe="$1"
-expected=("smoke: window" "smoke: loaded" "smoke: chart" "smoke: replay" "smoke: closed")
+# "icon": the window carries the program's logo; "watermark": the chart shows it behind its candles.
+expected=("smoke: window" "smoke: icon" "smoke: loaded" "smoke: chart" "smoke: watermark" "smoke: replay" "smoke: closed")
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT

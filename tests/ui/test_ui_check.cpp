@@ -4,6 +4,7 @@
 #include "ui_check.h"
 
 #include "widgets/colour_emoji_text.h"
+#include "widgets/marks_room.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -172,6 +173,26 @@ QLabel* scrolled_label(QWidget& w, int y, const QString& text) {
     return l;
 }
 
+// A caption of small bold capitals at (20, 20), as tall as its layout makes it and no taller;
+// with room kept above its line for the marks when `room`.
+QLabel* caption(QWidget& w, const QString& text, bool room) {
+    auto* l = new QLabel(text, &w);
+    l->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 700;"));
+    if (room) keep_marks_room(l);
+    l->ensurePolished();
+    l->setGeometry(20, 20, 200, l->sizeHint().height());
+    return l;
+}
+
+// A group box whose title stands in its top margin, as the challenge information draws them.
+void titled_group(QWidget& w, const QString& title, const QString& title_padding) {
+    auto* box = new QGroupBox(title, &w);
+    box->setStyleSheet(QStringLiteral("QGroupBox { font-weight: 700; border: 1px solid #7a7a7a; margin-top: 14px; }"
+                                      "QGroupBox::title { subcontrol-origin: margin; left: 16px; padding: %1; }")
+                           .arg(title_padding));
+    box->setGeometry(20, 20, 300, 80);
+}
+
 // The window with the ground of a dark theme; its fields keep the platform's white unless `themed`.
 void dark_window(QWidget& w, bool themed = false) {
     w.setStyleSheet(QString());
@@ -245,6 +266,20 @@ const Case CASES[] = {
          box->setGeometry(20, 20, 60, 60);
      },
      "title \"Trading configuration\" is cut"},
+    {"a caption no taller than its line", "vi", [](QWidget& w) { caption(w, QStringLiteral("VỐN GỐC"), false); },
+     "the marks over the letters of \"VỐN GỐC\" are cut at its top"},
+    {"a caption keeping room above its line for the marks", "vi",
+     [](QWidget& w) { caption(w, QStringLiteral("VỐN GỐC"), true); }, ""},
+    {"a caption whose own marks fit is read with the highest", "vi",
+     [](QWidget& w) { caption(w, QStringLiteral("GIAO DỊCH"), false); },
+     "the marks over the letters of \"GIAO DỊCH\" are cut at its top: \"Ỗ Ậ Ẫ Ữ Ỷ\" rises"},
+    {"words in small letters whose marks fit in the line", "vi",
+     [](QWidget& w) { caption(w, QStringLiteral("Lợi nhuận"), false); }, ""},
+    {"a group title at the top of its box", "vi",
+     [](QWidget& w) { titled_group(w, QStringLiteral("QUY TẮC THỬ THÁCH"), QStringLiteral("0 7px")); },
+     "the marks over the letters of \"QUY TẮC THỬ THÁCH\" are cut at its top"},
+    {"a group title with room above it", "vi",
+     [](QWidget& w) { titled_group(w, QStringLiteral("QUY TẮC THỬ THÁCH"), QStringLiteral("4px 7px 0 7px")); }, ""},
     {"widget outside its window", "vi",
      [](QWidget& w) {
          auto* b = new QPushButton(QStringLiteral("OK"), &w);

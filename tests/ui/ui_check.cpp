@@ -96,6 +96,11 @@ struct TabAccess : QTabBar {
 constexpr int SLACK_PX = 1;
 // Summed channel difference from which a pixel belongs to the text (or icon) that was taken away.
 constexpr int INK_THRESHOLD = 40;
+// Capitals whose marks stand highest: a tone mark over a circumflex or a breve, a hook, a tilde
+// over a horn.
+constexpr const char* STACKED_MARKS = "Ỗ Ậ Ẫ Ữ Ỷ";
+// A grey of this depth (of 255) is where a mark's glyph, not its faint anti-aliased fringe, is.
+constexpr int MARK_INK = 96;
 // Fewer ink pixels than this: nothing was drawn.
 constexpr int MIN_INK_PIXELS = 4;
 constexpr double TEXT_MIN_RATIO = 4.5;
@@ -172,6 +177,25 @@ QString object_name(const QObject* object, const QString& text) {
     const QString cls = QString::fromLatin1(object->metaObject()->className());
     const QString shown = short_text(text);
     return shown.isEmpty() ? cls : QStringLiteral("%1 \"%2\"").arg(cls, shown);
+}
+
+// How many rows above its baseline the ink of `text` reaches, as the painter draws it in `font`.
+int ink_rows_above_baseline(const QFont& font, const QString& text) {
+    const QFontMetrics fm(font);
+    const int pad = fm.height();
+    const int baseline = pad + fm.ascent();
+    QImage image(fm.horizontalAdvance(text) + 2 * pad, fm.height() + 2 * pad, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(pad, baseline, text);
+    }
+    for (int y = 0; y < baseline; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (255 - qGray(image.pixel(x, y)) >= MARK_INK) return baseline - y;
+    return 0;
 }
 
 QString quoted(const QString& text) { return QStringLiteral("\"%1\"").arg(short_text(text)); }
@@ -846,11 +870,39 @@ private:
             need = label->fontMetrics().boundingRect(cr, flags, text).size();
         }
         report_cut(label, plain, need.width(), cr.width(), need.height(), cr.height());
+        if (!rich && !label->wordWrap())
+            check_marks_room(label, plain, label->font(), cr, label->alignment() & Qt::AlignVertical_Mask);
         if (hidden) return;
         check_text_contrast(label, plain, [label, text](bool words_stay) {
             label->setText(words_stay ? without_emoji(text) : QString());
             return [label, text] { label->setText(text); };
         });
+    }
+
+    // The marks over a capital (a tone mark on a circumflex or a breve, a hook, a tilde) rise above
+    // the font's ascent, and a line of text is given only its ascent and descent: a label no
+    // taller than its line cuts them off at its top edge, and "VỐN GỐC" reads "VON GOC". `box`
+    // is where `w` sets the line of `text` (in `w`), with its vertical alignment. A caption of
+    // Vietnamese capitals is read with the highest of them, so that its style holds any caption.
+    void check_marks_room(QWidget* w, const QString& text, const QFont& font, const QRect& box, Qt::Alignment vertical) {
+        if (text.contains(QLatin1Char('\n'))) return;
+        const bool caption = has_vietnamese_letter(text) && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLower(); });
+        const QString measured = caption ? QString::fromUtf8(STACKED_MARKS) : text;
+        const QFontMetricsF fm(font);
+        const int above_baseline = ink_rows_above_baseline(font, measured);
+        if (above_baseline <= fm.ascent()) return;
+        double line_top = box.top() + (box.height() - fm.height()) / 2.0;
+        if (vertical & Qt::AlignTop) line_top = box.top();
+        else if (vertical & Qt::AlignBottom) line_top = box.top() + box.height() - fm.height();
+        QWidget* cut_by = nullptr;
+        const int seen_top = visible_part(w, &cut_by).top() - in_window(w).top();
+        const int baseline = int(std::lround(line_top + fm.ascent()));
+        if (baseline - above_baseline >= seen_top) return;
+        add(w, text, QStringLiteral("the marks over the letters of %1 are cut at its top: %2 rises %3 px above its line, "
+                                    "which has %4 px above it")
+                         .arg(quoted(text), caption ? quoted(measured) : QStringLiteral("its ink"))
+                         .arg(above_baseline - (baseline - int(std::floor(line_top))))
+                         .arg(int(std::floor(line_top)) - seen_top));
     }
 
     // A push or tool button without text whose look is its icon; a tab's close button and a tool
@@ -956,6 +1008,7 @@ private:
             need > label.width() + SLACK_PX)
             add(box, title, QStringLiteral("title %1 is cut: needs %2 px wide, has %3")
                                 .arg(quoted(title)).arg(need).arg(std::min(label.width(), box->width())));
+        check_marks_room(box, title, box->font(), label, Qt::AlignVCenter);
         const QRect title_rect = label.translated(box->mapTo(&_window, QPoint(0, 0)));
         if (!scrolled_into_view(box, title_rect)) return;
         const QRect r = title_rect & drawn_part(box) & _picture.rect();

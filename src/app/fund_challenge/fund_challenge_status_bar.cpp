@@ -9,6 +9,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "widgets/premium_hud_card.h"
+#include "widgets/marks_room.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,10 +27,18 @@ namespace {
 
 constexpr int ICON_SIZE_PX = 34;
 constexpr int ROTATOR_VALUE_HEIGHT_PX = 21;
+constexpr int DISCIPLINE_TOP_MARGIN_PX = 0;
 
 QLabel* hud_label(const QString& text, const QString& object_name, QWidget* parent) {
     auto* label = new QLabel(ui_text(text), parent);
     label->setObjectName(object_name);
+    return label;
+}
+
+// A card's caption of small capitals, with room above its line for the marks stacked over them.
+QLabel* hud_caption(const QString& text, QWidget* parent) {
+    QLabel* label = hud_label(text, QStringLiteral("fundHudCaption"), parent);
+    keep_marks_room(label);
     return label;
 }
 
@@ -85,7 +94,7 @@ void FundChallengeStatusBar::_build() {
     plan_layout->addWidget(plan_icon);
     auto* columns = tight_row(13);
     auto* package_column = tight_column();
-    package_column->addWidget(hud_label(QStringLiteral("VỐN GÓI"), QStringLiteral("fundHudCaption"), plan_card));
+    package_column->addWidget(hud_caption(QStringLiteral("VỐN GÓI"), plan_card));
     plan_value = hud_label(QStringLiteral("—"), QStringLiteral("fundHudValue"), plan_card);
     package_column->addWidget(plan_value);
     columns->addLayout(package_column, 1);
@@ -95,7 +104,7 @@ void FundChallengeStatusBar::_build() {
     divider->setFixedWidth(1);
     columns->addWidget(divider);
     auto* target_column = tight_column();
-    target_column->addWidget(hud_label(QStringLiteral("TARGET"), QStringLiteral("fundHudCaption"), plan_card));
+    target_column->addWidget(hud_caption(QStringLiteral("TARGET"), plan_card));
     plan_target = hud_label(QStringLiteral("—"), QStringLiteral("fundHudValueAccent"), plan_card);
     target_column->addWidget(plan_target);
     columns->addLayout(target_column, 1);
@@ -136,10 +145,12 @@ void FundChallengeStatusBar::_build() {
     // The discipline card.
     discipline_card = new detail::PremiumHudCard(QStringLiteral("#8B5CF6"), false, this);
     auto* discipline_layout = new QVBoxLayout(discipline_card);
-    discipline_layout->setContentsMargins(11, 5, 11, 5);
+    // Three rows fill the bar's height: the caption's room for its marks comes out of the card's
+    // top margin, so that the rows below keep their heights.
+    discipline_layout->setContentsMargins(11, DISCIPLINE_TOP_MARGIN_PX, 11, 5);
     discipline_layout->setSpacing(0);
     auto* discipline_head = tight_row(6);
-    discipline_head->addWidget(hud_label(QStringLiteral("KỶ LUẬT"), QStringLiteral("fundHudCaption"), discipline_card));
+    discipline_head->addWidget(hud_caption(QStringLiteral("KỶ LUẬT"), discipline_card));
     discipline_head->addStretch(1);
     challenge_status = hud_label(QStringLiteral("ĐANG THI"), QStringLiteral("fundHudAccent"), discipline_card);
     discipline_head->addWidget(challenge_status);

@@ -8,6 +8,7 @@
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
+#include "widgets/marks_room.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -216,6 +217,7 @@ QFrame* FundChallengeInfoDialog::_create_metric_row(const QString& label, const 
     left->setSpacing(1);
     auto* name = new QLabel(ui_text(label));
     name->setStyleSheet("color:" + c.text + "; font-size:9pt; font-weight:600; border:none;");
+    keep_marks_room(name);
     left->addWidget(name);
     if (!note.isEmpty()) {
         auto* note_label = new QLabel(ui_text(note));

@@ -12,6 +12,7 @@
 #include "support/datetime_parser.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "widgets/marks_room.h"
 #include "widgets/readable_colour.h"
 
 #include <QColor>
@@ -40,6 +41,7 @@ namespace {
 
 const QString HISTORY_SECTION = QString::fromLatin1(FUND_HISTORY_SECTION);
 constexpr int HISTORY_COLUMNS = 7;
+constexpr double GROUP_TITLE_PT = 9.0;
 constexpr int HISTORY_DATE_CHARS = 16;
 
 QString theme_colour(const Theme& theme, std::string_view key, const char* fallback) {
@@ -63,6 +65,13 @@ QString accent_of(const QString& theme_name) {
 QLabel* styled_label(const QString& text, const QString& style) {
     auto* label = new QLabel(text);
     label->setStyleSheet(style);
+    return label;
+}
+
+// A caption of small capitals, with room above its line for the marks stacked over them.
+QLabel* caption_label(const QString& text, const QString& style) {
+    QLabel* label = styled_label(text, style);
+    keep_marks_room(label);
     return label;
 }
 
@@ -228,9 +237,14 @@ QString FundChallengeInfoDialog::_dialog_stylesheet() const {
     s += rule("QGroupBox", "color: " + c.text + "; font-weight: 700; border: 1px solid " + c.border +
                                "; border-radius: 12px; margin-top: 14px; padding-top: 14px; background-color: " +
                                c.card + ";");
+    // A title stands at the top edge of its box: the marks over its capitals need room above it.
+    QFont title_font = font();
+    title_font.setPointSizeF(GROUP_TITLE_PT);
+    title_font.setBold(true);
     s += rule("QGroupBox::title", "subcontrol-origin: margin; subcontrol-position: top left; left: 16px; "
-                                  "padding: 0 7px; color: " + c.text + "; background-color: " + c.card +
-                                      "; font-size: 9pt; font-weight: 700;");
+                                  "padding: " + QString::number(marks_room_px(title_font)) + "px 7px 0 7px; color: " +
+                                      c.text + "; background-color: " + c.card + "; font-size: " +
+                                      QString::number(GROUP_TITLE_PT) + "pt; font-weight: 700;");
     s += rule("QPushButton#fcCloseButton", "background-color: " + c.card + "; color: " + c.text +
                                                "; border: 1px solid " + c.border +
                                                "; border-radius: 8px; font-size: 9pt; font-weight: 600;");
@@ -323,9 +337,9 @@ void FundChallengeInfoDialog::_build_header(QVBoxLayout* main_layout) {
     // The caption in the accent's nearest shade that reads on the dialog's grounds.
     QColor caption(c.accent);
     for (const QString& ground : {c.bg, c.surface, c.card, c.card_alt}) caption = readable_on(QColor(ground), caption, READABLE_TEXT);
-    package_row->addWidget(styled_label(ui_choice("GÓI THI", "CHALLENGE"),
-                                        "color:" + caption.name(QColor::HexRgb).toUpper() +
-                                            "; font-size:7.5pt; font-weight:800; letter-spacing:0.4px;"));
+    package_row->addWidget(caption_label(ui_choice("GÓI THI", "CHALLENGE"),
+                                         "color:" + caption.name(QColor::HexRgb).toUpper() +
+                                             "; font-size:7.5pt; font-weight:800; letter-spacing:0.4px;"));
     package_row->addWidget(styled_label(ui_text(_fmt_money(current_status.initial_capital)),
                                         "color:" + c.text + "; font-size:9.5pt; font-weight:800;"));
     package_row->addStretch(1);
@@ -385,7 +399,7 @@ void FundChallengeInfoDialog::_build_top_info_boxes(QVBoxLayout* main_layout) {
         item_row->addWidget(_icon_label(item.icon, item.colour, 13));
         auto* column = new QVBoxLayout;
         column->setSpacing(0);
-        column->addWidget(styled_label(ui_text(item.title), "color:" + c.muted + "; font-size:7.2pt; font-weight:700;"));
+        column->addWidget(caption_label(ui_text(item.title), "color:" + c.muted + "; font-size:7.2pt; font-weight:700;"));
         column->addWidget(styled_label(ui_text(item.value), "color:" + item.colour + "; font-size:11pt; font-weight:800;"));
         item_row->addLayout(column, 1);
         row->addWidget(widget, 1);

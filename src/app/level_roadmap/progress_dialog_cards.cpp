@@ -6,6 +6,7 @@
 
 #include "platform/icons/icon_font.h"
 #include "support/ui_text.h"
+#include "widgets/marks_room.h"
 #include "widgets/readable_colour.h"
 
 #include <QFrame>
@@ -66,9 +67,11 @@ void ProgressDialog::_build_header() {
 
     auto* eyebrow = new QLabel(ui_choice("LUYỆN TẬP THEO CẤP · TIẾN ĐỘ", "LEVEL TRAINING · PROGRESS"));
     eyebrow->setObjectName(QStringLiteral("Eyebrow"));
+    keep_marks_room(eyebrow);
     const QString lvl = QString::number(_s.curr_lvl);
     auto* title = new QLabel(ui_choice(QString::fromUtf8("CẤP ") + lvl, QStringLiteral("LEVEL ") + lvl));
     title->setStyleSheet(QStringLiteral("font-size:21pt; font-weight:900; color:") + p.title_color + QLatin1Char(';'));
+    keep_marks_room(title);
     auto* sub = new QLabel(roadmap::focus_line(_s.profile, _s.curr_lvl));
     sub->setStyleSheet(QStringLiteral("color:") + p.muted_color + QStringLiteral("; font-size:10.5pt;"));
 
@@ -154,6 +157,7 @@ QWidget* ProgressDialog::make_stat_card(const QString& caption, const QString& v
     cl->setSpacing(4);
     auto* cap = new QLabel(ui_text(caption));
     cap->setObjectName(QStringLiteral("Eyebrow"));
+    keep_marks_room(cap);
     auto* val = new QLabel(ui_text(value));
     val->setObjectName(QStringLiteral("Value"));
     auto* det = new QLabel(ui_text(detail));
@@ -209,6 +213,7 @@ void ProgressDialog::_build_goals() {
     gl->setSpacing(4);
     auto* st = new QLabel(ui_choice("MỤC TIÊU CẤP NÀY", "GOALS FOR THIS LEVEL"));
     st->setObjectName(QStringLiteral("SectionTitle"));
+    keep_marks_room(st);
     gl->addWidget(st);
     for (const QString& item : roadmap::goal_items(_s.profile, _s.curr_lvl)) {
         auto* lbl = new QLabel(ui_text(QStringLiteral("<span style='color:") + _p.info +
@@ -246,6 +251,7 @@ void ProgressDialog::_add_condition_section(const QString& section_title, const 
     pl->setSpacing(7);
     auto* title_lbl = new QLabel(ui_text(section_title));
     title_lbl->setObjectName(QStringLiteral("SectionTitle"));
+    keep_marks_room(title_lbl);
     pl->addWidget(title_lbl);
     auto* wrap = new QWidget;
     auto* grid = new QGridLayout(wrap);
@@ -330,6 +336,7 @@ void ProgressDialog::_build_unlocks() {
     ul->setSpacing(6);
     auto* ut = new QLabel(ui_choice("🎁  SẮP MỞ KHÓA", "🎁  UNLOCKING SOON"));
     ut->setObjectName(QStringLiteral("SectionTitle"));
+    keep_marks_room(ut);
     ul->addWidget(ut);
     auto* uw = new QWidget;
     auto* ug = new QGridLayout(uw);
@@ -372,6 +379,7 @@ void ProgressDialog::_build_next_priority() {
     ntext->setSpacing(2);
     auto* cap = new QLabel(ui_choice("ƯU TIÊN TIẾP THEO", "NEXT PRIORITY"));
     cap->setObjectName(QStringLiteral("Eyebrow"));
+    keep_marks_room(cap);
     ntext->addWidget(cap);
     QLabel* main = nullptr;
     if (!bits.isEmpty()) {

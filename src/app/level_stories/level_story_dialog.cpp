@@ -5,6 +5,7 @@
 #include "support/ui_text.h"
 #include "training/level_rules.h"
 #include "widgets/whole_content_scroll_area.h"
+#include "widgets/marks_room.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,6 +27,13 @@ QLabel* styled_label(const QString& text, const char* style, bool wrap = false) 
     auto* label = new QLabel(text);
     label->setStyleSheet(QString::fromLatin1(style));
     label->setWordWrap(wrap);
+    return label;
+}
+
+// A caption of small capitals, with room above its line for the marks stacked over them.
+QLabel* caption_label(const QString& text, const char* style) {
+    QLabel* label = styled_label(text, style);
+    keep_marks_room(label);
     return label;
 }
 
@@ -73,6 +81,7 @@ LevelStoryDialog::LevelStoryDialog(const LevelStoryInputs& in, std::function<voi
     eyebrow_lbl->setObjectName(QStringLiteral("StoryEyebrow"));
     eyebrow_lbl->setStyleSheet(QStringLiteral("font-size:9.5pt;font-weight:900;color:") + eyebrow_colour +
                                QStringLiteral(";letter-spacing:1px;"));
+    keep_marks_room(eyebrow_lbl);
     root->addWidget(eyebrow_lbl);
 
     auto* header = new QHBoxLayout;
@@ -85,6 +94,7 @@ LevelStoryDialog::LevelStoryDialog(const LevelStoryInputs& in, std::function<voi
                                            in.profile + QString::fromUtf8(" · LEVEL ") + lvl),
                                  "font-size:10pt;font-weight:900;color:#67e8f9;");
     badge->setObjectName(QStringLiteral("StoryBadge"));
+    keep_marks_room(badge);
     badge->setTextFormat(Qt::PlainText);
     stack->addWidget(badge);
     header->addLayout(stack, 1);
@@ -95,8 +105,8 @@ LevelStoryDialog::LevelStoryDialog(const LevelStoryInputs& in, std::function<voi
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(16, 14, 16, 14);
     cl->setSpacing(8);
-    cl->addWidget(styled_label(ui_choice("NHIỆM VỤ", "MISSION"),
-                               "font-size:8.5pt;font-weight:900;color:#94a3b8;letter-spacing:1px;"));
+    cl->addWidget(caption_label(ui_choice("NHIỆM VỤ", "MISSION"),
+                                "font-size:8.5pt;font-weight:900;color:#94a3b8;letter-spacing:1px;"));
     QLabel* mission = styled_label(story.mission, "font-size:11pt;font-weight:750;color:#f8fafc;", true);
     mission->setTextFormat(Qt::RichText);
     cl->addWidget(mission);
@@ -130,8 +140,8 @@ LevelStoryDialog::LevelStoryDialog(const LevelStoryInputs& in, std::function<voi
         auto* il = new QVBoxLayout(info);
         il->setContentsMargins(13, 10, 13, 10);
         il->setSpacing(3);
-        il->addWidget(styled_label(ui_choice("TRONG CHẶNG NÀY", "IN THIS STAGE"),
-                                   "font-size:8.3pt;font-weight:900;color:#7dd3fc;"));
+        il->addWidget(caption_label(ui_choice("TRONG CHẶNG NÀY", "IN THIS STAGE"),
+                                    "font-size:8.3pt;font-weight:900;color:#7dd3fc;"));
         QLabel* env = styled_label(story.environment, "font-size:9.5pt;color:#cbd5e1;line-height:1.25;", true);
         env->setTextFormat(Qt::RichText);
         il->addWidget(env);

@@ -9,6 +9,7 @@
 #include "widgets/level_start_guided_button.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
+#include "widgets/marks_room.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -225,6 +226,7 @@ void VavororeZiz::show_app_help_center() {
     root->setSpacing(12);
     auto* title = new QLabel(ui_text("Trung tâm hướng dẫn sử dụng Tessaro"));
     title->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 900; color: #f8fafc;"));
+    keep_marks_room(title);
     root->addWidget(title);
     auto* subtitle = new QLabel(ui_text(
         "Một bản giới thiệu mini về toàn bộ Tessaro: tài khoản, dữ liệu, replay, giao dịch, object, indicator, thống kê và "

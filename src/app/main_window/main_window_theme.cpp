@@ -16,6 +16,7 @@
 #include "support/themes.h"
 #include "widgets/chevron_image.h"
 #include "widgets/constants.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/readable_colour.h"
 
 #include <QApplication>
@@ -43,12 +44,26 @@ namespace {
 // One rule: "selector { declaration; declaration; }".
 struct Rules {
     QString text;
-    void add(const char* selector, const QStringList& declarations) {
-        text += QString::fromLatin1(selector) + QStringLiteral(" { ");
+    void add(const QString& selector, const QStringList& declarations) {
+        text += selector + QStringLiteral(" { ");
         for (const QString& d : declarations) text += d + QStringLiteral("; ");
         text += QStringLiteral("}\n");
     }
+    void add(const char* selector, const QStringList& declarations) { add(QString::fromLatin1(selector), declarations); }
 };
+
+// The fill of the button that confirms a dialog, as the program's own dialogs draw theirs; white
+// text reads on each of its three states.
+constexpr auto CONFIRM_FILL = "#2563EB";
+constexpr auto CONFIRM_HOVER = "#1D4ED8";
+constexpr auto CONFIRM_PRESSED = "#1E40AF";
+
+// The buttons a dialog lays out itself that are marked as one role (widgets/dialog_buttons.h),
+// with `state` (":hover") after the selector.
+QString marked_dialog_button(const char* role, const char* state = "") {
+    return QStringLiteral("QPushButton[%1=\"%2\"]%3")
+        .arg(QString::fromLatin1(DIALOG_BUTTON_PROPERTY), QString::fromLatin1(role), QString::fromLatin1(state));
+}
 
 QString decl(const char* property, const QString& value) { return QString::fromLatin1(property) + QStringLiteral(": ") + value; }
 QString decl(const char* property, const char* value) { return decl(property, QString::fromLatin1(value)); }
@@ -106,10 +121,22 @@ QString base_stylesheet(const Theme& t) {
                           decl("border-radius", "4px"), decl("padding", "0px 7px"), decl("text-align", "center"),
                           decl("font-size", "8pt")});
     r.add("QPushButton:hover", {decl("background-color", button_hover), decl("color", hover_text)});
-    // A dialog's OK, Cancel and Apply are as tall as the buttons dialogs draw themselves.
-    r.add("QDialogButtonBox QPushButton",
+    // A dialog's OK, Cancel and Apply, and the buttons a dialog lays out itself, are as tall as the
+    // buttons dialogs draw themselves.
+    r.add(QStringLiteral("QDialogButtonBox QPushButton, ") + marked_dialog_button(DIALOG_BUTTON_CONFIRM) +
+              QStringLiteral(", ") + marked_dialog_button(DIALOG_BUTTON_OTHER),
           {decl("min-height", QStringLiteral("%1px").arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX)),
            decl("padding", "0px 14px"), decl("font-size", "9pt")});
+    // The button that confirms stands apart from Cancel, as in the dialogs that draw their own: a
+    // box's default button (the one Enter presses) and a dialog's own confirm button.
+    const auto confirming = [](const char* state) {
+        return QStringLiteral("QDialogButtonBox QPushButton:default%1, ").arg(QString::fromLatin1(state)) +
+               marked_dialog_button(DIALOG_BUTTON_CONFIRM, state);
+    };
+    r.add(confirming(""), {decl("background-color", CONFIRM_FILL), decl("color", "#FFFFFF"),
+                           decl("border", QStringLiteral("1px solid ") + CONFIRM_FILL)});
+    r.add(confirming(":hover"), {decl("background-color", CONFIRM_HOVER), decl("color", "#FFFFFF")});
+    r.add(confirming(":pressed"), {decl("background-color", CONFIRM_PRESSED)});
     // The toolbar's tool buttons are drawn on the theme's button colour, as its push buttons are,
     // so that their icons can be tinted to read on it.
     r.add("QFrame#toolbar QToolButton", {decl("background-color", button), decl("color", button_text),

@@ -5,6 +5,7 @@
 #include "widgets/chevron_image.h"
 #include "widgets/readable_colour.h"
 #include "widgets/rounded_corners.h"
+#include "widgets/marks_room.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -317,8 +318,10 @@ QWidget* UserSurveyDialog::create_risk_page() {
     auto* preview_layout = new QVBoxLayout(preview);
     preview_layout->setContentsMargins(14, 10, 14, 10);
     preview_layout->setSpacing(2);
-    preview_layout->addWidget(
-        make_label(ui_text("HẠN MỨC CHU KỲ NẠP · TẠM TÍNH"), "font-size: 10.5px; font-weight: 800; color: #2563eb;"));
+    QLabel* preview_caption =
+        make_label(ui_text("HẠN MỨC CHU KỲ NẠP · TẠM TÍNH"), "font-size: 10.5px; font-weight: 800; color: #2563eb;");
+    keep_marks_room(preview_caption);
+    preview_layout->addWidget(preview_caption);
     funding_preview_amount = make_label(ui_text("—"), "font-size: 21px; font-weight: 900; color: #0f172a;");
     preview_layout->addWidget(funding_preview_amount);
     funding_preview_detail = make_label(QString(), "font-size: 11.5px; color: #64748b;");

@@ -14,6 +14,7 @@
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 #include "widgets/rounded_corners.h"
+#include "widgets/marks_room.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -133,6 +134,7 @@ CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, const TradingSystem* tradin
 
     auto* title = new QLabel(ui_text("📝 KỶ LUẬT GIAO DỊCH"), container);
     title->setObjectName(QStringLiteral("closeTitle"));
+    keep_marks_room(title);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 

@@ -6,12 +6,14 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
+#include "chart/faded_label.h"
 #include "data/data_processor.h"
 #include "platform/base/core_log.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QWidget>
 #include <QDialog>
 #include <QApplication>
@@ -45,6 +47,25 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The program's logo, read from logo1.ico beside the program: on the window, and behind the
+// first chart's candles. A missing logo is said on the standard error and leaves its stage out.
+void report_window_icon(const VavororeZiz& window) {
+    if (window.windowIcon().availableSizes().isEmpty()) {
+        std::fprintf(stderr, "smoke: the window shows the toolkit's icon: no logo1.ico beside the program\n");
+        return;
+    }
+    say("icon");
+}
+
+void report_watermark(const ChartWidget& chart) {
+    const QLabel* logo = chart.watermark_logo();
+    if (chart.watermark_icon().isNull() || !logo || logo->pixmap().isNull()) {
+        std::fprintf(stderr, "smoke: the chart's watermark draws no logo: no logo1.ico beside the program\n");
+        return;
+    }
+    say("watermark");
+}
 
 // The account as the replay left it, in USD, as the last line of the run; empty when the
 // figures cannot be read, which fails the run.
@@ -91,6 +112,7 @@ void pick_demo_file(QPointer<VavororeZiz> target, std::function<void()> done) {
             poll->stop();
             poll->deleteLater();
             say("chart");
+            report_watermark(*target->chart_list().front());
             done();
         }
     });
@@ -154,6 +176,7 @@ void install_smoke_driver(QApplication& app, VavororeZiz& window) {
     auto on_ready = [target, close_when_revealed] {
         if (!target) return;
         say("window");
+        report_window_icon(*target);
         QTimer::singleShot(0, target, [target, close_when_revealed] {
             if (!target) return;
             pick_demo_file(target, [target, close_when_revealed] {

@@ -3,6 +3,7 @@
 #include "app/usage_journal/plain_label.h"
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
+#include "widgets/marks_room.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -44,6 +45,7 @@ Frame make_frame(const QString& title, const QString& subtitle, bool subtitle_wr
     f.root->setSpacing(12);
     QLabel* heading = plain_label(title, "font-size:19pt;font-weight:900;color:#f8fafc;", f.dialog.get());
     heading->setObjectName("MissionTitle");
+    keep_marks_room(heading);
     f.root->addWidget(heading);
     QLabel* sub = plain_label(subtitle, "font-size:10.5pt;color:#94a3b8;", f.dialog.get());
     sub->setObjectName("MissionSubtitle");

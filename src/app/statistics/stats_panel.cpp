@@ -9,6 +9,7 @@
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
+#include "widgets/marks_room.h"
 #include "widgets/table_rows.h"
 
 #include <QAbstractItemView>
@@ -151,6 +152,8 @@ void StatsPanel::_build_page() {
         value->setFont(value_font);
         auto* hint = new QLabel(ui_text("Chưa có dữ liệu"), frame);
         hint->setObjectName(QStringLiteral("statsCardHint"));
+        keep_marks_room(caption);
+        keep_marks_room(hint);
         card_layout->addWidget(caption);
         card_layout->addWidget(value);
         card_layout->addWidget(hint);

@@ -11,6 +11,7 @@
 #include "trading/currency_converter.h"
 #include "trading/fund_challenge_constants.h"
 #include "trading/fund_challenge_section.h"
+#include "widgets/marks_room.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -175,6 +176,7 @@ QWidget* TrainingManagerDialog::_field_caption(const QString& title, const QStri
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto* caption = make_label(ui_text(title), "fieldLabel");
+    keep_marks_room(caption);
     auto* hint = make_label(ui_text(subtitle), "hintText");
     hint->setWordWrap(true);
     layout->addWidget(caption);
@@ -196,7 +198,9 @@ void TrainingManagerDialog::build_header(QVBoxLayout* root) {
 
     auto* title_box = new QVBoxLayout;
     title_box->setSpacing(4);
-    title_box->addWidget(make_label(ui_text("TRUNG TÂM LUYỆN TẬP"), "trainingHubTitle"));
+    QLabel* hub_title = make_label(ui_text("TRUNG TÂM LUYỆN TẬP"), "trainingHubTitle");
+    keep_marks_room(hub_title);
+    title_box->addWidget(hub_title);
     auto* subtitle =
         make_label(ui_text("Điểm điều khiển tập trung cho Level, phản xạ và mô phỏng thi quỹ."), "trainingHubSubtitle");
     subtitle->setWordWrap(true);
@@ -236,7 +240,9 @@ QFrame* TrainingManagerDialog::build_card_frame(QVBoxLayout*& layout, const char
     head->addWidget(badge);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(make_label(ui_text(title), "cardTitle"));
+    QLabel* card_title = make_label(ui_text(title), "cardTitle");
+    keep_marks_room(card_title);
+    titles->addWidget(card_title);
     auto* desc = make_label(ui_text(description), "cardDescription");
     desc->setWordWrap(true);
     titles->addWidget(desc);

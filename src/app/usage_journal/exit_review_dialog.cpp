@@ -3,6 +3,7 @@
 #include "app/usage_journal/plain_label.h"
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
+#include "widgets/marks_room.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -43,6 +44,7 @@ std::unique_ptr<QDialog> build_exit_review_dialog(const ExitReviewInputs& in, QW
     QLabel* heading = plain_label(ui_choice("TỔNG KẾT NHANH", "QUICK SESSION REVIEW"),
                                   "font-size:18pt;font-weight:900;color:#f8fafc;", dialog.get());
     heading->setObjectName("ReviewHeading");
+    keep_marks_room(heading);
     root->addWidget(heading);
     if (in.is_running) {
         QLabel* notice = plain_label(ui_choice("Replay đang chạy · Tessaro sẽ dừng và lưu trạng thái trước khi thoát.",

@@ -3,6 +3,7 @@
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/ui_text.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
 
@@ -158,10 +159,14 @@ std::optional<double> real_number(const QVariant& value) {
 [[noreturn]] void bad_value(const QString& key) { throw Error("Tham số không hợp lệ: " + key.toStdString()); }
 
 // The button shows the chosen colour; its label is written in black or white, whichever reads
-// on that colour.
+// better on that colour. On the few colours where neither reads (mid greys, some full reds and
+// greens) the colour frames the button, around its nearest shade that the label reads on.
 QString swatch(const QColor& colour) {
     const QColor label = contrast_ratio(colour, Qt::black) >= contrast_ratio(colour, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
-    return QStringLiteral("background-color: ") + colour.name() + QStringLiteral("; color: ") + label.name();
+    const QString text = QStringLiteral("; color: ") + label.name();
+    if (contrast_ratio(colour, label) >= READABLE_TEXT) return QStringLiteral("background-color: ") + colour.name() + text;
+    return QStringLiteral("background-color: ") + readable_on(label, colour, READABLE_TEXT).name() + text +
+           QStringLiteral("; border: 2px solid ") + colour.name();
 }
 
 }  // namespace
@@ -313,6 +318,8 @@ void IndicatorDialog::setup_ui() {
 
     confirm_button = new QPushButton(ui_text(QStringLiteral("Xác nhận")), this);
     cancel_button = new QPushButton(ui_text(QStringLiteral("Hủy")), this);
+    mark_dialog_button(confirm_button, DialogButtonRole::Confirm);
+    mark_dialog_button(cancel_button, DialogButtonRole::Other);
     connect(confirm_button, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "platform/base/error.h"
 #include "support/ui_language.h"
 #include "widgets/prompt_service.h"
+#include "widgets/readable_colour.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -11,6 +12,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -170,6 +172,37 @@ TEST(IndicatorDialogColours, SwatchChooserAndFallback) {
     dialog._color_cache.erase("rsi_line");
     EXPECT_EQ(dialog.get_config()->value("color").value<QColor>(), QColor("red"));
     EXPECT_EQ(dialog._color_cache.count("rsi_line"), 0u);
+}
+
+// Whatever colour the trader chooses, the swatch shows it and its label reads on the ground under
+// the label: black or white on the colour itself, or, on the few colours where neither reads
+// (mid greys, some full reds), on the colour's nearest shade that it reads on, framed by the
+// colour itself.
+TEST(IndicatorDialogColours, TheSwatchsLabelReadsOnAnyColour) {
+    IndicatorDialog dialog("EMA");
+    ASSERT_FALSE(dialog.color_buttons.empty());
+    const auto& [key, button] = dialog.color_buttons.front();
+    const QRegularExpression sheet(
+        QStringLiteral("^background-color: (#[0-9a-f]{6}); color: (#[0-9a-f]{6})(?:; border: 2px solid (#[0-9a-f]{6}))?$"));
+    int framed = 0;
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15) {
+                const QColor chosen(r, g, b);
+                dialog._color_cache[key] = chosen;
+                dialog._update_color_buttons();
+                const QRegularExpressionMatch m = sheet.match(button->styleSheet());
+                ASSERT_TRUE(m.hasMatch()) << button->styleSheet().toStdString();
+                const QColor fill(m.captured(1)), label(m.captured(2));
+                EXPECT_GE(contrast_ratio(fill, label), READABLE_TEXT) << chosen.name().toStdString();
+                if (m.captured(3).isEmpty()) {
+                    EXPECT_EQ(fill, chosen);
+                } else {
+                    EXPECT_EQ(QColor(m.captured(3)), chosen);
+                    ++framed;
+                }
+            }
+    EXPECT_GT(framed, 0);
 }
 
 TEST(IndicatorDialogFilling, ConvertsNumbersSkipsABadPeriodAndFillsColourBatches) {
