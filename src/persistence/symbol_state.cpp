@@ -422,6 +422,7 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
             if (const std::optional<QString> text = file.value(account, QStringLiteral("funding_history")))
                 out.funding_history = converted_records(*text, offset);
         } catch (...) {
+            log_caught_failure("reading the symbol state (funding history)");
             refusals.add(QStringLiteral("funding_history"), RefusedValue::Why::unreadable);
         }
         for (auto [key, target] : {std::pair{"account_balance", &out.account_balance},
