@@ -211,10 +211,11 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
                            }},
                            &out.account_failure))
             out.kept_account << QStringLiteral("funding_history");
-        for (auto [key, figure] : {std::pair{"account_balance", in.account_balance},
-                                   std::pair{"peak_balance", in.peak_balance},
-                                   std::pair{"max_drawdown", in.max_drawdown}}) {
-            const QString name = QString::fromLatin1(key);
+        for (const auto& entry : {std::pair{"account_balance", in.account_balance},
+                                  std::pair{"peak_balance", in.peak_balance},
+                                  std::pair{"max_drawdown", in.max_drawdown}}) {
+            const QString name = QString::fromLatin1(entry.first);
+            const double figure = entry.second;
             if (!until_failure("writing the symbol state (account figures)",
                                {[&] {
                                    if (!std::isfinite(figure))
