@@ -1247,6 +1247,8 @@ public:
     void _prepare_config_reset(bool active);
     // settings.ini back to its first-run sections, keeping the data setup.
     void _reset_app_config();
+    // Tells a failed settings save (or forgets the last failure after one that succeeded).
+    void _settle_settings_save(const std::optional<QString>& failure);
     // Starts the program anew (same executable and arguments, in its own folder) and closes
     // this window, which saves nothing.
     void _restart_after_reset();

@@ -172,18 +172,18 @@ void AppConfig::load_steps(ConfigHost& host) {
     for (std::string_view section : LOADED_SECTIONS) _config.ensure_section(qs(section));
 }
 
-std::optional<QString> AppConfig::save_config(ConfigHost& host) {
+std::optional<QString> AppConfig::save_config(ConfigHost& host, SourceToSave source) {
     std::unique_lock<std::mutex> lock;
     if (std::mutex* m = host.config_lock()) lock = std::unique_lock<std::mutex>(*m);
     try {
-        save_steps(host);
+        save_steps(host, source);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
     return std::nullopt;
 }
 
-void AppConfig::save_steps(ConfigHost& host) {
+void AppConfig::save_steps(ConfigHost& host, SourceToSave source) {
     const QString settings = qs(SECTION_SETTINGS);
     const QString progress = qs(SECTION_PROGRESS);
     const QString backtest = qs(SECTION_BACKTEST_STATE);
@@ -217,7 +217,9 @@ void AppConfig::save_steps(ConfigHost& host) {
 
     // Data source.
     const QString current_file = host.current_file().value_or(QString());
-    if (const auto combo = host.file_combo(); combo && !combo->text.isEmpty()) {
+    if (source == SourceToSave::AsStored) {
+        // Left as the file names it.
+    } else if (const auto combo = host.file_combo(); combo && !combo->text.isEmpty()) {
         if (combo->item_data && combo->text != QLatin1String(ini::NONE_TEXT)) {
             const QString& data = *combo->item_data;
             _config.set(settings, QStringLiteral("default_files"), combo->text);

@@ -36,11 +36,15 @@ public:
     // stays as it is until it is kept aside. Its interface language is taken only when named.
     void load_config(ConfigHost& host);
 
+    // Which data source a save writes: the window's, or the one the file names, while the window
+    // has not yet loaded (and the start-up restore is still to read) the last session's file.
+    enum class SourceToSave { Window, AsStored };
+
     // Refreshes the sections the writer owns from the main window and the engine, then replaces
     // the file with the whole settings object through a temporary file. A failure leaves the file
     // as it was and comes back as its text (the changes in memory reach the disk with the next
     // save that succeeds); none when the file was written.
-    std::optional<QString> save_config(ConfigHost& host);
+    std::optional<QString> save_config(ConfigHost& host, SourceToSave source = SourceToSave::Window);
 
     // Reads the file again into the settings object: keys the file holds take their saved
     // values, keys only in memory stay. False (the object unchanged) when the file is missing or
@@ -71,7 +75,7 @@ public:
 private:
     bool read_file_into_config();
     void load_steps(ConfigHost& host);
-    void save_steps(ConfigHost& host);
+    void save_steps(ConfigHost& host, SourceToSave source);
     void keep_rejected_file();
 
     ini::IniFile _config;

@@ -287,6 +287,21 @@ TEST_F(StartupTest, ARejectedSettingsFileStillReopensTheLastDataFile) {
     }
 }
 
+// A settings file with no level start yet (an older or hand-made one) gets its start stored as the
+// window is built; that save must not forget the data file the restore is about to reopen.
+TEST_F(StartupTest, StoringTheFirstLevelStartKeepsTheLastDataFileToReopen) {
+    write_settings("[BacktestState]\nlast_file = ticks.parquet\n");
+    RecordingWindow& w = make_window();
+    EXPECT_TRUE(w.settings()->has_option("Progress", "level_start_time"));
+    EXPECT_EQ(w.settings()->get("BacktestState", "last_file"), "ticks.parquet");
+    EXPECT_TRUE(w.restoring_at_startup());
+    EXPECT_TRUE(run_loop_until([&] { return w.count("restore_backtest_state") == 1; }, 5000));
+    AppConfig reread(settings_path());
+    ASSERT_TRUE(reread.reread_config());
+    EXPECT_TRUE(reread.config().has_option("Progress", "level_start_time"));
+    EXPECT_EQ(reread.config().get("BacktestState", "last_file"), "ticks.parquet");
+}
+
 TEST_F(StartupTest, BlankLastFileIsNoPreviousSession) {
     write_settings("[BacktestState]\nlast_file =    \n");
     RecordingWindow& w = make_window();

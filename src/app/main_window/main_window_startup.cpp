@@ -277,8 +277,10 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     // 37-42. Restore or ready, the watchdog, the welcome sound and the deferred steps.
     arm_startup_steps();
 
-    // 44. Store the level start time chosen in step 16.
-    if (!_level_progress.start_is_stored(*config)) save_config();
+    // 44. Store the level start time chosen in step 16. Nothing is loaded yet, so the saved data
+    // source stays as the file names it: the restore armed above reads it from there.
+    if (!_level_progress.start_is_stored(*config))
+        _settle_settings_save(app_config->save_config(*_config_host, AppConfig::SourceToSave::AsStored));
 }
 
 VavororeZiz::~VavororeZiz() {
@@ -357,8 +359,10 @@ void VavororeZiz::arm_startup_steps() {
     QTimer::singleShot(USER_RESTRICTIONS_DELAY_MS, this, [this] { apply_user_restrictions(); });
 }
 
-void VavororeZiz::save_config() {
-    if (const std::optional<QString> failure = app_config->save_config(*_config_host))
+void VavororeZiz::save_config() { _settle_settings_save(app_config->save_config(*_config_host)); }
+
+void VavororeZiz::_settle_settings_save(const std::optional<QString>& failure) {
+    if (failure)
         _report_failed_save(SaveTarget::Settings, *failure);
     else
         _save_failures.succeeded(SaveTarget::Settings);
