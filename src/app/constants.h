@@ -29,6 +29,8 @@ inline constexpr const char* TESSARO_DATA_MANIFEST_URL = DATASET_DEFAULT_MANIFES
 inline constexpr int LEVEL_REALTIME_INTERVAL_MS = 1000;
 inline constexpr int EQUITY_UPDATE_INTERVAL_MS = 1000;
 inline constexpr int WORKSPACE_AUTOSAVE_INTERVAL_MS = 20000;
+// From a booking to its save: a burst of bookings is written once, well inside a second.
+inline constexpr int BOOKED_SAVE_DELAY_MS = 300;
 inline constexpr int INTRO_POLL_INTERVAL_MS = 100;
 
 // Deferred start-up steps, from the moment they are scheduled.

@@ -15,6 +15,7 @@
 #include "app/panel_pace.h"
 #include "app/level_status/level_snapshot.h"
 #include "app/usage_journal/usage_journal.h"
+#include "app/workspace_store/booked_save.h"
 #include "app/strategy_library_dialogs.h"
 #include "app/themed_faces.h"
 #include "persistence/save_failures.h"
@@ -683,6 +684,8 @@ public:
     // ---- end of plug-in reload ----
     // Workspace.
     virtual void _workspace_autosave_tick();
+    // The per-file state and the workspace written after a booking (see BookedSave).
+    BookedSaveHost::Outcome _save_booked_changes();
 
     // ---- layout: the frame's hook and the members of other areas that the controls call ----
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -46,6 +46,8 @@ class DesktopSoundManager;
 class ProgressOverlay;
 class TradingDesk;
 class ChallengeSession;
+class BookedSave;
+class BookedSaveHost;
 class WorkspaceHost;
 class WorkspaceStore;
 class TradingSystem;
@@ -224,6 +226,9 @@ struct StartupRestoreState {
     // window's answers for its charts and layout.
     std::unique_ptr<WorkspaceHost> _workspace_host;
     std::unique_ptr<WorkspaceStore> workspace_store;
+    // What the desk books is written within a moment of its booking, not at the next autosave.
+    std::unique_ptr<BookedSaveHost> _booked_save_host;
+    std::unique_ptr<BookedSave> _booked_save;
     QTimer* equity_update_timer = nullptr;
     QTimer* workspace_autosave_timer = nullptr;
     QTimer* _startup_watchdog_timer = nullptr;

@@ -16,6 +16,7 @@
 #include "data/bars.h"
 #include "data/data_processor.h"
 #include "data/tick_arrays.h"
+#include "persistence/runtime_state.h"
 #include "trading/records.h"
 #include "trading/trading_system.h"
 #include "support/clock.h"
@@ -40,6 +41,7 @@
 #include <QTest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 
 #include <cmath>
 #include <cstring>
@@ -401,6 +403,123 @@ TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) 
     // Saved before pending orders were kept: nothing of them, and the rest restores as before.
     write_file(state_path, "[BacktestState]\nlast_current_time = 2024-03-05T12:00:00\npositions = []\n");
     EXPECT_TRUE(restored("an older file").empty());
+}
+
+// ---- what the desk books, as a crash a moment later leaves the files ----
+
+struct BookedAccount {
+    size_t positions = 0;
+    size_t pending = 0;
+    size_t trades = 0;
+    std::optional<double> first_stop;
+    bool operator==(const BookedAccount&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const BookedAccount& a) {
+    return out << a.positions << " positions, " << a.pending << " pending, " << a.trades << " trades, stop "
+               << (a.first_stop ? std::to_string(*a.first_stop) : std::string("none"));
+}
+
+QByteArray contents_of(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Each booking is on disk, in the per-file state and in the workspace's account alike, within a
+// second and with no close: the window is dropped as a kill leaves it, and the next start brings
+// the booking back (from both files, and from the per-file state alone).
+TEST_F(SessionRestoreTest, EachBookingIsKeptWhenTheProgramIsKilledASecondAfterIt) {
+    using Step = std::function<void(ChartsWindow&, ChartWidget&)>;
+    const Step none = [](ChartsWindow&, ChartWidget&) {};
+    const Step buy = [](ChartsWindow&, ChartWidget& master) {
+        ASSERT_TRUE(master.place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01), 1990.0).ok);
+    };
+    const Step buy_limit = [](ChartsWindow&, ChartWidget& master) {
+        master.add_pending_order("buy_limit", 1999.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+        ASSERT_EQ(master.pending_orders().size(), 1u);
+    };
+    struct Row {
+        const char* booking;
+        Step before;
+        Step action;
+        BookedAccount kept;
+    } rows[] = {
+        {"a market order", none, buy, {1, 0, 0, 1990.0}},
+        {"a pending order", none, buy_limit, {0, 1, 0, std::nullopt}},
+        {"its fill", buy_limit,
+         [](ChartsWindow&, ChartWidget& master) {
+             master.manage_pending_orders(1998.5, 1999.0, at(2024, 3, 5, 12));
+             ASSERT_TRUE(master.pending_orders().empty());
+         },
+         {1, 0, 0, std::nullopt}},
+        {"a close", buy,
+         [](ChartsWindow&, ChartWidget& master) { ASSERT_TRUE(master.close_position(0, QStringLiteral("tay")).ok); },
+         {0, 0, 1, std::nullopt}},
+        {"a moved stop", buy,
+         [](ChartsWindow& w, ChartWidget&) {
+             ASSERT_TRUE(w.trading_desk()->set_stop_loss(0, 1985.0));
+             w.trading_desk()->announce_trader_change({PositionChange::Kind::Edited, 0, std::nullopt});
+         },
+         {1, 0, 0, 1985.0}},
+    };
+    const auto account_of = [](ChartsWindow& w) {
+        const TradingSystem& engine = *w.engine();
+        return BookedAccount{engine.positions().size(),
+                             w.chart_list().empty() ? 0u : w.chart_list().front()->pending_orders().size(),
+                             engine.trade_history().size(),
+                             engine.positions().empty() ? std::nullopt : engine.positions().front().stop_loss};
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.booking);
+        QString workspace_path, state_path;
+        {
+            ChartsWindow& w = window_on_file(data_file);
+            workspace_path = *w._workspace_path_for_file(data_file);
+            state_path = *w._symbol_state_path_for_file(data_file);
+            w.set_dialog(&WindowDialogs::exec_stop_out_box,
+                         [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); });
+            FundingRecord deposit;
+            deposit.amount = 10000;
+            engine_of(*w.trading_desk()).restore_funding_record(deposit);
+            engine_of(*w.trading_desk()).account_balance = 10000;
+            engine_of(*w.trading_desk()).leverage = 100;
+            w.trading_desk()->place_quote(2001.0, 2001.5, at(2024, 3, 5, 12));
+            w.set_master_time(at(2024, 3, 5, 12));
+            ChartWidget& master = *w.chart_list().front();
+            row.before(w, master);
+            // What stood before the booking was saved, as a close or an autosave left it.
+            QTest::qWait(3 * BOOKED_SAVE_DELAY_MS);
+            ASSERT_TRUE(w._save_workspace_file(false, true));
+            w.save_symbol_state_for_current_file(true);
+            const QByteArray workspace_before = contents_of(workspace_path);
+            const QByteArray state_before = contents_of(state_path);
+            row.action(w, master);
+            const BookedAccount booked = account_of(w);
+            ASSERT_EQ(booked, row.kept);
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 1500 &&
+                   (contents_of(workspace_path) == workspace_before || contents_of(state_path) == state_before))
+                QTest::qWait(20);
+            charts_window.reset();  // no close and none of its saves
+            flush();
+        }
+        const auto restored = [&](const char* what) {
+            SCOPED_TRACE(what);
+            RestoreWindow& w = restoring_after_load();
+            for (int step = 0; step < 3; ++step) w.run_next();  // the time, the chart, the account
+            EXPECT_EQ(account_of(w), row.kept);
+            restore_window.reset();
+            flush();
+        };
+        restored("both files");
+        // The workspace's backup holds the state before the booking: it goes with the workspace.
+        ASSERT_TRUE(QFile::remove(workspace_path));
+        QFile::remove(workspace_path + QLatin1String(WORKSPACE_BACKUP_SUFFIX));
+        restored("the per-file state alone");
+        QFile::remove(state_path);
+        QFile::remove(workspace_path + QLatin1String(WORKSPACE_BACKUP_SUFFIX));
+    }
 }
 
 // ---- saved values that are no finite number ----

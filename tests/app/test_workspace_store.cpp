@@ -3,6 +3,7 @@
 
 #include "app/workspace_store/workspace_store.h"
 
+#include "app/workspace_store/booked_save.h"
 #include "app/workspace_store/restore_runs.h"
 
 #include "common/test_support.h"
@@ -16,10 +17,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace tessaro::test {
 namespace {
@@ -261,10 +265,12 @@ TEST(RestoreRunsTest, ALimitOfNoTimeIsRefusedAndTheStartUpEndsWithTheOverlayOrTh
         EXPECT_EQ(runs.limit_ms(), 40);
     }
 
+    EXPECT_FALSE(runs.under_way());
     const long long first = runs.begin_run();
     const long long second = runs.begin_run();
     EXPECT_FALSE(runs.current(first));
     EXPECT_TRUE(runs.current(second));
+    EXPECT_TRUE(runs.under_way());
 
     runs.arm_startup(true);
     runs.load_started();
@@ -272,6 +278,7 @@ TEST(RestoreRunsTest, ALimitOfNoTimeIsRefusedAndTheStartUpEndsWithTheOverlayOrTh
     runs.fail_open();
     EXPECT_TRUE(runs.safe_mode());
     EXPECT_TRUE(runs.finish());  // the overlay's end ends the start-up restore, not its safe mode
+    EXPECT_FALSE(runs.under_way());
     EXPECT_FALSE(runs.at_startup());
     EXPECT_TRUE(runs.safe_mode());
     runs.load_started();
@@ -282,6 +289,67 @@ TEST(RestoreRunsTest, ALimitOfNoTimeIsRefusedAndTheStartUpEndsWithTheOverlayOrTh
     runs.arm_startup(false);
     EXPECT_FALSE(runs.failed_open());
     EXPECT_FALSE(runs.finish());
+}
+
+// ---- the save after a booking ----
+
+class CountingBookedSaveHost final : public BookedSaveHost {
+public:
+    QString booked_file() const override { return file; }
+    Outcome save_booked_changes() override {
+        ++saves;
+        return next.empty() ? Outcome::Saved : std::exchange(next, {}).front();
+    }
+    QString file = QStringLiteral("/data/ticks.parquet");
+    std::vector<Outcome> next;
+    int saves = 0;
+};
+
+// A burst of bookings is written once, a delay after its first change; a booking that comes while
+// a load or restore holds the save is written once it ends; a change of file drops what was
+// booked on the old one; the trailing stop the exit check moves is no booking.
+TEST(BookedSaveTest, ABurstIsWrittenOnceAfterItsDelayAndWaitsOutALoadButNotAFileChange) {
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    CountingBookedSaveHost host;
+    constexpr int delay_ms = 30;
+    BookedSave save(desk, host, delay_ms);
+    const auto settle = [&] { QTest::qWait(delay_ms * 4); };
+
+    emit desk.positions_changed({PositionChange::Kind::TrailingMoved, 0, std::nullopt});
+    settle();
+    EXPECT_EQ(host.saves, 0) << "a trailing stop moved by the exit check";
+
+    for (const auto& booking : std::vector<std::function<void()>>{
+             [&] { emit desk.positions_changed({PositionChange::Kind::Opened, 0, std::nullopt}); },
+             [&] { emit desk.pending_orders_changed(); },
+             [&] { emit desk.history_changed(); },
+             [&] { emit desk.funding_changed(); },
+             [&] { emit desk.account_changed(); },
+             [&] { emit desk.positions_changed({PositionChange::Kind::Edited, 0, std::nullopt}); }}) {
+        const int before = host.saves;
+        booking();
+        booking();
+        EXPECT_TRUE(save.pending());
+        settle();
+        EXPECT_EQ(host.saves, before + 1);
+    }
+
+    host.saves = 0;
+    host.next = {BookedSaveHost::Outcome::NotNow};
+    emit desk.history_changed();
+    settle();
+    EXPECT_EQ(host.saves, 2) << "asked again once the load or restore had ended";
+    EXPECT_FALSE(save.pending());
+
+    host.saves = 0;
+    emit desk.history_changed();
+    host.file = QStringLiteral("/data/other.parquet");
+    settle();
+    EXPECT_EQ(host.saves, 0) << "booked on the file that was closed";
+
+    host.file.clear();
+    emit desk.history_changed();
+    EXPECT_FALSE(save.pending()) << "no file open, nothing to write";
 }
 
 }  // namespace

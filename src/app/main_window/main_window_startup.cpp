@@ -196,6 +196,8 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     _listen_to_desk();
     _workspace_host = std::make_unique<detail::WindowWorkspaceHost>(*this);
     workspace_store = std::make_unique<WorkspaceStore>(*desk, *_workspace_host);
+    _booked_save_host = std::make_unique<detail::WindowBookedSaveHost>(*this);
+    _booked_save = std::make_unique<BookedSave>(*desk, *_booked_save_host, BOOKED_SAVE_DELAY_MS);
     // The fund challenge's owner beside the desk, with its switch read from the settings.
     challenge = std::make_unique<ChallengeSession>(*desk, config, [this] { save_config(); },
                                                    [this] { return _level_progress.violation_check_suppressed(); });
@@ -304,6 +306,7 @@ VavororeZiz::~VavororeZiz() {
         desk->set_level_listener(nullptr);
     }
     _config_engine.reset();
+    _booked_save.reset();
     workspace_store.reset();
     challenge.reset();
     trading_system = nullptr;

@@ -273,6 +273,24 @@ void detail::WindowChartHost::mark_workspace_dirty() {
     if (w.workspaces()) w.workspaces()->mark_dirty();
 }
 
+QString detail::WindowBookedSaveHost::booked_file() const { return current_file_of(w); }
+
+BookedSaveHost::Outcome detail::WindowBookedSaveHost::save_booked_changes() { return w._save_booked_changes(); }
+
+BookedSaveHost::Outcome VavororeZiz::_save_booked_changes() {
+    if (is_closing || _skip_persistence_on_close) return BookedSaveHost::Outcome::Dropped;
+    // While a file loads, a restore puts its account back or a reset runs, the desk holds part of
+    // what is to be written: the save waits for them to end.
+    if (_restore_runs.at_startup() || _restore_runs.under_way() || data_session->is_resetting())
+        return BookedSaveHost::Outcome::NotNow;
+    if (data_session->loader() && data_session->loader()->isRunning()) return BookedSaveHost::Outcome::NotNow;
+    // Both files at the same moment, so that the restore, which reads the workspace's account
+    // after the per-file state's, puts back the same account from either.
+    save_symbol_state_for_current_file(true);
+    (void)_save_workspace_file(false, false);
+    return BookedSaveHost::Outcome::Saved;
+}
+
 std::optional<json::Document> VavororeZiz::_load_workspace_v2(const QString& file_path) {
     const std::optional<QString> path = _workspace_path_for_file(file_path);
     if (!path) return std::nullopt;

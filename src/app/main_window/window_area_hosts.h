@@ -5,6 +5,7 @@
 // window holds attributes of those very names, so each interface gets an adapter of its own.
 
 #include "app/main_window.h"
+#include "app/workspace_store/booked_save.h"
 #include "app/workspace_store/workspace_host.h"
 #include "chart/chart_host.h"
 #include "persistence/config_host.h"
@@ -137,6 +138,18 @@ public:
     void restore_pending_orders(const json::Value& list, const char* source) override;
     QVariantList training_sessions() const override;
     void restore_training_sessions(const QVariantList& sessions) override;
+
+private:
+    VavororeZiz& w;
+};
+
+// Where the desk's bookings are written (main_window_workspace.cpp): the per-file state and the
+// workspace file, whose account the restore reads after it, at the same moment.
+class WindowBookedSaveHost final : public BookedSaveHost {
+public:
+    explicit WindowBookedSaveHost(VavororeZiz& window) : w(window) {}
+    QString booked_file() const override;
+    Outcome save_booked_changes() override;
 
 private:
     VavororeZiz& w;

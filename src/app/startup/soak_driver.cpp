@@ -4,6 +4,7 @@
 #include "app/startup/driver_steps_p.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "persistence/file_write.h"
 #include "support/ui_text.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -269,12 +270,12 @@ private:
             master && master->current_time() ? master->current_time()->isoformat('T') : std::string("-");
         std::printf("soak: t=%lld steps=%lld steps_per_s=%.0f replay=%s positions=%zu pending=%zu booked=%lld trades=%zu "
                     "balance=%.2f refused=%lld plays=%lld restarts=%lld popups_opened=%lld popups_shown=%d boxes_shown=%lld "
-                    "windows=%d\n",
+                    "windows=%d file_writes=%lld\n",
                     static_cast<long long>(now_ms / 1000), steps, steps_per_s, replay_time.c_str(),
                     engine ? engine->positions().size() : size_t(0), master ? master->pending_orders().size() : size_t(0),
                     _booked, engine ? engine->trade_history().size() : size_t(0),
                     engine ? engine->account_balance : 0.0, _refused, _plays, _restarts, _watcher.popups_opened, shown,
-                    _watcher.boxes_shown, windows);
+                    _watcher.boxes_shown, windows, file_write_counters().renames);
         std::fflush(stdout);
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* popup = qobject_cast<CustomPopup*>(widget); popup && popup->isVisible()) popup->close();

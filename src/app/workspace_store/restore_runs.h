@@ -15,7 +15,12 @@ namespace tessaro {
 class RestoreRuns {
 public:
     // A new run: a stage or timer of any run begun before it is no longer current.
-    long long begin_run() { return ++_current_run; }
+    long long begin_run() {
+        _under_way = true;
+        return ++_current_run;
+    }
+    // A run has begun and not ended: the desk and the charts hold part of what it restores.
+    bool under_way() const { return _under_way; }
     bool current(long long run) const { return run == _current_run; }
 
     // How long a run may keep the overlay up before it is ended for it (ms, above 0).
@@ -46,6 +51,7 @@ public:
     bool finish() {
         const bool was_startup = _at_startup;
         _at_startup = false;
+        _under_way = false;
         return was_startup;
     }
 
@@ -62,6 +68,7 @@ private:
     long long _current_run = 0;
     int _limit_ms = 12000;
     bool _at_startup = false;
+    bool _under_way = false;
     bool _safe_mode = false;
     bool _failed_open = false;
     bool _load_progress_to_overlay = false;
