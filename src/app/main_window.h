@@ -816,6 +816,13 @@ public:
     virtual void clear_all_modes(ChartWidget* chart);
     // The close: the exit review and the other areas' saves.
     void closeEvent(QCloseEvent* event) override;
+    // The close a request to end the program makes (a signal, the desktop session's end): the
+    // close's saves without the exit review, which may have nobody to answer it and must not keep
+    // the program from ending. A failed save is asked about while `can_ask` says a question can
+    // be answered, and anything but a retry then quits without saving; with nobody to ask, the
+    // close quits without saving at once (the session mark tells the next start). False when a
+    // close is already under way.
+    bool close_for_termination(std::function<bool()> can_ask);
     // (confirmed, this run's usage session record).
     virtual std::pair<bool, QVariantMap> _show_exit_quick_review(bool is_running);
     virtual void flush_pending_candles_if_needed();
@@ -1326,6 +1333,8 @@ private:
     // with a promise to try again.
     bool _saving_for_close = false;
     bool _quit_without_saving = false;
+    // Set for the close a request to end the program makes: whether its question can be answered.
+    std::function<bool()> _termination_can_ask;
     // The session mark found at the start: the last session's late changes were lost.
     bool _last_session_unsaved = false;
     bool _rejected_settings_told = false;

@@ -165,6 +165,53 @@ TEST_F(UnsavedClose, TheQuestionNamesWhatWasNotSaved) {
     }
 }
 
+// The close a request to end the program makes (a signal, the desktop session's end) shows no
+// exit review and is never refused: its saves are made, a failed one is asked about only while a
+// question can be answered, a question closed without an answer quits without saving, and the
+// session mark tells the next start of what was lost. A close under way is not started again.
+TEST_F(UnsavedClose, TheEndOfTheProgramClosesWithTheSavesAndIsNeverRefused) {
+    struct Row {
+        const char* name;
+        bool full_disk;
+        bool can_ask;
+        Answer answer;
+        int questions;
+        bool saved;
+    };
+    const Row rows[] = {
+        {"the saves succeed", false, true, Answer::Dismiss, 0, true},
+        {"nobody to ask", true, false, Answer::Dismiss, 0, false},
+        {"the question closed without an answer", true, true, Answer::Dismiss, 1, false},
+        {"a retry with room", true, true, Answer::RetryWithRoom, 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChartsWindow& w = trading_window();
+        const QString state_file = *w._symbol_state_path_for_file();
+        w.trading_desk()->restore_balance({.initial_balance = 777.0, .account_balance = 777.0, .peak_balance = 777.0});
+        w.set_dialog(&WindowDialogs::exec_exit_review, [](QDialog&) {
+            ADD_FAILURE() << "the end of the program shows the exit review";
+            return int(QDialog::Rejected);
+        });
+        std::optional<FullDisk> disk;
+        if (row.full_disk) disk.emplace();
+        asked.clear();
+        answer_with(w, row.answer, disk);
+
+        EXPECT_TRUE(w.close_for_termination([&row] { return row.can_ask; }));
+        EXPECT_EQ(asked.size(), row.questions);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(QFileInfo::exists(mark()), !row.saved);
+        disk.reset();
+        EXPECT_EQ(read_file(state_file).find("777") != std::string::npos, row.saved);
+        EXPECT_FALSE(w.close_for_termination([] { return true; }));
+        take_shown_popups();
+        charts_window.reset();
+        flush();
+        QFile::remove(mark());
+    }
+}
+
 // The start after a session that quit without saving says so once; a close that saved ends it.
 TEST_F(UnsavedClose, TheNextStartTellsOnceThatTheLastSessionWasNotSaved) {
     const QString told = QString::fromUtf8(

@@ -1,8 +1,9 @@
 // The orderly close of the main window: the exit review, the saves of the run (a failure asks,
 // before anything stops, whether to try again or quit without saving), the pause of the replay,
 // the timers and worker threads stopped, the charts released, the settings saved and the chart
-// windows closed; or, when told beforehand, only the timers and threads. The session mark that
-// tells the next start of a close without its saves lives here too.
+// windows closed; or, when told beforehand, only the timers and threads. The close the end of the
+// program asks for runs the same saves. The session mark that tells the next start of a close
+// without its saves lives here too.
 
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
@@ -118,6 +119,13 @@ bool VavororeZiz::_settle_unsaved_close() {
     for (;;) {
         const std::optional<QString> cause = orders_and_account_failure(_save_failures);
         if (!cause) return true;
+        const auto quit_without_saving = [this, &cause] {
+            _quit_without_saving = true;
+            write_core_line(QStringLiteral("The window closed without its orders and account saved: ") + *cause);
+            return true;
+        };
+        // The end of the program with nobody to answer: what was not saved is lost either way.
+        if (_termination_can_ask && !_termination_can_ask()) return quit_without_saving();
         QMessageBox box(QMessageBox::Warning, ui_text("Lỗi lưu dữ liệu"), unsaved_close_question(_save_failures),
                         QMessageBox::NoButton, this);
         // The causes quote paths and system texts.
@@ -129,15 +137,20 @@ bool VavororeZiz::_settle_unsaved_close() {
             _options.dialogs.exec_unsaved_close_box(box);
         else
             box.exec();
-        if (box.clickedButton() == quit) {
-            _quit_without_saving = true;
-            write_core_line(QStringLiteral("The window closed without its orders and account saved: ") + *cause);
-            return true;
-        }
-        // A box closed without an answer keeps the window open: nothing is lost.
-        if (box.clickedButton() != retry) return false;
+        if (box.clickedButton() == quit) return quit_without_saving();
+        // A box closed without an answer keeps the window open: nothing is lost. The end of the
+        // program is not refused that way.
+        if (box.clickedButton() != retry) return _termination_can_ask ? quit_without_saving() : false;
         save_orders_and_account(*this);
     }
+}
+
+bool VavororeZiz::close_for_termination(std::function<bool()> can_ask) {
+    if (is_closing) return false;
+    _termination_can_ask = can_ask ? std::move(can_ask) : [] { return false; };
+    const bool closed = close();
+    if (!closed) _termination_can_ask = nullptr;
+    return closed;
 }
 
 QString VavororeZiz::_session_mark_path() const { return QDir(user_dir).filePath(QStringLiteral("session.open")); }
@@ -179,9 +192,10 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         if (!charts.empty()) replay_running = charts.front()->is_backtest_running();
 
         // A review that fails closes the window as a confirmed one would: the run is still saved.
+        // The end of the program shows none; the run is recorded as it stands.
         std::pair<bool, QVariantMap> review{true, {}};
         try {
-            review = _show_exit_quick_review(replay_running);
+            if (!_termination_can_ask) review = _show_exit_quick_review(replay_running);
         } catch (...) {
             log_caught_failure("VavororeZiz::closeEvent (exit review; closing with the saves)");
             review = {true, {}};

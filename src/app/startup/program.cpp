@@ -4,6 +4,7 @@
 #include "app/startup/colour_emoji.h"
 #include "app/startup/intro_flags.h"
 #include "app/startup/intro_reveal.h"
+#include "app/startup/orderly_termination.h"
 #include "app/startup/smoke_driver.h"
 #include "app/startup/soak_driver.h"
 #include "app/startup/startup_env.h"
@@ -16,6 +17,7 @@
 #include "support/folders.h"
 #include "support/ui_catalogue.h"
 #include "platform/desktop/desktop_paths.h"
+#include "platform/desktop/termination_watch.h"
 #include "widgets/dialog_edge.h"
 #include "widgets/qt_text_translator.h"
 #include "widgets/ui_widget_translation.h"
@@ -89,8 +91,12 @@ int run_simulator(int argc, char** argv) {
     if (driver == QLatin1String("1")) install_smoke_driver(app, *window);
     if (driver == QLatin1String(SOAK_DRIVER_MODE)) install_soak_driver(app, *window);
     if (walk) attach_walk_driver(walk, *window);
+    // From here a logout, a shutdown or `kill` closes the window with its saves. The watch outlives
+    // the window: a request during its destruction waits for the end instead of cutting it short.
+    std::unique_ptr<desktop::TerminationWatch> termination = install_orderly_termination(app, *window);
     const int result = app.exec();
     window.reset();
+    termination.reset();
     return result;
 }
 
