@@ -6,31 +6,22 @@
 # after the other).
 #   kill_after_order.sh TESSARO_EXECUTABLE
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/isolated_home.sh"
+smoke="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$smoke/isolated_home.sh"
+source "$smoke/soak_started.sh"
 exe="$1"
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 isolated_home "$root"
 prepared_work "$root"
-fail() {
-  echo "kill_after_order: $*" >&2
-  cat "$root/err.txt" >&2
-  exit 1
-}
+fail() { smoke_failed kill_after_order "$root" "$*"; }
 
 cat > "$root/inner.sh" <<'INNER'
 #!/usr/bin/env bash
-out="$1"
+source "$1"
 shift
-"$@" > "$out" &
-pid=$!
-for _ in $(seq 1800); do
-  grep -q '^soak: playing$' "$out" && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q '^soak: playing$' "$out" || { echo "kill_after_order: the driver never traded" >&2; kill -KILL "$pid"; exit 90; }
+soak_started kill_after_order "$@"
 sleep 1.5
 kill -KILL "$pid"
 wait "$pid"
@@ -38,7 +29,7 @@ exit 0
 INNER
 
 env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=soak TESSARO_SOAK_SECONDS=3600 \
-  xvfb-run -a -s "-screen 0 1600x1000x24" bash "$root/inner.sh" "$root/out.txt" "$exe" 2> "$root/err.txt" ||
+  xvfb-run -a -s "-screen 0 1600x1000x24" bash "$root/inner.sh" "$smoke/soak_started.sh" "$root/out.txt" "$exe" 2> "$root/err.txt" ||
   fail "the program could not be driven to its orders"
 cat "$root/out.txt"
 

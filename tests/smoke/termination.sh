@@ -7,38 +7,24 @@
 # account still holds the first deposit when the driver deposits again.
 #   termination.sh TESSARO_EXECUTABLE
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/isolated_home.sh"
+smoke="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$smoke/isolated_home.sh"
 exe="$1"
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 isolated_home "$root"
 prepared_work "$root"
-fail() {
-  echo "termination: $*" >&2
-  cat "$root/err.txt" >&2
-  exit 1
-}
+fail() { smoke_failed termination "$root" "$*"; }
+source "$smoke/soak_started.sh"
 
 # Starts the program, waits until its driver trades, asks it twice to end and waits for its end;
 # exits with the program's code. Only a hang reaches the bounds.
 cat > "$root/inner.sh" <<'INNER'
 #!/usr/bin/env bash
-out="$1"
+source "$1"
 shift
-"$@" > "$out" &
-pid=$!
-for _ in $(seq 1800); do
-  grep -q '^soak: playing$' "$out" && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! grep -q '^soak: playing$' "$out"; then
-  echo "termination: the driver never traded" >&2
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid"
-  exit 90
-fi
+soak_started termination "$@"
 kill -TERM "$pid"
 kill -TERM "$pid"
 for _ in $(seq 600); do
@@ -55,7 +41,7 @@ INNER
 # One start: the soak driver trades until the signal. The driver must not end the soak by itself.
 start_and_end() {
   env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=soak TESSARO_SOAK_SECONDS=3600 \
-    xvfb-run -a -s "-screen 0 1600x1000x24" bash "$root/inner.sh" "$root/out.txt" "$exe" 2> "$root/err.txt"
+    xvfb-run -a -s "-screen 0 1600x1000x24" bash "$root/inner.sh" "$smoke/soak_started.sh" "$root/out.txt" "$exe" 2> "$root/err.txt"
   local rc=$?
   cat "$root/out.txt"
   deposited="$(sed -n 's/^soak: deposited balance=\(-\{0,1\}[0-9.]*\)$/\1/p' "$root/out.txt")"

@@ -1,0 +1,26 @@
+# Sourced by the runs that end the real program from outside while its soak driver trades:
+#   soak_started NAME OUT COMMAND...   starts COMMAND in the background with its output in OUT and
+#                                      waits until the driver trades; sets `pid`. A driver that
+#                                      never trades ends the run with 90 (the program killed).
+#   smoke_failed NAME ROOT WHY         says WHY with the program's standard error and exits 1.
+soak_started() {
+  local name="$1" out="$2"
+  shift 2
+  "$@" > "$out" &
+  pid=$!
+  for _ in $(seq 1800); do
+    grep -q '^soak: playing$' "$out" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "$name: the driver never traded" >&2
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid"
+  exit 90
+}
+
+smoke_failed() {
+  echo "$1: $3" >&2
+  cat "$2/err.txt" >&2
+  exit 1
+}
