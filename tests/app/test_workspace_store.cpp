@@ -15,6 +15,7 @@
 #include "trading/trading_system.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -270,6 +271,10 @@ TEST(RestoreRunsTest, ALimitOfNoTimeIsRefusedAndTheStartUpEndsWithTheOverlayOrTh
     const long long second = runs.begin_run();
     EXPECT_FALSE(runs.current(first));
     EXPECT_TRUE(runs.current(second));
+    // Only the current run's own end ends it: not a replaced run's, nor the overlay's end for the
+    // start-up (which finds nothing to restore while a load's run goes on).
+    EXPECT_TRUE(runs.under_way());
+    runs.end_run(first);
     EXPECT_TRUE(runs.under_way());
 
     runs.arm_startup(true);
@@ -278,6 +283,8 @@ TEST(RestoreRunsTest, ALimitOfNoTimeIsRefusedAndTheStartUpEndsWithTheOverlayOrTh
     runs.fail_open();
     EXPECT_TRUE(runs.safe_mode());
     EXPECT_TRUE(runs.finish());  // the overlay's end ends the start-up restore, not its safe mode
+    EXPECT_TRUE(runs.under_way());
+    runs.end_run(second);
     EXPECT_FALSE(runs.under_way());
     EXPECT_FALSE(runs.at_startup());
     EXPECT_TRUE(runs.safe_mode());
@@ -313,7 +320,12 @@ TEST(BookedSaveTest, ABurstIsWrittenOnceAfterItsDelayAndWaitsOutALoadButNotAFile
     CountingBookedSaveHost host;
     constexpr int delay_ms = 30;
     BookedSave save(desk, host, delay_ms);
-    const auto settle = [&] { QTest::qWait(delay_ms * 4); };
+    // Until the waiting save has run, however busy the machine is.
+    const auto settle = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (save.pending() && waited.elapsed() < 5000) QTest::qWait(5);
+    };
 
     emit desk.positions_changed({PositionChange::Kind::TrailingMoved, 0, std::nullopt});
     settle();

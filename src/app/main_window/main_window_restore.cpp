@@ -119,6 +119,7 @@ void VavororeZiz::restore_after_load() {
     // 1-3. What there is to restore.
     run->current_file = data_processor && data_processor->current_file() ? *data_processor->current_file() : QString();
     if (run->current_file.isEmpty()) {
+        _restore_runs.end_run(run->id);
         _finish_restore_overlay();
         return;
     }
@@ -132,6 +133,7 @@ void VavororeZiz::restore_after_load() {
     const bool state_exists = state_path && QFileInfo::exists(*state_path);
     if (!state_exists && !non_empty_object(run->workspace_value())) {
         _carry_funding_booked_without_file(false);
+        _restore_runs.end_run(run->id);
         _finish_restore_overlay();
         return;
     }
@@ -158,6 +160,7 @@ void VavororeZiz::restore_after_load() {
     // 8-9. Data to restore onto, and the overlay.
     if (!data_processor->data() || data_processor->data()->height() == 0) {
         _carry_funding_booked_without_file(false);
+        _restore_runs.end_run(run->id);
         _finish_restore_overlay();
         return;
     }
@@ -169,6 +172,7 @@ void VavororeZiz::restore_after_load() {
         write_core_line(QStringLiteral("Session restore of %1 did not end in %2 ms; the overlay is closed")
                             .arg(run->current_file)
                             .arg(_restore_runs.limit_ms()));
+        _restore_runs.end_run(run->id);
         _finish_restore_overlay();
     });
 
@@ -207,6 +211,7 @@ void VavororeZiz::restore_after_load() {
         _restore_later(STAGE_FINISH_DELAY_MS, [this, run, alive] {
             if (!alive()) return;
             run->finished = true;
+            _restore_runs.end_run(run->id);
             try {
                 positions_panel->update_positions_table();
                 history_panel->update_history_table(true);
@@ -311,6 +316,7 @@ void VavororeZiz::restore_after_load() {
         } catch (...) {
             report_swallowed("building the chart");
             run->finished = true;
+            _restore_runs.end_run(run->id);
             _finish_restore_overlay();
             return;
         }

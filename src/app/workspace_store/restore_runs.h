@@ -15,12 +15,14 @@ namespace tessaro {
 class RestoreRuns {
 public:
     // A new run: a stage or timer of any run begun before it is no longer current.
-    long long begin_run() {
-        _under_way = true;
-        return ++_current_run;
+    long long begin_run() { return _under_way_run = ++_current_run; }
+    // The current run has begun and not ended: the desk and the charts hold part of what it
+    // restores. A run ends when it has restored everything, found nothing to restore, failed, or
+    // handed the overlay back at its limit (its later stages then only dress the charts).
+    bool under_way() const { return _under_way_run != 0 && _under_way_run == _current_run; }
+    void end_run(long long run) {
+        if (run == _under_way_run) _under_way_run = 0;
     }
-    // A run has begun and not ended: the desk and the charts hold part of what it restores.
-    bool under_way() const { return _under_way; }
     bool current(long long run) const { return run == _current_run; }
 
     // How long a run may keep the overlay up before it is ended for it (ms, above 0).
@@ -51,7 +53,6 @@ public:
     bool finish() {
         const bool was_startup = _at_startup;
         _at_startup = false;
-        _under_way = false;
         return was_startup;
     }
 
@@ -68,7 +69,7 @@ private:
     long long _current_run = 0;
     int _limit_ms = 12000;
     bool _at_startup = false;
-    bool _under_way = false;
+    long long _under_way_run = 0;
     bool _safe_mode = false;
     bool _failed_open = false;
     bool _load_progress_to_overlay = false;
