@@ -649,6 +649,10 @@ TEST_F(SessionRestoreTest, ARefusedSavedValueStaysOutTheRestComesBackAndTheTrade
                 EXPECT_TRUE(told.isEmpty()) << told.join("|").toStdString();
                 EXPECT_EQ(records, restored_records);
             }
+            // The next start stands for one after a close: the mark of a close without its saves
+            // goes as a close takes it, so that its notice (shown once the start-up's deferred
+            // steps ran, sooner or later on a busy machine) is not counted as the refusal's.
+            QFile::remove(w._session_mark_path());
             restore_window.reset();
             flush();
         }
@@ -1126,6 +1130,8 @@ TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwi
             EXPECT_EQ(popup_texts(w).size(), 1u);  // the load was asked for
             EXPECT_TRUE(w.restoring_at_startup());
         }
+        // As a close takes it: the next case's start has no lost session to tell of.
+        QFile::remove(w._session_mark_path());
         restore_window.reset();
         flush();
     }
