@@ -420,11 +420,6 @@ std::ostream& operator<<(std::ostream& out, const BookedAccount& a) {
                << (a.first_stop ? std::to_string(*a.first_stop) : std::string("none"));
 }
 
-QByteArray contents_of(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Each booking is on disk, in the per-file state and in the workspace's account alike, within a
 // second and with no close: the window is dropped as a kill leaves it, and the next start brings
 // the booking back (from both files, and from the per-file state alone).
@@ -491,15 +486,15 @@ TEST_F(SessionRestoreTest, EachBookingIsKeptWhenTheProgramIsKilledASecondAfterIt
             QTest::qWait(3 * BOOKED_SAVE_DELAY_MS);
             ASSERT_TRUE(w._save_workspace_file(false, true));
             w.save_symbol_state_for_current_file(true);
-            const QByteArray workspace_before = contents_of(workspace_path);
-            const QByteArray state_before = contents_of(state_path);
+            const std::string workspace_before = read_file(workspace_path);
+            const std::string state_before = read_file(state_path);
             row.action(w, master);
             const BookedAccount booked = account_of(w);
             ASSERT_EQ(booked, row.kept);
             QElapsedTimer waited;
             waited.start();
             while (waited.elapsed() < 1500 &&
-                   (contents_of(workspace_path) == workspace_before || contents_of(state_path) == state_before))
+                   (read_file(workspace_path) == workspace_before || read_file(state_path) == state_before))
                 QTest::qWait(20);
             charts_window.reset();  // no close and none of its saves
             flush();
