@@ -31,6 +31,9 @@ inline constexpr int EQUITY_UPDATE_INTERVAL_MS = 1000;
 inline constexpr int WORKSPACE_AUTOSAVE_INTERVAL_MS = 20000;
 // From a booking to its save: a burst of bookings is written once, well inside a second.
 inline constexpr int BOOKED_SAVE_DELAY_MS = 300;
+// How long a save written at once (the close, a file switch, an update) waits for a save being
+// written off the GUI thread before it writes its own.
+inline constexpr int SAVE_SETTLE_MS = 5000;
 inline constexpr int INTRO_POLL_INTERVAL_MS = 100;
 
 // Deferred start-up steps, from the moment they are scheduled.
@@ -41,6 +44,10 @@ inline constexpr int CATALOGUE_REFRESH_DELAY_MS = 700;
 inline constexpr int FUND_LOCK_STATUS_DELAY_MS = 1000;
 inline constexpr int FUND_STRICT_UI_DELAY_MS = 1200;
 inline constexpr int STARTUP_WATCHDOG_MS = 12000;
+// How long the close's question about a failed save waits for an answer once the program is asked
+// to end from outside: the session's end or a shutdown does not wait for ever, and nobody may be
+// there to answer.
+inline constexpr int UNSAVED_CLOSE_TERMINATION_TIMEOUT_MS = 30000;
 // The second re-theme of every chart.
 inline constexpr int CHART_RETHEME_DELAY_MS = 10;
 
@@ -63,6 +70,13 @@ inline constexpr double STANDARD_LOT_STEP = 0.01;
 inline constexpr int STANDARD_LOT_DECIMALS = 2;
 inline constexpr double LOT_MAX = 9999999.0;
 inline constexpr double LOT_START_VALUE = 0.1;
+
+// BUY and SELL: their shortcut tooltips, and the corner radius of their look in the layout and in
+// the reaction practice.
+inline constexpr const char* BUY_SHORTCUT_TIP = "Phím tắt: Shift + B";
+inline constexpr const char* SELL_SHORTCUT_TIP = "Phím tắt: Shift + S";
+inline constexpr int ORDER_BUTTON_CORNER_PX = 8;
+inline constexpr int REACTION_ORDER_BUTTON_CORNER_PX = 3;
 
 // The layout: the lock countdown's tick and the help menu's addresses.
 inline constexpr int LOCK_COUNTDOWN_INTERVAL_MS = 1000;

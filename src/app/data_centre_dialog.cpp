@@ -6,6 +6,7 @@
 #include "datasets/dataset_variant.h"
 #include "platform/base/core_log.h"
 #include "support/ui_text.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/interface_locale.h"
 #include "widgets/readable_colour.h"
 
@@ -94,6 +95,7 @@ DataCentreDialog::DataCentreDialog(std::shared_ptr<DataCentreHost> host, std::sh
     auto* close_row = new QHBoxLayout;
     close_row->addStretch(1);
     btn_close = new QPushButton(ui_text("Đóng"), this);
+    mark_dialog_button(btn_close, DialogButtonRole::Other);
     close_row->addWidget(btn_close);
     root->addLayout(close_row);
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
@@ -125,7 +127,10 @@ void DataCentreDialog::build_local_tab() {
     btn_add_local = new QPushButton(ui_text("+ Thêm file từ máy"), local_tab);
     btn_open_local = new QPushButton(ui_text("Mở thư mục dữ liệu"), local_tab);
     btn_refresh_local = new QPushButton(ui_text("Làm mới"), local_tab);
-    for (QPushButton* b : {btn_add_local, btn_open_local, btn_refresh_local}) buttons->addWidget(b);
+    for (QPushButton* b : {btn_add_local, btn_open_local, btn_refresh_local}) {
+        mark_dialog_button(b, DialogButtonRole::Other);
+        buttons->addWidget(b);
+    }
     buttons->addStretch(1);
     local_layout->addLayout(buttons);
     tabs->addTab(local_tab, ui_text("Dữ liệu trên máy"));
@@ -168,9 +173,12 @@ void DataCentreDialog::build_server_tab() {
     btn_refresh_server = new QPushButton(ui_text("↻ Làm mới từ Server"), server_tab);
     btn_sync_server = new QPushButton(ui_text("Tải / Cập nhật khoảng đã chọn"), server_tab);
     btn_sync_server->setStyleSheet(QStringLiteral(
-        "font-weight: 700; background:#00796B; color:white; padding:6px 12px; border-radius:6px;"));
+        "font-weight: 700; background:#00796B; color:white; padding:0px 12px; border-radius:6px;"));
     btn_open_server = new QPushButton(ui_text("Mở thư mục Tessaro Data"), server_tab);
-    for (QPushButton* b : {btn_refresh_server, btn_sync_server, btn_open_server}) buttons->addWidget(b);
+    for (QPushButton* b : {btn_refresh_server, btn_sync_server, btn_open_server}) {
+        mark_dialog_button(b, DialogButtonRole::Other);
+        buttons->addWidget(b);
+    }
     buttons->addStretch(1);
     layout->addLayout(buttons);
     tabs->addTab(server_tab, ui_text("Tessaro Data · Server"));

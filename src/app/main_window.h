@@ -16,6 +16,7 @@
 #include "app/level_status/level_snapshot.h"
 #include "app/usage_journal/usage_journal.h"
 #include "app/workspace_store/booked_save.h"
+#include "app/workspace_store/save_writer.h"
 #include "app/strategy_library_dialogs.h"
 #include "app/themed_faces.h"
 #include "persistence/save_failures.h"
@@ -44,6 +45,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -93,6 +95,9 @@ class HistoryPanelServices;  // history tables
 class PositionsPanelServices;  // positions table
 class StatsPanelServices;    // statistics page
 class VavororeZiz;
+namespace test {
+struct WindowSaveSeam;
+}
 class FolderOpener;      // data centre
 class DataCentreDialog;  // data centre
 class UserSurveyDialog;  // onboarding
@@ -215,6 +220,8 @@ struct WindowOptions {
     // The working folder (get_data_dir(), which may ask the user on the first run).
     std::function<QString()> working_dir;
     int startup_watchdog_ms = STARTUP_WATCHDOG_MS;
+    // How long the close's question about a failed save waits once the program is asked to end.
+    int unsaved_close_timeout_ms = UNSAVED_CLOSE_TERMINATION_TIMEOUT_MS;
     // The sound players and their folder; the real media players and <program>/sounds by default.
     std::unique_ptr<SoundPlayerFactory> sound_players;
     QString sounds_dir;
@@ -239,6 +246,9 @@ class VavororeZiz : public QMainWindow,
                     private LayoutWidgets,
                     private LevelStartOwner {
     Q_OBJECT
+    // The tests' reader of the save writer (tests/common/window_save_seam.h).
+    friend struct test::WindowSaveSeam;
+
 public:
     // Builds the whole window and its state and schedules the deferred start-up steps. Fails with
     // tessaro::Error when the working folder cannot be used (the program entry then exits).
@@ -686,6 +696,12 @@ public:
     virtual void _workspace_autosave_tick();
     // The per-file state and the workspace written after a booking (see BookedSave).
     BookedSaveHost::Outcome _save_booked_changes();
+    // The booked save and the autosave: the copies taken here, the files written off the GUI
+    // thread (the per-file state only with `with_symbol_state`).
+    void _save_in_background(bool with_symbol_state);
+    // For the soak driver's run to compare with: bookings are no longer saved until the autosave
+    // or the close (never a setting of the trader's).
+    void stop_booked_saves() { _booked_save.reset(); }
 
     // ---- layout: the frame's hook and the members of other areas that the controls call ----
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -711,6 +727,10 @@ public:
     // training button) in the theme's and the wallet mode's colours.
     virtual void _apply_account_bar_theme();
     void _style_trade_controls();
+    // BUY's and SELL's sheets from the theme in force, in the look given (their resting look or a
+    // blink step of the reaction practice; with the corner radius given), else in the one they
+    // have: a render of the bar restyles them without ending a blink.
+    void _style_order_buttons(std::optional<bool> blink = std::nullopt, std::optional<int> corner_px = std::nullopt);
     // Trading locks and funding.
     virtual void update_lock_countdown();
     virtual void handle_add_funds();
@@ -845,17 +865,32 @@ public:
     // A save of user data that failed: each cause is told once in the popup and logged once,
     // and every later save tries again (main_window_workspace.cpp).
     void _report_failed_save(SaveTarget target, const QString& cause);
+    // What became of a file of a save: a failure is told, a full save lets the next failure be
+    // told anew.
+    void _settle_file_outcome(SaveTarget target, const FileSaveOutcome& outcome);
+    // The outcome of a save the writer wrote off the GUI thread.
+    void _took_save_outcome(const SessionSave& save, const SessionSaveOutcome& outcome);
+    // What the per-file state of the open data file is written from; absent without one. Its
+    // account is `account`, else copied from the desk now.
+    std::optional<SymbolStateCopy> _symbol_state_copy(bool save_current_time, bool save_vn_flag, bool override_vn_flag,
+                                                      bool override_vn_value,
+                                                      std::shared_ptr<const AccountCopy> account = nullptr);
     // ---- end of Workspace and symbol state ----
     // A close whose orders and account could not be saved asks before anything stops
     // (main_window_close.cpp): true when it goes on (saved on a retry, or the trader quits
     // without saving), false when the window stays open.
     bool _settle_unsaved_close();
+    // Once the program is to end, the open question of a failed save quits without saving when
+    // nobody has answered it within its bound.
+    void _time_out_unsaved_close_question();
     // The session mark: written at the start, while there is room, and removed by a close whose
-    // saves all succeeded; found at a start, it tells that the last session's late changes were
-    // lost (once, with the start-up notices).
+    // saves all succeeded; a close that could not save names in it what was not saved. Found at
+    // a start, it tells that the last session's late changes to what it names were lost (once,
+    // with the start-up notices).
     QString _session_mark_path() const;
     void _open_session_mark();
     void _close_session_mark();
+    void _name_unsaved_in_session_mark(const QStringList& unsaved);
     void _tell_last_session_unsaved();
     // A settings file rejected at start (main_window_rejected_settings.cpp): the folder is not
     // taken for a first run (the survey and guide marks are set where the file's readable lines
@@ -867,7 +902,13 @@ public:
     // restore set aside is told in one popup with where each copy is kept. The same refusal of an
     // unchanged file is kept and told once a run.
     void _set_aside_refused(const QString& stored_path, const std::vector<RefusedValue>& refused);
-    void _tell_refused_saved_state();
+    // The parts of the account (named as the stored files' readers name them) that a later step
+    // of the restore put back whole from another file: what `stored_path` lacked of them is not
+    // told, since it came back.
+    void _forget_refused_put_back(const QString& stored_path, const QStringList& put_back);
+    // Tells what the restore did not bring back and what the account now lacks; true when it lacks
+    // any part (the restore then holds the stop-out back until the trader plays on).
+    bool _tell_refused_saved_state();
     // ==== end of chart windows ====
 
     // ==== Start-up mission and usage journal: BEGIN (main_window_startup_mission.cpp,
@@ -1074,7 +1115,13 @@ public:
     QString _stop_out_level_consequence();
     void _tell_stop_out_left_open(size_t closed_count);
     // The lock tick's second half: controls, badge, wallet and the trading lock of BUY and SELL.
-    void _gate_controls(DateTime now, bool is_locked, const QString& reason, bool lock_funding_active);
+    // Returns the trading lock's line for BUY's and SELL's tooltips while that lock holds.
+    std::optional<QString> _gate_controls(DateTime now, bool is_locked, const QString& reason, bool lock_funding_active);
+    // BUY's and SELL's tooltips: the shortcut, and after it why a lock disables them (`why`), or
+    // the shortcut alone again once no lock does.
+    void _tell_order_lock(const std::optional<QString>& why);
+    // Gives the top strip's countdown the width of its widest text in the interface language.
+    void _keep_lock_countdown_room();
     // The sound service the account bar plays on (the window's `sound`).
     virtual SoundManager* _account_sound();
     // Reaction training as the gating asks it: orders allowed, and its own controls.
@@ -1335,14 +1382,21 @@ private:
     bool _quit_without_saving = false;
     // Set for the close a request to end the program makes: whether its question can be answered.
     std::function<bool()> _termination_can_ask;
-    // The session mark found at the start: the last session's late changes were lost.
-    bool _last_session_unsaved = false;
+    // The session mark found at the start (the last session's late changes were lost), with
+    // what its close named as not saved; none when there was no mark.
+    std::optional<QStringList> _last_session_unsaved;
+    // The exit review and the quit button of the close's question while they are open: a request
+    // to end the program ends the one and times out the other.
+    QPointer<QDialog> _open_exit_review;
+    QPointer<QAbstractButton> _unsaved_close_quit;
     bool _rejected_settings_told = false;
     // What the restore under way set aside, per stored file, until it is told; what was told.
     struct RefusedStoredFile {
+        QString stored_path;
         QString kept_as;  // the copy's path; empty when it could not be made
         QString failure;  // why it could not
         std::vector<RefusedValue> refused;
+        bool told = false;  // the same refusal of the unchanged file was told before
     };
     std::vector<RefusedStoredFile> _refused_untold;
     std::set<QString> _refused_told;
@@ -1375,7 +1429,11 @@ private:
     std::set<QString> _stop_out_open_reported;
     bool _stop_out_box_open = false;
     QString _stop_out_penalty_html;
-    bool _trading_lock_tooltips_shown = false;
+    bool _order_lock_tooltips_shown = false;
+    // BUY's and SELL's look: the corner radius (the layout's, or the reaction practice's once it
+    // styled them) and whether a blink step shows.
+    int _order_button_corner_px = ORDER_BUTTON_CORNER_PX;
+    bool _order_buttons_blink = false;
     // Training modes. Raised by a mode switch, a new countdown and the end of the cycle: a
     // deferred step of the training state runs only while the value it was scheduled with still
     // holds.
@@ -1388,9 +1446,6 @@ private:
     int psycho_delay_min = 5;
     int psycho_delay_max = 15;
     long long psycho_start_ms = 0;
-    // The BUY and SELL buttons' style before a flash.
-    QString normal_buy_style;
-    QString normal_sell_style;
     bool _reaction_random_jump_pending = false;
     bool _training_duration_told = false;
     // Set by the wipe for its one save: the symbol state then writes an empty session list.

@@ -48,6 +48,7 @@ class TradingDesk;
 class ChallengeSession;
 class BookedSave;
 class BookedSaveHost;
+class SaveWriter;
 class WorkspaceHost;
 class WorkspaceStore;
 class TradingSystem;
@@ -229,6 +230,9 @@ struct StartupRestoreState {
     // What the desk books is written within a moment of its booking, not at the next autosave.
     std::unique_ptr<BookedSaveHost> _booked_save_host;
     std::unique_ptr<BookedSave> _booked_save;
+    // Writes the booked save and the autosave off the GUI thread; the saves written at once wait
+    // for it first.
+    std::unique_ptr<SaveWriter> _save_writer;
     QTimer* equity_update_timer = nullptr;
     QTimer* workspace_autosave_timer = nullptr;
     QTimer* _startup_watchdog_timer = nullptr;

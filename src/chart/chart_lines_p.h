@@ -56,8 +56,10 @@ std::optional<double> reward_to_risk(ChartWidget* chart, const PositionRecord& p
 // `fallback` from the main window's settings (USD without any).
 CurrencyConverter* display_converter(ChartWidget* chart, std::optional<CurrencyConverter>& fallback);
 
-// A pending order's line colour: its type's, or on a dark chart that colour's nearest lighter
-// shade that reads there as a line (the pure blue of a Buy Limit hardly shows on it).
+// A pending order's line colour: its type's, or that colour's nearest shade whose thin dotted
+// line, as painted, reads on the chart as a line (lighter on a dark chart, where the pure blue of
+// a Buy Limit hardly shows, darker on a light one, where the light blue of a Buy Stop-Limit does
+// not).
 QColor pending_line_colour(const QString& type, const QColor& ground);
 
 // A pending order's line label: the line's colour, or its nearest shade that reads on `ground`

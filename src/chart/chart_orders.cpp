@@ -68,7 +68,8 @@ bool usable_quote(double price) { return std::isfinite(price) && price > 0; }
 ActionResult ChartWidget::place_order(const QString& side, std::optional<double> bid, std::optional<double> ask,
                                       const TimeValue& time, const QVariant& lot_size, const QVariant& stop_loss,
                                       const QVariant& take_profit, bool trailing_sl_enabled, double trailing_distance,
-                                      const std::optional<QString>& note, std::optional<double> initial_risk_usd) {
+                                      const std::optional<QString>& note, std::optional<double> initial_risk_usd,
+                                      std::optional<double> limit_price) {
     const bool skip_ui = _skip_ui_update;
     if (!_backtest_idx || !current_time() || !_desk) return ActionResult::failure(REFUSED);
 
@@ -95,7 +96,7 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
         has_time(time) ? TimeUtils::normalize_time(time) : TimeUtils::normalize_time(current_time());
     const ActionResult result =
         _desk->place_order(side, *quote_bid, *quote_ask, order_time, lots, level(stop_loss), level(take_profit),
-                          trailing_sl_enabled, trailing_distance, note, initial_risk_usd);
+                          trailing_sl_enabled, trailing_distance, note, initial_risk_usd, limit_price);
 
     return result;
 }

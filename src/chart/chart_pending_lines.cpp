@@ -44,7 +44,7 @@ QString lot_text(ChartHost* host, double lot) {
 }  // namespace
 
 QColor detail::pending_line_colour(const QString& type, const QColor& ground) {
-    return default_line_on(ground, pending::line_color(type));
+    return thin_line_on(ground, pending::line_color(type), PENDING_LINE_WIDTH);
 }
 
 QColor detail::pending_label_colour(const QColor& line, const QColor& ground) {

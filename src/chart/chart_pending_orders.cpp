@@ -316,10 +316,14 @@ ActionResult ChartWidget::_fill_pending_order(const PendingOrder& order, const Q
     const double gap = std::isfinite(spread) && spread > 0 && (!buy || price - spread > 0) ? spread : 0.0;
     const double bid = buy ? price - gap : price;
     const double ask = buy ? price : price + gap;
+    // A limit order trades at its limit or better: the fill's slippage may not carry it past.
+    const QString type = order.type.value_or(QString());
+    const bool limit_kind = type == QLatin1String(pending::BUY_LIMIT) || type == QLatin1String(pending::SELL_LIMIT);
+    const std::optional<double> limit = limit_kind ? order.price.value() : std::nullopt;
     return place_order(side, bid, ask, time, lot, price_variant(order.stop_loss.value()),
                        price_variant(order.take_profit.value()),
                        order.trailing_sl_enabled.value_or(false), order.trailing_distance.value_or(0.0),
-                       QStringLiteral("Pending ") + order.type.value_or(QString()) + QStringLiteral(" activated"));
+                       QStringLiteral("Pending ") + type + QStringLiteral(" activated"), std::nullopt, limit);
 }
 
 namespace {

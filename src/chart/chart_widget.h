@@ -930,7 +930,7 @@ public:
                              const QVariant& stop_loss = {}, const QVariant& take_profit = {},
                              bool trailing_sl_enabled = false, double trailing_distance = 0.0,
                              const std::optional<QString>& note = {},
-                             std::optional<double> initial_risk_usd = {});
+                             std::optional<double> initial_risk_usd = {}, std::optional<double> limit_price = {});
     ActionResult close_position(long long pos_idx, const std::optional<QString>& note = {});
 
     const OrderedMap<QString, QPointer<plot::CurveItem>>& trade_lines_combined() const { return _trade_lines_combined; }

@@ -33,6 +33,9 @@ const Field FIELDS[] = {
 };
 #undef TESSARO_PENDING_FIELD
 
+// The prices and the lot an order would open at: a restore refuses one of 0 or below.
+constexpr std::string_view POSITIVE_KEYS[] = {"price", "stop_price", "limit_price", "lot_size"};
+
 }  // namespace
 
 uint64_t PendingOrder::next_identity() {
@@ -54,8 +57,8 @@ PendingOrder PendingOrder::from_json(const Value& object) {
     return record_fields::record_from_json<PendingOrder>(object, FIELDS);
 }
 
-std::optional<std::string> PendingOrder::refused_number(const Value& object) {
-    return record_fields::refused_number<PendingOrder>(object, FIELDS);
+std::optional<RefusedField> PendingOrder::refused_number(const Value& object) {
+    return record_fields::refused_number<PendingOrder>(object, FIELDS, POSITIVE_KEYS);
 }
 
 Value PendingOrder::to_json(Allocator& allocator) const {

@@ -3,6 +3,7 @@
 #include "chart/chart_widget.h"
 #include "drawing/drawing_tools_manager.h"
 #include "support/ui_text.h"
+#include "widgets/dialog_buttons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -64,7 +65,10 @@ ObjectManagerDialog::ObjectManagerDialog(QWidget* owner, ChartWidget* listed_cha
     hide_all_btn = new QPushButton(ui_text("Ẩn tất cả"), this);
     unlock_all_btn = new QPushButton(ui_text("Mở khóa tất cả"), this);
     refresh_btn = new QPushButton(ui_text("Làm mới"), this);
-    for (QPushButton* button : {show_all_btn, hide_all_btn, unlock_all_btn, refresh_btn}) top->addWidget(button);
+    for (QPushButton* button : {show_all_btn, hide_all_btn, unlock_all_btn, refresh_btn}) {
+        mark_dialog_button(button, DialogButtonRole::Other);
+        top->addWidget(button);
+    }
     layout->addLayout(top);
 
     table = new QTableWidget(0, COLUMNS, this);
@@ -84,6 +88,7 @@ ObjectManagerDialog::ObjectManagerDialog(QWidget* owner, ChartWidget* listed_cha
     bottom->addWidget(count_label);
     bottom->addStretch();
     auto* close_btn = new QPushButton(ui_text("Đóng"), this);
+    mark_dialog_button(close_btn, DialogButtonRole::Other);
     bottom->addWidget(close_btn);
     layout->addLayout(bottom);
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -31,6 +32,12 @@ namespace {
 
 std::atomic<long long> fsync_count{0};
 std::atomic<long long> rename_count{0};
+std::atomic<unsigned long long> write_order{0};
+
+// The ordered replaces: the number of the last one put in place per target, taken with the
+// rename that puts it there.
+std::mutex ordered_rename_lock;
+std::map<QString, unsigned long long> last_ordered_rename;
 
 std::filesystem::path fs_path(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
@@ -50,9 +57,14 @@ void refuse_read_only(const QFileInfo& target, const QString& path) {
 std::mutex write_fault_lock;
 WriteFault write_fault;
 
+// The fault is asked outside the lock, so that a test may hold one write while others go on.
 int injected_error(const QString& path) {
-    const std::lock_guard lock(write_fault_lock);
-    return write_fault ? write_fault(path) : 0;
+    WriteFault fault;
+    {
+        const std::lock_guard lock(write_fault_lock);
+        fault = write_fault;
+    }
+    return fault ? fault(path) : 0;
 }
 
 // Every byte reaches the file, or this fails with the system's reason under the name of the file
@@ -136,7 +148,7 @@ void remove_stale_temporaries(const QFileInfo& target, const std::function<bool(
 
 }  // namespace
 
-void replace_file_atomically(const QString& path, const QByteArray& bytes, AtomicWriteOptions options) {
+bool replace_file_atomically(const QString& path, const QByteArray& bytes, AtomicWriteOptions options) {
     const QFileInfo target(path);
     refuse_read_only(target, path);
     // The new file keeps the mode of the one it replaces (the temporary is private to the user).
@@ -169,7 +181,19 @@ void replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
     if (kept_mode) QFile::setPermissions(temp_path, *kept_mode);
     if (options.before_rename) options.before_rename(temp_path);
     std::error_code ec;
-    std::filesystem::rename(fs_path(temp_path), fs_path(path), ec);
+    {
+        std::unique_lock<std::mutex> ordered;
+        if (options.order) {
+            ordered = std::unique_lock(ordered_rename_lock);
+            if (options.order < last_ordered_rename[target.absoluteFilePath()]) {
+                std::error_code ignored;
+                std::filesystem::remove(fs_path(temp_path), ignored);
+                return false;
+            }
+        }
+        std::filesystem::rename(fs_path(temp_path), fs_path(path), ec);
+        if (options.order && !ec) last_ordered_rename[target.absoluteFilePath()] = options.order;
+    }
     ++rename_count;
     if (ec) {
         std::error_code ignored;
@@ -177,7 +201,10 @@ void replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
         throw Error(QString::fromUtf8("Không thay được %1: %2").arg(ui_data(path), QString::fromStdString(ec.message())));
     }
     remove_stale_temporaries(target, options.sibling_targets);
+    return true;
 }
+
+unsigned long long next_write_order() { return ++write_order; }
 
 void set_write_fault(WriteFault fault) {
     const std::lock_guard lock(write_fault_lock);

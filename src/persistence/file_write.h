@@ -27,8 +27,18 @@ struct AtomicWriteOptions {
     // writer that names every file anew (the reports) never replaces the same target twice, so
     // the temporary of its interrupted write would otherwise stay for ever.
     std::function<bool(const QString& target_name)> sibling_targets;
+    // Puts the replaces of one target made on several threads in the order their content was
+    // taken (a number from next_write_order(); 0: not ordered): one whose number is below that of
+    // the last one put in place is dropped, so that a write overtaken by a later one never puts the
+    // older content back.
+    unsigned long long order = 0;
 };
-void replace_file_atomically(const QString& path, const QByteArray& bytes, AtomicWriteOptions options = {});
+// False when an ordered replace was overtaken: its temporary is removed and `path` stays as the
+// later write left it.
+bool replace_file_atomically(const QString& path, const QByteArray& bytes, AtomicWriteOptions options = {});
+
+// A new number for AtomicWriteOptions::order, above every one given before in this process.
+unsigned long long next_write_order();
 
 // How many fsync requests and atomic renames this process has made (benchmarks count them).
 struct FileWriteCounters {
@@ -50,7 +60,8 @@ void write_file_direct(const QString& path, const QByteArray& bytes);
 
 // A seam for tests of a full disk: while set, every write through this file's writers asks
 // `fault` with the target's path first and, for a non-zero errno, fails as that error would
-// (the target stays as it was). An empty function ends it.
+// (the target stays as it was). It is asked on the writing thread, and may hold that write. An
+// empty function ends it.
 using WriteFault = std::function<int(const QString& path)>;
 void set_write_fault(WriteFault fault);
 

@@ -165,6 +165,9 @@ QString refused_values_reason(const std::vector<RefusedValue>& refused) {
             case RefusedValue::Why::not_finite:
                 parts << QStringLiteral("%1 is not a finite number (%2)").arg(value.where, value.value);
                 break;
+            case RefusedValue::Why::out_of_range:
+                parts << QStringLiteral("%1 is out of range (%2)").arg(value.where, value.value);
+                break;
             case RefusedValue::Why::unreadable:
                 parts << QStringLiteral("unreadable ") + value.where;
                 break;

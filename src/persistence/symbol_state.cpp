@@ -11,6 +11,7 @@
 #include "platform/ini/text_forms.h"
 #include "support/datetime_parser.h"
 #include "support/time_utils.h"
+#include "trading/records.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -59,11 +60,12 @@ bool until_failure(const char* member, std::initializer_list<std::function<void(
 }
 
 // The writer's key order within each section; a key kept from the old file takes its place here.
-constexpr std::array<std::string_view, 9> BACKTEST_KEY_ORDER = {
-    "last_current_time", "display_vietnam_time_at_save", "last_timeframe", "last_file", "positions",
-    "trade_history",     "pending_orders",               "indicators",     "objects"};
-constexpr std::array<std::string_view, 4> ACCOUNT_KEY_ORDER = {"funding_history", "account_balance", "peak_balance",
-                                                               "max_drawdown"};
+constexpr std::array<std::string_view, 10> BACKTEST_KEY_ORDER = {
+    "last_current_time", "display_vietnam_time_at_save", "last_timeframe", "last_file",  "save_mark",
+    "positions",         "trade_history",                "pending_orders", "indicators", "objects"};
+constexpr std::array<std::string_view, 7> ACCOUNT_KEY_ORDER = {"funding_history", "account_balance", "peak_balance",
+                                                               "max_drawdown",    "total_profit",    "total_deposited",
+                                                               "total_withdrawn"};
 
 size_t key_rank(const QString& key, const auto& order) {
     const QByteArray k = key.toLatin1();
@@ -155,9 +157,10 @@ json::Document restored_list(const ini::IniFile& file, const QString& key, bool 
     return list;
 }
 
-// A figure of the account: a missing key reads 0.0; a value that is no finite number is refused
-// (absent).
-std::optional<double> account_figure(const ini::IniFile& file, const QString& key, Refusals& refusals) {
+// A figure of the account: a missing key reads `missing`; a value that is no finite number is
+// refused (absent).
+std::optional<double> account_figure(const ini::IniFile& file, const QString& key, Refusals& refusals,
+                                     std::optional<double> missing = 0.0) {
     const QString account = section(SECTION_SYMBOL_ACCOUNT);
     std::optional<QString> text;
     try {
@@ -167,10 +170,10 @@ std::optional<double> account_figure(const ini::IniFile& file, const QString& ke
         refusals.add(key, RefusedValue::Why::unreadable);
         return std::nullopt;
     }
-    if (!text) return 0.0;
+    if (!text) return missing;
     double figure = 0.0;
     if (parse_float_strict(text->toStdString(), figure) && std::isfinite(figure)) return figure;
-    refusals.add(key, RefusedValue::Why::not_finite, *text);
+    refusals.add(key, RefusedValue::Why::not_finite, refused_value_text(*text));
     return std::nullopt;
 }
 
@@ -185,6 +188,7 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
                         *in.display_vietnam_time_at_save ? QStringLiteral("true") : QStringLiteral("false"));
     bt.emplace_back(QStringLiteral("last_timeframe"), in.last_timeframe.isEmpty() ? QStringLiteral("M1") : in.last_timeframe);
     bt.emplace_back(QStringLiteral("last_file"), in.last_file);
+    if (in.save_mark) bt.emplace_back(QStringLiteral("save_mark"), QString::number(*in.save_mark));
     if (in.has_trading_engine) {
         // The open positions and the closed trades describe one account: when either cannot be
         // encoded both keep what the file held, so a position closed since then neither loses its
@@ -212,8 +216,10 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
                            &out.account_failure))
             out.kept_account << QStringLiteral("funding_history");
         for (const auto& entry : {std::pair{"account_balance", in.account_balance},
-                                  std::pair{"peak_balance", in.peak_balance},
-                                  std::pair{"max_drawdown", in.max_drawdown}}) {
+                                  std::pair{"peak_balance", in.peak_balance}, std::pair{"max_drawdown", in.max_drawdown},
+                                  std::pair{"total_profit", in.total_profit},
+                                  std::pair{"total_deposited", in.total_deposited},
+                                  std::pair{"total_withdrawn", in.total_withdrawn}}) {
             const QString name = QString::fromLatin1(entry.first);
             const double figure = entry.second;
             if (!until_failure("writing the symbol state (account figures)",
@@ -252,7 +258,7 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
     return out;
 }
 
-void write_symbol_state_file(const QString& path, const SymbolStateSections& sections) {
+bool write_symbol_state_file(const QString& path, const SymbolStateSections& sections, unsigned long long order) {
     create_folder(QFileInfo(path).absolutePath());
     ini::IniFile file(ini::Dialect::symbol_state());
     QStringList rejected;
@@ -284,13 +290,17 @@ void write_symbol_state_file(const QString& path, const SymbolStateSections& sec
     replace(SECTION_SYMBOL_SESSIONS, sections.sessions);
     for (const QString& name : rejected)
         if (file.items(name).empty()) file.remove_section(name);
+    bool written = false;
     try {
-        replace_file_atomically(path, ini::write_ini(file));
+        written = replace_file_atomically(path, ini::write_ini(file), {.order = order});
     } catch (...) {
         // The file on disk still holds them: the next save leaves them out.
         note_rejected_sections(path, rejected);
         throw;
     }
+    // Overtaken: the later write may have read the file before this one took them.
+    if (!written) note_rejected_sections(path, rejected);
+    return written;
 }
 
 json::Value symbol_state_parse_times(const json::Value& value, double offset, json::Allocator& a) {
@@ -431,6 +441,13 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
                                    std::pair{"max_drawdown", &out.max_drawdown}}) {
             if (refusals.values.size() > refused_before) break;
             *target = account_figure(file, QString::fromLatin1(key), refusals);
+        }
+        // A file saved before the totals were kept here leaves them as they are.
+        for (auto [key, target] : {std::pair{"total_profit", &out.total_profit},
+                                   std::pair{"total_deposited", &out.total_deposited},
+                                   std::pair{"total_withdrawn", &out.total_withdrawn}}) {
+            if (refusals.values.size() > refused_before) break;
+            *target = account_figure(file, QString::fromLatin1(key), refusals, std::nullopt);
         }
         if (refusals.values.size() > refused_before) refusals.sections << account;
     }

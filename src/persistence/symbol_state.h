@@ -29,6 +29,9 @@ struct SymbolStateInput {
     std::optional<bool> display_vietnam_time_at_save;  // written when set
     QString last_timeframe = QStringLiteral("M1");
     QString last_file;
+    // The mark of the account the save wrote (written when set): the restore takes the account of
+    // the file that holds the later mark, the workspace file writing the same one.
+    std::optional<long long> save_mark;
     bool has_trading_engine = false;
     const json::Value* positions = nullptr;
     const json::Value* pending_orders = nullptr;  // the master chart's, written when there
@@ -37,6 +40,10 @@ struct SymbolStateInput {
     double account_balance = 0.0;
     double peak_balance = 0.0;
     double max_drawdown = 0.0;
+    // Written beside the figures above, so that the file alone brings back the whole account.
+    double total_profit = 0.0;
+    double total_deposited = 0.0;
+    double total_withdrawn = 0.0;
     bool has_active_chart = false;
     const json::Value* indicators = nullptr;
     const json::Value* objects = nullptr;
@@ -74,8 +81,9 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& input);
 // the new keys) and writes it atomically, making `symbols` first. A file
 // the reader rejected, or whose records a read had to drop, is kept aside as `.rejected` first;
 // the sections the last read rejected are not written back (one with new entries is rewritten).
-// Fails with tessaro::Error; the old file then stays as it was.
-void write_symbol_state_file(const QString& path, const SymbolStateSections& sections);
+// Fails with tessaro::Error; the old file then stays as it was. False when an ordered write
+// (`order`, see AtomicWriteOptions::order) was overtaken by a later one: nothing is written.
+bool write_symbol_state_file(const QString& path, const SymbolStateSections& sections, unsigned long long order = 0);
 
 // What a read of the file gives back; the lists hold JSON records with ISO time texts.
 struct SymbolStateRead {
@@ -93,6 +101,10 @@ struct SymbolStateRead {
     std::optional<double> account_balance;
     std::optional<double> peak_balance;
     std::optional<double> max_drawdown;
+    // Absent as well in a file saved before they were kept there.
+    std::optional<double> total_profit;
+    std::optional<double> total_deposited;
+    std::optional<double> total_withdrawn;
     std::optional<json::Document> sessions;
     // What the read refused (a list, a section or a figure that could not be used, a list emptied
     // for one damaged record), in the order met; the file is noted to be kept aside, and the

@@ -90,7 +90,7 @@ QByteArray workspace_text(const json::Value& payload) {
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-void write_workspace_file(const QString& path, const QByteArray& text) {
+bool write_workspace_file(const QString& path, const QByteArray& text, WorkspaceWriteOptions options) {
     create_folder(QFileInfo(path).absolutePath());
     const QString backup = path + QLatin1String(WORKSPACE_BACKUP_SUFFIX);
     if (const std::optional<QString> why = take_rejected_state_file(backup))
@@ -99,10 +99,11 @@ void write_workspace_file(const QString& path, const QByteArray& text) {
         // A main file that could not be read must not push a good backup out of the way.
         if (const std::optional<QString> why = take_rejected_state_file(path))
             keep_rejected_file(path, *why, QStringLiteral("a new one is written"));
-        else
+        else if (options.keep_backup)
             copy_keeping_times(path, backup);
     }
-    replace_file_atomically(path, text, {.fsync = true, .before_rename = {}, .sibling_targets = {}});
+    return replace_file_atomically(
+        path, text, {.fsync = true, .before_rename = {}, .sibling_targets = {}, .order = options.order});
 }
 
 namespace {

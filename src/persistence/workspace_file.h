@@ -24,12 +24,20 @@ inline constexpr double VIETNAM_TIME_SHIFT_HOURS = 5.0;
 // Compact one-line UTF-8 JSON, keys in their order, NaN/Infinity tokens, non-ASCII unescaped.
 QByteArray workspace_text(const json::Value& payload);
 
+struct WorkspaceWriteOptions {
+    // Copy the file being replaced over the `.backup` name first (the caller makes one at most
+    // once per autosave interval, not at every save).
+    bool keep_backup = true;
+    unsigned long long order = 0;  // see AtomicWriteOptions::order
+};
+
 // Writes the workspace file at `path`: makes its folder, copies an existing file over the
-// `.backup` name (timestamps kept; a failed copy is ignored), writes a uniquely named temporary
-// file beside it, flushed and forced to disk, and renames it over `path`. A stored file that the
-// reader rejected as unreadable is kept aside as `.rejected` instead of becoming the backup.
-// Fails with tessaro::Error; the previous file is then left as it was.
-void write_workspace_file(const QString& path, const QByteArray& text);
+// `.backup` name when asked (timestamps kept; a failed copy is ignored), writes a uniquely named
+// temporary file beside it, flushed and forced to disk, and renames it over `path`. A stored file
+// that the reader rejected as unreadable is kept aside as `.rejected` instead of becoming the
+// backup. Fails with tessaro::Error; the previous file is then left as it was. False when an
+// ordered write was overtaken by a later one (nothing written).
+bool write_workspace_file(const QString& path, const QByteArray& text, WorkspaceWriteOptions options = {});
 
 // Reads the workspace at `path`, else its `.backup`: a JSON object with `schema_version` 3,
 // `state_namespace` "runtime_state_v10" and, when both are non-empty, a `file_name` whose last

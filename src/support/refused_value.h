@@ -9,6 +9,8 @@ namespace tessaro {
 struct RefusedValue {
     enum class Why {
         not_finite,       // a number is kept there and the value is no finite number
+        out_of_range,     // a finite number no session books there (a price or lot of 0 or below, a
+                          // magnitude beyond any amount)
         unreadable,       // a list, a section or a value that cannot be read at all
         unreadable_time,  // a record of the list holds a time that cannot be read
     };
@@ -16,7 +18,7 @@ struct RefusedValue {
     // a list ("trade_history") or a section ("[TrainingSessions]").
     QString where;
     Why why = Why::unreadable;
-    QString value;  // the stored text of a value that is no finite number
+    QString value;  // the stored text of a number refused
 };
 
 }  // namespace tessaro

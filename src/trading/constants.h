@@ -19,6 +19,9 @@ inline constexpr double RISK_PER_TRADE = 0.01;
 inline constexpr const char* DEFAULT_ENGINE_SYMBOL = "XAU/USD";
 inline constexpr const char* CUSTOM_STRATEGY_NAME = "One For All";
 inline constexpr const char* BALANCE_PROTECTION_TYPE = "BALANCE_PROTECTION";
+// No amount, price or lot a session books comes near this: a stored record holding a number
+// beyond it was damaged or edited by hand, and a restore refuses it.
+inline constexpr double MAX_KEPT_MAGNITUDE = 1e15;
 
 // ---- Asset configurations ------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "support/json.h"
 #include "trading/records.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,9 +69,11 @@ bool is_written(const AddedKey<T>& v) {
 std::string extra_text(const json::Value& value);
 json::Document parse_extra(const std::string& text);
 
-// Whether a stored value may stand where a number is kept: null, a finite number, or a text
-// that reads as one. NaN, an infinity, any other text and values of other kinds may not.
-bool finite_number_or_null(const json::Value& v);
+// Why a stored value may not stand where a number is kept: NaN, an infinity, any text that reads
+// as no number and values of other kinds are no finite number; a finite number whose magnitude is
+// beyond MAX_KEPT_MAGNITUDE, or one of 0 or below where `positive` (a price, a lot), is out of
+// range. Null and a text that reads as an acceptable number may stand. None when it may.
+std::optional<RefusedValue::Why> refused_number_value(const json::Value& v, bool positive);
 
 template <class M>
 inline constexpr bool KEEPS_NUMBER = false;
@@ -82,16 +85,21 @@ template <class R>
 inline constexpr bool KEEPS_NUMBER<AddedKey<double> R::*> = true;
 
 // The first key of a stored record that `fields` keep as a number and whose value may not stand
-// there (finite_number_or_null); none when every number is finite.
+// there (refused_number_value, `positive_keys` holding the record's prices and lots), with why;
+// none when every number may stand.
 template <class R>
-std::optional<std::string> refused_number(const json::Value& object, std::span<const Field<R>> fields) {
+std::optional<RefusedField> refused_number(const json::Value& object, std::span<const Field<R>> fields,
+                                           std::span<const std::string_view> positive_keys) {
     if (!object.IsObject()) return std::nullopt;
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
         const std::string_view key(it->name.GetString(), it->name.GetStringLength());
         for (const auto& field : fields) {
             if (key != field.key) continue;
             const bool number = std::visit([](auto member) { return KEEPS_NUMBER<decltype(member)>; }, field.member);
-            if (number && !finite_number_or_null(it->value)) return std::string(key);
+            if (!number) break;
+            const bool positive = std::find(positive_keys.begin(), positive_keys.end(), key) != positive_keys.end();
+            if (const std::optional<RefusedValue::Why> why = refused_number_value(it->value, positive))
+                return RefusedField{std::string(key), *why};
             break;
         }
     }

@@ -1,6 +1,7 @@
 #include "trading/records.h"
 
 #include "trading/record_fields.h"
+#include "trading/constants.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
@@ -105,6 +106,9 @@ const Field<FundingRecord> FUNDING_FIELDS[] = {
 
 #undef TESSARO_FIELD
 
+// The prices and lots of what the account holds open: a restore refuses one of 0 or below.
+constexpr std::string_view POSITION_POSITIVE_KEYS[] = {"open_price", "lot_size"};
+
 }  // namespace
 
 namespace record_fields {
@@ -161,11 +165,16 @@ void read_value(const Value& v, std::optional<DateTime>& out) {
     }
 }
 
-bool finite_number_or_null(const Value& v) {
+std::optional<RefusedValue::Why> refused_number_value(const Value& v, bool positive) {
+    if (v.IsNull()) return std::nullopt;
     double number = 0.0;
-    if (v.IsNull()) return true;
-    if (v.IsNumber()) return std::isfinite(v.GetDouble());
-    return v.IsString() && parse_float_strict(text_of(v), number) && std::isfinite(number);
+    if (v.IsNumber())
+        number = v.GetDouble();
+    else if (!v.IsString() || !parse_float_strict(text_of(v), number))
+        return RefusedValue::Why::not_finite;
+    if (!std::isfinite(number)) return RefusedValue::Why::not_finite;
+    if (std::fabs(number) > MAX_KEPT_MAGNITUDE || (positive && number <= 0.0)) return RefusedValue::Why::out_of_range;
+    return std::nullopt;
 }
 
 // ---- Writing one value ---------------------------------------------------------------------
@@ -287,8 +296,8 @@ void normalise(std::vector<R>& records, std::span<const Field<R>> fields) {
 PositionRecord PositionRecord::from_json(const Value& object) {
     return record_from_json<PositionRecord>(object, POSITION_FIELDS);
 }
-std::optional<std::string> PositionRecord::refused_number(const Value& object) {
-    return record_fields::refused_number<PositionRecord>(object, POSITION_FIELDS);
+std::optional<RefusedField> PositionRecord::refused_number(const Value& object) {
+    return record_fields::refused_number<PositionRecord>(object, POSITION_FIELDS, POSITION_POSITIVE_KEYS);
 }
 Value PositionRecord::to_json(Allocator& allocator) const {
     return record_to_json<PositionRecord>(*this, POSITION_FIELDS, allocator);
@@ -297,8 +306,8 @@ Value PositionRecord::to_json(Allocator& allocator) const {
 ClosedTradeRecord ClosedTradeRecord::from_json(const Value& object) {
     return record_from_json<ClosedTradeRecord>(object, TRADE_FIELDS);
 }
-std::optional<std::string> ClosedTradeRecord::refused_number(const Value& object) {
-    return record_fields::refused_number<ClosedTradeRecord>(object, TRADE_FIELDS);
+std::optional<RefusedField> ClosedTradeRecord::refused_number(const Value& object) {
+    return record_fields::refused_number<ClosedTradeRecord>(object, TRADE_FIELDS, {});
 }
 Value ClosedTradeRecord::to_json(Allocator& allocator) const {
     return record_to_json<ClosedTradeRecord>(*this, TRADE_FIELDS, allocator);
@@ -307,28 +316,28 @@ Value ClosedTradeRecord::to_json(Allocator& allocator) const {
 FundingRecord FundingRecord::from_json(const Value& object) {
     return record_from_json<FundingRecord>(object, FUNDING_FIELDS);
 }
-std::optional<std::string> FundingRecord::refused_number(const Value& object) {
-    return record_fields::refused_number<FundingRecord>(object, FUNDING_FIELDS);
+std::optional<RefusedField> FundingRecord::refused_number(const Value& object) {
+    return record_fields::refused_number<FundingRecord>(object, FUNDING_FIELDS, {});
 }
 Value FundingRecord::to_json(Allocator& allocator) const {
     return record_to_json<FundingRecord>(*this, FUNDING_FIELDS, allocator);
 }
 
-QString refused_value_text(const Value& value) {
+QString refused_value_text(const QString& stored) {
     constexpr qsizetype SHOWN_CHARS = 40;
-    const QString text = QString::fromStdString(extra_text(value));
-    return text.size() <= SHOWN_CHARS ? text : text.left(SHOWN_CHARS) + QChar(0x2026);
+    return stored.size() <= SHOWN_CHARS ? stored : stored.left(SHOWN_CHARS) + QChar(0x2026);
 }
+
+QString refused_value_text(const Value& value) { return refused_value_text(QString::fromStdString(extra_text(value))); }
 
 Value finite_records(const Value& list, const QString& list_name, RefusedNumberCheck refused_number,
                      Allocator& allocator, std::vector<RefusedValue>& refused) {
     if (!list.IsArray()) return Value(list, allocator);
     Value kept(rapidjson::kArrayType);
     for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
-        if (const std::optional<std::string> key = refused_number(list[i])) {
-            refused.push_back({QStringLiteral("%1[%2].%3").arg(list_name).arg(i + 1).arg(QString::fromStdString(*key)),
-                               RefusedValue::Why::not_finite,
-                               refused_value_text(*json::find(list[i], *key))});
+        if (const std::optional<RefusedField> field = refused_number(list[i])) {
+            refused.push_back({QStringLiteral("%1[%2].%3").arg(list_name).arg(i + 1).arg(QString::fromStdString(field->key)),
+                               field->why, refused_value_text(*json::find(list[i], field->key))});
             continue;
         }
         kept.PushBack(Value(list[i], allocator), allocator);

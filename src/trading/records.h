@@ -62,6 +62,13 @@ private:
 // Unknown keys of a record, in the order read, each value as compact JSON text.
 using ExtraKeys = OrderedMap<std::string, std::string>;
 
+// A stored record's number that a restore refuses: its key, and why (no finite number, or out
+// of range).
+struct RefusedField {
+    std::string key;
+    RefusedValue::Why why = RefusedValue::Why::not_finite;
+};
+
 // One open position of the account, as order placement writes it.
 struct PositionRecord {
     std::optional<long long> idx;               // list length when it was opened
@@ -99,9 +106,10 @@ struct PositionRecord {
     // Values of a kind the key cannot hold read as null; numeric text reads as its number, a
     // time text as its date-time. A value that is no object gives an empty record.
     static PositionRecord from_json(const json::Value& object);
-    // The first key of a stored record kept as a number whose value is no finite number
-    // (record_fields::refused_number); a restore leaves such a record out.
-    static std::optional<std::string> refused_number(const json::Value& object);
+    // The first key of a stored record kept as a number whose value is no finite number or is
+    // out of range (record_fields::refused_number; `open_price` and `lot_size` must be above 0);
+    // a restore leaves such a record out.
+    static std::optional<RefusedField> refused_number(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const PositionRecord&) const = default;
 };
@@ -147,7 +155,8 @@ struct ClosedTradeRecord {
     ExtraKeys extra;
 
     static ClosedTradeRecord from_json(const json::Value& object);
-    static std::optional<std::string> refused_number(const json::Value& object);
+    // As a position's, without the sign rule: a closed trade only reports what happened.
+    static std::optional<RefusedField> refused_number(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const ClosedTradeRecord&) const = default;
 };
@@ -165,19 +174,22 @@ struct FundingRecord {
     ExtraKeys extra;
 
     static FundingRecord from_json(const json::Value& object);
-    static std::optional<std::string> refused_number(const json::Value& object);
+    // As a position's; an amount is signed (a withdrawal is below 0).
+    static std::optional<RefusedField> refused_number(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const FundingRecord&) const = default;
 };
 
 // A stored list without the records `refused_number` refuses (the check of their kind), in
-// order; each one left out is added to `refused` as "<list_name>[<place from 1>].<key>" with its
-// stored value. A value that is no list comes back as it is.
-using RefusedNumberCheck = std::optional<std::string> (*)(const json::Value& record);
+// order; each one left out is added to `refused` as "<list_name>[<place from 1>].<key>" with why
+// and its stored value. A value that is no list comes back as it is.
+using RefusedNumberCheck = std::optional<RefusedField> (*)(const json::Value& record);
 json::Value finite_records(const json::Value& list, const QString& list_name, RefusedNumberCheck refused_number,
                            json::Allocator& allocator, std::vector<RefusedValue>& refused);
-// The stored text of a refused value as the notice shows it: JSON, cut to a readable length.
+// The stored text of a refused value as the notice shows it: JSON (or the text a file holds),
+// cut to a readable length.
 QString refused_value_text(const json::Value& value);
+QString refused_value_text(const QString& stored);
 
 // A JSON list of records; fails with tessaro::Error when the value is not a list of objects.
 std::vector<PositionRecord> positions_from_json(const json::Value& list);

@@ -44,6 +44,9 @@ struct SlippageRequest {
     std::optional<QString> tz{};  // IANA zone name of a naive time
     std::optional<double> tz_offset_hours{};  // local = UTC + offset
     double adverse_prob = ADVERSE_PROB_DEFAULT;
+    // A limit order's limit: the fill may slip in the trader's favour but never past it, above it
+    // for a buy or below it for a sell.
+    std::optional<double> limit_price{};
 };
 
 struct SlippageFill {
@@ -55,8 +58,10 @@ struct SlippageFill {
     bool operator==(const SlippageFill&) const = default;
 };
 
-// Fails with tessaro::Error "Thời gian không được để trống" without a time and with
-// "Không tìm thấy múi giờ: <tz>" for a zone name the time-zone database does not know.
+// A fill that would pass the request's limit is the limit itself, its fraction the limit's
+// distance from the quote. Fails with tessaro::Error "Thời gian không được để trống" without a
+// time and with "Không tìm thấy múi giờ: <tz>" for a zone name the time-zone database does not
+// know.
 SlippageFill simulate_slippage_percent(const SlippageRequest& request);
 
 // The largest |slip_pct| of a session and phase at a UTC hour of day (hour + minutes / 60).

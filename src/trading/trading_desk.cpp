@@ -274,9 +274,9 @@ ActionResult TradingDesk::place_order(const QString& order_type, double bid, dou
                                       std::optional<double> lot_size, std::optional<double> stop_loss,
                                       std::optional<double> take_profit, bool trailing_sl_enabled,
                                       double trailing_distance, const std::optional<QString>& note,
-                                      std::optional<double> initial_risk_usd) {
+                                      std::optional<double> initial_risk_usd, std::optional<double> limit_price) {
     return _engine->place_order(order_type, bid, ask, time, lot_size, stop_loss, take_profit, trailing_sl_enabled,
-                                trailing_distance, note, initial_risk_usd);
+                                trailing_distance, note, initial_risk_usd, limit_price);
 }
 
 

@@ -209,7 +209,7 @@ public:
                              std::optional<double> lot_size = {}, std::optional<double> stop_loss = {},
                              std::optional<double> take_profit = {}, bool trailing_sl_enabled = false,
                              double trailing_distance = 0.0, const std::optional<QString>& note = {},
-                             std::optional<double> initial_risk_usd = {});
+                             std::optional<double> initial_risk_usd = {}, std::optional<double> limit_price = {});
     // While it lives, a refusal of the order placed again at every step is told once per cause
     // (see TradingSystem::RetriedOrderScope).
     class RetriedOrderScope {

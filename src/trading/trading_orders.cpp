@@ -138,6 +138,7 @@ struct AdmittedOrder {
     QString symbol_upper;
     std::shared_ptr<EquityInfo> eq;
     double used_after;
+    std::optional<double> limit_price;
 };
 
 QString lot_text(const TradingSystem& engine, double lot) {
@@ -275,6 +276,7 @@ ActionResult book_order(TradingSystem& engine, const AdmittedOrder& order) {
     if (open_time) request.current_time = *open_time;
     request.tz = config ? config->tz : std::nullopt;
     request.tz_offset_hours = config ? config->tz_offset_hours : std::nullopt;
+    request.limit_price = order.limit_price;
     const SlippageFill fill = simulate_slippage_percent(request);
 
     const size_t index =
@@ -349,7 +351,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
                                         std::optional<double> lot_size_, std::optional<double> stop_loss,
                                         std::optional<double> take_profit, bool trailing_sl_enabled,
                                         double trailing_distance, const std::optional<QString>& note,
-                                        std::optional<double> initial_risk_usd) {
+                                        std::optional<double> initial_risk_usd, std::optional<double> limit_price) {
     if (order_type != BUY && order_type != SELL) return ActionResult::failure(QStringLiteral("Lệnh không hợp lệ"));
 
     // A drawdown or loss-streak lock outlives switching level training off.
@@ -456,7 +458,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
 
     return book_order(*this, AdmittedOrder{order_type, bid, ask, time, quoted_price, lot, stop_loss, take_profit,
                                            trailing_sl_enabled, trailing_distance, order_note, risk_budget,
-                                           contract_size, symbol_upper, eq, margin.used_after});
+                                           contract_size, symbol_upper, eq, margin.used_after, limit_price});
 }
 
 // ---- Refusals of a retried order ------------------------------------------------------------

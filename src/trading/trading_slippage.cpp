@@ -123,7 +123,16 @@ SlippageFill simulate_slippage_percent(const SlippageRequest& request) {
         slip_pct = adverse ? -magnitude : magnitude;
     slip_pct = std::clamp(slip_pct, -max_pct, max_pct);
 
-    return {request.price * (1.0 + slip_pct), slip_pct, info.session, info.phase};
+    double filled_price = request.price * (1.0 + slip_pct);
+    if (const std::optional<double>& limit = request.limit_price; limit && request.price != 0) {
+        const bool past_limit = (side == QLatin1StringView("buy") && filled_price > *limit) ||
+                                (side == QLatin1StringView("sell") && filled_price < *limit);
+        if (past_limit) {
+            filled_price = *limit;
+            slip_pct = *limit / request.price - 1.0;
+        }
+    }
+    return {filled_price, slip_pct, info.session, info.phase};
 }
 
 }  // namespace tessaro

@@ -210,12 +210,13 @@ public:
     // Once the position is booked the order counts as placed: a failing sound, trailing stop or
     // refresh is reported on standard error. Before that, fails with tessaro::Error for a time
     // that cannot be read or is absent, an asset zone name the database does not know, and a
-    // [FundChallenge] enabled value that is no boolean word.
+    // [FundChallenge] enabled value that is no boolean word. `limit_price`, for a triggered limit
+    // order, is the price its fill never passes (see SlippageRequest::limit_price).
     ActionResult place_order(const QString& order_type, double bid, double ask, const TimeValue& time,
                              std::optional<double> lot_size = {}, std::optional<double> stop_loss = {},
                              std::optional<double> take_profit = {}, bool trailing_sl_enabled = false,
                              double trailing_distance = 0.0, const std::optional<QString>& note = {},
-                             std::optional<double> initial_risk_usd = {});
+                             std::optional<double> initial_risk_usd = {}, std::optional<double> limit_price = {});
 
     // The lot that loses `risk_per_trade` of the balance at the stop, floored to the lot step and
     // never below one step; the engine's `lot_size` without a usable stop, balance or value.

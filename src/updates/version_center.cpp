@@ -2,6 +2,7 @@
 
 #include "support/ui_text.h"
 #include "updates/update_prompts.h"
+#include "widgets/dialog_buttons.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -138,6 +139,8 @@ VersionCenterDialog::VersionCenterDialog(const std::vector<AppRelease>& releases
     buttons->addStretch();
     install_btn = new QPushButton(ui_choice("Cài phiên bản đã chọn", "Install selected version"), this);
     close_btn = new QPushButton(ui_choice("Đóng", "Close"), this);
+    mark_dialog_button(install_btn, DialogButtonRole::Confirm);
+    mark_dialog_button(close_btn, DialogButtonRole::Other);
     buttons->addWidget(install_btn);
     buttons->addWidget(close_btn);
     layout->addLayout(buttons);

@@ -2,6 +2,7 @@
 
 #include "support/ui_html.h"
 #include "support/ui_text.h"
+#include "widgets/constants.h"
 #include "widgets/readable_colour.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ QString style_sheet(const Theme& theme) {
                "font-family: 'Segoe UI'; }\n"
                "QLabel#msg { color: %2; font-size: 11pt; padding: 12px; background: transparent; }\n"
                "QPushButton { background-color: %4; color: %6; border: 1px solid %7; border-radius: 6px; "
-               "padding: 7px 19px; font-weight: bold; min-width: 80px; }\n"
+               "padding: 0px 19px; min-height: %8px; font-weight: bold; min-width: 80px; }\n"
                "QPushButton:hover { background-color: %5; }\n"
                "QPushButton#ok { background-color: %4; }\n")
         .arg(theme.colour("popup"), text, theme.colour("border"), theme.colour("button"), theme.colour("button_hover"),
@@ -41,7 +42,8 @@ QString style_sheet(const Theme& theme) {
              // The button's edge reads on the box, whose ground its fill shares in the dark themes.
              readable_on_all({QColor(theme.colour("popup")), QColor(theme.colour("button"))},
                              QColor(theme.colour("border")), READABLE_EDGE)
-                 .name());
+                 .name())
+        .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX);
 }
 
 QIcon icon_for(const QString& name) {

@@ -64,6 +64,20 @@ constexpr QtText QT_TEXTS[] = {
     {"QFileSystemModel", "Date Modified", "Ngày sửa"},
     {"QFileSystemModel", "Computer", "Máy tính"},
     {"QFileSystemModel", "My Computer", "Máy tính"},
+    {"QColorDialog", "Select Color", "Chọn màu"},
+    {"QColorDialog", "Hu&e:", "&Sắc độ:"},
+    {"QColorDialog", "&Sat:", "Bão &hòa:"},
+    {"QColorDialog", "&Val:", "Độ sán&g:"},
+    {"QColorDialog", "&Red:", "&Đỏ:"},
+    {"QColorDialog", "&Green:", "&Xanh lá:"},
+    {"QColorDialog", "Bl&ue:", "Xanh &dương:"},
+    {"QColorDialog", "A&lpha channel:", "Kênh &alpha:"},
+    {"QColorDialog", "&HTML:", "&Mã HTML:"},
+    {"QColorDialog", "&Basic colors", "Màu &cơ bản"},
+    {"QColorDialog", "&Custom colors", "Màu tù&y chỉnh"},
+    {"QColorDialog", "&Add to Custom Colors", "&Thêm vào màu tùy chỉnh"},
+    {"QColorDialog", "&Pick Screen Color", "&Lấy màu trên màn hình"},
+    {"QColorDialog", "Cursor at %1, %2\nPress ESC to cancel", "Con trỏ tại %1, %2\nNhấn ESC để hủy"},
 };
 
 }  // namespace

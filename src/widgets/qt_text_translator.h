@@ -1,7 +1,7 @@
 #pragma once
 // Qt's own texts (the standard buttons of message boxes and button boxes, the folder and file
-// chooser, the file list's headers) in the interface language: Vietnamese while the interface is
-// Vietnamese; with English, Qt keeps its own English.
+// chooser, the file list's headers, the colour chooser) in the interface language: Vietnamese
+// while the interface is Vietnamese; with English, Qt keeps its own English.
 
 #include <QTranslator>
 

@@ -28,6 +28,21 @@ QColor mixed(const QColor& from, const QColor& to, double t) {
                   int(std::lround(from.blue() + (to.blue() - from.blue()) * t)));
 }
 
+// `preferred` where it `reads` on `background`; else that colour moved towards white or black
+// (whichever reads better there) by the least tenth that does, or all the way.
+template <class Reads>
+QColor nearest_shade(const QColor& background, const QColor& preferred, Reads reads) {
+    if (reads(preferred)) return preferred;
+    const QColor end = contrast_ratio(Qt::white, background) >= contrast_ratio(Qt::black, background)
+                           ? QColor(Qt::white)
+                           : QColor(Qt::black);
+    for (int step = 1; step < STEPS; ++step) {
+        const QColor shade = mixed(preferred, end, double(step) / STEPS);
+        if (reads(shade)) return shade;
+    }
+    return end;
+}
+
 }  // namespace
 
 double contrast_ratio(const QColor& a, const QColor& b) {
@@ -50,20 +65,21 @@ QColor readable_on_all(const std::vector<QColor>& grounds, const QColor& preferr
 }
 
 QColor readable_on(const QColor& background, const QColor& preferred, double ratio) {
-    if (contrast_ratio(preferred, background) >= ratio) return preferred;
-    const QColor end = contrast_ratio(Qt::white, background) >= contrast_ratio(Qt::black, background)
-                           ? QColor(Qt::white)
-                           : QColor(Qt::black);
-    for (int step = 1; step < STEPS; ++step) {
-        const QColor shade = mixed(preferred, end, double(step) / STEPS);
-        if (contrast_ratio(shade, background) >= ratio) return shade;
-    }
-    return end;
+    return nearest_shade(background, preferred,
+                         [&](const QColor& shade) { return contrast_ratio(shade, background) >= ratio; });
 }
 
 QColor default_line_on(const QColor& ground, const QColor& preferred) {
     const bool dark = contrast_ratio(Qt::white, ground) > contrast_ratio(Qt::black, ground);
     return dark ? readable_on(ground, preferred, READABLE_LINE) : preferred;
+}
+
+QColor thin_line_on(const QColor& ground, const QColor& preferred, double width_px) {
+    // A width of 0 is the toolkit's full one-pixel pen.
+    const double opacity = width_px > 0 ? std::min(width_px, 1.0) : 1.0;
+    return nearest_shade(ground, preferred, [&](const QColor& pen) {
+        return contrast_ratio(mixed(ground, pen, opacity), ground) >= READABLE_LINE;
+    });
 }
 
 QString readable_on_window(const QWidget& widget, const char* preferred) {

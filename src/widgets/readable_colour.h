@@ -30,6 +30,13 @@ inline constexpr double READABLE_LINE = 3.3;
 // the light charts were drawn with.
 QColor default_line_on(const QColor& ground, const QColor& preferred);
 
+// A line drawn with a cosmetic pen `width_px` wide, under a pixel, is painted one pixel wide at
+// that width as its opacity: its colour shows only partly blended into the ground (a width of 0
+// is the toolkit's full one-pixel pen). The shade of
+// `preferred` (it as it is, or moved towards white or black, whichever reads better there) whose
+// line, as painted on `ground`, reads there as a line.
+QColor thin_line_on(const QColor& ground, const QColor& preferred, double width_px);
+
 // A button's edge stands out from its ground from this ratio up.
 inline constexpr double READABLE_EDGE = 1.8;
 

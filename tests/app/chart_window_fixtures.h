@@ -210,9 +210,11 @@ protected:
         env.reset();
     }
 
-    // A window with one chart over two days of ticks, replay start 2024-03-05 12:00, on `data_file`.
+    // A window with one chart over two days of ticks, replay start 2024-03-05 12:00, on `data_file`,
+    // its start over: a last session the settings name (an earlier window's) was looked for first.
     ChartsWindow& window_on_file(const QString& data_file) {
         ChartsWindow& w = make_charts_window();
+        run_loop_until([&] { return !w.restoring_at_startup(); }, 10000);
         load(w, two_days());
         set_start(w, at(2024, 3, 5, 12));
         w.add_new_chart();

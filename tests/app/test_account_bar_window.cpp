@@ -15,11 +15,15 @@
 #include "support/themes.h"
 #include "trading/currency_converter.h"
 #include "training/level_referee.h"
+#include "widgets/constants.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/level_start_guided_button.h"
 #include "widgets/readable_colour.h"
 
 #include <QTableWidget>
+#include <QDialog>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,6 +31,9 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace tessaro::test {
 namespace {
@@ -68,10 +75,13 @@ public:
     RecordingSound recorder;
     std::vector<QString> calls;
     bool waiting = false;
+    // Reaction practice in force without its session started: its wait holds the orders back.
+    bool reaction_waiting = false;
     SoundManager* _account_sound() override { return &recorder; }
     void apply_user_restrictions() override { calls.push_back("apply_user_restrictions"); }
     void update_level_icon() override { calls.push_back("update_level_icon"); }
     bool _level_training_waiting_for_start() override { return waiting; }
+    bool _reaction_training_active() override { return reaction_waiting || VavororeZiz::_reaction_training_active(); }
 };
 
 class AccountBarTest : public ChartWindowTest {
@@ -106,6 +116,13 @@ protected:
         chart->set_master(true);
         chart->edit_cursor().current_time = time;
         w.append_chart(chart);
+    }
+    // Funding control on, with the day's funding cycles and margin calls counted on `day`: the
+    // lock tick's check of a new day keeps the locks a row puts in place.
+    static void discipline_of_the_day(TradingSystem& e, DateTime day) {
+        e.lock_funding_enabled = true;
+        e.funding_cycle_date = day.date().toString(Qt::ISODate);
+        e.margin_call_date = e.funding_cycle_date;
     }
     std::unique_ptr<AccountWindow> account;
 };
@@ -317,6 +334,48 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("Chế độ Tự Do đang bật → Không bị hạ level.")));
 }
 
+// The liquidation report is a message box of the theme in force: its ground the theme's, its bold
+// red text readable there, its OK as tall as every dialog's buttons and drawn as the button that
+// confirms, its title and texts as they were.
+TEST_F(AccountBarTest, TheStopOutReportReadsInEveryTheme) {
+    for (const ThemeEntry& entry : THEMES) {
+        const QString name = QString::fromLatin1(entry.name.data(), int(entry.name.size()));
+        SCOPED_TRACE(name.toStdString());
+        AccountWindow& w = make();
+        w.apply_theme(name);
+        replay_at(w, at(2024, 3, 4, 0, 10));
+        add_position(w, "p1");
+        int boxes = 0;
+        w.set_dialog(&WindowDialogs::exec_stop_out_box, [&](QMessageBox& box) {
+            ++boxes;
+            box.show();
+            QApplication::processEvents();
+            EXPECT_EQ(box.windowTitle(), QString::fromUtf8("🚨 MARGIN CALL - STOP OUT 🚨"));
+            EXPECT_TRUE(box.text().contains(QString::fromUtf8("TÀI KHOẢN ĐÃ BỊ THANH LÝ")));
+            const QImage picture = box.grab().toImage();
+            const QColor ground = picture.pixelColor(4, picture.height() - 4);
+            EXPECT_EQ(ground, QColor(entry.colours.popup.data())) << ground.name().toStdString();
+            auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(text->font().bold());
+            EXPECT_GE(contrast_ratio(text->palette().color(QPalette::WindowText), ground), 4.5);
+            QAbstractButton* ok = box.button(QMessageBox::Ok);
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(ok->height(), widget_constants::DIALOG_BUTTON_HEIGHT_PX);
+            // Drawn as a dialog's own confirming button is.
+            QDialog other(&w);
+            auto* confirm = new QPushButton(QStringLiteral("OK"), &other);
+            mark_dialog_button(confirm, DialogButtonRole::Confirm);
+            other.show();
+            QApplication::processEvents();
+            const auto fill = [](QAbstractButton* b) { return b->grab().toImage().pixelColor(4, b->height() / 2); };
+            EXPECT_EQ(fill(ok), fill(confirm)) << fill(ok).name().toStdString();
+        });
+        w.account_bar_view()->update_equity_label();
+        EXPECT_EQ(boxes, 1);
+    }
+}
+
 TEST_F(AccountBarTest, ReplayTimeBeforeTheTicksClosesNothingButReachesTheSnapshot) {
     AccountWindow& w = make();
     replay_at(w, at(2024, 3, 3, 23));
@@ -425,7 +484,7 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         EXPECT_FALSE(w.lock_timer_text()->isHidden()) << row.text;
         EXPECT_EQ(w.lock_timer_text()->text(), QString::fromUtf8(row.text));
         // The reason's colour, or its nearest shade that reads on the strip.
-        EXPECT_EQ(w.lock_timer_text()->styleSheet(), QStringLiteral("color: %1; font-weight: bold; font-size: 10px;")
+        EXPECT_EQ(w.lock_timer_text()->styleSheet(), QStringLiteral("color: %1; font-weight: bold; font-size: 9px;")
                                                          .arg(readable_on_window(*w.lock_timer_text(), row.colour)));
         EXPECT_EQ(e.lock_reason.value(), row.stored) << row.text;
     }
@@ -515,7 +574,7 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     w._apply_account_bar_theme();
     EXPECT_EQ(w.wallet_lock_text()->styleSheet(), wallet_lock_sheet(palette, true));
     EXPECT_FALSE(w.buy_button()->isEnabled());
-    EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8("Margin Call: khóa mở lệnh đến ngày mai"));
+    EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8("Phím tắt: Shift + B\nMargin Call: khóa mở lệnh đến ngày mai"));
     EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8("Margin Call: nạp vốn đang bị khóa"));
 
     // In the fund challenge the badge hides and the wallet is the challenge's; BUY/SELL stay locked.
@@ -543,9 +602,7 @@ TEST_F(AccountBarTest, TheLockBadgeReadsOnTheStripOfEveryTheme) {
     FixedClock clock(at(2024, 6, 1, 12));
     ScopedClock pin(clock);
     TradingSystem& e = engine_of(*w.trading_desk());
-    e.lock_funding_enabled = true;
-    e.funding_cycle_date = at(2024, 6, 1).date().toString(Qt::ISODate);
-    e.margin_call_date = e.funding_cycle_date;
+    discipline_of_the_day(e, at(2024, 6, 1));
     const QRegularExpression colour_rule(QStringLiteral("(?:^|;)\\s*color:\\s*(#[0-9A-Fa-f]{6})"));
     for (const ThemeEntry& entry : THEMES) {
         const QString name = QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
@@ -568,6 +625,166 @@ TEST_F(AccountBarTest, TheLockBadgeReadsOnTheStripOfEveryTheme) {
                 EXPECT_EQ(shown, QColor(margin_call ? "#FF6B6B" : "#F6C344")) << "Midnight keeps the badge's own colours";
             }
         }
+    }
+}
+
+// A button as the window paints it: the ground in a ring just outside it, its fill (the median
+// of its inside) and its text's colour (the pixel of its inside that stands out most from the
+// fill).
+struct PaintedButton {
+    QColor ground;
+    QColor fill;
+    QColor text;
+};
+
+QColor median_colour(std::vector<QRgb> pixels) {
+    std::sort(pixels.begin(), pixels.end(), [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
+    return pixels.empty() ? QColor() : QColor(pixels[pixels.size() / 2]);
+}
+
+PaintedButton painted(QWidget& window, QWidget& button) {
+    // The ring starts a pixel out, past the edge's anti-aliasing; the inside leaves the edge out.
+    constexpr int GAP = 1, RING = 2, EDGE = 3;
+    const QRect r(button.mapTo(&window, QPoint(0, 0)), button.size());
+    const int out = GAP + RING;
+    const QImage picture = window.grab(r.adjusted(-out, -out, out, out)).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect face(out, out, r.width(), r.height());
+    const QRect near_face = face.adjusted(-GAP, -GAP, GAP, GAP);
+    const QRect inside = face.adjusted(EDGE, EDGE, -EDGE, -EDGE);
+    std::vector<QRgb> ring, fill;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            if (!near_face.contains(x, y)) ring.push_back(picture.pixel(x, y));
+            if (inside.contains(x, y)) fill.push_back(picture.pixel(x, y));
+        }
+    PaintedButton p{median_colour(ring), median_colour(fill), QColor()};
+    double strongest = 0.0;
+    for (const QRgb pixel : fill)
+        if (const double ratio = contrast_ratio(QColor(pixel), p.fill); ratio > strongest) {
+            strongest = ratio;
+            p.text = QColor(pixel);
+        }
+    return p;
+}
+
+// While a margin call locks new orders, BUY and SELL are drawn locked in every theme and both
+// languages: their fill stands out from the strip at most half as much as their live fill does,
+// their text still reads at 3:1 on it; their tooltips keep the shortcut and say why after it.
+TEST_F(AccountBarTest, ALockedBuyAndSellLookLockedAndSayWhyInEveryTheme) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        AccountWindow& w = make();
+        w.showNormal();
+        w.resize(1366, 768);
+        run_events_for(20);
+        FixedClock clock(at(2024, 6, 1, 12));
+        ScopedClock pin(clock);
+        TradingSystem& e = engine_of(*w.trading_desk());
+        discipline_of_the_day(e, at(2024, 6, 1));
+        e.trading_lock_reason = QString("margin_call");
+        const bool en = QLatin1String(language) == QLatin1String("en");
+        for (const ThemeEntry& entry : THEMES) {
+            const QString name = QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
+            SCOPED_TRACE(name.toStdString());
+            w.apply_theme(name);
+            const struct {
+                QPushButton* button;
+                const char* shortcut;
+            } sides[] = {{w.buy_button(), en ? "Shortcut: Shift + B" : "Phím tắt: Shift + B"},
+                         {w.sell_button(), en ? "Shortcut: Shift + S" : "Phím tắt: Shift + S"}};
+            e.trading_lock_until.reset();
+            w.update_lock_countdown();
+            run_events_for(20);
+            std::vector<PaintedButton> live;
+            for (const auto& side : sides) {
+                ASSERT_TRUE(side.button->isEnabled());
+                EXPECT_EQ(side.button->toolTip(), QString::fromUtf8(side.shortcut));
+                live.push_back(painted(w, *side.button));
+            }
+            e.trading_lock_until = at(2024, 6, 1, 12, 9, 58);
+            w.update_lock_countdown();
+            run_events_for(20);
+            for (size_t i = 0; i < std::size(sides); ++i) {
+                QPushButton* button = sides[i].button;
+                SCOPED_TRACE(button->objectName().toStdString());
+                ASSERT_FALSE(button->isEnabled());
+                const PaintedButton locked = painted(w, *button);
+                const double live_ratio = contrast_ratio(live[i].fill, live[i].ground);
+                const double locked_ratio = contrast_ratio(locked.fill, locked.ground);
+                EXPECT_LE(locked_ratio, live_ratio / 2) << "fill " << locked.fill.name().toStdString() << " on "
+                                                        << locked.ground.name().toStdString() << ", live "
+                                                        << live[i].fill.name().toStdString();
+                EXPECT_GE(contrast_ratio(locked.text, locked.fill), 3.0)
+                    << locked.text.name().toStdString() << " on " << locked.fill.name().toStdString();
+                EXPECT_EQ(button->toolTip(),
+                          QString::fromUtf8(sides[i].shortcut) + "\n" +
+                              QString::fromUtf8(en ? "Margin Call: new trades locked · 09:58 left"
+                                                   : "Margin Call: khóa mở lệnh · còn 09:58"));
+            }
+        }
+        // The lock ends: the shortcut alone again.
+        e.trading_lock_until.reset();
+        w.update_lock_countdown();
+        EXPECT_TRUE(w.buy_button()->isEnabled());
+        EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8(en ? "Shortcut: Shift + B" : "Phím tắt: Shift + B"));
+        account.reset();
+        set_ui_language(QStringLiteral("vi"));
+    }
+}
+
+// The other locks that disable BUY and SELL say so after the shortcut as well: a level training
+// lock with its time left, the reaction practice's wait, and a penalty lock during that practice;
+// a lock that leaves them enabled adds nothing.
+TEST_F(AccountBarTest, EveryLockThatDisablesBuyAndSellNamesItselfInTheirTooltips) {
+    FixedClock clock(at(2024, 6, 1, 12));
+    ScopedClock pin(clock);
+    struct Row {
+        const char* name;
+        const char* penalty;  // empty: none
+        bool level_training;
+        bool reaction_waiting;
+        const char* vi;       // the line after the shortcut; empty: none
+        const char* en;
+    };
+    const Row rows[] = {
+        {"loss streak at a level it blocks", "loss_streak", true, false, "Khóa Chuỗi Thua: 04:05", "Losing streak lock: 04:05"},
+        {"drawdown in level training", "dd_violation", true, false, "Cooldown DD: 04:05", "Cooldown DD: 04:05"},
+        {"the reaction practice's wait", "", false, true, "CHỜ...", "PLEASE WAIT..."},
+        {"a limit lock during the reaction practice", "limit", false, true, "Giới hạn: 04:05", "Limit: 04:05"},
+        {"a limit lock leaves them enabled", "limit", false, false, "", ""},
+    };
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        AccountWindow& w = make();
+        const bool en = QLatin1String(language) == QLatin1String("en");
+        const QString shortcut = QString::fromUtf8(en ? "Shortcut: Shift + B" : "Phím tắt: Shift + B");
+        const QString sell_shortcut = QString::fromUtf8(en ? "Shortcut: Shift + S" : "Phím tắt: Shift + S");
+        TradingSystem& e = engine_of(*w.trading_desk());
+        w.level_progress().set_profile("FOUNDATION");
+        put_level(w, 3);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            w.level_progress().restore_training_on(row.level_training);
+            w.reaction_waiting = row.reaction_waiting;
+            e.lock_until = *row.penalty ? std::optional<DateTime>(at(2024, 6, 1, 12, 4, 5)) : std::nullopt;
+            e.lock_reason = QString::fromLatin1(row.penalty);
+            w.update_lock_countdown();
+            const QString why = QString::fromUtf8(en ? row.en : row.vi);
+            EXPECT_EQ(w.buy_button()->isEnabled(), why.isEmpty());
+            EXPECT_EQ(w.buy_button()->toolTip(), why.isEmpty() ? shortcut : shortcut + "\n" + why);
+            EXPECT_EQ(w.sell_button()->toolTip(), why.isEmpty() ? sell_shortcut : sell_shortcut + "\n" + why);
+            // Once the lock and the wait are over, the shortcut alone.
+            w.reaction_waiting = false;
+            e.lock_until.reset();
+            w.update_lock_countdown();
+            EXPECT_TRUE(w.buy_button()->isEnabled());
+            EXPECT_EQ(w.buy_button()->toolTip(), shortcut);
+            EXPECT_EQ(w.sell_button()->toolTip(), sell_shortcut);
+        }
+        account.reset();
+        set_ui_language(QStringLiteral("vi"));
     }
 }
 

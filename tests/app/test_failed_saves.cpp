@@ -5,7 +5,9 @@
 
 #include "chart_window_fixtures.h"
 
+#include "app/startup/orderly_termination.h"
 #include "persistence/file_write.h"
+#include "platform/desktop/termination_watch.h"
 #include "support/ui_text.h"
 
 #include <QDir>
@@ -13,10 +15,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cctype>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -24,6 +29,9 @@ namespace tessaro::test {
 namespace {
 
 // ---- a close on a full disk ----
+
+// Only a hang reaches this bound.
+constexpr int CLOSE_BOUND_MS = 10000;
 
 // Every file write fails as on a full disk while it lives.
 struct FullDisk {
@@ -59,7 +67,24 @@ protected:
         });
     }
 
+    // What the start tells of the last session's close, once its start-up steps ran.
+    QStringList told_of_last_session(ChartsWindow& w) {
+        run_loop_until([&] { return w.post_startup_started(); }, 5000);
+        QStringList told;
+        for (const QString& text : popup_texts(w))
+            if (text.startsWith(QString::fromUtf8("Lần trước chương trình đóng"))) told << text;
+        take_shown_popups();
+        return told;
+    }
+
     QStringList asked;
+    const QString told_orders_lost = QString::fromUtf8(
+        "Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu cuối đã mất.");
+    const QString told_settings_lost = QString::fromUtf8(
+        "Lần trước chương trình đóng khi chưa lưu được cài đặt; những thay đổi cài đặt sau lần lưu cuối đã mất.");
+    const QString told_all_lost = QString::fromUtf8(
+        "Lần trước chương trình đóng khi chưa lưu được lệnh, tài khoản và cài đặt; những thay đổi sau lần lưu cuối đã "
+        "mất.");
 };
 
 TEST_F(UnsavedClose, AsksBeforeAnythingStopsAndNeverPromisesALaterSave) {
@@ -212,38 +237,117 @@ TEST_F(UnsavedClose, TheEndOfTheProgramClosesWithTheSavesAndIsNeverRefused) {
     }
 }
 
-// The start after a session that quit without saving says so once; a close that saved ends it.
-TEST_F(UnsavedClose, TheNextStartTellsOnceThatTheLastSessionWasNotSaved) {
-    const QString told = QString::fromUtf8(
-        "Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu cuối đã mất.");
-    const auto told_at_start = [&](ChartsWindow& w) {
-        run_loop_until([&] { return w.post_startup_started(); }, 5000);
-        const std::vector<QString> texts = popup_texts(w);
-        take_shown_popups();
-        return int(std::count(texts.begin(), texts.end(), told));
+// What the start after a session that quit without saving tells, once: what that close could not
+// save. A kill, whose mark names nothing, counts as the orders and account. A close that saved
+// ends the mark: the start after it tells nothing.
+TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
+    const auto settings_only = [](const QString& path) {
+        return QFileInfo(path).fileName() == QLatin1String("settings.ini") ? EACCES : 0;
     };
-    {
+    const auto state_only = [](const QString& path) {
+        return QFileInfo(path).fileName() == QLatin1String("settings.ini") ? 0 : ENOSPC;
+    };
+    struct Row {
+        const char* name;
+        std::function<int(const QString&)> fault;  // none: the program is killed
+        QString told;
+    };
+    const Row rows[] = {
+        {"the disk full", [](const QString&) { return ENOSPC; }, told_all_lost},
+        {"only settings.ini read-only", settings_only, told_settings_lost},
+        {"only the data file's state", state_only, told_orders_lost},
+        {"killed", nullptr, told_orders_lost},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            ChartsWindow& w = trading_window();
+            EXPECT_EQ(told_of_last_session(w), QStringList());
+            if (row.fault) {
+                std::optional<FullDisk> no_retry;
+                answer_with(w, Answer::QuitWithoutSaving, no_retry);
+                set_write_fault(row.fault);
+                EXPECT_TRUE(w.close());
+                set_write_fault({});
+            }
+            charts_window.reset();
+            flush();
+        }
+        {
+            ChartsWindow& w = trading_window();
+            EXPECT_EQ(told_of_last_session(w), QStringList({row.told}));
+            w.set_dialog(&WindowDialogs::exec_unsaved_close_box,
+                         [](QMessageBox&) { ADD_FAILURE() << "the saves succeeded"; });
+            ASSERT_TRUE(w.close());
+            EXPECT_FALSE(QFileInfo::exists(mark()));
+            charts_window.reset();
+            flush();
+        }
         ChartsWindow& w = trading_window();
-        EXPECT_EQ(told_at_start(w), 0);
-        std::optional<FullDisk> disk(std::in_place);
-        answer_with(w, Answer::QuitWithoutSaving, disk);
+        EXPECT_EQ(told_of_last_session(w), QStringList());
         ASSERT_TRUE(w.close());
         charts_window.reset();
         flush();
     }
-    {
-        ChartsWindow& w = trading_window();
-        EXPECT_EQ(told_at_start(w), 1);
-        w.set_dialog(&WindowDialogs::exec_unsaved_close_box,
-                     [](QMessageBox&) { ADD_FAILURE() << "the saves succeeded"; });
-        ASSERT_TRUE(w.close());
-        EXPECT_FALSE(QFileInfo::exists(mark()));
-        charts_window.reset();
-        flush();
-    }
-    ChartsWindow& w = trading_window();
-    EXPECT_EQ(told_at_start(w), 0);
 }
+
+#ifndef Q_OS_WIN
+// Once the program is asked to end, the close's question about a failed save waits no longer than
+// its bound (shortened here): unanswered, it quits without saving, the program ends with 0 and the
+// next start names what was lost. The question is the end's own close's, or the trader's close's
+// when the request comes while it is open.
+TEST_F(UnsavedClose, TheQuestionTimesOutIntoQuitWithoutSavingOnceTheProgramIsToEnd) {
+    unsaved_close_timeout_ms = 200;
+    // Only a question that waits for ever reaches this bound.
+    constexpr int QUESTION_BOUND_MS = 5000;
+    struct Row {
+        const char* name;
+        bool traders_close;
+    };
+    for (const Row& row : {Row{"the end of the program's close asks", false},
+                           Row{"the trader's close asks when the end comes", true}}) {
+        SCOPED_TRACE(row.name);
+        {
+            ChartsWindow& w = trading_window();
+            const auto ending = install_orderly_termination(*static_cast<QApplication*>(QCoreApplication::instance()), w);
+            int questions = 0;
+            bool left_waiting = false;
+            w.set_dialog(&WindowDialogs::exec_unsaved_close_box, [&](QMessageBox& box) {
+                ++questions;
+                if (row.traders_close && questions == 1) std::raise(SIGTERM);
+                QTimer::singleShot(QUESTION_BOUND_MS, &box, [&] {
+                    left_waiting = true;
+                    box.reject();
+                });
+                box.exec();
+            });
+            std::optional<FullDisk> disk(std::in_place);
+            const bool closed = row.traders_close ? w.close() : w.close_for_termination([] { return true; });
+            EXPECT_TRUE(closed);
+            disk.reset();
+            EXPECT_FALSE(left_waiting) << "the question waited past its bound";
+            EXPECT_EQ(questions, 1);
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_TRUE(QFileInfo::exists(mark()));
+            if (row.traders_close) {
+                // The end of the program follows the close: the application's loop ends with 0.
+                QEventLoop loop;
+                QTimer::singleShot(CLOSE_BOUND_MS, &loop, [&loop] { loop.exit(1); });
+                EXPECT_EQ(loop.exec(), 0);
+                clear_application_quit();
+            }
+            take_shown_popups();
+            charts_window.reset();
+            flush();
+        }
+        ChartsWindow& w = trading_window();
+        EXPECT_EQ(told_of_last_session(w), QStringList({told_all_lost}));
+        ASSERT_TRUE(w.close());
+        charts_window.reset();
+        flush();
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace tessaro::test

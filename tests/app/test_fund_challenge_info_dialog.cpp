@@ -11,6 +11,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
 #include "support/ui_language.h"
+#include "widgets/constants.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -233,7 +234,8 @@ TEST_F(InfoDialogTest, HistoryModeFrame) {
     auto* close = dialog->findChild<QPushButton*>("fcCloseButton");
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), "Đóng");
-    EXPECT_EQ(close->size(), QSize(116, 38));
+    // As tall as every dialog's buttons.
+    EXPECT_EQ(close->size(), QSize(116, widget_constants::DIALOG_BUTTON_HEIGHT_PX));
     dialog->show();
     close->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);

@@ -299,7 +299,9 @@ TEST_F(HistoryPanelTest, ExportDialogWritesTheChosenContent) {
     std::vector<QString> titles;
     p.exec_export_dialog = [&](QDialog& dialog) {
         titles.push_back(dialog.windowTitle());
-        EXPECT_EQ(dialog.size(), QSize(300, 150));
+        // As wide as ever, and at least as tall: as tall as its choices and buttons need.
+        EXPECT_EQ(dialog.width(), 300);
+        EXPECT_GE(dialog.height(), 150);
         EXPECT_EQ(dialog.parentWidget(), &window);
         const QList<QRadioButton*> radios = dialog.findChildren<QRadioButton*>();
         EXPECT_TRUE(radios[0]->isChecked());

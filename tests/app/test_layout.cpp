@@ -10,6 +10,7 @@
 #include "app/statistics/stats_panel.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
+#include "support/themes.h"
 #include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
@@ -704,6 +705,86 @@ TEST_F(LayoutTest, TheTradingBarsButtonsStayPutAsItsFiguresBadgeAndEditButtonCom
                     EXPECT_TRUE(view->rect().contains(QRect(shown->mapTo(view, QPoint(0, 0)), shown->size())))
                         << shown->metaObject()->className();
                 }
+            }
+        }
+        window.reset();
+    }
+}
+
+// A trading lock's countdown comes and goes at the top strip's right end without moving anything
+// in the strip: its room is kept while it is hidden, at a laptop's width, in both languages and
+// every theme, for every lock reason's text; the timeframe buttons keep their full width.
+TEST_F(LayoutTest, TheTopStripKeepsEveryControlInPlaceAsALockCountdownComesAndGoes) {
+    const DateTime noon = DateTime::from_fields(2024, 6, 1, 12);
+    FixedClock clock(noon);
+    ScopedClock pin(clock);
+    struct Lock {
+        std::optional<QString> reason;
+        double seconds_left;
+    };
+    // The widest texts: every reason with three figures of minutes, and the bare "Khóa" one.
+    const Lock locks[] = {{QString("margin_call"), 7265}, {QString("limit"), 7265}, {QString("loss_streak"), 7265},
+                          {QString("dd_violation"), 7265}, {std::nullopt, 7265},      {QString("loss_streak"), 5}};
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        LayoutWindow& w = make_at_laptop_width(language);
+        run_events_for(20);
+        TradingSystem& e = engine_of(*w.trading_desk());
+        QScrollArea* top_strip = w.toolbar_frame()->findChild<QScrollArea*>("topStripScroll");
+        ASSERT_NE(top_strip, nullptr);
+        const QList<QPushButton*> timeframes =
+            w.toolbar_frame()->findChild<QWidget*>("timeframeButtons")->findChildren<QPushButton*>();
+        ASSERT_EQ(timeframes.size(), 10u);
+        for (const ThemeEntry& entry : THEMES) {
+            const QString theme = QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
+            SCOPED_TRACE(theme.toStdString());
+            w.apply_theme(theme);
+            run_events_for(20);
+            ASSERT_TRUE(w.lock_timer_text()->isHidden());
+            // Every control the strip shows without a lock, where it stands.
+            std::vector<QWidget*> controls;
+            for (QWidget* c : w.toolbar_frame()->findChildren<QWidget*>())
+                if (c->isVisible()) controls.push_back(c);
+            const auto places = [&] {
+                std::vector<QRect> out;
+                for (QWidget* c : controls) out.emplace_back(c->mapTo(&w, QPoint(0, 0)), c->size());
+                return out;
+            };
+            const std::vector<QRect> before = places();
+            const auto expect_in_place = [&](const char* when) {
+                const std::vector<QRect> now = places();
+                for (size_t i = 0; i < controls.size(); ++i)
+                    EXPECT_EQ(now[i], before[i]) << when << ": " << controls[i]->metaObject()->className() << " "
+                                                 << controls[i]->objectName().toStdString() << " at " << now[i].x()
+                                                 << "+" << now[i].width() << ", was " << before[i].x() << "+"
+                                                 << before[i].width();
+                EXPECT_EQ(top_strip->horizontalScrollBar()->maximum(), 0) << when;
+                for (QPushButton* tf : timeframes)
+                    EXPECT_EQ(tf->width(), tf->sizeHint().width()) << when << " " << tf->text().toStdString();
+            };
+            expect_in_place("without a lock");
+            for (const Lock& lock : locks) {
+                e.lock_until = noon.add_seconds(lock.seconds_left + 0.5);
+                if (lock.reason)
+                    e.lock_reason = *lock.reason;
+                else
+                    e.lock_reason = std::nullopt;
+                w.update_lock_countdown();
+                run_events_for(20);
+                const std::string shown = w.lock_timer_text()->text().toStdString();
+                ASSERT_FALSE(w.lock_timer_text()->isHidden()) << shown;
+                expect_in_place(shown.c_str());
+                // The countdown reads whole inside the toolbar.
+                EXPECT_GE(w.lock_timer_text()->width(), w.lock_timer_text()->sizeHint().width()) << shown;
+                EXPECT_TRUE(w.toolbar_frame()->rect().contains(
+                    QRect(w.lock_timer_text()->mapTo(w.toolbar_frame(), QPoint(0, 0)), w.lock_timer_text()->size())))
+                    << shown;
+                e.lock_until.reset();
+                e.lock_reason = std::nullopt;
+                w.update_lock_countdown();
+                run_events_for(20);
+                ASSERT_TRUE(w.lock_timer_text()->isHidden());
+                expect_in_place("after the lock");
             }
         }
         window.reset();

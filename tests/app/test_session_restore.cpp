@@ -16,7 +16,9 @@
 #include "data/bars.h"
 #include "data/data_processor.h"
 #include "data/tick_arrays.h"
+#include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
+#include "trading/currency_converter.h"
 #include "trading/records.h"
 #include "trading/trading_system.h"
 #include "support/clock.h"
@@ -46,6 +48,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <random>
 
 #include "chart/chart_widget_p.h"
@@ -422,8 +425,10 @@ std::ostream& operator<<(std::ostream& out, const BookedAccount& a) {
 
 // Each booking is on disk, in the per-file state and in the workspace's account alike, within a
 // second and with no close: the window is dropped as a kill leaves it, and the next start brings
-// the booking back (from both files, and from the per-file state alone).
-TEST_F(SessionRestoreTest, EachBookingIsKeptWhenTheProgramIsKilledASecondAfterIt) {
+// the booking back (from both files, and from the per-file state alone). A kill that falls between
+// the two files of the booking's save (the per-file state written, the workspace file not yet:
+// the files are taken as they stand when the workspace write begins) brings it back as well.
+TEST_F(SessionRestoreTest, EachBookingIsKeptWhenTheProgramIsKilledASecondAfterItOrBetweenItsTwoFiles) {
     using Step = std::function<void(ChartsWindow&, ChartWidget&)>;
     const Step none = [](ChartsWindow&, ChartWidget&) {};
     const Step buy = [](ChartsWindow&, ChartWidget& master) {
@@ -464,56 +469,91 @@ TEST_F(SessionRestoreTest, EachBookingIsKeptWhenTheProgramIsKilledASecondAfterIt
                              engine.trade_history().size(),
                              engine.positions().empty() ? std::nullopt : engine.positions().front().stop_loss};
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.booking);
-        QString workspace_path, state_path;
-        {
-            ChartsWindow& w = window_on_file(data_file);
-            workspace_path = *w._workspace_path_for_file(data_file);
-            state_path = *w._symbol_state_path_for_file(data_file);
-            w.set_dialog(&WindowDialogs::exec_stop_out_box,
-                         [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); });
-            FundingRecord deposit;
-            deposit.amount = 10000;
-            engine_of(*w.trading_desk()).restore_funding_record(deposit);
-            engine_of(*w.trading_desk()).account_balance = 10000;
-            engine_of(*w.trading_desk()).leverage = 100;
-            w.trading_desk()->place_quote(2001.0, 2001.5, at(2024, 3, 5, 12));
-            w.set_master_time(at(2024, 3, 5, 12));
-            ChartWidget& master = *w.chart_list().front();
-            row.before(w, master);
-            // What stood before the booking was saved, as a close or an autosave left it.
-            QTest::qWait(3 * BOOKED_SAVE_DELAY_MS);
-            ASSERT_TRUE(w._save_workspace_file(false, true));
-            w.save_symbol_state_for_current_file(true);
-            const std::string workspace_before = read_file(workspace_path);
-            const std::string state_before = read_file(state_path);
-            row.action(w, master);
-            const BookedAccount booked = account_of(w);
-            ASSERT_EQ(booked, row.kept);
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 1500 &&
-                   (read_file(workspace_path) == workspace_before || read_file(state_path) == state_before))
-                QTest::qWait(20);
-            charts_window.reset();  // no close and none of its saves
-            flush();
+    // The stored files as a kill leaves them; an absent file stays absent.
+    struct StoredFiles {
+        std::map<QString, std::optional<std::string>> contents;
+        void take(const std::vector<QString>& paths) {
+            for (const QString& path : paths)
+                contents[path] = QFileInfo::exists(path) ? std::optional(read_file(path)) : std::nullopt;
         }
-        const auto restored = [&](const char* what) {
-            SCOPED_TRACE(what);
-            RestoreWindow& w = restoring_after_load();
-            for (int step = 0; step < 3; ++step) w.run_next();  // the time, the chart, the account
-            EXPECT_EQ(account_of(w), row.kept);
-            restore_window.reset();
-            flush();
-        };
-        restored("both files");
-        // The workspace's backup holds the state before the booking: it goes with the workspace.
-        ASSERT_TRUE(QFile::remove(workspace_path));
-        QFile::remove(workspace_path + QLatin1String(WORKSPACE_BACKUP_SUFFIX));
-        restored("the per-file state alone");
-        QFile::remove(state_path);
-        QFile::remove(workspace_path + QLatin1String(WORKSPACE_BACKUP_SUFFIX));
+        void put_back() const {
+            for (const auto& [path, content] : contents) {
+                QFile::remove(path);
+                if (content) write_file(path, *content);
+            }
+        }
+    };
+    for (const bool between_files : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.booking) + (between_files ? ", killed between its two files" : ", killed after it"));
+            QString workspace_path, state_path;
+            {
+                ChartsWindow& w = window_on_file(data_file);
+                workspace_path = *w._workspace_path_for_file(data_file);
+                state_path = *w._symbol_state_path_for_file(data_file);
+                w.set_dialog(&WindowDialogs::exec_stop_out_box,
+                             [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); });
+                FundingRecord deposit;
+                deposit.amount = 10000;
+                engine_of(*w.trading_desk()).restore_funding_record(deposit);
+                engine_of(*w.trading_desk()).account_balance = 10000;
+                engine_of(*w.trading_desk()).leverage = 100;
+                w.trading_desk()->place_quote(2001.0, 2001.5, at(2024, 3, 5, 12));
+                w.set_master_time(at(2024, 3, 5, 12));
+                ChartWidget& master = *w.chart_list().front();
+                row.before(w, master);
+                // What stood before the booking was saved, as a close or an autosave left it.
+                QTest::qWait(3 * BOOKED_SAVE_DELAY_MS);
+                ASSERT_TRUE(w._save_workspace_file(false, true));
+                w.save_symbol_state_for_current_file(true);
+                const std::string workspace_before = read_file(workspace_path);
+                const std::string state_before = read_file(state_path);
+                std::mutex taken_lock;
+                StoredFiles at_kill;
+                if (between_files) {
+                    const std::vector<QString> paths = {state_path, workspace_path,
+                                                        workspace_path + QLatin1String(WORKSPACE_BACKUP_SUFFIX)};
+                    set_write_fault([&, paths](const QString& path) {
+                        const std::lock_guard lock(taken_lock);
+                        if (path == workspace_path && at_kill.contents.empty()) at_kill.take(paths);
+                        return 0;
+                    });
+                }
+                row.action(w, master);
+                const BookedAccount booked = account_of(w);
+                ASSERT_EQ(booked, row.kept);
+                QElapsedTimer waited;
+                waited.start();
+                while (waited.elapsed() < 5000 &&
+                       (read_file(workspace_path) == workspace_before || read_file(state_path) == state_before))
+                    QTest::qWait(20);
+                charts_window.reset();  // no close and none of its saves
+                flush();
+                set_write_fault({});
+                const std::lock_guard lock(taken_lock);
+                if (between_files) {
+                    ASSERT_FALSE(at_kill.contents.empty()) << "the booking's save never wrote the workspace file";
+                    EXPECT_NE(at_kill.contents[state_path], state_before) << "the per-file state was not written first";
+                    EXPECT_EQ(at_kill.contents[workspace_path], workspace_before);
+                    at_kill.put_back();
+                }
+            }
+            const auto restored = [&](const char* what) {
+                SCOPED_TRACE(what);
+                RestoreWindow& w = restoring_after_load();
+                for (int step = 0; step < 3; ++step) w.run_next();  // the time, the chart, the account
+                EXPECT_EQ(account_of(w), row.kept);
+                restore_window.reset();
+                flush();
+            };
+            restored("both files");
+            // The workspace's backup holds the state before the booking: it goes with the workspace.
+            ASSERT_TRUE(QFile::remove(workspace_path));
+            QFile::remove(workspace_path + QLatin1String(WORKSPACE_BACKUP_SUFFIX));
+            restored("the per-file state alone");
+            QFile::remove(state_path);
+            QFile::remove(workspace_path + QLatin1String(WORKSPACE_BACKUP_SUFFIX));
+        }
     }
 }
 
@@ -556,11 +596,23 @@ bool holds_non_finite(const std::string& text) {
     return token.match(QString::fromStdString(text)).hasMatch();
 }
 
+// The notice's lines on what the restored account lacks: the parts, the balance shown without
+// them when it is summed from them, and the hold until the trader plays on.
+QString lack_lines(VavororeZiz& w, const char* lacks, std::optional<double> shown_balance) {
+    QString lines = QString::fromUtf8("Tài khoản hiện thiếu: %1.\n").arg(QString::fromUtf8(lacks));
+    if (shown_balance)
+        lines += QString::fromUtf8("Số dư đang hiển thị chưa tính phần thiếu này: %1.\n")
+                     .arg(w.ensure_currency_converter()->format(*shown_balance));
+    return lines + QString::fromUtf8("Replay đang dừng; Stop Out, Margin Call và khóa giao dịch không xảy ra trước khi "
+                                     "bạn bấm Chạy.");
+}
+
 // A value that is no finite number where a number is kept (NaN, an infinity, a number beyond the
-// range of double, a text), or a list that cannot be read, with no workspace file: its record
-// (or, for a figure, the figures from it on) stays out and everything else comes back; the file
-// is kept aside whole and the trader is told once what was refused and where the copy is. The
-// next save writes nothing that is not finite, and the restore after it refuses nothing.
+// range of double however many digits it has, a text), or a list that cannot be read, with no
+// workspace file: its record (or, for a figure, the figures from it on) stays out and everything
+// else comes back; the file is kept aside whole and the trader is told once what was refused,
+// where the copy is and what the account lacks. The next save writes nothing that is not finite,
+// and the restore after it refuses nothing.
 TEST_F(SessionRestoreTest, ARefusedSavedValueStaysOutTheRestComesBackAndTheTraderIsToldOnce) {
     struct Row {
         const char* name;
@@ -571,22 +623,32 @@ TEST_F(SessionRestoreTest, ARefusedSavedValueStaysOutTheRestComesBackAndTheTrade
         size_t funding = 1;
         bool balance_kept = true;  // the stored balance comes back
         const char* refused = "";
+        const char* lacks = "";  // what the account lacks, as the notice names it
+        std::optional<double> shown_balance = std::nullopt;  // told when the balance shown lacks a part
     };
+    const char* figures = "các số liệu tài khoản từ account_balance trở đi";
     const Row rows[] = {
-        {"balance nan", {{"@BALANCE", "nan"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (nan)"},
+        {"balance nan", {{"@BALANCE", "nan"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (nan)",
+         figures},
         {"balance 1e400", {{"@BALANCE", "1e400"}}, nullptr, 2, 1, 1, false,
-         "mục account_balance không phải là số hữu hạn (1e400)"},
-        {"balance inf", {{"@BALANCE", "-inf"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (-inf)"},
-        {"balance text", {{"@BALANCE", "lots"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (lots)"},
-        {"price NaN", {{"@PRICE", "NaN"}}, nullptr, 1, 1, 1, true, "mục positions[2].open_price không phải là số hữu hạn (NaN)"},
+         "mục account_balance không phải là số hữu hạn (1e400)", figures},
+        {"balance inf", {{"@BALANCE", "-inf"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (-inf)",
+         figures},
+        {"balance text", {{"@BALANCE", "lots"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (lots)",
+         figures},
+        {"balance of a thousand digits", {{"@BALANCE", std::string(1000, '9')}}, nullptr, 2, 1, 1, false,
+         "mục account_balance không phải là số hữu hạn (9999999999999999999999999999999999999999…)", figures},
+        {"price NaN", {{"@PRICE", "NaN"}}, nullptr, 1, 1, 1, true, "mục positions[2].open_price không phải là số hữu hạn (NaN)",
+         "vị thế đang mở thứ 2"},
         {"price text", {{"@PRICE", "\"abc\""}}, nullptr, 1, 1, 1, true,
-         "mục positions[2].open_price không phải là số hữu hạn (\"abc\")"},
-        {"lot 1e400", {{"@LOT", "1e400"}}, nullptr, 1, 1, 1, true, "mục positions[2].lot_size không phải là số hữu hạn (Infinity)"},
+         "mục positions[2].open_price không phải là số hữu hạn (\"abc\")", "vị thế đang mở thứ 2"},
+        {"lot 1e400", {{"@LOT", "1e400"}}, nullptr, 1, 1, 1, true, "mục positions[2].lot_size không phải là số hữu hạn (Infinity)",
+         "vị thế đang mở thứ 2"},
         {"profit -Infinity", {{"@PROFIT", "-Infinity"}}, nullptr, 2, 0, 1, true,
-         "mục trade_history[1].profit không phải là số hữu hạn (-Infinity)"},
+         "mục trade_history[1].profit không phải là số hữu hạn (-Infinity)", "lệnh đã đóng thứ 1", 10000.0},
         {"funding NaN", {{"@AMOUNT", "NaN"}}, nullptr, 2, 1, 0, true,
-         "mục funding_history[1].amount không phải là số hữu hạn (NaN)"},
-        {"cut list", {}, "\"type\": \"sell\", \"open_pr", 0, 1, 1, true, "mục positions không đọc được"},
+         "mục funding_history[1].amount không phải là số hữu hạn (NaN)", "khoản nạp/rút vốn thứ 1", 12.5},
+        {"cut list", {}, "\"type\": \"sell\", \"open_pr", 0, 1, 1, true, "mục positions không đọc được", "các vị thế đang mở"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -633,7 +695,7 @@ TEST_F(SessionRestoreTest, ARefusedSavedValueStaysOutTheRestComesBackAndTheTrade
                 EXPECT_EQ(told[0], QString::fromUtf8("Một phần dữ liệu đã lưu của file này không dùng được nên không "
                                                      "được nạp; phần còn lại đã được nạp.\n") +
                                        QString::fromUtf8(row.refused) + QString::fromUtf8(". Bản gốc được giữ ở ") +
-                                       state_path + ".rejected.");
+                                       state_path + ".rejected.\n" + lack_lines(w, row.lacks, row.shown_balance));
                 EXPECT_EQ(read_file(state_path + ".rejected"), stored);
                 restored_records = records;
                 // What the session goes on with is saved with nothing that is not finite.
@@ -683,7 +745,8 @@ TEST_F(SessionRestoreTest, ARefusedWorkspaceAccountValueStaysOutAndIsToldInTheSa
               QString::fromUtf8("Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại "
                                 "đã được nạp.\nmục account.positions[2].open_price không phải là số hữu hạn (NaN); mục "
                                 "account.account_balance không phải là số hữu hạn (Infinity). Bản gốc được giữ ở ") +
-                  workspace_path + ".rejected.");
+                  workspace_path + ".rejected.\n" +
+                  lack_lines(w, "vị thế đang mở thứ 2, các số liệu tài khoản từ account_balance trở đi", std::nullopt));
     EXPECT_EQ(read_file(workspace_path + ".rejected"), workspace);
     ASSERT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_EQ(w.engine()->positions()[0].open_price, 2001.5);

@@ -70,6 +70,13 @@ std::vector<ClosedTradeRecord> batch_of_three() {
     return trades;
 }
 
+std::vector<ClosedTradeRecord> five_stops_and_an_early_close() {
+    std::vector<ClosedTradeRecord> trades;
+    for (int d = 1; d <= 5; ++d) trades.push_back(closed_with(priced("buy", 99.99, 99.99, std::nullopt, day(d)), CLOSE_NOTE_HIT_SL));
+    trades.push_back(priced("buy", 99.995, 99.99, std::nullopt, day(6)));
+    return trades;
+}
+
 std::vector<Reading> readings() {
     return {
         {"two SELLs: expectancy is the side's mean result, a side without trades has no verdict",
@@ -177,12 +184,20 @@ std::vector<Reading> readings() {
           {"early_exit_sl_loss", "1"}, {"early_exit_tp_win", "0"}, {"capital_lost_to_sl_pct", "10.0"},
           {"trades_with_sl_lost", "2"}},
          {{"Dính đúng SL theo kế hoạch", "2 lệnh → 66.7%"}, {"Chạm đúng TP theo kế hoạch", "1 lệnh → 100.0%"},
-          {"Tổng vốn đã mất do dính SL (% vốn gốc)", "10.00%"}, {"Có đặt SL nhưng vẫn thua (thoát sớm)", "2 lệnh (66.7%)"}},
+          {"Tổng vốn đã mất do dính SL (% vốn gốc)", "10.00%"}, {"Có đặt SL nhưng vẫn thua", "2 lệnh (66.7%)"}},
          {},
          {"166.7% lệnh thoát đúng SL/TP", "Thua trước khi chạm SL:</span> <b>1</b> lệnh (25.0%)",
           "Thắng trước khi chạm TP:</span> <b>0</b> lệnh (0.0%)", "TỔNG: 1 lệnh → 25.0%",
           "<tr><td>Chạm SL được ghi nhận</td><td>2</td>", "<tr><td>Chạm TP được ghi nhận</td><td>1</td>",
           "<tr><td>Đóng trước SL/TP</td><td>1</td>", "Thống kê báo 2 lệnh chạm SL và 1 lệnh chạm TP."},
+         {}},
+        {"five stops the engine closed and a trader's close above its stop: six losses with a stop, one early exit",
+         five_stops_and_an_early_close(),
+         {funding(1000.0, day(0))},
+         {{"hit_sl_count", "5"}, {"trades_with_sl_lost", "6"}, {"pct_sl_lost", "100.0"}, {"early_exit_sl_loss", "1"}},
+         {{"Dính đúng SL theo kế hoạch", "5 lệnh → 83.3%"}, {"Có đặt SL nhưng vẫn thua", "6 lệnh (100.0%)"}},
+         {},
+         {"Thua trước khi chạm SL:</span> <b>1</b> lệnh (16.7%)"},
          {}},
         {"a fall of 100.10 before a deposit and the same fall after it: the first point's percent",
          {plain("buy", -100.10, day(1))},

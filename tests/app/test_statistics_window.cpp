@@ -8,6 +8,7 @@
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 #include "common/marks_ink.h"
+#include "trading/constants.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
@@ -117,6 +118,61 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
         EXPECT_TRUE(wrapped) << "no label is long enough to need a second line";
         for (const StatsCardWidgets& card : w.stats_view()->stats_cards())
             EXPECT_GE(card.frame->height(), card.frame->minimumSizeHint().height()) << card.key.toStdString();
+        window.reset();
+    }
+}
+
+// Five stops the engine closed and one trader's close above its stop, all at a loss: the row of
+// losses with a stop counts all six under a label that says just that, and no row that speaks of
+// early exits counts more than the one early exit there was, in either language.
+TEST_F(StatisticsWindowTest, AStopHitIsNoEarlyExitOnThePage) {
+    const auto lost_with_stop = [](double close_price, int close_day, const char* close_note) {
+        // 0.01 lot of 100 000 units bought at 100: every 0.001 of price is 1 USD.
+        ClosedTradeRecord t = trade((close_price - 100.0) * 1000.0, day(close_day));
+        t.close_price = close_price;
+        t.stop_loss = 99.99;
+        t.close_note = QString::fromUtf8(close_note);
+        return t;
+    };
+    std::vector<ClosedTradeRecord> history;
+    for (int d = 1; d <= 5; ++d) history.push_back(lost_with_stop(99.99, d, CLOSE_NOTE_HIT_SL));
+    history.push_back(lost_with_stop(99.995, 6, ""));
+    const struct {
+        const char* language;
+        const char* sl_lost_label;
+        const char* early_exit_word;
+    } rows[] = {{"vi", "Có đặt SL nhưng vẫn thua", "thoát sớm"}, {"en", "Had an SL but still lost", "early exit"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(row.language)));
+        RecordingWindow& w = make_window();
+        engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+        engine_of(*w.trading_desk()).replace_trade_history(history);
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+        const QTableWidget* table = w.stats_view()->stats_table();
+        ASSERT_GT(table->rowCount(), 30);
+        int sl_lost_rows = 0, early_exit_rows = 0;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c = 0; c + 1 < table->columnCount(); c += 2) {
+                const QTableWidgetItem* label = table->item(r, c);
+                const QTableWidgetItem* value = table->item(r, c + 1);
+                if (!label || !value || table->columnSpan(r, c) > 1) continue;
+                const QString text = label->text();
+                if (text == QString::fromUtf8(row.sl_lost_label)) {
+                    ++sl_lost_rows;
+                    EXPECT_TRUE(value->text().startsWith(QStringLiteral("6 "))) << value->text().toStdString();
+                    EXPECT_TRUE(value->text().contains(QStringLiteral("(100.0%)"))) << value->text().toStdString();
+                }
+                if (text.contains(QString::fromUtf8(row.early_exit_word), Qt::CaseInsensitive)) {
+                    ++early_exit_rows;
+                    const int count = value->text().section(QLatin1Char(' '), 0, 0).toInt();
+                    EXPECT_LE(count, 1) << text.toStdString() << ": " << value->text().toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(sl_lost_rows, 1);
+        // The one row that still speaks of early exits is the wins without a target.
+        EXPECT_EQ(early_exit_rows, 1);
         window.reset();
     }
 }

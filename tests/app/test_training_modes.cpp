@@ -186,6 +186,9 @@ TEST_F(TrainingModesTest, TradeWindowCountsDownAndCloses) {
     EXPECT_TRUE(w.reaction_window_open());
     EXPECT_TRUE(w.buy_button()->isEnabled());
     EXPECT_TRUE(w.buy_button()->styleSheet().contains("#00FF00"));  // first blink step
+    // A render of the account bar restyles the bar's controls and leaves the blink as it is.
+    w._style_trade_controls();
+    EXPECT_TRUE(w.buy_button()->styleSheet().contains("#00FF00"));
     clock.set_monotonic(5000.05);
     w.update_psycho_timer();
     EXPECT_EQ(w.psycho_timer_text()->text(), QStringLiteral("00:14:950"));

@@ -3,7 +3,9 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "common/window_save_seam.h"
 #include "held_load.h"
+#include "write_watch.h"
 
 #include "common/golden_file.h"
 #include "app/workspace_store/workspace_store.h"
@@ -11,18 +13,22 @@
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_text.h"
 #include "trading/records.h"
+#include "widgets/custom_popup.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTest>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <limits>
+#include <thread>
 
 namespace tessaro::test {
 namespace {
@@ -60,7 +66,7 @@ TEST_F(WorkspaceTest, TheSavedWorkspaceHoldsItsKeysInOrder) {
                                      runtime_state_key(data_file) + ".workspace.v3.json");
     const json::Document doc = saved(w);
     EXPECT_EQ(keys_of(doc), (std::vector<std::string>{"schema_version", "state_namespace", "saved_at", "clean_shutdown",
-                                                       "file_name", "display_vietnam_time_at_save", "replay",
+                                                       "save_mark", "file_name", "display_vietnam_time_at_save", "replay",
                                                        "active_chart_index", "charts", "ui", "account",
                                                        "training_sessions"}));
     EXPECT_EQ(json::to_qstring(doc["file_name"]), QString::fromUtf8("Vàng XAUUSD.parquet"));
@@ -144,6 +150,7 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         chart->tv_nav_full_timer()->stop();
         c.set(w);
         w._workspace_autosave_tick();
+        EXPECT_TRUE(saves_written(w)) << c.name;
         EXPECT_EQ(QFileInfo::exists(path), c.saves) << c.name;
         if (c.saves) {
             EXPECT_FALSE(saved(w)["clean_shutdown"].GetBool());
@@ -155,6 +162,81 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
     running.quit();
     running.wait();
     EXPECT_EQ(charts_window->autosave_timer()->interval(), 20000);
+}
+
+// A booking's save copies the account on the GUI thread and writes each of its two files once, off
+// it. A save written at once (the close's, a file switch's, an update's) waits for a save being
+// written and its file is the one that stays.
+TEST_F(WorkspaceTest, ABookingsSaveWritesItsFilesOffTheGuiThreadAndASaveAtOnceHasTheLastWord) {
+    ChartsWindow& w = window_with_chart();
+    const QString workspace = workspace_path(w);
+    const QString state = *w._symbol_state_path_for_file();
+    ChartWidget& master = *w.chart_list().front();
+    const auto both_hold = [&](const char* text) {
+        return read_file(workspace).find(text) != std::string::npos && read_file(state).find(text) != std::string::npos;
+    };
+    {
+        WriteWatch watch;
+        master.add_pending_order("buy_limit", 1999.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+        ASSERT_TRUE(process_events_until([&] { return QFileInfo::exists(workspace) && both_hold("buy_limit"); }, 10000));
+        QTest::qWait(3 * BOOKED_SAVE_DELAY_MS);
+        EXPECT_EQ(watch.writes(state), 1);
+        EXPECT_EQ(watch.writes(workspace), 1);
+        bool off_the_gui_thread = true;
+        for (const QString& path : {state, workspace})
+            for (QThread* thread : watch.threads(path)) off_the_gui_thread = off_the_gui_thread && thread != QThread::currentThread();
+        ASSERT_TRUE(off_the_gui_thread) << "the booking's save wrote its files on the GUI thread";
+    }
+    WriteWatch watch;
+    watch.hold(workspace);
+    master.add_pending_order("sell_limit", 2050.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+    ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, 10000));
+    std::thread letting_go([&] {
+        QThread::msleep(100);
+        watch.release();
+    });
+    const bool written = w._save_workspace_file(true, true);
+    letting_go.join();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(saves_written(w));
+    EXPECT_TRUE(both_hold("sell_limit"));
+    EXPECT_TRUE(saved(w)["clean_shutdown"].GetBool()) << "the booking's workspace write went over the close's";
+    EXPECT_EQ(watch.writes(workspace), 2);
+}
+
+// An autosave that fails off the GUI thread is told as before, and the workspace stays changed
+// until a save is written.
+TEST_F(WorkspaceTest, AnAutosaveThatFailsIsToldAndTheWorkspaceStaysChanged) {
+    ChartsWindow& w = window_with_chart();
+    const QString workspace = workspace_path(w);
+    // The popups the window made (it is not shown here), with their texts.
+    const auto told = [&w] {
+        QStringList texts;
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+            if (auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << label->text();
+        return texts;
+    };
+    const QStringList before = told();
+    // What the chart's own short timers clear by the time a tick comes.
+    w.chart_list()[0]->set_just_changed_timeframe(false);
+    w.chart_list()[0]->set_adjusting(false);
+    WriteWatch watch;
+    watch.fail(workspace);
+    w.workspaces()->mark_dirty();
+    w._workspace_autosave_tick();
+    ASSERT_TRUE(saves_written(w));
+    const QStringList after = told();
+    ASSERT_EQ(after.size(), before.size() + 1) << after.join("|").toStdString();
+    EXPECT_TRUE(after.back().contains("No space left on device")) << after.back().toStdString();
+    EXPECT_TRUE(w.workspaces()->dirty());
+    EXPECT_FALSE(QFileInfo::exists(workspace));
+
+    watch.fail(workspace, false);
+    w._workspace_autosave_tick();
+    ASSERT_TRUE(saves_written(w));
+    EXPECT_FALSE(w.workspaces()->dirty());
+    EXPECT_TRUE(QFileInfo::exists(workspace));
+    EXPECT_EQ(told().size(), after.size());
 }
 
 TEST_F(WorkspaceTest, ChartCaptureDefaultsAndWindowIdentity) {

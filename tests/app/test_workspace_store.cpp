@@ -9,6 +9,7 @@
 #include "common/test_support.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/error.h"
+#include "support/clock.h"
 #include "support/json.h"
 #include "trading/records.h"
 #include "trading/trading_desk.h"
@@ -90,7 +91,7 @@ TEST_F(WorkspaceStoreTest, TheSnapshotHoldsEachPartUnderItsKeyInTheStoredOrder) 
     const std::optional<json::Document> doc = store.snapshot(true);
     ASSERT_TRUE(doc);
     EXPECT_EQ(keys_of(*doc), (std::vector<std::string>{"schema_version", "state_namespace", "saved_at", "clean_shutdown",
-                                                        "file_name", "display_vietnam_time_at_save", "replay",
+                                                        "save_mark", "file_name", "display_vietnam_time_at_save", "replay",
                                                         "active_chart_index", "charts", "ui", "account",
                                                         "training_sessions"}));
     EXPECT_EQ(json::to_qstring((*doc)["file_name"]), QString::fromUtf8("Vàng XAUUSD.parquet"));
@@ -141,23 +142,28 @@ TEST_F(WorkspaceStoreTest, TheAccountGoesBackToTheDeskWithOnlyWhatTheWorkspaceHo
     desk.replace_trade_history({kept});
     desk.restore_balance({.peak_balance = 777.0, .total_profit = 5.0});
 
+    // What it put back, named as the symbol-state file's reader names the parts.
+    QStringList put_back;
     auto apply = [&](const char* text, double offset) {
         const json::Document ws = json::parse(text);
-        store.restore_account(&ws, offset);
+        put_back = store.restore_account(&ws, offset).put_back;
     };
     apply(R"({"account":{"account_balance":1000}})", 0.0);
     EXPECT_EQ(ts.account_balance, 1000.0);
     EXPECT_EQ(ts.trade_history().size(), 1u);  // a partial workspace never wipes restored records
     EXPECT_EQ(ts.peak_balance, 777.0);
+    EXPECT_EQ(put_back, QStringList{"account_balance"});
 
     apply(R"({"account":{"account_balance":null,"peak_balance":"1250.5","max_drawdown":"abc","total_profit":9}})", 0.0);
     EXPECT_EQ(ts.account_balance, 0.0);
     EXPECT_EQ(ts.peak_balance, 1250.5);
     EXPECT_EQ(ts.total_profit, 5.0);  // after the failing figure
+    EXPECT_EQ(put_back, (QStringList{"account_balance", "peak_balance"}));
 
     apply(R"({"account":{"trade_history":[{"close_time":"2024-03-01T10:00:00","real_close_time":"2024-03-01T17:00:00"}],)"
           R"("pending_orders":[{"type":"sell_limit","time":"2024-03-01T10:00:00"}]}})",
           5.0);
+    EXPECT_EQ(put_back, (QStringList{"pending_orders", "trade_history"}));
     ASSERT_EQ(ts.trade_history().size(), 1u);
     EXPECT_EQ(ts.trade_history()[0].close_time, at(2024, 3, 1, 15));
     EXPECT_EQ(ts.trade_history()[0].real_close_time, at(2024, 3, 1, 17));
@@ -167,7 +173,9 @@ TEST_F(WorkspaceStoreTest, TheAccountGoesBackToTheDeskWithOnlyWhatTheWorkspaceHo
     parts.sessions = {QVariantMap{{"mode", "x"}}};
     apply(R"({"training_sessions":[]})", 5.0);
     EXPECT_EQ(parts.sessions.size(), 1);
+    EXPECT_TRUE(put_back.isEmpty());
     apply(R"({"training_sessions":[{"mode":"a","start":"2024-03-01T10:00:00"},{"mode":"b"}]})", 5.0);
+    EXPECT_EQ(put_back, QStringList{"sessions"});
     ASSERT_EQ(parts.sessions.size(), 2);
     EXPECT_EQ(parts.sessions[0].toMap().value("start").toString(), QStringLiteral("2024-03-01T10:00:00"));
 }
@@ -205,6 +213,43 @@ TEST_F(WorkspaceStoreTest, ASavedAccountComesBackOnAnotherDeskAsItWas) {
     EXPECT_EQ(other_parts.restored_pending, std::vector<std::string>{parts.pending_text});
 }
 
+// The mark two files written from the same account share: a new one after each change the desk
+// announces, the same while nothing changed, rising with the clock standing still and above a
+// mark restored from a file; the workspace payload carries it.
+TEST_F(WorkspaceStoreTest, ASaveMarkIsNewAfterEachAnnouncedChangeAndAboveEveryRestoredOne) {
+    FixedClock clock(at(2024, 3, 5, 12));
+    const ScopedClock pinned(clock);
+    const long long first = store.save_mark();
+    EXPECT_EQ(first, at(2024, 3, 5, 12).micros());
+    EXPECT_EQ(store.save_mark(), first) << "nothing announced";
+    long long last = first;
+    for (const auto& change : std::vector<std::function<void()>>{
+             [&] { emit desk.positions_changed({PositionChange::Kind::TrailingMoved, 0, std::nullopt}); },
+             [&] { emit desk.trader_changed({PositionChange::Kind::Edited, 0, std::nullopt}); },
+             [&] { emit desk.pending_orders_changed(); },
+             [&] { emit desk.history_changed(); },
+             [&] { emit desk.funding_changed(); },
+             [&] { emit desk.account_changed(); }}) {
+        change();
+        EXPECT_EQ(store.save_mark(), last + 1);
+        last = store.save_mark();
+    }
+    const std::optional<json::Document> doc = store.snapshot(false);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ((*doc)["save_mark"].GetInt64(), last);
+
+    // A file of a run whose clock was ahead: the marks go on above it.
+    store.saw_save_mark(first + 5'000'000);
+    EXPECT_EQ(store.save_mark(), first + 5'000'000);
+    emit desk.history_changed();
+    EXPECT_EQ(store.save_mark(), first + 5'000'001);
+    store.saw_save_mark(first);
+    EXPECT_EQ(store.save_mark(), first + 5'000'001) << "an older mark changes nothing";
+    clock.advance_seconds(10);
+    emit desk.history_changed();
+    EXPECT_EQ(store.save_mark(), first + 10'000'000) << "the clock's time once it is higher";
+}
+
 TEST(WorkspaceRestorePoint, AnchorOffsetAndTimeframeRules) {
     struct Case {
         const char* name;
@@ -214,8 +259,18 @@ TEST(WorkspaceRestorePoint, AnchorOffsetAndTimeframeRules) {
         std::optional<DateTime> anchor;
         double offset;
         QString timeframe;
+        bool account_from_state = false;
     };
     const SavedSymbolState saved_10_false{"2024-03-04T10:00:00", "false", "H1"};
+    const auto marked = [](const char* mark) { return SavedSymbolState{"2024-03-04T10:00:00", "false", "H1", mark}; };
+    const char* const later_than_100 = "1709633700000000";
+    // A workspace saved under the other display, with the mark of its save.
+    const auto workspace_marked = [](const char* mark) {
+        return std::string(R"({"replay":{"current_time":"2024-03-05T12:00:00"},"display_vietnam_time_at_save":true,)") +
+               mark + R"("charts":[{"timeframe":"M15"}]})";
+    };
+    const std::string ws_100 = workspace_marked(R"("save_mark":100,)");
+    const std::string ws_unmarked = workspace_marked("");
     const SavedSymbolState saved_10_missing{"2024-03-04T10:00:00", "false", ""};
     const Case cases[] = {
         {"nothing saved", std::nullopt, nullptr, true, std::nullopt, 0.0, ""},
@@ -239,6 +294,17 @@ TEST(WorkspaceRestorePoint, AnchorOffsetAndTimeframeRules) {
          "M1"},
         {"a numeric timeframe as its text", std::nullopt, R"({"charts":[{"timeframe":5}]})", true, std::nullopt, 0.0,
          "5"},
+        // The later of two marks gives the account, the time and the display; the charts stay the
+        // workspace's.
+        {"a per-file state saved after the workspace", marked(later_than_100), ws_100.c_str(), false,
+         at(2024, 3, 4, 10), 0.0, "M15", true},
+        {"the same mark in both", marked("100"), ws_100.c_str(), false, at(2024, 3, 5, 7), -5.0, "M15"},
+        {"a workspace saved after the per-file state", marked("99"), ws_100.c_str(), false, at(2024, 3, 5, 7), -5.0,
+         "M15"},
+        {"a workspace without a mark", marked(later_than_100), ws_unmarked.c_str(), false, at(2024, 3, 5, 7), -5.0,
+         "M15"},
+        {"a per-file state without a mark", saved_10_false, ws_100.c_str(), false, at(2024, 3, 5, 7), -5.0, "M15"},
+        {"a mark that is no number", marked("soon"), ws_100.c_str(), false, at(2024, 3, 5, 7), -5.0, "M15"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,6 +314,7 @@ TEST(WorkspaceRestorePoint, AnchorOffsetAndTimeframeRules) {
         EXPECT_EQ(point.anchor, c.anchor);
         EXPECT_EQ(point.time_offset_hours, c.offset);
         EXPECT_EQ(point.timeframe, c.timeframe);
+        EXPECT_EQ(point.account_from_state, c.account_from_state);
     }
 }
 

@@ -81,6 +81,14 @@ bool run_loop_until(Pred done, int bound_ms) {
     return done();
 }
 
+// The end of the program asks the application to quit, after which every event loop of the
+// process (a modal box's too) returns at once. A test that ended the program so runs the
+// application's own loop once, which clears that for the tests after it.
+inline void clear_application_quit() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 // The popup windows shown now, as the trader counts them on the screen.
 // Changes the window's level progress through its owner's snapshot, as a session restore does.
 template <typename Edit>
@@ -219,6 +227,7 @@ protected:
         o.sound_players = std::make_unique<CountingPlayers>(sounds);
         o.sounds_dir = sounds_dir();
         o.startup_watchdog_ms = watchdog_ms;
+        o.unsaved_close_timeout_ms = unsaved_close_timeout_ms;
         o.settings_dialog_factory = dialog_factory;
         return o;
     }
@@ -231,6 +240,7 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<SoundLog> sounds = std::make_shared<SoundLog>();
     int watchdog_ms = STARTUP_WATCHDOG_MS;
+    int unsaved_close_timeout_ms = UNSAVED_CLOSE_TERMINATION_TIMEOUT_MS;
     std::function<std::unique_ptr<SettingsDialogHandle>(VavororeZiz&)> dialog_factory;
     std::unique_ptr<RecordingWindow> window;
 };

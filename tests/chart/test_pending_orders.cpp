@@ -9,6 +9,7 @@
 #include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "platform/base/error.h"
+#include "support/random.h"
 #include "support/themes.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
@@ -29,6 +30,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -123,6 +126,19 @@ struct PendingFixture {
     void limit(const char* type, double price, double lot = 0.1) {
         chart.add_pending_order(QString::fromLatin1(type), price, lot, {}, {}, false, 0.0, nullptr);
     }
+    // Fills go through the market order path into an account that margin never refuses.
+    void fill_for_real() {
+        chart.real_fills = true;
+        engine.account_balance = 1e6;
+    }
+    // The position of a 0.01 lot order of `type` at 2000 reached at this quote; none when the
+    // step booked none.
+    const PositionRecord* filled_at(const char* type, double bid, double ask) {
+        fill_for_real();
+        chart.add_pending_order(QString::fromLatin1(type), "2000", "0.01", "", "", false, "0.0", nullptr);
+        chart.manage_pending_orders(bid, ask, step_time(101));
+        return engine.positions().size() == 1 ? &engine.positions()[0] : nullptr;
+    }
 };
 
 PendingOrder record(const char* json_text) {
@@ -194,6 +210,35 @@ TEST(PendingRecords, ValueRules) {
     ASSERT_EQ(f.chart.pending_orders().size(), 1u);
     EXPECT_TRUE(f.chart.pending_orders()[0].time.present());
     EXPECT_FALSE(f.chart.pending_orders()[0].time.has_value()) << "before the first step: none";
+}
+
+// A restore refuses a stored order whose prices or lot no order holds: none that is a finite
+// number, one of 0 or below, one beyond any amount. Null, an absent key, and a stop of 0 stand.
+TEST(PendingRecords, ARestoreRefusesAPriceOrALotNoOrderHolds) {
+    using Why = RefusedValue::Why;
+    struct Row {
+        const char* json;
+        std::optional<std::string> key;  // none: the order stands
+        Why why = Why::out_of_range;
+    } rows[] = {
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"stop_loss":0,"take_profit":null})", {}},
+        {R"({"type":"buy_stop_limit","stop_price":2010,"limit_price":2011,"lot_size":0.1})", {}},
+        {R"({"type":"buy_limit","price":-5,"lot_size":0.1})", "price"},
+        {R"({"type":"buy_stop_limit","stop_price":0,"limit_price":2011,"lot_size":0.1})", "stop_price"},
+        {R"({"type":"sell_stop_limit","stop_price":2010,"limit_price":"-1","lot_size":0.1})", "limit_price"},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0})", "lot_size"},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":1e300})", "lot_size"},
+        {R"({"type":"buy_limit","price":1999.0,"take_profit":-1e16})", "take_profit"},
+        {R"({"type":"buy_limit","price":"abc","lot_size":0.1})", "price", Why::not_finite},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.json);
+        const std::optional<RefusedField> refused = PendingOrder::refused_number(json::parse(row.json));
+        ASSERT_EQ(refused.has_value(), row.key.has_value());
+        if (!refused) continue;
+        EXPECT_EQ(refused->key, *row.key);
+        EXPECT_EQ(refused->why, row.why);
+    }
 }
 
 TEST(PendingRecords, RefusalsAreShownAndKeepTheDialogOpen) {
@@ -446,12 +491,9 @@ TEST(PendingTrigger, FillThroughTheMarketPathBooksTheStepsSpread) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.type) + " " + std::to_string(row.ask));
         PendingFixture f;
-        f.chart.real_fills = true;
-        f.engine.account_balance = 1e6;
-        f.chart.add_pending_order(QString::fromLatin1(row.type), "2000", "0.01", "", "", false, "0.0", nullptr);
-        f.chart.manage_pending_orders(row.bid, row.ask, step_time(101));
-        ASSERT_EQ(f.engine.positions().size(), 1u);
-        const PositionRecord& pos = f.engine.positions()[0];
+        const PositionRecord* filled = f.filled_at(row.type, row.bid, row.ask);
+        ASSERT_NE(filled, nullptr);
+        const PositionRecord& pos = *filled;
         EXPECT_EQ(pos.note, QStringLiteral("Pending ") + QString::fromLatin1(row.type) + QStringLiteral(" activated"));
         EXPECT_EQ(pos.open_time, step_time(101));
         EXPECT_NEAR(pos.spread_cost.value_or(0.0), 0.5, 1e-9);
@@ -461,8 +503,7 @@ TEST(PendingTrigger, FillThroughTheMarketPathBooksTheStepsSpread) {
     }
     // The stop-loss of the record goes with the fill.
     PendingFixture f;
-    f.chart.real_fills = true;
-    f.engine.account_balance = 1e6;
+    f.fill_for_real();
     f.chart.add_pending_order("buy_limit", "2000", "0.01", "1990", "", false, "0.0", nullptr);
     f.chart.manage_pending_orders(1999.0, 1999.5, step_time(101));
     ASSERT_EQ(f.engine.positions().size(), 1u);
@@ -473,6 +514,79 @@ TEST(PendingTrigger, FillThroughTheMarketPathBooksTheStepsSpread) {
     EXPECT_EQ(f.engine.latest_bid(), 1999.0) << "the step's real quote after the fill";
     EXPECT_EQ(f.engine.latest_ask(), 1999.5);
     EXPECT_TRUE(f.chart.pending_orders().empty());
+}
+
+// The fill's two draws, the same at every call: the size of the slippage and whether it goes
+// against the trader (a uniform draw below the adverse probability does).
+class FixedDraws final : public RandomSource {
+public:
+    FixedDraws(double magnitude, bool adverse) : _magnitude(magnitude), _uniform(adverse ? 0.0 : 0.999) {}
+    double random() override { return _uniform; }
+    double gauss(double, double) override { return _magnitude; }
+    int64_t randint(int64_t a, int64_t) override { return a; }
+    uint64_t bits64() override { return 0; }
+
+private:
+    double _magnitude, _uniform;
+};
+
+// A triggered order filled through the market path with slippage drawn against the trader and in
+// the trader's favour: a limit order takes a favourable slip and an adverse one only up to its
+// limit, a stop order slips either way; the booked slippage is the fill's distance from the price
+// the trigger handed on. 0.01 lot of XAUUSD is one ounce: 1.00 of price is 1 USD.
+TEST(PendingTrigger, ALimitNeverFillsPastItsLimitAStopSlipsEitherWay) {
+    // 01:41 UTC, the mid Asian session: a slippage fraction of 0.00003 is under its ceiling.
+    constexpr double SLIP = 0.00003;
+    const struct Row {
+        const char* type;
+        double bid, ask;
+        bool adverse;
+        double quoted;  // the price the trigger hands on
+        double filled;
+    } rows[] = {
+        {"buy_limit", 1999.9, 2000.4, true, 2000.0, 2000.0},
+        {"buy_limit", 1999.9, 2000.4, false, 2000.0, 2000.0 * (1 - SLIP)},
+        {"buy_limit", 1999.5, 1999.99, true, 1999.99, 2000.0},  // an adverse slip up to the limit, no further
+        {"buy_limit", 1999.0, 1999.5, true, 1999.5, 1999.5 * (1 + SLIP)},  // short of the limit: as it slipped
+        {"sell_limit", 1999.6, 2000.1, true, 2000.0, 2000.0},
+        {"sell_limit", 1999.6, 2000.1, false, 2000.0, 2000.0 * (1 + SLIP)},
+        {"sell_limit", 2000.01, 2000.51, true, 2000.01, 2000.0},
+        {"buy_stop", 1999.8, 2000.3, true, 2000.3, 2000.3 * (1 + SLIP)},
+        {"buy_stop", 1999.8, 2000.3, false, 2000.3, 2000.3 * (1 - SLIP)},
+        {"sell_stop", 1999.5, 2000.0, true, 1999.5, 1999.5 * (1 - SLIP)},
+        {"sell_stop", 1999.5, 2000.0, false, 1999.5, 1999.5 * (1 + SLIP)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.type) + " ask " + std::to_string(row.ask) + (row.adverse ? " adverse" : " favourable"));
+        FixedDraws draws(SLIP, row.adverse);
+        const ScopedRandom pin(draws);
+        PendingFixture f;
+        const PositionRecord* filled = f.filled_at(row.type, row.bid, row.ask);
+        ASSERT_NE(filled, nullptr);
+        const PositionRecord& pos = *filled;
+        const double open = pos.open_price.value_or(0.0);
+        EXPECT_NEAR(open, row.filled, 1e-9);
+        if (QByteArray(row.type) == "buy_limit") {
+            EXPECT_LE(open, 2000.0);
+        }
+        if (QByteArray(row.type) == "sell_limit") {
+            EXPECT_GE(open, 2000.0);
+        }
+        EXPECT_NEAR(pos.open_slippage_value.value_or(-1.0), open - row.quoted, 1e-9);
+        EXPECT_NEAR(row.quoted * (1 + pos.open_slippage_pct.value_or(-1.0)), open, 1e-9);
+    }
+    // A triggered stop-limit order is a limit order at its limit price from then on.
+    FixedDraws adverse(SLIP, true);
+    const ScopedRandom pin(adverse);
+    PendingFixture f;
+    f.fill_for_real();
+    f.chart.add_stop_limit_order("buy_stop_limit", "2000", "2000.1", "0.01", "", "", false, "0", nullptr);
+    f.chart.manage_pending_orders(1999.6, 2000.1, step_time(101));
+    ASSERT_EQ(f.types(), std::vector<QString>{QStringLiteral("buy_limit")});
+    f.chart.manage_pending_orders(1999.6, 2000.1, step_time(102));
+    ASSERT_EQ(f.engine.positions().size(), 1u);
+    EXPECT_NEAR(f.engine.positions()[0].open_price.value_or(0.0), 2000.1, 1e-9);
+    EXPECT_NEAR(f.engine.positions()[0].open_slippage_value.value_or(-1.0), 0.0, 1e-9);
 }
 
 TEST(PendingTrigger, StopLimitBecomesALimitOrderAtTheNextStep) {
@@ -637,15 +751,20 @@ TEST(PendingLines, ColourStyleAndLabel) {
         f.chart.draw_single_pending_line(order);
         plot::InfiniteLine* line = f.line_of(order);
         ASSERT_TRUE(line) << row.json;
-        EXPECT_EQ(line->pen().color(), row.colour) << row.json;
+        // The table's colour, or its shade whose line reads as painted on the chart (white
+        // without a theme).
+        const QString type = order.type.value_or(QString());
+        EXPECT_EQ(pending::line_color(type), row.colour) << row.json;
+        EXPECT_EQ(line->pen().color(), detail::pending_line_colour(type, QColor("#FFFFFF"))) << row.json;
         EXPECT_EQ(line->pen().style(), row.style) << row.json;
         EXPECT_DOUBLE_EQ(line->pen().widthF(), 0.75);
         EXPECT_DOUBLE_EQ(line->value(), row.y) << row.json;
         EXPECT_TRUE(line->isHorizontal());
         EXPECT_FALSE(line->movable());
         EXPECT_EQ(line->label()->toPlainText(), QString::fromUtf8(row.label));
-        // The line's colour, or its nearest shade that reads on the chart (white without a theme).
-        EXPECT_EQ(line->label()->color(), detail::pending_label_colour(row.colour, QColor("#FFFFFF"))) << row.json;
+        // The line's colour, or its nearest shade that reads on the chart.
+        EXPECT_EQ(line->label()->color(), detail::pending_label_colour(line->pen().color(), QColor("#FFFFFF")))
+            << row.json;
         EXPECT_GE(contrast_ratio(line->label()->color(), QColor("#FFFFFF")), 4.5) << row.json;
         EXPECT_DOUBLE_EQ(line->label()->orthoPos, f.chart._position_line_label_fraction()) << "placed as entry labels";
         // A dark theme recolours the label to read on its chart.
@@ -662,41 +781,162 @@ TEST(PendingLines, ColourStyleAndLabel) {
     EXPECT_EQ(f.line_of(order)->label()->toPlainText(), QStringLiteral("Buy Stop (0.1)"));
 }
 
-// On a dark chart each type's line takes the lighter shade of its colour that reads there as a
-// line, drawn there or re-themed there; on a light chart it keeps the table's colour.
-TEST(PendingLines, OnADarkChartEachLineTakesAShadeOfItsColourThatReads) {
-    const Theme& midnight = theme_by_name(QStringLiteral("Midnight"));
-    const Theme& mint = theme_by_name(QStringLiteral("Mint Minimal"));
-    const QColor dark_ground(midnight.colour("chart_bg"));
-    for (const char* type : {"buy_limit", "sell_limit", "buy_stop", "sell_stop", "buy_stop_limit", "sell_stop_limit",
-                             "trailing_stop_buy", "trailing_stop_sell", "other"}) {
-        SCOPED_TRACE(type);
-        const QColor table = pending::line_color(QString::fromLatin1(type));
-        const QByteArray json = QStringLiteral(R"({"type":"%1","price":5,"lot_size":1})").arg(QString::fromLatin1(type)).toUtf8();
-        const PendingOrder order = record(json.constData());
-        PendingFixture drawn_dark;
-        drawn_dark.chart.apply_chart_theme(midnight);
-        drawn_dark.chart.draw_single_pending_line(order);
-        PendingFixture themed_dark;
-        themed_dark.chart.apply_chart_theme(mint);
-        themed_dark.chart.draw_single_pending_line(order);
-        EXPECT_EQ(themed_dark.line_of(order)->pen().color(), table) << "Mint keeps the table's colour";
-        themed_dark.chart.apply_chart_theme(midnight);
-        for (PendingFixture* f : {&drawn_dark, &themed_dark}) {
-            const QPen pen = f->line_of(order)->pen();
-            EXPECT_GE(contrast_ratio(pen.color(), dark_ground), 3.0) << pen.color().name().toStdString();
-            EXPECT_GE(pen.color().lightness(), table.lightness());
+// The distance of two hues on the colour circle, in degrees.
+int hue_distance(int a, int b) {
+    const int d = std::abs(a - b) % 360;
+    return std::min(d, 360 - d);
+}
+
+// On each theme's chart each type's line takes a shade of its colour: lighter on a dark chart,
+// darker on a light one, of the same hue, drawn there or brought there from a chart of the other
+// kind; a colour that reads there already stays.
+TEST(PendingLines, OnEachThemesChartEachLineTakesAShadeOfItsColour) {
+    for (const ThemeEntry& entry : THEMES) {
+        const Theme& theme = entry.colours;
+        const QColor ground(theme.colour("chart_bg"));
+        const bool dark = ground.lightness() < 128;
+        const Theme& other = theme_by_name(QString::fromLatin1(dark ? "Mint Minimal" : "Midnight"));
+        for (const char* type : {"buy_limit", "sell_limit", "buy_stop", "sell_stop", "buy_stop_limit",
+                                 "sell_stop_limit", "trailing_stop_buy", "trailing_stop_sell", "other"}) {
+            SCOPED_TRACE(std::string(entry.name) + " " + type);
+            const QColor table = pending::line_color(QString::fromLatin1(type));
+            const QByteArray json =
+                QStringLiteral(R"({"type":"%1","price":5,"lot_size":1})").arg(QString::fromLatin1(type)).toUtf8();
+            const PendingOrder order = record(json.constData());
+            PendingFixture drawn;
+            drawn.chart.apply_chart_theme(theme);
+            drawn.chart.draw_single_pending_line(order);
+            PendingFixture themed;
+            themed.chart.apply_chart_theme(other);
+            themed.chart.draw_single_pending_line(order);
+            themed.chart.apply_chart_theme(theme);
+            const QPen pen = drawn.line_of(order)->pen();
+            EXPECT_EQ(themed.line_of(order)->pen().color(), pen.color());
+            if (dark)
+                EXPECT_GE(pen.color().lightness(), table.lightness()) << pen.color().name().toStdString();
+            else
+                EXPECT_LE(pen.color().lightness(), table.lightness()) << pen.color().name().toStdString();
             if (table.hsvSaturation() > 0) {
-                EXPECT_NEAR(pen.color().hsvHue(), table.hsvHue(), 3);
-            }
-            if (contrast_ratio(table, dark_ground) >= 4.0) {
-                EXPECT_EQ(pen.color(), table) << "a colour that reads stays";
+                EXPECT_LE(hue_distance(pen.color().hsvHue(), table.hsvHue()), 3) << pen.color().name().toStdString();
             }
             EXPECT_DOUBLE_EQ(pen.widthF(), 0.75);
             EXPECT_EQ(pen.style(), Qt::DotLine);
         }
-        themed_dark.chart.apply_chart_theme(mint);
-        EXPECT_EQ(themed_dark.line_of(order)->pen().color(), table) << "back on a light chart";
+    }
+    // The table's colours that read as painted: the pure blue on the light charts, the light blue
+    // of a Buy Stop-Limit and the dark turquoise on the dark ones; the rest do not.
+    const struct {
+        const char* theme;
+        const char* type;
+        bool kept;
+    } rows[] = {{"Mint Minimal", "buy_limit", true},     {"Ocean Mist", "buy_limit", true},
+                {"Midnight", "buy_stop_limit", true},    {"Sunset Gold", "trailing_stop_buy", true},
+                {"Midnight", "buy_limit", false},        {"Sunset Gold", "sell_stop", false},
+                {"Mint Minimal", "buy_stop_limit", false}, {"Ocean Mist", "sell_stop", false}};
+    for (const auto& row : rows) {
+        const QColor ground(theme_by_name(QString::fromLatin1(row.theme)).colour("chart_bg"));
+        const QColor table = pending::line_color(QString::fromLatin1(row.type));
+        EXPECT_EQ(detail::pending_line_colour(QString::fromLatin1(row.type), ground) == table, row.kept)
+            << row.theme << " " << row.type;
+    }
+}
+
+// A pending line as the chart paints it: the colour of its dots and the colour of the chart's
+// ground beside them, read from the picture.
+struct PaintedLine {
+    int dots = 0, span = 0;
+    QColor dot, ground;
+};
+
+// The colour of the middle luminance among `colours`.
+QColor median_colour(std::vector<QColor> colours) {
+    std::sort(colours.begin(), colours.end(),
+              [](const QColor& a, const QColor& b) { return contrast_ratio(a, Qt::black) < contrast_ratio(b, Qt::black); });
+    return colours[colours.size() / 2];
+}
+
+// Reads the line at viewport height `y` between `left` and `right`: a column whose pixel on the
+// line's row differs from the ground a few rows above and below it is a dot.
+PaintedLine read_painted_line(const QImage& picture, double y, int left, int right) {
+    constexpr int GROUND_ROWS[] = {-6, -5, -4, 4, 5, 6};
+    PaintedLine best;
+    // The pen falls on the row its height rounds to, or a neighbour.
+    for (int row = int(std::floor(y)) - 1; row <= int(std::ceil(y)) + 1; ++row) {
+        PaintedLine read;
+        std::vector<QColor> dots, grounds;
+        for (int x = left; x < right; ++x) {
+            std::vector<QColor> beside;
+            for (const int dy : GROUND_ROWS) beside.push_back(picture.pixelColor(x, row + dy));
+            const QColor ground = median_colour(beside);
+            const QColor pixel = picture.pixelColor(x, row);
+            ++read.span;
+            grounds.push_back(ground);
+            if (pixel == ground) continue;
+            ++read.dots;
+            dots.push_back(pixel);
+        }
+        if (read.dots <= best.dots) continue;
+        read.dot = median_colour(dots);
+        read.ground = median_colour(grounds);
+        best = read;
+    }
+    return best;
+}
+
+// Every kind of pending line reads at 3:1 on each theme's chart as it is painted (its thin pen
+// blends its colour into the ground), brought into that theme from another, and stays a broken
+// line.
+TEST(PendingLines, EveryLineReadsAsPaintedOnEveryThemesChart) {
+    const char* const kinds[] = {
+        R"({"type":"buy_limit","price":%1,"lot_size":0.1})",
+        R"({"type":"sell_limit","price":%1,"lot_size":0.1})",
+        R"({"type":"buy_stop","price":%1,"lot_size":0.1})",
+        R"({"type":"sell_stop","price":%1,"lot_size":0.1})",
+        R"({"type":"buy_stop_limit","stop_price":%1,"limit_price":1990,"lot_size":0.1})",
+        R"({"type":"sell_stop_limit","stop_price":%1,"limit_price":2010,"lot_size":0.1})",
+        R"({"type":"buy_stop_limit","stop_price":0,"limit_price":%1,"lot_size":0.1})",
+        R"({"type":"trailing_stop_buy","price":%1,"lot_size":0.1})",
+        R"({"type":"trailing_stop_sell","price":%1,"lot_size":0.1})",
+        R"({"type":"buy_market","price":%1,"lot_size":0.1})",
+    };
+    constexpr double LOW = 1990, HIGH = 2010, FIRST = 1991.3, STEP = 1.9;
+    for (size_t t = 0; t < THEMES.size(); ++t) {
+        const Theme& theme = THEMES[t].colours;
+        SCOPED_TRACE(std::string(THEMES[t].name));
+        PendingFixture f;
+        f.chart.resize(900, 600);
+        f.chart.show();
+        QApplication::processEvents();
+        plot::ViewBox* box = f.chart.candle_plot()->getViewBox();
+        test::set_view_range(box, plot::Range{0, 100}, plot::Range{LOW, HIGH});
+        delete f.chart.bid_line().data();
+        delete f.chart.ask_line().data();
+        // The grid's rows are not a pending line's: off, so that none is read for one.
+        f.chart.set_show_grid(false);
+        f.chart.apply_chart_theme(THEMES[(t + 1) % THEMES.size()].colours);
+        std::vector<double> prices;
+        for (const auto& kind : kinds) {
+            prices.push_back(FIRST + STEP * double(prices.size()));
+            const QByteArray json = QString::fromLatin1(kind).arg(prices.back(), 0, 'f', 2).toUtf8();
+            f.chart.draw_single_pending_line(record(json.constData()));
+        }
+        f.chart.apply_chart_theme(theme);
+        QApplication::processEvents();
+        QWidget* viewport = f.chart.plot_widget()->viewport();
+        const QImage picture = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Clear of the labels at the right edge.
+        const int left = viewport->width() / 10, right = viewport->width() / 2;
+        for (size_t k = 0; k < std::size(kinds); ++k) {
+            SCOPED_TRACE(kinds[k]);
+            const QPointF scene = box->mapViewToScene(QPointF(50, prices[k]));
+            const double y = f.chart.plot_widget()->mapFromScene(scene).y();
+            const PaintedLine line = read_painted_line(picture, y, left, right);
+            ASSERT_GT(line.dots, line.span / 5) << "the line is drawn";
+            EXPECT_LT(line.dots, line.span * 9 / 10) << "and drawn broken";
+            EXPECT_EQ(line.ground, QColor(theme.colour("chart_bg")));
+            EXPECT_GE(contrast_ratio(line.dot, line.ground), 3.0)
+                << line.dot.name().toStdString() << " on " << line.ground.name().toStdString();
+        }
     }
 }
 

@@ -29,6 +29,10 @@ QString error_of(const std::function<void()>& fn);
 // was due has run.
 void run_events_for(int ms);
 
+// Handles the events due until `done` holds or `limit_ms` have passed; whether it holds. Unlike an
+// event loop's run it goes on after a test asked the application to quit.
+bool process_events_until(const std::function<bool()>& done, int limit_ms);
+
 // Sets (or, with no value, removes) an environment variable for the life of the object, then puts
 // the old state back.
 class ScopedEnv {

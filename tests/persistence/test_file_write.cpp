@@ -1,5 +1,6 @@
-// Whole-file writes: a short write's reason and name, the old file kept whole, and the stale
-// temporaries an interrupted replace leaves beside its target.
+// Whole-file writes: a short write's reason and name, the old file kept whole, the stale
+// temporaries an interrupted replace leaves beside its target, and replaces put in the order
+// their content was taken.
 
 #include "common/test_support.h"
 #include "persistence/file_write.h"
@@ -114,6 +115,34 @@ TEST(FileWrite, ATemporaryStillBeingWrittenIsNeverTakenForStale) {
     EXPECT_TRUE(inner_ran);
     EXPECT_EQ(read_file(path), "outer");
     EXPECT_EQ(entries(dir.path()), QStringList{"a.json"});
+}
+
+// Ordered replaces of one target: whichever thread renames last, the content taken last stays; the
+// overtaken one is dropped with its temporary, and an unordered replace is not held to the order.
+TEST(FileWrite, AnOrderedReplaceOvertakenByALaterOneIsDroppedAndLeavesNoTemporary) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("a.json");
+    const unsigned long long earlier = next_write_order();
+    const unsigned long long later = next_write_order();
+    EXPECT_LT(earlier, later);
+    AtomicWriteOptions overtaken;
+    overtaken.order = earlier;
+    bool later_written = false;
+    overtaken.before_rename = [&](const QString&) {
+        AtomicWriteOptions last;
+        last.order = later;
+        later_written = replace_file_atomically(path, "later", last);
+    };
+    EXPECT_FALSE(replace_file_atomically(path, "earlier", overtaken));
+    EXPECT_TRUE(later_written);
+    EXPECT_EQ(read_file(path), "later");
+    EXPECT_EQ(entries(dir.path()), QStringList{"a.json"});
+    AtomicWriteOptions next;
+    next.order = next_write_order();
+    EXPECT_TRUE(replace_file_atomically(path, "next", next));
+    EXPECT_TRUE(replace_file_atomically(path, "unordered"));
+    EXPECT_EQ(read_file(path), "unordered");
 }
 
 }  // namespace

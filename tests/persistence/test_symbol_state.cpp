@@ -40,6 +40,10 @@ SymbolStateInput full_input(const Lists& lists) {
     in.account_balance = 10000.0;
     in.peak_balance = 10250.5;
     in.max_drawdown = 0.0;
+    in.total_profit = 250.5;
+    in.total_deposited = 10000.0;
+    in.total_withdrawn = 0.0;
+    in.save_mark = 1709633700000001;
     in.has_active_chart = true;
     in.indicators = &lists.doc["indicators"];
     in.objects = &lists.doc["objects"];
@@ -58,6 +62,7 @@ TEST(SymbolStateWriter, NewFileInSectionOrderPureAscii) {
               "display_vietnam_time_at_save = true\n"
               "last_timeframe = H1\n"
               "last_file = XAUUSD.parquet\n"
+              "save_mark = 1709633700000001\n"
               "positions = [{\"note\": \"L\\u1ec7nh v\\u00e0ng 5%%\", \"open_time\": \"2024-03-05T10:15:00.250000\"}]\n"
               "trade_history = [{\"entry_time\": \"2024-03-05T09:00:00\", \"close_time\": \"2024-03-05T10:00:00\"}]\n"
               "indicators = []\n"
@@ -68,13 +73,26 @@ TEST(SymbolStateWriter, NewFileInSectionOrderPureAscii) {
               "account_balance = 10000.0\n"
               "peak_balance = 10250.5\n"
               "max_drawdown = 0.0\n"
+              "total_profit = 250.5\n"
+              "total_deposited = 10000.0\n"
+              "total_withdrawn = 0.0\n"
               "\n"
               "[TrainingSessions]\n"
               "sessions = [{\"start\": \"2024-03-05T09:00:00\"}]\n"
               "\n");
-    // The note with its percent sign comes back as it was.
+    // The note with its percent sign comes back as it was, and the totals with the figures.
     const SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
     EXPECT_EQ(json::to_qstring(read.positions[0]["note"]), QString::fromUtf8("Lệnh vàng 5%"));
+    EXPECT_EQ(read.total_profit, 250.5);
+    EXPECT_EQ(read.total_deposited, 10000.0);
+    EXPECT_EQ(read.total_withdrawn, 0.0);
+    // A file saved before the totals were kept there leaves them absent, not 0.
+    test::write_file(path, "[BacktestState]\nlast_file = XAUUSD.parquet\n\n[AccountState]\naccount_balance = 5.0\n");
+    const SymbolStateRead older = read_symbol_state_file(path, false, true, 0);
+    EXPECT_EQ(older.account_balance, 5.0);
+    EXPECT_EQ(older.max_drawdown, 0.0);
+    EXPECT_FALSE(older.total_profit || older.total_deposited || older.total_withdrawn);
+    EXPECT_TRUE(older.refused.empty());
 }
 
 TEST(SymbolStateWriter, ARewriteReplacesBacktestStateWholeAndKeepsWhatItHasNothingFor) {
@@ -117,7 +135,7 @@ TEST(SymbolStateWriter, AListThatCannotBeEncodedIsNamedToBeKeptNotLeftOut) {
     EXPECT_EQ(keys, QStringList({"last_timeframe"}));  // an empty last_file is dropped
     // The positions go with the history they belong to: both keep what the file held.
     EXPECT_EQ(sections.kept_backtest, QStringList({"positions", "trade_history"}));
-    EXPECT_EQ(sections.account.size(), 4u);
+    EXPECT_EQ(sections.account.size(), 7u);  // the funding list and the six figures
     EXPECT_FALSE(sections.account_failure.isEmpty());
     EXPECT_TRUE(sections.partial());
 }

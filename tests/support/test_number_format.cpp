@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace tessaro {
 namespace {
@@ -79,6 +80,41 @@ TEST(FloatParse, AcceptsDecimalAndInfinityRejectsTheRest) {
     EXPECT_EQ(i, -42);
     EXPECT_FALSE(parse_int_strict("4.0", i));
     EXPECT_FALSE(parse_int_strict("99999999999999999999", i));
+}
+
+// A number beyond the range of double reads as an infinity above it and as a signed zero below
+// it, decided by where its first digit that is not zero stands, whatever the number of digits
+// and wherever the point and the exponent put it.
+TEST(FloatParse, ANumberBeyondTheRangeReadsAsInfinityAboveAndZeroBelow) {
+    const std::string nines(1000, '9');
+    const std::string zeros(999, '0');
+    struct Row {
+        const char* name;
+        std::string text;
+        double expected;
+    };
+    const Row rows[] = {
+        {"exponent above", "1e999", INFINITY},
+        {"exponent below", "-1e-999", -0.0},
+        {"a thousand digits", nines, INFINITY},
+        {"a thousand digits, negative", "-" + nines, -INFINITY},
+        {"a thousand digits with a fraction", nines + ".5", INFINITY},
+        {"a thousand-digit fraction", "0." + zeros + "1", 0.0},
+        {"a thousand-digit fraction, negative", "-0." + zeros + "1", -0.0},
+        {"a thousand-digit fraction without its zero", "." + zeros + "1", 0.0},
+        {"a long whole number moved down by less than its length", "1" + zeros + "e-5", INFINITY},
+        {"a long fraction moved up by less than its zeros", "0." + zeros + "1e+400", 0.0},
+        {"a fraction moved up past the range", "0.5e309", INFINITY},
+        {"an exponent of twenty digits", "1e99999999999999999999", INFINITY},
+        {"an exponent of twenty digits, below", "1e-99999999999999999999", 0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        double v = 1.0;
+        ASSERT_TRUE(parse_float_strict(row.text, v));
+        EXPECT_EQ(v, row.expected);
+        EXPECT_EQ(std::signbit(v), std::signbit(row.expected));
+    }
 }
 
 }  // namespace

@@ -122,5 +122,72 @@ TEST(Records, NormalisedListsCarryEveryKeyWithOneKindOfNumber) {
     EXPECT_EQ(*mixed[1].extra.find("m"), "3");
 }
 
+// A restore refuses a record holding a number no session books: one that is no finite number (NaN,
+// an infinity, a text that reads as no number, however long), one whose magnitude is beyond any
+// amount, and an open position's price or lot of 0 or below. Null, numbers up to the bound and
+// signed amounts stand; the first refused key is named with why.
+TEST(Records, ARestoreRefusesANumberNoSessionBooks) {
+    using Why = RefusedValue::Why;
+    const std::string megabyte_text = "\"" + std::string(1 << 20, 'x') + "\"";
+    const std::string thousand_digits = std::string(1000, '9');
+    struct Row {
+        const char* name;
+        RefusedNumberCheck check;
+        std::string record;
+        std::optional<std::string> key;  // none: the record stands
+        Why why = Why::not_finite;
+    };
+    const RefusedNumberCheck position = &PositionRecord::refused_number;
+    const RefusedNumberCheck trade = &ClosedTradeRecord::refused_number;
+    const RefusedNumberCheck funding = &FundingRecord::refused_number;
+    const Row rows[] = {
+        {"a whole position", position, R"({"open_price":2001.5,"lot_size":0.01,"stop_loss":0,"take_profit":null})", {}},
+        {"a price of NaN", position, R"({"open_price":NaN,"lot_size":0.01})", "open_price"},
+        {"a price as text", position, R"({"open_price":"2001.5","lot_size":"abc"})", "lot_size"},
+        {"a price of a megabyte of text", position, R"({"open_price":)" + megabyte_text + "}", "open_price"},
+        {"a price of a thousand digits", position, R"({"open_price":")" + thousand_digits + R"("})", "open_price"},
+        {"a negative price", position, R"({"open_price":-5,"lot_size":0.01})", "open_price", Why::out_of_range},
+        {"a price of 0", position, R"({"open_price":0.0,"lot_size":0.01})", "open_price", Why::out_of_range},
+        {"a lot of 0 as text", position, R"({"open_price":2001.5,"lot_size":"0"})", "lot_size", Why::out_of_range},
+        {"a huge lot", position, R"({"open_price":2001.5,"lot_size":1e300})", "lot_size", Why::out_of_range},
+        {"a lot at the bound", position, R"({"open_price":2001.5,"lot_size":1e15})", {}},
+        {"a huge stop", position, R"({"open_price":2001.5,"stop_loss":-2e15})", "stop_loss", Why::out_of_range},
+        {"a huge place", position, R"({"idx":1e16,"open_price":2001.5})", "idx", Why::out_of_range},
+        {"a closed trade's negative price", trade, R"({"open_price":-5,"profit":-12.5})", {}},
+        {"a closed trade's huge amount", trade, R"({"amount":1e300})", "amount", Why::out_of_range},
+        {"a closed trade's profit as a word", trade, R"({"profit":"Infinity"})", "profit"},
+        {"a withdrawal", funding, R"({"type":"Rút vốn","amount":-500.0})", {}},
+        {"a deposit of NaN", funding, R"({"amount":NaN})", "amount"},
+        {"a deposit as a word", funding, R"({"amount":"abc"})", "amount"},
+        {"a deposit beyond any amount", funding, R"({"amount":-1.5e15})", "amount", Why::out_of_range},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<RefusedField> refused = row.check(parsed(row.record));
+        ASSERT_EQ(refused.has_value(), row.key.has_value());
+        if (!refused) continue;
+        EXPECT_EQ(refused->key, *row.key);
+        EXPECT_EQ(refused->why, row.why);
+    }
+}
+
+// The refused record stays out of its list, which keeps its order; each one is named by its
+// place and key, with why and its stored text.
+TEST(Records, FiniteRecordsLeaveTheRefusedOutAndNameThem) {
+    const json::Document list = parsed(R"([{"open_price":2001.5},{"open_price":-5},{"lot_size":NaN},{"open_price":2010}])");
+    json::Document scratch;
+    std::vector<RefusedValue> refused;
+    const json::Value kept =
+        finite_records(list, QStringLiteral("positions"), &PositionRecord::refused_number, scratch.GetAllocator(), refused);
+    EXPECT_EQ(json::write(kept), R"([{"open_price":2001.5},{"open_price":2010}])");
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].where, "positions[2].open_price");
+    EXPECT_EQ(refused[0].why, RefusedValue::Why::out_of_range);
+    EXPECT_EQ(refused[0].value, "-5");
+    EXPECT_EQ(refused[1].where, "positions[3].lot_size");
+    EXPECT_EQ(refused[1].why, RefusedValue::Why::not_finite);
+    EXPECT_EQ(refused[1].value, "NaN");
+}
+
 }  // namespace
 }  // namespace tessaro

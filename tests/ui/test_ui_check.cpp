@@ -4,11 +4,15 @@
 #include "ui_check.h"
 
 #include "widgets/colour_emoji_text.h"
+#include "widgets/constants.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/marks_room.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -16,11 +20,13 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -35,13 +41,17 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace tessaro::uicheck {
 namespace {
 
-// The cases' light ground, with buttons that stand out from it by their border.
+// The cases' light ground, with buttons that stand out from it by their border, and radio buttons
+// and check boxes whose indicators read on it.
 const QString CASE_STYLE = QStringLiteral(
-    "QWidget { background: #f0f0f0; color: #101010; } QPushButton { background: #dcdcdc; border: 1px solid #7a7a7a; }");
+    "QWidget { background: #f0f0f0; color: #101010; } QPushButton { background: #dcdcdc; border: 1px solid #7a7a7a; } "
+    "QRadioButton::indicator, QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid #505050; "
+    "background: #ffffff; }");
 
 // A plain dialog-sized window on a light ground; `build` puts one widget on it at (20, 20).
 struct Case {
@@ -76,6 +86,17 @@ QPushButton* button(QWidget& w, const QString& text, const QString& style) {
     b->setStyleSheet(style);
     b->setGeometry(20, 20, 90, 28);
     return b;
+}
+
+// A field's label with a mnemonic mark, as wide as its text without the mark; with or without
+// the field as its buddy.
+void buddy_label(QWidget& w, bool with_buddy) {
+    const QString text = QString::fromUtf8("Xanh &dương:");
+    auto* l = label(w, text, 0);
+    l->resize(l->fontMetrics().horizontalAdvance(QString::fromUtf8("Xanh dương:")) + 1, l->height());
+    auto* field = new QLineEdit(QStringLiteral("255"), &w);
+    field->setGeometry(200, 20, 60, 24);
+    if (with_buddy) l->setBuddy(field);
 }
 
 // A tool button that shows only its picture, a green square.
@@ -128,6 +149,17 @@ public:
 private:
     QColor _fill;
 };
+
+// A radio button (or check box) whose unchecked indicator is a white field with an edge of `edge`.
+template <typename Button>
+void indicator_of(QWidget& w, const char* edge) {
+    const QString kind = QString::fromLatin1(std::is_same_v<Button, QRadioButton> ? "QRadioButton" : "QCheckBox");
+    auto* b = new Button(QStringLiteral("History and Statistics"), &w);
+    b->setStyleSheet(QStringLiteral("%1::indicator { width: 12px; height: 12px; border: 1px solid %2; "
+                                    "border-radius: %3px; background: #ffffff; }")
+                         .arg(kind, QString::fromLatin1(edge), kind == QLatin1String("QRadioButton") ? "7" : "3"));
+    b->setGeometry(20, 20, 240, 24);
+}
 
 void button_cells(QWidget& w, const QColor& fill) {
     auto* table = new QTableWidget(1, 1, &w);
@@ -401,6 +433,8 @@ const Case CASES[] = {
          dark_window(w, true);
          note_box(w);
          auto* c = new QCheckBox(QStringLiteral("Trailing stop"), &w);
+         c->setStyleSheet(QStringLiteral("QCheckBox { color: #b8c0cc; } QCheckBox::indicator { width: 12px; height: 12px; "
+                                         "border: 1px solid #8a96a3; background: #1a2229; }"));
          c->setGeometry(20, 104, 200, 24);
      },
      ""},
@@ -444,6 +478,16 @@ const Case CASES[] = {
     {"a button a table's delegate paints, whose text does not read", "en",
      [](QWidget& w) { button_cells(w, QColor(0xe7, 0x4c, 0x3c)); }, "cell (0, 0) painted text \"Close\" contrast"},
     {"the same button on a darker red", "en", [](QWidget& w) { button_cells(w, QColor(0xc0, 0x39, 0x2b)); }, ""},
+    {"a label with a buddy, as wide as its text drawn with the mark as an underline", "vi",
+     [](QWidget& w) { buddy_label(w, true); }, ""},
+    {"the same label without a buddy, which draws the mark", "vi", [](QWidget& w) { buddy_label(w, false); },
+     "text \"Xanh &dương:\" is cut"},
+    {"a radio button whose circle fades into its ground", "en",
+     [](QWidget& w) { indicator_of<QRadioButton>(w, "#d0d0d0"); }, "radio button indicator"},
+    {"a radio button whose circle reads", "en", [](QWidget& w) { indicator_of<QRadioButton>(w, "#505050"); }, ""},
+    {"a check box whose box fades into its ground", "en",
+     [](QWidget& w) { indicator_of<QCheckBox>(w, "#d0d0d0"); }, "check box indicator"},
+    {"a check box whose box reads", "en", [](QWidget& w) { indicator_of<QCheckBox>(w, "#606060"); }, ""},
     {"a single & before a space", "vi",
      [](QWidget& w) {
          auto* b = new QPushButton(QStringLiteral("Phiên bản & cập nhật"), &w);
@@ -452,16 +496,21 @@ const Case CASES[] = {
      "a single & in"},
 };
 
-class UiCheckCase : public ::testing::TestWithParam<Case> {};
-
-TEST_P(UiCheckCase, FindsExactlyTheFaultItWasMadeWith) {
-    const Case& c = GetParam();
-    QWidget window;
+// A case's window: its icon, the cases' style and its size.
+void make_case_window(QWidget& window) {
     QPixmap logo(16, 16);
     logo.fill(Qt::darkCyan);
     window.setWindowIcon(QIcon(logo));
     window.setStyleSheet(CASE_STYLE);
     window.resize(360, 140);
+}
+
+// The case built on a shown `Window` (a plain window, or a dialog for a dialog's own checks) and
+// checked: exactly the one finding it was made with, or none.
+template <typename Window>
+void expect_the_cases_finding(const Case& c) {
+    Window window;
+    make_case_window(window);
     c.build(window);
     window.show();
     QApplication::processEvents();
@@ -479,7 +528,144 @@ TEST_P(UiCheckCase, FindsExactlyTheFaultItWasMadeWith) {
     EXPECT_EQ(found[0].language, QString::fromLatin1(c.language));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UiCheckCase, ::testing::ValuesIn(CASES), [](const auto& info) {
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+class UiCheckCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UiCheckCase, FindsExactlyTheFaultItWasMadeWith) { expect_the_cases_finding<QWidget>(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UiCheckCase, ::testing::ValuesIn(CASES), case_name);
+
+// The buttons a dialog answers with: in a dialog window, each built by the case.
+constexpr int DIALOG_PX = widget_constants::DIALOG_BUTTON_HEIGHT_PX;
+const QString CONFIRMING = QStringLiteral("background: #2563eb; color: white; border: 1px solid #2563eb;");
+
+QPushButton* dialog_button(QWidget& w, const QString& text, int x, int height, const QString& style = {}) {
+    auto* b = new QPushButton(text, &w);
+    if (!style.isEmpty()) b->setStyleSheet(style);
+    b->setGeometry(x, 80, 110, height);
+    return b;
+}
+
+const Case DIALOG_CASES[] = {
+    {"a confirm and a cancel at the dialogs' height, told apart", "vi",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, CONFIRMING);
+         dialog_button(w, QString::fromUtf8("Hủy"), 140, DIALOG_PX);
+     },
+     ""},
+    {"a small OK", "vi",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, 16, CONFIRMING);
+         dialog_button(w, QString::fromUtf8("Hủy"), 140, DIALOG_PX);
+     },
+     "dialog button \"OK\" is 16 px tall"},
+    {"an OK that looks like Cancel", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX);
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX);
+     },
+     "confirming button \"OK\" looks like \"Cancel\""},
+    {"a marked confirm with pictographs that looks like Cancel", "vi",
+     [](QWidget& w) {
+         QPushButton* confirm = dialog_button(w, QString::fromUtf8("✅ Xác nhận"), 20, DIALOG_PX);
+         mark_dialog_button(confirm, DialogButtonRole::Confirm);
+         confirm->setStyle(colour_emoji_style());
+         dialog_button(w, QString::fromUtf8("🚫 Hủy"), 140, DIALOG_PX)->setStyle(colour_emoji_style());
+     },
+     "confirming button"},
+    {"a small Close", "en", [](QWidget& w) { dialog_button(w, QStringLiteral("Close"), 20, 16); },
+     "dialog button \"Close\" is 16 px tall"},
+    {"a small button marked as the dialog's", "vi",
+     [](QWidget& w) { mark_dialog_button(dialog_button(w, QString::fromUtf8("Làm mới"), 20, 16), DialogButtonRole::Other); },
+     "dialog button \"Làm mới\" is 16 px tall"},
+    {"a dialog's tool keeps its own height", "vi",
+     [](QWidget& w) { dialog_button(w, QString::fromUtf8("Chọn màu"), 20, 16); }, ""},
+    {"a confirm not yet pressable may look like Cancel", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("Confirm"), 20, DIALOG_PX)->setEnabled(false);
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX);
+     },
+     ""},
+    {"a table row's own Close", "en",
+     [](QWidget& w) {
+         auto* table = new QTableWidget(1, 1, &w);
+         table->setGeometry(20, 20, 200, 60);
+         table->setCellWidget(0, 0, new QPushButton(QStringLiteral("Close")));
+     },
+     ""},
+};
+
+class UiCheckDialogCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UiCheckDialogCase, FindsExactlyTheFaultItWasMadeWith) { expect_the_cases_finding<QDialog>(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, UiCheckDialogCase, ::testing::ValuesIn(DIALOG_CASES), case_name);
+
+// A button the window shows locked, on the cases' light ground, teal and white while it is live;
+// `locked_look` is its sheet's rule for the disabled state (empty: none), `enabled` whether it is,
+// `tight` whether it lies in a holder of its own size (as BUY does in the trading bar's zone).
+struct LockedCase {
+    const char* name;
+    const char* locked_look;
+    bool enabled;
+    bool tight;
+    const char* expected;  // the start of the one finding's "what"; empty: no finding
+};
+
+const LockedCase LOCKED_CASES[] = {
+    {"a locked button that is enabled", "", true, false, "button \"MUA\" is shown locked but is enabled"},
+    {"a locked button drawn as a live one", "", false, false, "locked button \"MUA\" is drawn like a live one"},
+    {"the same in a holder drawn tight around it", "", false, true, "locked button \"MUA\" is drawn like a live one"},
+    {"a locked button drawn back towards its ground",
+     "QPushButton#buy:disabled { background: #d6e4e2; color: #3c4650; border: 1px solid #7a7a7a; }", false, false, ""},
+    {"a locked button whose text fades away",
+     "QPushButton#buy:disabled { background: #d6e4e2; color: #b4c0c0; border: 1px solid #7a7a7a; }", false, false,
+     "locked button's text \"MUA\" contrast"},
+};
+
+class UiCheckLocked : public ::testing::TestWithParam<LockedCase> {};
+
+TEST_P(UiCheckLocked, ReadsAButtonShownLockedAgainstItsLiveLook) {
+    const LockedCase& c = GetParam();
+    QWidget window;
+    make_case_window(window);
+    QPushButton* b = button(window, QStringLiteral("MUA"),
+                            QStringLiteral("QPushButton#buy { background: #00796B; color: #FFFFFF; font-weight: bold; "
+                                           "border: none; }") +
+                                QString::fromLatin1(c.locked_look));
+    b->setObjectName(QStringLiteral("buy"));
+    if (c.tight) {
+        auto* holder = new QWidget(&window);
+        holder->setGeometry(b->geometry());
+        b->setParent(holder);
+        b->move(0, 0);
+    }
+    b->setEnabled(c.enabled);
+    window.show();
+    QApplication::processEvents();
+    const std::vector<Finding> found =
+        check_window(window, {QStringLiteral("case"), QStringLiteral("Mint Minimal"), QStringLiteral("vi"),
+                              QStringLiteral("800x800"), {QStringLiteral("buy")}});
+    QStringList lines;
+    for (const Finding& f : found) lines << f.line();
+    if (QString::fromLatin1(c.expected).isEmpty()) {
+        EXPECT_TRUE(found.empty()) << lines.join('\n').toStdString();
+    } else {
+        ASSERT_EQ(found.size(), 1u) << lines.join('\n').toStdString();
+        EXPECT_TRUE(found[0].what.startsWith(QString::fromUtf8(c.expected))) << found[0].line().toStdString();
+    }
+    // The check leaves the button as the window showed it.
+    EXPECT_EQ(b->isEnabled(), c.enabled);
+    EXPECT_EQ(b->text(), QStringLiteral("MUA"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UiCheckLocked, ::testing::ValuesIn(LOCKED_CASES), [](const auto& info) {
     std::string name = info.param.name;
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -536,6 +722,39 @@ TEST(UiCheckLanguage, VietnameseLettersAndToneMarks) {
         EXPECT_EQ(has_vietnamese_letter(QString::fromUtf8(text)), QString::fromUtf8(text) != "Thua") << text;
     for (const char* text : {"Loss", "Session 3", "P/L ×2", "😐 Calm"})
         EXPECT_FALSE(has_vietnamese_letter(QString::fromUtf8(text))) << text;
+}
+
+// The texts of Qt's colour chooser (without the program's translator of Qt's texts, as this
+// program runs) that the check reads as Qt's English, in a Vietnamese and an English window.
+QStringList qt_english_in(QWidget& window, const char* language) {
+    QStringList texts;
+    for (const Finding& f : check_window(window, {QStringLiteral("case"), QStringLiteral("Mint Minimal"),
+                                                  QString::fromLatin1(language), QStringLiteral("800x800")})) {
+        static const QString mark = QStringLiteral("Qt's untranslated English in Vietnamese: ");
+        if (f.what.startsWith(mark)) texts << f.what.mid(mark.size());
+    }
+    texts.sort();
+    return texts;
+}
+
+TEST(UiCheckLanguage, QtsColourChooserInEnglishIsAFindingInVietnamese) {
+    QColorDialog chooser;
+    QPixmap logo(16, 16);
+    logo.fill(Qt::darkCyan);
+    chooser.setWindowIcon(QIcon(logo));
+    chooser.show();
+    QApplication::processEvents();
+    // Qt's own English, as shown: the mnemonic marks are not drawn.
+    const QStringList expected{"\"Add to Custom Colors\"", "\"Basic colors\"", "\"Blue:\"", "\"Cancel\"",
+                               "\"Custom colors\"", "\"Green:\"", "\"HTML:\"", "\"Hue:\"",
+                               "\"Pick Screen Color\"", "\"Red:\"", "\"Sat:\"", "\"Select Color\"", "\"Val:\""};
+    EXPECT_EQ(qt_english_in(chooser, "vi"), expected);
+    EXPECT_TRUE(qt_english_in(chooser, "en").isEmpty());
+    // While it picks a colour off the screen, its line says where the cursor is.
+    for (QPushButton* button : chooser.findChildren<QPushButton*>())
+        if (button->text() == QLatin1String("&Pick Screen Color")) button->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(qt_english_in(chooser, "vi").join(' ').contains("\"Cursor at "));
 }
 
 TEST(UiCheckAllowList, EveryLineNeedsItsReason) {

@@ -65,6 +65,7 @@ TEST(UiSweep, EveryWindowReadsRight) {
     QStringList failures;
     int allowed = 0;
     int windows = 0;
+    const demo::Scene* running = nullptr;
     const demo::Visit visit = [&](QWidget& shown, const QString& name) {
         ++windows;
         // A part of a window (an overlay) is read in its window, and only its own widgets.
@@ -79,7 +80,9 @@ TEST(UiSweep, EveryWindowReadsRight) {
             },
             10000);
         window_shown.grab().save(QStringLiteral("%1/%2_%3_%4_%5.png").arg(shots, name, file_part(theme), language, size));
-        const uicheck::CheckContext context{name, theme, language, size};
+        // The scene's own window shows its locked buttons.
+        const QStringList locked = running && name == running->name ? running->locked_buttons : QStringList();
+        const uicheck::CheckContext context{name, theme, language, size, locked};
         QStringList unallowed;
         for (const uicheck::Finding& finding : uicheck::check_window(window_shown, context, &shown)) {
             if (allow.find(finding)) {
@@ -117,6 +120,7 @@ TEST(UiSweep, EveryWindowReadsRight) {
             loaded = true;
         }
         const int before = windows;
+        running = &scene;
         // A box the scene did not expect is visited too, and closed, rather than waited on.
         demo::on_each_modal(
             [&](QWidget& w, int n) { visit(w, QStringLiteral("%1-unexpected-%2").arg(scene.name).arg(n)); },

@@ -1,6 +1,8 @@
 #include "ui_check.h"
 
 #include "widgets/colour_emoji_text.h"
+#include "widgets/constants.h"
+#include "widgets/dialog_buttons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +13,9 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -118,6 +122,17 @@ constexpr double BUTTON_SHAPE_MIN_RATIO = 1.5;
 constexpr int BUTTON_BORDER_PX = 2;
 constexpr int BUTTON_GROUND_GAP_PX = 1;
 constexpr int BUTTON_GROUND_PX = 2;
+// A dialog's confirming button and its Cancel differ in fill by at least this summed channel
+// difference, or the trader reads them as one kind of button.
+constexpr int DISTINCT_FILL_DIFFERENCE = 96;
+// The ring around a radio button's circle or a check box's box read as its ground.
+constexpr int INDICATOR_GROUND_GAP_PX = 1;
+constexpr int INDICATOR_GROUND_PX = 2;
+// The share of an indicator's pixels that its outline, fill or mark covers at the least: the
+// indicator reads by the contrast of that strongest share with its ground.
+constexpr int INDICATOR_MARK_SHARE = 10;  // one pixel in ten
+// A locked button's fill stands out from its ground at most this share of what its live fill does.
+constexpr double LOCKED_FILL_SHARE = 0.5;
 // A combo box drawing its text cut with "…" differs from that rendering in fewer pixels than this.
 constexpr int ELIDED_SAME_PIXELS = 8;
 constexpr int NAME_CHARS = 28;
@@ -584,6 +599,7 @@ public:
             check_title();
             check_window_icon(&_window);
             check_corners();
+            check_dialog_buttons();
         }
         std::vector<QWidget*> widgets{_part};
         for (QWidget* w : _part->findChildren<QWidget*>()) widgets.push_back(w);
@@ -594,6 +610,7 @@ public:
             if (auto* view = qobject_cast<QGraphicsView*>(w)) check_painted_items(view);
             if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) check_bar_fits(area);
         }
+        for (const QString& name : _context.locked_buttons) check_locked(name);
         return std::move(_findings);
     }
 
@@ -652,6 +669,137 @@ private:
     QImage crop(const QRect& r) const { return _picture.copy(r); }
 
     QImage render_again(const QRect& r) const { return render_part_of(_window, r, _drawn_whole_only); }
+
+    // ---- a dialog's buttons ----
+
+    enum class Answer { None, Confirm, Cancel, Other };
+
+    // How a trader reads a button of a dialog: one that confirms it, one that cancels it, another
+    // of its answers (Close, a button of its button box), or none of them (a tool of the dialog,
+    // a colour swatch, a preset). A button box says it by its roles, a dialog's own buttons by
+    // their mark (widgets/dialog_buttons.h), and any button by its words.
+    static Answer answer_of(QPushButton* button) {
+        static const QStringList confirm_words{QStringLiteral("ok"), QStringLiteral("xác nhận"), QStringLiteral("confirm"),
+                                               QStringLiteral("áp dụng"), QStringLiteral("apply")};
+        static const QStringList cancel_words{QStringLiteral("hủy"), QStringLiteral("huỷ"), QStringLiteral("cancel")};
+        static const QStringList other_words{QStringLiteral("đóng"), QStringLiteral("close")};
+        const QString words = without_emoji(shown_text(button->text())).simplified().toLower();
+        const auto says = [&words](const QStringList& list) {
+            return std::any_of(list.begin(), list.end(), [&words](const QString& w) {
+                return words == w || words.startsWith(w + QLatin1Char(' '));
+            });
+        };
+        if (says(cancel_words)) return Answer::Cancel;
+        if (auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget())) {
+            const QDialogButtonBox::ButtonRole role = box->buttonRole(button);
+            if (role == QDialogButtonBox::RejectRole || role == QDialogButtonBox::NoRole) return Answer::Cancel;
+            if (button->isDefault()) return Answer::Confirm;
+            return Answer::Other;
+        }
+        const QString mark = button->property(DIALOG_BUTTON_PROPERTY).toString();
+        if (mark == QLatin1String(DIALOG_BUTTON_CONFIRM)) return Answer::Confirm;
+        if (says(confirm_words)) return Answer::Confirm;
+        if (mark == QLatin1String(DIALOG_BUTTON_OTHER) || says(other_words)) return Answer::Other;
+        return Answer::None;
+    }
+
+    // A dialog's answers are buttons of one height, and the one that confirms stands apart from
+    // Cancel at a glance. Buttons inside a list or table (a row's own buttons) are the row's.
+    void check_dialog_buttons() {
+        if (!qobject_cast<QDialog*>(&_window)) return;
+        std::vector<QPushButton*> confirming, cancelling;
+        for (QPushButton* button : _window.findChildren<QPushButton*>()) {
+            if (!shown(button) || shown_text(button->text()).trimmed().isEmpty()) continue;
+            bool in_view = false;
+            for (QWidget* p = button->parentWidget(); p && p != &_window && !in_view; p = p->parentWidget())
+                in_view = qobject_cast<QAbstractItemView*>(p) != nullptr;
+            if (in_view) continue;
+            const Answer answer = answer_of(button);
+            if (answer == Answer::None) continue;
+            const QString text = shown_text(button->text());
+            if (std::abs(button->height() - widget_constants::DIALOG_BUTTON_HEIGHT_PX) > SLACK_PX)
+                add(button, text, QStringLiteral("dialog button %1 is %2 px tall; a dialog's buttons are %3 px")
+                                      .arg(quoted(text)).arg(button->height())
+                                      .arg(widget_constants::DIALOG_BUTTON_HEIGHT_PX));
+            // A button that cannot be pressed yet is drawn as such on purpose.
+            if (!button->isEnabled()) continue;
+            if (answer == Answer::Confirm) confirming.push_back(button);
+            if (answer == Answer::Cancel) cancelling.push_back(button);
+        }
+        for (QPushButton* confirm : confirming) {
+            for (QPushButton* cancel : cancelling) {
+                const QRgb a = resting_fill(confirm), b = resting_fill(cancel);
+                if (distance(a, b) < DISTINCT_FILL_DIFFERENCE)
+                    add(confirm, shown_text(confirm->text()),
+                        QStringLiteral("confirming button %1 looks like %2: fills %3 and %4")
+                            .arg(quoted(shown_text(confirm->text())), quoted(shown_text(cancel->text())), hex(a), hex(b)));
+            }
+        }
+    }
+
+    // A button's fill as drawn, inside its border and where its text is not: the median of its
+    // inner part.
+    QRgb resting_fill(QPushButton* button) const {
+        const QRect r = in_window(button).adjusted(BUTTON_BORDER_PX + 1, BUTTON_BORDER_PX + 1, -BUTTON_BORDER_PX - 1,
+                                                   -BUTTON_BORDER_PX - 1);
+        return median_of(_picture, r & drawn_part(button));
+    }
+
+    // A radio button's circle and a check box's box read on the ground they stand on (3:1, as an
+    // icon): unchecked, the indicator is nothing but its outline and fill. The ground is read in
+    // a ring around it where neither the button's text nor another widget lies.
+    void check_indicator(QAbstractButton* button) {
+        if (!button->isEnabled()) return;
+        QStyleOptionButton opt;
+        QStyle::SubElement indicator_element = QStyle::SE_CheckBoxIndicator;
+        QStyle::SubElement contents_element = QStyle::SE_CheckBoxContents;
+        if (auto* radio = qobject_cast<QRadioButton*>(button)) {
+            (radio->*(&RadioAccess::initStyleOption))(&opt);
+            indicator_element = QStyle::SE_RadioButtonIndicator;
+            contents_element = QStyle::SE_RadioButtonContents;
+        } else {
+            (static_cast<QCheckBox*>(button)->*(&CheckAccess::initStyleOption))(&opt);
+        }
+        const QPoint origin = button->mapTo(&_window, QPoint(0, 0));
+        const QRect indicator = button->style()->subElementRect(indicator_element, &opt, button).translated(origin);
+        const QRect contents = button->style()->subElementRect(contents_element, &opt, button).translated(origin);
+        if (indicator.width() < 4 || !scrolled_into_view(button, indicator)) return;
+        const QRect shown_part = drawn_part(button) & _picture.rect();
+        if (!shown_part.contains(indicator)) return;
+        QWidget* holder = button->parentWidget();
+        const QRect allowed = (holder ? drawn_part(holder) : shown_part) & _picture.rect();
+        std::vector<QRect> others;
+        for (QWidget* w : _window.findChildren<QWidget*>())
+            if (w != button && shown(w) && !w->isAncestorOf(button) && !button->isAncestorOf(w)) others.push_back(in_window(w));
+        const QRect inner = indicator.adjusted(-INDICATOR_GROUND_GAP_PX, -INDICATOR_GROUND_GAP_PX, INDICATOR_GROUND_GAP_PX,
+                                               INDICATOR_GROUND_GAP_PX);
+        const QRect outer = inner.adjusted(-INDICATOR_GROUND_PX, -INDICATOR_GROUND_PX, INDICATOR_GROUND_PX, INDICATOR_GROUND_PX);
+        std::vector<QRgb> ground_pixels;
+        for (int y = outer.top(); y <= outer.bottom(); ++y)
+            for (int x = outer.left(); x <= outer.right(); ++x) {
+                const QPoint p(x, y);
+                if (inner.contains(p) || contents.contains(p) || !allowed.contains(p)) continue;
+                if (std::any_of(others.begin(), others.end(), [&p](const QRect& o) { return o.contains(p); })) continue;
+                ground_pixels.push_back(_picture.pixel(p));
+            }
+        if (ground_pixels.size() < size_t(indicator.width() + indicator.height())) return;  // too little of it in view
+        const QRgb ground = median_colour(ground_pixels);
+        std::vector<std::pair<double, QRgb>> marks;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+            for (int x = indicator.left(); x <= indicator.right(); ++x) {
+                const QRgb p = _picture.pixel(x, y);
+                marks.emplace_back(contrast_ratio(p, ground), p);
+            }
+        std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        const auto& [ratio, colour] = marks[marks.size() / INDICATOR_MARK_SHARE];
+        if (ratio + 1e-9 < ICON_MIN_RATIO) {
+            const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+            add(button, shown_text(button->text()),
+                QStringLiteral("%1 indicator %2 on %3 reads %4:1, needs %5:1")
+                    .arg(radio ? QStringLiteral("radio button") : QStringLiteral("check box"), hex(colour), hex(ground))
+                    .arg(ratio, 0, 'f', 2).arg(ICON_MIN_RATIO, 0, 'f', 1));
+        }
+    }
 
     // ---- geometry ----
 
@@ -867,6 +1015,8 @@ private:
         } else {
             int flags = int(label->alignment()) | Qt::TextExpandTabs;
             if (label->wordWrap()) flags |= Qt::TextWordWrap;
+            // A label with a buddy draws its mnemonic mark as the underline of the next letter.
+            if (label->buddy()) flags |= Qt::TextShowMnemonic;
             need = label->fontMetrics().boundingRect(cr, flags, text).size();
         }
         report_cut(label, plain, need.width(), cr.width(), need.height(), cr.height());
@@ -936,6 +1086,7 @@ private:
     }
 
     void check_button(QAbstractButton* button) {
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) check_indicator(button);
         // The scroll arrows of tab bars and the like carry no text of their own.
         const QString text = button->text();
         const QString shown = shown_text(text);
@@ -1182,31 +1333,10 @@ private:
         const QRect r = in_window(button);
         if (!scrolled_into_view(button, r) || r.width() < 4 * BUTTON_BORDER_PX || r.height() < 4 * BUTTON_BORDER_PX)
             return;
-        std::vector<QRect> others;
-        for (QWidget* w : _window.findChildren<QWidget*>()) {
-            if (w == button || !shown(w) || w->isAncestorOf(button) || button->isAncestorOf(w)) continue;
-            others.push_back(in_window(w));
-        }
-        const QRect inner_ring = r.adjusted(-BUTTON_GROUND_GAP_PX, -BUTTON_GROUND_GAP_PX, BUTTON_GROUND_GAP_PX,
-                                            BUTTON_GROUND_GAP_PX);
-        const QRect outer_ring = inner_ring.adjusted(-BUTTON_GROUND_PX, -BUTTON_GROUND_PX, BUTTON_GROUND_PX,
-                                                     BUTTON_GROUND_PX);
-        QWidget* holder = button->parentWidget();
-        if (!holder || (holder != &_window && !_window.isAncestorOf(holder))) return;
-        const QRect allowed = drawn_part(holder) & _picture.rect();
-        std::vector<QRgb> ground_pixels;
-        for (int y = outer_ring.top(); y <= outer_ring.bottom(); ++y) {
-            for (int x = outer_ring.left(); x <= outer_ring.right(); ++x) {
-                const QPoint p(x, y);
-                if (inner_ring.contains(p) || !allowed.contains(p)) continue;
-                if (std::any_of(others.begin(), others.end(), [&p](const QRect& o) { return o.contains(p); })) continue;
-                ground_pixels.push_back(_picture.pixel(p));
-            }
-        }
-        if (ground_pixels.size() < size_t(4 * (r.width() + r.height()) / 4)) return;  // too little of it in view
-        const QRgb ground = median_colour(ground_pixels);
-        const QRgb fill = median_of(_picture, r.adjusted(BUTTON_BORDER_PX + 1, BUTTON_BORDER_PX + 1,
-                                                         -BUTTON_BORDER_PX - 1, -BUTTON_BORDER_PX - 1));
+        const std::optional<QRgb> ground_read = ground_around(button, r);
+        if (!ground_read) return;
+        const QRgb ground = *ground_read;
+        const QRgb fill = median_of(_picture, button_inside(r));
         // Each of the outermost lines along each side on its own: a 1 px border is one of them.
         double border_ratio = 1.0;
         QRgb border = ground;
@@ -1232,6 +1362,86 @@ private:
                                   .arg(quoted(text), hex(fill), hex(border), hex(ground))
                                   .arg(fill_ratio, 0, 'f', 2).arg(border_ratio, 0, 'f', 2)
                                   .arg(BUTTON_SHAPE_MIN_RATIO, 0, 'f', 1));
+    }
+
+    // A button's fill, read inside its border.
+    static QRect button_inside(const QRect& r) {
+        return r.adjusted(BUTTON_BORDER_PX + 1, BUTTON_BORDER_PX + 1, -BUTTON_BORDER_PX - 1, -BUTTON_BORDER_PX - 1);
+    }
+
+    // The ground `button` (at `r` in the window) stands on, read in a ring just outside it where no
+    // other widget lies (only its ancestors paint there); none when too little of it is in view.
+    // The ring is read inside the button's holder, or with `widen` inside the first of its holders
+    // that holds the whole ring (a holder drawn tight around its buttons shows little of it).
+    std::optional<QRgb> ground_around(QAbstractButton* button, const QRect& r, bool widen = false) const {
+        std::vector<QRect> others;
+        for (QWidget* w : _window.findChildren<QWidget*>()) {
+            if (w == button || !shown(w) || w->isAncestorOf(button) || button->isAncestorOf(w)) continue;
+            others.push_back(in_window(w));
+        }
+        const QRect inner_ring = r.adjusted(-BUTTON_GROUND_GAP_PX, -BUTTON_GROUND_GAP_PX, BUTTON_GROUND_GAP_PX,
+                                            BUTTON_GROUND_GAP_PX);
+        const QRect outer_ring = inner_ring.adjusted(-BUTTON_GROUND_PX, -BUTTON_GROUND_PX, BUTTON_GROUND_PX,
+                                                     BUTTON_GROUND_PX);
+        QWidget* holder = button->parentWidget();
+        while (widen && holder && holder != &_window && !in_window(holder).contains(outer_ring)) holder = holder->parentWidget();
+        if (!holder || (holder != &_window && !_window.isAncestorOf(holder))) return std::nullopt;
+        const QRect allowed = drawn_part(holder) & _picture.rect();
+        std::vector<QRgb> ground_pixels;
+        for (int y = outer_ring.top(); y <= outer_ring.bottom(); ++y) {
+            for (int x = outer_ring.left(); x <= outer_ring.right(); ++x) {
+                const QPoint p(x, y);
+                if (inner_ring.contains(p) || !allowed.contains(p)) continue;
+                if (std::any_of(others.begin(), others.end(), [&p](const QRect& o) { return o.contains(p); })) continue;
+                ground_pixels.push_back(_picture.pixel(p));
+            }
+        }
+        if (ground_pixels.size() < size_t(4 * (r.width() + r.height()) / 4)) return std::nullopt;  // too little in view
+        return median_colour(ground_pixels);
+    }
+
+    // A button the window shows locked: disabled, its fill drawn back towards its ground against
+    // the fill it has live (the button drawn again enabled), its text readable on that fill.
+    void check_locked(const QString& object_name) {
+        QAbstractButton* button = _part->findChild<QAbstractButton*>(object_name);
+        if (!button || !shown(button)) {
+            add(_part, object_name, QStringLiteral("no button %1 is shown, which the window shows locked").arg(object_name));
+            return;
+        }
+        // Its first line names it: the lines below (a quote) change from one look to the next.
+        const QString text = shown_text(button->text().section(QLatin1Char('\n'), 0, 0));
+        if (button->isEnabled()) {
+            add(button, text, QStringLiteral("button %1 is shown locked but is enabled").arg(quoted(text)));
+            return;
+        }
+        const QRect r = in_window(button);
+        if (!scrolled_into_view(button, r) || r.width() < 4 * BUTTON_BORDER_PX || r.height() < 4 * BUTTON_BORDER_PX)
+            return;
+        const std::optional<QRgb> ground = ground_around(button, r, true);
+        if (!ground) return;
+        const QRect inside = button_inside(r);
+        const QRgb locked_fill = median_of(_picture, inside);
+        button->setEnabled(true);
+        const QImage live = render_again(r);
+        button->setEnabled(false);
+        const QRgb live_fill = median_of(live, inside.translated(-r.topLeft()));
+        const double locked_ratio = contrast_ratio(locked_fill, *ground);
+        const double live_ratio = contrast_ratio(live_fill, *ground);
+        if (locked_ratio > live_ratio * LOCKED_FILL_SHARE)
+            add(button, text, QStringLiteral("locked button %1 is drawn like a live one: fill %2 on %3 at %4:1, live fill %5 "
+                                             "at %6:1, needs at most %7:1")
+                                  .arg(quoted(text), hex(locked_fill), hex(*ground))
+                                  .arg(locked_ratio, 0, 'f', 2)
+                                  .arg(hex(live_fill))
+                                  .arg(live_ratio, 0, 'f', 2)
+                                  .arg(live_ratio * LOCKED_FILL_SHARE, 0, 'f', 2));
+        const QImage with = crop(r);
+        const QString original = button->text();
+        button->setText(QString());
+        const QImage without = render_again(r);
+        button->setText(original);
+        report_ink(button, text, button->font(), compare_renderings(with, without), BOLD_OR_LARGE_MIN_RATIO,
+                   QStringLiteral("locked button's "), true);
     }
 
     // The texts a chart paints over its candles (price tags, line labels, the position and
@@ -1438,6 +1648,7 @@ private:
     // ---- language ----
 
     void check_language(QObject* object, const QString& text) {
+        check_qt_dialog_english(object, text);
         if (_context.language == QLatin1String("en")) {
             static const QRegularExpression user_data(
                 QStringLiteral(R"([^\s]*[/\\][^\s]*|[^\s]+\.(parquet|csv|ksdt|json|ini|py|html|ico|png|wav)\b)"),
@@ -1466,16 +1677,37 @@ private:
             add(button, shown, QStringLiteral("Qt's untranslated English in Vietnamese: %1").arg(quoted(shown)));
     }
 
-    void check_file_dialog_english(QObject* object, const QString& text) {
-        if (_context.language != QLatin1String("vi") || !qobject_cast<QFileDialog*>(&_window)) return;
-        static const std::set<QString> words{
+    // The texts Qt's own dialogs write in English, by dialog; none for any other window.
+    static const std::set<QString>* qt_dialog_words(const QWidget& window) {
+        static const std::set<QString> file_words{
             QStringLiteral("Look in:"), QStringLiteral("File name:"), QStringLiteral("Files of type:"),
             QStringLiteral("Directory:"), QStringLiteral("Folder:"), QStringLiteral("Name"),
             QStringLiteral("Size"), QStringLiteral("Type"), QStringLiteral("Kind"),
             QStringLiteral("Date Modified"), QStringLiteral("Computer"),
         };
-        if (words.count(text.trimmed()))
-            add(object, text, QStringLiteral("Qt's untranslated English in Vietnamese: %1").arg(quoted(text)));
+        static const std::set<QString> colour_words{
+            QStringLiteral("Select Color"),  QStringLiteral("Hue:"),          QStringLiteral("Sat:"),
+            QStringLiteral("Val:"),          QStringLiteral("Red:"),          QStringLiteral("Green:"),
+            QStringLiteral("Blue:"),         QStringLiteral("Alpha channel:"), QStringLiteral("HTML:"),
+            QStringLiteral("Basic colors"),  QStringLiteral("Custom colors"), QStringLiteral("Add to Custom Colors"),
+            QStringLiteral("Pick Screen Color"),
+        };
+        if (qobject_cast<const QFileDialog*>(&window)) return &file_words;
+        if (qobject_cast<const QColorDialog*>(&window)) return &colour_words;
+        return nullptr;
+    }
+
+    // Qt's own dialogs (the file chooser, the colour chooser) in a Vietnamese window show none of
+    // Qt's English: a text of theirs as Qt writes it is a finding.
+    void check_qt_dialog_english(QObject* object, const QString& text) {
+        if (_context.language != QLatin1String("vi")) return;
+        const std::set<QString>* words = qt_dialog_words(_window);
+        if (!words) return;
+        const QString shown = shown_text(text).trimmed();
+        // The colour chooser's line while it picks a colour off the screen.
+        static const QRegularExpression picking(QStringLiteral(R"(^Cursor at -?\d+, -?\d+\nPress ESC to cancel$)"));
+        if (words->count(shown) || picking.match(shown).hasMatch())
+            add(object, text, QStringLiteral("Qt's untranslated English in Vietnamese: %1").arg(quoted(shown)));
     }
 
     void check_mnemonic(QObject* object, const QString& text) {
@@ -1493,9 +1725,10 @@ private:
         return large ? BOLD_OR_LARGE_MIN_RATIO : TEXT_MIN_RATIO;
     }
 
+    // A disabled widget's text is read only when `disabled_too` (a locked button's).
     void report_ink(QObject* object, const QString& text, const QFont& font, const InkSample& s, double min_ratio,
-                    const QString& where = QString()) {
-        if (auto* w = qobject_cast<QWidget*>(object); w && !w->isEnabled()) return;
+                    const QString& where = QString(), bool disabled_too = false) {
+        if (auto* w = qobject_cast<QWidget*>(object); w && !w->isEnabled() && !disabled_too) return;
         const double need = std::min(min_ratio, required_ratio(font));
         if (!s.drawn) {
             add(object, text, QStringLiteral("%1text %2 is not drawn (same colour as its background, or covered)")
@@ -1517,10 +1750,10 @@ private:
 
     void check_contrast_in(QWidget* w, const QString& text, const QFont& font, const QRect& r, const Strip& strip) {
         if (!w->isEnabled()) {
-            check_file_dialog_english(w, text);
+            check_qt_dialog_english(w, text);
             return;
         }
-        check_file_dialog_english(w, text);
+        check_qt_dialog_english(w, text);
         const QImage with = crop(r);
         std::function<void()> restore = strip(false);
         const QImage without = render_again(r);

@@ -19,6 +19,10 @@ struct CheckContext {
     QString theme;     // the THEMES entry in force
     QString language;  // "vi" or "en"
     QString size;      // the screen, "1366x768"
+    // The object names of the buttons the window shows locked: each must be disabled and drawn
+    // so, its fill standing out from its ground at most half as much as its live fill does, its
+    // text still reading at 3:1 on it.
+    QStringList locked_buttons = {};
 };
 
 struct Finding {

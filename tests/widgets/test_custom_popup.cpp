@@ -45,7 +45,7 @@ TEST(CustomPopup, LayoutStyleAndButton) {
               "font-family: 'Segoe UI'; }\n"
               "QLabel#msg { color: #B8C0CC; font-size: 11pt; padding: 12px; background: transparent; }\n"
               "QPushButton { background-color: #1A2229; color: #B8C0CC; border: 1px solid " + edge +
-                  "; border-radius: 6px; padding: 7px 19px; font-weight: bold; min-width: 80px; }\n"
+                  "; border-radius: 6px; padding: 0px 19px; min-height: 32px; font-weight: bold; min-width: 80px; }\n"
               "QPushButton:hover { background-color: #2A343D; }\n"
               "QPushButton#ok { background-color: #1A2229; }\n");
 

@@ -1,8 +1,12 @@
-// A button's edge colour that reads on every ground it is drawn on.
+// A button's edge colour that reads on every ground it is drawn on; a thin line's colour that
+// reads as it is painted.
 
 #include "widgets/readable_colour.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 namespace tessaro {
 namespace {
@@ -25,6 +29,41 @@ TEST(ReadableOnAll, ReachesTheRatioOnEveryGroundOrKeepsThePreferredColour) {
         EXPECT_EQ(edge == row.preferred, row.kept) << row.name;
     }
     EXPECT_EQ(readable_on_all({}, QColor("#123456"), READABLE_EDGE), QColor("#123456"));
+}
+
+// A pen under a pixel wide is painted as a pixel at its width as opacity: its colour blended into
+// the ground by that much is what must read. A full pixel's pen (width 1, or the toolkit's 0)
+// reads as its own colour.
+TEST(ThinLineOn, ThePaintedBlendReadsAsALine) {
+    const auto painted = [](const QColor& ground, const QColor& pen, double opacity) {
+        return QColor(int(std::lround(ground.red() + (pen.red() - ground.red()) * opacity)),
+                      int(std::lround(ground.green() + (pen.green() - ground.green()) * opacity)),
+                      int(std::lround(ground.blue() + (pen.blue() - ground.blue()) * opacity)));
+    };
+    const struct {
+        const char* ground;
+        QColor preferred;
+        double width_px;
+        bool kept;
+        bool lighter;
+    } rows[] = {
+        {"#0F161B", QColor(0, 0, 255), 0.75, false, true},     {"#0F161B", QColor(0, 183, 235), 0.75, true, false},
+        {"#EAEEF1", QColor(0, 183, 235), 0.75, false, false},  {"#EAEEF1", QColor(0, 0, 255), 0.75, true, false},
+        {"#0F161B", QColor(255, 0, 0), 0.75, false, true},     {"#0F161B", QColor(255, 0, 0), 1.0, true, false},
+        {"#0F161B", QColor(255, 0, 0), 0.0, true, false},      {"#C5D8E0", QColor(255, 69, 0), 0.5, false, false},
+    };
+    for (const auto& row : rows) {
+        const QColor ground(row.ground);
+        const QColor shade = thin_line_on(ground, row.preferred, row.width_px);
+        const double opacity = row.width_px > 0 ? row.width_px : 1.0;
+        const std::string what = row.preferred.name().toStdString() + " " + std::to_string(row.width_px) + " on " + row.ground;
+        EXPECT_GE(contrast_ratio(painted(ground, shade, opacity), ground), READABLE_LINE) << what;
+        EXPECT_EQ(shade == row.preferred, row.kept) << what;
+        if (!row.kept) {
+            EXPECT_EQ(shade.lightness() > row.preferred.lightness(), row.lighter) << what;
+            EXPECT_LE(std::abs(shade.hsvHue() - row.preferred.hsvHue()), 3) << what;
+        }
+    }
 }
 
 }  // namespace

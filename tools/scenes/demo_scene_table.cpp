@@ -2,6 +2,7 @@
 
 #include "demo_scenes.h"
 
+#include "app/account_bar/account_bar.h"
 #include "app/guide/guide_tooltip.h"
 #include "app/positions/positions_panel.h"
 #include "app/history/history_panel.h"
@@ -10,6 +11,8 @@
 #include "app/training_hub/training_manager_dialog.h"
 #include "chart/chart_widget.h"
 #include "drawing/object_manager_dialog.h"
+#include "indicators/dialog/indicator_dialog.h"
+#include "strategy/builder/custom_strategy_dialog.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/folders.h"
@@ -27,6 +30,7 @@
 #include <QCalendarWidget>
 #include <QCursor>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QMouseEvent>
@@ -233,9 +237,8 @@ void exit_review(DemoWindow& window, const Visit& visit) {
 
 void export_dialog(DemoWindow& window, const Visit& visit) {
     HistoryPanel& history = *window.history_view();
-    history.exec_export_dialog = visiting_runner(visit, QStringLiteral("export"));
-    history.export_history();
     history.exec_export_dialog = nullptr;
+    modal_scene("export", visit, [&history] { history.export_history(); });
 }
 
 void training_report(DemoWindow& window, const Visit& visit) {
@@ -255,6 +258,32 @@ void object_manager(DemoWindow& window, const Visit& visit) {
         dialog->close();
     }
     settle(50);
+}
+
+// The colour chooser of an indicator's first colour field, as it opens and while it picks a
+// colour off the screen (its line tells where the cursor is; Escape ends the picking).
+void indicator_colour(DemoWindow& window, const Visit& visit) {
+    on_modal(
+        [&visit](QWidget& shown) {
+            auto* dialog = dynamic_cast<indicators::IndicatorDialog*>(&shown);
+            if (!dialog || dialog->color_buttons.empty()) return;
+            QPushButton* field = dialog->color_buttons.front().second;
+            on_modal(
+                [&visit](QWidget& chooser) {
+                    visit(chooser, QStringLiteral("indicator-colour"));
+                    for (QPushButton* button : chooser.findChildren<QPushButton*>()) {
+                        if (button->text() != QCoreApplication::translate("QColorDialog", "&Pick Screen Color")) continue;
+                        button->click();
+                        settle();
+                        visit(chooser, QStringLiteral("indicator-colour-picking"));
+                        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(&chooser, &escape);
+                        settle();
+                    }
+                },
+                [field] { field->click(); });
+        },
+        [&window] { window.on_select_indicator(QStringLiteral("EMA")); });
 }
 
 void pending_dialog(DemoWindow& window, const Visit& visit, PendingOrderDialog::Kind kind, const QString& name) {
@@ -399,7 +428,13 @@ void strategy_builder(DemoWindow& window, const Visit& visit) {
                 prompt->accept();
                 return;
             }
-            visit(w, n == 2 ? QStringLiteral("strategy-builder") : QStringLiteral("strategy-%1").arg(n));
+            if (auto* builder = qobject_cast<CustomStrategyDialog*>(&w)) {
+                visit(w, QStringLiteral("strategy-builder"));
+                // The first rule's editor, as "Thêm Rule" opens it.
+                modal_scene("strategy-rule", visit, [builder] { builder->add_rule_btn->click(); });
+                return;
+            }
+            visit(w, QStringLiteral("strategy-%1").arg(n));
         },
         [&window] { window._create_new_strategy(); });
 }
@@ -474,6 +509,24 @@ void margin_call_lock(DemoWindow& window, const Visit& visit) {
     visit(window, QStringLiteral("main-margin-call"));
 }
 
+// A saved position whose loss takes the equity under the stop-out floor: the next account refresh
+// closes every position and reports the liquidation in its box.
+void stop_out(DemoWindow& window, const Visit& visit) {
+    TradingDesk& desk = *window.trading_desk();
+    const double bid = window.chart_list().front()->last_close_price().value_or(2000.0);
+    PositionRecord losing;
+    losing.trade_id = QStringLiteral("stop-out-demo");
+    losing.asset = desk.engine().symbol();
+    losing.type = QStringLiteral("buy");
+    losing.open_price = bid + 500.0;
+    losing.lot_size = 1.0;
+    losing.status = QStringLiteral("open");
+    losing.open_time = program_clock().now();
+    desk.restore_position(losing);
+    modal_scene("stop-out", visit, [&window] { window.account_bar_view()->update_equity_label(); });
+    settle();
+}
+
 std::vector<Scene> make_scenes() {
     std::vector<Scene> s;
     const auto add = [&s](const char* name, const char* about, std::function<void(DemoWindow&, const Visit&)> run) {
@@ -544,6 +597,7 @@ std::vector<Scene> make_scenes() {
     add("indicator", "an indicator's settings", [](DemoWindow& w, const Visit& v) {
         modal_scene("indicator", v, [&w] { w.on_select_indicator(QStringLiteral("EMA")); });
     });
+    add("indicator-colour", "the colour chooser of an indicator's colour field", indicator_colour);
     add("plugin-manager", "the plug-in indicator manager", [](DemoWindow& w, const Visit& v) {
         modal_scene("plugin-manager", v, [&w] { w.open_external_indicator_manager(); });
     });
@@ -562,6 +616,8 @@ std::vector<Scene> make_scenes() {
     add("main-strategy", "the strategy row with a saved strategy in use", saved_strategy);
     add("strategy-builder", "the new strategy's name and the strategy builder", strategy_builder);
     add("main-reaction", "a reaction-training wait", reaction_wait);
+    // The wait holds the orders back.
+    s.back().locked_buttons = {QStringLiteral("buy"), QStringLiteral("sell")};
     add("main-1000", "the main window at 1000 px wide", narrow_window);
     add("level", "level training: the main window, its story and mission", level_training);
     add("fund", "the fund challenge: the main window, its info, mission and failure", fund_challenge);
@@ -569,6 +625,9 @@ std::vector<Scene> make_scenes() {
     add("main-deposit-lock", "the trading bar after a deposit of the whole funding cycle", deposit_lock);
     add("main-margin-call", "a margin call locking until tomorrow, a trading lock and a strategy in force",
         margin_call_lock);
+    s.back().locked_buttons = {QStringLiteral("buy"), QStringLiteral("sell")};
+    // The stop-out closes every position: last of all.
+    add("stop-out", "the liquidation report of a stop-out", stop_out);
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -88,6 +89,9 @@ struct Scene {
     std::function<void(DemoWindow& window, const Visit& visit)> run;
     // Shown before the sample file is loaded (a new user's first look).
     bool before_load = false;
+    // The buttons (object names) the scene's own window shows locked, which the window check
+    // reads as locked ones.
+    QStringList locked_buttons = {};
 };
 
 // Every scene, in a fixed order; the main window's own looks come first.

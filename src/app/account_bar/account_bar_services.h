@@ -40,7 +40,8 @@ public:
     // refresh of the cards (the account itself is valued at the desk's quote, the master's).
     virtual void show_order_quotes() = 0;
     // Whether the margin warning and the stop-out may act (not while a saved session is being
-    // restored or the start-up fell back to its safe mode).
+    // restored, the start-up fell back to its safe mode, or a restore that lacked part of the
+    // account waits for the trader to play on).
     virtual bool risk_actions_enabled() const = 0;
     // The speaker of the margin warning; may be null.
     virtual SoundManager* sound() = 0;

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace tessaro {
@@ -43,6 +44,49 @@ QString readable_on_strip(const std::vector<QColor>& grounds, const QString& col
     return shade == QColor(colour) ? colour : shade.name(QColor::HexRgb).toUpper();
 }
 
+// BUY and SELL: white on a teal and a red dark enough for it to read at 4.5:1, under the pointer
+// too; the reaction practice's blink in full green and red.
+struct OrderFill {
+    const char* object_name;
+    const char* fill;
+    const char* hover;
+    const char* text;
+    const char* blink_fill;
+    const char* blink_text;
+};
+constexpr OrderFill BUY_FILL{"buy", "#00796B", "#00695C", "#FFFFFF", "#00FF00", "black"};
+constexpr OrderFill SELL_FILL{"sell", "#C62828", "#B71C1C", "#FFFFFF", "#FF0000", "white"};
+
+// A locked button's fill stands out from the strip at most half as much as its live fill does,
+// with a margin for the measuring of anti-aliased pixels: it reads as not there to be pressed.
+constexpr double LOCKED_FILL_SHARE = 0.45;
+// The share of the live fill mixed into the strip's ground, the largest of these that keeps that.
+constexpr double LOCKED_FILL_MIXES[] = {0.3, 0.25, 0.2, 0.15, 0.1, 0.05, 0.0};
+
+QColor mixed(const QColor& ground, const QColor& fill, double share) {
+    return QColor::fromRgbF(float(ground.redF() + (fill.redF() - ground.redF()) * share),
+                            float(ground.greenF() + (fill.greenF() - ground.greenF()) * share),
+                            float(ground.blueF() + (fill.blueF() - ground.blueF()) * share));
+}
+
+QString locked_fill(const std::vector<QColor>& grounds, const char* fill) {
+    const QColor live(QString::fromLatin1(fill));
+    QColor shade = grounds.front();
+    for (const double share : LOCKED_FILL_MIXES) {
+        shade = mixed(grounds.front(), live, share);
+        if (std::all_of(grounds.begin(), grounds.end(), [&](const QColor& g) {
+                return contrast_ratio(shade, g) <= contrast_ratio(live, g) * LOCKED_FILL_SHARE;
+            }))
+            break;
+    }
+    return shade.name(QColor::HexRgb).toUpper();
+}
+
+QString readable_on_fill(const QString& fill, const QString& colour) {
+    const QColor shade = readable_on(QColor(fill), QColor(colour), READABLE_TEXT);
+    return shade == QColor(colour) ? colour : shade.name(QColor::HexRgb).toUpper();
+}
+
 }  // namespace
 
 AccountBarPalette account_bar_palette(const Theme* theme_in, bool challenge) {
@@ -66,6 +110,11 @@ AccountBarPalette account_bar_palette(const Theme* theme_in, bool challenge) {
     p.wallet_border = challenge ? QStringLiteral("#6A4C93") : p.card_border;
     p.wallet_hover_border = challenge ? QStringLiteral("#FF5A8A") : p.wallet_accent;
     p.training_hover_border = key_or(theme, "button_hover", p.card_border);
+    p.buy_locked_fill = locked_fill(grounds, BUY_FILL.fill);
+    p.buy_locked_text = readable_on_fill(p.buy_locked_fill, p.muted);
+    p.sell_locked_fill = locked_fill(grounds, SELL_FILL.fill);
+    p.sell_locked_text = readable_on_fill(p.sell_locked_fill, p.muted);
+    p.order_locked_edge = readable_on_all(grounds, QColor(p.card_border), READABLE_EDGE).name(QColor::HexRgb).toUpper();
     return p;
 }
 
@@ -140,6 +189,28 @@ QString training_manager_sheet(const AccountBarPalette& p) {
 QString wallet_lock_sheet(const AccountBarPalette& p, bool margin_call) {
     return QStringLiteral("color:%1; font-size:10px; font-weight:900; padding-right:3px; background:transparent;")
         .arg(margin_call ? p.margin_call_lock : p.deposit_lock);
+}
+
+QString order_button_sheet(bool buy, OrderButtonLook look, int corner_px, const AccountBarPalette& p) {
+    const OrderFill& f = buy ? BUY_FILL : SELL_FILL;
+    const QString name = QString::fromLatin1(f.object_name);
+    QString sheet;
+    if (look == OrderButtonLook::Blink) {
+        sheet = QStringLiteral("QPushButton#%1 { background-color: %2; color: %3; font-weight: bold; }")
+                    .arg(name, QString::fromLatin1(f.blink_fill), QString::fromLatin1(f.blink_text));
+    } else {
+        sheet = QStringLiteral("QPushButton#%1 { background-color: %2; color: %3; font-weight: bold; border: none; "
+                               "border-radius: %4px; }QPushButton#%1:hover { background-color: %5; }")
+                    .arg(name, QString::fromLatin1(f.fill), QString::fromLatin1(f.text))
+                    .arg(corner_px)
+                    .arg(QString::fromLatin1(f.hover));
+    }
+    // Last, so that it wins over the hover rule of the same weight.
+    return sheet + QStringLiteral("QPushButton#%1:disabled { background-color: %2; color: %3; border: 1px solid %4; "
+                                  "border-radius: %5px; }")
+                       .arg(name, buy ? p.buy_locked_fill : p.sell_locked_fill, buy ? p.buy_locked_text : p.sell_locked_text,
+                            p.order_locked_edge)
+                       .arg(corner_px);
 }
 
 QString value_label_sheet(const QString& colour) {

@@ -31,6 +31,13 @@ struct AccountBarPalette {
     // The wallet's lock badge: a deposit cooldown and a margin call.
     QString deposit_lock;
     QString margin_call_lock;
+    // BUY and SELL while a lock disables them: a faint shade of their own fill, an edge that keeps
+    // their shape on the strip, and the muted text where it reads on that shade.
+    QString buy_locked_fill;
+    QString buy_locked_text;
+    QString sell_locked_fill;
+    QString sell_locked_text;
+    QString order_locked_edge;
 };
 
 // A null or empty theme reads as "Mint Minimal"; a missing key takes its default.
@@ -62,6 +69,10 @@ QString wallet_button_sheet(const AccountBarPalette& p);
 QString training_manager_sheet(const AccountBarPalette& p);
 // The wallet's lock badge, at rest and showing a deposit cooldown or a margin call.
 QString wallet_lock_sheet(const AccountBarPalette& p, bool margin_call);
+// BUY's or SELL's sheet: its fill with its corner radius, or the reaction practice's blink, and
+// its locked look.
+enum class OrderButtonLook { Rest, Blink };
+QString order_button_sheet(bool buy, OrderButtonLook look, int corner_px, const AccountBarPalette& p);
 QString value_label_sheet(const QString& colour);
 QString change_badge_sheet(double profit_percentage, const CardPalette& c);
 

@@ -205,8 +205,12 @@ QString wallet_lock_badge_text(bool margin_call, std::optional<int64_t> seconds_
     return break_at_space(text, lock >= 0 ? lock : 0);
 }
 
+QString trading_lock_line(const QString& reason_text, int64_t seconds_left) {
+    return ui_text(reason_text + QStringLiteral(": ") + minutes_seconds(seconds_left));
+}
+
 QString trading_lock_countdown_text(const QString& reason_text, int64_t seconds_left) {
-    const QString text = ui_text(reason_text + QStringLiteral(": ") + minutes_seconds(seconds_left));
+    const QString text = trading_lock_line(reason_text, seconds_left);
     // The time is the last word.
     return break_at_space(text, text.lastIndexOf(QLatin1Char(' ')));
 }

@@ -111,5 +111,7 @@ QString wallet_lock_badge_text(bool margin_call, std::optional<int64_t> seconds_
 // The trading lock's countdown in the interface language: the reason's text and ":" above the
 // time left.
 QString trading_lock_countdown_text(const QString& reason_text, int64_t seconds_left);
+// The same on one line, as a tooltip gives it: "Khóa Chuỗi Thua: 04:05".
+QString trading_lock_line(const QString& reason_text, int64_t seconds_left);
 
 }  // namespace tessaro

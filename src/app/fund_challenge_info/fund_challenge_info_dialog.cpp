@@ -12,6 +12,7 @@
 #include "support/datetime_parser.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "widgets/constants.h"
 #include "widgets/marks_room.h"
 #include "widgets/readable_colour.h"
 
@@ -43,6 +44,7 @@ const QString HISTORY_SECTION = QString::fromLatin1(FUND_HISTORY_SECTION);
 constexpr int HISTORY_COLUMNS = 7;
 constexpr double GROUP_TITLE_PT = 9.0;
 constexpr int HISTORY_DATE_CHARS = 16;
+constexpr int CLOSE_BUTTON_WIDTH_PX = 116;
 
 QString theme_colour(const Theme& theme, std::string_view key, const char* fallback) {
     const QString value = theme.colour(key);
@@ -177,7 +179,7 @@ FundChallengeInfoDialog::FundChallengeInfoDialog(QWidget* parent, FundChallengeI
     auto* close = new QPushButton(ui_text("Đóng"));
     close->setObjectName(QStringLiteral("fcCloseButton"));
     close->setCursor(Qt::PointingHandCursor);
-    close->setFixedSize(116, 38);
+    close->setFixedSize(CLOSE_BUTTON_WIDTH_PX, widget_constants::DIALOG_BUTTON_HEIGHT_PX);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     footer->addWidget(close);
     main_layout->addLayout(footer);

@@ -8,6 +8,7 @@
 #include "support/themes.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/empty_state_table_widget.h"
 #include "widgets/readable_colour.h"
 #include "widgets/table_rows.h"
@@ -50,7 +51,7 @@ constexpr const char* HISTORY_NOTE_FIT_NAME = "historyNoteColumnsFit";
 constexpr int HISTORY_CELL_COLOUR_ROLE = Qt::UserRole + 61;
 
 inline constexpr int EXPORT_DIALOG_WIDTH = 300;
-inline constexpr int EXPORT_DIALOG_HEIGHT = 150;
+inline constexpr int EXPORT_DIALOG_MIN_HEIGHT = 150;
 
 // The loss red and profit green read on the dark themes' tables but are 2 to 3:1 on the light
 // themes' grounds: there a cell takes the nearest shade of its colour that reads.
@@ -370,7 +371,6 @@ void HistoryPanel::export_history() {
     dialog.setObjectName(QStringLiteral("export_choice_dialog"));
     dialog.setModal(true);
     dialog.setWindowTitle(ui_text("Chọn dữ liệu để xuất"));
-    dialog.setFixedSize(EXPORT_DIALOG_WIDTH, EXPORT_DIALOG_HEIGHT);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(ui_text("Chọn dữ liệu cần xuất:"), &dialog));
     auto* history = new QRadioButton(ui_text("Lịch sử giao dịch"), &dialog);
@@ -381,9 +381,13 @@ void HistoryPanel::export_history() {
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(ui_text("OK"), &dialog);
     auto* cancel = new QPushButton(ui_text("Hủy"), &dialog);
+    mark_dialog_button(ok, DialogButtonRole::Confirm);
+    mark_dialog_button(cancel, DialogButtonRole::Other);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    // As wide as it always was, and as tall as its choices and the dialogs' buttons need.
+    dialog.setFixedSize(EXPORT_DIALOG_WIDTH, std::max(EXPORT_DIALOG_MIN_HEIGHT, dialog.sizeHint().height()));
     connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 

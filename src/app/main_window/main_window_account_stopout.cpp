@@ -12,6 +12,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/random.h"
+#include "support/themes.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
@@ -31,10 +32,15 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 QString html_line(const char* text) { return ui_text(u(text)).toHtmlEscaped() + QStringLiteral("<br>"); }
 
 inline constexpr const char* STOP_OUT_TITLE = "🚨 MARGIN CALL - STOP OUT 🚨";
-inline constexpr const char* STOP_OUT_BOX_QSS =
-    "QMessageBox { background-color: #2b2b2b; }"
-    "QLabel { color: #ff4444; font-size: 13px; font-weight: bold; }"
-    "QPushButton { background-color: #e74c3c; color: white; padding: 5px 15px; border-radius: 3px; }";
+// The report's alarm red, or its nearest shade that reads on the box's ground.
+inline constexpr const char* STOP_OUT_TEXT_RED = "#FF4444";
+
+// The box is a message box of the theme in force (its ground, its OK as every dialog's
+// confirming button); only its text keeps the alarm's bold red, in a shade that reads there.
+QString stop_out_box_sheet(const Theme& theme) {
+    return QStringLiteral("QLabel { color: %1; font-size: 13px; font-weight: bold; }")
+        .arg(detail::readable_text(theme.colour("popup"), QString::fromLatin1(STOP_OUT_TEXT_RED)));
+}
 
 }  // namespace
 
@@ -161,7 +167,8 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
         box.setTextFormat(Qt::RichText);
         box.setText(colour_emoji_html(html));
         box.setStandardButtons(QMessageBox::Ok);
-        box.setStyleSheet(QString::fromLatin1(STOP_OUT_BOX_QSS));
+        box.setStyleSheet(stop_out_box_sheet(
+            theme ? *theme : theme_by_name(QString::fromLatin1(DEFAULT_THEME_NAME.data()))));
         reported = true;
         _stop_out_box_open = true;
         struct Closed {

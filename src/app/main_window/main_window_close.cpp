@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -30,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -77,24 +79,66 @@ void stop_workers(VavororeZiz& w, int wait_ms) {
     }
 }
 
+// Which of the run's files the close writes. While the start-up restore is still taking the last
+// session from the files, the desk and the charts hold only part of it: the data file's saved
+// state stays as it stands, and so do the settings until the window is handed to the trader (they
+// name the last data file, and the start has not yet read or worked out all its values). After
+// the hand-over the settings name the data source as the file does (save_config).
+struct CloseWrites {
+    bool per_file_state = true;
+    bool settings = true;
+};
+
+CloseWrites close_writes(const VavororeZiz& w) {
+    if (!w.restoring_at_startup()) return {};
+    return {false, w.startup_ready_announced()};
+}
+
 // The saves of the run that hold the trader's orders and account (the workspace file carries the
 // positions and pending orders too).
 void save_orders_and_account(VavororeZiz& w) {
-    guarded("VavororeZiz::closeEvent (saving the workspace and the symbol state)", [&w] {
-        w.save_workspace_v2(true, true);
-        if (!w.restarting_for_time_setting())
-            w.save_symbol_state_for_current_file(true);
-        else
-            // The settings' restart saves under the time setting the file was written with.
-            w.save_symbol_state_for_current_file(true, true, true, w.vietnam_time_before_restart());
-    });
-    guarded("VavororeZiz::save_config", [&w] { w.save_config(); });
+    const CloseWrites writes = close_writes(w);
+    if (writes.per_file_state)
+        guarded("VavororeZiz::closeEvent (saving the workspace and the symbol state)", [&w] {
+            w.save_workspace_v2(true, true);
+            if (!w.restarting_for_time_setting())
+                w.save_symbol_state_for_current_file(true);
+            else
+                // The settings' restart saves under the time setting the file was written with.
+                w.save_symbol_state_for_current_file(true, true, true, w.vietnam_time_before_restart());
+        });
+    if (writes.settings) guarded("VavororeZiz::save_config", [&w] { w.save_config(); });
+}
+
+// The session mark: the session's id on its first line, then what a close could not save, one
+// name a line, in the room the start leaves for them.
+inline constexpr const char* UNSAVED_ORDERS_AND_ACCOUNT = "orders_and_account";
+inline constexpr const char* UNSAVED_SETTINGS = "settings";
+inline constexpr int SESSION_MARK_ROOM_BYTES = 64;
+
+QByteArray session_mark_text(const QString& session_id, const QStringList& unsaved) {
+    const QByteArray names = unsaved.join(QLatin1Char('\n')).toUtf8();
+    return session_id.toUtf8() + '\n' + names + QByteArray(std::max(0, SESSION_MARK_ROOM_BYTES - int(names.size())), ' ') +
+           '\n';
+}
+
+// What of the files the close writes is still failing: the orders and account (the per-file
+// state, or the workspace file, which carries the positions and pending orders too) and the
+// settings.
+QStringList unsaved_parts(const SaveFailures& failures, CloseWrites writes) {
+    QStringList parts;
+    if (writes.per_file_state && (failures.failing(SaveTarget::SymbolState) || failures.failing(SaveTarget::Workspace)))
+        parts << QLatin1String(UNSAVED_ORDERS_AND_ACCOUNT);
+    if (writes.settings && failures.failing(SaveTarget::Settings)) parts << QLatin1String(UNSAVED_SETTINGS);
+    return parts;
 }
 
 // The settings count with the orders and account: they hold the level, the locks and the funding.
-std::optional<QString> orders_and_account_failure(const SaveFailures& failures) {
-    for (SaveTarget target : {SaveTarget::SymbolState, SaveTarget::Workspace, SaveTarget::Settings})
-        if (auto cause = failures.failing(target)) return cause;
+std::optional<QString> orders_and_account_failure(const SaveFailures& failures, CloseWrites writes) {
+    if (writes.per_file_state)
+        for (SaveTarget target : {SaveTarget::SymbolState, SaveTarget::Workspace})
+            if (auto cause = failures.failing(target)) return cause;
+    if (writes.settings) return failures.failing(SaveTarget::Settings);
     return std::nullopt;
 }
 
@@ -117,11 +161,13 @@ QString unsaved_close_question(const SaveFailures& failures) {
 
 bool VavororeZiz::_settle_unsaved_close() {
     for (;;) {
-        const std::optional<QString> cause = orders_and_account_failure(_save_failures);
+        const CloseWrites writes = close_writes(*this);
+        const std::optional<QString> cause = orders_and_account_failure(_save_failures, writes);
         if (!cause) return true;
-        const auto quit_without_saving = [this, &cause] {
+        const auto quit_without_saving = [this, &cause, writes] {
             _quit_without_saving = true;
             write_core_line(QStringLiteral("The window closed without its orders and account saved: ") + *cause);
+            _name_unsaved_in_session_mark(unsaved_parts(_save_failures, writes));
             return true;
         };
         // The end of the program with nobody to answer: what was not saved is lost either way.
@@ -133,10 +179,13 @@ bool VavororeZiz::_settle_unsaved_close() {
         QPushButton* retry = box.addButton(ui_text("Thử lại"), QMessageBox::AcceptRole);
         QPushButton* quit = box.addButton(ui_text("Thoát không lưu"), QMessageBox::DestructiveRole);
         box.setDefaultButton(retry);
+        _unsaved_close_quit = quit;
+        if (_termination_can_ask) _time_out_unsaved_close_question();
         if (_options.dialogs.exec_unsaved_close_box)
             _options.dialogs.exec_unsaved_close_box(box);
         else
             box.exec();
+        _unsaved_close_quit = nullptr;
         if (box.clickedButton() == quit) return quit_without_saving();
         // A box closed without an answer keeps the window open: nothing is lost. The end of the
         // program is not refused that way.
@@ -145,9 +194,27 @@ bool VavororeZiz::_settle_unsaved_close() {
     }
 }
 
+void VavororeZiz::_time_out_unsaved_close_question() {
+    const QPointer<QAbstractButton> quit = _unsaved_close_quit;
+    if (!quit) return;
+    QTimer::singleShot(_options.unsaved_close_timeout_ms, quit.data(), [quit, timeout_ms = _options.unsaved_close_timeout_ms] {
+        if (!quit) return;
+        write_core_line(QStringLiteral("Nobody answered the question about the failed save within %1 ms of the request "
+                                       "to end the program: quitting without saving")
+                            .arg(timeout_ms));
+        quit->click();
+    });
+}
+
 bool VavororeZiz::close_for_termination(std::function<bool()> can_ask) {
-    if (is_closing) return false;
     _termination_can_ask = can_ask ? std::move(can_ask) : [] { return false; };
+    if (is_closing) {
+        // The trader's own close is under way and goes on as this one: its exit review ends as a
+        // confirmed exit, and its question about a failed save waits only so long.
+        if (_open_exit_review) _open_exit_review->done(QDialog::Accepted);
+        _time_out_unsaved_close_question();
+        return false;
+    }
     const bool closed = close();
     if (!closed) _termination_can_ask = nullptr;
     return closed;
@@ -157,8 +224,19 @@ QString VavororeZiz::_session_mark_path() const { return QDir(user_dir).filePath
 
 void VavororeZiz::_open_session_mark() {
     const QString path = _session_mark_path();
-    _last_session_unsaved = QFileInfo::exists(path);
-    guarded("VavororeZiz::_open_session_mark", [&] { write_file_direct(path, _app_session_id.toUtf8() + '\n'); });
+    _last_session_unsaved.reset();
+    if (QFileInfo::exists(path)) {
+        QFile mark(path);
+        QStringList lines;
+        if (mark.open(QIODevice::ReadOnly)) {
+            for (const QString& line : QString::fromUtf8(mark.readAll()).split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty()) lines << line.trimmed();
+        } else {
+            write_core_line(QStringLiteral("The session mark %1 could not be read: %2").arg(path, mark.errorString()));
+        }
+        _last_session_unsaved = lines.mid(1);
+    }
+    guarded("VavororeZiz::_open_session_mark", [&] { write_file_direct(path, session_mark_text(_app_session_id, {})); });
 }
 
 void VavororeZiz::_close_session_mark() {
@@ -167,11 +245,35 @@ void VavororeZiz::_close_session_mark() {
         write_core_line(QStringLiteral("The session mark %1 could not be removed").arg(path));
 }
 
+void VavororeZiz::_name_unsaved_in_session_mark(const QStringList& unsaved) {
+    const QString path = _session_mark_path();
+    const QByteArray text = session_mark_text(_app_session_id, unsaved);
+    // Over the room the start left, in place: the disk that failed the saves may have no more.
+    QFile mark(path);
+    if (mark.exists() && mark.size() == text.size() && mark.open(QIODevice::ReadWrite) && mark.write(text) == text.size() &&
+        mark.flush())
+        return;
+    write_core_line(QStringLiteral("The session mark %1 could not be written in place (%2); it is written anew")
+                        .arg(path, mark.errorString()));
+    mark.close();
+    guarded("VavororeZiz::_name_unsaved_in_session_mark", [&] { write_file_direct(path, text); });
+}
+
 void VavororeZiz::_tell_last_session_unsaved() {
-    if (!std::exchange(_last_session_unsaved, false)) return;
-    show_failure_popup(ui_text("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu "
-                       "cuối đã mất."),
-               ui_text("Lỗi lưu dữ liệu"));
+    const std::optional<QStringList> unsaved = std::exchange(_last_session_unsaved, std::nullopt);
+    if (!unsaved) return;
+    const bool orders = unsaved->contains(QLatin1String(UNSAVED_ORDERS_AND_ACCOUNT));
+    const bool settings = unsaved->contains(QLatin1String(UNSAVED_SETTINGS));
+    // A mark that names nothing was left by a session that ended without any close.
+    QString text = QString::fromUtf8("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau "
+                                     "lần lưu cuối đã mất.");
+    if (orders && settings)
+        text = QString::fromUtf8("Lần trước chương trình đóng khi chưa lưu được lệnh, tài khoản và cài đặt; những thay đổi "
+                                 "sau lần lưu cuối đã mất.");
+    else if (settings)
+        text = QString::fromUtf8("Lần trước chương trình đóng khi chưa lưu được cài đặt; những thay đổi cài đặt sau lần "
+                                 "lưu cuối đã mất.");
+    show_failure_popup(ui_text(text), ui_text("Lỗi lưu dữ liệu"));
 }
 
 void VavororeZiz::closeEvent(QCloseEvent* event) {
@@ -215,12 +317,16 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
             if (training_timer) training_timer->stop();
             if (psycho_timer) psycho_timer->stop();
         });
-        guarded("VavororeZiz::flush_pending_candles_if_needed", [this] { flush_pending_candles_if_needed(); });
+        // Computed after the review: the start-up restore may have ended while it was open.
+        const CloseWrites writes = close_writes(*this);
+        if (writes.settings)
+            guarded("VavororeZiz::flush_pending_candles_if_needed", [this] { flush_pending_candles_if_needed(); });
         guarded("VavororeZiz::_record_usage_session", [&] { _record_usage_session(review.second); });
-        guarded("VavororeZiz::closeEvent (saving the workspace and the symbol state)", [this] {
-            save_workspace_v2(true, true);
-            if (!restarting_for_vn_time) save_symbol_state_for_current_file(true);
-        });
+        if (writes.per_file_state)
+            guarded("VavororeZiz::closeEvent (saving the workspace and the symbol state)", [this] {
+                save_workspace_v2(true, true);
+                if (!restarting_for_vn_time) save_symbol_state_for_current_file(true);
+            });
         // Nothing has stopped yet: a window that stays open runs on as before.
         if (!_settle_unsaved_close()) {
             _saving_for_close = false;
@@ -254,9 +360,14 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
             });
         }
         charts.clear();
-        guarded("VavororeZiz::save_config", [this] { save_config(); });
+        if (writes.settings) guarded("VavororeZiz::save_config", [this] { save_config(); });
         _saving_for_close = false;
-        if (!_quit_without_saving && !orders_and_account_failure(_save_failures)) _close_session_mark();
+        // What is still failing at the end is what this run lost.
+        const QStringList unsaved = unsaved_parts(_save_failures, writes);
+        if (unsaved.isEmpty())
+            _close_session_mark();
+        else
+            _name_unsaved_in_session_mark(unsaved);
         if (mdi_area) mdi_area->closeAllSubWindows();
         event->accept();
     } catch (...) {

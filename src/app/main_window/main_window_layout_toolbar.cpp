@@ -46,8 +46,15 @@ inline constexpr int DATA_GROUP_STRETCH = 100;
 // start button is wider).
 inline constexpr int TIMEFRAME_BUTTON_WIDTH_PX = 36;
 inline constexpr int TIMEFRAME_BUTTON_MIN_WIDTH_PX = 29;
+// The indicator list only ever rests on "None": it asks for what that needs, with narrow side
+// padding, and takes the strip's spare room up to its usual width, after the data selector.
 inline constexpr int INDICATOR_LIST_WIDTH_PX = 150;
-inline constexpr int INDICATOR_LIST_MIN_WIDTH_PX = 100;
+inline constexpr int INDICATOR_LIST_REST_WIDTH_PX = 56;
+inline constexpr int INDICATOR_LIST_STRETCH = 10;
+inline constexpr const char* INDICATOR_LIST_QSS = "QComboBox { padding: 1px 4px 1px 4px; }";
+// The side padding of the update button's, so that the strip's widest text button gives up no more
+// than it needs.
+inline constexpr const char* ADD_CHART_BUTTON_QSS = "QPushButton { padding: 0px 5px; }";
 
 inline constexpr std::array<const char*, 10> TIMEFRAMES{"M1", "M2", "M5", "M15", "M30", "H1", "H4", "H7", "D1", "W"};
 
@@ -294,14 +301,16 @@ void VavororeZiz::build_chart_controls(QHBoxLayout* toolbar_layout) {
 }
 
 void VavororeZiz::build_indicator_controls(QHBoxLayout* toolbar_layout) {
-    indicator_combo = new Squeezable<QComboBox>(INDICATOR_LIST_WIDTH_PX, INDICATOR_LIST_MIN_WIDTH_PX, toolbar);
+    indicator_combo = new Squeezable<QComboBox>(INDICATOR_LIST_REST_WIDTH_PX, INDICATOR_LIST_REST_WIDTH_PX, toolbar);
+    indicator_combo->setMaximumWidth(INDICATOR_LIST_WIDTH_PX);
+    indicator_combo->setStyleSheet(QString::fromLatin1(INDICATOR_LIST_QSS));
     indicator_combo->setFont(font_);
     indicator_combo->setFixedHeight(18);
     detail::fill_indicator_combo(*indicator_combo, detail::external_indicator_rows(*this));
     // Connected last, so filling the list never reaches the selection.
     connect(indicator_combo, &QComboBox::currentTextChanged, this, [this](const QString& text) { on_select_indicator(text); });
     toolbar_layout->addWidget(new QLabel(ui_text("Chỉ báo"), toolbar));
-    toolbar_layout->addWidget(indicator_combo);
+    toolbar_layout->addWidget(indicator_combo, INDICATOR_LIST_STRETCH);
 
     indicator_plugin_btn = new QToolButton(this);
     indicator_plugin_btn->setIcon(toolbar_icon(PLUGIN_ICON));
@@ -313,6 +322,7 @@ void VavororeZiz::build_indicator_controls(QHBoxLayout* toolbar_layout) {
     add_table_btn = new QPushButton(ui_text("Thêm Biểu Đồ"), toolbar);
     add_table_btn->setFont(font_);
     add_table_btn->setFixedHeight(18);
+    add_table_btn->setStyleSheet(QString::fromLatin1(ADD_CHART_BUTTON_QSS));
     connect(add_table_btn, &QPushButton::clicked, this, [this] { add_new_chart(); });
     add_table_btn->setToolTip(ui_text("Thêm biểu đồ thứ 2,3,4 vào màn hình"));
     toolbar_layout->addWidget(add_table_btn);
@@ -347,7 +357,13 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     lock_timer_label->setFont(font_);
     lock_timer_label->setStyleSheet(QStringLiteral("color: gray; margin-left: 5px;"));
     end_layout->addWidget(lock_timer_label);
+    // The countdown's room is kept while it is hidden: nothing in the strip moves as a lock
+    // starts or ends.
+    QSizePolicy countdown_policy = lock_timer_label->sizePolicy();
+    countdown_policy.setRetainSizeWhenHidden(true);
+    lock_timer_label->setSizePolicy(countdown_policy);
     lock_timer_label->hide();
+    _keep_lock_countdown_room();
 
     lock_countdown_timer = new QTimer(this);
     connect(lock_countdown_timer, &QTimer::timeout, this, [this] { update_lock_countdown(); });
@@ -395,6 +411,8 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     auto* level_layout = new QHBoxLayout(level_container);
     level_layout->setContentsMargins(0, 0, 0, 1);
     level_layout->setSpacing(0);
+    // Empty until a level badge comes (none does while the level bar shows the level).
+    level_container->hide();
     update_level_icon();
     update_fund_challenge_icon();
     end_layout->addWidget(level_container);

@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
+#include "app/main_window/main_window_training_p.h"
 #include "app/account_bar/account_bar.h"
 #include "app/account_bar/account_bar_theme.h"
 #include "app/account_bar/account_figures.h"
@@ -47,13 +48,6 @@ inline constexpr const char* SPEED_SLIDER_QSS =
     "QSlider::handle:horizontal:hover { background: #4a90e2; border: 2px solid #ffffff; width: 18px; height: 18px; "
     "margin: -6px 0; }"
     "QSlider::handle:horizontal:pressed { background: #357abd; width: 17px; height: 17px; margin: -5.5px 0; }";
-// White on a teal and a red dark enough for it to read at 4.5:1, under the pointer too.
-inline constexpr const char* BUY_QSS =
-    "QPushButton#buy { background-color: #00796B; color: #FFFFFF; font-weight: bold; border: none; border-radius: 8px; }"
-    "QPushButton#buy:hover { background-color: #00695C; }";
-inline constexpr const char* SELL_QSS =
-    "QPushButton#sell { background-color: #C62828; color: #FFFFFF; font-weight: bold; border: none; border-radius: 8px; }"
-    "QPushButton#sell:hover { background-color: #B71C1C; }";
 inline constexpr const char* WALLET_QSS =
     "QToolButton#walletButton { background-color: #20252B; border: 1px solid #4A5058; border-radius: 5px; padding: 4px; }"
     "QToolButton#walletButton:hover { background-color: #2C333B; border: 1px solid #F6C344; }"
@@ -207,8 +201,7 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     // An order button that kept the focus would take Space, the Play key, and open a second order.
     btn_buy->setFocusPolicy(Qt::NoFocus);
     connect(btn_buy, &QPushButton::clicked, this, [this] { handle_buy_click(); });
-    btn_buy->setToolTip(ui_text("Phím tắt: Shift + B"));
-    btn_buy->setStyleSheet(QString::fromLatin1(BUY_QSS));
+    btn_buy->setToolTip(ui_text(BUY_SHORTCUT_TIP));
 
     // 3-6. The lot box: minus, spin box, plus.
     auto* lot_box = new QHBoxLayout();
@@ -248,9 +241,10 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     btn_sell->setFont(bold_control_font());
     btn_sell->setFixedHeight(ORDER_BUTTON_HEIGHT_PX);
     btn_sell->setFocusPolicy(Qt::NoFocus);
-    btn_sell->setToolTip(ui_text("Phím tắt: Shift + S"));
+    btn_sell->setToolTip(ui_text(SELL_SHORTCUT_TIP));
     connect(btn_sell, &QPushButton::clicked, this, [this] { handle_sell_click(); });
-    btn_sell->setStyleSheet(QString::fromLatin1(SELL_QSS));
+    // Both sheets, the locked look with them, from the theme in force.
+    _style_order_buttons();
 
     // 8. The wallet button and its menu; icons fall back to a glyph and to text-only actions.
     btn_wallet = new QToolButton(this);
@@ -337,7 +331,7 @@ void VavororeZiz::build_account_cards(QHBoxLayout* right_status_layout) {
     psycho_font.setPointSize(11);
     const QFontMetrics psycho_metrics(psycho_font);
     const int psycho_width =
-        std::max({80, psycho_metrics.horizontalAdvance(ui_text("CHỜ...")) + 12,
+        std::max({80, psycho_metrics.horizontalAdvance(ui_text(detail::REACTION_WAIT)) + 12,
                   psycho_metrics.horizontalAdvance(QStringLiteral("00:00:000")) + 12});
     psycho_timer_label->setFixedWidth(psycho_width);
     reaction_status_overlay->setFixedWidth(std::max(180, psycho_width + 6 + 90));

@@ -6,6 +6,7 @@
 #include "app/account_bar/account_bar_theme.h"
 #include "app/level_status/level_training_status_bar.h"
 #include "app/main_window.h"
+#include "app/main_window/main_window_training_p.h"
 #include "chart/chart_widget.h"
 #include "platform/base/core_log.h"
 #include "support/clock.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaro {
@@ -35,15 +37,16 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 
 inline constexpr int FORCED_REPLAY_SPEED = 3;
 inline constexpr int FORCED_REPLAY_TIMER_MS = 1000;
-// The countdown's two lines fit the top strip's height, as the wallet badge's do the trading bar's.
-inline constexpr int LOCK_COUNTDOWN_FONT_PX = 10;
+// The countdown's two lines fit the top strip's height; at about the size of the strip's captions
+// the room it keeps while hidden leaves the timeframe buttons their full width on a laptop's screen.
+inline constexpr int LOCK_COUNTDOWN_FONT_PX = 9;
+// The countdown's room holds three figures of minutes; the reason's line is the wider one anyway.
+inline constexpr int64_t WIDEST_COUNTDOWN_SECONDS = 999 * 60 + 59;
 inline constexpr const char* REASON_MARGIN_CALL = "margin_call";
 inline constexpr const char* REASON_LIMIT = "limit";
 inline constexpr const char* REASON_LOSS_STREAK = "loss_streak";
 inline constexpr const char* REASON_DD = "dd_violation";
 inline constexpr const char* REASON_UNNAMED = "vi_pham_khac";
-inline constexpr const char* BUY_TOOLTIP = "Phím tắt: Shift + B";
-inline constexpr const char* SELL_TOOLTIP = "Phím tắt: Shift + S";
 
 std::optional<DateTime> normalized(const std::optional<DateTime>& value) {
     return TimeUtils::normalize_time(value ? TimeValue(*value) : TimeValue());
@@ -60,6 +63,11 @@ struct ReasonLook {
     const char* text;
     const char* colour;
 };
+
+// The countdown in a reason's colour.
+QString countdown_sheet(const QString& colour) {
+    return QStringLiteral("color: %1; font-weight: bold; font-size: %2px;").arg(colour).arg(LOCK_COUNTDOWN_FONT_PX);
+}
 
 ReasonLook reason_look(const QString& reason) {
     if (reason == QLatin1String(REASON_MARGIN_CALL)) return {"Margin Call", "red"};
@@ -114,6 +122,7 @@ void VavororeZiz::update_lock_countdown() {
     // Step 3 and 4: the lock state of this tick, a running lock without reason named.
     std::optional<QString> lock_reason = engine ? stored_reason(engine->lock_reason) : std::nullopt;
     const bool is_locked = end && now < *end;
+    const int64_t seconds_left = is_locked ? whole_seconds_left(*end, now) : 0;
     const bool lock_funding_active = engine && engine->lock_funding_enabled;
     if (is_locked && !lock_reason) {
         if (_level_progress.penalty().streak_lock_count > 0) {
@@ -132,12 +141,10 @@ void VavororeZiz::update_lock_countdown() {
         const bool bar_shows_lock = _level_progress.training_on() && level_status_bar && !level_status_bar->isHidden();
         if (is_locked && !bar_shows_lock) {
             const ReasonLook look = reason_look(*lock_reason);
-            const QString text = trading_lock_countdown_text(u(look.text), whole_seconds_left(*end, now));
+            const QString text = trading_lock_countdown_text(u(look.text), seconds_left);
             if (lock_timer_label->text() != text) lock_timer_label->setText(text);
             // The reason's colour where it reads on the strip, else its nearest shade that does.
-            const QString sheet = QStringLiteral("color: %1; font-weight: bold; font-size: %2px;")
-                                      .arg(readable_on_window(*lock_timer_label, look.colour))
-                                      .arg(LOCK_COUNTDOWN_FONT_PX);
+            const QString sheet = countdown_sheet(readable_on_window(*lock_timer_label, look.colour));
             if (lock_timer_label->styleSheet() != sheet) lock_timer_label->setStyleSheet(sheet);
             lock_timer_label->show();
         } else {
@@ -145,12 +152,53 @@ void VavororeZiz::update_lock_countdown() {
         }
     }
 
-    _gate_controls(now, is_locked, lock_reason.value_or(QString()), lock_funding_active);
+    const std::optional<QString> trading_lock_tip =
+        _gate_controls(now, is_locked, lock_reason.value_or(QString()), lock_funding_active);
     _apply_reaction_controls();
     _sync_speed_slider_enabled();
+
+    // Why BUY and SELL are off, once every gate of this tick has had its say: the trading lock,
+    // else the penalty lock with its time left, else the reaction practice's wait.
+    std::optional<QString> why;
+    if (btn_buy && !btn_buy->isEnabled()) {
+        if (trading_lock_tip)
+            why = trading_lock_tip;
+        else if (is_locked && lock_reason)
+            why = trading_lock_line(u(reason_look(*lock_reason).text), seconds_left);
+        else if (_reaction_training_active())
+            why = ui_text(u(detail::REACTION_WAIT));
+    }
+    _tell_order_lock(why);
 }
 
-void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& reason, bool lock_funding_active) {
+void VavororeZiz::_tell_order_lock(const std::optional<QString>& why) {
+    if (!why && !_order_lock_tooltips_shown) return;
+    for (auto [button, shortcut] : {std::pair{btn_buy, BUY_SHORTCUT_TIP}, std::pair{btn_sell, SELL_SHORTCUT_TIP}}) {
+        if (!button) continue;
+        const QString tip = why ? ui_text(u(shortcut)) + QLatin1Char('\n') + *why : ui_text(u(shortcut));
+        if (button->toolTip() != tip) button->setToolTip(tip);
+    }
+    _order_lock_tooltips_shown = why.has_value();
+}
+
+void VavororeZiz::_keep_lock_countdown_room() {
+    if (!lock_timer_label) return;
+    const QString text = lock_timer_label->text();
+    const QString sheet = lock_timer_label->styleSheet();
+    lock_timer_label->setStyleSheet(countdown_sheet(QStringLiteral("gray")));
+    lock_timer_label->ensurePolished();
+    int room = 0;
+    for (const char* reason : {REASON_MARGIN_CALL, REASON_LIMIT, REASON_LOSS_STREAK, REASON_DD, REASON_UNNAMED}) {
+        lock_timer_label->setText(trading_lock_countdown_text(u(reason_look(u(reason)).text), WIDEST_COUNTDOWN_SECONDS));
+        room = std::max(room, lock_timer_label->sizeHint().width());
+    }
+    lock_timer_label->setText(text);
+    lock_timer_label->setStyleSheet(sheet);
+    lock_timer_label->setMinimumWidth(room);
+}
+
+std::optional<QString> VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& reason,
+                                                   bool lock_funding_active) {
     const TradingSystem* engine = trading_system;
     // Step 6: the penalty lock, the level and the wait for the level start.
     if (is_locked) {
@@ -203,7 +251,7 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
     }
 
     // Step 7: the capital-discipline indicators; an engine error leaves them as they were.
-    if (!engine) return;
+    if (!engine) return std::nullopt;
     try {
         desk->ensure_capital_discipline_day(now);
         const bool deposit_locked = desk->is_deposit_locked(now);
@@ -256,20 +304,13 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
                 tip = u("Margin Call: khóa mở lệnh · còn ") + minutes_seconds(whole_seconds_left(*lock_end, now));
             else
                 tip = u("Margin Call: khóa mở lệnh");
-            const QString text = ui_text(tip);
-            if (btn_buy) btn_buy->setToolTip(text);
-            if (btn_sell) btn_sell->setToolTip(text);
-            _trading_lock_tooltips_shown = true;
-        } else if (_trading_lock_tooltips_shown) {
-            // The layout's own tooltips come back once the trading lock has ended.
-            if (btn_buy) btn_buy->setToolTip(ui_text(u(BUY_TOOLTIP)));
-            if (btn_sell) btn_sell->setToolTip(ui_text(u(SELL_TOOLTIP)));
-            _trading_lock_tooltips_shown = false;
+            return ui_text(tip);
         }
     } catch (...) {
         // The badge and the wallet keep their state; the reaction controls and the slider still run.
         log_caught_failure("VavororeZiz::_gate_controls (badge and wallet)");
     }
+    return std::nullopt;
 }
 
 }  // namespace tessaro

@@ -185,7 +185,7 @@ std::shared_ptr<const CurrencyConverter> WindowAccountBarServices::converter() {
 bool WindowAccountBarServices::skip_ui_update() const { return _window.ui_updates_skipped(); }
 void WindowAccountBarServices::show_order_quotes() { _window._refresh_order_quotes(); }
 bool WindowAccountBarServices::risk_actions_enabled() const {
-    return !_window.restoring_at_startup() && !_window.startup_safe_mode();
+    return !_window.restoring_at_startup() && !_window.startup_safe_mode() && !_window.restore_runs().risk_held();
 }
 SoundManager* WindowAccountBarServices::sound() { return _window._account_sound(); }
 void WindowAccountBarServices::stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,

@@ -1,30 +1,108 @@
 // Stored values of a data file's saved state that its restore refused (a number that is no finite
-// number, a list or section that cannot be read): the stored file is kept aside at once, so the
-// trader's own copy is never written over, and the trader hears in one popup what did not come
-// back and where each copy is.
+// number or one out of range, a list or section that cannot be read): the stored file is kept
+// aside at once, so the trader's own copy is never written over, and the trader hears in one popup
+// what did not come back, where each copy is, and what the account now lacks. What one file
+// lacked and a later step of the restore put back from the other file is not told: it came back.
 
+#include "app/account_bar/account_figures.h"
 #include "app/main_window.h"
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "platform/base/core_log.h"
 #include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <optional>
 
 namespace tessaro {
 
 namespace {
 
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+// The symbol-state file's figures in the order its reader takes them: one it refuses ends the
+// figures there, so the ones after it did not come back from that file either.
+constexpr std::array<const char*, 3> STATE_FIGURE_KEYS = {"account_balance", "peak_balance", "max_drawdown"};
+constexpr std::array<const char*, 6> ACCOUNT_FIGURE_KEYS = {"account_balance", "peak_balance",    "max_drawdown",
+                                                            "total_profit",    "total_deposited", "total_withdrawn"};
+
+// Where a refused value stood, as parts: the account's part it belongs to, named as the stored
+// files' readers name it ("positions", "funding_history", "account_balance", "[Section]"), and
+// the record's place in its list (from 1), none for a whole list or a figure.
+struct RefusedPlace {
+    QString part;
+    std::optional<int> record;
+};
+
+RefusedPlace place_of(const RefusedValue& value) {
+    static const QRegularExpression shape(QStringLiteral("^(?:account\\.)?([^\\[.]+)(?:\\[(\\d+)\\])?"));
+    const QRegularExpressionMatch match = shape.match(value.where);
+    if (!match.hasMatch() || value.where.startsWith(QLatin1Char('['))) return {value.where, std::nullopt};
+    RefusedPlace place{match.captured(1), std::nullopt};
+    if (match.hasCaptured(2)) place.record = match.captured(2).toInt();
+    return place;
+}
+
+bool put_back_again(const RefusedValue& value, const QStringList& put_back) {
+    const QString part = place_of(value).part;
+    const auto figure = std::find_if(STATE_FIGURE_KEYS.begin(), STATE_FIGURE_KEYS.end(),
+                                     [&](const char* key) { return part == QLatin1String(key); });
+    if (figure == STATE_FIGURE_KEYS.end()) return put_back.contains(part);
+    return std::all_of(figure, STATE_FIGURE_KEYS.end(),
+                       [&](const char* key) { return put_back.contains(QLatin1String(key)); });
+}
+
 QString refused_item(const RefusedValue& value) {
     switch (value.why) {
         case RefusedValue::Why::not_finite:
-            return ui_text(QString::fromUtf8("mục %1 không phải là số hữu hạn (%2)").arg(ui_data(value.where), ui_data(value.value)));
+            return ui_text(u("mục %1 không phải là số hữu hạn (%2)").arg(ui_data(value.where), ui_data(value.value)));
+        case RefusedValue::Why::out_of_range:
+            return ui_text(u("mục %1 nằm ngoài khoảng hợp lệ (%2)").arg(ui_data(value.where), ui_data(value.value)));
         case RefusedValue::Why::unreadable:
-            return ui_text(QString::fromUtf8("mục %1 không đọc được").arg(ui_data(value.where)));
+            return ui_text(u("mục %1 không đọc được").arg(ui_data(value.where)));
         case RefusedValue::Why::unreadable_time:
-            return ui_text(QString::fromUtf8("mục %1 có thời gian không đọc được").arg(ui_data(value.where)));
+            return ui_text(u("mục %1 có thời gian không đọc được").arg(ui_data(value.where)));
     }
     return value.where;
+}
+
+// What the account lacks for a refused value, as the trader names it; none for what is no part
+// of the account (the practice sessions, a chart's looks, a stray section).
+struct AccountLack {
+    QString text;
+    bool counts_in_balance = false;  // the balance shown is summed from this list
+};
+
+std::optional<AccountLack> account_lack(const RefusedValue& value) {
+    const RefusedPlace place = place_of(value);
+    struct ListNames {
+        const char* part;
+        const char* record;  // with the record's place
+        const char* whole;
+        bool counts_in_balance;
+    };
+    static const ListNames LISTS[] = {
+        {"positions", "vị thế đang mở thứ %1", "các vị thế đang mở", false},
+        {"pending_orders", "lệnh chờ thứ %1", "các lệnh chờ", false},
+        {"trade_history", "lệnh đã đóng thứ %1", "lịch sử lệnh đã đóng", true},
+        {"funding_history", "khoản nạp/rút vốn thứ %1", "lịch sử nạp/rút vốn", true},
+    };
+    for (const ListNames& list : LISTS) {
+        if (place.part != QLatin1String(list.part)) continue;
+        return AccountLack{place.record ? ui_text(u(list.record).arg(ui_data(QString::number(*place.record))))
+                                        : ui_text(u(list.whole)),
+                           list.counts_in_balance};
+    }
+    for (const char* key : ACCOUNT_FIGURE_KEYS)
+        if (place.part == QLatin1String(key))
+            return AccountLack{ui_text(u("các số liệu tài khoản từ %1 trở đi").arg(ui_data(place.part))), false};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -32,12 +110,15 @@ QString refused_item(const RefusedValue& value) {
 void VavororeZiz::_set_aside_refused(const QString& stored_path, const std::vector<RefusedValue>& refused) {
     if (refused.empty()) return;
     const QString reason = refused_values_reason(refused);
-    // A file read again unchanged, before any save wrote it anew, was kept and told already.
+    RefusedStoredFile file{stored_path, {}, {}, refused};
+    // A file read again unchanged, before any save wrote it anew, was kept and told already; what
+    // its account lacks still holds the stop-out back.
     if (!_refused_told.insert(stored_path + QLatin1Char('\n') + reason).second) {
         (void)take_rejected_state_file(stored_path);
+        file.told = true;
+        _refused_untold.push_back(std::move(file));
         return;
     }
-    RefusedStoredFile file{{}, {}, refused};
     try {
         (void)take_rejected_state_file(stored_path);
         file.kept_as = keep_rejected_file(stored_path, reason, QStringLiteral("the rest is restored"));
@@ -50,21 +131,58 @@ void VavororeZiz::_set_aside_refused(const QString& stored_path, const std::vect
     _refused_untold.push_back(std::move(file));
 }
 
-void VavororeZiz::_tell_refused_saved_state() {
-    if (_refused_untold.empty()) return;
-    QStringList lines{ui_text("Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại "
-                              "đã được nạp.")};
-    for (const RefusedStoredFile& file : _refused_untold) {
+void VavororeZiz::_forget_refused_put_back(const QString& stored_path, const QStringList& put_back) {
+    for (RefusedStoredFile& file : _refused_untold) {
+        if (file.stored_path != stored_path) continue;
+        const size_t before = file.refused.size();
+        std::erase_if(file.refused, [&](const RefusedValue& value) { return put_back_again(value, put_back); });
+        // The copy stays kept aside; only the notice leaves out what came back.
+        if (file.refused.size() < before)
+            write_core_line(QStringLiteral("%1: %2 refused value(s) came back from the workspace file")
+                                .arg(QFileInfo(stored_path).fileName())
+                                .arg(before - file.refused.size()));
+    }
+    std::erase_if(_refused_untold, [](const RefusedStoredFile& file) { return file.refused.empty(); });
+}
+
+bool VavororeZiz::_tell_refused_saved_state() {
+    const std::vector<RefusedStoredFile> files = std::exchange(_refused_untold, {});
+    QStringList lacks;
+    bool balance_lacks = false;
+    for (const RefusedStoredFile& file : files) {
+        for (const RefusedValue& value : file.refused) {
+            const std::optional<AccountLack> lack = account_lack(value);
+            if (!lack) continue;
+            if (!lacks.contains(lack->text)) lacks << lack->text;
+            balance_lacks = balance_lacks || lack->counts_in_balance;
+        }
+    }
+    QStringList lines;
+    for (const RefusedStoredFile& file : files) {
+        if (file.told) continue;
         QStringList items;
         for (const RefusedValue& value : file.refused) items << refused_item(value);
         const QString what = items.join(QStringLiteral("; "));
         lines << (file.failure.isEmpty()
-                      ? ui_text(QString::fromUtf8("%1. Bản gốc được giữ ở %2.").arg(ui_data(what), ui_data(file.kept_as)))
-                      : ui_text(QString::fromUtf8("%1. Không giữ lại được bản gốc (%2); tệp chưa bị ghi đè.")
+                      ? ui_text(u("%1. Bản gốc được giữ ở %2.").arg(ui_data(what), ui_data(file.kept_as)))
+                      : ui_text(u("%1. Không giữ lại được bản gốc (%2); tệp chưa bị ghi đè.")
                                     .arg(ui_data(what), ui_text(file.failure))));
     }
-    _refused_untold.clear();
+    if (lines.isEmpty()) return !lacks.isEmpty();
+    lines.prepend(ui_text("Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại "
+                          "đã được nạp."));
+    if (!lacks.isEmpty()) {
+        lines << ui_text(u("Tài khoản hiện thiếu: %1.").arg(ui_data(lacks.join(QStringLiteral(", ")))));
+        if (balance_lacks && desk) {
+            const double shown = compute_account_figures(*desk, settings()).account_balance;
+            lines << ui_text(u("Số dư đang hiển thị chưa tính phần thiếu này: %1.")
+                                 .arg(ui_data(ensure_currency_converter()->format(shown))));
+        }
+        lines << ui_text("Replay đang dừng; Stop Out, Margin Call và khóa giao dịch không xảy ra trước khi bạn bấm "
+                         "Chạy.");
+    }
     show_popup(lines.join(QLatin1Char('\n')), ui_text("Dữ liệu đã lưu không dùng được"));
+    return !lacks.isEmpty();
 }
 
 }  // namespace tessaro

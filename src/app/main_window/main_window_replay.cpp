@@ -228,10 +228,13 @@ static void move_one_candle(VavororeZiz& w, CandleMove move) {
         w.show_popup(ui_text("Vui lòng dừng backtest trước khi tua nến."));
         return;
     }
-    if (move == CandleMove::Back)
+    if (move == CandleMove::Back) {
         master->rewind_candles(1);
-    else
+    } else {
+        // A step on is the trader playing on: a restore's hold of the stop-out ends with it.
+        w.restore_runs().lift_risk_hold();
         master->forward_candles(1);
+    }
     w.set_master_time(master->current_time() ? TimeUtils::normalize_time(TimeValue(*master->current_time())) : std::nullopt);
     w.sync_all_charts_to_current_time();
     w.account_bar_view()->update_equity_label();

@@ -51,6 +51,10 @@ struct PostLoadRestoreRun {
     std::optional<json::Document> workspace;
     double time_offset_hours = 0.0;
     std::optional<DateTime> loaded_time;
+    // The per-file state was written after the workspace: its account stays (RestorePoint).
+    bool account_from_state = false;
+    // The per-file state holds the deposit and withdrawal totals.
+    bool state_holds_funding_totals = false;
     bool finished = false;
 
     const json::Value* workspace_value() const { return workspace ? &*workspace : nullptr; }
@@ -148,11 +152,25 @@ void VavororeZiz::restore_after_load() {
             saved_state = SavedSymbolState{
                 read.document.get(section, QStringLiteral("last_current_time")),
                 read.document.get(section, QStringLiteral("display_vietnam_time_at_save"), QStringLiteral("false")),
-                read.document.get(section, QStringLiteral("last_timeframe"))};
+                read.document.get(section, QStringLiteral("last_timeframe")),
+                read.document.get(section, QStringLiteral("save_mark"))};
+            run->state_holds_funding_totals =
+                read.document.value(QStringLiteral("AccountState"), QStringLiteral("total_deposited")).has_value();
         }
     }
     const RestorePoint point =
         WorkspaceStore::restore_point(run->workspace_value(), saved_state, _display_vietnam_time_setting());
+    // The next save's mark is above both files' whichever the clock says now.
+    if (workspace_store) {
+        for (const std::optional<long long> mark : {WorkspaceStore::workspace_save_mark(run->workspace_value()),
+                                                    WorkspaceStore::state_save_mark(saved_state)})
+            if (mark) workspace_store->saw_save_mark(*mark);
+    }
+    run->account_from_state = point.account_from_state;
+    if (point.account_from_state)
+        write_core_line(QStringLiteral("Session restore of %1: the per-file state was saved after the workspace file; "
+                                       "its account is restored")
+                            .arg(QFileInfo(run->current_file).fileName()));
     std::optional<DateTime> anchor = point.anchor;
     run->time_offset_hours = point.time_offset_hours;
     const QString saved_timeframe = point.timeframe;
@@ -266,12 +284,16 @@ void VavororeZiz::restore_after_load() {
             report_swallowed("the symbol state");
         }
         try {
-            _apply_workspace_core_v2(run->workspace_value(), run->time_offset_hours);
+            if (!run->account_from_state) _apply_workspace_core_v2(run->workspace_value(), run->time_offset_hours);
         } catch (...) {
             report_swallowed("the workspace account");
         }
-        _tell_refused_saved_state();
-        _carry_funding_booked_without_file(workspace_holds_funding_totals(run->workspace_value()));
+        // An account that came back lacking part of what was saved is neither liquidated nor
+        // called nor locked before the trader plays on.
+        _restore_runs.hold_risk_actions(_tell_refused_saved_state());
+        _carry_funding_booked_without_file(
+            run->state_holds_funding_totals ||
+            (!run->account_from_state && workspace_holds_funding_totals(run->workspace_value())));
         _restore_later(STAGE_VISUALS_DELAY_MS, stage_restore_visuals);
     };
     auto stage_build_chart = [this, run, alive, stage_restore_core] {

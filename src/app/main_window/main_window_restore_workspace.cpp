@@ -327,7 +327,11 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
 
 void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double time_offset_hours) {
     if (!workspace_store) return;
-    const std::vector<RefusedValue> refused = workspace_store->restore_account(workspace, time_offset_hours);
+    const WorkspaceStore::RestoredAccount restored = workspace_store->restore_account(workspace, time_offset_hours);
+    // What the symbol-state file lacked and the workspace gave back is no loss to tell.
+    if (const std::optional<QString> state_path = _symbol_state_path_for_file())
+        _forget_refused_put_back(*state_path, restored.put_back);
+    const std::vector<RefusedValue>& refused = restored.refused;
     if (refused.empty()) return;
     if (const std::optional<QString> path = _workspace_path_for_file()) {
         const json::Value* backup = json::find(*workspace, "_loaded_from_backup");

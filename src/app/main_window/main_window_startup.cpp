@@ -198,6 +198,8 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     workspace_store = std::make_unique<WorkspaceStore>(*desk, *_workspace_host);
     _booked_save_host = std::make_unique<detail::WindowBookedSaveHost>(*this);
     _booked_save = std::make_unique<BookedSave>(*desk, *_booked_save_host, BOOKED_SAVE_DELAY_MS);
+    _save_writer = std::make_unique<SaveWriter>(SAVE_SETTLE_MS);
+    connect(_save_writer.get(), &SaveWriter::written, this, &VavororeZiz::_took_save_outcome);
     // The fund challenge's owner beside the desk, with its switch read from the settings.
     challenge = std::make_unique<ChallengeSession>(*desk, config, [this] { save_config(); },
                                                    [this] { return _level_progress.violation_check_suppressed(); });
@@ -306,6 +308,8 @@ VavororeZiz::~VavororeZiz() {
         desk->set_level_listener(nullptr);
     }
     _config_engine.reset();
+    // A write under way ends before what it reports to goes.
+    _save_writer.reset();
     _booked_save.reset();
     workspace_store.reset();
     challenge.reset();
@@ -362,7 +366,13 @@ void VavororeZiz::arm_startup_steps() {
     QTimer::singleShot(USER_RESTRICTIONS_DELAY_MS, this, [this] { apply_user_restrictions(); });
 }
 
-void VavororeZiz::save_config() { _settle_settings_save(app_config->save_config(*_config_host)); }
+void VavororeZiz::save_config() {
+    // Until the start-up restore has reopened the last session's file, the window's data source is
+    // not yet the session's: the file keeps naming it, as the constructor's own save leaves it.
+    const AppConfig::SourceToSave source =
+        _restore_runs.at_startup() ? AppConfig::SourceToSave::AsStored : AppConfig::SourceToSave::Window;
+    _settle_settings_save(app_config->save_config(*_config_host, source));
+}
 
 void VavororeZiz::_settle_settings_save(const std::optional<QString>& failure) {
     if (failure)

@@ -58,6 +58,10 @@ constexpr auto CONFIRM_FILL = "#2563EB";
 constexpr auto CONFIRM_HOVER = "#1D4ED8";
 constexpr auto CONFIRM_PRESSED = "#1E40AF";
 
+// A radio button's circle and a check box's box inside their 1 px edge: as large as the
+// platform style's own indicators.
+constexpr int INDICATOR_CONTENTS_PX = 12;
+
 // The buttons a dialog lays out itself that are marked as one role (widgets/dialog_buttons.h),
 // with `state` (":hover") after the selector.
 QString marked_dialog_button(const char* role, const char* state = "") {
@@ -89,14 +93,18 @@ QString base_stylesheet(const Theme& t) {
     const QString combo_disabled = VavororeZiz::darken_color(combo, 0.3);
     const QString text_disabled = VavororeZiz::darken_color(text, 0.5);
     const QString solid_border = QStringLiteral("1px solid ") + border;
+    // A 1 px edge in `preferred`, or its nearest shade that reaches `ratio` on every ground a
+    // control stands on.
+    const auto edge_on_every_ground = [&](const QString& preferred, double ratio) {
+        return QStringLiteral("1px solid ") +
+               readable_on_all({QColor(app_bg), QColor(toolbar), QColor(popup), QColor(combo), QColor(table_bg)},
+                               QColor(preferred), ratio)
+                   .name(QColor::HexRgb)
+                   .toUpper();
+    };
     // A button's edge reads on each ground a button stands on, so that a button drawn in the
     // colour of its ground (the dark themes' button is their field colour) still reads as one.
-    const QString button_edge =
-        QStringLiteral("1px solid ") +
-        readable_on_all({QColor(app_bg), QColor(toolbar), QColor(popup), QColor(combo), QColor(table_bg)}, QColor(border),
-                        READABLE_EDGE)
-            .name(QColor::HexRgb)
-            .toUpper();
+    const QString button_edge = edge_on_every_ground(border, READABLE_EDGE);
 
     Rules r;
     r.add("QMainWindow", {decl("background-color", app_bg)});
@@ -137,6 +145,23 @@ QString base_stylesheet(const Theme& t) {
                            decl("border", QStringLiteral("1px solid ") + CONFIRM_FILL)});
     r.add(confirming(":hover"), {decl("background-color", CONFIRM_HOVER), decl("color", "#FFFFFF")});
     r.add(confirming(":pressed"), {decl("background-color", CONFIRM_PRESSED)});
+    // A radio button's circle and a check box's box are a field with an edge that reads on every
+    // ground they stand on: unchecked, they are nothing else. A circle's thin edge shows much less
+    // than its colour, so the edge is drawn in the theme's text colour. The mark inside is the
+    // field's text.
+    const QString indicator_edge = edge_on_every_ground(text, READABLE_TEXT);
+    const QString indicator_size = QStringLiteral("%1px").arg(INDICATOR_CONTENTS_PX);
+    r.add("QRadioButton::indicator, QCheckBox::indicator",
+          {decl("width", indicator_size), decl("height", indicator_size), decl("border", indicator_edge),
+           decl("background-color", combo)});
+    r.add("QRadioButton::indicator", {decl("border-radius", QStringLiteral("%1px").arg(INDICATOR_CONTENTS_PX / 2 + 1))});
+    r.add("QCheckBox::indicator", {decl("border-radius", "3px")});
+    r.add("QRadioButton::indicator:checked",
+          {decl("background-color", QStringLiteral("qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, "
+                                                   "stop: 0 %1, stop: 0.45 %1, stop: 0.55 %2, stop: 1 %2)")
+                                        .arg(combo_text, combo))});
+    if (const QString tick = chevron_image(QColor(combo_text), ChevronMark::Tick); !tick.isEmpty())
+        r.add("QCheckBox::indicator:checked", {decl("image", QStringLiteral("url(%1)").arg(tick))});
     // The toolbar's tool buttons are drawn on the theme's button colour, as its push buttons are,
     // so that their icons can be tinted to read on it.
     r.add("QFrame#toolbar QToolButton", {decl("background-color", button), decl("color", button_text),

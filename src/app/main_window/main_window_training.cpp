@@ -177,8 +177,7 @@ void VavororeZiz::toggle_training_mode(const QString& mode, bool from_timer) {
     }
 
     flash_active = false;
-    if (btn_buy) btn_buy->setStyleSheet(QString::fromLatin1(detail::REACTION_BUY_QSS));
-    if (btn_sell) btn_sell->setStyleSheet(QString::fromLatin1(detail::REACTION_SELL_QSS));
+    _style_order_buttons(false, REACTION_ORDER_BUTTON_CORNER_PX);
 
     if (normal) {
         reaction_session_started = false;

@@ -69,16 +69,19 @@ void VavororeZiz::update_level_icon() {
     // The badge is found by its name: the window keeps no pointer to it.
     const QString badge_name = QStringLiteral("levelBadge");
     QPushButton* old_badge = findChild<QPushButton*>(badge_name);
+    // An empty holder is hidden: it takes no spacing of the top strip's right end.
     if (level_status_bar) {
         _sync_training_status_bars();
         if (old_badge) {
             old_badge->setObjectName(QString());
             old_badge->deleteLater();
         }
+        if (level_container) level_container->hide();
         return;
     }
     if (!_level_progress.training_on()) {
         if (old_badge) old_badge->hide();
+        if (level_container) level_container->hide();
         return;
     }
     if (old_badge) {
@@ -99,6 +102,7 @@ void VavororeZiz::update_level_icon() {
         delete item;
     }
     holder->addWidget(badge);
+    level_container->show();
 }
 
 void VavororeZiz::_update_training_manager_button() {

@@ -55,8 +55,6 @@ constexpr int PLAIN_FINISH_MS = 500;
 const char* WAIT_QSS = "font-weight: bold; font-size: 11pt; color: white; background: #D50000; border-radius: 4px;";
 const char* OPEN_QSS = "font-weight: bold; font-size: 11pt; color: white; background: green; border-radius: 4px;";
 const char* LAST_QSS = "font-weight: bold; color: white; background: #D50000; border-radius: 4px;";
-const char* BUY_BLINK_QSS = "background-color: #00FF00; color: black; font-weight: bold;";
-const char* SELL_BLINK_QSS = "background-color: #FF0000; color: white; font-weight: bold;";
 
 long long now_ms() { return static_cast<long long>(program_clock().monotonic_seconds() * 1000.0); }
 
@@ -75,8 +73,7 @@ void after(VavororeZiz* w, int ms, std::function<void()> step) {
 }
 
 void reaction_styles(VavororeZiz& w) {
-    if (w.buy_button()) w.buy_button()->setStyleSheet(QString::fromLatin1(detail::REACTION_BUY_QSS));
-    if (w.sell_button()) w.sell_button()->setStyleSheet(QString::fromLatin1(detail::REACTION_SELL_QSS));
+    w._style_order_buttons(false, REACTION_ORDER_BUTTON_CORNER_PX);
 }
 
 void buttons_enabled(VavororeZiz& w, bool on) {
@@ -86,7 +83,7 @@ void buttons_enabled(VavororeZiz& w, bool on) {
 
 void show_wait(VavororeZiz& w) {
     if (!w.psycho_timer_text()) return;
-    w.psycho_timer_text()->setText(ui_text("CHỜ..."));
+    w.psycho_timer_text()->setText(ui_text(detail::REACTION_WAIT));
     w.psycho_timer_text()->setStyleSheet(QString::fromLatin1(WAIT_QSS));
 }
 
@@ -134,8 +131,7 @@ void VavororeZiz::continuous_flash() {
         return;
     }
     if (flash_step % 2 == 0) {
-        if (btn_buy) btn_buy->setStyleSheet(QString::fromLatin1(BUY_BLINK_QSS));
-        if (btn_sell) btn_sell->setStyleSheet(QString::fromLatin1(SELL_BLINK_QSS));
+        _style_order_buttons(true);
     } else {
         reaction_styles(*this);
     }
@@ -190,13 +186,10 @@ void VavororeZiz::stop_psycho_mode() {
 }
 
 void VavororeZiz::flash_buttons(int times) {
-    if (normal_buy_style.isEmpty() && btn_buy) normal_buy_style = btn_buy->styleSheet();
-    if (normal_sell_style.isEmpty() && btn_sell) normal_sell_style = btn_sell->styleSheet();
     auto step = std::make_shared<std::function<void(int)>>();
     *step = [this, times, weak = std::weak_ptr<std::function<void(int)>>(step)](int n) {
         const bool blink = n < 2 * times && n % 2 == 0;
-        if (btn_buy) btn_buy->setStyleSheet(blink ? QString::fromLatin1(BUY_BLINK_QSS) : normal_buy_style);
-        if (btn_sell) btn_sell->setStyleSheet(blink ? QString::fromLatin1(SELL_BLINK_QSS) : normal_sell_style);
+        _style_order_buttons(blink);
         if (n >= 2 * times) return;
         if (auto self = weak.lock()) QTimer::singleShot(FLASH_BUTTONS_STEP_MS, this, [self, n] { (*self)(n + 1); });
     };

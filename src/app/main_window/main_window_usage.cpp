@@ -234,7 +234,10 @@ std::pair<bool, QVariantMap> VavororeZiz::_show_exit_quick_review(bool is_runnin
     in.comment = _derive_quick_session_comment(in.snapshot.current, in.snapshot.previous, average);
 
     std::unique_ptr<QDialog> dialog = build_exit_review_dialog(in, this);
+    // A request to end the program while it is open ends it as a confirmed exit.
+    _open_exit_review = dialog.get();
     const int result = _options.dialogs.exec_exit_review ? _options.dialogs.exec_exit_review(*dialog) : dialog->exec();
+    _open_exit_review = nullptr;
     const bool accepted = result == QDialog::Accepted;
     if (!accepted) return {false, {}};
     // Built at the confirmation: trades closed while the review was open belong to the run.

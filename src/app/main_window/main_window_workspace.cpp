@@ -11,6 +11,7 @@
 #include "chart/pending_order.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
+#include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "persistence/symbol_state.h"
 #include "persistence/workspace_file.h"
@@ -278,17 +279,67 @@ QString detail::WindowBookedSaveHost::booked_file() const { return current_file_
 BookedSaveHost::Outcome detail::WindowBookedSaveHost::save_booked_changes() { return w._save_booked_changes(); }
 
 BookedSaveHost::Outcome VavororeZiz::_save_booked_changes() {
-    if (is_closing || _skip_persistence_on_close) return BookedSaveHost::Outcome::Dropped;
+    // The replay runs on under the exit review, and what it books then is saved as at any other
+    // time; once the close is past its review, its own saves write what stands.
+    if ((is_closing && _open_exit_review.isNull()) || _skip_persistence_on_close) return BookedSaveHost::Outcome::Dropped;
     // While a file loads, a restore puts its account back or a reset runs, the desk holds part of
     // what is to be written: the save waits for them to end.
     if (_restore_runs.at_startup() || _restore_runs.under_way() || data_session->is_resetting())
         return BookedSaveHost::Outcome::NotNow;
     if (data_session->loader() && data_session->loader()->isRunning()) return BookedSaveHost::Outcome::NotNow;
-    // Both files at the same moment, so that the restore, which reads the workspace's account
-    // after the per-file state's, puts back the same account from either.
-    save_symbol_state_for_current_file(true);
-    (void)_save_workspace_file(false, false);
+    // Both files from the same account, so that the restore puts it back from either; written off
+    // the GUI thread, so that the history's length never holds the window.
+    _save_in_background(true);
     return BookedSaveHost::Outcome::Saved;
+}
+
+void VavororeZiz::_save_in_background(bool with_symbol_state) {
+    if (!_save_writer || !workspace_store) return;
+    // A copy that cannot be taken is told as a failed save of its file.
+    std::shared_ptr<const AccountCopy> account;
+    try {
+        account = workspace_store->copy_account();
+    } catch (const std::exception& e) {
+        _report_failed_save(with_symbol_state ? SaveTarget::SymbolState : SaveTarget::Workspace,
+                            QString::fromUtf8(e.what()));
+        return;
+    }
+    SessionSave save;
+    if (with_symbol_state) {
+        try {
+            save.symbol_state = _symbol_state_copy(true, true, false, true, account);
+        } catch (const std::exception& e) {
+            _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
+        }
+    }
+    try {
+        // The workspace's guards are those of a save that is not forced.
+        const std::optional<QString> path = _workspace_path_for_file();
+        if (path && !charts.empty() && !workspace_store->saving() && !data_session->is_resetting())
+            save.workspace = workspace_store->capture(*path, false, account);
+    } catch (const std::exception& e) {
+        _report_failed_save(SaveTarget::Workspace, QString::fromUtf8(e.what()));
+    }
+    if (save.symbol_state || save.workspace) _save_writer->write(std::move(save));
+}
+
+void VavororeZiz::_settle_file_outcome(SaveTarget target, const FileSaveOutcome& outcome) {
+    switch (outcome.kind) {
+        case FileSaveOutcome::Kind::Saved: _save_failures.succeeded(target); break;
+        case FileSaveOutcome::Kind::Failed: _report_failed_save(target, outcome.cause); break;
+        case FileSaveOutcome::Kind::Kept:       // logged by the writer; the rest is saved
+        case FileSaveOutcome::Kind::Overtaken:  // the later save tells its own outcome
+            break;
+    }
+}
+
+void VavororeZiz::_took_save_outcome(const SessionSave& save, const SessionSaveOutcome& outcome) {
+    if (outcome.symbol_state) _settle_file_outcome(SaveTarget::SymbolState, *outcome.symbol_state);
+    if (!outcome.workspace) return;
+    // The workspace stays changed when its write failed, so the next save tries again.
+    if (outcome.workspace->kind == FileSaveOutcome::Kind::Saved && save.workspace && workspace_store)
+        workspace_store->saved(*save.workspace);
+    _settle_file_outcome(SaveTarget::Workspace, *outcome.workspace);
 }
 
 std::optional<json::Document> VavororeZiz::_load_workspace_v2(const QString& file_path) {
@@ -306,6 +357,8 @@ bool VavororeZiz::_save_workspace_file(bool clean_shutdown, bool force) {
     const std::optional<QString> path = _workspace_path_for_file();
     if (!path) return false;
     if (charts.empty()) return false;
+    // A save being written off the GUI thread ends first: this one holds what came after it.
+    if (_save_writer) _save_writer->settle(SaveTarget::Workspace);
     try {
         if (!workspace_store->save(*path, clean_shutdown)) return false;
         _save_failures.succeeded(SaveTarget::Workspace);
@@ -340,7 +393,7 @@ void VavororeZiz::_workspace_autosave_tick() {
         log_caught_failure("VavororeZiz::_workspace_autosave_tick");
         return;
     }
-    save_workspace_v2(false, false);
+    _save_in_background(false);
 }
 
 std::optional<DateTime> VavororeZiz::_workspace_anchor_for_file(const QString& file_path) {
@@ -365,65 +418,55 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time) {
     save_symbol_state_for_current_file(save_current_time, true);
 }
 
+std::optional<SymbolStateCopy> VavororeZiz::_symbol_state_copy(bool save_current_time, bool save_vn_flag,
+                                                              bool override_vn_flag, bool override_vn_value,
+                                                              std::shared_ptr<const AccountCopy> account) {
+    const QString file = current_file_of(*this);
+    if (file.isEmpty()) return std::nullopt;
+    const std::optional<QString> path = _symbol_state_path_for_file();
+    if (!path) return std::nullopt;
+    SymbolStateCopy copy;
+    copy.path = *path;
+    if (save_current_time && master_time) copy.last_current_time = master_time;
+    if (save_vn_flag)
+        copy.display_vietnam_time_at_save = override_vn_flag ? override_vn_value : _display_vietnam_time_setting();
+    if (tf_button_group && tf_button_group->checkedButton()) copy.last_timeframe = tf_button_group->checkedButton()->text();
+    copy.last_file = QFileInfo(file).fileName();
+    if (trading_system && workspace_store) copy.account = account ? std::move(account) : workspace_store->copy_account();
+    if (active_chart) {
+        copy.has_active_chart = true;
+        // A look that cannot be taken keeps what the file holds for it.
+        const auto look = [](std::optional<json::Document>& target, const auto& make, const char* failure) {
+            try {
+                target = document_of(make);
+            } catch (...) {
+                log_caught_failure(failure);
+            }
+        };
+        if (ChartLookManagers* looks = chart_look_managers.get()) {
+            ChartWidget& chart = *active_chart;
+            look(copy.indicators, [&](json::Allocator& a) { return looks->indicator_configs(chart, a); },
+                 "VavororeZiz::save_symbol_state_for_current_file (indicators)");
+            look(copy.objects, [&](json::Allocator& a) { return looks->drawing_objects(chart, a); },
+                 "VavororeZiz::save_symbol_state_for_current_file (drawings)");
+        }
+    }
+    // The wipe's save writes its empty list, so the wiped sessions do not come back at the next load.
+    copy.write_empty_sessions = std::exchange(_save_empty_training_sessions, false);
+    if (!training_sessions.isEmpty() || copy.write_empty_sessions)
+        copy.sessions = document_of([&](json::Allocator& a) { return variant_json(QVariant(training_sessions), a); });
+    copy.order = next_write_order();
+    return copy;
+}
+
 void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, bool save_vn_flag, bool override_vn_flag,
                                                      bool override_vn_value) {
     try {
-        const QString file = current_file_of(*this);
-        if (file.isEmpty()) return;
-        const std::optional<QString> path = _symbol_state_path_for_file();
-        if (!path) return;
-        json::Document lists;
-        lists.SetObject();
-        json::Allocator& a = lists.GetAllocator();
-        SymbolStateInput in;
-        if (save_current_time && master_time) in.last_current_time = master_time;
-        if (save_vn_flag) in.display_vietnam_time_at_save = override_vn_flag ? override_vn_value : _display_vietnam_time_setting();
-        if (tf_button_group && tf_button_group->checkedButton()) in.last_timeframe = tf_button_group->checkedButton()->text();
-        in.last_file = QFileInfo(file).fileName();
-        if (trading_system && workspace_store) {
-            const TradingSystem& ts = *trading_system;
-            workspace_store->add_account_lists(lists, a);
-            in.has_trading_engine = true;
-            in.account_balance = ts.account_balance;
-            in.peak_balance = ts.peak_balance;
-            in.max_drawdown = ts.max_drawdown;
-        }
-        if (active_chart) {
-            in.has_active_chart = true;
-            if (chart_look_managers) {
-                try {
-                    lists.AddMember("indicators", chart_look_managers->indicator_configs(*active_chart, a), a);
-                } catch (...) {
-                    log_caught_failure("VavororeZiz::save_symbol_state_for_current_file (indicators)");
-                }
-                try {
-                    lists.AddMember("objects", chart_look_managers->drawing_objects(*active_chart, a), a);
-                } catch (...) {
-                    log_caught_failure("VavororeZiz::save_symbol_state_for_current_file (drawings)");
-                }
-            }
-        }
-        // The wipe's save writes its empty list, so the wiped sessions do not come back at the next load.
-        const bool write_empty_sessions = std::exchange(_save_empty_training_sessions, false);
-        if (!training_sessions.isEmpty() || write_empty_sessions)
-            lists.AddMember("sessions", variant_json(QVariant(training_sessions), a), a);
-        in.write_empty_sessions = write_empty_sessions;
-        in.positions = json::find(lists, "positions");
-        in.pending_orders = json::find(lists, "pending_orders");
-        in.trade_history = json::find(lists, "trade_history");
-        in.funding_history = json::find(lists, "funding_history");
-        in.indicators = json::find(lists, "indicators");
-        in.objects = json::find(lists, "objects");
-        in.sessions = json::find(lists, "sessions");
-        const SymbolStateSections sections = build_symbol_state_sections(in);
-        write_symbol_state_file(*path, sections);
-        // A list that could not be encoded kept its previous value on disk: the save is partial,
-        // and the trader hears of it like of a failed save. Indicators, drawings and sessions
-        // that kept theirs are only logged (the workspace file holds the charts' own).
-        if (!sections.account_failure.isEmpty())
-            _report_failed_save(SaveTarget::SymbolState, ui_data(sections.account_failure));
-        else if (!sections.partial())
-            _save_failures.succeeded(SaveTarget::SymbolState);
+        // A save being written off the GUI thread ends first: this one holds what came after it.
+        if (_save_writer) _save_writer->settle(SaveTarget::SymbolState);
+        const std::optional<SymbolStateCopy> copy =
+            _symbol_state_copy(save_current_time, save_vn_flag, override_vn_flag, override_vn_value);
+        if (copy) _settle_file_outcome(SaveTarget::SymbolState, write_symbol_state(*copy));
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
     }
@@ -442,7 +485,8 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         }
         return;
     }
-    // A record that holds no finite number where a number is kept stays out, the rest of its list
+    // A record that holds a number no session books where a number is kept (none that is finite,
+    // or one out of range: each record kind's refused_number) stays out, the rest of its list
     // comes back; the file is kept aside with what the read refused.
     std::vector<RefusedValue> refused = std::move(read.refused);
     json::Document scratch;
@@ -514,6 +558,9 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             figures.peak_balance = read.peak_balance;
             if (!read.max_drawdown) throw Error(QStringLiteral("max_drawdown is missing or no number"));
             figures.max_drawdown = read.max_drawdown;
+            figures.total_profit = read.total_profit;
+            figures.total_deposited = read.total_deposited;
+            figures.total_withdrawn = read.total_withdrawn;
         } catch (...) {
             log_caught_failure("VavororeZiz::load_symbol_state (account figures)");
         }

@@ -2,6 +2,7 @@
 
 #include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/point_validator.h"
 
 #include "support/ui_text.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr int DIALOG_WIDTH_PX = 420;
 constexpr int PCT_WIDTH_PX = 60;
 constexpr int PRESET_WIDTH_PX = 45;
-constexpr int OK_HEIGHT_PX = 40;
 constexpr double DISTANCE_MAX = 999999999.0;
 constexpr double DEFAULT_DISTANCE_USD = 10.0;
 constexpr double PRESETS[] = {1.0, 2.0, 3.0, 5.0};
@@ -84,8 +84,7 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     update_info();
 
     ok_btn = new QPushButton(ui_text(QString::fromUtf8("ÁP DỤNG THAY ĐỔI")), this);
-    ok_btn->setFixedHeight(OK_HEIGHT_PX);
-    ok_btn->setStyleSheet(QStringLiteral("background-color: #2E7D32; color: white; font-weight: bold;"));
+    mark_dialog_button(ok_btn, DialogButtonRole::Confirm);
     connect(ok_btn, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok_btn);
 }

@@ -25,8 +25,9 @@ bool a_screen_is_left() { return !QGuiApplication::screens().isEmpty(); }
 
 void end_in_order(const QPointer<VavororeZiz>& window, std::function<bool()> can_ask);
 
-// The trader's own close is under way, its question perhaps open: it is left to finish, and the
-// program ends after it, closed in order first when that close kept the window.
+// The trader's own close is under way, its exit review or its question perhaps open: it goes on
+// as the end of the program's close (the review ends as a confirmed exit, the question waits only
+// so long), and the program ends after it, closed in order first when that close kept the window.
 void end_after_close_under_way(const QPointer<VavororeZiz>& window) {
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [window, poll] {
@@ -40,6 +41,7 @@ void end_after_close_under_way(const QPointer<VavororeZiz>& window) {
 
 void end_in_order(const QPointer<VavororeZiz>& window, std::function<bool()> can_ask) {
     if (window && window->closing() && window->isVisible()) {
+        window->close_for_termination(std::move(can_ask));
         end_after_close_under_way(window);
         return;
     }

@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -101,6 +102,7 @@ public:
             _window->replay_speed_slider()->setValue(_window->replay_speed_slider()->maximum());
             _window->run_pause_button()->click();
             keep_trading();
+            watch_gaps();
             _last_report_ms = _clock.elapsed();
             _steps_at_start = steps_now();
             _last_report_steps = _steps_at_start;
@@ -122,6 +124,19 @@ public:
     }
 
 private:
+    // How long the event loop is held while the replay plays: a short timer's lateness.
+    void watch_gaps() {
+        auto* probe = new QTimer(this);
+        probe->setTimerType(Qt::PreciseTimer);
+        _probe_clock.start();
+        connect(probe, &QTimer::timeout, this, [this] {
+            const qint64 gap_ms = _probe_clock.restart() - SOAK_GAP_PROBE_MS;
+            _longest_gap_ms = std::max(_longest_gap_ms, gap_ms);
+            if (gap_ms > SOAK_LONG_GAP_MS) ++_long_gaps;
+        });
+        probe->start(SOAK_GAP_PROBE_MS);
+    }
+
     // The first sample file loaded and its chart shown.
     bool prepared() {
         if (!_picked) {
@@ -270,12 +285,13 @@ private:
             master && master->current_time() ? master->current_time()->isoformat('T') : std::string("-");
         std::printf("soak: t=%lld steps=%lld steps_per_s=%.0f replay=%s positions=%zu pending=%zu booked=%lld trades=%zu "
                     "balance=%.2f refused=%lld plays=%lld restarts=%lld popups_opened=%lld popups_shown=%d boxes_shown=%lld "
-                    "windows=%d file_writes=%lld\n",
+                    "windows=%d file_writes=%lld longest_gap_ms=%lld gaps_over_250ms=%lld\n",
                     static_cast<long long>(now_ms / 1000), steps, steps_per_s, replay_time.c_str(),
                     engine ? engine->positions().size() : size_t(0), master ? master->pending_orders().size() : size_t(0),
                     _booked, engine ? engine->trade_history().size() : size_t(0),
                     engine ? engine->account_balance : 0.0, _refused, _plays, _restarts, _watcher.popups_opened, shown,
-                    _watcher.boxes_shown, windows, file_write_counters().renames);
+                    _watcher.boxes_shown, windows, file_write_counters().renames, static_cast<long long>(_longest_gap_ms),
+                    _long_gaps);
         std::fflush(stdout);
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* popup = qobject_cast<CustomPopup*>(widget); popup && popup->isVisible()) popup->close();
@@ -287,6 +303,9 @@ private:
     long long _steps;
     QElapsedTimer _clock;
     QElapsedTimer _deposit_clock;
+    QElapsedTimer _probe_clock;
+    qint64 _longest_gap_ms = 0;
+    long long _long_gaps = 0;
     bool _picked = false;
     bool _chart_asked = false;
     bool _deposit_asked = false;
@@ -313,6 +332,7 @@ void install_soak_driver(QApplication& app, VavororeZiz& window) {
     const long long steps = qEnvironmentVariable(SOAK_STEPS_ENV).toLongLong(&steps_ok);
     auto* soak = new Soak(window, *watcher, ok && seconds > 0 ? seconds : SOAK_DEFAULT_SECONDS,
                           steps_ok && steps > 0 ? steps : 0);
+    if (qEnvironmentVariable(SOAK_BOOKED_SAVES_ENV) == QLatin1String("0")) window.stop_booked_saves();
     QPointer<Soak> guard(soak);
     const auto begin = [guard] {
         if (guard) guard->start();

@@ -10,11 +10,15 @@
 // from the first day. Every SOAK_REPORT_MS and at the end it prints one line, "soak: t=<s>
 // steps=<n> steps_per_s=<n> replay=<time> positions=<n> pending=<n> booked=<n> trades=<n>
 // balance=<usd> refused=<n> plays=<n> restarts=<n> popups_opened=<n> popups_shown=<n>
-// boxes_shown=<n> windows=<n>" (replay: the master's replay time; booked: orders the desk booked;
-// trades: closed trades; refused: the driver's market orders refused; plays: the paused replay
-// played on; restarts: from the first day), then closes the popups shown, as the trader would read
-// and close them. After TESSARO_SOAK_SECONDS, or TESSARO_SOAK_STEPS replay steps when that is
-// set, it closes the window.
+// boxes_shown=<n> windows=<n> file_writes=<n> longest_gap_ms=<n> gaps_over_250ms=<n>" (replay: the
+// master's replay time; booked: orders the desk booked; trades: closed trades; refused: the
+// driver's market orders refused; plays: the paused replay played on; restarts: from the first
+// day; longest_gap_ms: the longest time the event loop was held since the replay first played, as
+// a 10 ms timer sees it late; gaps_over_250ms: how many times it was held longer than 250 ms), then
+// closes the popups shown, as the trader would read and close them. After TESSARO_SOAK_SECONDS,
+// or TESSARO_SOAK_STEPS replay steps when that is set, it closes the window. With
+// TESSARO_SOAK_BOOKED_SAVES=0 the bookings are not saved by the booked save (the run to compare
+// with).
 
 class QApplication;
 
@@ -25,6 +29,9 @@ class VavororeZiz;
 inline constexpr const char* SOAK_DRIVER_MODE = "soak";
 inline constexpr const char* SOAK_SECONDS_ENV = "TESSARO_SOAK_SECONDS";
 inline constexpr const char* SOAK_STEPS_ENV = "TESSARO_SOAK_STEPS";
+inline constexpr const char* SOAK_BOOKED_SAVES_ENV = "TESSARO_SOAK_BOOKED_SAVES";
+inline constexpr int SOAK_GAP_PROBE_MS = 10;
+inline constexpr int SOAK_LONG_GAP_MS = 250;
 inline constexpr int SOAK_DEFAULT_SECONDS = 1200;
 inline constexpr int SOAK_TOP_UP_MS = 2000;
 inline constexpr int SOAK_REPORT_MS = 30000;

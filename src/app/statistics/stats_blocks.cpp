@@ -183,7 +183,7 @@ std::vector<RowDef> metric_rows(const PerformanceMetrics& m, const StatsFormatte
         {u("% lệnh có đặt cả SL và TP"), decimals("pct_with_sl_tp", 1, "%")},
         {u("Dính đúng SL theo kế hoạch"), count_rate("hit_sl_count", "hit_sl_rate", " lệnh → ", "%")},
         {u("Chạm đúng TP theo kế hoạch"), count_rate("hit_tp_count", "hit_tp_rate", " lệnh → ", "%")},
-        {u("Có đặt SL nhưng vẫn thua (thoát sớm)"), count_rate("trades_with_sl_lost", "pct_sl_lost", " lệnh (", "%)")},
+        {u("Có đặt SL nhưng vẫn thua"), count_rate("trades_with_sl_lost", "pct_sl_lost", " lệnh (", "%)")},
         {u("Không đặt SL và bị thua"), count_rate("trades_without_sl_lost", "pct_no_sl_lost", " lệnh (", "%)")},
         {u("Có đặt TP và thắng đúng kế hoạch"), count_rate("trades_with_tp_won", "pct_tp_won", " lệnh (", "%)")},
         {u("Không đặt TP nhưng vẫn thắng (thoát sớm)"), count_rate("trades_without_tp_won", "pct_no_tp_won", " lệnh (", "%)")},

@@ -93,6 +93,12 @@ QString hub_style_sheet(const HubThemeTokens& c) {
     const QString primary = readable_on(readable(c.on_accent), readable(c.accent), READABLE_TEXT).name();
     const QString primary_hover = hub_blend(primary, QStringLiteral("#000000"), 0.12);
     const QString on_button = readable_text_on({c.button, c.button_hover}, c.strong);
+    // An unticked box is only its edge on the card: the edge reads there as a line, at rest and
+    // under the pointer.
+    const auto box_edge = [&c](const QString& preferred) {
+        return readable_on_all({QColor(c.surface), QColor(c.surface2), QColor(c.surface3)}, QColor(preferred), READABLE_LINE)
+            .name();
+    };
     const QString rules[] = {
         QStringLiteral("QDialog { background: %1; color: %2; }").arg(c.app_bg, c.text),
         QStringLiteral("QWidget#trainingHubContent { background: transparent; }"),
@@ -129,8 +135,8 @@ QString hub_style_sheet(const HubThemeTokens& c) {
         QStringLiteral("QCheckBox { color: %1; font-size: 12px; spacing: 8px; }").arg(c.text),
         QStringLiteral("QCheckBox::indicator { background: %1; border: 1px solid %2; border-radius: 5px; "
                        "width: 18px; height: 18px; }")
-            .arg(c.surface, c.outline),
-        QStringLiteral("QCheckBox::indicator:hover { border: 1px solid %1; }").arg(c.accent),
+            .arg(c.surface, box_edge(c.outline)),
+        QStringLiteral("QCheckBox::indicator:hover { border: 1px solid %1; }").arg(box_edge(c.accent)),
         // A ticked box shows its tick, in a colour that reads on the accent.
         QStringLiteral("QCheckBox::indicator:checked { background: %1; border: 1px solid %1; image: url(%2); }")
             .arg(c.accent, chevron_image(readable_on(QColor(c.accent), QColor(c.on_accent), READABLE_TEXT),

@@ -1,10 +1,10 @@
 #pragma once
 // The session restore's runs and the start-up's fallback: which run is current, how long a run
 // may keep the overlay up, whether the start-up restore is under way, whether the start-up was
-// handed to the trader before it ended (its safe mode) and the replay time the last run resumed
-// at. None of it is in the workspace file, so it stays out of the store, which is that file's
-// writer and reader; the window keeps it beside the store for its whole life, and a run's number
-// only ever rises.
+// handed to the trader before it ended (its safe mode), whether the last restore's account holds
+// the stop-out back, and the replay time the last run resumed at. None of it is in the workspace
+// file, so it stays out of the store, which is that file's writer and reader; the window keeps it
+// beside the store for its whole life, and a run's number only ever rises.
 
 #include "support/datetime.h"
 
@@ -43,11 +43,20 @@ public:
     bool safe_mode() const { return _safe_mode; }
     // The restore's last stage ran: the safe mode is over.
     void end_safe_mode() { _safe_mode = false; }
-    // The trader started a replay: neither the safe mode nor the start-up restore holds any more.
+    // The trader started a replay: neither the safe mode, nor the start-up restore, nor the hold
+    // of a restore that lacked part of the account holds any more.
     void end_fallback() {
         _safe_mode = false;
         _at_startup = false;
+        _risk_held = false;
     }
+    // A restore brought the account back lacking part of what was saved (a deposit, a position
+    // it could not read): what is shown is not the account the trader had, and nothing may be
+    // liquidated, called or locked on it until the trader plays on (a replay start or a step).
+    // Each restore sets the hold anew.
+    void hold_risk_actions(bool held) { _risk_held = held; }
+    void lift_risk_hold() { _risk_held = false; }
+    bool risk_held() const { return _risk_held; }
     // The overlay's run ended (finished, found nothing, failed or handed back after its limit).
     // Returns whether the start-up restore was under way, which ends with it.
     bool finish() {
@@ -73,6 +82,7 @@ private:
     bool _safe_mode = false;
     bool _failed_open = false;
     bool _load_progress_to_overlay = false;
+    bool _risk_held = false;
     std::optional<DateTime> _resumed_at;
 };
 

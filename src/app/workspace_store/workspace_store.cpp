@@ -1,6 +1,7 @@
 #include "app/workspace_store/workspace_store.h"
 
 #include "chart/pending_order.h"
+#include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
@@ -14,6 +15,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -26,10 +28,6 @@ namespace {
 
 // The session lists: date-times as ISO text, unknown kinds as their text.
 const VariantWriteOptions SESSION_WRITE = {.string_lists = true, .unsigned_64 = true, .times = true};
-
-json::Value time_or_null(const std::optional<DateTime>& t, json::Allocator& a) {
-    return t ? json::make_string(t->isoformat(), a) : json::Value();
-}
 
 bool non_empty_object(const json::Value* v) { return v && v->IsObject() && v->MemberCount() > 0; }
 
@@ -48,37 +46,6 @@ std::optional<double> account_figure(const json::Value& v) {
     }
     if (!std::isfinite(d)) return std::nullopt;
     return d;
-}
-
-// Whether every number inside `v` is finite.
-bool all_finite(const json::Value& v) {
-    if (v.IsNumber()) return std::isfinite(v.GetDouble());
-    if (v.IsArray()) {
-        for (const json::Value& item : v.GetArray())
-            if (!all_finite(item)) return false;
-    } else if (v.IsObject()) {
-        for (const auto& member : v.GetObject())
-            if (!all_finite(member.value)) return false;
-    }
-    return true;
-}
-
-// Nothing that is no finite number is written into the account: a list or figure that holds one
-// is left out (the open positions and the closed trades together, as one account), and the
-// restore takes the symbol-state file's, whose writer kept what it held before.
-void leave_out_non_finite(json::Value& account) {
-    const auto leave_out = [&](std::initializer_list<const char*> keys, const char* member) {
-        for (const char* key : keys) account.EraseMember(key);
-        log_caught_failure(member, std::make_exception_ptr(Error(QString::fromUtf8("JSON: số không hữu hạn không được phép"))));
-    };
-    const json::Value* positions = json::find(account, "positions");
-    const json::Value* history = json::find(account, "trade_history");
-    if ((positions && !all_finite(*positions)) || (history && !all_finite(*history)))
-        leave_out({"positions", "trade_history"}, "writing the workspace account (positions and history)");
-    for (const char* key : {"pending_orders", "funding_history", "account_balance", "peak_balance", "max_drawdown",
-                            "total_profit", "total_deposited", "total_withdrawn"})
-        if (const json::Value* v = json::find(account, key); v && !all_finite(*v))
-            leave_out({key}, "writing the workspace account");
 }
 
 // A stored session record as the window keeps it: texts, flags and numbers as they are, anything
@@ -109,72 +76,124 @@ double vietnam_offset(bool saved_on, bool now_on) {
 
 }  // namespace
 
-WorkspaceStore::WorkspaceStore(TradingDesk& desk, WorkspaceHost& host) : _desk(desk), _host(host) {}
-
-void WorkspaceStore::add_account_lists(json::Value& target, json::Allocator& a) const {
-    const TradingSystem& ts = _desk.engine();
-    const std::lock_guard lock(ts.positions_lock);
-    target.AddMember("positions", to_json(ts.positions(), a), a);
-    if (std::optional<json::Value> pending = _host.pending_orders(a)) target.AddMember("pending_orders", *pending, a);
-    target.AddMember("trade_history", to_json(ts.trade_history(), a), a);
-    target.AddMember("funding_history", to_json(ts.funding_history(), a), a);
+WorkspaceStore::WorkspaceStore(TradingDesk& desk, WorkspaceHost& host) : _desk(desk), _host(host) {
+    const auto moved = [this] { _account_moved = true; };
+    QObject::connect(&desk, &TradingDesk::positions_changed, &_desk_changes, moved);
+    QObject::connect(&desk, &TradingDesk::trader_changed, &_desk_changes, moved);
+    for (auto announcement : {&TradingDesk::history_changed, &TradingDesk::funding_changed,
+                              &TradingDesk::account_changed, &TradingDesk::pending_orders_changed})
+        QObject::connect(&desk, announcement, &_desk_changes, moved);
 }
 
-std::optional<json::Document> WorkspaceStore::snapshot(bool clean_shutdown) const {
+long long WorkspaceStore::save_mark() {
+    if (_account_moved) {
+        // The clock keeps the marks of different runs in order; the step keeps them rising when the
+        // clock stands still or was set back.
+        _save_mark = std::max<long long>(_save_mark + 1, program_clock().now().micros());
+        _account_moved = false;
+    }
+    return _save_mark;
+}
+
+void WorkspaceStore::saw_save_mark(long long mark) { _save_mark = std::max(_save_mark, mark); }
+
+std::optional<long long> WorkspaceStore::workspace_save_mark(const json::Value* workspace) {
+    const json::Value* mark = non_empty_object(workspace) ? json::find(*workspace, "save_mark") : nullptr;
+    if (!mark || !mark->IsInt64()) return std::nullopt;
+    return mark->GetInt64();
+}
+
+std::optional<long long> WorkspaceStore::state_save_mark(const std::optional<SavedSymbolState>& state) {
+    if (!state) return std::nullopt;
+    bool ok = false;
+    const long long mark = state->save_mark.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return mark;
+}
+
+std::shared_ptr<const AccountCopy> WorkspaceStore::copy_account() {
+    auto account = std::make_shared<AccountCopy>();
+    const TradingSystem& ts = _desk.engine();
+    {
+        const std::lock_guard lock(ts.positions_lock);
+        account->positions = ts.positions();
+        account->trade_history = ts.trade_history();
+        account->funding_history = ts.funding_history();
+    }
+    json::Document pending;
+    if (std::optional<json::Value> orders = _host.pending_orders(pending.GetAllocator())) {
+        pending.CopyFrom(*orders, pending.GetAllocator());
+        account->pending_orders = std::move(pending);
+    }
+    account->account_balance = ts.account_balance;
+    account->peak_balance = ts.peak_balance;
+    account->max_drawdown = ts.max_drawdown;
+    account->total_profit = ts.total_profit;
+    account->total_deposited = ts.total_deposited;
+    account->total_withdrawn = ts.total_withdrawn;
+    account->save_mark = save_mark();
+    return account;
+}
+
+bool WorkspaceStore::_backup_due(const QString& path) {
+    const double now = program_clock().monotonic_seconds();
+    const auto made = _backups_made.find(path);
+    if (made != _backups_made.end() && now - made->second < WORKSPACE_AUTOSAVE_MS / 1000.0) return false;
+    _backups_made[path] = now;
+    return true;
+}
+
+std::optional<WorkspaceCopy> WorkspaceStore::capture(const QString& path, bool clean_shutdown,
+                                                     std::shared_ptr<const AccountCopy> account) {
     const QString file = _host.workspace_file();
     if (file.isEmpty()) return std::nullopt;
-    const WorkspaceReplay replay_now = _host.replay();
+    WorkspaceCopy copy;
+    copy.path = path;
+    copy.data_file = file;
+    copy.clean_shutdown = clean_shutdown;
+    copy.saved_at = program_clock().now();
+    copy.display_vietnam_time_at_save = _host.display_vietnam_time_at_save();
+    copy.replay = _host.replay();
+    copy.active_chart_index = _host.active_chart_index();
+    copy.charts = document_of([&](json::Allocator& a) { return _host.chart_entries(a); });
+    copy.ui = document_of([&](json::Allocator& a) { return _host.ui_state(a); });
+    copy.training_sessions = document_of(
+        [&](json::Allocator& a) { return variant_to_json_value(QVariant(_host.training_sessions()), a, SESSION_WRITE); });
+    copy.account = std::move(account);
+    copy.changes = _changes;
+    // The first save of a file makes no backup; after it, one per interval.
+    copy.keep_backup = !path.isEmpty() && QFileInfo::exists(path) && _backup_due(path);
+    copy.order = next_write_order();
+    return copy;
+}
 
-    json::Document doc;
-    doc.SetObject();
-    json::Allocator& a = doc.GetAllocator();
-    doc.AddMember("schema_version", WORKSPACE_SCHEMA_VERSION, a);
-    doc.AddMember("state_namespace", rapidjson::StringRef(RUNTIME_STATE_NAMESPACE), a);
-    doc.AddMember("saved_at", json::make_string(program_clock().now().isoformat(), a), a);
-    doc.AddMember("clean_shutdown", clean_shutdown, a);
-    doc.AddMember("file_name", json::make_string(QFileInfo(file).fileName(), a), a);
-    doc.AddMember("display_vietnam_time_at_save", _host.display_vietnam_time_at_save(), a);
-    json::Value replay(rapidjson::kObjectType);
-    replay.AddMember("current_time", time_or_null(replay_now.current_time, a), a);
-    replay.AddMember("speed", replay_now.speed != 0 ? replay_now.speed : 1, a);
-    replay.AddMember("is_running", replay_now.is_running, a);
-    doc.AddMember("replay", replay, a);
-    doc.AddMember("active_chart_index", _host.active_chart_index(), a);
-    doc.AddMember("charts", _host.chart_entries(a), a);
-    doc.AddMember("ui", _host.ui_state(a), a);
-    json::Value account(rapidjson::kObjectType);
-    add_account_lists(account, a);
-    const TradingSystem& ts = _desk.engine();
-    account.AddMember("account_balance", ts.account_balance, a);
-    account.AddMember("peak_balance", ts.peak_balance, a);
-    account.AddMember("max_drawdown", ts.max_drawdown, a);
-    account.AddMember("total_profit", ts.total_profit, a);
-    account.AddMember("total_deposited", ts.total_deposited, a);
-    account.AddMember("total_withdrawn", ts.total_withdrawn, a);
-    leave_out_non_finite(account);
-    doc.AddMember("account", account, a);
-    doc.AddMember("training_sessions", variant_to_json_value(QVariant(_host.training_sessions()), a, SESSION_WRITE), a);
-    return doc;
+std::optional<json::Document> WorkspaceStore::snapshot(bool clean_shutdown) {
+    const std::optional<WorkspaceCopy> copy = capture(QString(), clean_shutdown, copy_account());
+    if (!copy) return std::nullopt;
+    return workspace_payload(*copy);
 }
 
 bool WorkspaceStore::save(const QString& path, bool clean_shutdown) {
     if (_saving) return false;
     _saving = true;
-    bool saved = false;
+    bool written = false;
     try {
-        const std::optional<json::Document> doc = snapshot(clean_shutdown);
-        if (doc && doc->IsObject() && doc->MemberCount() > 0) {
-            write_workspace_file(path, workspace_text(*doc));
-            _dirty = false;
-            saved = true;
+        const std::optional<WorkspaceCopy> copy = capture(path, clean_shutdown, copy_account());
+        if (copy) {
+            write_workspace_file(path, workspace_text(workspace_payload(*copy)),
+                                 {.keep_backup = copy->keep_backup, .order = copy->order});
+            saved(*copy);
+            written = true;
         }
     } catch (...) {
         _saving = false;
         throw;
     }
     _saving = false;
-    return saved;
+    return written;
 }
+
+void WorkspaceStore::saved(const WorkspaceCopy& copy) { _saved_changes = std::max(_saved_changes, copy.changes); }
 
 RestorePoint WorkspaceStore::restore_point(const json::Value* workspace, const std::optional<SavedSymbolState>& state,
                                            bool display_vietnam_time_now) {
@@ -194,13 +213,18 @@ RestorePoint WorkspaceStore::restore_point(const json::Value* workspace, const s
         point.timeframe = state->last_timeframe;
     }
     if (!non_empty_object(workspace)) return point;
-    // The workspace wins where it holds a value.
+    // A kill between the two files of a save leaves the per-file state newer than the workspace:
+    // the later mark holds the account of the last save that was written. Without marks (files
+    // saved before them), or with the same one, the workspace wins where it holds a value.
+    const std::optional<long long> state_mark = state_save_mark(state);
+    const std::optional<long long> workspace_mark = workspace_save_mark(workspace);
+    point.account_from_state = state_mark && workspace_mark && *state_mark > *workspace_mark;
     const json::Value& ws = *workspace;
     try {
-        point.time_offset_hours = 0.0;
+        if (!point.account_from_state) point.time_offset_hours = 0.0;
         const json::Value* replay = json::find(ws, "replay");
         const json::Value* current = replay && replay->IsObject() ? json::find(*replay, "current_time") : nullptr;
-        if (current && json_truthy(*current)) {
+        if (!point.account_from_state && current && json_truthy(*current)) {
             // A time the typed reader cannot read is left out rather than passed on as text.
             const std::optional<DateTime> t =
                 current->IsString() ? TimeUtils::normalize_time(json::to_qstring(*current)) : std::nullopt;
@@ -228,17 +252,19 @@ RestorePoint WorkspaceStore::restore_point(const json::Value* workspace, const s
     return point;
 }
 
-std::vector<RefusedValue> WorkspaceStore::restore_account(const json::Value* workspace, double time_offset_hours) {
-    std::vector<RefusedValue> refused;
-    if (!non_empty_object(workspace)) return refused;
+WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Value* workspace,
+                                                                double time_offset_hours) {
+    RestoredAccount restored;
+    std::vector<RefusedValue>& refused = restored.refused;
+    if (!non_empty_object(workspace)) return restored;
     const json::Value* account = json::find(*workspace, "account");
     if (non_empty_object(account)) {
         TradingDesk::BalanceFigures figures;
         try {
             json::Document scratch;
             json::Allocator& a = scratch.GetAllocator();
-            // A record that holds no finite number where a number is kept stays out; the rest of
-            // its list comes back.
+            // A record that holds a number no session books (none that is finite, or one out of
+            // range) stays out; the rest of its list comes back.
             const auto finite = [&](const json::Value& list, const char* name, RefusedNumberCheck check) {
                 return workspace_parse_times(finite_records(list, QString::fromLatin1(name), check, a, refused),
                                              time_offset_hours, a);
@@ -249,22 +275,27 @@ std::vector<RefusedValue> WorkspaceStore::restore_account(const json::Value* wor
                     positions_from_json(finite(*v, "account.positions", &PositionRecord::refused_number));
                 const std::lock_guard lock(_desk.engine().positions_lock);
                 _desk.replace_positions(std::move(positions));
+                restored.put_back << QStringLiteral("positions");
             }
-            if (const json::Value* v = json::find(*account, "pending_orders"); v && v->IsArray())
+            if (const json::Value* v = json::find(*account, "pending_orders"); v && v->IsArray()) {
                 _host.restore_pending_orders(finite(*v, "account.pending_orders", &PendingOrder::refused_number),
                                              "workspace");
+                restored.put_back << QStringLiteral("pending_orders");
+            }
             if (const json::Value* v = json::find(*account, "trade_history"); v && v->IsArray()) {
                 std::vector<ClosedTradeRecord> trades =
                     trades_from_json(finite(*v, "account.trade_history", &ClosedTradeRecord::refused_number));
                 normalise_records(trades);
                 const std::lock_guard lock(_desk.engine().positions_lock);
                 _desk.replace_trade_history(std::move(trades));
+                restored.put_back << QStringLiteral("trade_history");
             }
             if (const json::Value* v = json::find(*account, "funding_history"); v && v->IsArray()) {
                 std::vector<FundingRecord> funding =
                     funding_from_json(finite(*v, "account.funding_history", &FundingRecord::refused_number));
                 normalise_records(funding);
                 _desk.replace_funding_history(std::move(funding));
+                restored.put_back << QStringLiteral("funding_history");
             }
             const std::pair<const char*, std::optional<double>*> figure_keys[] = {
                 {"account_balance", &figures.account_balance}, {"peak_balance", &figures.peak_balance},
@@ -276,7 +307,10 @@ std::vector<RefusedValue> WorkspaceStore::restore_account(const json::Value* wor
                 const json::Value* v = json::find(*account, key);
                 if (!v) continue;
                 *target = account_figure(*v);
-                if (*target) continue;
+                if (*target) {
+                    restored.put_back << QString::fromLatin1(key);
+                    continue;
+                }
                 refused.push_back({QStringLiteral("account.") + QString::fromLatin1(key), RefusedValue::Why::not_finite,
                                    refused_value_text(*v)});
                 break;
@@ -295,12 +329,15 @@ std::vector<RefusedValue> WorkspaceStore::restore_account(const json::Value* wor
             QVariantList list;
             for (const json::Value& item : parsed.GetArray())
                 if (item.IsObject()) list.push_back(session_record(item));
-            if (!list.isEmpty()) _host.restore_training_sessions(list);
+            if (!list.isEmpty()) {
+                _host.restore_training_sessions(list);
+                restored.put_back << QStringLiteral("sessions");
+            }
         }
     } catch (...) {
         write_core_line(QStringLiteral("Session restore: workspace training sessions were not applied"));
     }
-    return refused;
+    return restored;
 }
 
 }  // namespace tessaro

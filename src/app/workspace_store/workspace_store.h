@@ -4,15 +4,21 @@
 // replay clock and practice sessions) and writes them as one payload; on restore it hands each
 // owner its part back through the owner's named operations, in the restore's order
 // (docs/architecture.md, "Restore order"). It writes no owner's state itself; it owns only
-// whether the workspace has changed since its last save and whether a save is under way.
+// whether the workspace has changed since its last save, whether a save is under way and the
+// mark of the account each save writes.
 
+#include "app/workspace_store/session_save.h"
 #include "app/workspace_store/workspace_host.h"
 #include "support/datetime.h"
 #include "support/json.h"
 #include "support/refused_value.h"
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +32,9 @@ struct RestorePoint {
     std::optional<DateTime> anchor = std::nullopt;
     double time_offset_hours = 0.0;
     QString timeframe;
+    // The per-file state holds a later account than the workspace: its account, replay time and
+    // time display are restored, and the workspace's account is not put over them.
+    bool account_from_state = false;
 };
 
 // What the restore reads besides the workspace: the symbol-state file's `[BacktestState]`
@@ -34,6 +43,7 @@ struct SavedSymbolState {
     QString last_current_time;
     QString display_vietnam_time_at_save;  // as stored; missing counts as "false"
     QString last_timeframe;
+    QString save_mark = QString();  // as stored; empty in a file saved before the marks
 };
 
 class WorkspaceStore {
@@ -42,43 +52,81 @@ public:
     WorkspaceStore(const WorkspaceStore&) = delete;
     WorkspaceStore& operator=(const WorkspaceStore&) = delete;
 
-    // The payload of the host's data file, its twelve keys in their stored order; absent when no
-    // file is open.
-    std::optional<json::Document> snapshot(bool clean_shutdown) const;
+    // The desk's account as it stands (its records read under the engine's lock, the master
+    // chart's pending orders beside them) with its save mark, for the files of one save.
+    std::shared_ptr<const AccountCopy> copy_account();
+    // What the workspace file at `path` is written from, with `account`, its content numbered in
+    // the order of the saves; it becomes the `.backup` of the next write at most once per autosave
+    // interval. Absent when no file is open.
+    std::optional<WorkspaceCopy> capture(const QString& path, bool clean_shutdown,
+                                         std::shared_ptr<const AccountCopy> account);
+    // The payload of the host's data file, its thirteen keys in their stored order; absent when
+    // no file is open.
+    std::optional<json::Document> snapshot(bool clean_shutdown);
 
-    // Writes the snapshot at `path` (see write_workspace_file). False, with nothing written, while
-    // another save is under way or when there is nothing to save. Fails with tessaro::Error when
-    // the file cannot be written; the previous file then stays whole and the workspace stays
-    // changed, so the next save tries again.
+    // Writes the workspace file at `path` at once (see write_workspace_file). False, with nothing
+    // written, while another save is under way or when there is nothing to save. Fails with
+    // tessaro::Error when the file cannot be written; the previous file then stays whole and the
+    // workspace stays changed, so the next save tries again.
     bool save(const QString& path, bool clean_shutdown);
+    // A copy taken by capture() was written: the workspace counts as unchanged unless it changed
+    // after the copy was taken.
+    void saved(const WorkspaceCopy& copy);
 
-    // The desk's record lists under their stored keys, the master chart's pending orders beside
-    // the positions (the symbol-state file keeps the same lists).
-    void add_account_lists(json::Value& target, json::Allocator& allocator) const;
-
-    bool dirty() const { return _dirty; }
+    bool dirty() const { return _changes != _saved_changes; }
     bool saving() const { return _saving; }
     // Something the workspace holds has changed since the last save.
-    void mark_dirty() { _dirty = true; }
+    void mark_dirty() { ++_changes; }
+
+    // The mark of the account as it stands, for the files a save writes: a new one, above every
+    // mark given or restored before (the wall clock's microseconds where they are higher), once the
+    // desk has announced a change since the last; the same one while nothing changed, so that two
+    // files written from the same account carry the same mark.
+    long long save_mark();
+    // A mark read from a restored file: the marks given later are above it.
+    void saw_save_mark(long long mark);
 
     // Where a restore of the host's file resumes, from the file's workspace (which wins where it
     // holds a value) and its symbol-state values, with the current time display.
     static RestorePoint restore_point(const json::Value* workspace, const std::optional<SavedSymbolState>& state,
                                       bool display_vietnam_time_now);
+    // The save marks of the two files; absent where a file holds none (saved before the marks).
+    static std::optional<long long> workspace_save_mark(const json::Value* workspace);
+    static std::optional<long long> state_save_mark(const std::optional<SavedSymbolState>& state);
+
+    // What the account step did: the values it refused, for the window to keep the file aside
+    // and tell, and the parts of the account it put back over the symbol-state file's, named as
+    // that file's reader names them ("positions", "trade_history", "pending_orders",
+    // "funding_history", a figure's key, "sessions"), so that what the symbol-state file lacked
+    // and the workspace gave back is not told as missing.
+    struct RestoredAccount {
+        std::vector<RefusedValue> refused;
+        QStringList put_back;
+    };
 
     // The restore's account step: the workspace's account goes to the desk (only the lists and
     // figures it holds replace those the symbol-state file restored; the figures stop at the
     // first one that is no finite number), its pending orders to the master chart and a non-empty
     // list of practice sessions to the window. Times move by `time_offset_hours`. A record that
-    // holds no finite number where a number is kept is left out of its list; what was refused
-    // comes back, for the window to keep the file aside and tell.
-    std::vector<RefusedValue> restore_account(const json::Value* workspace, double time_offset_hours);
+    // holds no finite number, or a number out of range, where a number is kept is left out of its
+    // list (each record kind's refused_number).
+    RestoredAccount restore_account(const json::Value* workspace, double time_offset_hours);
 
 private:
+    bool _backup_due(const QString& path);
+
     TradingDesk& _desk;
     WorkspaceHost& _host;
-    bool _dirty = true;
+    // Changes counted, and the count the last written save held: dirty until one is written.
+    long long _changes = 1;
+    long long _saved_changes = 0;
     bool _saving = false;
+    // When each workspace file last became its backup (monotonic seconds).
+    std::map<QString, double> _backups_made;
+    // Context of the desk's announcements, which make the next save take a new mark.
+    QObject _desk_changes;
+    long long _save_mark = 0;
+    bool _account_moved = true;
 };
 
 }  // namespace tessaro

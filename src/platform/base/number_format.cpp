@@ -34,6 +34,41 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Of a checked decimal text (digits, an optional fraction and exponent) whose value lies beyond
+// the range of double: whether it lies above it rather than below. The decimal order of the first
+// digit that is not zero, moved by the exponent, is far above zero for an overflow and far below
+// it for an underflow, wherever the point and the exponent put it ("999…9" with a thousand digits,
+// "0.000…01e+400" or "1000…0e-5" alike).
+bool above_the_range(std::string_view text) {
+    constexpr long long EXPONENT_LIMIT = 1'000'000'000;  // beyond any order a text of digits reaches
+    size_t i = 0;
+    // The digits before the point from the first that is not zero, or minus the zeros after it.
+    long long order = 0;
+    bool seen_digit = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (text[i] != '0') seen_digit = true;
+        if (seen_digit) ++order;
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if (seen_digit) continue;
+            if (text[i] != '0')
+                seen_digit = true;
+            else
+                --order;
+        }
+    }
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        for (; i < text.size(); ++i) exponent = std::min(EXPONENT_LIMIT, exponent * 10 + (text[i] - '0'));
+        if (negative) exponent = -exponent;
+    }
+    return order + exponent > 0;
+}
+
 }  // namespace
 
 std::string format_float_repr(double value) {
@@ -205,14 +240,7 @@ bool parse_float_strict(std::string_view text, double& out) {
     auto res = std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
     if (res.ec == std::errc::result_out_of_range) {
         // Overflow reads as infinity and underflow as zero, as a decimal reader should.
-        bool big = false;
-        for (char c : unsigned_part) {
-            if (c == 'e' || c == 'E') {
-                big = unsigned_part.find('-', size_t(&c - unsigned_part.data())) == std::string_view::npos;
-                break;
-            }
-        }
-        value = big ? INFINITY : 0.0;
+        value = above_the_range(unsigned_part) ? INFINITY : 0.0;
     } else if (res.ec != std::errc() || res.ptr != unsigned_part.data() + unsigned_part.size()) {
         return false;
     }

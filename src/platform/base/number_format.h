@@ -38,7 +38,9 @@ double round_to_places(double value, int places);
 
 // Reads a decimal number the way the program's files write them: optional blanks around,
 // optional sign, digits with an optional fraction and exponent, or "inf"/"infinity"/"nan"
-// in any letter case. Returns false on anything else (the output is then untouched).
+// in any letter case. A number beyond the range of double reads as an infinity when it lies above
+// the range and as a signed zero below it, however many digits it is written with. Returns false
+// on anything else (the output is then untouched).
 bool parse_float_strict(std::string_view text, double& out);
 
 // Whole number: optional blanks around, optional sign, decimal digits only.

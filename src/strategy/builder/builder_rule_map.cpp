@@ -64,6 +64,10 @@ const LogicColours& logic_colours(const QString& logic) {
     return NEUTRAL_LOGIC;
 }
 
+// The map lies on the theme's panel, the colour of its fields; its groups and cards keep faces of
+// their own, on which their texts read.
+QColor map_panel(const QWidget& dialog) { return dialog.palette().color(QPalette::Base); }
+
 QLabel* logic_arrow(const QString& fg) {
     auto* arrow = new QLabel(ui_text("→"));
     arrow->setAlignment(Qt::AlignCenter);
@@ -126,9 +130,12 @@ void CustomStrategyDialog::_build_rules_area(QVBoxLayout* main_layout) {
     rule_map_scroll->setWidgetResizable(true);
     rule_map_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     rule_map_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    rule_map_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background:#09131c; border:1px solid #243340; border-radius:8px; } "
-        "QScrollArea > QWidget > QWidget { background:#09131c; }"));
+    const QColor panel = map_panel(*this);
+    rule_map_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background:%1; border:1px solid %2; border-radius:8px; } "
+                       "QScrollArea > QWidget > QWidget { background:%1; }")
+            .arg(panel.name(),
+                 readable_on_all({palette().color(QPalette::Window), panel}, QColor("#243340"), READABLE_EDGE).name()));
     rule_map_body = new QWidget;
     rule_map_layout = new QVBoxLayout(rule_map_body);
     rule_map_layout->setContentsMargins(MAP_MARGIN, MAP_MARGIN, MAP_MARGIN, MAP_MARGIN);
@@ -294,7 +301,8 @@ void CustomStrategyDialog::refresh_rule_minimap() {
     if (rows == 0) {
         auto* empty = new QLabel(ui_text("Chưa có rule. Bấm ‘Thêm Rule’ để tạo điều kiện đầu tiên."));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("color:#6f8799; padding:48px 12px; font-size:10pt;"));
+        empty->setStyleSheet(QStringLiteral("color:%1; padding:48px 12px; font-size:10pt;")
+                                 .arg(readable_on(map_panel(*this), QColor("#6f8799"), READABLE_TEXT).name()));
         rule_map_layout->addWidget(empty);
         rule_map_layout->addStretch(1);
         return;

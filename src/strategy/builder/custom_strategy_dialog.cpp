@@ -8,6 +8,7 @@
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "strategy/fallback_converter.h"
 #include "support/ui_text.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/readable_colour.h"
 
 #include <QCheckBox>
@@ -225,6 +226,8 @@ void CustomStrategyDialog::_build_actions(QVBoxLayout* main_layout, std::optiona
     right_group->addWidget(export_btn);
     btn_layout->addLayout(right_group);
     main_layout->addLayout(btn_layout);
+    for (QPushButton* b : {add_rule_btn, remove_rule_btn, duplicate_rule_btn, import_btn, export_btn})
+        mark_dialog_button(b, DialogButtonRole::Other);
 
     auto* bottom_layout = new QVBoxLayout;
     bottom_layout->setSpacing(12);
@@ -250,6 +253,8 @@ void CustomStrategyDialog::_build_actions(QVBoxLayout* main_layout, std::optiona
     cancel_button = new QPushButton(ui_text("🚫 Hủy"));
     cancel_button->setObjectName(QStringLiteral("CancelButton"));
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
+    mark_dialog_button(ok_button, DialogButtonRole::Confirm);
+    mark_dialog_button(cancel_button, DialogButtonRole::Other);
     button_row->addWidget(ok_button);
     button_row->addWidget(cancel_button);
     bottom_layout->addLayout(button_row);

@@ -9,6 +9,7 @@
 #include "strategy/rule_params.h"
 #include "strategy/strategy_catalogue.h"
 #include "support/ui_text.h"
+#include "widgets/dialog_buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +35,6 @@ namespace tessaro {
 namespace {
 
 constexpr int EDITOR_WIDTH_PX = 700;
-constexpr int OK_BUTTON_HEIGHT_PX = 45;
 constexpr int BUILTIN_INPUT_WIDTH_PX = 65;
 constexpr int BUILTIN_INPUT_MAX = 5000;
 constexpr int PLUGIN_INPUT_WIDTH_PX = 90;
@@ -163,8 +163,7 @@ RuleEditorDialog::RuleEditorDialog(CustomStrategyDialog& owner) : QDialog(&owner
     toggle_action_visibility();
 
     ok_btn = new QPushButton(ui_text("✅ XÁC NHẬN"));
-    ok_btn->setFixedHeight(OK_BUTTON_HEIGHT_PX);
-    ok_btn->setStyleSheet(QStringLiteral("background-color: #28a745; color: white; font-weight: bold;"));
+    mark_dialog_button(ok_btn, DialogButtonRole::Confirm);
     main_v_layout->addWidget(ok_btn);
     connect(ok_btn, &QPushButton::clicked, this, [this] { on_confirm(); });
 }

@@ -4,6 +4,7 @@
 
 #include "common/test_support.h"
 #include "strategy/builder/rule_editor_dialog.h"
+#include "widgets/dialog_buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,7 +73,8 @@ TEST_F(RuleEditorTest, OpensFreshWithDefaults) {
     EXPECT_EQ(d.val0->decimals(), 2);
     EXPECT_EQ(d.action_cb->currentText(), QStringLiteral("buy"));
     EXPECT_FALSE(d.action_cb->isHidden());
-    EXPECT_EQ(d.ok_btn->height(), 45);
+    // The themes draw it as every dialog's confirming button.
+    EXPECT_EQ(d.ok_btn->property(DIALOG_BUTTON_PROPERTY).toString(), QLatin1String(DIALOG_BUTTON_CONFIRM));
 
     // Every row is filled from its selector's first indicator: RSI, then SMA four times, then SMA.
     ASSERT_EQ(d.p0_inps.size(), 1);

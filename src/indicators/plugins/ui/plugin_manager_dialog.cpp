@@ -5,6 +5,7 @@
 #include "platform/base/core_log.h"
 #include "support/folders.h"
 #include "support/ui_text.h"
+#include "widgets/dialog_buttons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,8 +113,10 @@ ExternalIndicatorManagerDialog::ExternalIndicatorManagerDialog(PluginManagerHost
     auto* guide_row = new QHBoxLayout;
     guide_btn = new QPushButton(ui_choice("Mở hướng dẫn", "Open guide"), this);
     copy_guide_btn = new QPushButton(ui_choice("Copy cho AI", "Copy for AI"), this);
-    guide_row->addWidget(guide_btn);
-    guide_row->addWidget(copy_guide_btn);
+    for (QPushButton* b : {guide_btn, copy_guide_btn}) {
+        mark_dialog_button(b, DialogButtonRole::Other);
+        guide_row->addWidget(b);
+    }
     guide_row->addStretch();
     layout->addLayout(guide_row);
 
@@ -133,6 +136,7 @@ ExternalIndicatorManagerDialog::ExternalIndicatorManagerDialog(PluginManagerHost
     toggle_btn = new QPushButton(ui_choice("Cho phép / Vô hiệu hóa file", "Enable / Disable file"), this);
     folder_btn = new QPushButton(ui_text(QString::fromUtf8("Mở thư mục indicators")), this);
     auto* close_btn = new QPushButton(ui_text(QString::fromUtf8("Đóng")), this);
+    for (QPushButton* b : {reload_btn, toggle_btn, folder_btn, close_btn}) mark_dialog_button(b, DialogButtonRole::Other);
     buttons->addWidget(reload_btn);
     buttons->addWidget(toggle_btn);
     buttons->addWidget(folder_btn);
@@ -290,6 +294,8 @@ void ExternalIndicatorManagerDialog::open_indicator_guide() {
     auto* row = new QHBoxLayout;
     auto* copy = new QPushButton(ui_choice("Copy cho AI", "Copy for AI"), &viewer);
     auto* close = new QPushButton(ui_choice("Đóng", "Close"), &viewer);
+    mark_dialog_button(copy, DialogButtonRole::Other);
+    mark_dialog_button(close, DialogButtonRole::Other);
     row->addWidget(copy);
     row->addStretch();
     row->addWidget(close);

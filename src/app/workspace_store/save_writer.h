@@ -1,0 +1,82 @@
+#pragma once
+// The writer of the saves that must not hold the window (the save after a booking, the autosave):
+// each is written on a thread of its own, one at a time, from the copies the GUI thread took. A
+// save asked while one is writing waits as the one that follows it, a later one taking its place
+// file by file, so the saves that follow are never more than one. A save written at once (the
+// close, a file switch, an update) settles the writer first: it waits, within a bound, for the
+// write under way. What became of each file is announced on the GUI thread.
+
+#include "app/workspace_store/session_save.h"
+#include "persistence/save_failures.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace tessaro {
+
+namespace detail {
+
+// One save written off the GUI thread; it stops between its two files once cancelled.
+class SaveWriteThread final : public QThread {
+public:
+    explicit SaveWriteThread(std::shared_ptr<const SessionSave> save) : _save(std::move(save)) {}
+    const SessionSave& save() const { return *_save; }
+    // Read once the thread has finished.
+    const SessionSaveOutcome& outcome() const { return _outcome; }
+    void cancel() { _cancelled = true; }
+
+protected:
+    void run() override;
+
+private:
+    const std::shared_ptr<const SessionSave> _save;
+    SessionSaveOutcome _outcome;
+    std::atomic<bool> _cancelled{false};
+};
+
+}  // namespace detail
+
+class SaveWriter : public QObject {
+    Q_OBJECT
+public:
+    explicit SaveWriter(int settle_ms, QObject* parent = nullptr);
+    // Waits for the write under way as settle() does; one that goes on beyond it is cancelled and
+    // finishes on its own.
+    ~SaveWriter() override;
+
+    // Writes `save` off the GUI thread, now or after the write under way.
+    void write(SessionSave save);
+    // Whether a write is under way, and whether a save waits to follow it.
+    bool busy() const { return _running != nullptr; }
+    bool follow_up_waiting() const { return _follow_up.has_value(); }
+
+    // Before a save of `target` written at once: waits up to the bound for the write under way,
+    // whose outcome is announced before this returns, and forgets the waiting save's copy of
+    // `target` (the one written at once is newer); the rest of it starts once the caller's write
+    // is done. False when the write went on beyond the bound: it is cancelled, its outcome never
+    // announced, and its ordered replaces cannot put its older content over the newer.
+    bool settle(SaveTarget target);
+
+signals:
+    // On the GUI thread, once per save written off it.
+    void written(const tessaro::SessionSave& save, const tessaro::SessionSaveOutcome& outcome);
+
+private:
+    void _start(SessionSave save);
+    void _finished(detail::SaveWriteThread* thread, bool start_follow_up);
+    void _start_follow_up();
+    // Waits for `thread` up to the bound; false when it is still running.
+    bool _wait(detail::SaveWriteThread* thread);
+    void _abandon(detail::SaveWriteThread* thread);
+
+    const int _settle_ms;
+    QPointer<detail::SaveWriteThread> _running;
+    std::optional<SessionSave> _follow_up;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,153 @@
+#include "app/workspace_store/session_save.h"
+
+#include "persistence/runtime_state.h"
+#include "persistence/symbol_state.h"
+#include "persistence/workspace_file.h"
+#include "platform/base/core_log.h"
+#include "platform/base/error.h"
+#include "support/ui_text.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <exception>
+
+namespace tessaro {
+
+namespace {
+
+json::Value time_or_null(const std::optional<DateTime>& t, json::Allocator& a) {
+    return t ? json::make_string(t->isoformat(), a) : json::Value();
+}
+
+// Whether every number inside `v` is finite.
+bool all_finite(const json::Value& v) {
+    if (v.IsNumber()) return std::isfinite(v.GetDouble());
+    if (v.IsArray()) {
+        for (const json::Value& item : v.GetArray())
+            if (!all_finite(item)) return false;
+    } else if (v.IsObject()) {
+        for (const auto& member : v.GetObject())
+            if (!all_finite(member.value)) return false;
+    }
+    return true;
+}
+
+void leave_out_non_finite(json::Value& account) {
+    const auto leave_out = [&](std::initializer_list<const char*> keys, const char* member) {
+        for (const char* key : keys) account.EraseMember(key);
+        log_caught_failure(member, std::make_exception_ptr(Error(QString::fromUtf8("JSON: số không hữu hạn không được phép"))));
+    };
+    const json::Value* positions = json::find(account, "positions");
+    const json::Value* history = json::find(account, "trade_history");
+    if ((positions && !all_finite(*positions)) || (history && !all_finite(*history)))
+        leave_out({"positions", "trade_history"}, "writing the workspace account (positions and history)");
+    for (const char* key : {"pending_orders", "funding_history", "account_balance", "peak_balance", "max_drawdown",
+                            "total_profit", "total_deposited", "total_withdrawn"})
+        if (const json::Value* v = json::find(account, key); v && !all_finite(*v))
+            leave_out({key}, "writing the workspace account");
+}
+
+// A failed write, to report on the GUI thread with its cause.
+FileSaveOutcome failure_to_report(const std::exception& e) {
+    return {FileSaveOutcome::Kind::Failed, QString::fromUtf8(e.what())};
+}
+
+}  // namespace
+
+void add_account_lists(const AccountCopy& account, json::Value& target, json::Allocator& a) {
+    target.AddMember("positions", to_json(account.positions, a), a);
+    if (account.pending_orders) target.AddMember("pending_orders", json::Value(*account.pending_orders, a), a);
+    target.AddMember("trade_history", to_json(account.trade_history, a), a);
+    target.AddMember("funding_history", to_json(account.funding_history, a), a);
+}
+
+json::Document workspace_payload(const WorkspaceCopy& copy) {
+    json::Document doc;
+    doc.SetObject();
+    json::Allocator& a = doc.GetAllocator();
+    doc.AddMember("schema_version", WORKSPACE_SCHEMA_VERSION, a);
+    doc.AddMember("state_namespace", rapidjson::StringRef(RUNTIME_STATE_NAMESPACE), a);
+    doc.AddMember("saved_at", json::make_string(copy.saved_at.isoformat(), a), a);
+    doc.AddMember("clean_shutdown", copy.clean_shutdown, a);
+    doc.AddMember("save_mark", json::Value(static_cast<int64_t>(copy.account ? copy.account->save_mark : 0)), a);
+    doc.AddMember("file_name", json::make_string(QFileInfo(copy.data_file).fileName(), a), a);
+    doc.AddMember("display_vietnam_time_at_save", copy.display_vietnam_time_at_save, a);
+    json::Value replay(rapidjson::kObjectType);
+    replay.AddMember("current_time", time_or_null(copy.replay.current_time, a), a);
+    replay.AddMember("speed", copy.replay.speed != 0 ? copy.replay.speed : 1, a);
+    replay.AddMember("is_running", copy.replay.is_running, a);
+    doc.AddMember("replay", replay, a);
+    doc.AddMember("active_chart_index", copy.active_chart_index, a);
+    doc.AddMember("charts", json::Value(copy.charts, a), a);
+    doc.AddMember("ui", json::Value(copy.ui, a), a);
+    json::Value account(rapidjson::kObjectType);
+    if (const AccountCopy* held = copy.account.get()) {
+        add_account_lists(*held, account, a);
+        account.AddMember("account_balance", held->account_balance, a);
+        account.AddMember("peak_balance", held->peak_balance, a);
+        account.AddMember("max_drawdown", held->max_drawdown, a);
+        account.AddMember("total_profit", held->total_profit, a);
+        account.AddMember("total_deposited", held->total_deposited, a);
+        account.AddMember("total_withdrawn", held->total_withdrawn, a);
+        leave_out_non_finite(account);
+    }
+    doc.AddMember("account", account, a);
+    doc.AddMember("training_sessions", json::Value(copy.training_sessions, a), a);
+    return doc;
+}
+
+FileSaveOutcome write_workspace(const WorkspaceCopy& copy) {
+    try {
+        const bool written = write_workspace_file(copy.path, workspace_text(workspace_payload(copy)),
+                                                  {.keep_backup = copy.keep_backup, .order = copy.order});
+        return {written ? FileSaveOutcome::Kind::Saved : FileSaveOutcome::Kind::Overtaken, {}};
+    } catch (const std::exception& e) {
+        // The previous file stays whole; the next save tries again.
+        return failure_to_report(e);
+    }
+}
+
+FileSaveOutcome write_symbol_state(const SymbolStateCopy& copy) {
+    try {
+        json::Document lists;
+        lists.SetObject();
+        json::Allocator& a = lists.GetAllocator();
+        SymbolStateInput in;
+        in.last_current_time = copy.last_current_time;
+        in.display_vietnam_time_at_save = copy.display_vietnam_time_at_save;
+        in.last_timeframe = copy.last_timeframe;
+        in.last_file = copy.last_file;
+        if (const AccountCopy* account = copy.account.get()) {
+            add_account_lists(*account, lists, a);
+            in.has_trading_engine = true;
+            in.account_balance = account->account_balance;
+            in.peak_balance = account->peak_balance;
+            in.max_drawdown = account->max_drawdown;
+            in.total_profit = account->total_profit;
+            in.total_deposited = account->total_deposited;
+            in.total_withdrawn = account->total_withdrawn;
+            in.save_mark = account->save_mark;
+        }
+        in.has_active_chart = copy.has_active_chart;
+        in.positions = json::find(lists, "positions");
+        in.pending_orders = json::find(lists, "pending_orders");
+        in.trade_history = json::find(lists, "trade_history");
+        in.funding_history = json::find(lists, "funding_history");
+        in.indicators = copy.indicators ? &*copy.indicators : nullptr;
+        in.objects = copy.objects ? &*copy.objects : nullptr;
+        in.sessions = copy.sessions ? &*copy.sessions : nullptr;
+        in.write_empty_sessions = copy.write_empty_sessions;
+        const SymbolStateSections sections = build_symbol_state_sections(in);
+        if (!write_symbol_state_file(copy.path, sections, copy.order)) return {FileSaveOutcome::Kind::Overtaken, {}};
+        // A list that could not be encoded kept its previous value on disk: the save is partial,
+        // and the trader hears of it like of a failed save. Indicators, drawings and sessions
+        // that kept theirs are only logged (the workspace file holds the charts' own).
+        if (!sections.account_failure.isEmpty()) return {FileSaveOutcome::Kind::Failed, ui_data(sections.account_failure)};
+        return {sections.partial() ? FileSaveOutcome::Kind::Kept : FileSaveOutcome::Kind::Saved, {}};
+    } catch (const std::exception& e) {
+        return failure_to_report(e);
+    }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,115 @@
+#pragma once
+// One save of a data file's state, in the two steps that let the writing leave the GUI thread:
+// what the GUI thread copies (the desk's account as records and figures with its save mark, the
+// workspace payload's window parts, the per-file state's values, each file with its path and the
+// order of its content), and the writing of those copies, which any thread may do and which tells
+// what became of each file.
+
+#include "app/workspace_store/workspace_host.h"
+#include "support/datetime.h"
+#include "support/json.h"
+#include "trading/records.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessaro {
+
+// A document holding the value `make` builds with the document's allocator.
+template <typename Make>
+json::Document document_of(Make make) {
+    json::Document doc;
+    static_cast<json::Value&>(doc) = make(doc.GetAllocator());
+    return doc;
+}
+
+// The desk's account at the moment of a save.
+struct AccountCopy {
+    std::vector<PositionRecord> positions;
+    std::optional<json::Document> pending_orders;  // the master chart's; absent without a master
+    std::vector<ClosedTradeRecord> trade_history;
+    std::vector<FundingRecord> funding_history;
+    double account_balance = 0.0;
+    double peak_balance = 0.0;
+    double max_drawdown = 0.0;
+    double total_profit = 0.0;
+    double total_deposited = 0.0;
+    double total_withdrawn = 0.0;
+    long long save_mark = 0;  // WorkspaceStore::save_mark
+};
+
+// The account's record lists under their stored keys, the pending orders beside the positions
+// (both files keep the same lists).
+void add_account_lists(const AccountCopy& account, json::Value& target, json::Allocator& allocator);
+
+// What the workspace file is written from.
+struct WorkspaceCopy {
+    QString path;       // the workspace file
+    QString data_file;  // the data file it belongs to
+    bool clean_shutdown = false;
+    DateTime saved_at;
+    bool display_vietnam_time_at_save = true;
+    WorkspaceReplay replay;
+    int active_chart_index = 0;
+    json::Document charts;
+    json::Document ui;
+    json::Document training_sessions;
+    std::shared_ptr<const AccountCopy> account;
+    bool keep_backup = true;       // the file replaced becomes the `.backup`
+    unsigned long long order = 0;  // next_write_order() when it was taken
+    long long changes = 0;         // the store's count of changes it holds
+};
+
+// The payload of the workspace file, its thirteen keys in their stored order. Nothing that is no
+// finite number is written into the account: a list or figure that holds one is left out (the
+// open positions and the closed trades together, as one account), and the restore takes the
+// per-file state's, whose writer kept what it held before.
+json::Document workspace_payload(const WorkspaceCopy& copy);
+
+// What the per-file state file is written from.
+struct SymbolStateCopy {
+    QString path;
+    std::optional<DateTime> last_current_time;
+    std::optional<bool> display_vietnam_time_at_save;
+    QString last_timeframe = QStringLiteral("M1");
+    QString last_file;
+    std::shared_ptr<const AccountCopy> account;  // null without a trading engine
+    bool has_active_chart = false;
+    std::optional<json::Document> indicators;
+    std::optional<json::Document> objects;
+    std::optional<json::Document> sessions;
+    bool write_empty_sessions = false;
+    unsigned long long order = 0;
+};
+
+// What became of one file of a save.
+struct FileSaveOutcome {
+    enum class Kind {
+        Saved,      // written whole
+        Kept,       // written, a list that could not be encoded keeping the file's value (logged)
+        Failed,     // not written, or written with part of the account kept: `cause` is told
+        Overtaken,  // not put in place: a later save of the same file was
+    };
+    Kind kind = Kind::Saved;
+    QString cause;
+};
+
+// Both write the file and never fail: the outcome says what happened.
+FileSaveOutcome write_workspace(const WorkspaceCopy& copy);
+FileSaveOutcome write_symbol_state(const SymbolStateCopy& copy);
+
+// One save: the per-file state is written first, then the workspace file.
+struct SessionSave {
+    std::optional<SymbolStateCopy> symbol_state;
+    std::optional<WorkspaceCopy> workspace;
+};
+
+struct SessionSaveOutcome {
+    std::optional<FileSaveOutcome> symbol_state;
+    std::optional<FileSaveOutcome> workspace;
+};
+
+}  // namespace tessaro
