@@ -78,6 +78,7 @@ class QTableWidget;
 
 namespace tessaro {
 
+struct AccountBarPalette;
 struct AmountPromptRequest;
 struct AccountFigures;
 class ChartHost;
@@ -731,6 +732,8 @@ public:
     // blink step of the reaction practice; with the corner radius given), else in the one they
     // have: a render of the bar restyles them without ending a blink.
     void _style_order_buttons(std::optional<bool> blink = std::nullopt, std::optional<int> corner_px = std::nullopt);
+    // BUY's and SELL's sheets in their look from `palette` (the bar's render has it at hand).
+    void _set_order_button_sheets(const AccountBarPalette& palette);
     // Trading locks and funding.
     virtual void update_lock_countdown();
     virtual void handle_add_funds();

@@ -22,12 +22,6 @@ double relative_luminance(const QColor& c) {
 constexpr int STEPS = 10;
 constexpr double ICON_READABLE = 3.3;
 
-QColor mixed(const QColor& from, const QColor& to, double t) {
-    return QColor(int(std::lround(from.red() + (to.red() - from.red()) * t)),
-                  int(std::lround(from.green() + (to.green() - from.green()) * t)),
-                  int(std::lround(from.blue() + (to.blue() - from.blue()) * t)));
-}
-
 // `preferred` where it `reads` on `background`; else that colour moved towards white or black
 // (whichever reads better there) by the least tenth that does, or all the way.
 template <class Reads>
@@ -37,13 +31,19 @@ QColor nearest_shade(const QColor& background, const QColor& preferred, Reads re
                            ? QColor(Qt::white)
                            : QColor(Qt::black);
     for (int step = 1; step < STEPS; ++step) {
-        const QColor shade = mixed(preferred, end, double(step) / STEPS);
+        const QColor shade = blended(preferred, end, double(step) / STEPS);
         if (reads(shade)) return shade;
     }
     return end;
 }
 
 }  // namespace
+
+QColor blended(const QColor& from, const QColor& to, double t) {
+    return QColor(int(std::lround(from.red() + (to.red() - from.red()) * t)),
+                  int(std::lround(from.green() + (to.green() - from.green()) * t)),
+                  int(std::lround(from.blue() + (to.blue() - from.blue()) * t)));
+}
 
 double contrast_ratio(const QColor& a, const QColor& b) {
     const double la = relative_luminance(a), lb = relative_luminance(b);
@@ -78,7 +78,7 @@ QColor thin_line_on(const QColor& ground, const QColor& preferred, double width_
     // A width of 0 is the toolkit's full one-pixel pen.
     const double opacity = width_px > 0 ? std::min(width_px, 1.0) : 1.0;
     return nearest_shade(ground, preferred, [&](const QColor& pen) {
-        return contrast_ratio(mixed(ground, pen, opacity), ground) >= READABLE_LINE;
+        return contrast_ratio(blended(ground, pen, opacity), ground) >= READABLE_LINE;
     });
 }
 
@@ -96,7 +96,7 @@ QColor readable_icon_on(const QColor& first, const QColor& second, const QColor&
     };
     for (int step = 0; step <= STEPS; ++step) {
         for (const QColor& end : {QColor(Qt::white), QColor(Qt::black)}) {
-            const QColor shade = mixed(preferred, end, double(step) / STEPS);
+            const QColor shade = blended(preferred, end, double(step) / STEPS);
             if (reads(shade)) return shade;
         }
     }

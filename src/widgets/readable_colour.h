@@ -14,6 +14,9 @@ namespace tessaro {
 // The contrast ratio of two colours, 1 to 21.
 double contrast_ratio(const QColor& a, const QColor& b);
 
+// `from` moved towards `to` by `t` (0: `from`, 1: `to`), channel by channel.
+QColor blended(const QColor& from, const QColor& to, double t);
+
 // `preferred` where it reaches `ratio` on `background`; else that colour moved towards white or
 // black (whichever reads better there) by the least tenth that reaches it, or all the way.
 QColor readable_on(const QColor& background, const QColor& preferred, double ratio);

@@ -446,7 +446,7 @@ TEST_F(WorkspaceTest, NoDataFileWritesNothingAndMakesNoFolder) {
     ChartsWindow& w = window_with_chart();
     w.processor()->set_current_file(std::nullopt);
     w.save_symbol_state_for_current_file(true);
-    EXPECT_FALSE(w.workspaces()->snapshot(false));
+    EXPECT_FALSE(w.workspaces()->capture(QString(), false, w.workspaces()->copy_account()));
     EXPECT_FALSE(w._load_workspace_v2());
     EXPECT_FALSE(QFileInfo::exists(state.path() + "/Tessaro/runtime_state_v10/symbols"));
 }

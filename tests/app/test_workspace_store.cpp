@@ -34,6 +34,14 @@ DateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return DateTime::from
 
 std::string text_of(const json::Value& v) { return json::write(v, {.allow_nan_inf = true}); }
 
+// The payload a save of the store writes for the host's data file, its thirteen keys in their
+// stored order; absent when no file is open.
+std::optional<json::Document> snapshot(WorkspaceStore& store, bool clean_shutdown) {
+    const std::optional<WorkspaceCopy> copy = store.capture(QString(), clean_shutdown, store.copy_account());
+    if (!copy) return std::nullopt;
+    return workspace_payload(*copy);
+}
+
 std::vector<std::string> keys_of(const json::Value& object) {
     std::vector<std::string> keys;
     for (const auto& m : object.GetObject()) keys.emplace_back(m.name.GetString());
@@ -88,7 +96,7 @@ TEST_F(WorkspaceStoreTest, TheSnapshotHoldsEachPartUnderItsKeyInTheStoredOrder) 
     desk.replace_positions({position});
     desk.restore_balance({.account_balance = 12345.5, .total_deposited = 100.0});
 
-    const std::optional<json::Document> doc = store.snapshot(true);
+    const std::optional<json::Document> doc = snapshot(store, true);
     ASSERT_TRUE(doc);
     EXPECT_EQ(keys_of(*doc), (std::vector<std::string>{"schema_version", "state_namespace", "saved_at", "clean_shutdown",
                                                         "save_mark", "file_name", "display_vietnam_time_at_save", "replay",
@@ -109,7 +117,7 @@ TEST_F(WorkspaceStoreTest, TheSnapshotHoldsEachPartUnderItsKeyInTheStoredOrder) 
     EXPECT_EQ((*doc)["account"]["total_deposited"].GetDouble(), 100.0);
 
     parts.file.clear();
-    EXPECT_FALSE(store.snapshot(false));
+    EXPECT_FALSE(snapshot(store, false));
 }
 
 TEST_F(WorkspaceStoreTest, ASaveClearsTheChangeAndASecondSaveInsideItOrAFailedOneWritesNothing) {
@@ -196,7 +204,7 @@ TEST_F(WorkspaceStoreTest, ASavedAccountComesBackOnAnotherDeskAsItWas) {
     desk.replace_funding_history({funding});
     desk.restore_balance({.account_balance = 10234.98, .peak_balance = 10300.0, .max_drawdown = 0.6,
                           .total_profit = -15.02, .total_deposited = 250.0, .total_withdrawn = 0.0});
-    const std::optional<json::Document> saved = store.snapshot(false);
+    const std::optional<json::Document> saved = snapshot(store, false);
     ASSERT_TRUE(saved);
 
     TradingDesk other{QStringLiteral("XAUUSD")};
@@ -234,7 +242,7 @@ TEST_F(WorkspaceStoreTest, ASaveMarkIsNewAfterEachAnnouncedChangeAndAboveEveryRe
         EXPECT_EQ(store.save_mark(), last + 1);
         last = store.save_mark();
     }
-    const std::optional<json::Document> doc = store.snapshot(false);
+    const std::optional<json::Document> doc = snapshot(store, false);
     ASSERT_TRUE(doc);
     EXPECT_EQ((*doc)["save_mark"].GetInt64(), last);
 

@@ -8,6 +8,7 @@
 #include "chart/chart_widget.h"
 #include "chart/pending_order.h"
 #include "support/json.h"
+#include "support/random.h"
 #include "trading/step_differential.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,14 @@ using test::StepMarket;
 using test::StepOutcome;
 using test::StepQuote;
 using test::TradingSequence;
+using test::engine_of;
 
-// Fills by both charts of every run: the runs must reach the orders they check.
+// Fills by both charts of every run: the runs must reach the orders they check. Of the limit
+// orders' fills, those booked at the limit itself (a slip against the trader stopped there) and
+// those booked past it.
 int fills_seen = 0;
+int limit_fills_at_limit = 0;
+int limit_fills_past_limit = 0;
 
 class CountingChart : public ChartWidget {
 public:
@@ -35,7 +41,18 @@ public:
     ActionResult _fill_pending_order(const PendingOrder& order, const QString& side, double price, double spread,
                                      double lot, DateTime time) override {
         ++fills_seen;
-        return ChartWidget::_fill_pending_order(order, side, price, spread, lot, time);
+        const size_t before = engine_of(*desk()).positions().size();
+        ActionResult result = ChartWidget::_fill_pending_order(order, side, price, spread, lot, time);
+        const std::vector<PositionRecord>& positions = engine_of(*desk()).positions();
+        const QString type = order.type.value_or(QString());
+        const bool buy_limit = type == QLatin1String(pending::BUY_LIMIT);
+        if ((buy_limit || type == QLatin1String(pending::SELL_LIMIT)) && positions.size() > before && order.price) {
+            const double open = positions.back().open_price.value_or(0.0);
+            const double limit = *order.price;
+            if (open == limit) ++limit_fills_at_limit;
+            if (buy_limit ? open > limit : open < limit) ++limit_fills_past_limit;
+        }
+        return result;
     }
 };
 
@@ -201,6 +218,30 @@ void add_pending_actions(TradingSequence& seq) {
         chart.list_pending_order(order);
         return "a pending order written from outside";
     });
+}
+
+// Every fill's slippage drawn against the trader: a limit order's stops at its limit, a stop
+// order's goes on, and the kept records and bands still agree with a fresh chart's.
+class AdverseDraws final : public RandomSource {
+public:
+    double random() override { return 0.0; }
+    double gauss(double, double) override { return 0.0003; }
+    int64_t randint(int64_t a, int64_t) override { return a; }
+    uint64_t bits64() override { return 0; }
+};
+
+TEST(ReplayStepPendingOrders, FillsThatSlipAgainstTheTraderMatchAFreshChart) {
+    const StepMarket gold{"XAUUSD", 2, 2000.0, 0.08, 0.30};
+    AdverseDraws adverse;
+    fills_seen = limit_fills_at_limit = limit_fills_past_limit = 0;
+    test::StepDifferential run{13, {gold}, 1500};
+    run.make_account = [](const StepMarket& m) { return std::make_unique<PendingStepAccount>(m); };
+    run.extend = add_pending_actions;
+    run.draws = &adverse;
+    const std::string difference = test::run_step_differential(run);
+    EXPECT_TRUE(difference.empty()) << difference;
+    EXPECT_GT(limit_fills_at_limit, 0) << "the run filled limit orders whose slip the limit stopped";
+    EXPECT_EQ(limit_fills_past_limit, 0);
 }
 
 TEST(ReplayStepPendingOrders, MatchesAFreshChartAfterEveryTick) {

@@ -701,6 +701,8 @@ struct StepDifferential {
     };
     // Adds a layer's own actions to the sequence.
     std::function<void(TradingSequence&)> extend;
+    // The draws of every fill's slippage, the same for both accounts; none: fills without slippage.
+    RandomSource* draws = nullptr;
 };
 
 // What a run went through, so that a test can tell that it reached what it checks.
@@ -718,7 +720,7 @@ inline std::string run_step_differential(const StepDifferential& run, StepRunCou
     FixedClock clock(EXIT_NOW);
     ScopedClock pin_clock(clock);
     NoSlippage no_slippage;
-    ScopedRandom pin_random(no_slippage);
+    ScopedRandom pin_random(run.draws ? *run.draws : static_cast<RandomSource&>(no_slippage));
 
     TradingSequence sequence(run.seed, run.markets);
     if (run.extend) run.extend(sequence);

@@ -125,9 +125,6 @@ constexpr int BUTTON_GROUND_PX = 2;
 // A dialog's confirming button and its Cancel differ in fill by at least this summed channel
 // difference, or the trader reads them as one kind of button.
 constexpr int DISTINCT_FILL_DIFFERENCE = 96;
-// The ring around a radio button's circle or a check box's box read as its ground.
-constexpr int INDICATOR_GROUND_GAP_PX = 1;
-constexpr int INDICATOR_GROUND_PX = 2;
 // The share of an indicator's pixels that its outline, fill or mark covers at the least: the
 // indicator reads by the contrast of that strongest share with its ground.
 constexpr int INDICATOR_MARK_SHARE = 10;  // one pixel in ten
@@ -766,24 +763,10 @@ private:
         if (indicator.width() < 4 || !scrolled_into_view(button, indicator)) return;
         const QRect shown_part = drawn_part(button) & _picture.rect();
         if (!shown_part.contains(indicator)) return;
-        QWidget* holder = button->parentWidget();
-        const QRect allowed = (holder ? drawn_part(holder) : shown_part) & _picture.rect();
-        std::vector<QRect> others;
-        for (QWidget* w : _window.findChildren<QWidget*>())
-            if (w != button && shown(w) && !w->isAncestorOf(button) && !button->isAncestorOf(w)) others.push_back(in_window(w));
-        const QRect inner = indicator.adjusted(-INDICATOR_GROUND_GAP_PX, -INDICATOR_GROUND_GAP_PX, INDICATOR_GROUND_GAP_PX,
-                                               INDICATOR_GROUND_GAP_PX);
-        const QRect outer = inner.adjusted(-INDICATOR_GROUND_PX, -INDICATOR_GROUND_PX, INDICATOR_GROUND_PX, INDICATOR_GROUND_PX);
-        std::vector<QRgb> ground_pixels;
-        for (int y = outer.top(); y <= outer.bottom(); ++y)
-            for (int x = outer.left(); x <= outer.right(); ++x) {
-                const QPoint p(x, y);
-                if (inner.contains(p) || contents.contains(p) || !allowed.contains(p)) continue;
-                if (std::any_of(others.begin(), others.end(), [&p](const QRect& o) { return o.contains(p); })) continue;
-                ground_pixels.push_back(_picture.pixel(p));
-            }
-        if (ground_pixels.size() < size_t(indicator.width() + indicator.height())) return;  // too little of it in view
-        const QRgb ground = median_colour(ground_pixels);
+        // The ring around it, where neither the button's text nor another widget lies.
+        const std::optional<QRgb> ground_read = ground_around(button, indicator, false, contents);
+        if (!ground_read) return;  // too little of it in view
+        const QRgb ground = *ground_read;
         std::vector<std::pair<double, QRgb>> marks;
         for (int y = indicator.top(); y <= indicator.bottom(); ++y)
             for (int x = indicator.left(); x <= indicator.right(); ++x) {
@@ -1372,8 +1355,10 @@ private:
     // The ground `button` (at `r` in the window) stands on, read in a ring just outside it where no
     // other widget lies (only its ancestors paint there); none when too little of it is in view.
     // The ring is read inside the button's holder, or with `widen` inside the first of its holders
-    // that holds the whole ring (a holder drawn tight around its buttons shows little of it).
-    std::optional<QRgb> ground_around(QAbstractButton* button, const QRect& r, bool widen = false) const {
+    // that holds the whole ring (a holder drawn tight around its buttons shows little of it), and
+    // outside `leave_out` (a check box's own text).
+    std::optional<QRgb> ground_around(QAbstractButton* button, const QRect& r, bool widen = false,
+                                      const QRect& leave_out = QRect()) const {
         std::vector<QRect> others;
         for (QWidget* w : _window.findChildren<QWidget*>()) {
             if (w == button || !shown(w) || w->isAncestorOf(button) || button->isAncestorOf(w)) continue;
@@ -1391,12 +1376,12 @@ private:
         for (int y = outer_ring.top(); y <= outer_ring.bottom(); ++y) {
             for (int x = outer_ring.left(); x <= outer_ring.right(); ++x) {
                 const QPoint p(x, y);
-                if (inner_ring.contains(p) || !allowed.contains(p)) continue;
+                if (inner_ring.contains(p) || leave_out.contains(p) || !allowed.contains(p)) continue;
                 if (std::any_of(others.begin(), others.end(), [&p](const QRect& o) { return o.contains(p); })) continue;
                 ground_pixels.push_back(_picture.pixel(p));
             }
         }
-        if (ground_pixels.size() < size_t(4 * (r.width() + r.height()) / 4)) return std::nullopt;  // too little in view
+        if (ground_pixels.size() < size_t(r.width() + r.height())) return std::nullopt;  // too little in view
         return median_colour(ground_pixels);
     }
 

@@ -63,17 +63,11 @@ constexpr double LOCKED_FILL_SHARE = 0.45;
 // The share of the live fill mixed into the strip's ground, the largest of these that keeps that.
 constexpr double LOCKED_FILL_MIXES[] = {0.3, 0.25, 0.2, 0.15, 0.1, 0.05, 0.0};
 
-QColor mixed(const QColor& ground, const QColor& fill, double share) {
-    return QColor::fromRgbF(float(ground.redF() + (fill.redF() - ground.redF()) * share),
-                            float(ground.greenF() + (fill.greenF() - ground.greenF()) * share),
-                            float(ground.blueF() + (fill.blueF() - ground.blueF()) * share));
-}
-
 QString locked_fill(const std::vector<QColor>& grounds, const char* fill) {
     const QColor live(QString::fromLatin1(fill));
     QColor shade = grounds.front();
     for (const double share : LOCKED_FILL_MIXES) {
-        shade = mixed(grounds.front(), live, share);
+        shade = blended(grounds.front(), live, share);
         if (std::all_of(grounds.begin(), grounds.end(), [&](const QColor& g) {
                 return contrast_ratio(shade, g) <= contrast_ratio(live, g) * LOCKED_FILL_SHARE;
             }))

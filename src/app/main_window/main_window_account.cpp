@@ -106,13 +106,16 @@ void VavororeZiz::_style_trade_controls() {
     }
     // The mode's border goes after the account bar's rules, so the mode stays visible.
     set_sheet_if_changed(btn_training_manager, training_manager_sheet(p) + training_manager_mode_border(*this));
-    _style_order_buttons();
+    _set_order_button_sheets(p);
 }
 
 void VavororeZiz::_style_order_buttons(std::optional<bool> blink, std::optional<int> corner_px) {
     if (blink) _order_buttons_blink = *blink;
     if (corner_px) _order_button_corner_px = *corner_px;
-    const AccountBarPalette p = account_bar_palette(theme, fund_challenge_on());
+    _set_order_button_sheets(account_bar_palette(theme, fund_challenge_on()));
+}
+
+void VavororeZiz::_set_order_button_sheets(const AccountBarPalette& p) {
     const OrderButtonLook look = _order_buttons_blink ? OrderButtonLook::Blink : OrderButtonLook::Rest;
     set_sheet_if_changed(btn_buy, order_button_sheet(true, look, _order_button_corner_px, p));
     set_sheet_if_changed(btn_sell, order_button_sheet(false, look, _order_button_corner_px, p));

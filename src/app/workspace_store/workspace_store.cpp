@@ -167,12 +167,6 @@ std::optional<WorkspaceCopy> WorkspaceStore::capture(const QString& path, bool c
     return copy;
 }
 
-std::optional<json::Document> WorkspaceStore::snapshot(bool clean_shutdown) {
-    const std::optional<WorkspaceCopy> copy = capture(QString(), clean_shutdown, copy_account());
-    if (!copy) return std::nullopt;
-    return workspace_payload(*copy);
-}
-
 bool WorkspaceStore::save(const QString& path, bool clean_shutdown) {
     if (_saving) return false;
     _saving = true;

@@ -60,9 +60,6 @@ public:
     // interval. Absent when no file is open.
     std::optional<WorkspaceCopy> capture(const QString& path, bool clean_shutdown,
                                          std::shared_ptr<const AccountCopy> account);
-    // The payload of the host's data file, its thirteen keys in their stored order; absent when
-    // no file is open.
-    std::optional<json::Document> snapshot(bool clean_shutdown);
 
     // Writes the workspace file at `path` at once (see write_workspace_file). False, with nothing
     // written, while another save is under way or when there is nothing to save. Fails with
