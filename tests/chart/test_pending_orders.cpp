@@ -8,6 +8,7 @@
 #include "chart/pending_order_dialog.h"
 #include "common/desk_seam.h"
 #include "common/engine_desk.h"
+#include "common/no_slippage.h"
 #include "platform/base/error.h"
 #include "support/random.h"
 #include "support/themes.h"
@@ -516,19 +517,7 @@ TEST(PendingTrigger, FillThroughTheMarketPathBooksTheStepsSpread) {
     EXPECT_TRUE(f.chart.pending_orders().empty());
 }
 
-// The fill's two draws, the same at every call: the size of the slippage and whether it goes
-// against the trader (a uniform draw below the adverse probability does).
-class FixedDraws final : public RandomSource {
-public:
-    FixedDraws(double magnitude, bool adverse) : _magnitude(magnitude), _uniform(adverse ? 0.0 : 0.999) {}
-    double random() override { return _uniform; }
-    double gauss(double, double) override { return _magnitude; }
-    int64_t randint(int64_t a, int64_t) override { return a; }
-    uint64_t bits64() override { return 0; }
-
-private:
-    double _magnitude, _uniform;
-};
+using test::FixedSlippage;
 
 // A triggered order filled through the market path with slippage drawn against the trader and in
 // the trader's favour: a limit order takes a favourable slip and an adverse one only up to its
@@ -558,7 +547,7 @@ TEST(PendingTrigger, ALimitNeverFillsPastItsLimitAStopSlipsEitherWay) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.type) + " ask " + std::to_string(row.ask) + (row.adverse ? " adverse" : " favourable"));
-        FixedDraws draws(SLIP, row.adverse);
+        FixedSlippage draws(SLIP, row.adverse);
         const ScopedRandom pin(draws);
         PendingFixture f;
         const PositionRecord* filled = f.filled_at(row.type, row.bid, row.ask);
@@ -576,7 +565,7 @@ TEST(PendingTrigger, ALimitNeverFillsPastItsLimitAStopSlipsEitherWay) {
         EXPECT_NEAR(row.quoted * (1 + pos.open_slippage_pct.value_or(-1.0)), open, 1e-9);
     }
     // A triggered stop-limit order is a limit order at its limit price from then on.
-    FixedDraws adverse(SLIP, true);
+    FixedSlippage adverse(SLIP, true);
     const ScopedRandom pin(adverse);
     PendingFixture f;
     f.fill_for_real();

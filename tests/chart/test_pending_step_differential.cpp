@@ -7,8 +7,8 @@
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
 #include "chart/pending_order.h"
+#include "common/no_slippage.h"
 #include "support/json.h"
-#include "support/random.h"
 #include "trading/step_differential.h"
 
 #include <gtest/gtest.h>
@@ -222,17 +222,9 @@ void add_pending_actions(TradingSequence& seq) {
 
 // Every fill's slippage drawn against the trader: a limit order's stops at its limit, a stop
 // order's goes on, and the kept records and bands still agree with a fresh chart's.
-class AdverseDraws final : public RandomSource {
-public:
-    double random() override { return 0.0; }
-    double gauss(double, double) override { return 0.0003; }
-    int64_t randint(int64_t a, int64_t) override { return a; }
-    uint64_t bits64() override { return 0; }
-};
-
 TEST(ReplayStepPendingOrders, FillsThatSlipAgainstTheTraderMatchAFreshChart) {
     const StepMarket gold{"XAUUSD", 2, 2000.0, 0.08, 0.30};
-    AdverseDraws adverse;
+    test::FixedSlippage adverse(0.0003, true);
     fills_seen = limit_fills_at_limit = limit_fills_past_limit = 0;
     test::StepDifferential run{13, {gold}, 1500};
     run.make_account = [](const StepMarket& m) { return std::make_unique<PendingStepAccount>(m); };
