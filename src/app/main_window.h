@@ -79,6 +79,7 @@ class QTableWidget;
 namespace tessaro {
 
 struct AccountBarPalette;
+struct StoredAccount;
 struct AmountPromptRequest;
 struct AccountFigures;
 class ChartHost;
@@ -558,6 +559,8 @@ public:
 
     // ---- settings (the one writer) ----
     void save_config();
+    // Whether a settings save now writes the data source as the file names it (not the window's).
+    bool _settings_keep_stored_source() const;
 
     // ---- popup and number reading ----
     // Non-blocking themed popup in the theme the settings name now; returns at once.
@@ -741,6 +744,9 @@ public:
     // ---- Deposit and withdrawal actions (main_window_funding.cpp) ----
     // After a booked deposit: sound, settings, symbol state, account bar.
     virtual void _after_funding_sync();
+    // The settings and the per-file state after a deposit or a withdrawal: copied now, written
+    // off the GUI thread in that order (each failure told as a booked save's).
+    void _save_after_funding();
     std::optional<double> _ask_funding_amount(const AmountPromptRequest& request);
     void _show_funding_result(bool success, const QString& title, const QString& text);
     // Notes a deposit or withdrawal booked while no data file is open.
@@ -889,9 +895,12 @@ public:
     // The session mark: written at the start, while there is room, and removed by a close whose
     // saves all succeeded; a close that could not save names in it what was not saved. Found at
     // a start, it tells that the last session's late changes to what it names were lost (once,
-    // with the start-up notices).
+    // with the start-up notices). Until the session first books a change of its orders or account
+    // outside a restore, the mark says that it changed nothing: ended then, however it ends, it
+    // lost nothing.
     QString _session_mark_path() const;
     void _open_session_mark();
+    void _follow_changes_for_session_mark();
     void _close_session_mark();
     void _name_unsaved_in_session_mark(const QStringList& unsaved);
     void _tell_last_session_unsaved();
@@ -905,6 +914,10 @@ public:
     // restore set aside is told in one popup with where each copy is kept. The same refusal of an
     // unchanged file is kept and told once a run.
     void _set_aside_refused(const QString& stored_path, const std::vector<RefusedValue>& refused);
+    // The workspace file of `data_file` or its backup, when its reader could not read it at all:
+    // kept aside and out of the way at once, so that no save makes it the backup, and told with
+    // the refused values; `workspace` is what was read instead (none).
+    void _set_aside_unreadable_workspace(const QString& data_file, const json::Value* workspace);
     // The parts of the account (named as the stored files' readers name them) that a later step
     // of the restore put back whole from another file: what `stored_path` lacked of them is not
     // told, since it came back.
@@ -912,6 +925,11 @@ public:
     // Tells what the restore did not bring back and what the account now lacks; true when it lacks
     // any part (the restore then holds the stop-out back until the trader plays on).
     bool _tell_refused_saved_state();
+    // A stored file the restore does not take its account from: what its copy refused is kept
+    // aside before a save writes over it, and only what no other file put back is told.
+    void _set_aside_refused_not_taken(const QString& stored_path, const std::vector<RefusedValue>& refused);
+    // The path of the workspace file `workspace` was read from (its backup when it came from there).
+    std::optional<QString> _loaded_workspace_path(const json::Value* workspace) const;
     // ==== end of chart windows ====
 
     // ==== Start-up mission and usage journal: BEGIN (main_window_startup_mission.cpp,
@@ -1120,8 +1138,10 @@ public:
     // The lock tick's second half: controls, badge, wallet and the trading lock of BUY and SELL.
     // Returns the trading lock's line for BUY's and SELL's tooltips while that lock holds.
     std::optional<QString> _gate_controls(DateTime now, bool is_locked, const QString& reason, bool lock_funding_active);
-    // BUY's and SELL's tooltips: the shortcut, and after it why a lock disables them (`why`), or
-    // the shortcut alone again once no lock does.
+    // BUY's and SELL's tooltips and locked look: the shortcut, and after it why a lock disables
+    // them (`why`), or the shortcut alone again once no lock does. While the level waits for its
+    // start they stay enabled for its guide: a lock still draws them locked, and their tooltips
+    // name it first and the level's hint after it.
     void _tell_order_lock(const std::optional<QString>& why);
     // Gives the top strip's countdown the width of its widest text in the interface language.
     void _keep_lock_countdown_room();
@@ -1388,6 +1408,8 @@ private:
     // The session mark found at the start (the last session's late changes were lost), with
     // what its close named as not saved; none when there was no mark.
     std::optional<QStringList> _last_session_unsaved;
+    // This session's mark says that it changed nothing yet.
+    bool _session_mark_unchanged = false;
     // The exit review and the quit button of the close's question while they are open: a request
     // to end the program ends the one and times out the other.
     QPointer<QDialog> _open_exit_review;
@@ -1400,9 +1422,15 @@ private:
         QString failure;  // why it could not
         std::vector<RefusedValue> refused;
         bool told = false;  // the same refusal of the unchanged file was told before
+        bool whole = false;  // nothing of it could be read: it is set aside, not read again
+        QString stood_in;    // the copy read in its place; empty for none
     };
     std::vector<RefusedStoredFile> _refused_untold;
     std::set<QString> _refused_told;
+    // During a restore's account step, each stored file's account for the other file's restore:
+    // what one refuses comes from the other where that holds it sound.
+    std::shared_ptr<const StoredAccount> _stand_ins_from_workspace;
+    std::shared_ptr<const StoredAccount> _stand_ins_from_state;
     // How long the close waits for each running worker (ms) on each path.
     int close_thread_wait_ms = 2000;
     int close_thread_wait_no_persistence_ms = 1500;
@@ -1428,11 +1456,12 @@ private:
     // The file whose symbol had no asset entry: loading it again is not "the same file".
     std::optional<QString> _unsupported_asset_file;
     // Positions a stop-out could not close that the user has been told of; the report's box is
-    // open; the level consequence's paragraph; the trading lock's tooltips are on show.
+    // open; the level consequence's paragraph.
     std::set<QString> _stop_out_open_reported;
     bool _stop_out_box_open = false;
     QString _stop_out_penalty_html;
-    bool _order_lock_tooltips_shown = false;
+    // Why a lock holds BUY and SELL, as last told on them.
+    std::optional<QString> _order_lock_shown;
     // BUY's and SELL's look: the corner radius (the layout's, or the reaction practice's once it
     // styled them) and whether a blink step shows.
     int _order_button_corner_px = ORDER_BUTTON_CORNER_PX;

@@ -6,6 +6,7 @@
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
 #include "widgets/tag_column.h"
 
 #include <QGraphicsScene>
@@ -36,6 +37,10 @@ int symbol_price_decimals(const TradingSystem* engine) {
 }
 
 QString fixed_price_text(double price, int decimals) { return QString::fromStdString(format_fixed(price, decimals)); }
+
+QColor price_line_colour(const QString& colour, const QColor& ground) {
+    return solid_line_on_light(ground, QColor(colour));
+}
 
 QFont tag_font(int point_size) { return QFont(QString::fromLatin1(cc::TAG_FONT), point_size, QFont::Bold); }
 
@@ -118,7 +123,7 @@ void ChartWidget::update_close_price_line() {
 void ChartWidget::update_line_logic(QPointer<plot::InfiniteLine>& line, QPointer<RoundedPriceLabel>& label,
                                     double price, const QString& color, bool is_bid) {
     if (!line) {
-        line = new plot::InfiniteLine(price, 0, plot::makePen(color, 1));
+        line = new plot::InfiniteLine(price, 0, plot::makePen(detail::price_line_colour(color, ground_colour()), 1));
         _candle_plot->addItem(line);
     } else {
         line->setValue(price);

@@ -42,6 +42,11 @@ int tick_size_decimals(double tick_size);
 // Fixed-point text with exactly `decimals` digits after the point.
 QString fixed_price_text(double price, int decimals);
 
+// The bid or ask line's colour on a chart of `ground`: the side's own colour on a dark chart, its
+// nearest shade whose one-pixel line reads there as painted on a light one. The tag keeps the
+// side's own colour as its fill.
+QColor price_line_colour(const QString& colour, const QColor& ground);
+
 // The bold tag font at `point_size`.
 QFont tag_font(int point_size);
 

@@ -9,6 +9,7 @@
 #include "support/ui_text.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
+#include "widgets/dialog_buttons.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QMessageBox>
@@ -57,6 +58,7 @@ std::unique_ptr<QMessageBox> detail::make_removal_question_box(QWidget* parent, 
                                              parent);
     box->setTextFormat(Qt::RichText);
     box->setDefaultButton(QMessageBox::No);
+    mark_yes_no_question(*box);
     return box;
 }
 

@@ -61,6 +61,15 @@ void ChartWidget::apply_chart_theme(const Theme& theme) {
             if (line->label()) line->label()->setColor(detail::pending_label_colour(pen.color(), ground));
         }
     }
+    // The bid and ask lines read on the new ground; their tags keep their fills.
+    const auto recolour = [&](plot::InfiniteLine* line, const char* colour) {
+        if (!line) return;
+        QPen pen = line->pen();
+        pen.setColor(detail::price_line_colour(QString::fromLatin1(colour), QColor(theme.colour("chart_bg"))));
+        line->setPen(pen);
+    };
+    recolour(_bid_line, cc::BID_COLOR);
+    recolour(_ask_line, cc::ASK_COLOR);
     if (_v_line) {
         const QPen pen = plot::makePen(text_color, 1, Qt::DashLine);
         _v_line->setPen(pen);

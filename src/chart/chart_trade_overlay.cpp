@@ -211,9 +211,12 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
 
     const auto draw_trades = [&]() -> bool {
         if (!_show_trade_history || !_trading_system || _trading_system->trade_history().empty()) return false;
-        // A snapshot: a close during the pass never changes what this pass walks.
-        const std::vector<ClosedTradeRecord> history = _trading_system->trade_history();
+        // Read in place, not copied: only the GUI thread changes the list, and nothing this pass
+        // calls can close or book, so the list stays as it is until the pass ends. A copy of
+        // every trade at every close grew with the history.
+        const std::vector<ClosedTradeRecord>& history = _trading_system->trade_history();
         std::vector<TradeRow> rows;
+        rows.reserve(history.size());
         for (const ClosedTradeRecord& trade : history) {
             try {
                 const std::optional<DateTime> open_time = TimeUtils::normalize_time(trade.open_time);

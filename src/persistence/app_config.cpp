@@ -1,5 +1,7 @@
 #include "persistence/app_config.h"
 
+#include "persistence/runtime_state.h"
+
 #include "persistence/constants.h"
 #include "platform/base/core_log.h"
 #include "persistence/file_write.h"
@@ -176,14 +178,31 @@ std::optional<QString> AppConfig::save_config(ConfigHost& host, SourceToSave sou
     std::unique_lock<std::mutex> lock;
     if (std::mutex* m = host.config_lock()) lock = std::unique_lock<std::mutex>(*m);
     try {
-        save_steps(host, source);
+        refresh_sections(host, source);
+        keep_rejected_file();
+        (void)write_settings_file({_config_file, ini::write_ini(_config), next_write_order()});
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
     return std::nullopt;
 }
 
-void AppConfig::save_steps(ConfigHost& host, SourceToSave source) {
+SettingsFileCopy AppConfig::settings_copy(ConfigHost& host, SourceToSave source) {
+    std::unique_lock<std::mutex> lock;
+    if (std::mutex* m = host.config_lock()) lock = std::unique_lock<std::mutex>(*m);
+    refresh_sections(host, source);
+    keep_rejected_file();
+    return {_config_file, ini::write_ini(_config), next_write_order()};
+}
+
+bool write_settings_file(const SettingsFileCopy& copy) {
+    create_folder(QFileInfo(copy.path).absolutePath());
+    AtomicWriteOptions options;
+    options.order = copy.order;
+    return replace_file_atomically(copy.path, copy.text, options);
+}
+
+void AppConfig::refresh_sections(ConfigHost& host, SourceToSave source) {
     const QString settings = qs(SECTION_SETTINGS);
     const QString progress = qs(SECTION_PROGRESS);
     const QString backtest = qs(SECTION_BACKTEST_STATE);
@@ -308,15 +327,14 @@ void AppConfig::save_steps(ConfigHost& host, SourceToSave source) {
                     for (const auto& entry : section.entries) own->put_entry(settings, entry);
         }
     }
-
-    create_folder(QFileInfo(_config_file).absolutePath());
-    keep_rejected_file();
-    replace_file_atomically(_config_file, ini::write_ini(_config));
 }
 
 void AppConfig::replace_config_file(const ini::IniFile& content) {
     keep_rejected_file();
-    replace_file_atomically(_config_file, ini::write_ini(content));
+    // Ordered with the saves written off the GUI thread: one made before this never replaces it.
+    AtomicWriteOptions options;
+    options.order = next_write_order();
+    replace_file_atomically(_config_file, ini::write_ini(content), options);
 }
 
 void AppConfig::write_config_direct() {
@@ -328,6 +346,12 @@ void AppConfig::keep_rejected_file() {
     if (!_rejected_reason) return;
     _rejected_kept_as = tessaro::keep_rejected_file(_config_file, *_rejected_reason, QStringLiteral("new settings are written"));
     _rejected_reason.reset();
+}
+
+void AppConfig::refuse_values(std::vector<RefusedValue> refused) {
+    if (refused.empty()) return;
+    if (!_rejected_reason) _rejected_reason = refused_values_reason(refused);
+    _refused_values = std::move(refused);
 }
 
 QString AppConfig::keep_rejected_now() {

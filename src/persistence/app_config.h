@@ -7,10 +7,13 @@
 
 #include "persistence/config_host.h"
 #include "platform/ini/ini_file.h"
+#include "support/refused_value.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tessaro {
 
@@ -18,6 +21,17 @@ namespace tessaro {
 // The first-run sections, each replacing a section of the same name in place.
 void set_first_run_sections(ini::IniFile& config);
 // ---- end settings tools ----
+
+// The settings file's content as a save made it, to be written by any thread: `order` puts the
+// writes of the file in the order their content was made (a later one is never replaced).
+struct SettingsFileCopy {
+    QString path;
+    QByteArray text;
+    unsigned long long order = 0;
+};
+// Writes the copy through a temporary file; false when a write of later content was put in place
+// first (the copy is then dropped). Fails with tessaro::Error, the file then left as it was.
+bool write_settings_file(const SettingsFileCopy& copy);
 
 class AppConfig {
 public:
@@ -45,6 +59,10 @@ public:
     // as it was and comes back as its text (the changes in memory reach the disk with the next
     // save that succeeds); none when the file was written.
     std::optional<QString> save_config(ConfigHost& host, SourceToSave source = SourceToSave::Window);
+    // The same save with the writing left to the caller: the sections refreshed as save_config
+    // does and the whole object's text, the rejected file kept aside first. Fails with
+    // tessaro::Error.
+    SettingsFileCopy settings_copy(ConfigHost& host, SourceToSave source = SourceToSave::Window);
 
     // Reads the file again into the settings object: keys the file holds take their saved
     // values, keys only in memory stay. False (the object unchanged) when the file is missing or
@@ -71,11 +89,15 @@ public:
     // (also when it was kept before), empty when nothing was rejected. Fails with tessaro::Error
     // when the copy cannot be made.
     QString keep_rejected_now();
+    // Values of the file read at start that no session writes (each stands in at its default):
+    // the file is kept aside before any save replaces it, and the window tells them.
+    void refuse_values(std::vector<RefusedValue> refused);
+    const std::vector<RefusedValue>& refused_values() const { return _refused_values; }
 
 private:
     bool read_file_into_config();
     void load_steps(ConfigHost& host);
-    void save_steps(ConfigHost& host, SourceToSave source);
+    void refresh_sections(ConfigHost& host, SourceToSave source);
     void keep_rejected_file();
 
     ini::IniFile _config;
@@ -85,6 +107,7 @@ private:
     std::optional<QString> _rejected_at_load;
     ini::IniFile _carried;
     QString _rejected_kept_as;
+    std::vector<RefusedValue> _refused_values;
 };
 
 }  // namespace tessaro

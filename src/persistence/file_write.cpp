@@ -34,10 +34,21 @@ std::atomic<long long> fsync_count{0};
 std::atomic<long long> rename_count{0};
 std::atomic<unsigned long long> write_order{0};
 
+// What the writers share lives as long as the process: a write that a save let go on a disk that
+// does not answer may still run while the program's statics are destroyed at its end.
+template <typename T>
+T& lasting() {
+    static T& value = *new T;
+    return value;
+}
+
 // The ordered replaces: the number of the last one put in place per target, taken with the
 // rename that puts it there.
-std::mutex ordered_rename_lock;
-std::map<QString, unsigned long long> last_ordered_rename;
+struct OrderedRenames {
+    std::mutex lock;
+    std::map<QString, unsigned long long> last;
+};
+OrderedRenames& ordered_renames() { return lasting<OrderedRenames>(); }
 
 std::filesystem::path fs_path(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
@@ -54,15 +65,19 @@ void refuse_read_only(const QFileInfo& target, const QString& path) {
         throw Error(cannot_write(path, QString::fromUtf8("tệp đang ở chế độ chỉ đọc")));
 }
 
-std::mutex write_fault_lock;
-WriteFault write_fault;
+struct InjectedFault {
+    std::mutex lock;
+    WriteFault fault;
+};
+InjectedFault& injected_fault() { return lasting<InjectedFault>(); }
 
 // The fault is asked outside the lock, so that a test may hold one write while others go on.
 int injected_error(const QString& path) {
     WriteFault fault;
     {
-        const std::lock_guard lock(write_fault_lock);
-        fault = write_fault;
+        InjectedFault& injected = injected_fault();
+        const std::lock_guard lock(injected.lock);
+        fault = injected.fault;
     }
     return fault ? fault(path) : 0;
 }
@@ -98,8 +113,11 @@ void write_all(QFileDevice& file, const QByteArray& bytes, const QString& shown_
 
 // The temporaries a replace of this process is writing now: a later replace of the same target
 // clears the stale ones beside it and must leave these alone.
-std::mutex live_temporaries_lock;
-std::set<QString> live_temporaries;
+struct LiveTemporaries {
+    std::mutex lock;
+    std::set<QString> paths;
+};
+LiveTemporaries& live_temporaries() { return lasting<LiveTemporaries>(); }
 
 // Creates the temporary and lists it in one step, so a cleanup never finds it unlisted; it leaves
 // the list when the replace is over, whichever way.
@@ -107,16 +125,18 @@ class LiveTemporary {
 public:
     // False when the file cannot be created (`temp` then tells why).
     bool open(QTemporaryFile& temp) {
-        const std::lock_guard lock(live_temporaries_lock);
+        LiveTemporaries& live = live_temporaries();
+        const std::lock_guard lock(live.lock);
         if (!temp.open()) return false;
         _path = QFileInfo(temp.fileName()).absoluteFilePath();
-        live_temporaries.insert(_path);
+        live.paths.insert(_path);
         return true;
     }
     const QString& path() const { return _path; }
     ~LiveTemporary() {
-        const std::lock_guard lock(live_temporaries_lock);
-        live_temporaries.erase(_path);
+        LiveTemporaries& live = live_temporaries();
+        const std::lock_guard lock(live.lock);
+        live.paths.erase(_path);
     }
 
 private:
@@ -127,7 +147,8 @@ private:
 // names them, for `target` or a sibling target the caller names, and not being written in this
 // process now.
 void remove_stale_temporaries(const QFileInfo& target, const std::function<bool(const QString&)>& sibling_targets) {
-    static const QRegularExpression own(QStringLiteral("\\A\\.(.+)\\.[A-Za-z0-9]{6}\\.tmp\\z"));
+    static const QRegularExpression& own =
+        *new QRegularExpression(QStringLiteral("\\A\\.(.+)\\.[A-Za-z0-9]{6}\\.tmp\\z"));
     const QDir folder = target.absoluteDir();
     const QString pattern =
         sibling_targets ? QStringLiteral(".*.tmp") : QStringLiteral(".") + target.fileName() + QStringLiteral(".*.tmp");
@@ -139,8 +160,9 @@ void remove_stale_temporaries(const QFileInfo& target, const std::function<bool(
         if (of != target.fileName() && !(sibling_targets && sibling_targets(of))) continue;
         const QString path = folder.absoluteFilePath(name);
         {
-            const std::lock_guard lock(live_temporaries_lock);
-            if (live_temporaries.contains(path)) continue;
+            LiveTemporaries& live = live_temporaries();
+            const std::lock_guard lock(live.lock);
+            if (live.paths.contains(path)) continue;
         }
         QFile::remove(path);
     }
@@ -182,17 +204,18 @@ bool replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
     if (options.before_rename) options.before_rename(temp_path);
     std::error_code ec;
     {
+        OrderedRenames& renames = ordered_renames();
         std::unique_lock<std::mutex> ordered;
         if (options.order) {
-            ordered = std::unique_lock(ordered_rename_lock);
-            if (options.order < last_ordered_rename[target.absoluteFilePath()]) {
+            ordered = std::unique_lock(renames.lock);
+            if (options.order < renames.last[target.absoluteFilePath()]) {
                 std::error_code ignored;
                 std::filesystem::remove(fs_path(temp_path), ignored);
                 return false;
             }
         }
         std::filesystem::rename(fs_path(temp_path), fs_path(path), ec);
-        if (options.order && !ec) last_ordered_rename[target.absoluteFilePath()] = options.order;
+        if (options.order && !ec) renames.last[target.absoluteFilePath()] = options.order;
     }
     ++rename_count;
     if (ec) {
@@ -207,8 +230,9 @@ bool replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
 unsigned long long next_write_order() { return ++write_order; }
 
 void set_write_fault(WriteFault fault) {
-    const std::lock_guard lock(write_fault_lock);
-    write_fault = std::move(fault);
+    InjectedFault& injected = injected_fault();
+    const std::lock_guard lock(injected.lock);
+    injected.fault = std::move(fault);
 }
 
 FileWriteCounters file_write_counters() { return {fsync_count.load(), rename_count.load()}; }

@@ -20,13 +20,15 @@ namespace tessaro {
 
 namespace {
 
+// The writers ask these from their threads: they live as long as the process, as a write let go
+// at the end of the program may still run while its statics are destroyed.
 std::mutex rejected_mutex;
 std::map<QString, QString>& rejected_files() {
-    static std::map<QString, QString> files;
+    static auto& files = *new std::map<QString, QString>;
     return files;
 }
 std::map<QString, QStringList>& rejected_sections() {
-    static std::map<QString, QStringList> sections;
+    static auto& sections = *new std::map<QString, QStringList>;
     return sections;
 }
 
@@ -173,6 +175,9 @@ QString refused_values_reason(const std::vector<RefusedValue>& refused) {
                 break;
             case RefusedValue::Why::unreadable_time:
                 parts << QStringLiteral("a record with an unreadable time in ") + value.where;
+                break;
+            case RefusedValue::Why::not_a_save_mark:
+                parts << QStringLiteral("%1 is no save mark (%2)").arg(value.where, value.value);
                 break;
         }
     }

@@ -3,6 +3,7 @@
 #include "persistence/file_write.h"
 #include "persistence/ini_json.h"
 #include "persistence/runtime_state.h"
+#include "persistence/save_mark.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -172,9 +173,17 @@ std::optional<double> account_figure(const ini::IniFile& file, const QString& ke
     }
     if (!text) return missing;
     double figure = 0.0;
-    if (parse_float_strict(text->toStdString(), figure) && std::isfinite(figure)) return figure;
-    refusals.add(key, RefusedValue::Why::not_finite, refused_value_text(*text));
-    return std::nullopt;
+    if (!parse_float_strict(text->toStdString(), figure)) {
+        refusals.add(key, RefusedValue::Why::not_finite, refused_value_text(*text));
+        return std::nullopt;
+    }
+    const QByteArray name = key.toLatin1();
+    if (const std::optional<RefusedValue::Why> why =
+            refused_account_figure(std::string_view(name.constData(), size_t(name.size())), figure)) {
+        refusals.add(key, *why, refused_value_text(*text));
+        return std::nullopt;
+    }
+    return figure;
 }
 
 }  // namespace
@@ -292,7 +301,9 @@ bool write_symbol_state_file(const QString& path, const SymbolStateSections& sec
         if (file.items(name).empty()) file.remove_section(name);
     bool written = false;
     try {
-        written = replace_file_atomically(path, ini::write_ini(file), {.order = order});
+        AtomicWriteOptions options;
+        options.order = order;
+        written = replace_file_atomically(path, ini::write_ini(file), options);
     } catch (...) {
         // The file on disk still holds them: the next save leaves them out.
         note_rejected_sections(path, rejected);
@@ -396,6 +407,8 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
         return out;
     }
     out.has_backtest = true;
+    if (const std::optional<RefusedValue> mark = read_save_mark(file.value(backtest, QStringLiteral("save_mark"))).refused)
+        refusals.values.push_back(*mark);
     out.positions = restored_list(file, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"},
                                   refusals);
     out.trade_history = restored_list(file, QStringLiteral("trade_history"), safe_validate, offset,
@@ -426,27 +439,30 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
     }
     if (file.has_section(account)) {
         out.has_account = true;
-        // Set in order; the first that cannot be used ends the section, and whoever restores the
-        // figures names the missing one.
+        // An unreadable funding list ends the section. A figure that cannot be used is absent and
+        // the ones after it are still read: whoever restores the figures stops at it unless the
+        // other file's copy stands in for it, and names the missing one.
         const size_t refused_before = refusals.values.size();
+        bool funding_read = true;
         try {
             if (const std::optional<QString> text = file.value(account, QStringLiteral("funding_history")))
                 out.funding_history = converted_records(*text, offset);
         } catch (...) {
             log_caught_failure("reading the symbol state (funding history)");
             refusals.add(QStringLiteral("funding_history"), RefusedValue::Why::unreadable);
+            funding_read = false;
         }
         for (auto [key, target] : {std::pair{"account_balance", &out.account_balance},
                                    std::pair{"peak_balance", &out.peak_balance},
                                    std::pair{"max_drawdown", &out.max_drawdown}}) {
-            if (refusals.values.size() > refused_before) break;
+            if (!funding_read) break;
             *target = account_figure(file, QString::fromLatin1(key), refusals);
         }
         // A file saved before the totals were kept here leaves them as they are.
         for (auto [key, target] : {std::pair{"total_profit", &out.total_profit},
                                    std::pair{"total_deposited", &out.total_deposited},
                                    std::pair{"total_withdrawn", &out.total_withdrawn}}) {
-            if (refusals.values.size() > refused_before) break;
+            if (!funding_read) break;
             *target = account_figure(file, QString::fromLatin1(key), refusals, std::nullopt);
         }
         if (refusals.values.size() > refused_before) refusals.sections << account;

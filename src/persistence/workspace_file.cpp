@@ -5,6 +5,7 @@
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_text.h"
+#include "support/clock.h"
 #include "support/time_utils.h"
 
 #include <QFile>
@@ -90,6 +91,15 @@ QByteArray workspace_text(const json::Value& payload) {
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
+bool BackupPace::take(const QString& path) {
+    const double now = program_clock().monotonic_seconds();
+    const std::lock_guard lock(_lock);
+    const auto made = _made.find(path);
+    if (made != _made.end() && now - made->second < _interval_seconds) return false;
+    _made[path] = now;
+    return true;
+}
+
 bool write_workspace_file(const QString& path, const QByteArray& text, WorkspaceWriteOptions options) {
     create_folder(QFileInfo(path).absolutePath());
     const QString backup = path + QLatin1String(WORKSPACE_BACKUP_SUFFIX);
@@ -99,7 +109,7 @@ bool write_workspace_file(const QString& path, const QByteArray& text, Workspace
         // A main file that could not be read must not push a good backup out of the way.
         if (const std::optional<QString> why = take_rejected_state_file(path))
             keep_rejected_file(path, *why, QStringLiteral("a new one is written"));
-        else if (options.keep_backup)
+        else if (!options.backup_pace || options.backup_pace->take(path))
             copy_keeping_times(path, backup);
     }
     return replace_file_atomically(

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -24,15 +26,32 @@ inline constexpr double VIETNAM_TIME_SHIFT_HOURS = 5.0;
 // Compact one-line UTF-8 JSON, keys in their order, NaN/Infinity tokens, non-ASCII unescaped.
 QByteArray workspace_text(const json::Value& payload);
 
+// How often the file being replaced becomes the `.backup`: at the first write of a run that
+// finds it, then at most once per interval. Asked by the write itself, on whichever thread writes:
+// a copy that waits behind a slower write may be replaced by a newer one or made needless by a
+// save written at once, and the interval's backup must not go with it.
+class BackupPace {
+public:
+    explicit BackupPace(double interval_seconds) : _interval_seconds(interval_seconds) {}
+    // Whether the backup of the workspace file `path` is due now (program_clock's monotonic
+    // clock); when it is, its interval starts again.
+    bool take(const QString& path);
+
+private:
+    const double _interval_seconds;
+    std::mutex _lock;
+    std::map<QString, double> _made;  // monotonic seconds of each file's last backup
+};
+
 struct WorkspaceWriteOptions {
-    // Copy the file being replaced over the `.backup` name first (the caller makes one at most
-    // once per autosave interval, not at every save).
-    bool keep_backup = true;
+    // When the file being replaced is copied over the `.backup` name first; without a pace, at
+    // every write.
+    BackupPace* backup_pace = nullptr;
     unsigned long long order = 0;  // see AtomicWriteOptions::order
 };
 
 // Writes the workspace file at `path`: makes its folder, copies an existing file over the
-// `.backup` name when asked (timestamps kept; a failed copy is ignored), writes a uniquely named
+// `.backup` name when its pace allows (timestamps kept; a failed copy is ignored), writes a uniquely named
 // temporary file beside it, flushed and forced to disk, and renames it over `path`. A stored file
 // that the reader rejected as unreadable is kept aside as `.rejected` instead of becoming the
 // backup. Fails with tessaro::Error; the previous file is then left as it was. False when an

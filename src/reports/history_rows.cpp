@@ -8,6 +8,8 @@
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +18,8 @@ namespace tessaro {
 namespace {
 
 constexpr const char* TIME_FORMAT = "%Y-%m-%d %H:%M:%S";
+
+using Step = HistoryTimeline::Step;
 
 struct HistoryEvent {
     DateTime dt = DateTime::min();
@@ -55,16 +59,31 @@ public:
         : _input(input), _currency(input.converter.code()),
           _decimals(input.converter.decimals_for(_currency) == 0 ? 0 : 2) {}
 
-    std::vector<HistoryRow> rows(const std::vector<HistoryEvent>& display) const {
+    // The rows of `steps` (oldest first) in display order: newest first.
+    std::vector<HistoryRow> rows(const std::vector<Step>& steps) const {
         std::vector<HistoryRow> out;
-        out.reserve(display.size());
-        const auto count = static_cast<long long>(display.size());
-        for (long long i = 0; i < count; ++i) out.push_back(row(display[size_t(i)], count - i));
+        out.reserve(steps.size());
+        for (size_t i = steps.size(); i-- > 0;) out.push_back(row(steps[i], static_cast<long long>(i) + 1));
         return out;
     }
 
-private:
+    // The row of the step that is the `number`-th oldest of its table.
+    HistoryRow row(const Step& step, long long number) const {
+        HistoryEvent event;
+        event.dt = step.dt;
+        if (step.funding) {
+            event.funding = &_input.funding.at(step.index);
+        } else {
+            event.trade = &_input.trades.at(step.index);
+        }
+        event.change = step.change;
+        event.balance_after = step.balance_after;
+        return row(event, number);
+    }
+
     QString money(double value_usd) const { return _input.converter.format(value_usd, _currency, false, false, _decimals); }
+
+private:
 
     HistoryRow row(const HistoryEvent& event, long long number) const {
         HistoryRow cells;
@@ -127,14 +146,68 @@ public:
     }
 };
 
-void order_and_balance(std::vector<HistoryEvent>& events, double start) {
-    std::stable_sort(events.begin(), events.end(), [](const HistoryEvent& a, const HistoryEvent& b) { return a.dt < b.dt; });
-    double balance = start;
-    for (HistoryEvent& event : events) {
-        balance += event.change;
-        event.balance_after = balance;
+// The running balance from `from` on, as one pass from the oldest event gives it.
+void balance_from(std::vector<Step>& steps, size_t from, double start) {
+    double balance = from == 0 ? start : steps[from - 1].balance_after;
+    for (size_t i = from; i < steps.size(); ++i) {
+        balance += steps[i].change;
+        steps[i].balance_after = balance;
     }
-    std::reverse(events.begin(), events.end());
+}
+
+// Oldest first, by time; equal times keep the order they were listed in (trades first).
+void order_and_balance(std::vector<Step>& steps, double start) {
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.dt < b.dt; });
+    balance_from(steps, 0, start);
+}
+
+// The same order as one comparison, for placing an appended event among those kept.
+bool step_before(const Step& a, const Step& b) {
+    if (a.dt != b.dt) return a.dt < b.dt;
+    if (a.funding != b.funding) return !a.funding;
+    return a.index < b.index;
+}
+
+bool is_fund_trade(const ClosedTradeRecord& trade) {
+    const QString marker = trade.open_note.value_or(QString()) + QChar(' ') + trade.close_note.value_or(QString()) +
+                           QChar(' ') + extra_text(trade.extra, "note").value_or(QString());
+    return has_fund_marker(marker);
+}
+
+Step trade_step(const ClosedTradeRecord& trade, size_t index) {
+    return {trade.real_close_time.value_or(DateTime::min()), false, index, trade.profit.value_or(0.0), 0.0};
+}
+
+Step funding_step(const FundingRecord& entry, size_t index) {
+    return {entry.real_time.value_or(DateTime::min()), true, index, entry.amount.value_or(0.0), 0.0};
+}
+
+// The appended steps of one table put in their places, balanced, and told as rows.
+HistoryTimeline::TableChange place_steps(std::vector<Step>& steps, const std::vector<Step>& appended, double start,
+                                         const RowWriter& writer, size_t old_trades, size_t old_funding) {
+    HistoryTimeline::TableChange change;
+    if (appended.empty()) return change;
+    size_t lowest = steps.size();
+    for (const Step& step : appended) {
+        const auto at = std::upper_bound(steps.begin(), steps.end(), step, step_before);
+        lowest = std::min(lowest, size_t(at - steps.begin()));
+        steps.insert(at, step);
+    }
+    balance_from(steps, lowest, start);
+    // Display rows count from the newest: the step at `i` (oldest first) is row size - 1 - i and
+    // carries the number i + 1. Walking from the newest gives the new rows in ascending rows.
+    const size_t size = steps.size();
+    for (size_t i = size; i-- > lowest;) {
+        const Step& step = steps[i];
+        const int row = int(size - 1 - i);
+        const bool added = step.funding ? step.index >= old_funding : step.index >= old_trades;
+        if (added) {
+            change.added.push_back({row, writer.row(step, static_cast<long long>(i) + 1)});
+        } else {
+            change.restated.push_back({row, QString::number(static_cast<long long>(i) + 1), writer.money(step.balance_after)});
+        }
+    }
+    return change;
 }
 
 }  // namespace
@@ -181,29 +254,64 @@ double fund_challenge_capital(const ini::IniFile* config) {
     return ok && std::isfinite(capital) ? capital : 0.0;
 }
 
-HistoryTables build_history_rows(const HistoryRowsInput& input) {
-    std::vector<HistoryEvent> normal;
-    std::vector<HistoryEvent> fund;
-    for (const ClosedTradeRecord& trade : input.trades) {
-        HistoryEvent event;
-        event.dt = trade.real_close_time.value_or(DateTime::min());
-        event.trade = &trade;
-        event.change = trade.profit.value_or(0.0);
-        const QString marker = trade.open_note.value_or(QString()) + QChar(' ') + trade.close_note.value_or(QString()) +
-                               QChar(' ') + extra_text(trade.extra, "note").value_or(QString());
-        (has_fund_marker(marker) ? fund : normal).push_back(event);
-    }
-    for (const FundingRecord& entry : input.funding) {
-        HistoryEvent event;
-        event.dt = entry.real_time.value_or(DateTime::min());
-        event.funding = &entry;
-        event.change = entry.amount.value_or(0.0);
-        (has_fund_marker(RowWriter::funding_note(entry)) ? fund : normal).push_back(event);
-    }
+HistoryTables build_history_rows(const HistoryRowsInput& input) { return HistoryTimeline().rebuild(input); }
+
+HistoryTimeline::Context HistoryTimeline::context_of(const HistoryRowsInput& input) {
+    const RowWriter writer(input);
+    constexpr double PROBE_AMOUNT = -1234.5678;
+    constexpr double PROBE_LOT = 0.01;
+    return {input.engine_symbol, input.fund_capital, writer.money(PROBE_AMOUNT),
+            input.format_lot ? input.format_lot(PROBE_LOT) : QString(),
+            ui_choice("Bảo vệ số dư âm", "Negative Balance Protection") + ui_text(QStringLiteral("Nạp vốn"))};
+}
+
+HistoryTables HistoryTimeline::rebuild(const HistoryRowsInput& input) {
+    forget();
+    std::vector<Step> normal;
+    std::vector<Step> fund;
+    for (size_t i = 0; i < input.trades.size(); ++i)
+        (is_fund_trade(input.trades[i]) ? fund : normal).push_back(trade_step(input.trades[i], i));
+    for (size_t i = 0; i < input.funding.size(); ++i)
+        (has_fund_marker(RowWriter::funding_note(input.funding[i])) ? fund : normal).push_back(funding_step(input.funding[i], i));
     order_and_balance(normal, 0.0);
     order_and_balance(fund, input.fund_capital);
     const RowWriter writer(input);
-    return {writer.rows(normal), writer.rows(fund)};
+    HistoryTables tables{writer.rows(normal), writer.rows(fund)};
+    _context = context_of(input);
+    _trades = input.trades.size();
+    _funding = input.funding.size();
+    _normal = std::move(normal);
+    _fund = std::move(fund);
+    return tables;
+}
+
+bool HistoryTimeline::can_extend(const HistoryRowsInput& input) const {
+    return _context && input.trades.size() >= _trades && input.funding.size() >= _funding && context_of(input) == *_context;
+}
+
+HistoryTimeline::Changes HistoryTimeline::extend(const HistoryRowsInput& input) {
+    auto forget_on_failure = qScopeGuard([this] { forget(); });
+    std::vector<Step> normal;
+    std::vector<Step> fund;
+    for (size_t i = _trades; i < input.trades.size(); ++i)
+        (is_fund_trade(input.trades[i]) ? fund : normal).push_back(trade_step(input.trades[i], i));
+    for (size_t i = _funding; i < input.funding.size(); ++i)
+        (has_fund_marker(RowWriter::funding_note(input.funding[i])) ? fund : normal).push_back(funding_step(input.funding[i], i));
+    const RowWriter writer(input);
+    Changes changes{place_steps(_normal, normal, 0.0, writer, _trades, _funding),
+                    place_steps(_fund, fund, input.fund_capital, writer, _trades, _funding)};
+    _trades = input.trades.size();
+    _funding = input.funding.size();
+    forget_on_failure.dismiss();
+    return changes;
+}
+
+void HistoryTimeline::forget() {
+    _context.reset();
+    _trades = 0;
+    _funding = 0;
+    _normal.clear();
+    _fund.clear();
 }
 
 }  // namespace tessaro

@@ -24,7 +24,9 @@ inline constexpr int HISTORY_COLUMN_COUNT = 18;
 inline constexpr int HISTORY_COL_TYPE = 2;
 inline constexpr int HISTORY_COL_CLOSE_TIME = 7;
 inline constexpr int HISTORY_COL_LOT = 8;
+inline constexpr int HISTORY_COL_NUMBER = 0;
 inline constexpr int HISTORY_COL_PROFIT = 12;
+inline constexpr int HISTORY_COL_BALANCE = 13;
 inline constexpr int HISTORY_COL_OPEN_NOTE = 16;
 inline constexpr int HISTORY_COL_CLOSE_NOTE = 17;
 inline constexpr const char* HISTORY_FUND_MARKER = "([Fund])";
@@ -72,5 +74,78 @@ long long history_record_count(const std::vector<ClosedTradeRecord>& trades, con
 double fund_challenge_capital(const ini::IniFile* config);
 
 HistoryTables build_history_rows(const HistoryRowsInput& input);
+
+// Both tables as last shown, kept between rebuilds: the events of each table in time order with
+// their running balances, so that records appended to the engine's lists since are placed among
+// the rows shown (their own rows, and the numbers and balances of the rows above them) instead of
+// every row being written again. What it gives is exactly what build_history_rows would give for
+// the lists as they are then.
+class HistoryTimeline {
+public:
+    // A new row at its place in the table once the change is made (rows in display order).
+    struct PlacedRow {
+        int row = 0;
+        HistoryRow cells;
+    };
+    // A row shown before whose number and balance moved: an older event was placed below it.
+    struct RestatedRow {
+        int row = 0;
+        QString number;
+        QString balance;
+    };
+    struct TableChange {
+        // In ascending rows: inserted one after the other, each lands at its row.
+        std::vector<PlacedRow> added;
+        std::vector<RestatedRow> restated;
+    };
+    struct Changes {
+        TableChange normal;
+        TableChange fund;
+    };
+
+    // Both tables anew from the whole lists (what build_history_rows gives), kept.
+    HistoryTables rebuild(const HistoryRowsInput& input);
+    // Whether `input` can extend what is kept: the same symbol, capital, currency, lot and
+    // language texts, and lists no shorter than those kept. The caller answers for the records
+    // kept being the same ones (the lists only grew at their ends).
+    bool can_extend(const HistoryRowsInput& input) const;
+    // The records appended since the last rebuild or extension, placed (can_extend first). A
+    // failure leaves the timeline forgotten.
+    Changes extend(const HistoryRowsInput& input);
+    // Nothing kept: the next change rebuilds.
+    void forget();
+
+    // The rows of each table as kept.
+    size_t normal_rows() const { return _normal.size(); }
+    size_t fund_rows() const { return _fund.size(); }
+
+    // One event as the tables order them: by wall-clock time, then trades before funding
+    // entries, each in the order of its list (the order of a stable sort by time alone).
+    struct Step {
+        DateTime dt = DateTime::min();
+        bool funding = false;
+        size_t index = 0;
+        double change = 0.0;
+        double balance_after = 0.0;
+    };
+
+private:
+    // What every row's texts depend on besides its own record.
+    struct Context {
+        QString symbol;
+        double capital = 0.0;
+        QString money_probe;
+        QString lot_probe;
+        QString language_probe;
+        bool operator==(const Context&) const = default;
+    };
+    static Context context_of(const HistoryRowsInput& input);
+
+    std::optional<Context> _context;
+    size_t _trades = 0;
+    size_t _funding = 0;
+    std::vector<Step> _normal;  // oldest first
+    std::vector<Step> _fund;
+};
 
 }  // namespace tessaro

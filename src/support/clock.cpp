@@ -38,8 +38,9 @@ public:
     }
 };
 
+// Lives as long as the process: a writer thread may still read it while the program's statics go.
 const SystemClock& system_clock_instance() {
-    static const SystemClock clock;
+    static const SystemClock& clock = *new SystemClock;
     return clock;
 }
 

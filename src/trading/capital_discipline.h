@@ -89,7 +89,14 @@ struct AmountPromptRequest {
     double minimum = 0.0;
     double maximum = 0.0;
     int decimals = 2;
+    // The maximum as the label names it (amount and unit): the dialog names it when it refuses a
+    // larger amount.
+    QString maximum_text;
 };
+
+// The largest amount with `decimals` decimals that is not above `amount`: the most an amount box
+// with that many decimals may book without passing a limit of `amount`.
+double amount_limit_in_steps(double amount, int decimals);
 // Set by the user interface; returns the confirmed number, or absent when the user cancelled.
 // The engine runs without one: a withdrawal that would ask then counts as cancelled.
 using AmountPrompt = std::function<std::optional<double>(const AmountPromptRequest&)>;

@@ -125,12 +125,14 @@ ActionResult TradingSystem::withdraw_funds(std::optional<double> amount, const T
         if (!amount_prompt) return ActionResult::failure(QStringLiteral("Hủy rút vốn."));
         AmountPromptRequest request;
         request.title = ui_text(QStringLiteral("Rút vốn"));
-        request.label = ui_text(QStringLiteral("Nhập số tiền rút (%1, tối đa %2):")
-                                    .arg(code, converter->format(max_balance_usd, code)));
         request.value = 0.0;
         request.minimum = 0.0;
-        request.maximum = converter->to_display(max_balance_usd, code);
         request.decimals = converter->decimals_for(code);
+        // The label names the most the box books: the balance down to the currency's decimals,
+        // never a rounded-up figure that the balance cannot pay.
+        request.maximum = amount_limit_in_steps(converter->to_display(max_balance_usd, code), request.decimals);
+        request.maximum_text = converter->format(converter->from_display(request.maximum, code), code);
+        request.label = ui_text(QStringLiteral("Nhập số tiền rút (%1, tối đa %2):").arg(code, request.maximum_text));
         // The dialog runs a nested event loop: the replay may change the balance meanwhile.
         const std::optional<double> entered = amount_prompt(request);
         if (!entered) return ActionResult::failure(QStringLiteral("Hủy rút vốn."));

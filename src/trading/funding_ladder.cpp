@@ -109,6 +109,12 @@ ProfileResponses UserRiskProfile::items() const {
 
 // ---- The ladder ------------------------------------------------------------------------------
 
+double amount_limit_in_steps(double amount, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    // The tolerance keeps a limit that is a whole number of steps from losing one to rounding.
+    return std::floor(amount * scale + 1e-9) / scale;
+}
+
 QString _funding_normalise_profile(const QString& profile) {
     if (profile.isEmpty()) return QString::fromLatin1(DEFAULT_TRADER_PROFILE);
     return profile.toUpper();

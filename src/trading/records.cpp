@@ -317,7 +317,24 @@ FundingRecord FundingRecord::from_json(const Value& object) {
     return record_from_json<FundingRecord>(object, FUNDING_FIELDS);
 }
 std::optional<RefusedField> FundingRecord::refused_number(const Value& object) {
-    return record_fields::refused_number<FundingRecord>(object, FUNDING_FIELDS, {});
+    if (std::optional<RefusedField> field = record_fields::refused_number<FundingRecord>(object, FUNDING_FIELDS, {}))
+        return field;
+    // No session books a deposit of nothing or a withdrawal that adds to the balance.
+    const Value* type = json::find(object, "type");
+    const Value* amount = json::find(object, "amount");
+    if (!type || !type->IsString() || !amount || amount->IsNull()) return std::nullopt;
+    double number = 0.0;
+    if (amount->IsNumber())
+        number = amount->GetDouble();
+    else if (!amount->IsString() || !parse_float_strict(text_of(*amount), number))
+        return std::nullopt;
+    const QString kind = json::to_qstring(*type).toUpper();
+    const bool adds = kind == QString::fromUtf8(DEPOSIT_RECORD_TYPE).toUpper() ||
+                      kind == QLatin1StringView(BALANCE_PROTECTION_TYPE);
+    const bool takes = kind == QString::fromUtf8(WITHDRAWAL_RECORD_TYPE).toUpper();
+    if ((adds && number <= 0.0) || (takes && number >= 0.0))
+        return RefusedField{"amount", RefusedValue::Why::out_of_range};
+    return std::nullopt;
 }
 Value FundingRecord::to_json(Allocator& allocator) const {
     return record_to_json<FundingRecord>(*this, FUNDING_FIELDS, allocator);
@@ -343,6 +360,88 @@ Value finite_records(const Value& list, const QString& list_name, RefusedNumberC
         kept.PushBack(Value(list[i], allocator), allocator);
     }
     return kept;
+}
+
+namespace {
+
+bool same_value(const Value* a, const Value* b) {
+    if (!a || !b) return !a && !b;
+    if (a->IsNumber() && b->IsNumber()) return a->GetDouble() == b->GetDouble();
+    return *a == *b;
+}
+
+// Whether `sound` is the record `stored` stands for, its key `refused_key` left out.
+bool same_record(const Value& stored, const Value& sound, RecordMatch match, std::string_view refused_key) {
+    if (!stored.IsObject() || !sound.IsObject()) return false;
+    switch (match) {
+        case RecordMatch::trade_id: {
+            const Value* a = json::find(stored, "trade_id");
+            const Value* b = json::find(sound, "trade_id");
+            return a && b && a->IsString() && a->GetStringLength() > 0 && *a == *b;
+        }
+        case RecordMatch::funding_entry:
+            for (std::string_view key : {std::string_view("type"), std::string_view("amount"), std::string_view("real_time")})
+                if (key != refused_key && !same_value(json::find(stored, key), json::find(sound, key))) return false;
+            return true;
+        case RecordMatch::all_keys:
+            if (stored.MemberCount() != sound.MemberCount()) return false;
+            for (auto it = stored.MemberBegin(); it != stored.MemberEnd(); ++it) {
+                const std::string_view key(it->name.GetString(), it->name.GetStringLength());
+                const Value* other = json::find(sound, key);
+                if (!other || (key != refused_key && !same_value(&it->value, other))) return false;
+            }
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Value stood_in_records(const Value& list, const QString& list_name, RefusedNumberCheck refused_number,
+                       RecordMatch match, const Value* other, const QString& other_file, Allocator& allocator,
+                       std::vector<RefusedValue>& refused) {
+    if (!list.IsArray()) return Value(list, allocator);
+    const bool has_other = other && other->IsArray();
+    std::vector<bool> used(has_other ? other->Size() : 0, false);
+    if (has_other) {
+        // What the list holds sound already is no stand-in.
+        for (rapidjson::SizeType i = 0; i < other->Size(); ++i)
+            used[i] = bool(refused_number((*other)[i]));
+        for (const Value& record : list.GetArray()) {
+            if (refused_number(record)) continue;
+            for (rapidjson::SizeType i = 0; i < other->Size(); ++i) {
+                if (used[i] || !same_record(record, (*other)[i], match, {})) continue;
+                used[i] = true;
+                break;
+            }
+        }
+    }
+    Value kept(rapidjson::kArrayType);
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
+        const std::optional<RefusedField> field = refused_number(list[i]);
+        if (!field) {
+            kept.PushBack(Value(list[i], allocator), allocator);
+            continue;
+        }
+        RefusedValue value{QStringLiteral("%1[%2].%3").arg(list_name).arg(i + 1).arg(QString::fromStdString(field->key)),
+                           field->why, refused_value_text(*json::find(list[i], field->key))};
+        for (rapidjson::SizeType j = 0; j < used.size(); ++j) {
+            if (used[j] || !same_record(list[i], (*other)[j], match, field->key)) continue;
+            used[j] = true;
+            kept.PushBack(Value((*other)[j], allocator), allocator);
+            value.stood_in_from = other_file;
+            break;
+        }
+        refused.push_back(std::move(value));
+    }
+    return kept;
+}
+
+std::optional<RefusedValue::Why> refused_account_figure(std::string_view key, double figure) {
+    if (!std::isfinite(figure)) return RefusedValue::Why::not_finite;
+    if (std::fabs(figure) > MAX_KEPT_MAGNITUDE) return RefusedValue::Why::out_of_range;
+    if ((key == "total_deposited" || key == "total_withdrawn") && figure < 0.0) return RefusedValue::Why::out_of_range;
+    return std::nullopt;
 }
 
 std::vector<PositionRecord> positions_from_json(const Value& list) {

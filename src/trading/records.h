@@ -174,7 +174,8 @@ struct FundingRecord {
     ExtraKeys extra;
 
     static FundingRecord from_json(const json::Value& object);
-    // As a position's; an amount is signed (a withdrawal is below 0).
+    // As a position's; an amount is signed: a deposit or a balance protection (its type compared
+    // without letter case) books one above 0, a withdrawal one below 0.
     static std::optional<RefusedField> refused_number(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const FundingRecord&) const = default;
@@ -186,6 +187,25 @@ struct FundingRecord {
 using RefusedNumberCheck = std::optional<RefusedField> (*)(const json::Value& record);
 json::Value finite_records(const json::Value& list, const QString& list_name, RefusedNumberCheck refused_number,
                            json::Allocator& allocator, std::vector<RefusedValue>& refused);
+// How a record refused in one stored file of a data file is found in the other file's copy of
+// the same list.
+enum class RecordMatch {
+    trade_id,       // positions and closed trades: the same trade_id
+    funding_entry,  // funding entries: the same type, amount and real time
+    all_keys,       // pending orders: the same keys, each with the same value
+};
+// As finite_records, and a record it refuses comes from `other` (the other file's copy of the
+// list, its times converted alike) where that holds a record that may stand and that `match`
+// names the same, leaving out the key refused; each record of `other` stands in once, and none
+// that already stands in the list. The refused value is still added to `refused`, with
+// `stood_in_from` set to `other_file`.
+json::Value stood_in_records(const json::Value& list, const QString& list_name, RefusedNumberCheck refused_number,
+                             RecordMatch match, const json::Value* other, const QString& other_file,
+                             json::Allocator& allocator, std::vector<RefusedValue>& refused);
+// Why an account figure (`account_balance`, `total_deposited`, ...) as read may not stand: beyond
+// the magnitude of any amount, or a deposit or withdrawal total below 0 (the profit may be below
+// 0). None when it may.
+std::optional<RefusedValue::Why> refused_account_figure(std::string_view key, double figure);
 // The stored text of a refused value as the notice shows it: JSON (or the text a file holds),
 // cut to a readable length.
 QString refused_value_text(const json::Value& value);

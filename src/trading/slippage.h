@@ -44,8 +44,8 @@ struct SlippageRequest {
     std::optional<QString> tz{};  // IANA zone name of a naive time
     std::optional<double> tz_offset_hours{};  // local = UTC + offset
     double adverse_prob = ADVERSE_PROB_DEFAULT;
-    // A limit order's limit: the fill may slip in the trader's favour but never past it, above it
-    // for a buy or below it for a sell.
+    // A limit's price (a limit order's, or the target of a take-profit close): the fill may slip
+    // in the trader's favour but never past it, above it for a buy or below it for a sell.
     std::optional<double> limit_price{};
 };
 

@@ -74,7 +74,8 @@ QString non_empty_or_new_id(const std::optional<QString>& id) {
 ActionResult TradingSystem::close_position(long long idx, double bid, double ask, const TimeValue& close_time,
                                            std::optional<double> close_price_override,
                                            const std::optional<QString>& note, bool protect_zero,
-                                           const std::optional<QString>& close_reason) {
+                                           const std::optional<QString>& close_reason,
+                                           std::optional<double> fill_limit) {
     if (idx < 0 || idx >= static_cast<long long>(_positions.size()))
         return ActionResult::failure(QStringLiteral("Chỉ số vị thế không tồn tại"));
     const size_t index = size_t(idx);
@@ -102,6 +103,7 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
         request.tz_offset_hours = _config->tz_offset_hours;
     }
     if (when) request.current_time = *when;
+    request.limit_price = fill_limit;
     const SlippageFill fill = simulate_slippage_percent(request);
 
     const double contract_size = _config ? _config->contract_size : DEFAULT_CONTRACT_SIZE;

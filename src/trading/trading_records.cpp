@@ -162,6 +162,7 @@ void TradingSystem::replace_trade_history(std::vector<ClosedTradeRecord> trades)
 
 void TradingSystem::replace_funding_history(std::vector<FundingRecord> entries) {
     _funding_history = std::move(entries);
+    ++_funding_history_revision;
     _funding_changed();
 }
 

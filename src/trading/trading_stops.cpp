@@ -237,8 +237,9 @@ std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double as
         // ones where they are. Only a close (with the reactions inside it) changes the list, so
         // its length is read again after each close, not on every index.
         long long count = static_cast<long long>(positions.size());
-        const auto close = [&](long long i, const char* note) {
-            closed.push_back(close_position(i, bid, ask, time, std::nullopt, QLatin1StringView(note)));
+        const auto close = [&](long long i, const char* note, std::optional<double> fill_limit = {}) {
+            closed.push_back(close_position(i, bid, ask, time, std::nullopt, QLatin1StringView(note), false,
+                                            std::nullopt, fill_limit));
             count = static_cast<long long>(positions.size());
             if (_bands.size() != positions.size()) _bands.assign(positions.size(), detail::PositionBand{});
         };
@@ -277,7 +278,9 @@ std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double as
             const std::optional<double> take_profit = pos.take_profit;
 
             if (take_profit && (is_buy ? price_check >= *take_profit : price_check <= *take_profit)) {
-                close(i, CLOSE_NOTE_HIT_TP);
+                // A take-profit is a limit: its close slips in the trader's favour, never past
+                // the target. A stop slips either way.
+                close(i, CLOSE_NOTE_HIT_TP, take_profit);
                 hit_tp_sound = true;
                 continue;
             }

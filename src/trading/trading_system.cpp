@@ -5,6 +5,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/json.h"
 #include "trading/currency_converter.h"
+#include "trading/funding_totals.h"
 #include "trading/order_execution_p.h"
 #include "trading/trading_host.h"
 
@@ -124,6 +125,13 @@ void TradingSystem::_restore_from_settings(const ini::IniFile& settings) {
     total_withdrawn = read_float(settings, funding, QStringLiteral("total_withdrawn"), 0.0);
     total_profit = read_float(settings, funding, QStringLiteral("total_profit"), 0.0);
     total_withdrawn_profit = read_float(settings, funding, QStringLiteral("total_withdrawn_profit"), 0.0);
+    // A total no session writes is not taken; the window keeps the file aside and tells of it.
+    for (const RefusedValue& refused : refused_funding_totals(settings)) {
+        const QString key = refused.where.section(QLatin1Char(' '), 1);
+        if (key == QLatin1String("total_deposited")) total_deposited = 0.0;
+        if (key == QLatin1String("total_withdrawn")) total_withdrawn = 0.0;
+        if (key == QLatin1String("total_profit")) total_profit = 0.0;
+    }
 
     account_balance = read_float(settings, ACCOUNT_STATE, QStringLiteral("account_balance"), initial_balance);
     peak_balance = read_float(settings, ACCOUNT_STATE, QStringLiteral("peak_balance"), account_balance);
@@ -138,6 +146,7 @@ void TradingSystem::_restore_from_settings(const ini::IniFile& settings) {
     normalise_records(entries);
     replace_trade_history(std::move(trades));
     _funding_history = std::move(entries);
+    ++_funding_history_revision;
 }
 
 AssetTable TradingSystem::_default_asset_configs() const {

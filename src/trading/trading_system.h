@@ -301,11 +301,13 @@ public:
     // type, open price or lot size, a close time that cannot be read and a failing fill fail with
     // tessaro::Error before anything changes; once the trade is recorded the close counts as
     // done, and a failing reaction of the main window or drawdown update is reported on
-    // standard error.
+    // standard error. `fill_limit`, for a take-profit close, is the price the fill never passes
+    // (see SlippageRequest::limit_price).
     ActionResult close_position(long long idx, double bid, double ask, const TimeValue& close_time,
                                 std::optional<double> close_price_override = {},
                                 const std::optional<QString>& note = {}, bool protect_zero = false,
-                                const std::optional<QString>& close_reason = {});
+                                const std::optional<QString>& close_reason = {},
+                                std::optional<double> fill_limit = {});
     // Midnight of the day reached by counting `days` trading days (Monday to Friday) forward
     // from the date of `start_date`, the start date itself not counted.
     static DateTime _add_trading_days(DateTime start_date, long long days);
@@ -467,6 +469,8 @@ public:
     // Moves on at every replace_trade_history, so that what is counted on from the history starts
     // afresh (closes and restore_trade append and keep it).
     uint64_t trade_history_revision() const { return _trade_history_revision; }
+    // The same for the funding list: moves on whenever it is put back whole (appends keep it).
+    uint64_t funding_history_revision() const { return _funding_history_revision; }
     // Guards `positions`. Re-entrant: a close, a level reset or a fund check may run inside the
     // per-tick stop check, which already holds it. A reader of the list takes it too, hence
     // mutable.
@@ -638,6 +642,7 @@ private:
 
     void _restore_from_settings(const ini::IniFile& settings);
     uint64_t _trade_history_revision = 0;
+    uint64_t _funding_history_revision = 0;
 
     std::optional<double> _latest_bid;
     std::optional<double> _latest_ask;

@@ -1,6 +1,7 @@
 #include "updates/update_prompts.h"
 
 #include "support/ui_text.h"
+#include "widgets/message_box.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -109,8 +110,8 @@ bool UpdatePrompts::install_older(QWidget* parent, const QString& version) {
                        "installation. The updater does not delete user data, but settings created by a newer version may "
                        "not be fully compatible with an older version. Continue?")
             .arg(version, current));
-    return QMessageBox::question(parent, ui_choice("Cài phiên bản cũ?", "Install an older version?"), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return ask_yes_no(parent, ui_choice("Cài phiên bản cũ?", "Install an older version?"), text, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 UpdatePrompts::ReadyChoice UpdatePrompts::installer_ready(QWidget* parent, const QString& path, const QString& version) {

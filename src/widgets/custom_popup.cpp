@@ -108,6 +108,28 @@ CustomPopup::CustomPopup(const QString& title, const QString& message, const The
 void CustomPopup::set_message(const QString& message) {
     if (auto* label = findChild<QLabel*>(QStringLiteral("msg"), Qt::FindDirectChildrenOnly))
         label->setText(ui_text(message));
+    if (isVisible()) _fit_height();
+}
+
+void CustomPopup::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    _fit_height();
+}
+
+// The toolkit works a window's height out for the width it first guesses for a word-wrapped
+// message, not the width the popup then takes between its minimum and maximum: the message wraps
+// into more lines than its label has room for, and the label, centred, cuts the first and the
+// last. The height follows the width the popup really has.
+void CustomPopup::_fit_height() {
+    QLayout* box = layout();
+    if (!box || !box->hasHeightForWidth()) return;
+    const int needed = box->totalHeightForWidth(width());
+    if (height() >= needed) return;
+    resize(width(), needed);
+    // The window system may tell of the new size later: the message is laid out at it now, so
+    // that no paint shows it cut.
+    box->invalidate();
+    box->activate();
 }
 
 namespace {

@@ -31,7 +31,13 @@ public:
     // Replaces the shown message (translated through ui_text, in the popup's text format).
     void set_message(const QString& message);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Grows the popup to the height its layout needs at the width it has.
+    void _fit_height();
+
     QString _cause;
 };
 

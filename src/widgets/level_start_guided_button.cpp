@@ -23,10 +23,11 @@ void LevelStartGuidedButton::set_level_start_owner(LevelStartOwner* owner) {
 }
 
 void LevelStartGuidedButton::setEnabled(bool enabled) {
+    _held_enabled = false;
     if (!enabled) {
         if (const std::shared_ptr<LevelStartOwner*> owner = _level_start_owner.lock()) {
             try {
-                if ((*owner)->_level_training_waiting_for_start()) enabled = true;
+                if ((*owner)->_level_training_waiting_for_start()) enabled = _held_enabled = true;
             } catch (const std::runtime_error&) {
                 log_caught_failure("LevelStartGuidedButton::setEnabled (owner query)");
                 // The owner cannot tell (it is going away): disable as asked.

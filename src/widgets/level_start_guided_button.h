@@ -13,6 +13,10 @@ namespace detail {
 class LevelStartGuidedButton;
 }
 
+// The property that marks such a button while a lock holds it that the level's wait keeps
+// enabled: its sheet draws it locked by it (the window check reads it so too).
+inline constexpr char HELD_BY_LOCK_PROPERTY[] = "heldByLock";
+
 // Whom the guided buttons ask; the main window implements it. A button stops asking once its
 // owner is retired or destroyed.
 class LevelStartOwner {
@@ -52,8 +56,13 @@ public:
     // a parent widget is not redirected.
     void setEnabled(bool enabled);
 
+    // Whether the last call through this type asked for a disable that the level's wait turned
+    // into an enable: whatever asked for it still holds, and the owner may show it so.
+    bool held_enabled_for_level_start() const { return _held_enabled; }
+
 private:
     std::weak_ptr<LevelStartOwner*> _level_start_owner;
+    bool _held_enabled = false;
 };
 
 }  // namespace detail

@@ -1,7 +1,7 @@
 #pragma once
-// The modal message box with one OK button whose text shows as it stands: such boxes quote names
-// and notes the trader typed (a strategy's name, a rule's values, a file name), which must never
-// be read as markup.
+// The modal message boxes shown in one call: the one with one OK button whose text shows as it
+// stands (such boxes quote names and notes the trader typed: a strategy's name, a rule's values,
+// a file name, which must never be read as markup), and the Yes/No question.
 
 #include <QMessageBox>
 #include <QString>
@@ -12,5 +12,10 @@ namespace tessaro {
 
 // Shows the box and returns once it is closed.
 void show_plain_message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+
+// A question answered Yes or No (widgets/dialog_buttons.h), `default_answer` the one Enter
+// presses; returns the answer, No when the box is closed without one.
+QMessageBox::StandardButton ask_yes_no(QWidget* parent, const QString& title, const QString& text,
+                                       QMessageBox::StandardButton default_answer);
 
 }  // namespace tessaro

@@ -1,5 +1,6 @@
 #include "widgets/prompt_service.h"
 
+#include "widgets/dialog_buttons.h"
 #include "widgets/message_box.h"
 
 #include <QColorDialog>
@@ -26,6 +27,7 @@ PromptAnswer PromptService::question(QWidget* parent, QMessageBox::Icon icon, co
                                      const QString& text, PromptAnswer default_answer) {
     QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(default_answer == PromptAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    mark_yes_no_question(box);
     const int result = box.exec();
     if (box.clickedButton() == nullptr) return PromptAnswer::Escape;
     if (result == QMessageBox::Yes) return PromptAnswer::Yes;

@@ -69,9 +69,15 @@ QColor readable_on(const QColor& background, const QColor& preferred, double rat
                          [&](const QColor& shade) { return contrast_ratio(shade, background) >= ratio; });
 }
 
+namespace {
+
+// White reads better than black on a dark ground.
+bool is_dark_ground(const QColor& ground) { return contrast_ratio(Qt::white, ground) > contrast_ratio(Qt::black, ground); }
+
+}  // namespace
+
 QColor default_line_on(const QColor& ground, const QColor& preferred) {
-    const bool dark = contrast_ratio(Qt::white, ground) > contrast_ratio(Qt::black, ground);
-    return dark ? readable_on(ground, preferred, READABLE_LINE) : preferred;
+    return is_dark_ground(ground) ? readable_on(ground, preferred, READABLE_LINE) : preferred;
 }
 
 QColor thin_line_on(const QColor& ground, const QColor& preferred, double width_px) {
@@ -80,6 +86,23 @@ QColor thin_line_on(const QColor& ground, const QColor& preferred, double width_
     return nearest_shade(ground, preferred, [&](const QColor& pen) {
         return contrast_ratio(blended(ground, pen, opacity), ground) >= READABLE_LINE;
     });
+}
+
+QColor solid_line_on_light(const QColor& ground, const QColor& preferred) {
+    return is_dark_ground(ground) ? preferred : thin_line_on(ground, preferred, 0.0);
+}
+
+QColor apart_from(const QColor& preferred, const std::vector<QColor>& others, double ratio,
+                  const std::vector<QColor>& grounds, double shape) {
+    const auto reaches = [](const QColor& c, const std::vector<QColor>& list, double needed) {
+        return std::all_of(list.begin(), list.end(), [&](const QColor& o) { return contrast_ratio(c, o) >= needed; });
+    };
+    const auto apart = [&](const QColor& c) { return reaches(c, others, ratio) && reaches(c, grounds, shape); };
+    if (apart(preferred)) return preferred;
+    for (int step = 1; step <= STEPS; ++step)
+        for (const QColor& end : {QColor(Qt::black), QColor(Qt::white)})
+            if (const QColor shade = blended(preferred, end, double(step) / STEPS); apart(shade)) return shade;
+    return preferred;
 }
 
 QString readable_on_window(const QWidget& widget, const char* preferred) {

@@ -40,12 +40,24 @@ QColor default_line_on(const QColor& ground, const QColor& preferred);
 // line, as painted on `ground`, reads there as a line.
 QColor thin_line_on(const QColor& ground, const QColor& preferred, double width_px);
 
+// A built-in line colour of a full pixel's pen on a chart of `ground`: on a light ground its shade
+// that reads there as painted (thin_line_on), on a dark ground `preferred` as it is, the colour
+// the dark charts were drawn with.
+QColor solid_line_on_light(const QColor& ground, const QColor& preferred);
+
 // A button's edge stands out from its ground from this ratio up.
 inline constexpr double READABLE_EDGE = 1.8;
 
 // `preferred`, or its nearest shade that reaches `ratio` on every one of `grounds` (a button's
 // border drawn on whichever ground it is put on).
 QColor readable_on_all(const std::vector<QColor>& grounds, const QColor& preferred, double ratio);
+
+// A confirming fill beside the buttons it must be told from: `preferred` where it reaches `ratio`
+// on every one of `others` and `shape` (a fill that makes a button's shape) on every one of
+// `grounds`; else its nearest shade towards black or white, by tenths, that does; else
+// `preferred`.
+QColor apart_from(const QColor& preferred, const std::vector<QColor>& others, double ratio,
+                  const std::vector<QColor>& grounds, double shape);
 
 // A caption's colour on the window ground of `widget` (its palette's window colour, which the
 // theme sets): `preferred` where it reads there, else its nearest shade that does. "#rrggbb".

@@ -80,7 +80,11 @@ public:
     SoundManager* _account_sound() override { return &recorder; }
     void apply_user_restrictions() override { calls.push_back("apply_user_restrictions"); }
     void update_level_icon() override { calls.push_back("update_level_icon"); }
-    bool _level_training_waiting_for_start() override { return waiting; }
+    // The window's own answer, from the level in force and its start lock, rather than `waiting`.
+    bool own_wait = false;
+    bool _level_training_waiting_for_start() override {
+        return own_wait ? VavororeZiz::_level_training_waiting_for_start() : waiting;
+    }
     bool _reaction_training_active() override { return reaction_waiting || VavororeZiz::_reaction_training_active(); }
 };
 
@@ -728,6 +732,84 @@ TEST_F(AccountBarTest, ALockedBuyAndSellLookLockedAndSayWhyInEveryTheme) {
         w.update_lock_countdown();
         EXPECT_TRUE(w.buy_button()->isEnabled());
         EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8(en ? "Shortcut: Shift + B" : "Phím tắt: Shift + B"));
+        account.reset();
+        set_ui_language(QStringLiteral("vi"));
+    }
+}
+
+// While a level waits for its start, a margin call's lock still shows on BUY and SELL in every
+// theme and both languages: they stay clickable, so that a click brings the level's start guide,
+// but they are drawn locked, and their tooltips name the lock first and the level's hint after it.
+// A redraw of the level's start controls between two ticks keeps both.
+TEST_F(AccountBarTest, ALockWhileTheLevelWaitsForItsStartLooksLockedAndNamesTheLockFirst) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        AccountWindow& w = make();
+        w.showNormal();
+        w.resize(1366, 768);
+        run_events_for(20);
+        FixedClock clock(at(2024, 6, 1, 12));
+        ScopedClock pin(clock);
+        TradingSystem& e = engine_of(*w.trading_desk());
+        discipline_of_the_day(e, at(2024, 6, 1));
+        e.trading_lock_reason = QString("margin_call");
+        w.own_wait = true;
+        w.level_progress().set_profile("FOUNDATION");
+        put_level(w, 1);
+        w.level_progress().restore_training_on(true);
+        w._sync_training_replay_lock_ui();
+        ASSERT_TRUE(w._level_training_waiting_for_start());
+        const bool en = QLatin1String(language) == QLatin1String("en");
+        const QString hint = QString::fromUtf8(en ? "🔒 Level not started · click for start-date instructions"
+                                                  : "🔒 Chưa bắt đầu Level · bấm để xem hướng dẫn chọn ngày");
+        const QString lock = QString::fromUtf8(en ? "Margin Call: new trades locked · 09:58 left"
+                                                  : "Margin Call: khóa mở lệnh · còn 09:58");
+        for (const ThemeEntry& entry : THEMES) {
+            const QString name = QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
+            SCOPED_TRACE(name.toStdString());
+            w.apply_theme(name);
+            QPushButton* const sides[] = {w.buy_button(), w.sell_button()};
+            e.trading_lock_until.reset();
+            w.update_lock_countdown();
+            run_events_for(20);
+            std::vector<PaintedButton> live;
+            for (QPushButton* button : sides) {
+                ASSERT_TRUE(button->isEnabled());
+                EXPECT_EQ(button->toolTip(), hint);
+                live.push_back(painted(w, *button));
+            }
+            e.trading_lock_until = at(2024, 6, 1, 12, 9, 58);
+            w.update_lock_countdown();
+            run_events_for(20);
+            for (const bool redrawn : {false, true}) {
+                SCOPED_TRACE(redrawn ? "after the level's start controls were drawn again" : "at the tick");
+                if (redrawn) {
+                    w._sync_training_replay_lock_ui();
+                    run_events_for(20);
+                }
+                for (size_t i = 0; i < std::size(sides); ++i) {
+                    QPushButton* button = sides[i];
+                    SCOPED_TRACE(button->objectName().toStdString());
+                    EXPECT_TRUE(button->isEnabled()) << "a click must still reach the level's start guide";
+                    const PaintedButton locked = painted(w, *button);
+                    EXPECT_LE(contrast_ratio(locked.fill, locked.ground), contrast_ratio(live[i].fill, live[i].ground) / 2)
+                        << "fill " << locked.fill.name().toStdString() << " on " << locked.ground.name().toStdString()
+                        << ", live " << live[i].fill.name().toStdString();
+                    EXPECT_GE(contrast_ratio(locked.text, locked.fill), 3.0)
+                        << locked.text.name().toStdString() << " on " << locked.fill.name().toStdString();
+                    EXPECT_EQ(button->toolTip(), lock + "\n" + hint);
+                }
+            }
+            // The lock ends while the level still waits: its hint alone, in the live look.
+            e.trading_lock_until.reset();
+            w.update_lock_countdown();
+            run_events_for(20);
+            for (size_t i = 0; i < std::size(sides); ++i) {
+                EXPECT_EQ(sides[i]->toolTip(), hint);
+                EXPECT_EQ(painted(w, *sides[i]).fill, live[i].fill) << sides[i]->objectName().toStdString();
+            }
+        }
         account.reset();
         set_ui_language(QStringLiteral("vi"));
     }

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace tessaro::test {
 namespace {
@@ -119,6 +120,69 @@ TEST(AccountFigures, NormalAccountLeavesFundRecordsOutOfEveryFigure) {
         EXPECT_DOUBLE_EQ(f.capital_base_for_stopout, row.capital_base < 0 ? initial : row.capital_base) << row.name;
         EXPECT_DOUBLE_EQ(f.margin_level, INF) << row.name;
         EXPECT_DOUBLE_EQ(f.available_margin, f.total_equity) << row.name;
+    }
+}
+
+// Random bookings of trades and funding entries (tagged for the challenge or not, protections, a
+// missing amount or profit), with lists put back whole between them (as long, shorter, emptied):
+// after each step the figures from the followed sums are exactly, to the last bit, those of a walk
+// over every record, and a booking is read alone, not with the records before it.
+TEST(AccountFigures, FollowedSumsGiveWhatAWalkOverEveryRecordGives) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Desk d;
+        RealizedSums sums;
+        std::mt19937 random(seed);
+        const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+        const auto money = [&random] { return double(int(random() % 2000001) - 1000000) / 1000.0 + 1.0 / 3.0; };
+        for (int step = 0; step < 120; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int kind = int(random() % 100);
+            const size_t read_before = sums.records_read();
+            bool appended = true;
+            if (kind < 50) {
+                ClosedTradeRecord t;
+                if (!chance(5)) t.profit = money();
+                t.open_note = chance(20) ? QStringLiteral("Thi ([Fund])") : QString();
+                t.trade_id = QStringLiteral("T%1").arg(step);
+                t.real_close_time = DateTime::from_fields(2024, 6, 1, 12).add_seconds(step);
+                d.engine->restore_trade(t);
+            } else if (kind < 80) {
+                FundingRecord f;
+                const int type = int(random() % 3);
+                f.type = QString::fromUtf8(type == 0 ? "Nạp vốn" : type == 1 ? "Rút vốn" : "BALANCE_PROTECTION");
+                if (!chance(5)) f.amount = type == 1 ? -std::abs(money()) : std::abs(money());
+                if (chance(15)) f.extra.insert_or_assign("note", "\"Quỹ ([Fund])\"");
+                f.real_time = DateTime::from_fields(2024, 6, 1, 12).add_seconds(step);
+                d.engine->restore_funding_record(f);
+            } else if (kind < 90) {
+                // The trades put back whole: as they are with other profits, shorter, or none.
+                std::vector<ClosedTradeRecord> list = d.engine->trade_history();
+                const int how = int(random() % 3);
+                if (how == 0)
+                    for (ClosedTradeRecord& t : list) t.profit = money();
+                else if (how == 1 && !list.empty())
+                    list.pop_back();
+                else
+                    list.clear();
+                d.engine->replace_trade_history(std::move(list));
+                appended = false;
+            } else {
+                std::vector<FundingRecord> list = d.engine->funding_history();
+                if (!list.empty()) list.front().amount = std::abs(money());
+                d.engine->replace_funding_history(std::move(list));
+                appended = false;
+            }
+            const AccountFigures walked = d.figures();
+            const AccountFigures followed = compute_account_figures(*d.desk, &d.ini, &sums);
+            ASSERT_EQ(followed.realized_profit, walked.realized_profit);
+            ASSERT_EQ(followed.account_balance, walked.account_balance);
+            ASSERT_EQ(followed.capital_base_for_stopout, walked.capital_base_for_stopout);
+            ASSERT_EQ(followed.total_equity, walked.total_equity);
+            if (appended && step > 0) {
+                EXPECT_EQ(sums.records_read() - read_before, 1u) << "only the booking is read";
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "data_loading_fixtures.h"
 
 #include "persistence/runtime_state.h"
+#include "support/json.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -101,11 +102,12 @@ protected:
 
     // The next start of the program on the data file worked with last, until its restore and the
     // refreshes that follow it ran; the stop-out boxes it shows are counted.
-    ReplayingWindow& start(StopOuts& stop_outs, const QString& language = QStringLiteral("vi")) {
+    ReplayingWindow& start(StopOuts& stop_outs, const QString& language = QStringLiteral("vi"),
+                           const QString& more_settings = QString()) {
         write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nui_language = " +
                        language +
                        "\nlevel_based_training = False\ndisplay_vietnam_time = False\n\n[BacktestState]\nlast_file = " +
-                       DATA_NAME + "\n");
+                       DATA_NAME + "\n" + more_settings);
         WindowOptions o = options();
         o.dialogs.exec_stop_out_box = [&stop_outs](QMessageBox&) { ++stop_outs.shown; };
         replaying = std::make_unique<ReplayingWindow>(std::move(o));
@@ -180,8 +182,9 @@ TEST_F(DamagedSavedValueTest, ARestoreThatRefusedPartOfTheAccountClosesNothingBe
             damaged_path = state_path();
             store(state_path(), state_file(row.extra_position, row.amount));
         } else {
+            // The per-file state holds the same deposit, so that nothing stands in for a refused one.
             damaged_path = workspace_path();
-            store(state_path(), state_file("", "1000.0"));
+            store(state_path(), state_file("", row.amount));
             store(workspace_path(), workspace_file(row.extra_position, row.amount));
         }
         StopOuts stop_outs;
@@ -216,6 +219,14 @@ TEST_F(DamagedSavedValueTest, ARestoreThatRefusedPartOfTheAccountClosesNothingBe
             EXPECT_TRUE(wait_until([&] { return stop_outs.shown > 0; }));
             EXPECT_TRUE(engine.positions().empty());
             EXPECT_EQ(engine.margin_call_count, 1);
+        } else {
+            // The replay moved on past the saved time with the hold lifted, and the account that
+            // came back, above the floor, is neither closed nor called.
+            ASSERT_TRUE(wait_until([&] { return w.master_replay_time() > at(2024, 3, 5, 12); }));
+            EXPECT_FALSE(w.restore_runs().risk_held());
+            EXPECT_EQ(stop_outs.shown, 0);
+            EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+            EXPECT_EQ(engine.margin_call_count, 0);
         }
         drop();
     }
@@ -273,6 +284,280 @@ TEST_F(DamagedSavedValueTest, WhatTheWorkspaceGaveBackWholeIsNotToldAsMissing) {
     }
 }
 
+// `text` with `from` replaced by `to` (once, where it stands).
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The files with the mark of the save that wrote them.
+std::string state_with_mark(const std::string& state, const std::string& mark) {
+    return replaced(state, "last_timeframe = M5\n", "last_timeframe = M5\nsave_mark = " + mark + "\n");
+}
+std::string workspace_with_mark(const std::string& workspace, const std::string& mark) {
+    return replaced(workspace, R"({"schema_version")", R"({"save_mark": )" + mark + R"(, "schema_version")");
+}
+
+// The copy of `path` kept aside; empty when there is none.
+std::string kept_aside(const QString& path) {
+    const QString copy = path + ".rejected";
+    return QFileInfo::exists(copy) ? read_file(copy) : std::string();
+}
+
+// The text of a file without its blanks, as its numbers and keys are looked for.
+std::string compact(const QString& path) {
+    std::string text = read_file(path);
+    std::erase_if(text, [](char c) { return c == ' '; });
+    return text;
+}
+
+// A value refused in one file comes back from the other when that file holds it sound: a third
+// position with a huge lot, a deposit that is no number, a balance that is no number, in either
+// file, with either file the later one. After the next save both files hold it. The trader is
+// told which value came from the other file when the file the restore takes refused it; a
+// damaged copy in the file it does not take is only kept aside. Damaged in both files, the
+// value is told missing as before and both originals are kept aside.
+TEST_F(DamagedSavedValueTest, AValueRefusedInOneFileComesBackFromTheOtherWhereItIsSound) {
+    enum class Damage { position, deposit, balance };
+    enum class Damaged { state, workspace, both };
+    enum class Later { state, workspace };
+    struct Case {
+        Damage damage;
+        Damaged in;
+        Later later;
+    };
+    const std::string c3 = R"(, {"idx": 2, "trade_id": "c3", "asset": "XAUUSD", "type": "buy", "open_price": 2005.0, )"
+                           R"("open_time": "2024-03-05T11:30:00", "lot_size": @LOT, "status": "open"})";
+    const auto files = [&](Damage damage, bool damaged) {
+        const std::string extra = damage == Damage::position ? replaced(c3, "@LOT", damaged ? "1e300" : "0.01") : "";
+        const std::string amount = damage == Damage::deposit && damaged ? "NaN" : "1000.0";
+        std::string state = state_file(extra, amount), workspace = workspace_file(extra, amount);
+        if (damage == Damage::balance && damaged) {
+            state = replaced(state, "account_balance = 1001.5", "account_balance = nan");
+            workspace = replaced(workspace, R"("account_balance": 1001.5)", R"("account_balance": NaN)");
+        }
+        return std::pair{state, workspace};
+    };
+    std::vector<Case> cases;
+    for (Damage damage : {Damage::position, Damage::deposit, Damage::balance})
+        for (Damaged in : {Damaged::state, Damaged::workspace, Damaged::both})
+            for (Later later : {Later::state, Later::workspace}) cases.push_back({damage, in, later});
+    const char* damage_names[] = {"a huge lot", "a deposit of NaN", "a balance of NaN"};
+    const char* damaged_names[] = {"in the per-file state", "in the workspace", "in both files"};
+    for (const Case& c : cases) {
+        const bool state_later = c.later == Later::state;
+        SCOPED_TRACE(std::string(damage_names[int(c.damage)]) + " " + damaged_names[int(c.in)] +
+                     (state_later ? ", the per-file state later" : ", the workspace later"));
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        const auto [sound_state, sound_workspace] = files(c.damage, false);
+        const auto [damaged_state, damaged_workspace] = files(c.damage, true);
+        const bool state_damaged = c.in != Damaged::workspace, workspace_damaged = c.in != Damaged::state;
+        const std::string state = state_with_mark(state_damaged ? damaged_state : sound_state, state_later ? "200" : "100");
+        const std::string workspace =
+            workspace_with_mark(workspace_damaged ? damaged_workspace : sound_workspace, state_later ? "100" : "200");
+        store(state_path(), state);
+        store(workspace_path(), workspace);
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs);
+        const TradingSystem& engine = *w.engine();
+        const QStringList popups = take_shown_popups();
+        EXPECT_EQ(stop_outs.shown, 0);
+        if (state_damaged) {
+            EXPECT_EQ(kept_aside(state_path()), state);
+        }
+        if (workspace_damaged) {
+            EXPECT_EQ(kept_aside(workspace_path()), workspace);
+        }
+
+        const bool taken_damaged = state_later ? state_damaged : workspace_damaged;
+        const QString taken = state_later ? state_path() : workspace_path();
+        const QString other = state_later ? workspace_path() : state_path();
+        const QString where = state_later ? QString() : QStringLiteral("account.");
+        const QString refused[] = {
+            QString::fromUtf8("mục %1positions[3].lot_size nằm ngoài khoảng hợp lệ (1e+300)").arg(where),
+            QString::fromUtf8("mục %1funding_history[1].amount không phải là số hữu hạn (%2)")
+                .arg(where, "NaN"),
+            QString::fromUtf8("mục %1account_balance không phải là số hữu hạn (%2)").arg(where, state_later ? "nan" : "NaN"),
+        };
+        const char* named[] = {"vị thế đang mở thứ 3", "khoản nạp/rút vốn thứ 1", "số liệu tài khoản account_balance"};
+        const char* lacks[] = {"vị thế đang mở thứ 3", "khoản nạp/rút vốn thứ 1",
+                               "các số liệu tài khoản từ account_balance trở đi"};
+        if (c.in == Damaged::both) {
+            // Neither file holds it: told as missing, as the file taken refused it.
+            ASSERT_EQ(popups.size(), 1) << popups.join("|").toStdString();
+            EXPECT_TRUE(popups[0].contains(refused[int(c.damage)] + QString::fromUtf8(". Bản gốc được giữ ở ") + taken +
+                                           ".rejected."))
+                << popups[0].toStdString();
+            EXPECT_TRUE(popups[0].contains(QString::fromUtf8("Tài khoản hiện thiếu: %1.").arg(QString::fromUtf8(lacks[int(c.damage)]))))
+                << popups[0].toStdString();
+            drop();
+            continue;
+        }
+        // The value came back.
+        EXPECT_EQ(trade_ids(engine), c.damage == Damage::position ? (std::vector<std::string>{"a1", "b2", "c3"})
+                                                                  : (std::vector<std::string>{"a1", "b2"}));
+        for (const PositionRecord& p : engine.positions()) EXPECT_EQ(p.lot_size, 0.01);
+        ASSERT_EQ(engine.funding_history().size(), 1u);
+        EXPECT_EQ(engine.funding_history()[0].amount, 1000.0);
+        EXPECT_EQ(engine.account_balance, 1001.5);
+        EXPECT_FALSE(w.restore_runs().risk_held());
+        if (taken_damaged) {
+            EXPECT_EQ(popups, QStringList{QString::fromUtf8("Một phần dữ liệu đã lưu của file này không dùng được nên "
+                                                            "không được nạp; phần còn lại đã được nạp.\n%1. Bản gốc được "
+                                                            "giữ ở %2.rejected.\nLấy từ %3, đúng như tệp đó lưu lần cuối: "
+                                                            "%4.")
+                                              .arg(refused[int(c.damage)], taken, other,
+                                                   QString::fromUtf8(named[int(c.damage)]))});
+        } else {
+            EXPECT_TRUE(popups.isEmpty()) << popups.join("|").toStdString();
+        }
+
+        // The next save writes it into both files; the originals stay kept aside once.
+        w.save_symbol_state_for_current_file(true);
+        ASSERT_TRUE(w._save_workspace_file(false, true));
+        const std::string saved_state = compact(state_path()), saved_workspace = compact(workspace_path());
+        switch (c.damage) {
+            case Damage::position:
+                for (const std::string& saved : {saved_state, saved_workspace}) {
+                    EXPECT_NE(saved.find(R"("trade_id":"c3")"), std::string::npos) << saved;
+                    EXPECT_EQ(saved.find("e+300"), std::string::npos) << saved;
+                    EXPECT_EQ(saved.find("e300"), std::string::npos) << saved;
+                }
+                break;
+            case Damage::deposit:
+                for (const std::string& saved : {saved_state, saved_workspace}) {
+                    EXPECT_NE(saved.find(R"("amount":1000.0)"), std::string::npos) << saved;
+                    EXPECT_EQ(saved.find("NaN"), std::string::npos) << saved;
+                }
+                break;
+            case Damage::balance:
+                EXPECT_NE(saved_state.find("account_balance=1001.5"), std::string::npos) << saved_state;
+                EXPECT_NE(saved_workspace.find(R"("account_balance":1001.5)"), std::string::npos) << saved_workspace;
+                break;
+        }
+        if (state_damaged) {
+            EXPECT_EQ(kept_aside(state_path()), state);
+        }
+        if (workspace_damaged) {
+            EXPECT_EQ(kept_aside(workspace_path()), workspace);
+        }
+        for (const QString& path : {state_path(), workspace_path()})
+            EXPECT_LE(QDir(QFileInfo(path).absolutePath()).entryList({"*.rejected*"}, QDir::Files).size(), 1);
+        drop();
+    }
+}
+
+// Values no session writes are refused as damaged: a deposit or a balance protection of 0 or
+// below, a withdrawal of 0 or above, an account figure beyond any amount, a deposit or withdrawal
+// total below 0 (in either file, or in the settings), a save mark that is no whole number from 0
+// to 2^62. Each is told, its file kept aside, and nothing is closed, called or locked before the
+// trader plays on.
+TEST_F(DamagedSavedValueTest, AValueNoSessionWritesIsRefusedToldAndKeptAside) {
+    enum class In { state, workspace, settings };
+    struct Row {
+        const char* name;
+        In in;
+        std::string from;  // replaced in the file by `to`
+        std::string to;
+        const char* refused;  // the notice's line for it
+        const char* lacks;    // none: the account lacks nothing
+    };
+    const std::string deposit_state = R"("type": "Nạp vốn", "amount": 1000.0)";
+    const Row rows[] = {
+        {"a deposit of -500 in the per-file state", In::state, deposit_state, R"("type": "Nạp vốn", "amount": -500.0)",
+         "mục funding_history[1].amount nằm ngoài khoảng hợp lệ (-500.0)", "khoản nạp/rút vốn thứ 1"},
+        {"a deposit of 0 in the workspace", In::workspace, deposit_state, R"("type": "Nạp vốn", "amount": 0)",
+         "mục account.funding_history[1].amount nằm ngoài khoảng hợp lệ (0)", "khoản nạp/rút vốn thứ 1"},
+        {"a balance protection of -3 in lower case", In::state, deposit_state,
+         R"("type": "balance_protection", "amount": -3.0)",
+         "mục funding_history[1].amount nằm ngoài khoảng hợp lệ (-3.0)", "khoản nạp/rút vốn thứ 1"},
+        {"a withdrawal stored positive", In::workspace, deposit_state, R"("type": "Rút vốn", "amount": 250.0)",
+         "mục account.funding_history[1].amount nằm ngoài khoảng hợp lệ (250.0)", "khoản nạp/rút vốn thứ 1"},
+        {"a balance of 1e300 in the per-file state", In::state, "account_balance = 1001.5", "account_balance = 1e300",
+         "mục account_balance nằm ngoài khoảng hợp lệ (1e300)", "các số liệu tài khoản từ account_balance trở đi"},
+        {"a balance of 1e300 in the workspace", In::workspace, R"("account_balance": 1001.5)",
+         R"("account_balance": 1e300)", "mục account.account_balance nằm ngoài khoảng hợp lệ (1e+300)",
+         "các số liệu tài khoản từ account_balance trở đi"},
+        {"a deposit total of -500 in the workspace", In::workspace, R"("max_drawdown": 0.0)",
+         R"("max_drawdown": 0.0, "total_deposited": -500.0)",
+         "mục account.total_deposited nằm ngoài khoảng hợp lệ (-500.0)", "các số liệu tài khoản từ total_deposited trở đi"},
+        {"a deposit total of 1e300 in the workspace", In::workspace, R"("max_drawdown": 0.0)",
+         R"("max_drawdown": 0.0, "total_deposited": 1e300)",
+         "mục account.total_deposited nằm ngoài khoảng hợp lệ (1e+300)", "các số liệu tài khoản từ total_deposited trở đi"},
+        {"a withdrawal total of -1 in the per-file state", In::state, "max_drawdown = 0.0",
+         "max_drawdown = 0.0\ntotal_profit = -20.0\ntotal_deposited = 1000.0\ntotal_withdrawn = -1",
+         "mục total_withdrawn nằm ngoài khoảng hợp lệ (-1)", "các số liệu tài khoản từ total_withdrawn trở đi"},
+        {"a mark of text", In::state, "last_timeframe = M5\n", "last_timeframe = M5\nsave_mark = later\n",
+         "mục save_mark không phải là một mốc lưu hợp lệ (later)", nullptr},
+        {"a mark of -1", In::state, "last_timeframe = M5\n", "last_timeframe = M5\nsave_mark = -1\n",
+         "mục save_mark không phải là một mốc lưu hợp lệ (-1)", nullptr},
+        {"a mark of 2^63 - 1", In::workspace, R"({"schema_version")",
+         R"({"save_mark": 9223372036854775807, "schema_version")",
+         "mục save_mark không phải là một mốc lưu hợp lệ (9223372036854775807)", nullptr},
+        {"a mark beyond 2^63", In::workspace, R"({"schema_version")",
+         R"({"save_mark": 9223372036854775808, "schema_version")",
+         "mục save_mark không phải là một mốc lưu hợp lệ (9223372036854775808)", nullptr},
+        {"a deposit total of -500 in the settings", In::settings, "", "[Funding]\ntotal_deposited = -500\n",
+         "mục [Funding] total_deposited nằm ngoài khoảng hợp lệ (-500)", nullptr},
+        {"a withdrawal total of 1e300 in the settings", In::settings, "",
+         "[Funding]\ntotal_deposited = 1000.0\ntotal_withdrawn = 1e300\n",
+         "mục [Funding] total_withdrawn nằm ngoài khoảng hợp lệ (1e300)", nullptr},
+        {"a mark as text", In::workspace, R"({"schema_version")", R"({"save_mark": "7", "schema_version")",
+         "mục save_mark không phải là một mốc lưu hợp lệ (\"7\")", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        const bool in_state = row.in == In::state;
+        QString path;
+        std::string stored;
+        if (row.in == In::settings) {
+            // The account comes back whole from its file; the settings hold the damaged total.
+            store(state_path(), state_file("", "1000.0"));
+            path = settings_path();
+        } else {
+            path = in_state ? state_path() : workspace_path();
+            stored = replaced(in_state ? state_file("", "1000.0") : workspace_file("", "1000.0"), row.from, row.to);
+            store(path, stored);
+        }
+        StopOuts stop_outs;
+        ReplayingWindow& w =
+            start(stop_outs, QStringLiteral("vi"), row.in == In::settings ? QString::fromStdString(row.to) : QString());
+        if (row.in == In::settings) {
+            stored = kept_aside(path);
+            EXPECT_NE(stored.find(row.to), std::string::npos) << stored;
+        }
+        const TradingSystem& engine = *w.engine();
+        const QStringList popups = take_shown_popups();
+        ASSERT_EQ(popups.size(), 1) << popups.join("|").toStdString();
+        EXPECT_TRUE(popups[0].contains(QString::fromUtf8(row.refused) + QString::fromUtf8(". Bản gốc được giữ ở ") + path +
+                                       ".rejected."))
+            << popups[0].toStdString();
+        if (row.lacks)
+            EXPECT_TRUE(popups[0].contains(QString::fromUtf8("Tài khoản hiện thiếu: %1.").arg(QString::fromUtf8(row.lacks))))
+                << popups[0].toStdString();
+        else
+            EXPECT_FALSE(popups[0].contains(QString::fromUtf8("Tài khoản hiện thiếu"))) << popups[0].toStdString();
+        EXPECT_EQ(kept_aside(path), stored);
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        EXPECT_EQ(stop_outs.shown, 0);
+        EXPECT_EQ(engine.margin_call_count, 0);
+        EXPECT_FALSE(engine.trading_lock_until);
+        EXPECT_FALSE(w.replay_running());
+        EXPECT_TRUE(std::isfinite(engine.account_balance));
+        EXPECT_LE(std::fabs(engine.account_balance), 1e15);
+        EXPECT_GE(engine.total_deposited, 0.0);
+        EXPECT_GE(engine.total_withdrawn, 0.0);
+        drop();
+        // The settings live in the working folder all rows share.
+        if (row.in == In::settings) QFile::remove(path + ".rejected");
+    }
+}
+
 // The same notice in the English interface, as the trader reads it (the marks around the
 // trader's own data show nothing).
 TEST_F(DamagedSavedValueTest, TheNoticeOfWhatTheAccountLacksReadsInEnglish) {
@@ -294,4 +579,79 @@ TEST_F(DamagedSavedValueTest, TheNoticeOfWhatTheAccountLacksReadsInEnglish) {
 }
 
 }  // namespace
+// A workspace file that cannot be read at all (a number of a thousand digits in it) stands aside
+// for its backup: the backup's account comes back, the trader is told which file was set aside,
+// where it is kept and which backup was read instead, and the damaged file is out of the way at
+// once, so that the next save neither makes it the backup nor sets it aside again. Without a
+// backup, the per-file state's account comes back and the notice says no more than the first;
+// without either, nothing comes back and the notice is the same.
+TEST_F(DamagedSavedValueTest, AnUnreadableWorkspaceFileIsSetAsideAndItsBackupStandsIn) {
+    const std::string third = R"(, {"idx": 2, "trade_id": "c3", "asset": "XAUUSD", "type": "buy", "open_price": 2005.0, )"
+                              R"("open_time": "2024-03-05T11:30:00", "lot_size": 0.01, "status": "open"})";
+    std::string unreadable = workspace_file(third, "1000.0");
+    unreadable.replace(unreadable.find("\"max_drawdown\": 0.0"), 19, "\"max_drawdown\": " + std::string(1000, '7'));
+    struct Row {
+        const char* name;
+        const char* language;
+        bool backup;
+        bool state;  // the per-file state is there
+        std::vector<std::string> positions;
+        const char* told;  // %1: the file's name, %2: the copy's path, %3: the backup's name
+    };
+    const Row rows[] = {
+        {"a backup beside it", "vi", true, true, {"a1", "b2", "c3"},
+         "Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại đã được nạp.\n"
+         "tệp %1 không đọc được nên không được nạp. Bản gốc được giữ ở %2.\n"
+         "Bản sao lưu %3 (lần lưu trước đó) đã được nạp thay."},
+        {"a backup beside it, in English", "en", true, true, {"a1", "b2", "c3"},
+         "Part of this file's saved data could not be used and was not loaded; the rest was loaded.\n"
+         "file %1 could not be read and was not loaded. The original is kept as %2.\n"
+         "Its backup %3 (the save before it) was loaded in its place."},
+        {"no backup", "vi", false, true, {"a1", "b2"},
+         "Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại đã được nạp.\n"
+         "tệp %1 không đọc được nên không được nạp. Bản gốc được giữ ở %2."},
+        {"neither a backup nor the per-file state", "vi", false, false, {},
+         "Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại đã được nạp.\n"
+         "tệp %1 không đọc được nên không được nạp. Bản gốc được giữ ở %2."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        const QString backup = workspace_path() + WORKSPACE_BACKUP_SUFFIX;
+        const std::string sound_backup = workspace_file(third, "1000.0");
+        if (row.state) store(state_path(), state_file("", "1000.0"));
+        store(workspace_path(), unreadable);
+        if (row.backup) store(backup, sound_backup);
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs, QString::fromLatin1(row.language));
+
+        EXPECT_EQ(trade_ids(*w.engine()), row.positions);
+        const QString kept = workspace_path() + ".rejected";
+        QStringList popups = take_shown_popups();
+        for (QString& text : popups) text.remove(QChar(UI_DATA_OPEN)).remove(QChar(UI_DATA_CLOSE));
+        QString told = QString::fromUtf8(row.told).arg(QFileInfo(workspace_path()).fileName(), kept);
+        if (row.backup) told = told.arg(QFileInfo(backup).fileName());
+        EXPECT_EQ(popups, QStringList{told});
+        EXPECT_EQ(read_file(kept), unreadable);
+
+        // The saves write the account as it came back (a data file with nothing restored opens no
+        // chart and saves no workspace); the damaged text becomes no backup and is kept aside once.
+        if (row.state) {
+            w.save_workspace_v2(true, true);
+            w.save_workspace_v2(true, true);
+            for (const QString& file : {workspace_path(), backup}) {
+                SCOPED_TRACE(file.toStdString());
+                ASSERT_TRUE(QFileInfo::exists(file));
+                const json::Document saved = json::parse(read_file(file), {.allow_nan_inf = true});
+                EXPECT_EQ(saved["account"]["positions"].Size(), row.positions.size());
+            }
+        }
+        EXPECT_EQ(QDir(QFileInfo(kept).absolutePath()).entryList({"*.rejected*"}, QDir::Files),
+                  QStringList{QFileInfo(kept).fileName()});
+        drop();
+        set_ui_language(QStringLiteral("vi"));
+    }
+}
+
 }  // namespace tessaro::test

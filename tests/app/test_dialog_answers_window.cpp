@@ -1,26 +1,37 @@
 // The window's dialogs as the theme draws them, opened by the window's own roads in every theme:
 // the buttons they answer with, each as tall as every dialog's buttons and the one that confirms
-// drawn apart from Cancel; the strategy builder's rule area on the theme's panel.
+// drawn apart from Cancel and from the theme's buttons; the Yes/No questions, which have none that
+// confirms; the strategy builder's rule area on the theme's panel.
 
 #include "chart_window_fixtures.h"
+#include "data_loading_fixtures.h"
 #include "common/desk_seam.h"
 #include "common/engine_desk.h"
 
 #include "app/history/history_panel.h"
 #include "app/positions/trailing_dialog.h"
 #include "app/strategy_library_dialogs.h"
+#include "app/training_hub/training_hub_host.h"
+#include "app/training_hub/training_manager_dialog.h"
 #include "strategy/builder/custom_strategy_dialog.h"
 #include "strategy/builder/rule_editor_dialog.h"
 #include "support/themes.h"
 #include "widgets/constants.h"
+#include "widgets/prompt_service.h"
+#include "widgets/readable_colour.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 
 namespace tessaro::test {
 namespace {
@@ -122,10 +133,15 @@ TEST_F(DialogAnswersTest, TheWindowsDialogsAnswerWithTheDialogsButtons) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + " in " + std::string(theme.name));
             int opened = 0;
-            row.open(w, *builder_dialogs, [&opened](QDialog&, QPushButton* confirm, QPushButton* cancel) {
+            row.open(w, *builder_dialogs, [&opened, &theme](QDialog&, QPushButton* confirm, QPushButton* cancel) {
                 ++opened;
                 ASSERT_NE(confirm, nullptr);
                 EXPECT_EQ(confirm->height(), widget_constants::DIALOG_BUTTON_HEIGHT_PX);
+                // Apart from the theme's buttons, Cancel's look, by lightness and not only by hue.
+                const QColor theme_button(QString::fromLatin1(theme.colours.button.data(), int(theme.colours.button.size())));
+                EXPECT_GE(contrast_ratio(QColor(fill_of(confirm)), theme_button), 3.0)
+                    << QColor(fill_of(confirm)).name().toStdString() << " beside the theme's buttons "
+                    << theme_button.name().toStdString();
                 if (!cancel) return;
                 EXPECT_EQ(cancel->height(), widget_constants::DIALOG_BUTTON_HEIGHT_PX);
                 EXPECT_GE(channel_difference(fill_of(confirm), fill_of(cancel)), 96)
@@ -135,6 +151,147 @@ TEST_F(DialogAnswersTest, TheWindowsDialogsAnswerWithTheDialogsButtons) {
             EXPECT_EQ(opened, 1);
         }
     }
+}
+
+// A Yes/No question as the program shows it, read while it is shown and then answered No.
+struct ShownQuestion {
+    QString title;
+    QColor yes_fill, no_fill;
+    int yes_height = 0, no_height = 0;
+    double yes_text = 0.0, no_text = 0.0;  // the text's contrast on its button's fill
+    QString default_answer;                 // "yes" or "no"
+    double default_frame = 0.0;             // the default's two outer lines on its fill, the weaker
+    double other_inner_line = 0.0;          // the other's second line in on its fill
+};
+
+// The strongest contrast of a pixel inside `button` (its text's) with its fill.
+double text_contrast(QPushButton* button) {
+    const QImage picture = button->grab().toImage();
+    const QColor fill = QColor(fill_of(button));
+    double strongest = 1.0;
+    for (int y = 4; y < picture.height() - 4; ++y)
+        for (int x = 4; x < picture.width() - 4; ++x)
+            strongest = std::max(strongest, contrast_ratio(picture.pixelColor(x, y), fill));
+    return strongest;
+}
+
+ShownQuestion read_question(QMessageBox& box) {
+    ShownQuestion q;
+    q.title = box.windowTitle();
+    auto* yes = qobject_cast<QPushButton*>(box.button(QMessageBox::Yes));
+    auto* no = qobject_cast<QPushButton*>(box.button(QMessageBox::No));
+    if (!yes || !no) return q;
+    q.yes_fill = QColor(fill_of(yes));
+    q.no_fill = QColor(fill_of(no));
+    q.yes_height = yes->height();
+    q.no_height = no->height();
+    q.yes_text = text_contrast(yes);
+    q.no_text = text_contrast(no);
+    QPushButton* framed = box.defaultButton() == yes ? yes : no;
+    QPushButton* other = framed == yes ? no : yes;
+    q.default_answer = box.defaultButton() == yes ? QStringLiteral("yes") : box.defaultButton() == no ? QStringLiteral("no") : QString();
+    const QImage picture = framed->grab().toImage();
+    const QColor fill(fill_of(framed));
+    q.default_frame = 21.0;
+    for (const QPoint at : {QPoint(0, framed->height() / 2), QPoint(1, framed->height() / 2),
+                            QPoint(framed->width() / 2, 0), QPoint(framed->width() / 2, 1)})
+        q.default_frame = std::min(q.default_frame, contrast_ratio(picture.pixelColor(at), fill));
+    q.other_inner_line = contrast_ratio(other->grab().toImage().pixelColor(1, other->height() / 2), QColor(fill_of(other)));
+    return q;
+}
+
+// Once the next Yes/No box is shown, it is read into `shown` and answered No.
+void read_next_question(std::vector<ShownQuestion>& shown, int tries = 0) {
+    QTimer::singleShot(0, [&shown, tries] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            // Not shown yet: looked for again on the next turn of the box's own loop.
+            if (tries < 1000) read_next_question(shown, tries + 1);
+            return;
+        }
+        shown.push_back(read_question(*box));
+        box->button(QMessageBox::No)->click();
+    });
+}
+
+// The real question boxes, each read as it is shown.
+struct ReadingPrompts final : PromptService {
+    std::vector<ShownQuestion>* shown = nullptr;
+    PromptAnswer question(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                          PromptAnswer default_answer) override {
+        read_next_question(*shown);
+        return PromptService::question(parent, icon, title, text, default_answer);
+    }
+};
+
+// The questions a trader answers Yes or No (switching the data file, turning level training off,
+// stopping the challenge), opened by the window's own roads in every theme: neither answer takes
+// the confirming fill; both are drawn as the theme's buttons with text that reads, and the default
+// one is framed.
+TEST_F(DialogAnswersTest, YesNoQuestionsAnswerWithTheThemesButtonsTheDefaultFramed) {
+    ChartsWindow& w = window();
+    const QString first = write_tick_file(working() + "/XAUUSD_a.parquet",
+                                          ticks_between(at(2024, 3, 4), at(2024, 3, 4, 2), 30));
+    const QString second = write_tick_file(working() + "/XAUUSD_b.parquet",
+                                           ticks_between(at(2024, 3, 4), at(2024, 3, 4, 2), 30));
+    w.processor()->set_current_file(first);
+    std::vector<ShownQuestion> shown;
+    auto prompts = std::make_shared<ReadingPrompts>();
+    prompts->shown = &shown;
+    set_prompt_service(prompts);
+    const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } roads[] = {
+        {"switching the data file",
+         [&] {
+             read_next_question(shown);
+             w._switch_to_data_path(second);
+         }},
+        {"turning level training off",
+         [&] {
+             w.level_progress().restore_training_on(true);
+             TrainingManagerDialog hub(*host);
+             hub.level_checkbox->setChecked(false);
+             hub.apply_btn->click();
+         }},
+        {"stopping the challenge",
+         [&] {
+             w.level_progress().restore_training_on(false);
+             w.challenge_session()->start(std::nullopt, false, {});
+             w.settings()->ensure_section(QStringLiteral("FundChallenge"));
+             w.settings()->set(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), QStringLiteral("True"));
+             TrainingManagerDialog hub(*host);
+             hub.fund_checkbox->setChecked(false);
+             hub.apply_btn->click();
+             w.settings()->set(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), QStringLiteral("False"));
+             w.challenge_session()->stop();
+         }},
+    };
+    for (const ThemeEntry& theme : THEMES) {
+        w.apply_theme(QString::fromLatin1(theme.name.data(), int(theme.name.size())));
+        const QColor button(QString::fromLatin1(theme.colours.button.data(), int(theme.colours.button.size())));
+        for (const auto& road : roads) {
+            SCOPED_TRACE(std::string(road.name) + " in " + std::string(theme.name));
+            shown.clear();
+            road.ask();
+            ASSERT_EQ(shown.size(), 1u) << "the question was not shown";
+            const ShownQuestion& q = shown.front();
+            EXPECT_EQ(q.default_answer, QStringLiteral("no"));
+            for (const auto& [answer, fill, height, text] :
+                 {std::tuple{"yes", q.yes_fill, q.yes_height, q.yes_text}, std::tuple{"no", q.no_fill, q.no_height, q.no_text}}) {
+                SCOPED_TRACE(answer);
+                EXPECT_LE(channel_difference(fill.rgb(), button.rgb()), 8)
+                    << fill.name().toStdString() << ", the theme's buttons " << button.name().toStdString();
+                EXPECT_EQ(height, widget_constants::DIALOG_BUTTON_HEIGHT_PX);
+                EXPECT_GE(text, 4.5);
+            }
+            EXPECT_GE(q.default_frame, 3.0) << "the default answer keeps a frame";
+            EXPECT_LT(q.other_inner_line, 3.0) << "the other answer has an edge, not the default's frame";
+        }
+    }
+    set_prompt_service(nullptr);
 }
 
 // The rules area is a panel of the theme, not a black one in the light themes; its edge reads on

@@ -30,8 +30,9 @@ namespace {
 
 // ---- a close on a full disk ----
 
-// Only a hang reaches this bound.
+// Only a hang reaches these bounds.
 constexpr int CLOSE_BOUND_MS = 10000;
+constexpr int START_BOUND_MS = 60000;
 
 // Every file write fails as on a full disk while it lives.
 struct FullDisk {
@@ -43,8 +44,19 @@ enum class Answer { Dismiss, QuitWithoutSaving, RetryWithRoom };
 
 class UnsavedClose : public StateFolderTest {
 protected:
+    // A window on a data file, its start over and its files saved. What its start told of the
+    // last session's close is read first: it comes with the start's deferred steps, which a slow
+    // machine runs before this returns, and the popups taken here would take it with them.
     ChartsWindow& trading_window() {
         ChartsWindow& w = window_on_file(QStringLiteral("/data/XAUUSD_2024.parquet"));
+        EXPECT_FALSE(w.restoring_at_startup()) << "the start's restore ended";
+        told_at_start.reset();
+        if (run_loop_until([&] { return w.post_startup_started(); }, START_BOUND_MS)) {
+            QStringList told;
+            for (const QString& text : popup_texts(w))
+                if (text.startsWith(QString::fromUtf8("Lần trước chương trình đóng"))) told << text;
+            told_at_start = told;
+        }
         w.save_workspace_v2(true, true);
         w.save_symbol_state_for_current_file(true);
         take_shown_popups();
@@ -67,17 +79,12 @@ protected:
         });
     }
 
-    // What the start tells of the last session's close, once its start-up steps ran.
-    QStringList told_of_last_session(ChartsWindow& w) {
-        run_loop_until([&] { return w.post_startup_started(); }, 5000);
-        QStringList told;
-        for (const QString& text : popup_texts(w))
-            if (text.startsWith(QString::fromUtf8("Lần trước chương trình đóng"))) told << text;
-        take_shown_popups();
-        return told;
-    }
+    // What the start of the last trading_window() told of the last session's close; absent when
+    // its start-up steps never ran.
+    std::optional<QStringList> told_of_last_session() const { return told_at_start; }
 
     QStringList asked;
+    std::optional<QStringList> told_at_start;
     const QString told_orders_lost = QString::fromUtf8(
         "Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu cuối đã mất.");
     const QString told_settings_lost = QString::fromUtf8(
@@ -238,8 +245,9 @@ TEST_F(UnsavedClose, TheEndOfTheProgramClosesWithTheSavesAndIsNeverRefused) {
 }
 
 // What the start after a session that quit without saving tells, once: what that close could not
-// save. A kill, whose mark names nothing, counts as the orders and account. A close that saved
-// ends the mark: the start after it tells nothing.
+// save. A kill after a booking, whose mark names nothing, counts as the orders and account; a kill
+// before the session booked anything lost nothing. A close that saved ends the mark: the start
+// after it tells nothing.
 TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
     const auto settings_only = [](const QString& path) {
         return QFileInfo(path).fileName() == QLatin1String("settings.ini") ? EACCES : 0;
@@ -250,19 +258,24 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
     struct Row {
         const char* name;
         std::function<int(const QString&)> fault;  // none: the program is killed
-        QString told;
+        QString told;  // empty: nothing
+        bool books = true;  // a deposit is booked before the close or the kill
     };
     const Row rows[] = {
         {"the disk full", [](const QString&) { return ENOSPC; }, told_all_lost},
         {"only settings.ini read-only", settings_only, told_settings_lost},
         {"only the data file's state", state_only, told_orders_lost},
-        {"killed", nullptr, told_orders_lost},
+        {"killed after a booking", nullptr, told_orders_lost},
+        {"killed before any booking", nullptr, QString(), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         {
             ChartsWindow& w = trading_window();
-            EXPECT_EQ(told_of_last_session(w), QStringList());
+            EXPECT_EQ(told_of_last_session(), QStringList());
+            if (row.books) {
+                ASSERT_TRUE(w.trading_desk()->add_funds(500.0, at(2024, 3, 5, 12)).ok);
+            }
             if (row.fault) {
                 std::optional<FullDisk> no_retry;
                 answer_with(w, Answer::QuitWithoutSaving, no_retry);
@@ -275,7 +288,7 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
         }
         {
             ChartsWindow& w = trading_window();
-            EXPECT_EQ(told_of_last_session(w), QStringList({row.told}));
+            EXPECT_EQ(told_of_last_session(), row.told.isEmpty() ? QStringList() : QStringList({row.told}));
             w.set_dialog(&WindowDialogs::exec_unsaved_close_box,
                          [](QMessageBox&) { ADD_FAILURE() << "the saves succeeded"; });
             ASSERT_TRUE(w.close());
@@ -284,7 +297,7 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
             flush();
         }
         ChartsWindow& w = trading_window();
-        EXPECT_EQ(told_of_last_session(w), QStringList());
+        EXPECT_EQ(told_of_last_session(), QStringList());
         ASSERT_TRUE(w.close());
         charts_window.reset();
         flush();
@@ -299,7 +312,7 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
 TEST_F(UnsavedClose, TheQuestionTimesOutIntoQuitWithoutSavingOnceTheProgramIsToEnd) {
     unsaved_close_timeout_ms = 200;
     // Only a question that waits for ever reaches this bound.
-    constexpr int QUESTION_BOUND_MS = 5000;
+    constexpr int QUESTION_BOUND_MS = 60000;
     struct Row {
         const char* name;
         bool traders_close;
@@ -341,7 +354,7 @@ TEST_F(UnsavedClose, TheQuestionTimesOutIntoQuitWithoutSavingOnceTheProgramIsToE
             flush();
         }
         ChartsWindow& w = trading_window();
-        EXPECT_EQ(told_of_last_session(w), QStringList({told_all_lost}));
+        EXPECT_EQ(told_of_last_session(), QStringList({told_all_lost}));
         ASSERT_TRUE(w.close());
         charts_window.reset();
         flush();

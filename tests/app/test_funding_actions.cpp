@@ -3,12 +3,20 @@
 
 #include "data_loading_fixtures.h"
 #include "common/desk_seam.h"
+#include "common/window_save_seam.h"
+#include "platform/ini/ini_text.h"
 
 #include "support/clock.h"
 #include "support/sound_manager.h"
 #include "trading/capital_discipline.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QInputDialog>
+#include <QTest>
+#include <QTimer>
 
 namespace tessaro::test {
 namespace {
@@ -126,7 +134,11 @@ TEST_F(FundingTest, FreeDepositProposesFiftyWithoutBoundAndFollowsUpInOrder) {
     EXPECT_EQ(asked[0].decimals, 2);
     EXPECT_DOUBLE_EQ(w.engine()->account_balance, 120.0);
     EXPECT_EQ(boxes, QStringList{QString::fromUtf8("info|Nạp Vốn Thành Công|Nạp thành công 120.00 $.")});
-    EXPECT_EQ(w.calls, QStringList({"sound:close_order.wav@0.8", "symbol_state:1", "equity_label"}));
+    // The settings are copied at once and written off the GUI thread; the bar does not wait for them.
+    EXPECT_EQ(w.calls, QStringList({"sound:close_order.wav@0.8", "equity_label"}));
+    ASSERT_TRUE(saves_written(w));
+    const ini::ReadResult stored = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
+    EXPECT_EQ(stored.document.value("Funding", "total_deposited").value_or("").toDouble(), 120.0);
     EXPECT_TRUE(take_popups(w).isEmpty());
 
     // A cancelled dialog ends quietly.
@@ -241,7 +253,93 @@ TEST_F(FundingTest, WithdrawalAsksThroughTheEngineAndFollowsUp) {
     ASSERT_FALSE(w.calls.isEmpty());
     if (w.calls.front() == "equity_label") w.calls.removeFirst();
     EXPECT_DOUBLE_EQ(w.engine()->account_balance, 300.0);
-    EXPECT_EQ(w.calls, QStringList({"sound:close_all.wav@0.8", "symbol_state:1", "equity_label"}));
+    EXPECT_EQ(w.calls, QStringList({"sound:close_all.wav@0.8", "equity_label"}));
+    ASSERT_TRUE(saves_written(w));
+    const ini::ReadResult stored = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
+    EXPECT_EQ(stored.document.value("Funding", "total_withdrawn").value_or("").toDouble(), 200.0);
+}
+
+// The amount typed into the real dialog, key by key as the trader types it: the label names the
+// limit the box applies, an amount within it is booked as typed, and one above it is refused in
+// the dialog with the limit named, never shortened to what the box could hold.
+TEST_F(FundingTest, ATypedAmountIsBookedAsTypedOrRefusedWithTheLimitNamed) {
+    struct Case {
+        const char* name;
+        bool deposit;
+        double limit_usd;         // what is left to deposit, or the balance
+        QString typed;            // empty: the limit as the label names it
+        QString limit_line;       // the label's line that names the limit
+        QString refusal;          // empty: booked at once
+        double booked;            // the amount booked in the end (0: nothing)
+    };
+    const std::vector<Case> cases{
+        {"deposit, the label's limit with a part of a cent beyond it", true, 277.036, "",
+         QString::fromUtf8("► CÒN CÓ THỂ NẠP: 277.03 $"), "", 277.03},
+        {"deposit within a limit with cents", true, 277.03, "123.45", QString::fromUtf8("► CÒN CÓ THỂ NẠP: 277.03 $"), "",
+         123.45},
+        {"deposit above the limit, then the limit", true, 277.03, "300", QString::fromUtf8("► CÒN CÓ THỂ NẠP: 277.03 $"),
+         QString::fromUtf8("Số tiền vượt quá mức tối đa 277.03 $."), 277.03},
+        {"withdrawal, the label's limit", false, 277.036, "",
+         QString::fromUtf8("Nhập số tiền rút (USD, tối đa 277.03 $):"), "", 277.03},
+        {"withdrawal above the balance, then the balance", false, 500.0, "800",
+         QString::fromUtf8("Nhập số tiền rút (USD, tối đa 500.00 $):"),
+         QString::fromUtf8("Số tiền vượt quá mức tối đa 500.00 $."), 500.0},
+    };
+    for (const Case& c : cases) {
+        FundingWindow& w = make(true);
+        TradingSystem& engine = engine_of(*w.trading_desk());
+        if (c.deposit)
+            engine.funding_cycle_used = 1000.0 - c.limit_usd;
+        else
+            engine.account_balance = c.limit_usd;
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, nullptr);
+        QString label_at_open;
+        QString label_after_refusal;
+        bool refused = false;
+        bool dialog_seen = false;
+        const auto type_into = [](QInputDialog& dialog, const QString& text) {
+            auto* box = dialog.findChild<QDoubleSpinBox*>();
+            ASSERT_TRUE(box);
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, text);
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            dialog_seen = true;
+            label_at_open = dialog->labelText();
+            QString typed = c.typed;
+            if (typed.isEmpty()) {
+                // What the label names, as the trader reads it.
+                const QString line = label_at_open.split('\n').last();
+                typed = line.section(QLatin1Char(' '), -2, -2).remove(QLatin1Char(','));
+            }
+            type_into(*dialog, typed);
+            if (!dialog->isVisible()) return;
+            refused = true;
+            label_after_refusal = dialog->labelText();
+            // The limit the refusal named, typed in its place.
+            type_into(*dialog, QString::number(c.booked, 'f', 2));
+            if (dialog->isVisible()) dialog->reject();
+        });
+        if (c.deposit)
+            w.handle_add_funds();
+        else
+            w.withdraw_funds();
+        ASSERT_TRUE(dialog_seen) << c.name;
+        EXPECT_TRUE(label_at_open.split('\n').contains(c.limit_line)) << c.name << ": " << label_at_open.toStdString();
+        EXPECT_EQ(refused, !c.refusal.isEmpty()) << c.name;
+        if (refused) {
+            EXPECT_TRUE(label_after_refusal.endsWith(c.refusal)) << c.name << ": " << label_after_refusal.toStdString();
+        }
+        ASSERT_FALSE(engine.funding_history().empty()) << c.name;
+        EXPECT_DOUBLE_EQ(std::fabs(engine.funding_history().back().amount.value_or(0.0)), c.booked) << c.name;
+        EXPECT_EQ(engine.funding_history().size(), 1u) << c.name;
+        take_popups(w);
+        boxes.clear();
+    }
 }
 
 }  // namespace

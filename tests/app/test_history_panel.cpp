@@ -28,7 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tessaro::test {
@@ -108,7 +111,8 @@ TEST_F(HistoryPanelTest, RebuildsOnlyWhenTheCountChangesOrWhenForcedAndAnnounces
     EXPECT_EQ(cell(history, 0, 12), "-30.00 $");
     EXPECT_EQ(history->item(0, 12)->foreground().color(), QColor("#FF4444"));
     EXPECT_EQ(cell(history, 0, 13), "70.00 $");
-    EXPECT_EQ(history->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    // Measured by the panel, not by Qt at every change of the rows.
+    EXPECT_EQ(history->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_FALSE(history->item(0, 3)->flags() & Qt::ItemIsEditable);
 
     test::edit_trade(engine, 0, [](ClosedTradeRecord& t) { t.profit = -40.0; });
@@ -187,6 +191,133 @@ TEST_F(HistoryPanelTest, MoneyColoursReadOnEveryTheme) {
             // The deposit row has no colour of its own.
             EXPECT_EQ(history->item(2, 12)->foreground().style(), Qt::NoBrush) << where;
         }
+    }
+}
+
+// What a table shows, cell by cell: the headers, then each cell's text, tooltip, colour (and the
+// colour its row gives it), alignment and flags.
+std::vector<QString> shown_cells(const QTableWidget* table) {
+    std::vector<QString> out;
+    out.push_back(QStringLiteral("%1x%2").arg(table->rowCount()).arg(table->columnCount()));
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem* header = table->horizontalHeaderItem(column);
+        out.push_back(QStringLiteral("header %1: %2").arg(column).arg(header ? header->text() : QStringLiteral("<none>")));
+    }
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            if (!item) {
+                out.push_back(QStringLiteral("(%1,%2) <none>").arg(row).arg(column));
+                continue;
+            }
+            const QVariant brush = item->data(Qt::ForegroundRole);
+            out.push_back(QStringLiteral("(%1,%2) %3 | %4 | %5 | %6 | %7 | %8")
+                              .arg(row)
+                              .arg(column)
+                              .arg(item->text(), item->toolTip(),
+                                   brush.isValid() ? brush.value<QBrush>().color().name() : QStringLiteral("-"),
+                                   item->data(Qt::UserRole + 61).toString())
+                              .arg(item->textAlignment())
+                              .arg(int(item->flags())));
+        }
+    }
+    return out;
+}
+
+// Random bookings of every kind (trades and challenge trades, deposits, withdrawals, a protection
+// after a loss, at the latest time, at a time already shown, earlier, or with none), with the
+// column choice changed, forced rebuilds and whole lists put back between them: after each step
+// the panel that follows the records shows exactly what a panel built afresh over the same
+// records shows, and a booked trade writes only its own rows, wherever they land.
+TEST_F(HistoryPanelTest, FollowedBookingsShowWhatAFreshPanelShows) {
+    services.shown_theme = &theme_by_name(QStringLiteral("Midnight"));
+    services.settings_file.ensure_section(QStringLiteral("FundChallenge"));
+    services.settings_file.set(QStringLiteral("FundChallenge"), QStringLiteral("package"), QStringLiteral("5,000 USD"));
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        engine.replace_trade_history({});
+        engine.replace_funding_history({});
+        std::mt19937 random(seed);
+        const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+        int latest_minute = 0;
+        std::vector<DateTime> times;
+        // The wall-clock time of the next booking: mostly the latest, now and then one shown
+        // already, an earlier one or none.
+        const auto booking_time = [&]() -> std::optional<DateTime> {
+            const int pick = int(random() % 100);
+            if (pick < 8) return std::nullopt;
+            if (pick < 18 && !times.empty()) return times[random() % times.size()];
+            if (pick < 26) return day(0, 0, int(random() % std::max(1, latest_minute)));
+            latest_minute += 1 + int(random() % 3);
+            const DateTime t = day(0, 0, latest_minute);
+            times.push_back(t);
+            return t;
+        };
+        const auto money = [&random] { return double(int(random() % 20001) - 10000) / 100.0; };
+        HistoryPanel& p = make_panel();
+        for (int step = 0; step < 80; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int kind = int(random() % 100);
+            if (kind < 55) {
+                ClosedTradeRecord t = trade(money(), day(0, 1), chance(20) ? QStringLiteral("Thi ([Fund])") : QString(),
+                                            chance(50) ? "buy" : "sell");
+                t.real_close_time = booking_time();
+                int added_rows = 1;
+                if (chance(30)) t.close_note = QStringLiteral("Đóng do chạm SL");
+                if (chance(30)) t.asset = QStringLiteral("EURUSD");
+                t.trade_id = QStringLiteral("T%1").arg(step);
+                const long long written = p.items_written();
+                const std::optional<DateTime> when = t.real_close_time;
+                engine.restore_trade(t);
+                if (chance(10) && t.profit < 0) {
+                    FundingRecord cover = protection(5.0, *t.trade_id, day(0, 1));
+                    cover.real_time = when;
+                    engine.restore_funding_record(cover);
+                    ++added_rows;
+                }
+                p.update_history_table();
+                EXPECT_EQ(p.items_written() - written, added_rows * HISTORY_COLUMN_COUNT) << "only the booking's rows written";
+            } else if (kind < 80) {
+                FundingRecord entry = funding(chance(70) ? std::abs(money()) : -std::abs(money()), day(0, 2));
+                entry.real_time = booking_time();
+                if (chance(15)) entry.extra.insert_or_assign("note", "\"Quỹ ([Fund])\"");
+                engine.restore_funding_record(entry);
+                p.update_history_table();
+            } else if (kind < 86) {
+                p.history_table()->setColumnHidden(int(random() % HISTORY_COLUMN_COUNT), chance(50));
+                p.update_history_table();
+            } else if (kind < 92) {
+                p.update_history_table(true);
+            } else if (kind < 96) {
+                // A list put back whole, as long as before: the next booking rebuilds.
+                std::vector<ClosedTradeRecord> trades = engine.trade_history();
+                if (!trades.empty()) trades.front().profit = money();
+                engine.replace_trade_history(std::move(trades));
+                engine.restore_trade(trade(money(), day(0, 3)));
+                p.update_history_table();
+            } else {
+                std::vector<FundingRecord> entries = engine.funding_history();
+                if (!entries.empty()) entries.front().amount = std::abs(money());
+                engine.replace_funding_history(std::move(entries));
+                engine.restore_funding_record(funding(1.0, day(0, 4)));
+                p.update_history_table();
+            }
+            QWidget fresh_window;
+            auto* fresh_tabs = new QTabWidget(&fresh_window);
+            const HistoryPanel fresh(engine, services, fresh_tabs);
+            for (const auto& [followed, built, name] :
+                 {std::tuple{p.history_table(), fresh.history_table(), "trade table"},
+                  std::tuple{p.fund_history_table(), fresh.fund_history_table(), "challenge table"}}) {
+                const std::vector<QString> want = shown_cells(built);
+                const std::vector<QString> got = shown_cells(followed);
+                ASSERT_EQ(got.size(), want.size()) << name << ": " << got.front().toStdString() << " against "
+                                                   << want.front().toStdString();
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(got[i].toStdString(), want[i].toStdString()) << name;
+            }
+        }
+        delete panel->parent();
+        panel = nullptr;
     }
 }
 

@@ -2,6 +2,7 @@
 // column choice across a restart, and the wiring of a close to the tables and the CSV export.
 
 #include "app/history/history_panel.h"
+#include "app/statistics/stats_panel.h"
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 #include "common/engine_desk.h"
@@ -177,6 +178,51 @@ TEST_F(HistoryWindowTest, TheSavedColumnChoiceComesBackAtStart) {
 // A position closed from the positions table: the history gains exactly its row, the CSV export
 // gains its line, and the row menu's review reaches the window's jump to its close.
 class HistoryCloseTest : public ChartWindowTest {};
+
+// A close made with the trade history or the statistics tab shown, over a history of 60 trades:
+// the table gains the close's row on top and writes only its cells, the rows shown before keep
+// their items, and every column is still as wide as its header and cells need, the new row's
+// longer texts included, without being sized to its contents at every change.
+TEST_F(HistoryCloseTest, ACloseWritesOnlyItsOwnRowWhicheverTabIsShown) {
+    for (const bool statistics_shown : {false, true}) {
+        SCOPED_TRACE(statistics_shown ? "statistics shown" : "history shown");
+        ChartsWindow& w = make_charts_window();
+        ASSERT_TRUE(master_with_open_positions(w, 2));
+        std::vector<ClosedTradeRecord> history;
+        for (int i = 0; i < 60; ++i) {
+            ClosedTradeRecord t = trade(double(i % 7) - 3.0, day(i, 10));
+            t.real_close_time = day(i);
+            history.push_back(t);
+        }
+        engine_of(*w.trading_desk()).replace_trade_history(history);
+        HistoryPanel& panel = *w.history_view();
+        QTableWidget* table = panel.history_table();
+        w.bottom_tabs()->setCurrentWidget(statistics_shown ? static_cast<QWidget*>(w.stats_view()) : table);
+        w.showNormal();
+        panel.update_history_table();
+        flush();
+        const int rows = table->rowCount();
+        ASSERT_GT(rows, 60);
+        std::vector<const QTableWidgetItem*> kept;
+        for (int row = 0; row < rows; ++row) kept.push_back(table->item(row, HISTORY_COL_CLOSE_TIME));
+        const long long written = panel.items_written();
+
+        w.close_position_at_index(0);
+        flush();
+        ASSERT_EQ(table->rowCount(), rows + 1);
+        EXPECT_EQ(panel.items_written() - written, HISTORY_COLUMN_COUNT);
+        for (int row = 0; row < rows; ++row) EXPECT_EQ(table->item(row + 1, HISTORY_COL_CLOSE_TIME), kept[size_t(row)]) << "row " << row;
+        EXPECT_EQ(table->item(0, 0)->text(), QString::number(rows + 1));
+        QHeaderView* header = table->horizontalHeader();
+        for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column) {
+            if (column == HISTORY_COL_OPEN_NOTE || column == HISTORY_COL_CLOSE_NOTE) continue;
+            EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Fixed) << "column " << column;
+            EXPECT_GE(header->sectionSize(column), header_need(header, column)) << "column " << column;
+            EXPECT_GE(header->sectionSize(column), cell_need(table, table->item(0, column))) << "column " << column;
+        }
+        charts_window.reset();
+    }
+}
 
 TEST_F(HistoryCloseTest, ACloseAddsOneHistoryRowAndChangesTheCsv) {
     ChartsWindow& w = make_charts_window();

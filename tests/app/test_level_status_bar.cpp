@@ -7,10 +7,12 @@
 #include "support/themes.h"
 #include "support/ui_language.h"
 #include "widgets/premium_hud_card.h"
+#include "widgets/readable_colour.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTest>
@@ -457,11 +459,13 @@ TEST_F(BarTest, ARefreshKeepsTheUnlockPositionAndRhythmWhileTheTextsStay) {
 TEST_F(BarTest, ObjectiveStateStylesTheTextAndTheBadge) {
     LevelTrainingStatusBar& bar = make_bar(false);
     bar._apply_objective_state(QStringLiteral("danger"));
-    // The objective's text in its shade that reads on the card; the badge keeps the state's colour.
+    // The objective's text in its shade that reads on the card; the badge's letters in the shade of
+    // the state's colour that reads on its fill (#C73743 reads 4.26:1 there), its edge in the
+    // state's colour.
     EXPECT_EQ(bar.objective_value->styleSheet(), "color:#9F2C36; font-size:12px; font-weight:700;");
     EXPECT_EQ(bar.objective_state_badge->text(), QString::fromUtf8("RỦI RO"));
     EXPECT_EQ(bar.objective_state_badge->styleSheet(),
-              "color:#C73743; background:#F9E4E6; border:1px solid #C73743; border-radius:5px; padding:1px 5px; "
+              "color:#B3323C; background:#F9E4E6; border:1px solid #C73743; border-radius:5px; padding:1px 5px; "
               "font-size:8px; font-weight:800;");
     EXPECT_FALSE(bar.objective_state_badge->isHidden());
     const long long sheets = bar.counts.set_style_sheet;
@@ -481,6 +485,23 @@ TEST_F(BarTest, ObjectiveStateStylesTheTextAndTheBadge) {
     // A theme application re-applies the remembered state in the new colours.
     bar.apply_theme(QStringLiteral("Midnight"));
     EXPECT_EQ(bar.objective_value->styleSheet(), "color:#43D986; font-size:12px; font-weight:700;");
+}
+
+// The objective's badge is small bold text: in every theme and state it reads on its own fill.
+TEST_F(BarTest, TheObjectiveBadgeReadsOnItsFillInEveryThemeAndState) {
+    LevelTrainingStatusBar& bar = make_bar(false);
+    const QRegularExpression colours(QStringLiteral("color:(#[0-9A-Fa-f]{6}); background:(#[0-9A-Fa-f]{6});"));
+    for (const ThemeEntry& entry : THEMES) {
+        bar.apply_theme(QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size())));
+        for (const char* state : {"danger", "warning", "ready", "safe"}) {
+            SCOPED_TRACE(std::string(entry.name) + " " + state);
+            bar._apply_objective_state(QString::fromLatin1(state));
+            const QRegularExpressionMatch m = colours.match(bar.objective_state_badge->styleSheet());
+            ASSERT_TRUE(m.hasMatch()) << bar.objective_state_badge->styleSheet().toStdString();
+            EXPECT_GE(contrast_ratio(QColor(m.captured(1)), QColor(m.captured(2))), 4.5)
+                << m.captured(1).toStdString() << " on " << m.captured(2).toStdString();
+        }
+    }
 }
 
 TEST_F(BarTest, ClickTargetsOpenTheRoadmapOnceAndNavigationButtonsStepFirst) {

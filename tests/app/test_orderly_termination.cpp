@@ -41,7 +41,7 @@ protected:
         });
         return w;
     }
-    static std::unique_ptr<desktop::TerminationWatch> watch(ChartsWindow& w) {
+    static std::unique_ptr<tessaro::OrderlyTermination> watch(ChartsWindow& w) {
         return install_orderly_termination(*static_cast<QApplication*>(QCoreApplication::instance()), w);
     }
     QString mark() const { return working() + "/user/session.open"; }
@@ -87,6 +87,25 @@ TEST_F(OrderlyTermination, SignalsCloseTheWindowOnceWithItsSaves) {
     ASSERT_TRUE(ending->installed());
     std::raise(SIGTERM);
     std::raise(SIGTERM);
+
+    EXPECT_TRUE(run_loop_until([&] { return !w.isVisible(); }, CLOSE_BOUND_MS));
+    EXPECT_TRUE(w.closing());
+    EXPECT_EQ(reviews, 0);
+    EXPECT_TRUE(clean_shutdown_saved(w));
+    EXPECT_FALSE(QFileInfo::exists(mark()));
+}
+
+// A request that comes while the window is being made waits for it: once the window is there,
+// it closes with its saves as at any other time.
+TEST_F(OrderlyTermination, ARequestBeforeTheWindowIsThereClosesItOnceItIs) {
+    tessaro::OrderlyTermination ending(*static_cast<QApplication*>(QCoreApplication::instance()));
+    ASSERT_TRUE(ending.installed());
+    std::raise(SIGTERM);
+    // The watch reads the request from the event loop, with no window to close yet.
+    QCoreApplication::processEvents();
+    ChartsWindow& w = trading_window();
+    ASSERT_TRUE(w.isVisible());
+    ending.attach(w);
 
     EXPECT_TRUE(run_loop_until([&] { return !w.isVisible(); }, CLOSE_BOUND_MS));
     EXPECT_TRUE(w.closing());

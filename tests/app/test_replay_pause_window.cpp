@@ -127,8 +127,9 @@ TEST_F(ReplayPauseWindowTest, APauseLeavesOneBidAndOneAskLineAtTheQuoteReached) 
     QObject::disconnect(meet);
 
     const QImage shown = shown_plot(*master);
-    const std::vector<int> bid_rows = rows_in(shown, QColor(QStringLiteral("#4DA6FF")));
-    const std::vector<int> ask_rows = rows_in(shown, QColor(QStringLiteral("#FF4D4D")));
+    // Each line in its colour on this theme's chart.
+    const std::vector<int> bid_rows = rows_in(shown, master->bid_line()->pen().color());
+    const std::vector<int> ask_rows = rows_in(shown, master->ask_line()->pen().color());
     EXPECT_EQ(bid_rows.size(), 1u) << testing::PrintToString(bid_rows);
     EXPECT_EQ(ask_rows.size(), 1u) << testing::PrintToString(ask_rows);
     ASSERT_FALSE(bid_rows.empty());

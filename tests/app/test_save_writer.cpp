@@ -8,6 +8,7 @@
 #include "app/workspace_store/workspace_store.h"
 
 #include "common/test_support.h"
+#include "persistence/app_config.h"
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "persistence/symbol_state.h"
@@ -18,12 +19,16 @@
 #include "trading/trading_system.h"
 #include "write_watch.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,10 +38,14 @@ namespace {
 
 constexpr int LONG_BOUND_MS = 20000;
 
-// Both files of one data file, each save telling its copies apart by the balance it holds.
+// Both files of one data file, each save telling its copies apart by the balance it holds; in a
+// folder of their own, or in `root`.
 class TwoFiles {
 public:
-    TwoFiles() : workspace(folder.filePath("workspaces/k.workspace.v3.json")), state(folder.filePath("symbols/k.ini")) {}
+    TwoFiles() : TwoFiles(QString()) {}
+    explicit TwoFiles(const QString& root)
+        : root(root.isEmpty() ? folder.path() : root), workspace(this->root + "/workspaces/k.workspace.v3.json"),
+          state(this->root + "/symbols/k.ini") {}
 
     SessionSave save(double balance, bool with_state = true) const {
         auto account = std::make_shared<AccountCopy>();
@@ -75,7 +84,14 @@ public:
         return QDir(QFileInfo(workspace).absolutePath()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty();
     }
 
+    double backup_balance() const {
+        const std::optional<json::Document> doc =
+            read_workspace_file(workspace + QLatin1String(WORKSPACE_BACKUP_SUFFIX), QStringLiteral("k.parquet"));
+        return doc ? (*doc)["account"]["account_balance"].GetDouble() : -1.0;
+    }
+
     QTemporaryDir folder;
+    const QString root;
     const QString workspace;
     const QString state;
 };
@@ -210,6 +226,50 @@ TEST_F(SaveWriterTest, AWriteThatOutlastsTheBoundIsLeftAndNeverPutsItsOlderFileB
     EXPECT_TRUE(told.empty());
 }
 
+// The settings a deposit or a withdrawal saves ride with the save: written before its other files,
+// a later copy taking the waiting one's place, and a copy made before a settings save written at
+// once never put over that one.
+TEST_F(SaveWriterTest, SettingsAreWrittenFirstAndAnOlderCopyNeverReplacesALaterOne) {
+    const QString settings = files.folder.filePath("user/settings.ini");
+    const auto copy = [&](const char* text) { return SettingsFileCopy{settings, QByteArray(text), next_write_order()}; };
+    const auto settings_outcome = [](const Told& t) {
+        return t.outcome.settings ? std::optional(t.outcome.settings->kind) : std::nullopt;
+    };
+    SaveWriter& w = writing_held(1.0);
+    SessionSave second = files.save(2.0);
+    second.settings = copy("[A]\nk = 2\n");
+    w.write(std::move(second));
+    SessionSave third;
+    third.settings = copy("[A]\nk = 3\n");
+    w.write(std::move(third));
+    watch.release();
+    ASSERT_TRUE(written_all());
+    EXPECT_EQ(read_file(settings), "[A]\nk = 3\n");
+    EXPECT_EQ(watch.writes(settings), 1) << "the waiting copy was replaced by the later one";
+    const std::vector<QString> sequence = watch.sequence();
+    ASSERT_EQ(sequence.size(), 5u);
+    EXPECT_EQ(sequence[2], settings) << "the follow-up's settings before its per-file state";
+    EXPECT_EQ(sequence[3], files.state);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(settings_outcome(told[1]), FileSaveOutcome::Kind::Saved);
+    EXPECT_EQ(files.state_balance(), 2.0);
+
+    told.clear();
+    watch.hold(files.workspace);
+    w.write(files.save(4.0, false));
+    ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, LONG_BOUND_MS));
+    SessionSave older;
+    older.settings = copy("[A]\nk = 5\n");
+    w.write(std::move(older));
+    // As the settings saved at once are written, on the GUI thread, while that copy waits.
+    ASSERT_TRUE(write_settings_file(copy("[A]\nk = 6\n")));
+    watch.release();
+    ASSERT_TRUE(written_all());
+    EXPECT_EQ(read_file(settings), "[A]\nk = 6\n");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(settings_outcome(told[1]), FileSaveOutcome::Kind::Overtaken);
+}
+
 TEST_F(SaveWriterTest, AFailedFileIsToldOnTheGuiThreadWithItsCauseAndTheOtherIsStillWritten) {
     watch.fail(files.state);
     listened().write(files.save(1.0));
@@ -256,6 +316,166 @@ TEST(WorkspaceBackupTest, TheWorkspaceFileBecomesItsBackupAtMostOncePerAutosaveI
     save(4.0);
     EXPECT_EQ(backup_balance(), 3.0);
     EXPECT_EQ(files.workspace_balance(), 4.0);
+}
+
+// The backup is decided by the write that makes it, not by the copy it writes: a waiting copy
+// that a newer booking replaces, or that a save written at once makes needless, takes no
+// interval's backup with it. Bookings come faster than the held writes over two intervals; the
+// backup is refreshed once in each, with the file as that interval's first write found it.
+TEST(WorkspaceBackupTest, BookingsFasterThanTheWritesRefreshTheBackupOnceInEachInterval) {
+    enum class Replaced { ByANewerBooking, ByASaveWrittenAtOnce };
+    for (const Replaced replaced : {Replaced::ByANewerBooking, Replaced::ByASaveWrittenAtOnce}) {
+        SCOPED_TRACE(replaced == Replaced::ByANewerBooking ? "a newer booking" : "a save written at once");
+        FixedClock clock(DateTime::from_fields(2024, 3, 5, 12));
+        const ScopedClock pinned(clock);
+        TradingDesk desk{QStringLiteral("XAUUSD")};
+        class OneFile final : public NullWorkspaceHost {
+            QString workspace_file() const override { return QStringLiteral("/data/k.parquet"); }
+        } host;
+        WorkspaceStore store(desk, host);
+        const TwoFiles files;
+        WriteWatch watch;
+        SaveWriter writer(LONG_BOUND_MS);
+        const auto booked = [&](double balance) {
+            desk.restore_balance({.account_balance = balance});
+            SessionSave save;
+            save.workspace = store.capture(files.workspace, false, store.copy_account());
+            writer.write(std::move(save));
+        };
+        const auto written_all = [&] {
+            return process_events_until([&] { return !writer.busy() && !writer.follow_up_waiting(); }, LONG_BOUND_MS);
+        };
+        // Every content the backup took, in turn.
+        std::vector<double> backups;
+        const auto look = [&] {
+            if (const double now = files.backup_balance(); now >= 0.0 && (backups.empty() || backups.back() != now))
+                backups.push_back(now);
+        };
+
+        desk.restore_balance({.account_balance = 0.0});
+        ASSERT_TRUE(store.save(files.workspace, false));
+        look();
+        EXPECT_TRUE(backups.empty()) << "the first save of a file makes no backup";
+
+        // The first interval: a write held while two bookings wait behind it, the second
+        // already in the next interval.
+        watch.hold(files.workspace);
+        booked(1.0);
+        ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, LONG_BOUND_MS));
+        look();
+        booked(2.0);
+        clock.advance_seconds(WORKSPACE_AUTOSAVE_MS / 1000.0);
+        booked(3.0);
+        // The second interval: the waiting copy is replaced before it is written.
+        watch.release();
+        if (replaced == Replaced::ByANewerBooking) {
+            booked(4.0);
+            ASSERT_TRUE(written_all());
+        } else {
+            EXPECT_TRUE(writer.settle(SaveTarget::Workspace));
+            desk.restore_balance({.account_balance = 4.0});
+            ASSERT_TRUE(store.save(files.workspace, true));
+            ASSERT_TRUE(written_all());
+        }
+        look();
+        clock.advance_seconds(1.0);
+        booked(5.0);
+        ASSERT_TRUE(written_all());
+        look();
+
+        EXPECT_EQ(files.workspace_balance(), 5.0);
+        EXPECT_EQ(backups, (std::vector<double>{0.0, 1.0}));
+    }
+}
+
+// ---- a write left writing at the end of the program ----
+
+// Set in a child of this test program: which of its rows it runs, and the folder of its files.
+constexpr const char* LEFT_WRITE_CHILD_ENV = "TESSARO_LEFT_WRITE_CHILD";
+constexpr int SHORT_BOUND_MS = 50;
+
+// What the child leaves for its very end. Constructed before main, after this program's own
+// objects and before those of the libraries it links, it is destroyed after theirs: the held write
+// is let go while the process's statics are destroyed, and must end on none of them.
+struct HeldToTheEnd {
+    ~HeldToTheEnd() {
+        if (!watch) return;
+        watch->release();
+        if (!SaveWriter::wait_for_left_writes(LONG_BOUND_MS)) std::_Exit(3);
+    }
+    WriteWatch* watch = nullptr;  // never destroyed: the write asks it until its very end
+};
+HeldToTheEnd held_to_the_end;
+
+// The child: a booking's save held on the workspace file past the bound of the close's save of
+// that file, written at once; the next booking's save waiting behind it as the writer goes; then
+// the end of the program, before or after the held write is let go.
+void leave_a_write(const QString& root, bool let_go_before_the_end) {
+    const TwoFiles files(root);
+    held_to_the_end.watch = new WriteWatch;
+    held_to_the_end.watch->hold(files.workspace);
+    {
+        SaveWriter writer(SHORT_BOUND_MS);
+        writer.write(files.save(1.0));
+        ASSERT_TRUE(process_events_until([&] { return held_to_the_end.watch->holding(); }, LONG_BOUND_MS));
+        writer.write(files.save(2.0));
+        EXPECT_FALSE(writer.settle(SaveTarget::Workspace));
+        auto account = std::make_shared<AccountCopy>();
+        account->account_balance = 3.0;
+        EXPECT_EQ(write_workspace(files.workspace_copy(account)).kind, FileSaveOutcome::Kind::Saved);
+        EXPECT_TRUE(writer.follow_up_waiting()) << "the per-file state's copy of the next save";
+    }
+    if (let_go_before_the_end) {
+        held_to_the_end.watch->release();
+        EXPECT_TRUE(SaveWriter::wait_for_left_writes(LONG_BOUND_MS));
+    } else {
+        EXPECT_FALSE(SaveWriter::wait_for_left_writes(SHORT_BOUND_MS));
+    }
+}
+
+// A write left past the bound (a disk that does not answer) is waited for at the end of the
+// program, and said to be left when it outlasts that wait too; whenever it ends, even while the
+// process's statics go, it ends on nothing destroyed and never puts its older file over the later
+// one. The save that waited behind it is said not to be written. Each row runs in a child of this
+// test program, whose end is the one looked at.
+TEST(SaveWriterEnd, AWriteLeftPastTheBoundEndsOnNothingDestroyedAndNothingWaitingVanishes) {
+    if (const QString child = qEnvironmentVariable(LEFT_WRITE_CHILD_ENV); !child.isEmpty()) {
+        leave_a_write(child.section(QLatin1Char('|'), 1), child.section(QLatin1Char('|'), 0, 0) == QLatin1String("let go"));
+        return;
+    }
+    struct Row {
+        const char* name;
+        bool left_at_the_end;
+    };
+    for (const Row& row : {Row{"let go", false}, Row{"left", true}}) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(LEFT_WRITE_CHILD_ENV), QString::fromLatin1(row.name) + "|" + folder.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SaveWriterEnd.AWriteLeftPastTheBoundEndsOnNothingDestroyedAndNothingWaitingVanishes")});
+        ASSERT_TRUE(child.waitForFinished(120'000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << err.toStdString();
+
+        const TwoFiles files(folder.path());
+        EXPECT_EQ(files.workspace_balance(), 3.0) << "the later write stays";
+        EXPECT_TRUE(files.workspace_writes_over());
+        EXPECT_EQ(files.state_balance(), 1.0);
+        const QString not_written = QStringLiteral(
+            "[Tessaro core] A waiting save is not written, as its writer ends: %1")
+                                        .arg(files.state);
+        EXPECT_TRUE(err.contains(not_written)) << err.toStdString();
+        const QString left = QStringLiteral("[Tessaro core] A save of %1 was still writing %2 ms after the end of the "
+                                            "program began to wait for it; it is left to end with the process")
+                                 .arg(files.state + ", " + files.workspace)
+                                 .arg(SHORT_BOUND_MS);
+        EXPECT_EQ(err.contains(left), row.left_at_the_end) << err.toStdString();
+    }
 }
 
 }  // namespace

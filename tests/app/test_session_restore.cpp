@@ -718,8 +718,9 @@ TEST_F(SessionRestoreTest, ARefusedSavedValueStaysOutTheRestComesBackAndTheTrade
 }
 
 // The workspace file's account is read by the same rule: a record or figure that is no finite
-// number stays out (the figure leaves the symbol-state file's in place), and the workspace file
-// is kept aside and told in the same one notice.
+// number stays out, and the workspace file is kept aside and told in the same one notice. The
+// balance the symbol-state file holds sound comes back from there, and is told so; the figures
+// after it still come from the workspace.
 TEST_F(SessionRestoreTest, ARefusedWorkspaceAccountValueStaysOutAndIsToldInTheSameNotice) {
     RestoreWindow& w = make_restore_window();
     const QString state_path = *w._symbol_state_path_for_file(data_file);
@@ -746,12 +747,14 @@ TEST_F(SessionRestoreTest, ARefusedWorkspaceAccountValueStaysOutAndIsToldInTheSa
                                 "đã được nạp.\nmục account.positions[2].open_price không phải là số hữu hạn (NaN); mục "
                                 "account.account_balance không phải là số hữu hạn (Infinity). Bản gốc được giữ ở ") +
                   workspace_path + ".rejected.\n" +
-                  lack_lines(w, "vị thế đang mở thứ 2, các số liệu tài khoản từ account_balance trở đi", std::nullopt));
+                  QString::fromUtf8("Lấy từ %1, đúng như tệp đó lưu lần cuối: số liệu tài khoản account_balance.\n")
+                      .arg(state_path) +
+                  lack_lines(w, "vị thế đang mở thứ 2", std::nullopt));
     EXPECT_EQ(read_file(workspace_path + ".rejected"), workspace);
     ASSERT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_EQ(w.engine()->positions()[0].open_price, 2001.5);
     EXPECT_EQ(w.engine()->account_balance, 10100.25);
-    EXPECT_EQ(w.engine()->peak_balance, 10200.0);
+    EXPECT_EQ(w.engine()->peak_balance, 10300.0);
 }
 
 // A window that closes without asking: the exit's saves run as the user's confirmed close runs them.

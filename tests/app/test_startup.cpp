@@ -167,7 +167,7 @@ TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
 TEST_F(StartupTest, TheEngineAsksForAnAmountThroughAnInputDialog) {
     RecordingWindow& w = make_window();
     ASSERT_TRUE(w.engine()->amount_prompt);
-    const AmountPromptRequest request{QStringLiteral("Rút tiền"), QStringLiteral("Số tiền"), 25.0, 1.0, 100.0, 2};
+    const AmountPromptRequest request{QStringLiteral("Rút tiền"), QStringLiteral("Số tiền"), 25.0, 1.0, 100.0, 2, QString()};
     QString seen;
     const auto answer = [&](bool accept) {
         QTimer::singleShot(0, [&, accept] {

@@ -2,17 +2,23 @@
 // paths, the equity curve and the note filters.
 
 #include "app/statistics/equity_curve.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
+#include "common/stats_panel_seam.h"
 #include "app/statistics/note_filters.h"
 #include "app/statistics/stats_panel.h"
 #include "app/statistics/stats_panel_services.h"
 #include "platform/base/error.h"
+#include "platform/plot/curve_item.h"
+#include "platform/plot/fill_between_item.h"
 #include "platform/plot/layout_widget.h"
+#include "platform/plot/scatter_item.h"
 #include "platform/plot/view_box.h"
 #include "support/ui_catalogue.h"
 #include "support/ui_language.h"
 #include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
 
@@ -25,6 +31,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -34,6 +41,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace tessaro {
 namespace {
@@ -672,6 +680,166 @@ TEST_F(PanelPage, FollowsTheHistoryOnlyWhileShown) {
     panel->follow_history();
     EXPECT_EQ(fetches, 2);
     EXPECT_EQ(combo_rows(*panel->open_note_combo()).size(), 5);
+}
+
+// Everything the page shows, as text: the cards, the filters' rows with their ticks and what
+// they hide, every cell of the table with its look and span, the per-note table's cells and the
+// curve's drawn data.
+QStringList page_view(const StatsPanel& page) {
+    QStringList out;
+    for (const StatsCardWidgets& c : page.stats_cards())
+        out.push_back(QStringLiteral("card %1: %2 | %3 | %4").arg(c.key, c.value->text(), c.hint->text(), c.value->styleSheet()));
+    for (const CheckableComboBox* combo : {page.open_note_combo(), page.close_note_combo()}) {
+        auto* list = qobject_cast<QListView*>(combo->view());
+        auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+        for (int r = 0; r < combo->count(); ++r)
+            out.push_back(QStringLiteral("filter %1 | %2 | %3")
+                              .arg(combo->itemData(r, Qt::UserRole).toString())
+                              .arg(int(model->item(r)->checkState()))
+                              .arg(list->isRowHidden(r)));
+        out.push_back(QStringLiteral("filter text ") + combo->currentText());
+    }
+    const QTableWidget* table = page.stats_table();
+    // An emptied table keeps the columns of its last figures (a page never filled has two).
+    out.push_back(table->rowCount() == 0 ? QStringLiteral("no rows")
+                                         : QStringLiteral("rows %1 columns %2").arg(table->rowCount()).arg(table->columnCount()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->columnSpan(row, 0) > 1) out.push_back(QStringLiteral("row %1 spans, height %2").arg(row).arg(table->rowHeight(row)));
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (const QTableWidgetItem* item = table->item(row, column)) {
+                const QVariant fg = item->data(Qt::ForegroundRole);
+                out.push_back(QStringLiteral("(%1,%2) %3 | %4 | %5")
+                                  .arg(row)
+                                  .arg(column)
+                                  .arg(item->text(), fg.isValid() ? fg.value<QBrush>().color().name() : QStringLiteral("-"))
+                                  .arg(item->font().bold()));
+            }
+            QWidget* widget = table->cellWidget(row, column);
+            if (auto* notes = qobject_cast<QTableWidget*>(widget)) {
+                for (int r = 0; r < notes->rowCount(); ++r)
+                    for (int c = 0; c < notes->columnCount(); ++c)
+                        out.push_back(QStringLiteral("notes (%1,%2) %3").arg(r).arg(c).arg(notes->item(r, c) ? notes->item(r, c)->text() : QString()));
+            } else if (auto* chart = qobject_cast<plot::PlotWidget*>(widget)) {
+                QStringList drawn;
+                for (QGraphicsItem* item : chart->scene()->items()) {
+                    if (!item->isVisible()) continue;
+                    QStringList points;
+                    if (auto* curve = dynamic_cast<plot::CurveItem*>(item)) {
+                        const auto [x, y] = curve->getData();
+                        for (qsizetype i = 0; i < x.size(); ++i) points.push_back(QStringLiteral("%1:%2").arg(x[i]).arg(y[i]));
+                        drawn.push_back(QStringLiteral("curve ") + points.join(' '));
+                    } else if (auto* dots = dynamic_cast<plot::ScatterItem*>(item)) {
+                        for (const plot::Spot& spot : dots->points())
+                            points.push_back(QStringLiteral("%1:%2").arg(spot.pos.x()).arg(spot.pos.y()));
+                        drawn.push_back(QStringLiteral("dots %1 ").arg(dots->style().brush.color().name()) + points.join(' '));
+                    } else if (auto* fill = dynamic_cast<plot::FillBetweenItem*>(item)) {
+                        for (const QPointF& p : fill->polygon()) points.push_back(QStringLiteral("%1:%2").arg(p.x()).arg(p.y()));
+                        drawn.push_back(QStringLiteral("fill ") + points.join(' '));
+                    }
+                }
+                drawn.sort();
+                out.push_back(QStringLiteral("plot (%1,%2) height %3").arg(row).arg(column).arg(chart->height()));
+                out += drawn;
+            }
+        }
+    }
+    return out;
+}
+
+// The page over a desk it follows, computing as the window's page does (no metrics seam).
+struct FollowingPage : ::testing::Test {
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    FakeStatsServices services;
+    QWidget window;
+    StatsPanel* panel = new StatsPanel(test::engine_of(desk), services, &window);
+
+    void SetUp() override { set_ui_language(QStringLiteral("vi")); }
+    TradingSystem& engine() { return test::engine_of(desk); }
+    // Waits for the page's announcements until it shows the desk's records as they are.
+    ::testing::AssertionResult settle(QSignalSpy& refreshed) {
+        while (!test::StatsPanelSeam::settled(*panel))
+            if (!refreshed.wait(20000)) return ::testing::AssertionFailure() << "the page never said it refreshed";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// Random bookings (trades with and without notes and challenge tags, deposits, withdrawals, two
+// at once, a whole list put back) and ticks in the filters between them: once the page following
+// the desk has said it refreshed, it shows exactly what a page built afresh over the same records
+// and ticks shows, and the curve is drawn by the plot it had.
+TEST_F(FollowingPage, FollowedBookingsShowWhatAFreshPageShows) {
+    panel->follow_desk(desk);
+    window.show();
+    const char* open_notes[] = {"", "A", "B", "In Progress"};
+    const char* close_notes[] = {"", "X", "Completed"};
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+        const auto money = [&random] { return double(int(random() % 20001) - 10000) / 100.0; };
+        QPointer<plot::PlotWidget> plot;
+        int minute = 0;
+        const auto book = [&] {
+            minute += 1 + int(random() % 5);
+            if (chance(70)) {
+                ClosedTradeRecord t = test::trade(money(), day(0, 0, minute), QString::fromUtf8(open_notes[random() % 4]));
+                t.close_note = QString::fromUtf8(close_notes[random() % 3]);
+                if (chance(15)) t.open_note = t.open_note.value_or(QString()) + QStringLiteral(" ([Fund])");
+                t.real_close_time = day(0, 0, minute);
+                t.trade_id = QStringLiteral("T%1").arg(minute);
+                engine().restore_trade(t);
+            } else {
+                FundingRecord entry = test::funding(chance(70) ? 500.0 + std::abs(money()) : -std::abs(money()), day(0, 0, minute));
+                entry.real_time = day(0, 0, minute);
+                engine().restore_funding_record(entry);
+            }
+        };
+        engine().replace_trade_history({});
+        engine().replace_funding_history({test::funding(1000.0, day(0))});
+        for (int step = 0; step < 30; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            QSignalSpy refreshed(panel, &StatsPanel::refreshed);
+            const int kind = int(random() % 100);
+            if (kind < 10 && engine().trade_history().size() > 2) {
+                // The trader ticks a note of either filter before the next booking.
+                CheckableComboBox* combo = chance(50) ? panel->open_note_combo() : panel->close_note_combo();
+                tick_row(*combo, combo->itemData(2 + int(random() % std::max(1, combo->count() - 2)), Qt::UserRole).toString(),
+                         chance(70));
+                book();
+            } else if (kind < 20 && engine().trade_history().size() > 2) {
+                // A list put back whole, one trade shorter.
+                std::vector<ClosedTradeRecord> kept = engine().trade_history();
+                kept.erase(kept.begin() + std::ptrdiff_t(random() % kept.size()));
+                engine().replace_trade_history(std::move(kept));
+            } else if (kind < 35) {
+                book();
+                book();
+            } else {
+                book();
+            }
+            ASSERT_TRUE(settle(refreshed));
+
+            QWidget fresh_window;
+            StatsPanel fresh(engine(), services, &fresh_window);
+            fresh.refresh_note_filters();
+            for (const auto& [from, to] : {std::pair{panel->open_note_combo(), fresh.open_note_combo()},
+                                           std::pair{panel->close_note_combo(), fresh.close_note_combo()}})
+                for (const QVariant& key : from->get_selected_items()) tick_row(*to, key.toString());
+            fresh.on_update_stats_with_filter();
+            const QStringList followed = page_view(*panel);
+            const QStringList built = page_view(fresh);
+            for (qsizetype i = 0; i < std::max(followed.size(), built.size()); ++i)
+                ASSERT_EQ(followed.value(i).toStdString(), built.value(i).toStdString()) << "line " << i;
+
+            plot::PlotWidget* shown = nullptr;
+            for (int row = 0; row < panel->stats_table()->rowCount(); ++row)
+                if (auto* chart = qobject_cast<plot::PlotWidget*>(panel->stats_table()->cellWidget(row, 0))) shown = chart;
+            if (plot && shown) {
+                EXPECT_EQ(shown, plot.data()) << "the curve's plot is made once";
+            }
+            if (shown) plot = shown;
+        }
+    }
 }
 
 TEST_F(PanelPage, ReportButtonWritesTheReportAndTellsWhereWhenNoBrowserStarts) {

@@ -8,6 +8,7 @@
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 #include "common/marks_ink.h"
+#include "common/stats_panel_seam.h"
 #include "trading/constants.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
@@ -21,11 +22,14 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+
+#include <map>
 
 namespace tessaro::test {
 namespace {
@@ -59,7 +63,9 @@ TEST_F(StatisticsWindowTest, AnotherFilesHistoryShowsItsOwnFigures) {
     w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
     ASSERT_EQ(w.stats_view()->current_metrics().total_trades, 2);
     engine_of(*w.trading_desk()).replace_trade_history({trade(5.0, day(1), QStringLiteral("C"))});
+    QSignalSpy refreshed(w.stats_view(), &StatsPanel::refreshed);
     w.history_view()->update_history_table(true);
+    while (!StatsPanelSeam::settled(*w.stats_view())) ASSERT_TRUE(refreshed.wait(20000)) << "the page never said it refreshed";
     EXPECT_EQ(w.stats_view()->current_metrics().total_trades, 1);
     EXPECT_EQ(w.stats_view()->open_note_combo()->itemData(3, Qt::UserRole).toString(), QStringLiteral("C"));
 }
@@ -171,8 +177,56 @@ TEST_F(StatisticsWindowTest, AStopHitIsNoEarlyExitOnThePage) {
             }
         }
         EXPECT_EQ(sl_lost_rows, 1);
-        // The one row that still speaks of early exits is the wins without a target.
-        EXPECT_EQ(early_exit_rows, 1);
+        EXPECT_EQ(early_exit_rows, 0) << "no row speaks of early exits";
+        window.reset();
+    }
+}
+
+// Two wins without a target: one the engine closed by its trailing stop, one the trader closed.
+// The row of wins without a target counts both under a label that says just that (a stop hit is
+// no early exit), and the stop's own row counts the trailing stop, in either language.
+TEST_F(StatisticsWindowTest, WinsWithoutATargetAreCountedUnderALabelThatSaysSo) {
+    // 0.01 lot of 100 000 units bought at 100: every 0.001 of price is 1 USD.
+    ClosedTradeRecord trailed = trade(16.70, day(1));
+    trailed.close_price = 100.0167;
+    trailed.stop_loss = 100.0167;
+    trailed.close_note = QString::fromLatin1(CLOSE_NOTE_TRAILING_SL);
+    ClosedTradeRecord by_hand = trade(5.0, day(2));
+    by_hand.close_price = 100.005;
+    const std::vector<ClosedTradeRecord> history{trailed, by_hand};
+    const struct {
+        const char* language;
+        const char* no_tp_won_label;
+        const char* sl_hit_label;
+        const char* early_exit_word;
+    } rows[] = {{"vi", "Không đặt TP nhưng vẫn thắng", "Dính đúng SL theo kế hoạch", "thoát sớm"},
+                {"en", "No TP but still won", "Stopped at the planned SL", "early exit"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(row.language)));
+        RecordingWindow& w = make_window();
+        engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+        engine_of(*w.trading_desk()).replace_trade_history(history);
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+        const QTableWidget* table = w.stats_view()->stats_table();
+        ASSERT_GT(table->rowCount(), 30);
+        std::map<QString, QString> value_of;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c = 0; c + 1 < table->columnCount(); c += 2) {
+                const QTableWidgetItem* label = table->item(r, c);
+                const QTableWidgetItem* value = table->item(r, c + 1);
+                if (!label || !value || table->columnSpan(r, c) > 1) continue;
+                value_of[label->text()] = value->text();
+                EXPECT_FALSE(label->text().contains(QString::fromUtf8(row.early_exit_word), Qt::CaseInsensitive))
+                    << label->text().toStdString();
+            }
+        }
+        const auto no_tp_won = value_of.find(QString::fromUtf8(row.no_tp_won_label));
+        ASSERT_NE(no_tp_won, value_of.end());
+        EXPECT_TRUE(no_tp_won->second.startsWith(QStringLiteral("2 "))) << no_tp_won->second.toStdString();
+        const auto sl_hit = value_of.find(QString::fromUtf8(row.sl_hit_label));
+        ASSERT_NE(sl_hit, value_of.end());
+        EXPECT_TRUE(sl_hit->second.startsWith(QStringLiteral("1 "))) << sl_hit->second.toStdString();
         window.reset();
     }
 }

@@ -8,7 +8,12 @@
 #include "write_watch.h"
 
 #include "common/golden_file.h"
+#include "app/account_bar/account_bar.h"
 #include "app/workspace_store/workspace_store.h"
+#include "persistence/symbol_state.h"
+#include "trading/capital_discipline.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_system.h"
 #include "persistence/runtime_state.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_text.h"
@@ -18,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSplitter>
 #include <QTabWidget>
@@ -27,7 +33,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 namespace tessaro::test {
@@ -202,6 +211,152 @@ TEST_F(WorkspaceTest, ABookingsSaveWritesItsFilesOffTheGuiThreadAndASaveAtOnceHa
     EXPECT_TRUE(both_hold("sell_limit"));
     EXPECT_TRUE(saved(w)["clean_shutdown"].GetBool()) << "the booking's workspace write went over the close's";
     EXPECT_EQ(watch.writes(workspace), 2);
+}
+
+// A deposit and a withdrawal while the disk does not answer: the window goes on (its timers
+// fire), the account bar shows what was booked at once, nothing is written on the GUI thread, and
+// once the disk answers, settings.ini and then the per-file state hold both.
+TEST_F(WorkspaceTest, ADepositAndAWithdrawalWaitOnNoWriteAndBothFilesHoldThemOnceWritten) {
+    ChartsWindow& w = window_with_chart();
+    const QString settings = QFileInfo(settings_path()).absoluteFilePath();
+    const QString state = QFileInfo(*w._symbol_state_path_for_file()).absoluteFilePath();
+    ASSERT_TRUE(saves_written(w));
+    TradingSystem& engine = engine_of(*w.trading_desk());
+    engine.lock_funding_enabled = false;
+    const double balance = engine.account_balance;
+    const double deposited = engine.total_deposited;
+    const double withdrawn = engine.total_withdrawn;
+    double answer = 250.0;
+    w.set_dialog(&WindowDialogs::funding_amount_dialog, [&](const AmountPromptRequest&) { return std::optional(answer); });
+    w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+
+    // Every write off the GUI thread waits until the disk "answers"; those on it are only noted.
+    struct Disk {
+        std::mutex lock;
+        std::condition_variable answered;
+        bool answering = false;
+        int waiting = 0;
+        std::vector<QString> off_gui;  // in the order they came
+        std::vector<QString> on_gui;
+    } disk;
+    QThread* const gui = QThread::currentThread();
+    set_write_fault([&](const QString& path) {
+        std::unique_lock lock(disk.lock);
+        const QString file = QFileInfo(path).absoluteFilePath();
+        if (QThread::currentThread() == gui) {
+            disk.on_gui.push_back(file);
+            return 0;
+        }
+        disk.off_gui.push_back(file);
+        ++disk.waiting;
+        disk.answered.wait(lock, [&] { return disk.answering; });
+        --disk.waiting;
+        return 0;
+    });
+    const auto answer_disk = [&] {
+        {
+            const std::lock_guard lock(disk.lock);
+            disk.answering = true;
+        }
+        disk.answered.notify_all();
+    };
+    const auto end_seam = qScopeGuard([&] {
+        answer_disk();
+        saves_written(w);
+        set_write_fault({});
+    });
+    const auto waiting = [&] {
+        const std::lock_guard lock(disk.lock);
+        return disk.waiting;
+    };
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(50);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+
+    const CurrencyConverter& money = *w.currency_converter();
+    QLabel* equity = w.account_bar_view()->equity_value();
+    w.handle_add_funds();
+    EXPECT_EQ(equity->text(), money.format(balance + 250.0)) << "the deposit is shown at once";
+    answer = 100.0;
+    w.withdraw_funds();
+    EXPECT_EQ(equity->text(), money.format(balance + 150.0)) << "the withdrawal is shown at once";
+    ASSERT_TRUE(process_events_until([&] { return waiting() > 0; }, 10000)) << "nothing was handed to the writer";
+    const int ticks_at_hold = ticks;
+    ASSERT_TRUE(process_events_until([&] { return ticks >= ticks_at_hold + 3; }, 10000));
+    EXPECT_EQ(waiting(), 1) << "the timer fired while the write waited";
+    {
+        const std::lock_guard lock(disk.lock);
+        for (const QString& file : disk.on_gui)
+            EXPECT_TRUE(file != settings && file != state) << "written on the GUI thread: " << file.toStdString();
+    }
+
+    answer_disk();
+    ASSERT_TRUE(saves_written(w));
+    const ini::ReadResult stored = ini::read_ini_file(settings, ini::Dialect::settings_ini());
+    ASSERT_TRUE(stored.ok());
+    EXPECT_DOUBLE_EQ(stored.document.value("Funding", "total_deposited").value_or("").toDouble(), deposited + 250.0);
+    EXPECT_DOUBLE_EQ(stored.document.value("Funding", "total_withdrawn").value_or("").toDouble(), withdrawn + 100.0);
+    const SymbolStateRead read = read_symbol_state_file(state, false, true, 0);
+    EXPECT_DOUBLE_EQ(read.account_balance.value_or(-1.0), balance + 150.0);
+    EXPECT_DOUBLE_EQ(read.total_deposited.value_or(-1.0), deposited + 250.0);
+    EXPECT_DOUBLE_EQ(read.total_withdrawn.value_or(-1.0), withdrawn + 100.0);
+    ASSERT_TRUE(read.funding_history && read.funding_history->IsArray());
+    std::vector<double> amounts;
+    for (const json::Value& entry : read.funding_history->GetArray())
+        if (entry.HasMember("amount") && entry["amount"].IsNumber()) amounts.push_back(entry["amount"].GetDouble());
+    EXPECT_EQ(amounts, (std::vector<double>{250.0, -100.0}));
+    const std::lock_guard lock(disk.lock);
+    const auto first = [&](const QString& file) {
+        return std::find(disk.off_gui.begin(), disk.off_gui.end(), file) - disk.off_gui.begin();
+    };
+    ASSERT_LT(first(state), std::ptrdiff_t(disk.off_gui.size()));
+    EXPECT_LT(first(settings), first(state)) << "settings.ini is written first";
+}
+
+// A deposit whose settings or per-file state cannot be written is told once, as a booked save's
+// failure is, with the cause; the deposit stays booked and the other file is written.
+TEST_F(WorkspaceTest, AFundingActionsFailedWriteIsToldWithItsCause) {
+    struct Row {
+        const char* name;
+        bool settings_fail;
+    };
+    for (const Row row : {Row{"settings.ini", true}, Row{"per-file state", false}}) {
+        ChartsWindow& w = window_with_chart();
+        const QString settings = QFileInfo(settings_path()).absoluteFilePath();
+        const QString state = QFileInfo(*w._symbol_state_path_for_file()).absoluteFilePath();
+        ASSERT_TRUE(saves_written(w)) << row.name;
+        QFile::remove(settings);
+        QFile::remove(state);
+        const QString failing = row.settings_fail ? settings : state;
+        const QString written = row.settings_fail ? state : settings;
+        set_write_fault([failing](const QString& path) { return QFileInfo(path).absoluteFilePath() == failing ? ENOSPC : 0; });
+        const auto end_seam = qScopeGuard([] { set_write_fault({}); });
+        const auto told = [&w] {
+            QStringList texts;
+            for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+                if (auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << label->text();
+            return texts;
+        };
+        const QStringList before = told();
+        TradingSystem& engine = engine_of(*w.trading_desk());
+        engine.lock_funding_enabled = false;
+        const double balance = engine.account_balance;
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(40.0); });
+        w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+        w.handle_add_funds();
+        ASSERT_TRUE(saves_written(w)) << row.name;
+        const QStringList after = told();
+        ASSERT_EQ(after.size(), before.size() + 1) << row.name << ": " << after.join("|").toStdString();
+        EXPECT_TRUE(after.back().contains("No space left on device")) << row.name << ": " << after.back().toStdString();
+        EXPECT_TRUE(after.back().contains(QFileInfo(failing).fileName())) << row.name << ": " << after.back().toStdString();
+        EXPECT_DOUBLE_EQ(engine.account_balance, balance + 40.0) << row.name;
+        EXPECT_FALSE(QFileInfo::exists(failing)) << row.name;
+        EXPECT_TRUE(QFileInfo::exists(written)) << row.name;
+        charts_window.reset();
+        flush();
+    }
 }
 
 // An autosave that fails off the GUI thread is told as before, and the workspace stays changed

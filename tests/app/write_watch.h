@@ -62,6 +62,11 @@ public:
         const auto found = _threads.find(path);
         return found == _threads.end() ? 0 : int(found->second.size());
     }
+    // Every write seen, by path, in the order they came.
+    std::vector<QString> sequence() const {
+        const std::lock_guard lock(_lock);
+        return _sequence;
+    }
     std::vector<QThread*> threads(const QString& path) const {
         const std::lock_guard lock(_lock);
         const auto found = _threads.find(path);
@@ -72,6 +77,7 @@ private:
     int _seen(const QString& path) {
         std::unique_lock lock(_lock);
         _threads[path].push_back(QThread::currentThread());
+        _sequence.push_back(path);
         if (path == _held && !_held_once && !_released) {
             _held_once = true;
             _holding = true;
@@ -89,6 +95,7 @@ private:
     bool _holding = false;
     std::set<QString> _failing;
     std::map<QString, std::vector<QThread*>> _threads;
+    std::vector<QString> _sequence;
 };
 
 }  // namespace tessaro::test

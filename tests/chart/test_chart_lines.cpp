@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace tessaro {
@@ -216,6 +217,8 @@ TEST(BidAskLines, TagsShowFiveDecimalsAtTheirZValues) {
     for (const Row& row : rows) {
         ShownLinesChart shown;
         LinesChart& chart = shown.chart;
+        // A dark chart: the lines keep their own colours there.
+        chart.apply_chart_theme(theme_by_name(QStringLiteral("Midnight")));
         chart.edit_cursor().last_close_price = row.bid;
         chart.edit_cursor().current_ask_price = row.ask;
         chart.update_close_price_line();
@@ -240,6 +243,85 @@ TEST(BidAskLines, TagsShowFiveDecimalsAtTheirZValues) {
         EXPECT_TRUE(chart.bid_label()->font().bold());
         EXPECT_EQ(chart.bid_label()->parentItem(), chart.price_axis());
         EXPECT_EQ(chart.bid_line()->parentItem(), chart.candle_plot()->getViewBox()->childGroup());
+    }
+}
+
+// The colour of the middle luminance among `colours`.
+QColor median_colour(std::vector<QColor> colours) {
+    std::sort(colours.begin(), colours.end(),
+              [](const QColor& a, const QColor& b) { return contrast_ratio(a, Qt::black) < contrast_ratio(b, Qt::black); });
+    return colours[colours.size() / 2];
+}
+
+// A solid line as the chart paints it near viewport height `y`: the middle colour of the row
+// (of those around `y`) whose pixels differ most often from the ground, and that ground.
+struct PaintedRow {
+    QColor line, ground;
+    int differing = 0;
+};
+PaintedRow read_painted_row(const QImage& picture, double y, int left, int right, const QColor& ground) {
+    PaintedRow best;
+    for (int row = int(std::floor(y)) - 1; row <= int(std::ceil(y)) + 1; ++row) {
+        std::vector<QColor> pixels;
+        for (int x = left; x < right; ++x)
+            if (picture.pixelColor(x, row) != ground) pixels.push_back(picture.pixelColor(x, row));
+        if (int(pixels.size()) <= best.differing) continue;
+        best = {median_colour(pixels), ground, int(pixels.size())};
+    }
+    return best;
+}
+
+// The bid and ask lines, one pixel wide, read at 3:1 as painted on every theme's chart, brought
+// into that theme from another: on the light charts in the nearest shade of their colour that
+// does, on the dark ones in their own colours. Their tags keep their fills, with text that reads.
+TEST(BidAskLines, TheLinesReadAsPaintedOnEveryThemesChart) {
+    const struct {
+        const char* theme;
+        bool own_colours;
+    } rows[] = {{"Midnight", true}, {"Sunset Gold", true}, {"Ocean Mist", false}, {"Mint Minimal", false}};
+    constexpr double BID = 1997.3, ASK = 2003.7;
+    const QColor bid_colour("#4DA6FF"), ask_colour("#FF4D4D");
+    for (size_t t = 0; t < std::size(rows); ++t) {
+        SCOPED_TRACE(rows[t].theme);
+        const Theme& theme = theme_by_name(QString::fromLatin1(rows[t].theme));
+        const QColor ground(theme.colour("chart_bg"));
+        ShownLinesChart shown;
+        LinesChart& chart = shown.chart;
+        // The grid's rows are not a price line's: off, so that none is read for one.
+        chart.set_show_grid(false);
+        chart.apply_chart_theme(theme_by_name(QString::fromLatin1(rows[(t + 1) % std::size(rows)].theme)));
+        chart.edit_cursor().last_close_price = BID;
+        chart.edit_cursor().current_ask_price = ASK;
+        chart.update_close_price_line();
+        chart.apply_chart_theme(theme);
+        QApplication::processEvents();
+        ASSERT_TRUE(chart.bid_line() && chart.ask_line() && chart.bid_label() && chart.ask_label());
+        const QImage picture = shown.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int left = shown.viewport()->width() / 10, right = shown.viewport()->width() / 2;
+        const struct {
+            const char* side;
+            double price;
+            QColor table;
+            plot::InfiniteLine* line;
+            RoundedPriceLabel* tag;
+        } sides[] = {{"bid", BID, bid_colour, chart.bid_line(), chart.bid_label()},
+                     {"ask", ASK, ask_colour, chart.ask_line(), chart.ask_label()}};
+        for (const auto& side : sides) {
+            SCOPED_TRACE(side.side);
+            const double y = chart.plot_widget()->mapFromScene(shown.box()->mapViewToScene(QPointF(50, side.price))).y();
+            const PaintedRow painted = read_painted_row(picture, y, left, right, ground);
+            ASSERT_GT(painted.differing, (right - left) * 9 / 10) << "the line is drawn, unbroken";
+            EXPECT_GE(contrast_ratio(painted.line, ground), 3.0)
+                << painted.line.name().toStdString() << " on " << ground.name().toStdString();
+            const QColor pen = side.line->pen().color();
+            EXPECT_EQ(pen == side.table, rows[t].own_colours) << pen.name().toStdString();
+            if (!rows[t].own_colours) {
+                EXPECT_LT(pen.lightness(), side.table.lightness()) << "a darker shade of its colour";
+                EXPECT_LE(std::abs(pen.hsvHue() - side.table.hsvHue()), 3) << pen.name().toStdString();
+            }
+            EXPECT_EQ(side.tag->_bg_color, side.table) << "the tag keeps its fill";
+            EXPECT_GE(contrast_ratio(side.tag->color(), side.table), 4.5);
+        }
     }
 }
 

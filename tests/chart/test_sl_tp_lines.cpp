@@ -6,6 +6,7 @@
 #include "chart/sl_tp_lines.h"
 #include "levels_fixtures.h"
 #include "platform/base/error.h"
+#include "widgets/dialog_buttons.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QMessageBox>
@@ -447,6 +448,8 @@ TEST(LevelRemoval, QuestionBoxIsRichTextWithNoAsDefault) {
     EXPECT_EQ(box->textFormat(), Qt::RichText);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    // A Yes/No question: the themes draw neither answer as the one that confirms.
+    EXPECT_TRUE(box->property(YES_NO_QUESTION_PROPERTY).toBool());
     EXPECT_EQ(box->windowTitle(), "Xóa Stop Loss");
     EXPECT_EQ(box->parentWidget(), &parent);
 }

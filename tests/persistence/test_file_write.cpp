@@ -1,18 +1,24 @@
 // Whole-file writes: a short write's reason and name, the old file kept whole, the stale
-// temporaries an interrupted replace leaves beside its target, and replaces put in the order
-// their content was taken.
+// temporaries an interrupted replace leaves beside its target, replaces put in the order their
+// content was taken, and a replace that is still running as the process ends.
 
 #include "common/test_support.h"
 #include "persistence/file_write.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -143,6 +149,84 @@ TEST(FileWrite, AnOrderedReplaceOvertakenByALaterOneIsDroppedAndLeavesNoTemporar
     EXPECT_TRUE(replace_file_atomically(path, "next", next));
     EXPECT_TRUE(replace_file_atomically(path, "unordered"));
     EXPECT_EQ(read_file(path), "unordered");
+}
+
+// ---- a replace still running as the process ends ----
+
+// Set in a child of this test program: the target it writes.
+constexpr const char* REPLACE_AT_EXIT_ENV = "TESSARO_REPLACE_AT_EXIT";
+
+// An ordered replace held on its own thread by the fault seam and let go only while the process's
+// statics are destroyed. Constructed before main, before the statics of the libraries this
+// program links, it is destroyed after theirs.
+class ReplaceAtExit {
+public:
+    void start(const QString& path) {
+        set_write_fault([this](const QString&) {
+            std::unique_lock lock(_lock);
+            if (_holding) return 0;
+            _holding = true;
+            _changed.notify_all();
+            _changed.wait(lock, [this] { return _released; });
+            return 0;
+        });
+        const unsigned long long order = next_write_order();
+        _thread = std::thread([path, order] {
+            AtomicWriteOptions options;
+            options.order = order;
+            replace_file_atomically(path, "older", options);
+        });
+        std::unique_lock lock(_lock);
+        _changed.wait(lock, [this] { return _holding; });
+    }
+    ~ReplaceAtExit() {
+        if (!_thread.joinable()) return;
+        {
+            const std::lock_guard lock(_lock);
+            _released = true;
+        }
+        _changed.notify_all();
+        _thread.join();
+    }
+
+private:
+    std::mutex _lock;
+    std::condition_variable _changed;
+    bool _holding = false;
+    bool _released = false;
+    std::thread _thread;
+};
+ReplaceAtExit replace_at_exit;
+
+// A replace that ends while the process ends (a slow disk's write that the program's end let go)
+// finds what the writers share still there: the process ends with 0, the later content stays and no
+// temporary is left. Run in a child of this test program, whose end is the one looked at.
+TEST(FileWrite, AReplaceStillRunningAsTheProcessEndsEndsOnNothingDestroyed) {
+    if (const QString target = qEnvironmentVariable(REPLACE_AT_EXIT_ENV); !target.isEmpty()) {
+        AtomicWriteOptions first;
+        first.order = next_write_order();
+        ASSERT_TRUE(replace_file_atomically(target, "first", first));
+        replace_at_exit.start(target);
+        AtomicWriteOptions later;
+        later.order = next_write_order();
+        EXPECT_TRUE(replace_file_atomically(target, "later", later));
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("a.json");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(REPLACE_AT_EXIT_ENV), path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=FileWrite.AReplaceStillRunningAsTheProcessEndsEndsOnNothingDestroyed")});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString()
+                                   << child.readAllStandardError().toStdString();
+    EXPECT_EQ(read_file(path), "later");
+    EXPECT_EQ(entries(dir.path()), QStringList{"a.json"});
 }
 
 }  // namespace

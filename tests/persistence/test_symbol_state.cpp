@@ -2,6 +2,7 @@
 // reader gives back, damaged and hand-edited files included.
 
 #include "persistence/runtime_state.h"
+#include "persistence/save_mark.h"
 #include "persistence/symbol_state.h"
 #include "platform/base/core_log.h"
 
@@ -343,17 +344,78 @@ TEST(SymbolStateReader, HandEditedAndForeignFiles) {
     EXPECT_FALSE(read.has_backtest);
     EXPECT_FALSE(read.account_balance);
 
-    // A balance that is no number keeps the funding history restored before it.
+    // A balance that is no number keeps the funding history restored before it, and the figures
+    // after it are read all the same (whoever restores them decides where they stop).
     test::write_file(path, "[BacktestState]\npositions = not json\n\n"
                            "[AccountState]\nfunding_history = []\naccount_balance = lots\npeak_balance = 3.0\n\n");
     read = read_symbol_state_file(path, false, true, 0);
     EXPECT_EQ(text_of(read.positions), "[]");
     EXPECT_TRUE(read.funding_history);
     EXPECT_FALSE(read.account_balance);
-    EXPECT_FALSE(read.peak_balance);
+    EXPECT_EQ(read.peak_balance, 3.0);
 
     // A missing file reads as nothing there.
     EXPECT_FALSE(read_symbol_state_file(dir.filePath("none.ini"), false, true, 0).exists);
+}
+
+// A save mark is a whole number from 0 to 2^62 as the program writes it; anything else is refused,
+// a refused mark is older than a sound one and counts as none beside a file without one, and a
+// mark ahead of any clock stands.
+TEST(SaveMark, OnlyAWholeNumberFromZeroToTwoToTheSixtyTwoStands) {
+    struct Row {
+        const char* stored;  // INI text, or JSON text after "json:"
+        std::optional<long long> mark;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"", std::nullopt, false},
+        {"0", 0, false},
+        {" 1798713305447246 ", 1798713305447246LL, false},
+        {"4611686018427387904", MAX_SAVE_MARK, false},
+        {"4611686018427387905", std::nullopt, true},
+        {"9223372036854775807", std::nullopt, true},
+        {"9223372036854775808", std::nullopt, true},
+        {"-1", std::nullopt, true},
+        {"+5", std::nullopt, true},
+        {"1.5", std::nullopt, true},
+        {"later", std::nullopt, true},
+        {"json:12", 12, false},
+        {"json:4611686018427387904", MAX_SAVE_MARK, false},
+        {"json:9223372036854775807", std::nullopt, true},
+        {"json:9223372036854775808", std::nullopt, true},
+        {"json:-1", std::nullopt, true},
+        {"json:12.0", std::nullopt, true},
+        {"json:\"7\"", std::nullopt, true},
+        {"json:null", std::nullopt, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        const std::string text = row.stored;
+        StoredSaveMark read;
+        if (text.rfind("json:", 0) == 0) {
+            const json::Document value = json::parse(text.substr(5));
+            read = read_save_mark(&value);
+        } else {
+            read = read_save_mark(text.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(text)));
+        }
+        EXPECT_EQ(read.mark, row.mark);
+        EXPECT_EQ(read.refused.has_value(), row.refused);
+        if (read.refused) {
+            EXPECT_EQ(read.refused->why, RefusedValue::Why::not_a_save_mark);
+        }
+    }
+    const StoredSaveMark none, refused = read_save_mark(std::optional<QString>(QStringLiteral("-1")));
+    const StoredSaveMark low = read_save_mark(std::optional<QString>(QStringLiteral("5")));
+    const StoredSaveMark high = read_save_mark(std::optional<QString>(QStringLiteral("4611686018427387904")));
+    EXPECT_TRUE(later_save_mark(high, low));
+    EXPECT_FALSE(later_save_mark(low, high));
+    EXPECT_FALSE(later_save_mark(low, low));
+    EXPECT_TRUE(later_save_mark(low, refused));
+    EXPECT_FALSE(later_save_mark(refused, low));
+    EXPECT_FALSE(later_save_mark(refused, none));
+    EXPECT_FALSE(later_save_mark(none, refused));
+    EXPECT_FALSE(later_save_mark(low, none));
+    EXPECT_FALSE(later_save_mark(refused, refused));
 }
 
 }  // namespace

@@ -89,6 +89,74 @@ TEST(CheckSlTp, WhenATargetOrStopIsReached) {
     }
 }
 
+// A take-profit is a limit: its close takes a slip in the trader's favour and an adverse one only
+// up to the target (a buy's close never below it, a sell's never above); a stop-loss and a
+// trailing stop slip either way. The booked slippage is the fill's distance from the quote the
+// check closed at. 0.1 lot of XAUUSD is ten ounces: 1.00 of price is 10 USD.
+TEST(CheckSlTp, ATakeProfitNeverClosesPastItsTargetAStopSlipsEitherWay) {
+    constexpr double SLIP = 0.00003;  // under the ceiling of the US session at 16:00 UTC
+    const struct Row {
+        const char* name;
+        const char* type;
+        double bid, ask;
+        std::optional<double> stop_loss, take_profit;
+        bool trailing;
+        bool adverse;
+        const char* note;
+        double quoted;  // the quote the close is made at
+        double filled;
+    } rows[] = {
+        {"buy_tp_at_target_adverse", "buy", 2000.0, 2000.5, {}, 2000.0, false, true, "Hit TP", 2000.0, 2000.0},
+        {"buy_tp_at_target_favourable", "buy", 2000.0, 2000.5, {}, 2000.0, false, false, "Hit TP", 2000.0,
+         2000.0 * (1 + SLIP)},
+        {"buy_tp_just_past_adverse", "buy", 2000.05, 2000.55, {}, 2000.0, false, true, "Hit TP", 2000.05, 2000.0},
+        {"buy_tp_far_past_adverse", "buy", 2001.0, 2001.5, {}, 2000.0, false, true, "Hit TP", 2001.0,
+         2001.0 * (1 - SLIP)},
+        {"sell_tp_at_target_adverse", "sell", 1999.5, 2000.0, {}, 2000.0, false, true, "Hit TP", 2000.0, 2000.0},
+        {"sell_tp_at_target_favourable", "sell", 1999.5, 2000.0, {}, 2000.0, false, false, "Hit TP", 2000.0,
+         2000.0 * (1 - SLIP)},
+        {"sell_tp_just_past_adverse", "sell", 1999.45, 1999.95, {}, 2000.0, false, true, "Hit TP", 1999.95, 2000.0},
+        {"sell_tp_far_past_adverse", "sell", 1998.5, 1999.0, {}, 2000.0, false, true, "Hit TP", 1999.0,
+         1999.0 * (1 + SLIP)},
+        {"buy_sl_adverse", "buy", 1990.0, 1990.5, 1990.0, {}, false, true, "Hit SL", 1990.0, 1990.0 * (1 - SLIP)},
+        {"buy_sl_favourable", "buy", 1990.0, 1990.5, 1990.0, {}, false, false, "Hit SL", 1990.0,
+         1990.0 * (1 + SLIP)},
+        {"sell_sl_adverse", "sell", 2009.5, 2010.0, 2010.0, {}, false, true, "Hit SL", 2010.0, 2010.0 * (1 + SLIP)},
+        {"buy_trailing_adverse", "buy", 1990.0, 1990.5, 1995.0, {}, true, true, "Trailing SL", 1990.0,
+         1990.0 * (1 - SLIP)},
+        {"sell_trailing_adverse", "sell", 2009.5, 2010.0, 2005.0, {}, true, true, "Trailing SL", 2010.0,
+         2010.0 * (1 + SLIP)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExitDesk desk;
+        test::FixedSlippage draws(SLIP, row.adverse);
+        const ScopedRandom pin(draws);
+        PositionRecord pos = exit_position(row.type, 2000.0, 0.1, "t1");
+        pos.stop_loss = row.stop_loss;
+        pos.take_profit = row.take_profit;
+        pos.trailing_sl_enabled = row.trailing;
+        pos.trailing_distance = 1000.0;  // far: the move never reaches the price here
+        desk.engine->replace_positions({pos});
+        desk.engine->check_sl_tp(row.bid, row.ask, EXIT_TIME);
+        ASSERT_EQ(desk.engine->trade_history().size(), 1u);
+        const ClosedTradeRecord& trade = desk.engine->trade_history()[0];
+        EXPECT_EQ(trade.close_note, QString::fromUtf8(row.note));
+        const double close = trade.close_price.value_or(0.0);
+        EXPECT_NEAR(close, row.filled, 1e-9);
+        if (row.take_profit && QByteArray(row.type) == "buy") {
+            EXPECT_GE(close, *row.take_profit);
+        }
+        if (row.take_profit && QByteArray(row.type) == "sell") {
+            EXPECT_LE(close, *row.take_profit);
+        }
+        EXPECT_NEAR(trade.close_slippage_value.value_or(-1.0), (close - row.quoted) * 10.0, 1e-7);
+        EXPECT_NEAR(row.quoted * (1 + trade.close_slippage_pct.value_or(-1.0)), close, 1e-9);
+        const double points = QByteArray(row.type) == "buy" ? close - 2000.0 : 2000.0 - close;
+        EXPECT_NEAR(trade.profit.value_or(0.0), std::round(points * 10.0 * 100.0) / 100.0, 1e-9);
+    }
+}
+
 TEST(CheckSlTp, RecordsThatTakeNoPart) {
     ExitDesk desk;
     desk.open({{"buy", 2000}, {"buy", 2000}, {"buy", 2000}});

@@ -160,6 +160,16 @@ TEST(Records, ARestoreRefusesANumberNoSessionBooks) {
         {"a deposit of NaN", funding, R"({"amount":NaN})", "amount"},
         {"a deposit as a word", funding, R"({"amount":"abc"})", "amount"},
         {"a deposit beyond any amount", funding, R"({"amount":-1.5e15})", "amount", Why::out_of_range},
+        {"a deposit", funding, R"({"type":"Nạp vốn","amount":500.0})", {}},
+        {"a deposit of -500", funding, R"({"type":"Nạp vốn","amount":-500.0})", "amount", Why::out_of_range},
+        {"a deposit of 0 as text", funding, R"({"type":"nạp vốn","amount":"0"})", "amount", Why::out_of_range},
+        {"a deposit without an amount", funding, R"({"type":"Nạp vốn","amount":null})", {}},
+        {"a balance protection", funding, R"({"type":"BALANCE_PROTECTION","amount":3.5})", {}},
+        {"a balance protection of -3 in lower case", funding, R"({"type":"balance_protection","amount":-3})",
+         "amount", Why::out_of_range},
+        {"a withdrawal stored positive", funding, R"({"type":"Rút vốn","amount":250.0})", "amount", Why::out_of_range},
+        {"a withdrawal of 0", funding, R"({"type":"RÚT VỐN","amount":0})", "amount", Why::out_of_range},
+        {"another kind, either sign", funding, R"({"type":"Điều chỉnh","amount":-20.0})", {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -187,6 +197,60 @@ TEST(Records, FiniteRecordsLeaveTheRefusedOutAndNameThem) {
     EXPECT_EQ(refused[1].where, "positions[3].lot_size");
     EXPECT_EQ(refused[1].why, RefusedValue::Why::not_finite);
     EXPECT_EQ(refused[1].value, "NaN");
+}
+
+// A record refused in one file comes from the other file's copy of the list where that holds a
+// record that may stand and is the same record: positions and trades by trade_id, funding entries
+// by type, amount and real time (the refused key left out), pending orders by all their keys
+// (the rule shown here on a position). A
+// copy stands in once, and one the list already holds sound does not.
+TEST(Records, ARefusedRecordIsTakenFromTheOtherFilesSoundCopy) {
+    struct Row {
+        const char* name;
+        RefusedNumberCheck check;
+        RecordMatch match;
+        const char* list;
+        const char* other;
+        const char* kept;
+        bool stood_in;
+    };
+    const Row rows[] = {
+        {"a position by its trade id", &PositionRecord::refused_number, RecordMatch::trade_id,
+         R"([{"trade_id":"a1","lot_size":0.01},{"trade_id":"c3","lot_size":1e300}])",
+         R"([{"trade_id":"c3","lot_size":0.02},{"trade_id":"a1","lot_size":0.01}])",
+         R"([{"trade_id":"a1","lot_size":0.01},{"trade_id":"c3","lot_size":0.02}])", true},
+        {"a position without a trade id", &PositionRecord::refused_number, RecordMatch::trade_id,
+         R"([{"lot_size":1e300}])", R"([{"lot_size":0.01}])", "[]", false},
+        {"a position whose copy is damaged too", &PositionRecord::refused_number, RecordMatch::trade_id,
+         R"([{"trade_id":"c3","lot_size":1e300}])", R"([{"trade_id":"c3","lot_size":NaN}])", "[]", false},
+        {"a deposit by its type and real time", &FundingRecord::refused_number, RecordMatch::funding_entry,
+         R"([{"type":"Nạp vốn","amount":NaN,"real_time":"2024-03-05T08:00:00"}])",
+         R"([{"type":"Nạp vốn","amount":900.0,"real_time":"2024-03-04T08:00:00"},)"
+         R"({"type":"Nạp vốn","amount":1000.0,"real_time":"2024-03-05T08:00:00"}])",
+         R"([{"type":"Nạp vốn","amount":1000.0,"real_time":"2024-03-05T08:00:00"}])", true},
+        {"a deposit whose balance after is damaged, by its amount", &FundingRecord::refused_number,
+         RecordMatch::funding_entry, R"([{"type":"Nạp vốn","amount":500.0,"balance_after":1e300}])",
+         R"([{"type":"Nạp vốn","amount":400.0,"balance_after":400.0},{"type":"Nạp vốn","amount":500.0,"balance_after":900.0}])",
+         R"([{"type":"Nạp vốn","amount":500.0,"balance_after":900.0}])", true},
+        {"a deposit the list holds sound already", &FundingRecord::refused_number, RecordMatch::funding_entry,
+         R"([{"type":"Nạp vốn","amount":1000.0},{"type":"Nạp vốn","amount":NaN}])",
+         R"([{"type":"Nạp vốn","amount":1000.0}])", R"([{"type":"Nạp vốn","amount":1000.0}])", false},
+        {"a record by all its keys", &PositionRecord::refused_number, RecordMatch::all_keys,
+         R"([{"type":"buy","open_price":-1,"lot_size":0.01}])",
+         R"([{"type":"buy","open_price":2000.0,"lot_size":0.02},{"type":"buy","open_price":2000.0,"lot_size":0.01}])",
+         R"([{"type":"buy","open_price":2000.0,"lot_size":0.01}])", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const json::Document list = parsed(row.list), other = parsed(row.other);
+        json::Document scratch;
+        std::vector<RefusedValue> refused;
+        const json::Value kept = stood_in_records(list, QStringLiteral("positions"), row.check, row.match, &other,
+                                                  QStringLiteral("other.ini"), scratch.GetAllocator(), refused);
+        EXPECT_EQ(json::write(kept), row.kept);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].stood_in_from, row.stood_in ? QStringLiteral("other.ini") : QString());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "widgets/colour_emoji_text.h"
 #include "widgets/constants.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/level_start_guided_button.h"
 #include "widgets/marks_room.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -552,7 +554,31 @@ QPushButton* dialog_button(QWidget& w, const QString& text, int x, int height, c
     return b;
 }
 
+// A question's Yes and No in a button box, No its default in `default_look` (the case's plain
+// button look when empty).
+void yes_no_question(QWidget& w, const QString& default_look) {
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &w);
+    box->setGeometry(20, 80, 280, DIALOG_PX + 4);
+    for (QAbstractButton* b : box->buttons()) b->setFixedHeight(DIALOG_PX);
+    box->button(QDialogButtonBox::No)->setDefault(true);
+    if (!default_look.isEmpty()) box->button(QDialogButtonBox::No)->setStyleSheet(default_look);
+}
+
 const Case DIALOG_CASES[] = {
+    {"a Yes/No question drawn as the theme's buttons, its default framed", "en",
+     [](QWidget& w) { yes_no_question(w, QStringLiteral("border: 2px solid #101010;")); }, ""},
+    {"a Yes/No question whose default takes the confirming fill", "en",
+     [](QWidget& w) { yes_no_question(w, CONFIRMING + QStringLiteral(" border: 2px solid #101010;")); },
+     "answers \"Yes\" and \"No\" of a Yes/No question are drawn apart"},
+    {"a Yes/No question whose default shows no frame", "en", [](QWidget& w) { yes_no_question(w, {}); },
+     "default answer \"No\" of a Yes/No question shows no frame"},
+    {"a confirm told from Cancel that does not stand apart from the theme's buttons", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,
+                       QStringLiteral("background: #6fa0f0; color: #101010; border: 1px solid #6fa0f0;"));
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX);
+     },
+     "confirming button \"OK\" does not stand apart from the theme's buttons"},
     {"a confirm and a cancel at the dialogs' height, told apart", "vi",
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, CONFIRMING);
@@ -616,9 +642,18 @@ struct LockedCase {
     bool enabled;
     bool tight;
     const char* expected;  // the start of the one finding's "what"; empty: no finding
+    // Marked as held by a lock while the level's start guide keeps it enabled.
+    bool held = false;
 };
 
+// The locked look of a button the level's start guide keeps enabled while a lock holds it.
+constexpr const char* HELD_LOOK =
+    "QPushButton#buy:disabled, QPushButton#buy[heldByLock=\"true\"] { background: #d6e4e2; color: #3c4650; "
+    "border: 1px solid #7a7a7a; }";
+
 const LockedCase LOCKED_CASES[] = {
+    {"a held button the level's guide keeps enabled, drawn locked", HELD_LOOK, true, false, "", true},
+    {"a held button drawn as a live one", "", true, false, "locked button \"MUA\" is drawn like a live one", true},
     {"a locked button that is enabled", "", true, false, "button \"MUA\" is shown locked but is enabled"},
     {"a locked button drawn as a live one", "", false, false, "locked button \"MUA\" is drawn like a live one"},
     {"the same in a holder drawn tight around it", "", false, true, "locked button \"MUA\" is drawn like a live one"},
@@ -647,6 +682,7 @@ TEST_P(UiCheckLocked, ReadsAButtonShownLockedAgainstItsLiveLook) {
         b->move(0, 0);
     }
     b->setEnabled(c.enabled);
+    if (c.held) b->setProperty(HELD_BY_LOCK_PROPERTY, true);
     window.show();
     QApplication::processEvents();
     const std::vector<Finding> found =
@@ -662,6 +698,7 @@ TEST_P(UiCheckLocked, ReadsAButtonShownLockedAgainstItsLiveLook) {
     }
     // The check leaves the button as the window showed it.
     EXPECT_EQ(b->isEnabled(), c.enabled);
+    EXPECT_EQ(b->property(HELD_BY_LOCK_PROPERTY).toBool(), c.held);
     EXPECT_EQ(b->text(), QStringLiteral("MUA"));
 }
 

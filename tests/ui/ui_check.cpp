@@ -3,6 +3,7 @@
 #include "widgets/colour_emoji_text.h"
 #include "widgets/constants.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/level_start_guided_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,6 +40,7 @@
 #include <QPixmap>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -128,6 +130,15 @@ constexpr int DISTINCT_FILL_DIFFERENCE = 96;
 // The share of an indicator's pixels that its outline, fill or mark covers at the least: the
 // indicator reads by the contrast of that strongest share with its ground.
 constexpr int INDICATOR_MARK_SHARE = 10;  // one pixel in ten
+// A confirming button's fill stands apart from the theme's buttons by at least this ratio.
+constexpr double CONFIRM_APART_RATIO = 3.0;
+// The answers of a Yes/No question are drawn alike: their fills differ by at most this summed
+// channel difference.
+constexpr int ALIKE_FILL_DIFFERENCE = 24;
+// The frame that tells a Yes/No question's default answer reads at this ratio on its fill, in
+// both of its outer lines: an answer's one-pixel edge is not one.
+constexpr double DEFAULT_FRAME_RATIO = 3.0;
+constexpr int DEFAULT_FRAME_PX = 2;
 // A locked button's fill stands out from its ground at most this share of what its live fill does.
 constexpr double LOCKED_FILL_SHARE = 0.5;
 // A combo box drawing its text cut with "…" differs from that rendering in fewer pixels than this.
@@ -700,11 +711,22 @@ private:
         return Answer::None;
     }
 
+    // Whether `button` is the Yes or the No of a question its button box asks with both.
+    static bool yes_no_answer(QPushButton* button) {
+        auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget());
+        if (!box) return false;
+        const QDialogButtonBox::StandardButton which = box->standardButton(button);
+        return (which == QDialogButtonBox::Yes || which == QDialogButtonBox::No) && box->button(QDialogButtonBox::Yes) &&
+               box->button(QDialogButtonBox::No);
+    }
+
     // A dialog's answers are buttons of one height, and the one that confirms stands apart from
-    // Cancel at a glance. Buttons inside a list or table (a row's own buttons) are the row's.
+    // Cancel and from the theme's buttons at a glance; a Yes/No question has none that confirms
+    // (its answers are alike, the default framed). Buttons inside a list or table (a row's own
+    // buttons) are the row's.
     void check_dialog_buttons() {
         if (!qobject_cast<QDialog*>(&_window)) return;
-        std::vector<QPushButton*> confirming, cancelling;
+        std::vector<QPushButton*> confirming, cancelling, yes_no;
         for (QPushButton* button : _window.findChildren<QPushButton*>()) {
             if (!shown(button) || shown_text(button->text()).trimmed().isEmpty()) continue;
             bool in_view = false;
@@ -720,17 +742,77 @@ private:
                                       .arg(widget_constants::DIALOG_BUTTON_HEIGHT_PX));
             // A button that cannot be pressed yet is drawn as such on purpose.
             if (!button->isEnabled()) continue;
+            if (yes_no_answer(button)) {
+                yes_no.push_back(button);
+                continue;
+            }
             if (answer == Answer::Confirm) confirming.push_back(button);
             if (answer == Answer::Cancel) cancelling.push_back(button);
         }
+        // The theme's buttons as this dialog draws them: its Cancel. A lone answer (a notice's OK)
+        // has nothing to be told from.
+        const bool beside_cancel = !cancelling.empty();
+        const QRgb theme_button = beside_cancel ? resting_fill(cancelling.front()) : QRgb(0);
         for (QPushButton* confirm : confirming) {
+            bool told_apart = true;
             for (QPushButton* cancel : cancelling) {
                 const QRgb a = resting_fill(confirm), b = resting_fill(cancel);
-                if (distance(a, b) < DISTINCT_FILL_DIFFERENCE)
+                if (distance(a, b) < DISTINCT_FILL_DIFFERENCE) {
+                    told_apart = false;
                     add(confirm, shown_text(confirm->text()),
                         QStringLiteral("confirming button %1 looks like %2: fills %3 and %4")
                             .arg(quoted(shown_text(confirm->text())), quoted(shown_text(cancel->text())), hex(a), hex(b)));
+                }
             }
+            if (!beside_cancel || !told_apart) continue;
+            const QRgb fill = resting_fill(confirm);
+            if (const double ratio = contrast_ratio(fill, theme_button); ratio < CONFIRM_APART_RATIO)
+                add(confirm, shown_text(confirm->text()),
+                    QStringLiteral("confirming button %1 does not stand apart from the theme's buttons: fill %2 on "
+                                   "buttons %3 (%4:1), needs %5:1")
+                        .arg(quoted(shown_text(confirm->text())), hex(fill), hex(theme_button))
+                        .arg(ratio, 0, 'f', 2)
+                        .arg(CONFIRM_APART_RATIO, 0, 'f', 1));
+        }
+        check_yes_no_answers(yes_no);
+    }
+
+    // The answers of a Yes/No question: drawn alike, none in a confirming fill; the default one
+    // (the one Enter presses) framed in both of its outer lines on every side.
+    void check_yes_no_answers(const std::vector<QPushButton*>& answers) {
+        for (size_t i = 0; i < answers.size(); ++i)
+            for (size_t j = i + 1; j < answers.size(); ++j) {
+                const QRgb a = resting_fill(answers[i]), b = resting_fill(answers[j]);
+                if (distance(a, b) <= ALIKE_FILL_DIFFERENCE) continue;
+                QPushButton* apart = answers[i]->isDefault() ? answers[i] : answers[j];
+                add(apart, shown_text(apart->text()),
+                    QStringLiteral("answers %1 and %2 of a Yes/No question are drawn apart: fills %3 and %4")
+                        .arg(quoted(shown_text(answers[i]->text())), quoted(shown_text(answers[j]->text())), hex(a), hex(b)));
+                return;
+            }
+        for (QPushButton* answer : answers) {
+            if (!answer->isDefault()) continue;
+            const QRect r = in_window(answer);
+            const QRgb fill = resting_fill(answer);
+            double weakest = 21.0;
+            for (int inset = 0; inset < DEFAULT_FRAME_PX; ++inset) {
+                const QRect sides[] = {
+                    QRect(r.left(), r.top() + inset, r.width(), 1),
+                    QRect(r.left(), r.bottom() - inset, r.width(), 1),
+                    QRect(r.left() + inset, r.top(), 1, r.height()),
+                    QRect(r.right() - inset, r.top(), 1, r.height()),
+                };
+                for (const QRect& side : sides) weakest = std::min(weakest, contrast_ratio(median_of(_picture, side), fill));
+            }
+            if (weakest < DEFAULT_FRAME_RATIO)
+                add(answer, shown_text(answer->text()),
+                    QStringLiteral("default answer %1 of a Yes/No question shows no frame: its edge reads %2:1 on its "
+                                   "fill %3, needs %4:1 in its outer %5 px")
+                        .arg(quoted(shown_text(answer->text())))
+                        .arg(weakest, 0, 'f', 2)
+                        .arg(hex(fill))
+                        .arg(DEFAULT_FRAME_RATIO, 0, 'f', 1)
+                        .arg(DEFAULT_FRAME_PX));
         }
     }
 
@@ -1395,10 +1477,21 @@ private:
         }
         // Its first line names it: the lines below (a quote) change from one look to the next.
         const QString text = shown_text(button->text().section(QLatin1Char('\n'), 0, 0));
-        if (button->isEnabled()) {
+        // A lock's button the level's start guide keeps enabled is marked as held by the lock.
+        const bool held = button->isEnabled() && button->property(HELD_BY_LOCK_PROPERTY).toBool();
+        if (button->isEnabled() && !held) {
             add(button, text, QStringLiteral("button %1 is shown locked but is enabled").arg(quoted(text)));
             return;
         }
+        const auto look_live = [button, held](bool live) {
+            if (!held) {
+                button->setEnabled(live);
+                return;
+            }
+            button->setProperty(HELD_BY_LOCK_PROPERTY, !live);
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+        };
         const QRect r = in_window(button);
         if (!scrolled_into_view(button, r) || r.width() < 4 * BUTTON_BORDER_PX || r.height() < 4 * BUTTON_BORDER_PX)
             return;
@@ -1406,9 +1499,9 @@ private:
         if (!ground) return;
         const QRect inside = button_inside(r);
         const QRgb locked_fill = median_of(_picture, inside);
-        button->setEnabled(true);
+        look_live(true);
         const QImage live = render_again(r);
-        button->setEnabled(false);
+        look_live(false);
         const QRgb live_fill = median_of(live, inside.translated(-r.topLeft()));
         const double locked_ratio = contrast_ratio(locked_fill, *ground);
         const double live_ratio = contrast_ratio(live_fill, *ground);

@@ -91,6 +91,52 @@ TEST(CustomPopup, LongMessageWrapsWithinTheMaximumWidth) {
     EXPECT_GT(msg->height(), 3 * msg->fontMetrics().height());
 }
 
+// A message wrapped at the popup's capped width gets the label's height for all its lines: a
+// label sized for fewer lines cuts its first and last lines (the text is centred in it). The
+// notices are of the kind a started challenge gives: short lines, bullets, paragraphs and long
+// lines that wrap.
+TEST(CustomPopup, AWrappedMessageGetsTheHeightOfAllItsLines) {
+    QString long_paragraph;
+    for (int i = 0; i < 40; ++i) long_paragraph += S(u"Dữ liệu giá ");
+    const QString messages[] = {
+        S(u"Challenge đã bắt đầu tại một mốc ngẫu nhiên và mốc này đã bị khóa.\n\n• Không thể đổi mã / file dữ "
+          u"liệu\n• Không thể cập nhật hoặc cắt lại Replay\n• Không thể lùi nến\n• Ngày/giờ thật được ẩn\n• Nếu dữ "
+          u"liệu đủ dài, điểm bắt đầu luôn cách cuối dữ liệu ít nhất 40 ngày"),
+        S(u"The Challenge has started from a hidden random point and that point is now locked.\n\n• Dataset/file "
+          u"cannot be changed\n• Replay cannot be updated or recut\n• Candles cannot be rewound\n• Exact calendar "
+          u"time is hidden\n• When enough data exists, the start point is always at least 40 days before the "
+          u"dataset end"),
+        long_paragraph,
+        long_paragraph + S(u"\n\n") + long_paragraph,
+    };
+    const auto expect_whole = [](CustomPopup& popup) {
+        QLabel* msg = message_label(popup);
+        ASSERT_NE(msg, nullptr);
+        EXPECT_LE(popup.width(), 600);
+        // The label lays its text out in its contents, at their width.
+        const QRect contents = msg->contentsRect();
+        const QRect needed = msg->fontMetrics().boundingRect(QRect(0, 0, contents.width(), 100000),
+                                                             Qt::TextWordWrap | Qt::AlignCenter, msg->text());
+        EXPECT_GT(needed.height(), 3 * msg->fontMetrics().lineSpacing()) << "wrapped into several lines";
+        EXPECT_GE(contents.height(), needed.height()) << "label " << msg->width() << "x" << msg->height();
+        EXPECT_GE(msg->height(), msg->heightForWidth(msg->width()));
+    };
+    for (const QString& message : messages) {
+        SCOPED_TRACE(message.left(30).toStdString());
+        CustomPopup popup(S(u"Challenge · Chế độ nghiêm ngặt"), message, MIDNIGHT);
+        popup.show();
+        QApplication::processEvents();
+        expect_whole(popup);
+        // A shown popup that takes a longer message grows with it.
+        CustomPopup renewed(S(u"Thông báo"), S(u"Xin chào"), MIDNIGHT);
+        renewed.show();
+        QApplication::processEvents();
+        renewed.set_message(message);
+        QApplication::processEvents();
+        expect_whole(renewed);
+    }
+}
+
 TEST(CustomPopup, TextFormatDecidesWhetherMarkupIsRendered) {
     const QString markup = QStringLiteral("<b>Lỗi</b> <i>x</i>");
     CustomPopup rich(S(u"Thông báo"), markup, MIDNIGHT, nullptr, {}, Qt::RichText);

@@ -45,8 +45,11 @@ TEST(LevelStartGuidedButton, TheOwnersAnswerDecidesEachDisable) {
         if (row.with_owner) button.set_level_start_owner(&owner);
         button.setEnabled(false);
         EXPECT_EQ(button.isEnabled(), row.enabled_after_disable);
+        // A disable turned into an enable is told apart from a plain enable.
+        EXPECT_EQ(button.held_enabled_for_level_start(), row.enabled_after_disable);
         button.setEnabled(true);  // never refused, never asked
         EXPECT_TRUE(button.isEnabled());
+        EXPECT_FALSE(button.held_enabled_for_level_start());
         EXPECT_EQ(owner.asked, row.with_owner ? 1 : 0);
     }
 }

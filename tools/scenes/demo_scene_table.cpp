@@ -33,6 +33,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -320,6 +322,55 @@ void deposit(DemoWindow& window, const Visit& visit) {
     modal_scene("deposit", visit, [&window] { window.handle_add_funds(); });
 }
 
+// Types `text` into the amount dialog's box key by key, as a trader does, and presses Enter.
+void type_amount(QWidget& dialog, const QString& text) {
+    auto* box = dialog.findChild<QDoubleSpinBox*>();
+    if (!box) return;
+    box->setFocus();
+    box->selectAll();
+    const auto key = [box](int code, const QString& typed) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(box, &release);
+    };
+    key(Qt::Key_Delete, QString());
+    for (const QChar c : text) key(c == QLatin1Char('.') ? int(Qt::Key_Period) : int(Qt::Key_0) + c.digitValue(), QString(c));
+    key(Qt::Key_Return, QStringLiteral("\r"));
+    settle();
+}
+
+// An amount above what the box books, typed and confirmed: the dialog stays open and names the
+// limit. The deposit's limit has a part of a cent beyond the cents the box takes.
+void amount_over_limit(DemoWindow& window, const Visit& visit) {
+    constexpr double LEFT_USD = 277.036;
+    const double left = window.trading_desk()->get_remaining_limit();
+    if (left > LEFT_USD) {
+        window.set_dialog(&WindowDialogs::funding_amount_dialog,
+                          [left](const AmountPromptRequest&) { return std::optional<double>(left - LEFT_USD); });
+        window.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+        window.handle_add_funds();
+        window.set_dialog(&WindowDialogs::funding_result_box, nullptr);
+    }
+    window.set_dialog(&WindowDialogs::funding_amount_dialog, nullptr);
+    on_modal(
+        [&visit](QWidget& dialog) {
+            type_amount(dialog, QStringLiteral("300"));
+            visit(dialog, QStringLiteral("deposit-over-limit"));
+        },
+        [&window] { window.handle_add_funds(); });
+    on_modal(
+        [&visit](QWidget& dialog) {
+            type_amount(dialog, QStringLiteral("99999"));
+            visit(dialog, QStringLiteral("withdrawal-over-limit"));
+        },
+        [&window] { window.withdraw_funds(); });
+    // The withdrawal's cancel is told in a popup.
+    settle();
+    for (CustomPopup* p : window.findChildren<CustomPopup*>()) p->close();
+    settle(50);
+}
+
 void working_folder(const Visit& visit) {
     // The first start's questions, on folders of their own.
     QTemporaryDir settings, documents;
@@ -403,6 +454,27 @@ void fund_challenge(DemoWindow& window, const Visit& visit) {
                 [&window] { window._handle_fund_failure(QStringLiteral("Max Loss (12.00% > 10.0%)")); });
     window.set_dialog(&WindowDialogs::exec_fund_outcome_box, nullptr);
     apply_in_hub(window, visit, QStringLiteral("hub-fund-off"),
+                 [](TrainingManagerDialog& hub) { hub.fund_checkbox->setChecked(false); });
+}
+
+// A fund challenge started from the practice centre, and the notices it leaves to read in turn
+// (the start in strict mode tells what is locked).
+void fund_start_notices(DemoWindow& window, const Visit& visit) {
+    const Visit unseen = [](QWidget&, const QString&) {};
+    apply_in_hub(window, unseen, QStringLiteral("hub-fund"),
+                 [](TrainingManagerDialog& hub) { hub.fund_checkbox->setChecked(true); });
+    on_each_modal([](QWidget&, int) {}, [] { settle(600); });
+    constexpr int MOST_NOTICES = 5;
+    for (int n = 0; n < MOST_NOTICES; ++n) {
+        CustomPopup* shown = nullptr;
+        for (CustomPopup* p : window.findChildren<CustomPopup*>())
+            if (p->isVisible()) shown = p;
+        if (!shown) break;
+        visit(*shown, QStringLiteral("fund-start-notice"));
+        shown->close();
+        settle(100);
+    }
+    apply_in_hub(window, unseen, QStringLiteral("hub-fund-off"),
                  [](TrainingManagerDialog& hub) { hub.fund_checkbox->setChecked(false); });
 }
 
@@ -499,14 +571,35 @@ void deposit_lock(DemoWindow& window, const Visit& visit) {
 // Everything the bars show at their widest: the day's fifth margin call locks deposits and new
 // orders until tomorrow, a trading lock of two hours counts down in the top strip, and a
 // strategy is in force.
-void margin_call_lock(DemoWindow& window, const Visit& visit) {
+// Margin calls enough to lock deposits until tomorrow, and a trading lock of two hours.
+void lock_by_margin_calls(DemoWindow& window) {
     TradingDesk& desk = *window.trading_desk();
     for (int call = 0; call < 5; ++call) desk.register_margin_call();
     desk.lock_trading(program_clock().now().add_seconds(2 * 3600 + 65), QStringLiteral("loss_streak"));
+}
+
+void margin_call_lock(DemoWindow& window, const Visit& visit) {
+    lock_by_margin_calls(window);
     put_strategy_in_force(window);
     window.update_lock_countdown();
     reveal_replay_controls(window);
     visit(window, QStringLiteral("main-margin-call"));
+}
+
+// Level training turned on while the margin call's lock holds: the level waits for its start, so
+// BUY and SELL stay enabled for its start guide, drawn locked; then level training goes off again.
+void level_wait_under_lock(DemoWindow& window, const Visit& visit) {
+    // Opened on its own, the scene puts the lock in place itself.
+    if (!window.trading_desk()->is_trading_entry_locked(program_clock().now())) lock_by_margin_calls(window);
+    apply_in_hub(window, visit, QStringLiteral("hub-level-lock"),
+                 [](TrainingManagerDialog& hub) { hub.level_checkbox->setChecked(true); });
+    on_each_modal([&visit](QWidget& w, int n) { visit(w, QStringLiteral("level-lock-start-%1").arg(n)); },
+                  [] { settle(600); });
+    window.update_lock_countdown();
+    reveal_replay_controls(window);
+    visit(window, QStringLiteral("main-level-lock"));
+    apply_in_hub(window, visit, QStringLiteral("hub-level-lock-off"),
+                 [](TrainingManagerDialog& hub) { hub.level_checkbox->setChecked(false); });
 }
 
 // A saved position whose loss takes the equity under the stop-out floor: the next account refresh
@@ -594,6 +687,7 @@ std::vector<Scene> make_scenes() {
     });
     add("export", "the history export choice", export_dialog);
     add("deposit", "the wallet's deposit amount", deposit);
+    add("amount-over-limit", "a deposit and a withdrawal typed above their limits", amount_over_limit);
     add("indicator", "an indicator's settings", [](DemoWindow& w, const Visit& v) {
         modal_scene("indicator", v, [&w] { w.on_select_indicator(QStringLiteral("EMA")); });
     });
@@ -621,10 +715,13 @@ std::vector<Scene> make_scenes() {
     add("main-1000", "the main window at 1000 px wide", narrow_window);
     add("level", "level training: the main window, its story and mission", level_training);
     add("fund", "the fund challenge: the main window, its info, mission and failure", fund_challenge);
+    add("fund-notices", "the notices of a fund challenge's start, read in turn", fund_start_notices);
     // The locks stay for the rest of the session: these come last.
     add("main-deposit-lock", "the trading bar after a deposit of the whole funding cycle", deposit_lock);
     add("main-margin-call", "a margin call locking until tomorrow, a trading lock and a strategy in force",
         margin_call_lock);
+    s.back().locked_buttons = {QStringLiteral("buy"), QStringLiteral("sell")};
+    add("main-level-lock", "level training waiting for its start under the margin call's lock", level_wait_under_lock);
     s.back().locked_buttons = {QStringLiteral("buy"), QStringLiteral("sell")};
     // The stop-out closes every position: last of all.
     add("stop-out", "the liquidation report of a stop-out", stop_out);

@@ -215,9 +215,11 @@ bool on_each_modal(const std::function<void(QWidget&, int)>& on_shown, const std
     });
     poll.start();
     trigger();
+    // A window the trigger's end lets open (a notice deferred to the next turn of the loop) is
+    // visited and closed too: once polling stopped, nothing would end its event loop.
+    settle(50);
     poll.stop();
     --depth;
-    settle(50);
     return seen > 0;
 }
 

@@ -257,7 +257,7 @@ void AccountBar::update_equity_label() {
     const std::shared_ptr<const CurrencyConverter> conv = _services.converter();
     const std::function<QString(double)> format_money = [conv](double usd) { return conv->format(usd); };
     try {
-        AccountFigures f = compute_account_figures(_desk, _services.settings());
+        AccountFigures f = compute_account_figures(_desk, _services.settings(), &_sums);
         std::optional<DateTime> current_time;
         if (risk_actions_enabled && !f.is_fund_active) {
             if (const auto volume = margin_warning_volume(f.margin_level))

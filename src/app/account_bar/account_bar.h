@@ -6,6 +6,7 @@
 // It follows the trading desk: a booked order on the next turn of the event loop, a close the
 // trader made and a withdrawal at once, and the replay step at its own pace.
 
+#include "app/account_bar/account_figures.h"
 #include "app/panel_pace.h"
 
 #include <QFrame>
@@ -74,6 +75,8 @@ private:
     void _style_cards();
 
     TradingDesk& _desk;
+    // The sums over the records, followed from one refresh to the next.
+    RealizedSums _sums;
     const TradingSystem& _engine;
     AccountBarServices& _services;
     QPointer<QFrame> _capital_card;

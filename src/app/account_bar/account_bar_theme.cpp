@@ -1,9 +1,11 @@
 #include "app/account_bar/account_bar_theme.h"
 
 #include "support/themes.h"
+#include "widgets/level_start_guided_button.h"
 #include "widgets/readable_colour.h"
 
 #include <QColor>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -200,11 +202,21 @@ QString order_button_sheet(bool buy, OrderButtonLook look, int corner_px, const 
                     .arg(QString::fromLatin1(f.hover));
     }
     // Last, so that it wins over the hover rule of the same weight.
-    return sheet + QStringLiteral("QPushButton#%1:disabled { background-color: %2; color: %3; border: 1px solid %4; "
-                                  "border-radius: %5px; }")
+    return sheet + QStringLiteral("QPushButton#%1:disabled, QPushButton#%1[%6=\"true\"] { background-color: %2; "
+                                  "color: %3; border: 1px solid %4; border-radius: %5px; }")
                        .arg(name, buy ? p.buy_locked_fill : p.sell_locked_fill, buy ? p.buy_locked_text : p.sell_locked_text,
                             p.order_locked_edge)
-                       .arg(corner_px);
+                       .arg(corner_px)
+                       .arg(QString::fromLatin1(HELD_BY_LOCK_PROPERTY));
+}
+
+void show_order_button_locked(QWidget* button, bool locked) {
+    if (!button || button->property(HELD_BY_LOCK_PROPERTY).toBool() == locked) return;
+    button->setProperty(HELD_BY_LOCK_PROPERTY, locked);
+    // A sheet reads a property when the widget is polished.
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+    button->update();
 }
 
 QString value_label_sheet(const QString& colour) {

@@ -73,6 +73,10 @@ QString wallet_lock_sheet(const AccountBarPalette& p, bool margin_call);
 // its locked look.
 enum class OrderButtonLook { Rest, Blink };
 QString order_button_sheet(bool buy, OrderButtonLook look, int corner_px, const AccountBarPalette& p);
+// The locked look is the disabled state's, and that of a button a lock holds while the level's
+// start guide keeps it enabled (marked by HELD_BY_LOCK_PROPERTY, widgets/level_start_guided_button.h).
+// Marks `button` (null: skipped) as held by a lock or frees it, and draws it so at once.
+void show_order_button_locked(QWidget* button, bool locked);
 QString value_label_sheet(const QString& colour);
 QString change_badge_sheet(double profit_percentage, const CardPalette& c);
 

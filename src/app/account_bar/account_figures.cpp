@@ -55,25 +55,30 @@ void fund_balance(TradingDesk& desk, const ini::IniFile& config, AccountFigures&
     }
 }
 
-void normal_balance(const TradingSystem& engine, AccountFigures& f) {
+// Adds one funding entry to the two funding sums.
+void add_entry(RealizedSums::Funding& sums, const FundingRecord& entry) {
+    if (is_fund_tagged(entry)) return;
+    sums.amounts += entry.amount.value_or(0.0);
+    if (!TradingSystem::_is_balance_protection_record(entry)) sums.capital += entry.amount.value_or(0.0);
+}
+
+RealizedSums::Funding funding_walk(const TradingSystem& engine) {
+    RealizedSums::Funding sums;
+    for (const FundingRecord& entry : engine.funding_history()) add_entry(sums, entry);
+    return sums;
+}
+
+void normal_balance(const TradingSystem& engine, AccountFigures& f, RealizedSums* sums) {
     f.initial_balance = engine.get_initial_balance();
-    f.realized_profit = normal_realized_profit(engine.trade_history());
-    double funding = 0.0;
-    for (const FundingRecord& entry : engine.funding_history())
-        if (!is_fund_tagged(entry)) funding += entry.amount.value_or(0.0);
+    f.realized_profit = sums ? sums->realized_profit(engine) : normal_realized_profit(engine.trade_history());
+    const double funding = (sums ? sums->funding(engine) : funding_walk(engine)).amounts;
     f.account_balance = funding + f.realized_profit;
     if (f.account_balance == 0.0 && funding == 0.0) f.account_balance = f.initial_balance + f.realized_profit;
 }
 
-double capital_base(const TradingSystem& engine, const AccountFigures& f) {
+double capital_base(const TradingSystem& engine, const AccountFigures& f, RealizedSums* sums) {
     double base = f.initial_balance;
-    if (!f.is_fund_active) {
-        base = 0.0;
-        for (const FundingRecord& entry : engine.funding_history()) {
-            if (TradingSystem::_is_balance_protection_record(entry) || is_fund_tagged(entry)) continue;
-            base += entry.amount.value_or(0.0);
-        }
-    }
+    if (!f.is_fund_active) base = (sums ? sums->funding(engine) : funding_walk(engine)).capital;
     base = std::max(0.0, base);
     if (base <= 0.0) base = std::max(0.0, f.initial_balance);
     return base;
@@ -102,6 +107,56 @@ QString line(const QString& text) { return ui_text(text).toHtmlEscaped(); }
 
 }  // namespace
 
+double RealizedSums::realized_profit(const TradingSystem& engine) {
+    const std::vector<ClosedTradeRecord>& trades = engine.trade_history();
+    const bool extends = _trades.valid && _trades.revision == engine.trade_history_revision() && _trades.counted <= trades.size() &&
+                         (_trades.counted == 0 || (trades[_trades.counted - 1].trade_id == _trades.last_id &&
+                                                   trades[_trades.counted - 1].real_close_time == _trades.last_real_time &&
+                                                   trades[_trades.counted - 1].close_time == _trades.last_time &&
+                                                   trades[_trades.counted - 1].profit == _trades.last_amount));
+    if (!extends) {
+        _trades = {};
+        _trades.valid = true;
+        _trades.revision = engine.trade_history_revision();
+        _profit = 0.0;
+    }
+    for (size_t i = _trades.counted; i < trades.size(); ++i, ++_read)
+        if (!is_fund_tagged(trades[i])) _profit += trades[i].profit.value_or(0.0);
+    _trades.counted = trades.size();
+    if (!trades.empty()) {
+        _trades.last_id = trades.back().trade_id;
+        _trades.last_real_time = trades.back().real_close_time;
+        _trades.last_time = trades.back().close_time;
+        _trades.last_amount = trades.back().profit;
+    }
+    return _profit;
+}
+
+RealizedSums::Funding RealizedSums::funding(const TradingSystem& engine) {
+    const std::vector<FundingRecord>& entries = engine.funding_history();
+    Tally& t = _funding_tally;
+    const bool extends = t.valid && t.revision == engine.funding_history_revision() && t.counted <= entries.size() &&
+                         (t.counted == 0 || (entries[t.counted - 1].type == t.last_id &&
+                                             entries[t.counted - 1].real_time == t.last_real_time &&
+                                             entries[t.counted - 1].time == t.last_time &&
+                                             entries[t.counted - 1].amount == t.last_amount));
+    if (!extends) {
+        t = {};
+        t.valid = true;
+        t.revision = engine.funding_history_revision();
+        _funding = {};
+    }
+    for (size_t i = t.counted; i < entries.size(); ++i, ++_read) add_entry(_funding, entries[i]);
+    t.counted = entries.size();
+    if (!entries.empty()) {
+        t.last_id = entries.back().type;
+        t.last_real_time = entries.back().real_time;
+        t.last_time = entries.back().time;
+        t.last_amount = entries.back().amount;
+    }
+    return _funding;
+}
+
 double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades) {
     double sum = 0.0;
     for (const ClosedTradeRecord& trade : trades)
@@ -109,7 +164,7 @@ double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades) {
     return sum;
 }
 
-AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* config) {
+AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* config, RealizedSums* sums) {
     const TradingSystem& engine = desk.engine();
     AccountFigures f;
     f.is_fund_active = config && config->has_section(QStringLiteral("FundChallenge")) &&
@@ -117,7 +172,7 @@ AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* co
     if (f.is_fund_active)
         fund_balance(desk, *config, f);
     else
-        normal_balance(engine, f);
+        normal_balance(engine, f, sums);
 
     std::vector<UnrealizedRow> rows;
     try {
@@ -143,7 +198,7 @@ AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* co
     f.available_margin = f.total_equity - f.current_margin;
     f.margin_level = f.current_margin > 0.0 ? f.total_equity / f.current_margin * 100.0 : INF;
 
-    f.capital_base_for_stopout = capital_base(engine, f);
+    f.capital_base_for_stopout = capital_base(engine, f, sums);
     f.equity_ratio_pct = f.capital_base_for_stopout > 0.0 ? f.total_equity / f.capital_base_for_stopout * 100.0 : INF;
     f.stop_out_condition = !f.filtered_open_positions.empty() && std::isfinite(f.total_equity) &&
                            f.total_equity <= f.stopout_equity_floor_usd;

@@ -51,9 +51,47 @@ struct AccountFigures {
     double profit_percentage() const { return initial_balance != 0.0 ? total_pnl() / initial_balance * 100.0 : 0.0; }
 };
 
+// The sums over the closed trades and the funding entries that the normal account's figures take,
+// kept from one refresh to the next: the records appended since the last refresh are added in
+// their order, so each sum is the one a walk over the whole list makes, to the last bit. A list
+// put back whole (its revision moved), one shorter than what was counted, or one whose last
+// counted record is no longer the one counted is walked again from its start.
+class RealizedSums {
+public:
+    struct Funding {
+        // The untagged entries' amounts, a missing amount as 0.0.
+        double amounts = 0.0;
+        // The same without the balance protections: the stop-out's capital before its floors.
+        double capital = 0.0;
+    };
+    // normal_realized_profit of the engine's trades.
+    double realized_profit(const TradingSystem& engine);
+    Funding funding(const TradingSystem& engine);
+    // How many records the sums have read in all (each record once while the lists only grow).
+    size_t records_read() const { return _read; }
+
+private:
+    struct Tally {
+        bool valid = false;
+        uint64_t revision = 0;
+        size_t counted = 0;
+        // The last record counted, as far as the sums use it.
+        std::optional<QString> last_id;
+        std::optional<DateTime> last_real_time;
+        std::optional<DateTime> last_time;
+        std::optional<double> last_amount;
+    };
+    Tally _trades;
+    double _profit = 0.0;
+    Tally _funding_tally;
+    Funding _funding;
+    size_t _read = 0;
+};
+
 // The figures of the account the bar shows. Fails (tessaro::Error) where the refresh falls back
 // to dashes: a [FundChallenge] enabled value that is no boolean word, a failing engine call.
-AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* config);
+// With `sums`, the sums over the records come from it instead of a walk over every record.
+AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* config, RealizedSums* sums = nullptr);
 
 // The realized profit of the normal account: untagged closed trades, a missing profit as 0.0.
 double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades);

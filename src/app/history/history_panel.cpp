@@ -65,6 +65,12 @@ QColor table_ground(const QTableWidget& table, const Theme* theme) {
     return theme ? QColor(theme->colour("table_bg")) : table.palette().color(QPalette::Base);
 }
 
+// Every column but the notes is as wide as its header and its cells need, measured as Qt measures
+// a column sized to its contents (the header and a sample of at most the header's
+// resizeContentsPrecision rows) when the rows are written anew or the look changes, and widened
+// to what an added row needs when rows are added: a column sized to its contents by Qt measures
+// that sample again at every change, which a long history pays at every booking.
+//
 // The two note columns share what the sized columns leave, as stretched columns would, but
 // neither gets narrower than its header or its longest note: Qt stretches a column down to the
 // one minimum the header keeps for all its columns, which cut the note headers, and a note cut
@@ -77,9 +83,13 @@ public:
         : QObject(table), _table(table), _header(table->horizontalHeader()) {
         setObjectName(QLatin1String(HISTORY_NOTE_FIT_NAME));
         _table->installEventFilter(this);
+        _header->installEventFilter(this);
         _header->viewport()->installEventFilter(this);
-        connect(_header, &QHeaderView::sectionResized, this, [this](int logical, int, int) {
-            if (!is_note(logical)) fit();
+        connect(_header, &QHeaderView::sectionResized, this, [this](int logical, int old_size, int new_size) {
+            if (is_note(logical)) return;
+            // A hidden header measures as nothing: a column shown again is measured now.
+            if (old_size == 0 && new_size > 0 && !_fitting) measure_column(logical);
+            fit();
         });
         connect(_header, &QHeaderView::sectionCountChanged, this, [this] { fit(); });
         connect(_header, &QHeaderView::geometriesChanged, this, [this] { fit(); });
@@ -91,9 +101,36 @@ public:
         return *new NoteColumnsFit(table);
     }
 
-    // The rows were written again: the notes are measured anew.
+    // The rows were written again: every column is measured anew.
     void rows_changed() {
+        measure_sized_columns();
         _cell_needs.reset();
+        fit();
+    }
+
+    // `rows` were added or had `columns` rewritten: a column grows to what their cells need.
+    void cells_changed(const std::vector<int>& rows, const std::vector<int>& columns) {
+        if (rows.empty() || _widths.size() != size_t(HISTORY_COLUMN_COUNT)) return rows_changed();
+        const QAbstractItemView& view = *_table;
+        QAbstractItemModel* model = _table->model();
+        {
+            _fitting = true;
+            const auto done = qScopeGuard([this] { _fitting = false; });
+            for (const int column : columns) {
+                if (is_note(column)) continue;
+                int need = 0;
+                for (const int row : rows) need = std::max(need, view.sizeHintForIndex(model->index(row, column)).width());
+                grow(column, need + grid_px());
+            }
+        }
+        if (_cell_needs) {
+            for (const int row : rows) {
+                _cell_needs->first = std::max(_cell_needs->first,
+                                              view.sizeHintForIndex(model->index(row, HISTORY_COL_OPEN_NOTE)).width() + grid_px());
+                _cell_needs->second = std::max(_cell_needs->second,
+                                               view.sizeHintForIndex(model->index(row, HISTORY_COL_CLOSE_NOTE)).width() + grid_px());
+            }
+        }
         fit();
     }
 
@@ -126,7 +163,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == _header->viewport() && event->type() == QEvent::Resize) fit();
-        if (watched == _table && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        const bool look = event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
+        if (look && (watched == _table || watched == _header)) {
+            measure_sized_columns();
             _cell_needs.reset();
             fit();
         }
@@ -134,6 +173,42 @@ protected:
     }
 
 private:
+    int grid_px() const { return _table->showGrid() ? 1 : 0; }
+    int bounded(int width) const {
+        return std::clamp(width, _header->minimumSectionSize(), std::max(_header->minimumSectionSize(), _header->maximumSectionSize()));
+    }
+
+    // As wide as the header and the sampled cells; a hidden column keeps the width for its return.
+    void measure_sized_columns() {
+        if (_header->count() != HISTORY_COLUMN_COUNT) return;
+        const QAbstractItemView& view = *_table;
+        _widths.assign(size_t(HISTORY_COLUMN_COUNT), 0);
+        _fitting = true;
+        const auto done = qScopeGuard([this] { _fitting = false; });
+        for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column) {
+            if (is_note(column)) continue;
+            _header->setSectionResizeMode(column, QHeaderView::Fixed);
+            _widths[size_t(column)] = bounded(std::max(view.sizeHintForColumn(column), _header->sectionSizeHint(column)));
+            _header->resizeSection(column, _widths[size_t(column)]);
+        }
+    }
+
+    void measure_column(int column) {
+        if (_widths.size() != size_t(HISTORY_COLUMN_COUNT)) return;
+        const QAbstractItemView& view = *_table;
+        _fitting = true;
+        const auto done = qScopeGuard([this] { _fitting = false; });
+        _widths[size_t(column)] = bounded(std::max(view.sizeHintForColumn(column), _header->sectionSizeHint(column)));
+        _header->resizeSection(column, _widths[size_t(column)]);
+    }
+
+    void grow(int column, int need) {
+        const int width = bounded(need);
+        if (width <= _widths[size_t(column)]) return;
+        _widths[size_t(column)] = width;
+        _header->resizeSection(column, width);
+    }
+
     static bool is_note(int column) { return column == HISTORY_COL_OPEN_NOTE || column == HISTORY_COL_CLOSE_NOTE; }
 
     // Measured once per rebuild, not at every resize: a long history takes a while to measure.
@@ -149,46 +224,84 @@ private:
     QTableWidget* _table;
     QHeaderView* _header;
     std::optional<std::pair<int, int>> _cell_needs;
+    // The sized columns' widths (the notes' entries unused); empty until first measured.
+    std::vector<int> _widths;
     bool _fitting = false;
 };
+
+void write_row(QTableWidget* table, int row, const HistoryRow& cells, const QColor& ground, long long& items_written) {
+    for (int j = 0; j < HISTORY_COLUMN_COUNT; ++j) {
+        const HistoryCell& cell = cells[size_t(j)];
+        auto* item = new QTableWidgetItem(cell.text);
+        if (!cell.tooltip.isEmpty()) item->setToolTip(cell.tooltip);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        item->setTextAlignment(Qt::AlignCenter);
+        if (cell.color) {
+            item->setData(HISTORY_CELL_COLOUR_ROLE, *cell.color);
+            paint_cell_colour(*item, ground);
+        }
+        table->setItem(row, j, item);
+        ++items_written;
+    }
+}
+
+// Writes into `table` with neither a repaint nor a signal per cell; both come back when the
+// returned guard ends.
+auto quiet_writes(QTableWidget* table) {
+    table->setUpdatesEnabled(false);
+    const bool was_blocked = table->blockSignals(true);
+    return qScopeGuard([table, was_blocked] {
+        table->blockSignals(was_blocked);
+        table->setUpdatesEnabled(true);
+    });
+}
 
 void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows, const Theme* theme,
                         long long& items_written) {
     if (!table) return;
     const QColor ground = table_ground(*table, theme);
-    table->setUpdatesEnabled(false);
-    const bool was_blocked = table->blockSignals(true);
-    const auto restore = qScopeGuard([&] {
-        table->blockSignals(was_blocked);
-        table->setUpdatesEnabled(true);
-    });
+    const auto restore = quiet_writes(table);
     table->setRowCount(int(rows.size()));
     table->setColumnCount(HISTORY_COLUMN_COUNT);
     table->setHorizontalHeaderLabels(ui_text_list(history_table_headers()));
-    for (int i = 0; i < int(rows.size()); ++i) {
-        for (int j = 0; j < HISTORY_COLUMN_COUNT; ++j) {
-            const HistoryCell& cell = rows[size_t(i)][size_t(j)];
-            auto* item = new QTableWidgetItem(cell.text);
-            if (!cell.tooltip.isEmpty()) item->setToolTip(cell.tooltip);
-            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            item->setTextAlignment(Qt::AlignCenter);
-            if (cell.color) {
-                item->setData(HISTORY_CELL_COLOUR_ROLE, *cell.color);
-                paint_cell_colour(*item, ground);
-            }
-            table->setItem(i, j, item);
-            ++items_written;
-        }
-    }
-    QHeaderView* header = table->horizontalHeader();
+    for (int i = 0; i < int(rows.size()); ++i) write_row(table, i, rows[size_t(i)], ground, items_written);
     // Eighteen columns sharing the width equally cut most of their headers on a laptop screen:
     // every column but the notes is as wide as its header and cells, the notes take what is left,
     // and a table wider than its window scrolls with its headers whole.
-    header->setMinimumSectionSize(HISTORY_MIN_COLUMN_WIDTH_PX);
-    for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column)
-        if (column != HISTORY_COL_OPEN_NOTE && column != HISTORY_COL_CLOSE_NOTE)
-            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setMinimumSectionSize(HISTORY_MIN_COLUMN_WIDTH_PX);
     NoteColumnsFit::of(table).rows_changed();
+}
+
+// The rows a booking added put in their places, and the numbers and balances they moved.
+void change_history_table(QTableWidget* table, const HistoryTimeline::TableChange& change, const Theme* theme,
+                          long long& items_written) {
+    if (!table || (change.added.empty() && change.restated.empty())) return;
+    const QColor ground = table_ground(*table, theme);
+    const auto restore = quiet_writes(table);
+    std::vector<int> rows;
+    for (const HistoryTimeline::PlacedRow& placed : change.added) {
+        table->insertRow(placed.row);
+        write_row(table, placed.row, placed.cells, ground, items_written);
+    }
+    for (const HistoryTimeline::RestatedRow& restated : change.restated) {
+        for (const auto& [column, text] : {std::pair{HISTORY_COL_NUMBER, &restated.number},
+                                           std::pair{HISTORY_COL_BALANCE, &restated.balance}}) {
+            if (QTableWidgetItem* item = table->item(restated.row, column)) item->setText(*text);
+        }
+    }
+    // The rows' final places: every insertion is made before they are read.
+    NoteColumnsFit& fit = NoteColumnsFit::of(table);
+    if (!change.added.empty()) {
+        for (const HistoryTimeline::PlacedRow& placed : change.added) rows.push_back(placed.row);
+        std::vector<int> every_column(static_cast<size_t>(HISTORY_COLUMN_COUNT));
+        for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column) every_column[size_t(column)] = column;
+        fit.cells_changed(rows, every_column);
+    }
+    if (!change.restated.empty()) {
+        rows.clear();
+        for (const HistoryTimeline::RestatedRow& restated : change.restated) rows.push_back(restated.row);
+        fit.cells_changed(rows, {HISTORY_COL_NUMBER, HISTORY_COL_BALANCE});
+    }
 }
 
 void recolour_cells(QTableWidget* table, const Theme* theme) {
@@ -262,13 +375,29 @@ void HistoryPanel::update_history_table(bool force) {
                                      _services.converter(),
                                      fund_challenge_capital(_services.settings()),
                                      [this](double lot) { return _services.format_lot_size(lot); }};
-        const HistoryTables tables = build_history_rows(input);
         const Theme* theme = _services.theme();
-        fill_history_table(_history_table, tables.normal, theme, _items_written);
-        fill_history_table(_fund_history_table, tables.fund, theme, _items_written);
-        // Stored only now: a rebuild that failed is tried again by the next call.
+        const auto shown_rows = [](const QTableWidget* table) { return table ? size_t(table->rowCount()) : size_t(0); };
+        // Records appended to the lists shown are placed among the rows; anything else (a list put
+        // back whole, another currency, language or capital, a forced call) writes every row.
+        const bool appended = !force && _shown_revisions &&
+                              *_shown_revisions == std::pair{_engine.trade_history_revision(), _engine.funding_history_revision()} &&
+                              shown_rows(_history_table) == _timeline.normal_rows() &&
+                              shown_rows(_fund_history_table) == _timeline.fund_rows() && _timeline.can_extend(input);
+        _shown_revisions.reset();
+        if (appended) {
+            const HistoryTimeline::Changes changes = _timeline.extend(input);
+            change_history_table(_history_table, changes.normal, theme, _items_written);
+            change_history_table(_fund_history_table, changes.fund, theme, _items_written);
+        } else {
+            const HistoryTables tables = _timeline.rebuild(input);
+            fill_history_table(_history_table, tables.normal, theme, _items_written);
+            fill_history_table(_fund_history_table, tables.fund, theme, _items_written);
+        }
+        // Stored only now: a rebuild that failed is tried again by the next call, in full.
+        _shown_revisions = std::pair{_engine.trade_history_revision(), _engine.funding_history_revision()};
         _last_history_total = total;
     } catch (...) {
+        _timeline.forget();
         log_caught_failure("HistoryPanel::update_history_table");
     }
     emit history_table_updated();

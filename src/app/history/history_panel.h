@@ -1,20 +1,24 @@
 #pragma once
 // The trade history and the challenge history tables of the bottom tabs with the trade table's
-// column menu and row menu, and the CSV export of the settings dialog. The tables are rebuilt from
-// the engine's closed trades and funding entries when their number changed since the last rebuild
-// (or when asked to), and the trade table's column choice is kept in the settings. Once it follows
+// column menu and row menu, and the CSV export of the settings dialog. The tables follow the
+// engine's closed trades and funding entries when their number changed since the last rebuild (a
+// booking adds its row, a list put back whole rebuilds them) or when asked to, and the trade
+// table's column choice is kept in the settings. Once it follows
 // the trading desk, every close and funding entry reaches the tables on show, whoever made it: at
 // the replay step's pace while the replay runs, on the next turn of the event loop otherwise.
 
 #include "app/panel_pace.h"
+#include "reports/history_rows.h"
 #include "widgets/column_boxes.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAction;
 class QDialog;
@@ -45,9 +49,11 @@ public:
     QTableWidget* history_table() const;
     QTableWidget* fund_history_table() const;
 
-    // Rebuilds both tables when the count of trades and funding entries differs from that of the
-    // last rebuild that succeeded, or always with `force`; a failed rebuild is tried again by the
-    // next call. Every rebuild, a failed one too, ends with history_table_updated.
+    // Brings both tables to the records when the count of trades and funding entries differs from
+    // that of the last rebuild that succeeded, or always with `force`: records appended since are
+    // placed among the rows shown, anything else (and `force`) writes every row again; a failed
+    // rebuild is tried again, in full, by the next call. Every rebuild, a failed one too, ends
+    // with history_table_updated.
     void update_history_table(bool force = false);
     // The loss red and profit green of the rows on show again in their nearest readable shades on
     // the theme's table ground (after a theme change).
@@ -113,6 +119,10 @@ private:
     bool _history_menu_connected = false;
     // The record count of the last rebuild that succeeded.
     std::optional<long long> _last_history_total;
+    // The rows shown, and the revisions of the trade and funding lists they were made from: rows
+    // are added to them while the lists only grow.
+    HistoryTimeline _timeline;
+    std::optional<std::pair<uint64_t, uint64_t>> _shown_revisions;
     long long _items_written = 0;
     // The replay step's pace of the rebuilds, and the report of a failed one.
     PanelPace _pace{0.5, QStringLiteral("history-ui")};

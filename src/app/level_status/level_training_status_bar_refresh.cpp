@@ -12,6 +12,7 @@
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "training/level_rules.h"
+#include "widgets/readable_colour.h"
 
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -189,11 +190,15 @@ void LevelTrainingStatusBar::_apply_objective_state(const QString& state) {
     objective_state_badge->setText(ui_text(look.badge));
     ++counts.set_text;
     objective_state_badge->setVisible(!look.badge.isEmpty());
+    // The badge's small letters in the state's colour where they read on its fill, else in its
+    // nearest shade that does; its edge keeps the state's colour.
+    const QColor badge_text = readable_on(QColor(background), QColor(text), READABLE_TEXT);
+    const QString badge_ink = badge_text == QColor(text) ? text : badge_text.name(QColor::HexRgb).toUpper();
     if (!look.badge.isEmpty())
         _set_style_sheet(objective_state_badge,
-                         QStringLiteral("color:%1; background:%2; border:1px solid %1; border-radius:5px; "
+                         QStringLiteral("color:%1; background:%2; border:1px solid %3; border-radius:5px; "
                                         "padding:1px 5px; font-size:8px; font-weight:800;")
-                             .arg(text, background));
+                             .arg(badge_ink, background, text));
 }
 
 void LevelTrainingStatusBar::_set_style_sheet(QWidget* widget, const QString& sheet) {

@@ -14,6 +14,7 @@
 #include "platform/ini/ini_file.h"
 #include "persistence/file_write.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "widgets/level_start_guided_button.h"
 
 #include <QAbstractButton>
@@ -111,9 +112,11 @@ void save_orders_and_account(VavororeZiz& w) {
 }
 
 // The session mark: the session's id on its first line, then what a close could not save, one
-// name a line, in the room the start leaves for them.
+// name a line, in the room the start leaves for them. A session that has changed nothing it saves
+// names only that; one that names nothing ended without any close after it changed something.
 inline constexpr const char* UNSAVED_ORDERS_AND_ACCOUNT = "orders_and_account";
 inline constexpr const char* UNSAVED_SETTINGS = "settings";
+inline constexpr const char* SESSION_UNCHANGED = "unchanged";
 inline constexpr int SESSION_MARK_ROOM_BYTES = 64;
 
 QByteArray session_mark_text(const QString& session_id, const QStringList& unsaved) {
@@ -235,17 +238,51 @@ void VavororeZiz::_open_session_mark() {
             write_core_line(QStringLiteral("The session mark %1 could not be read: %2").arg(path, mark.errorString()));
         }
         _last_session_unsaved = lines.mid(1);
+        if (_last_session_unsaved == QStringList{QLatin1String(SESSION_UNCHANGED)}) _last_session_unsaved.reset();
     }
-    guarded("VavororeZiz::_open_session_mark", [&] { write_file_direct(path, session_mark_text(_app_session_id, {})); });
+    _session_mark_unchanged = false;
+    guarded("VavororeZiz::_open_session_mark", [&] {
+        write_file_direct(path, session_mark_text(_app_session_id, {QLatin1String(SESSION_UNCHANGED)}));
+        _session_mark_unchanged = true;
+    });
+}
+
+void VavororeZiz::_follow_changes_for_session_mark() {
+    TradingDesk* d = desk.get();
+    if (!d) return;
+    // The desk's bookings as the booked save hears them; what a restore puts back is no change.
+    const auto changed = [this] {
+        if (!_session_mark_unchanged || _restore_runs.under_way()) return;
+        _session_mark_unchanged = false;
+        const QString path = _session_mark_path();
+        const QByteArray text = session_mark_text(_app_session_id, {});
+        // In place, over the room the start left; a mark that is gone was taken by a close.
+        QFile mark(path);
+        if (!mark.exists()) return;
+        if (mark.size() == text.size() && mark.open(QIODevice::ReadWrite) && mark.write(text) == text.size() &&
+            mark.flush())
+            return;
+        write_core_line(QStringLiteral("The session mark %1 could not say that the session changed its orders or "
+                                       "account (%2): a kill now would not be told at the next start")
+                            .arg(path, mark.errorString()));
+    };
+    connect(d, &TradingDesk::positions_changed, this, [changed](const PositionChange& change) {
+        if (change.kind != PositionChange::Kind::TrailingMoved) changed();
+    });
+    for (auto announcement : {&TradingDesk::history_changed, &TradingDesk::funding_changed,
+                              &TradingDesk::account_changed, &TradingDesk::pending_orders_changed})
+        connect(d, announcement, this, changed);
 }
 
 void VavororeZiz::_close_session_mark() {
+    _session_mark_unchanged = false;
     const QString path = _session_mark_path();
     if (QFileInfo::exists(path) && !QFile::remove(path))
         write_core_line(QStringLiteral("The session mark %1 could not be removed").arg(path));
 }
 
 void VavororeZiz::_name_unsaved_in_session_mark(const QStringList& unsaved) {
+    _session_mark_unchanged = false;
     const QString path = _session_mark_path();
     const QByteArray text = session_mark_text(_app_session_id, unsaved);
     // Over the room the start left, in place: the disk that failed the saves may have no more.
@@ -264,7 +301,7 @@ void VavororeZiz::_tell_last_session_unsaved() {
     if (!unsaved) return;
     const bool orders = unsaved->contains(QLatin1String(UNSAVED_ORDERS_AND_ACCOUNT));
     const bool settings = unsaved->contains(QLatin1String(UNSAVED_SETTINGS));
-    // A mark that names nothing was left by a session that ended without any close.
+    // A mark that names nothing was left by a session that booked a change and ended without any close.
     QString text = QString::fromUtf8("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau "
                                      "lần lưu cuối đã mất.");
     if (orders && settings)

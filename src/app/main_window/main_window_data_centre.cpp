@@ -14,6 +14,7 @@
 #include "platform/frame/parquet.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/file_chooser.h"
 
 #include <QDir>
@@ -102,6 +103,7 @@ void VavororeZiz::download_file() {
                                 this);
                 box.setTextFormat(Qt::PlainText);
                 box.setDefaultButton(QMessageBox::No);
+                mark_yes_no_question(box);
                 yes = box.exec() == QMessageBox::Yes;
             }
             if (!yes) return;

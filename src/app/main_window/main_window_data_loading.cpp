@@ -23,6 +23,7 @@
 #include "support/ui_text.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
+#include "widgets/message_box.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -196,8 +197,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
                                      : ui_text("Bạn có chắc chắn muốn chuyển sang dữ liệu mới không?");
         const bool yes = _options.dialogs.confirm_switch
                              ? _options.dialogs.confirm_switch(title, text)
-                             : QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
-                                                     QMessageBox::No) == QMessageBox::Yes;
+                             : ask_yes_no(this, title, text, QMessageBox::No) == QMessageBox::Yes;
         if (!yes) {
             // Declining keeps the loaded data.
             show_loaded_file();

@@ -11,6 +11,7 @@
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/ui_text.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/interface_locale.h"
 
 #include <QDateEdit>
@@ -349,6 +350,7 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
                         QMessageBox::Yes | QMessageBox::No, this);
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::Yes);
+        mark_yes_no_question(box);
         yes = box.exec() == QMessageBox::Yes;
     }
     if (!yes) {

@@ -34,6 +34,7 @@ void VavororeZiz::_listen_to_desk() {
         }
     });
     connect(d, &TradingDesk::discipline_changed, show_locks, qOverload<>(&QTimer::start));
+    _follow_changes_for_session_mark();
 }
 
 void VavororeZiz::_build_trading_panels() {

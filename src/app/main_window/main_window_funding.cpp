@@ -3,9 +3,12 @@
 // through the engine and the follow-up that saves and refreshes.
 
 #include "app/account_bar/account_bar.h"
+#include "app/constants.h"
 #include "app/positions/positions_panel.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/workspace_store/save_writer.h"
+#include "persistence/app_config.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "platform/base/core_log.h"
@@ -57,6 +60,9 @@ public:
     double to_display(double usd) const { return _converter ? _converter->to_display(usd, currency) : usd; }
     double to_usd(double shown) const { return _converter ? _converter->from_display(shown, currency) : shown; }
 
+    // Money text of an amount already in the display currency.
+    QString fmt_shown(double shown) const { return fmt(to_usd(shown)); }
+
     // The dialog's limits in the display currency, rounded so that every amount it allows is one
     // the engine accepts: the maximum down, the minimum up, to the currency's decimals.
     AmountPromptRequest params(double value_usd, double max_usd) const {
@@ -64,7 +70,8 @@ public:
         request.decimals = decimals();
         const double scale = std::pow(10.0, request.decimals);
         request.minimum = std::ceil(to_display(SMALLEST_DEPOSIT_USD) * scale - 1e-9) / scale;
-        request.maximum = std::isinf(max_usd) ? UNBOUNDED_AMOUNT : std::floor(to_display(max_usd) * scale + 1e-9) / scale;
+        request.maximum = std::isinf(max_usd) ? UNBOUNDED_AMOUNT : amount_limit_in_steps(to_display(max_usd), request.decimals);
+        if (!std::isinf(max_usd)) request.maximum_text = fmt_shown(request.maximum);
         request.value = std::clamp(std::round(to_display(value_usd) * scale) / scale, request.minimum,
                                    std::max(request.minimum, request.maximum));
         return request;
@@ -77,17 +84,49 @@ public:
     const QString currency;
 };
 
+// The amount dialog. Its box takes whatever amount is typed: a box bounded by the limit would drop
+// the keystroke that passes it and book what is left ("300" over a limit of 277.03 books 30.00).
+// An amount above the limit is refused here, the dialog staying open with the limit named.
+class AmountDialog final : public QInputDialog {
+public:
+    AmountDialog(QWidget* parent, AmountPromptRequest request) : QInputDialog(parent), _request(std::move(request)) {
+        setInputMode(QInputDialog::DoubleInput);
+        // The point is the decimal separator everywhere in the program, whatever the system locale.
+        setLocale(QLocale::c());
+        setWindowTitle(_request.title);
+        setLabelText(_request.label);
+        setDoubleDecimals(_request.decimals);
+        setDoubleRange(_request.minimum, std::max(_request.maximum, UNBOUNDED_AMOUNT));
+        setDoubleValue(_request.value);
+        // Read by the drivers that answer the dialog in place of a trader.
+        setProperty(AMOUNT_LIMIT_PROPERTY, _request.maximum);
+        for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>()) box->setLocale(QLocale::c());
+    }
+
+    void done(int result) override {
+        if (result == QDialog::Accepted && above_limit(doubleValue())) {
+            const QString limit = _request.maximum_text.isEmpty()
+                                      ? fixed_point_text(_request.maximum, _request.decimals)
+                                      : _request.maximum_text;
+            setLabelText(_request.label + QStringLiteral("\n\n") +
+                         ui_text(QStringLiteral("Số tiền vượt quá mức tối đa ") + limit + QStringLiteral(".")));
+            return;
+        }
+        QInputDialog::done(result);
+    }
+
+private:
+    // In steps of the box's decimals, so that the limit itself is never refused for a rounding.
+    bool above_limit(double value) const {
+        const double scale = std::pow(10.0, _request.decimals);
+        return std::round(value * scale) > std::floor(_request.maximum * scale + 1e-9);
+    }
+
+    const AmountPromptRequest _request;
+};
+
 std::optional<double> run_amount_dialog(QWidget* parent, const AmountPromptRequest& request) {
-    QInputDialog dialog(parent);
-    dialog.setInputMode(QInputDialog::DoubleInput);
-    // The point is the decimal separator everywhere in the program, whatever the system locale.
-    dialog.setLocale(QLocale::c());
-    dialog.setWindowTitle(request.title);
-    dialog.setLabelText(request.label);
-    dialog.setDoubleDecimals(request.decimals);
-    dialog.setDoubleRange(request.minimum, request.maximum);
-    dialog.setDoubleValue(request.value);
-    for (QDoubleSpinBox* box : dialog.findChildren<QDoubleSpinBox*>()) box->setLocale(QLocale::c());
+    AmountDialog dialog(parent, request);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.doubleValue();
 }
@@ -169,7 +208,8 @@ void VavororeZiz::handle_add_funds() {
             };
             if (cycle.withdrawal_credit > CREDIT_SHOWN_ABOVE_USD)
                 lines << QStringLiteral("- Hoàn lại do đã rút vốn: +") + money.fmt(cycle.withdrawal_credit);
-            lines << QStringLiteral("► CÒN CÓ THỂ NẠP: ") + money.fmt(per_tx_limit);
+            // The limit the box applies, which the engine accepts: never a figure rounded past it.
+            lines << QStringLiteral("► CÒN CÓ THỂ NẠP: ") + request.maximum_text;
             request.title = ui_text("Nạp Vốn (Bảo vệ)");
             request.label = ui_text(lines.join(QLatin1Char('\n')));
             entered = _ask_funding_amount(request);
@@ -222,8 +262,7 @@ void VavororeZiz::withdraw_funds() {
         }
         _note_funding_without_file();
         if (SoundManager* player = _account_sound()) player->play(QStringLiteral("close_all.wav"), FUNDING_SOUND_VOLUME);
-        save_config();
-        save_symbol_state_for_current_file(true);
+        _save_after_funding();
         account_bar->update_equity_label();
     } catch (const std::exception& e) {
         log_caught_failure("VavororeZiz::withdraw_funds");
@@ -256,9 +295,32 @@ void VavororeZiz::_carry_funding_booked_without_file(bool totals_restored) {
 
 void VavororeZiz::_after_funding_sync() {
     if (SoundManager* player = _account_sound()) player->play(QStringLiteral("close_order.wav"), FUNDING_SOUND_VOLUME);
-    save_config();
-    save_symbol_state_for_current_file(true);
+    _save_after_funding();
     account_bar->update_equity_label();
+}
+
+void VavororeZiz::_save_after_funding() {
+    if (!_save_writer || !app_config) {
+        save_config();
+        save_symbol_state_for_current_file(true);
+        return;
+    }
+    // What the action booked is copied now; the disk is never waited for here (a busy disk held
+    // the window for seconds), and the account bar shows the booking before the files are written.
+    SessionSave save;
+    try {
+        save.settings = app_config->settings_copy(*_config_host, _settings_keep_stored_source()
+                                                                     ? AppConfig::SourceToSave::AsStored
+                                                                     : AppConfig::SourceToSave::Window);
+    } catch (const std::exception& e) {
+        _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
+    }
+    try {
+        save.symbol_state = _symbol_state_copy(true, true, false, false);
+    } catch (const std::exception& e) {
+        _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
+    }
+    if (save.settings || save.symbol_state) _save_writer->write(std::move(save));
 }
 
 }  // namespace tessaro

@@ -158,9 +158,10 @@ void VavororeZiz::update_lock_countdown() {
     _sync_speed_slider_enabled();
 
     // Why BUY and SELL are off, once every gate of this tick has had its say: the trading lock,
-    // else the penalty lock with its time left, else the reaction practice's wait.
+    // else the penalty lock with its time left, else the reaction practice's wait. A gate that
+    // asked while the level waits for its start left them enabled for the level's guide.
     std::optional<QString> why;
-    if (btn_buy && !btn_buy->isEnabled()) {
+    if (btn_buy && (!btn_buy->isEnabled() || btn_buy->held_enabled_for_level_start())) {
         if (trading_lock_tip)
             why = trading_lock_tip;
         else if (is_locked && lock_reason)
@@ -172,13 +173,23 @@ void VavororeZiz::update_lock_countdown() {
 }
 
 void VavororeZiz::_tell_order_lock(const std::optional<QString>& why) {
-    if (!why && !_order_lock_tooltips_shown) return;
+    if (!why && !_order_lock_shown) return;
+    const bool level_waits = _level_training_waiting_for_start();
     for (auto [button, shortcut] : {std::pair{btn_buy, BUY_SHORTCUT_TIP}, std::pair{btn_sell, SELL_SHORTCUT_TIP}}) {
         if (!button) continue;
-        const QString tip = why ? ui_text(u(shortcut)) + QLatin1Char('\n') + *why : ui_text(u(shortcut));
+        QString tip;
+        if (level_waits) {
+            const QString hint = ui_choice(detail::LEVEL_NOT_STARTED_VI, detail::LEVEL_NOT_STARTED_EN);
+            tip = why ? *why + QLatin1Char('\n') + hint : hint;
+        } else {
+            tip = why ? ui_text(u(shortcut)) + QLatin1Char('\n') + *why : ui_text(u(shortcut));
+        }
         if (button->toolTip() != tip) button->setToolTip(tip);
+        // A disabled button takes the locked look by its state: only one the level's wait keeps
+        // enabled is marked, so that enabling it shows it live.
+        show_order_button_locked(button, why.has_value() && button->isEnabled());
     }
-    _order_lock_tooltips_shown = why.has_value();
+    _order_lock_shown = why;
 }
 
 void VavororeZiz::_keep_lock_countdown_room() {

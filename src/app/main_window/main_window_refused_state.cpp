@@ -3,16 +3,21 @@
 // aside at once, so the trader's own copy is never written over, and the trader hears in one popup
 // what did not come back, where each copy is, and what the account now lacks. What one file
 // lacked and a later step of the restore put back from the other file is not told: it came back.
+// A workspace file that could not be read at all goes out of the way as it is kept aside, and the
+// notice says which backup was read in its place.
 
 #include "app/account_bar/account_figures.h"
 #include "app/main_window.h"
+#include "app/main_window/refused_value_text.h"
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "platform/base/core_log.h"
+#include "support/json.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_desk.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -58,7 +63,9 @@ bool put_back_again(const RefusedValue& value, const QStringList& put_back) {
                        [&](const char* key) { return put_back.contains(QLatin1String(key)); });
 }
 
-QString refused_item(const RefusedValue& value) {
+}  // namespace
+
+QString refused_value_item(const RefusedValue& value) {
     switch (value.why) {
         case RefusedValue::Why::not_finite:
             return ui_text(u("mục %1 không phải là số hữu hạn (%2)").arg(ui_data(value.where), ui_data(value.value)));
@@ -68,9 +75,13 @@ QString refused_item(const RefusedValue& value) {
             return ui_text(u("mục %1 không đọc được").arg(ui_data(value.where)));
         case RefusedValue::Why::unreadable_time:
             return ui_text(u("mục %1 có thời gian không đọc được").arg(ui_data(value.where)));
+        case RefusedValue::Why::not_a_save_mark:
+            return ui_text(u("mục %1 không phải là một mốc lưu hợp lệ (%2)").arg(ui_data(value.where), ui_data(value.value)));
     }
     return value.where;
 }
+
+namespace {
 
 // What the account lacks for a refused value, as the trader names it; none for what is no part
 // of the account (the practice sessions, a chart's looks, a stray section).
@@ -79,7 +90,9 @@ struct AccountLack {
     bool counts_in_balance = false;  // the balance shown is summed from this list
 };
 
-std::optional<AccountLack> account_lack(const RefusedValue& value) {
+// The part of the account a refused value stood in, as the trader names it; none for what is no
+// part of the account.
+std::optional<AccountLack> account_part(const RefusedValue& value, bool stood_in) {
     const RefusedPlace place = place_of(value);
     struct ListNames {
         const char* part;
@@ -99,18 +112,33 @@ std::optional<AccountLack> account_lack(const RefusedValue& value) {
                                         : ui_text(u(list.whole)),
                            list.counts_in_balance};
     }
-    for (const char* key : ACCOUNT_FIGURE_KEYS)
-        if (place.part == QLatin1String(key))
-            return AccountLack{ui_text(u("các số liệu tài khoản từ %1 trở đi").arg(ui_data(place.part))), false};
+    for (const char* key : ACCOUNT_FIGURE_KEYS) {
+        if (place.part != QLatin1String(key)) continue;
+        // A figure that came from the other file ends nothing: the ones after it came back too.
+        if (stood_in) return AccountLack{ui_text(u("số liệu tài khoản %1").arg(ui_data(place.part))), false};
+        return AccountLack{ui_text(u("các số liệu tài khoản từ %1 trở đi").arg(ui_data(place.part))), false};
+    }
     return std::nullopt;
 }
+
+// What the account lacks for a refused value; none for one whose sound copy came back from the
+// other file.
+std::optional<AccountLack> account_lack(const RefusedValue& value) {
+    if (!value.stood_in_from.isEmpty()) return std::nullopt;
+    return account_part(value, false);
+}
+
+constexpr std::array<const char*, 4> ACCOUNT_LIST_KEYS = {"positions", "pending_orders", "trade_history",
+                                                          "funding_history"};
 
 }  // namespace
 
 void VavororeZiz::_set_aside_refused(const QString& stored_path, const std::vector<RefusedValue>& refused) {
     if (refused.empty()) return;
     const QString reason = refused_values_reason(refused);
-    RefusedStoredFile file{stored_path, {}, {}, refused};
+    RefusedStoredFile file;
+    file.stored_path = stored_path;
+    file.refused = refused;
     // A file read again unchanged, before any save wrote it anew, was kept and told already; what
     // its account lacks still holds the stop-out back.
     if (!_refused_told.insert(stored_path + QLatin1Char('\n') + reason).second) {
@@ -131,6 +159,50 @@ void VavororeZiz::_set_aside_refused(const QString& stored_path, const std::vect
     _refused_untold.push_back(std::move(file));
 }
 
+void VavororeZiz::_set_aside_refused_not_taken(const QString& stored_path, const std::vector<RefusedValue>& refused) {
+    _set_aside_refused(stored_path, refused);
+    // The account came from the other file; what this one's copy lacked of it is no loss.
+    QStringList parts;
+    for (const char* key : ACCOUNT_LIST_KEYS) parts << QString::fromLatin1(key);
+    for (const char* key : ACCOUNT_FIGURE_KEYS) parts << QString::fromLatin1(key);
+    _forget_refused_put_back(stored_path, parts);
+}
+
+void VavororeZiz::_set_aside_unreadable_workspace(const QString& data_file, const json::Value* workspace) {
+    const std::optional<QString> path = _workspace_path_for_file(data_file);
+    if (!path) return;
+    const QString backup = *path + QString::fromLatin1(WORKSPACE_BACKUP_SUFFIX);
+    const json::Value* from_backup = workspace ? json::find(*workspace, "_loaded_from_backup") : nullptr;
+    const bool backup_read = from_backup && from_backup->IsBool() && from_backup->GetBool();
+    for (const QString& stored_path : {*path, backup}) {
+        const std::optional<QString> why = take_rejected_state_file(stored_path);
+        if (!why) continue;
+        RefusedStoredFile file;
+        file.stored_path = stored_path;
+        file.whole = true;
+        if (stored_path == *path && backup_read) file.stood_in = backup;
+        try {
+            file.kept_as = keep_rejected_file(stored_path, *why,
+                                              file.stood_in.isEmpty() ? QStringLiteral("it is not restored")
+                                                                      : QStringLiteral("its backup is restored instead"));
+            // Out of the way, the next save writes a new file without making this one its backup,
+            // and every later reader takes what this restore took.
+            if (!QFile::remove(stored_path)) {
+                note_rejected_state_file(stored_path, *why);
+                write_core_line(QStringLiteral("%1 could not be removed after it was kept aside; the next save keeps it "
+                                               "aside again")
+                                    .arg(QFileInfo(stored_path).fileName()));
+            }
+        } catch (const std::exception& e) {
+            // Without the copy the next save must not write over the file either: it tries again.
+            note_rejected_state_file(stored_path, *why);
+            file.failure = QString::fromUtf8(e.what());
+            write_core_line(QStringLiteral("%1 could not be kept aside: %2").arg(QFileInfo(stored_path).fileName(), file.failure));
+        }
+        _refused_untold.push_back(std::move(file));
+    }
+}
+
 void VavororeZiz::_forget_refused_put_back(const QString& stored_path, const QStringList& put_back) {
     for (RefusedStoredFile& file : _refused_untold) {
         if (file.stored_path != stored_path) continue;
@@ -138,11 +210,11 @@ void VavororeZiz::_forget_refused_put_back(const QString& stored_path, const QSt
         std::erase_if(file.refused, [&](const RefusedValue& value) { return put_back_again(value, put_back); });
         // The copy stays kept aside; only the notice leaves out what came back.
         if (file.refused.size() < before)
-            write_core_line(QStringLiteral("%1: %2 refused value(s) came back from the workspace file")
+            write_core_line(QStringLiteral("%1: %2 refused value(s) came back from the other file")
                                 .arg(QFileInfo(stored_path).fileName())
                                 .arg(before - file.refused.size()));
     }
-    std::erase_if(_refused_untold, [](const RefusedStoredFile& file) { return file.refused.empty(); });
+    std::erase_if(_refused_untold, [](const RefusedStoredFile& file) { return !file.whole && file.refused.empty(); });
 }
 
 bool VavororeZiz::_tell_refused_saved_state() {
@@ -161,12 +233,31 @@ bool VavororeZiz::_tell_refused_saved_state() {
     for (const RefusedStoredFile& file : files) {
         if (file.told) continue;
         QStringList items;
-        for (const RefusedValue& value : file.refused) items << refused_item(value);
+        if (file.whole)
+            items << ui_text(u("tệp %1 không đọc được nên không được nạp").arg(ui_data(QFileInfo(file.stored_path).fileName())));
+        for (const RefusedValue& value : file.refused) items << refused_value_item(value);
         const QString what = items.join(QStringLiteral("; "));
         lines << (file.failure.isEmpty()
                       ? ui_text(u("%1. Bản gốc được giữ ở %2.").arg(ui_data(what), ui_data(file.kept_as)))
                       : ui_text(u("%1. Không giữ lại được bản gốc (%2); tệp chưa bị ghi đè.")
                                     .arg(ui_data(what), ui_text(file.failure))));
+        // What came back from the other file instead, by the file it came from.
+        QStringList sources;
+        for (const RefusedValue& value : file.refused)
+            if (!value.stood_in_from.isEmpty() && !sources.contains(value.stood_in_from)) sources << value.stood_in_from;
+        for (const QString& source : sources) {
+            QStringList parts;
+            for (const RefusedValue& value : file.refused) {
+                if (value.stood_in_from != source) continue;
+                if (const std::optional<AccountLack> part = account_part(value, true); part && !parts.contains(part->text))
+                    parts << part->text;
+            }
+            lines << ui_text(u("Lấy từ %1, đúng như tệp đó lưu lần cuối: %2.")
+                                 .arg(ui_data(source), ui_data(parts.join(QStringLiteral(", ")))));
+        }
+        if (!file.stood_in.isEmpty())
+            lines << ui_text(u("Bản sao lưu %1 (lần lưu trước đó) đã được nạp thay.")
+                                 .arg(ui_data(QFileInfo(file.stood_in).fileName())));
     }
     if (lines.isEmpty()) return !lacks.isEmpty();
     lines.prepend(ui_text("Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại "

@@ -3,14 +3,18 @@
 
 #include "app/guide/guide_steps.h"
 #include "app/main_window.h"
+#include "app/main_window/refused_value_text.h"
 #include "persistence/app_config.h"
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
+#include "trading/funding_totals.h"
 
 namespace tessaro {
 
 void VavororeZiz::_carry_rejected_settings_marks() {
+    // Totals no session writes stand in at 0 in the engine; the file is kept aside for them.
+    if (app_config && config) app_config->refuse_values(refused_funding_totals(*config));
     if (!app_config || !config || !app_config->rejected_at_load()) return;
     const ini::IniFile& carried = app_config->carried_from_rejected();
     const QString user = QStringLiteral("User");
@@ -26,7 +30,26 @@ void VavororeZiz::_carry_rejected_settings_marks() {
 }
 
 void VavororeZiz::_tell_rejected_settings() {
-    if (_rejected_settings_told || !app_config || !app_config->rejected_at_load()) return;
+    if (_rejected_settings_told || !app_config) return;
+    if (!app_config->rejected_at_load()) {
+        const std::vector<RefusedValue>& refused = app_config->refused_values();
+        if (refused.empty()) return;
+        _rejected_settings_told = true;
+        QStringList items;
+        for (const RefusedValue& value : refused) items << refused_value_item(value);
+        const QString what = ui_data(items.join(QStringLiteral("; ")));
+        QString told;
+        try {
+            told = ui_text(QString::fromUtf8("settings.ini: %1. Bản gốc được giữ ở %2. Giá trị 0 được dùng thay.")
+                               .arg(what, ui_data(app_config->keep_rejected_now())));
+        } catch (const std::exception& e) {
+            write_core_line(QStringLiteral("The settings file could not be kept aside: ") + QString::fromUtf8(e.what()));
+            told = ui_text(QString::fromUtf8("%1. Không giữ lại được bản gốc (%2); tệp chưa bị ghi đè.")
+                               .arg(what, ui_text(QString::fromUtf8(e.what()))));
+        }
+        show_failure_popup(told, ui_text("Lỗi đọc cài đặt"));
+        return;
+    }
     _rejected_settings_told = true;
     const QString reason = ui_data(*app_config->rejected_at_load());
     QString text;

@@ -13,6 +13,7 @@
 #include "support/ui_text.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
+#include "widgets/message_box.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -130,8 +131,7 @@ void VavororeZiz::on_view_trade_history_chart(int row) {
                                                        "(Cần bật hiển thị lịch sử trên chart)"));
     const bool yes = _options.dialogs.confirm_history_jump
                          ? _options.dialogs.confirm_history_jump(question_title, question)
-                         : QMessageBox::question(this, question_title, question, QMessageBox::Yes | QMessageBox::No,
-                                                 QMessageBox::No) == QMessageBox::Yes;
+                         : ask_yes_no(this, question_title, question, QMessageBox::No) == QMessageBox::Yes;
     if (!yes) return;
 
     const auto warn = [this](const QString& text) {

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/main_window/main_window_training_p.h"
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
@@ -467,13 +468,14 @@ void VavororeZiz::_sync_training_replay_lock_ui() {
                                             : ui_text("Chọn nến làm điểm Replay\nDi chuột đến nến cần chọn và click trái"));
     }
     if (required && !locked) {
-        const QString tip = ui_choice("🔒 Chưa bắt đầu Level · bấm để xem hướng dẫn chọn ngày",
-                                      "🔒 Level not started · click for start-date instructions");
+        const QString tip = ui_choice(detail::LEVEL_NOT_STARTED_VI, detail::LEVEL_NOT_STARTED_EN);
         for (detail::LevelStartGuidedButton* button : {run_pause_btn, btn_buy, btn_sell}) {
             if (!button) continue;
             button->setEnabled(true);
             button->setToolTip(tip);
         }
+        // A lock that holds BUY and SELL is still named before the hint, until the tick says it ended.
+        if (_order_lock_shown) _tell_order_lock(_order_lock_shown);
     }
     if (_fund_challenge_strict_active()) _sync_fund_challenge_strict_ui();
 }

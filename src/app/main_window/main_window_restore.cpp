@@ -136,6 +136,13 @@ void VavororeZiz::restore_after_load() {
     }
     const bool state_exists = state_path && QFileInfo::exists(*state_path);
     if (!state_exists && !non_empty_object(run->workspace_value())) {
+        // A workspace file that could not be read may be all that was saved: it is told all the same.
+        try {
+            _set_aside_unreadable_workspace(run->current_file, nullptr);
+            (void)_tell_refused_saved_state();
+        } catch (...) {
+            report_swallowed("setting the unreadable workspace file aside");
+        }
         _carry_funding_booked_without_file(false);
         _restore_runs.end_run(run->id);
         _finish_restore_overlay();
@@ -162,9 +169,9 @@ void VavororeZiz::restore_after_load() {
         WorkspaceStore::restore_point(run->workspace_value(), saved_state, _display_vietnam_time_setting());
     // The next save's mark is above both files' whichever the clock says now.
     if (workspace_store) {
-        for (const std::optional<long long> mark : {WorkspaceStore::workspace_save_mark(run->workspace_value()),
-                                                    WorkspaceStore::state_save_mark(saved_state)})
-            if (mark) workspace_store->saw_save_mark(*mark);
+        for (const StoredSaveMark& stored : {WorkspaceStore::workspace_save_mark(run->workspace_value()),
+                                             WorkspaceStore::state_save_mark(saved_state)})
+            if (stored.mark) workspace_store->saw_save_mark(*stored.mark);
     }
     run->account_from_state = point.account_from_state;
     if (point.account_from_state)
@@ -278,16 +285,36 @@ void VavororeZiz::restore_after_load() {
     auto stage_restore_core = [this, run, alive, stage_restore_visuals] {
         if (!alive()) return;
         _set_restore_status(QStringLiteral("Đang khôi phục lệnh và tài khoản…"));
+        // Each file's account stands in for what the other file's refuses (the symbol-state
+        // file's is taken by its reader, for the workspace's step after it).
+        const json::Value* workspace = run->workspace_value();
+        try {
+            if (const std::optional<QString> path = _loaded_workspace_path(workspace))
+                _stand_ins_from_workspace = std::make_shared<const StoredAccount>(
+                    WorkspaceStore::stored_account(workspace, run->time_offset_hours, *path));
+        } catch (...) {
+            report_swallowed("the workspace account beside the symbol state");
+        }
+        try {
+            _set_aside_unreadable_workspace(run->current_file, run->workspace_value());
+        } catch (...) {
+            report_swallowed("setting the unreadable workspace file aside");
+        }
         try {
             load_symbol_state(run->current_file, false, true, run->time_offset_hours);
         } catch (...) {
             report_swallowed("the symbol state");
         }
         try {
-            if (!run->account_from_state) _apply_workspace_core_v2(run->workspace_value(), run->time_offset_hours);
+            if (!run->account_from_state)
+                _apply_workspace_core_v2(workspace, run->time_offset_hours);
+            else if (_stand_ins_from_workspace)
+                _set_aside_refused_not_taken(_stand_ins_from_workspace->path, _stand_ins_from_workspace->refused);
         } catch (...) {
             report_swallowed("the workspace account");
         }
+        _stand_ins_from_workspace.reset();
+        _stand_ins_from_state.reset();
         // An account that came back lacking part of what was saved is neither liquidated nor
         // called nor locked before the trader plays on.
         _restore_runs.hold_risk_actions(_tell_refused_saved_state());

@@ -325,19 +325,25 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
 
 // ---- the workspace's account ----
 
+std::optional<QString> VavororeZiz::_loaded_workspace_path(const json::Value* workspace) const {
+    if (!workspace || !workspace->IsObject()) return std::nullopt;
+    const std::optional<QString> path = _workspace_path_for_file();
+    if (!path) return std::nullopt;
+    const json::Value* backup = json::find(*workspace, "_loaded_from_backup");
+    const bool from_backup = backup && backup->IsBool() && backup->GetBool();
+    return from_backup ? *path + QString::fromLatin1(WORKSPACE_BACKUP_SUFFIX) : *path;
+}
+
 void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double time_offset_hours) {
     if (!workspace_store) return;
-    const WorkspaceStore::RestoredAccount restored = workspace_store->restore_account(workspace, time_offset_hours);
+    const WorkspaceStore::RestoredAccount restored =
+        workspace_store->restore_account(workspace, time_offset_hours, _stand_ins_from_state.get());
     // What the symbol-state file lacked and the workspace gave back is no loss to tell.
     if (const std::optional<QString> state_path = _symbol_state_path_for_file())
         _forget_refused_put_back(*state_path, restored.put_back);
     const std::vector<RefusedValue>& refused = restored.refused;
     if (refused.empty()) return;
-    if (const std::optional<QString> path = _workspace_path_for_file()) {
-        const json::Value* backup = json::find(*workspace, "_loaded_from_backup");
-        const bool from_backup = backup && backup->IsBool() && backup->GetBool();
-        _set_aside_refused(from_backup ? *path + QString::fromLatin1(WORKSPACE_BACKUP_SUFFIX) : *path, refused);
-    }
+    if (const std::optional<QString> path = _loaded_workspace_path(workspace)) _set_aside_refused(*path, refused);
 }
 
 // ---- the main window's layout ----

@@ -366,11 +366,15 @@ void VavororeZiz::arm_startup_steps() {
     QTimer::singleShot(USER_RESTRICTIONS_DELAY_MS, this, [this] { apply_user_restrictions(); });
 }
 
-void VavororeZiz::save_config() {
+bool VavororeZiz::_settings_keep_stored_source() const {
     // Until the start-up restore has reopened the last session's file, the window's data source is
     // not yet the session's: the file keeps naming it, as the constructor's own save leaves it.
+    return _restore_runs.at_startup();
+}
+
+void VavororeZiz::save_config() {
     const AppConfig::SourceToSave source =
-        _restore_runs.at_startup() ? AppConfig::SourceToSave::AsStored : AppConfig::SourceToSave::Window;
+        _settings_keep_stored_source() ? AppConfig::SourceToSave::AsStored : AppConfig::SourceToSave::Window;
     _settle_settings_save(app_config->save_config(*_config_host, source));
 }
 

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace tessaro {
 
@@ -57,6 +58,32 @@ struct Rules {
 constexpr auto CONFIRM_FILL = "#2563EB";
 constexpr auto CONFIRM_HOVER = "#1D4ED8";
 constexpr auto CONFIRM_PRESSED = "#1E40AF";
+// The confirming button stands apart from the theme's buttons beside it by this ratio, and from
+// the dialog's ground by the ratio that makes a fill a button's shape.
+constexpr double CONFIRM_APART = 3.0;
+constexpr double CONFIRM_SHAPE = 1.5;
+
+struct ConfirmLook {
+    QString fill, hover, pressed;
+    QString fill_text, hover_text;
+};
+
+// The confirming blue where it stands apart from the theme's buttons; else, in each of its
+// states, its nearest shade that does and is still a shape on every dialog ground, with the text
+// that reads on it.
+ConfirmLook confirm_look(const QColor& button, const std::vector<QColor>& grounds) {
+    const auto shade = [&](const char* preferred) {
+        return apart_from(QColor(QString::fromLatin1(preferred)), {button}, CONFIRM_APART, grounds, CONFIRM_SHAPE)
+            .name(QColor::HexRgb)
+            .toUpper();
+    };
+    ConfirmLook look{QString::fromLatin1(CONFIRM_FILL), QString::fromLatin1(CONFIRM_HOVER),
+                     QString::fromLatin1(CONFIRM_PRESSED), {}, {}};
+    if (shade(CONFIRM_FILL) != look.fill) look = {shade(CONFIRM_FILL), shade(CONFIRM_HOVER), shade(CONFIRM_PRESSED), {}, {}};
+    look.fill_text = readable_text(look.fill, QStringLiteral("#FFFFFF"));
+    look.hover_text = readable_text(look.hover, QStringLiteral("#FFFFFF"));
+    return look;
+}
 
 // A radio button's circle and a check box's box inside their 1 px edge: as large as the
 // platform style's own indicators.
@@ -141,10 +168,21 @@ QString base_stylesheet(const Theme& t) {
         return QStringLiteral("QDialogButtonBox QPushButton:default%1, ").arg(QString::fromLatin1(state)) +
                marked_dialog_button(DIALOG_BUTTON_CONFIRM, state);
     };
-    r.add(confirming(""), {decl("background-color", CONFIRM_FILL), decl("color", "#FFFFFF"),
-                           decl("border", QStringLiteral("1px solid ") + CONFIRM_FILL)});
-    r.add(confirming(":hover"), {decl("background-color", CONFIRM_HOVER), decl("color", "#FFFFFF")});
-    r.add(confirming(":pressed"), {decl("background-color", CONFIRM_PRESSED)});
+    const ConfirmLook confirm = confirm_look(QColor(button), {QColor(popup), QColor(combo), QColor(app_bg), QColor(header_bg)});
+    r.add(confirming(""), {decl("background-color", confirm.fill), decl("color", confirm.fill_text),
+                           decl("border", QStringLiteral("1px solid ") + confirm.fill)});
+    r.add(confirming(":hover"), {decl("background-color", confirm.hover), decl("color", confirm.hover_text)});
+    r.add(confirming(":pressed"), {decl("background-color", confirm.pressed)});
+    // A question answered Yes or No has no answer that confirms: both are the theme's buttons, and
+    // the one Enter presses keeps a frame in the buttons' text colour, its edge taking a pixel
+    // more of the same height.
+    const QString yes_no = QStringLiteral("QMessageBox[%1=\"true\"] QPushButton:default")
+                               .arg(QString::fromLatin1(YES_NO_QUESTION_PROPERTY));
+    r.add(yes_no, {decl("background-color", button), decl("color", button_text),
+                   decl("border", QStringLiteral("2px solid ") + button_text),
+                   decl("min-height", QStringLiteral("%1px").arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX - 2))});
+    r.add(yes_no + QStringLiteral(":hover"), {decl("background-color", button_hover), decl("color", hover_text)});
+    r.add(yes_no + QStringLiteral(":pressed"), {decl("background-color", button_pressed)});
     // A radio button's circle and a check box's box are a field with an edge that reads on every
     // ground they stand on: unchecked, they are nothing else. A circle's thin edge shows much less
     // than its colour, so the edge is drawn in the theme's text colour. The mark inside is the

@@ -38,6 +38,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -334,6 +335,7 @@ void VavororeZiz::_settle_file_outcome(SaveTarget target, const FileSaveOutcome&
 }
 
 void VavororeZiz::_took_save_outcome(const SessionSave& save, const SessionSaveOutcome& outcome) {
+    if (outcome.settings) _settle_file_outcome(SaveTarget::Settings, *outcome.settings);
     if (outcome.symbol_state) _settle_file_outcome(SaveTarget::SymbolState, *outcome.symbol_state);
     if (!outcome.workspace) return;
     // The workspace stays changed when its write failed, so the next save tries again.
@@ -486,14 +488,39 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         return;
     }
     // A record that holds a number no session books where a number is kept (none that is finite,
-    // or one out of range: each record kind's refused_number) stays out, the rest of its list
-    // comes back; the file is kept aside with what the read refused.
+    // or one out of range: each record kind's refused_number) stays out, unless the workspace
+    // file holds it sound: then that copy comes back in its place. The rest of its list comes
+    // back; the file is kept aside with what the read refused.
     std::vector<RefusedValue> refused = std::move(read.refused);
     json::Document scratch;
     json::Allocator& a = scratch.GetAllocator();
-    const auto finite = [&](const json::Value& list, const char* name, RefusedNumberCheck check) {
-        return finite_records(list, QString::fromLatin1(name), check, a, refused);
+    const StoredAccount* other = _stand_ins_from_workspace.get();
+    const auto finite = [&](const json::Value& list, const char* name, RefusedNumberCheck check, RecordMatch match) {
+        return stood_in_records(list, QString::fromLatin1(name), check, match, other ? other->list(name) : nullptr,
+                                other ? other->path : QString(), a, refused);
     };
+    // This file's account, for what the workspace's restore refuses.
+    if (_stand_ins_from_workspace) {
+        auto stand_ins = std::make_shared<StoredAccount>();
+        stand_ins->path = *path;
+        stand_ins->lists.SetObject();
+        json::Allocator& sa = stand_ins->lists.GetAllocator();
+        const auto add = [&](const char* key, const json::Value* list) {
+            if (list && list->IsArray()) stand_ins->lists.AddMember(rapidjson::StringRef(key), json::Value(*list, sa), sa);
+        };
+        add("positions", &read.positions);
+        add("trade_history", &read.trade_history);
+        add("pending_orders", read.pending_orders ? &*read.pending_orders : nullptr);
+        add("funding_history", read.funding_history ? &*read.funding_history : nullptr);
+        for (const auto& [key, figure] : {std::pair{"account_balance", read.account_balance},
+                                          std::pair{"peak_balance", read.peak_balance},
+                                          std::pair{"max_drawdown", read.max_drawdown},
+                                          std::pair{"total_profit", read.total_profit},
+                                          std::pair{"total_deposited", read.total_deposited},
+                                          std::pair{"total_withdrawn", read.total_withdrawn}})
+            if (figure && read.has_account) stand_ins->figures[QString::fromLatin1(key)] = *figure;
+        _stand_ins_from_state = std::move(stand_ins);
+    }
     if (!read.has_backtest) {
         _set_aside_refused(*path, refused);
         return;
@@ -504,14 +531,16 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             const std::lock_guard lock(ts.positions_lock);
             std::vector<PositionRecord> positions;
             try {
-                positions = positions_from_json(finite(read.positions, "positions", &PositionRecord::refused_number));
+                positions = positions_from_json(
+                    finite(read.positions, "positions", &PositionRecord::refused_number, RecordMatch::trade_id));
             } catch (...) {
                 log_caught_failure("VavororeZiz::load_symbol_state (positions)");
             }
             desk->replace_positions(std::move(positions));
             std::vector<ClosedTradeRecord> trades;
             try {
-                trades = trades_from_json(finite(read.trade_history, "trade_history", &ClosedTradeRecord::refused_number));
+                trades = trades_from_json(finite(read.trade_history, "trade_history", &ClosedTradeRecord::refused_number,
+                                                 RecordMatch::trade_id));
                 normalise_records(trades);
             } catch (...) {
                 log_caught_failure("VavororeZiz::load_symbol_state (trade history)");
@@ -520,7 +549,9 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         }
         if (read.pending_orders)
             detail::restore_saved_pending_orders(
-                *this, finite(*read.pending_orders, "pending_orders", &PendingOrder::refused_number), "symbol state");
+                *this,
+                finite(*read.pending_orders, "pending_orders", &PendingOrder::refused_number, RecordMatch::all_keys),
+                "symbol state");
         if (active_chart && !ts.positions().empty()) {
             active_chart->set_need_refresh_positions(true);
             active_chart->set_need_refresh_trades(true);
@@ -547,20 +578,44 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         TradingDesk::BalanceFigures figures;
         try {
             if (read.funding_history) {
-                std::vector<FundingRecord> funding =
-                    funding_from_json(finite(*read.funding_history, "funding_history", &FundingRecord::refused_number));
+                std::vector<FundingRecord> funding = funding_from_json(finite(
+                    *read.funding_history, "funding_history", &FundingRecord::refused_number, RecordMatch::funding_entry));
                 normalise_records(funding);
                 desk->replace_funding_history(std::move(funding));
             }
-            if (!read.account_balance) throw Error(QStringLiteral("account_balance is missing or no number"));
-            figures.account_balance = read.account_balance;
-            if (!read.peak_balance) throw Error(QStringLiteral("peak_balance is missing or no number"));
-            figures.peak_balance = read.peak_balance;
-            if (!read.max_drawdown) throw Error(QStringLiteral("max_drawdown is missing or no number"));
-            figures.max_drawdown = read.max_drawdown;
-            figures.total_profit = read.total_profit;
-            figures.total_deposited = read.total_deposited;
-            figures.total_withdrawn = read.total_withdrawn;
+            // In order; one refused that the workspace does not hold sound ends them. A total the
+            // file does not hold stays as it is.
+            struct Figure {
+                const char* key;
+                const std::optional<double>& stored;
+                std::optional<double>& target;
+                bool required;
+            };
+            const Figure stored_figures[] = {
+                {"account_balance", read.account_balance, figures.account_balance, true},
+                {"peak_balance", read.peak_balance, figures.peak_balance, true},
+                {"max_drawdown", read.max_drawdown, figures.max_drawdown, true},
+                {"total_profit", read.total_profit, figures.total_profit, false},
+                {"total_deposited", read.total_deposited, figures.total_deposited, false},
+                {"total_withdrawn", read.total_withdrawn, figures.total_withdrawn, false},
+            };
+            for (const Figure& figure : stored_figures) {
+                if (figure.stored) {
+                    figure.target = figure.stored;
+                    continue;
+                }
+                const QString key = QString::fromLatin1(figure.key);
+                const auto refusal = std::find_if(refused.begin(), refused.end(),
+                                                  [&](const RefusedValue& value) { return value.where == key; });
+                if (refusal == refused.end() && !figure.required) continue;
+                if (const std::optional<double> stand_in = other ? other->figure(key) : std::nullopt;
+                    stand_in && refusal != refused.end()) {
+                    figure.target = stand_in;
+                    refusal->stood_in_from = other->path;
+                    continue;
+                }
+                throw Error(key + QStringLiteral(" is missing or no number"));
+            }
         } catch (...) {
             log_caught_failure("VavororeZiz::load_symbol_state (account figures)");
         }

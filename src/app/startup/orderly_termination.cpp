@@ -53,28 +53,53 @@ void end_in_order(const QPointer<VavororeZiz>& window, std::function<bool()> can
 
 }  // namespace
 
-std::unique_ptr<desktop::TerminationWatch> install_orderly_termination(QApplication& app, VavororeZiz& window) {
-    const QPointer<VavororeZiz> target(&window);
-    auto watch = std::make_unique<desktop::TerminationWatch>([target] { end_in_order(target, a_screen_is_left); });
+OrderlyTermination::OrderlyTermination(QApplication& app) {
+    _watch = std::make_unique<desktop::TerminationWatch>([this] {
+        if (!_attached) {
+            _asked_before_window = true;
+            return;
+        }
+        end_in_order(_window, a_screen_is_left);
+    });
 #if QT_CONFIG(sessionmanager)
     // The session's end waits for this answer: the saves are made before it returns, and a question
     // waits for the session manager's leave to interact (the manager lives as long as `app`).
-    desktop::TerminationWatch* once = watch.get();
     QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, once,
-        [once, target](QSessionManager& manager) {
-            if (!once->claim()) return;
+        &app, &QGuiApplication::commitDataRequest, _watch.get(),
+        [this](QSessionManager& manager) {
+            if (!_watch->claim()) return;
+            if (!_attached) {
+                _asked_before_window = true;
+                return;
+            }
             try {
-                end_in_order(target, [&manager] { return manager.allowsInteraction(); });
+                end_in_order(_window, [&manager] { return manager.allowsInteraction(); });
             } catch (...) {
-                log_caught_failure("install_orderly_termination (the desktop session's end)");
+                log_caught_failure("OrderlyTermination (the desktop session's end)");
             }
         },
         Qt::DirectConnection);
 #else
     (void)app;
 #endif
-    return watch;
+}
+
+OrderlyTermination::~OrderlyTermination() = default;
+
+void OrderlyTermination::attach(VavororeZiz& window) {
+    _window = &window;
+    _attached = true;
+    if (!std::exchange(_asked_before_window, false)) return;
+    // Answered from the event loop, as a request that comes now would be.
+    QTimer::singleShot(0, _watch.get(), [target = _window] { end_in_order(target, a_screen_is_left); });
+}
+
+bool OrderlyTermination::installed() const { return _watch->installed(); }
+
+std::unique_ptr<OrderlyTermination> install_orderly_termination(QApplication& app, VavororeZiz& window) {
+    auto termination = std::make_unique<OrderlyTermination>(app);
+    termination->attach(window);
+    return termination;
 }
 
 }  // namespace tessaro

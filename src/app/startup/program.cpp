@@ -12,12 +12,12 @@
 #include "app/startup/walk_driver.h"
 #include "app/startup/working_folder_lock.h"
 #include "app/startup/update_apply.h"
+#include "app/workspace_store/save_writer.h"
 #include "data/file_thread.h"
 #include "platform/base/error.h"
 #include "support/folders.h"
 #include "support/ui_catalogue.h"
 #include "platform/desktop/desktop_paths.h"
-#include "platform/desktop/termination_watch.h"
 #include "widgets/dialog_edge.h"
 #include "widgets/qt_text_translator.h"
 #include "widgets/ui_widget_translation.h"
@@ -30,6 +30,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -79,6 +80,10 @@ int run_simulator(int argc, char** argv) {
         throw;
     }
     if (!folder_lock) return 0;
+    // From here a logout, a shutdown or `kill` closes the window with its saves, a request while the
+    // window is made once it is there. The watch outlives the window: a request during its
+    // destruction waits for the end instead of cutting it short.
+    OrderlyTermination termination(app);
     try {
         window = std::make_unique<VavororeZiz>();
         QObject::connect(window.get(), &VavororeZiz::startup_ready, reveal, &IntroReveal::_on_main_ready);
@@ -87,16 +92,21 @@ int run_simulator(int argc, char** argv) {
         reveal->_abort_intro();
         throw;
     }
+    end_at_start_if_asked();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, reveal, &IntroReveal::_abort_intro);
     if (driver == QLatin1String("1")) install_smoke_driver(app, *window);
     if (driver == QLatin1String(SOAK_DRIVER_MODE)) install_soak_driver(app, *window);
     if (walk) attach_walk_driver(walk, *window);
-    // From here a logout, a shutdown or `kill` closes the window with its saves. The watch outlives
-    // the window: a request during its destruction waits for the end instead of cutting it short.
-    std::unique_ptr<desktop::TerminationWatch> termination = install_orderly_termination(app, *window);
+    termination.attach(*window);
     const int result = app.exec();
     window.reset();
-    termination.reset();
+    // A save the close let go on a disk that did not answer may still be writing: it is waited for
+    // once more, with the folder still locked; one that outlasts that ends with the process, before
+    // anything it writes with is destroyed.
+    if (!SaveWriter::wait_for_left_writes(SAVE_SETTLE_MS)) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }
 

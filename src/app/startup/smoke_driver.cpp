@@ -10,6 +10,7 @@
 #include "data/data_processor.h"
 #include "platform/base/core_log.h"
 #include "trading/trading_system.h"
+#include "widgets/custom_popup.h"
 #include "widgets/level_start_guided_button.h"
 
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -32,12 +34,21 @@ namespace {
 
 void say(const char* stage) { detail::say_stage("smoke", stage); }
 
+void report_popup(const CustomPopup& popup) {
+    const QLabel* message = popup.findChild<QLabel*>(QStringLiteral("msg"));
+    if (!message) return;
+    const QString text = message->text().split(QLatin1Char('\n')).join(QStringLiteral(" / "));
+    std::printf("smoke: told: %s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
 // Answers each message box when it is shown: Yes where it asks, else its default or first button.
 class BoxAnswerer final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
+            if (auto* popup = qobject_cast<CustomPopup*>(watched)) report_popup(*popup);
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
                 detail::answer_message_box(*box);
             } else if (auto* dialog = qobject_cast<QDialog*>(watched)) {
@@ -142,6 +153,12 @@ void play_demo_chart(QPointer<VavororeZiz> target, std::function<void()> done) {
 }
 
 }  // namespace
+
+void end_at_start_if_asked() {
+    const QString asked = qEnvironmentVariable(SMOKE_END_AT_START_ENV);
+    if (asked == QLatin1String("term")) std::raise(SIGTERM);
+    if (asked == QLatin1String("kill")) std::raise(SIGKILL);
+}
 
 void install_smoke_driver(QApplication& app, VavororeZiz& window) {
     app.installEventFilter(new BoxAnswerer(&app));

@@ -1,5 +1,6 @@
 #include "app/startup/soak_driver.h"
 
+#include "app/constants.h"
 #include "app/main_window.h"
 #include "app/startup/driver_steps_p.h"
 #include "chart/chart_widget.h"
@@ -72,12 +73,17 @@ public:
     }
 
 private:
+    // The most the dialog books: the funding dialog's box takes more than it books.
+    static double amount_limit(const QInputDialog& input) {
+        const QVariant limit = input.property(AMOUNT_LIMIT_PROPERTY);
+        return limit.isValid() ? std::min(limit.toDouble(), input.doubleMaximum()) : input.doubleMaximum();
+    }
     static void answer_amount(QInputDialog& input) {
         QPointer<QInputDialog> guard(&input);
         QTimer::singleShot(0, &input, [guard] {
             if (!guard) return;
             if (guard->inputMode() == QInputDialog::DoubleInput)
-                guard->setDoubleValue(std::min(DEPOSIT_USD, guard->doubleMaximum()));
+                guard->setDoubleValue(std::min(DEPOSIT_USD, amount_limit(*guard)));
             else
                 guard->setTextValue(QString::number(DEPOSIT_USD, 'f', 2));
             guard->accept();

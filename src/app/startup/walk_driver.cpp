@@ -1,6 +1,7 @@
 #include "app/startup/walk_driver.h"
 
 #include "app/account_bar/account_bar.h"
+#include "app/constants.h"
 #include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "app/onboarding/user_survey_dialog.h"
@@ -271,8 +272,10 @@ private:
             return;
         }
         if (auto* input = qobject_cast<QInputDialog*>(window)) {
+            // Never above what the dialog books, which would leave it open refusing the amount.
+            const QVariant limit = input->property(AMOUNT_LIMIT_PROPERTY);
             if (input->inputMode() == QInputDialog::DoubleInput)
-                input->setDoubleValue(DEPOSIT_USD);
+                input->setDoubleValue(limit.isValid() ? std::min(DEPOSIT_USD, limit.toDouble()) : DEPOSIT_USD);
             else
                 input->setTextValue(QString::number(DEPOSIT_USD, 'f', 2));
             input->accept();

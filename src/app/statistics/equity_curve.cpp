@@ -135,14 +135,21 @@ QString equity_hover_html(const EquityCurveEvent& ev, const StatsFormatters& fmt
            u("</span><br><span style='color:#00ff88;'>Số dư: <b>") + balance + u("</b></span></div>");
 }
 
-void add_equity_curve_rows(QTableWidget* table, const std::vector<ClosedTradeRecord>& trades,
-                           const std::vector<FundingRecord>& funding, bool analyze_fund,
-                           const CurrencyConverter& converter, const StatsFormatters& fmt) {
+EquityCurveData equity_curve_data(const std::vector<ClosedTradeRecord>& trades, const std::vector<FundingRecord>& funding,
+                                  bool analyze_fund, const CurrencyConverter& converter) {
+    EquityCurveData data;
     auto events = std::make_shared<const std::vector<EquityCurveEvent>>(
         equity_curve_events(trades, funding, analyze_fund, converter));
-    if (events->empty()) return;
-    auto series = std::make_shared<const EquityCurveSeries>(equity_curve_series(*events, converter));
+    if (events->empty()) return data;
+    data.series = std::make_shared<const EquityCurveSeries>(equity_curve_series(*events, converter));
+    data.events = std::move(events);
+    return data;
+}
 
+namespace {
+
+// The plot widget and its items, made once and given new data at each refresh.
+void make_plot(EquityCurvePlot& plot_rows) {
     auto chart = std::make_unique<plot::PlotWidget>();
     chart->setAntialiasing(true);
     chart->setBackground(QStringLiteral("w"));
@@ -152,20 +159,65 @@ void add_equity_curve_rows(QTableWidget* table, const std::vector<ClosedTradeRec
     chart->setMenuEnabled(false);
     chart->hideButtons();
     chart->hideAxis(QStringLiteral("bottom"));
+    plot::CurveItem* curve = chart->plot({}, {}, QPen(QColor(QStringLiteral("#00ff99")), 4));
+    auto* zero = new plot::CurveItem();
+    auto* fill = new plot::FillBetweenItem(curve, zero, QBrush(QColor(0, 255, 150, 60)));
+    zero->setParent(fill);  // the flat line is not drawn; the fill keeps it
+    chart->addItem(fill);
+    plot_rows.widget = chart.get();
+    plot_rows.curve = curve;
+    plot_rows.zero = zero;
+    for (const auto& [slot, color] : {std::pair{&plot_rows.deposits, DEPOSIT_COLOR}, std::pair{&plot_rows.withdrawals, WITHDRAWAL_COLOR}}) {
+        plot::ScatterStyle style;
+        style.symbol = QStringLiteral("o");
+        style.size = 12;
+        style.pen = QPen(QColor(QLatin1String(color)), 2);
+        style.brush = QBrush(QColor(QLatin1String(color)));
+        auto* dots = new plot::ScatterItem(plot::Vec{}, plot::Vec{}, style);
+        chart->addItem(dots);
+        *slot = dots;
+    }
+    auto* tooltip = new plot::TextItem(QString(), QStringLiteral("k"), QPointF(0.5, -0.1));
+    QFont card_font(QStringLiteral("Segoe UI"), 9);
+    card_font.setBold(true);
+    tooltip->setFont(card_font);
+    tooltip->hide();
+    chart->addItem(tooltip, true);
+    plot_rows.tooltip = tooltip;
+    chart.release();
+}
+
+}  // namespace
+
+void show_equity_curve_rows(QTableWidget* table, EquityCurvePlot& plot_rows, const EquityCurveData& data,
+                            const CurrencyConverter& converter, const StatsFormatters& fmt) {
+    const bool reuse = plot_rows.widget && plot_rows.curve && plot_rows.zero && plot_rows.deposits &&
+                       plot_rows.withdrawals && plot_rows.tooltip && table->rowCount() >= 2 &&
+                       table->cellWidget(table->rowCount() - 1, 0) == plot_rows.widget;
+    if (!data.events || data.events->empty()) {
+        if (reuse) table->model()->removeRows(table->rowCount() - 2, 2);
+        plot_rows = {};
+        return;
+    }
+    const auto events = data.events;
+    const auto series = data.series;
+    if (!reuse) {
+        plot_rows = {};
+        make_plot(plot_rows);
+    }
+    plot::PlotWidget* widget = plot_rows.widget;
     plot::Vec x;
     plot::Vec y;
     x.reserve(qsizetype(series->display_equity.size()));
+    y.reserve(qsizetype(series->display_equity.size()));
     for (size_t i = 0; i < series->display_equity.size(); ++i) {
         x.push_back(double(i));
         y.push_back(series->display_equity[i]);
     }
-    plot::CurveItem* curve = chart->plot(x, y, QPen(QColor(QStringLiteral("#00ff99")), 4));
-    auto* zero = new plot::CurveItem(x, plot::Vec(x.size(), 0.0));
-    auto* fill = new plot::FillBetweenItem(curve, zero, QBrush(QColor(0, 255, 150, 60)));
-    zero->setParent(fill);  // the flat line is not drawn; the fill keeps it
-    chart->addItem(fill);
+    plot_rows.curve->setData(x, y);
+    plot_rows.zero->setData(x, plot::Vec(x.size(), 0.0));
     try {
-        chart->setLabel(QStringLiteral("left"), ui_choice("Số dư", "Balance"), converter.code());
+        widget->setLabel(QStringLiteral("left"), ui_choice("Số dư", "Balance"), converter.code());
     } catch (...) {
         log_caught_failure("add_equity_curve_rows (axis label)");
     }
@@ -175,24 +227,15 @@ void add_equity_curve_rows(QTableWidget* table, const std::vector<ClosedTradeRec
         (series->funding_changes[i] > 0 ? dep_x : wd_x).push_back(double(k));
         (series->funding_changes[i] > 0 ? dep_y : wd_y).push_back(series->display_equity[size_t(k)]);
     }
-    for (const auto& [xs, ys, color] : {std::tuple{&dep_x, &dep_y, DEPOSIT_COLOR}, std::tuple{&wd_x, &wd_y, WITHDRAWAL_COLOR}}) {
-        if (xs->isEmpty()) continue;
-        plot::ScatterStyle style;
-        style.symbol = QStringLiteral("o");
-        style.size = 12;
-        style.pen = QPen(QColor(QLatin1String(color)), 2);
-        style.brush = QBrush(QColor(QLatin1String(color)));
-        chart->addItem(new plot::ScatterItem(*xs, *ys, style));
+    // A side without dots is left out of the plot.
+    for (const auto& [dots, xs, ys] : {std::tuple{plot_rows.deposits.data(), &dep_x, &dep_y},
+                                       std::tuple{plot_rows.withdrawals.data(), &wd_x, &wd_y}}) {
+        dots->setData(*xs, *ys);
+        dots->setVisible(!xs->isEmpty());
     }
-    auto* tooltip = new plot::TextItem(QString(), QStringLiteral("k"), QPointF(0.5, -0.1));
-    QFont card_font(QStringLiteral("Segoe UI"), 9);
-    card_font.setBold(true);
-    tooltip->setFont(card_font);
+    plot::TextItem* tooltip = plot_rows.tooltip;
     tooltip->hide();
-    chart->addItem(tooltip, true);
-    chart->setYRange(series->y_min, series->y_max);
-
-    plot::PlotWidget* widget = chart.get();
+    widget->setYRange(series->y_min, series->y_max);
     widget->setMouseMoveHook([widget, events, series, fmt, tooltip](QMouseEvent* ev) {
         if (events->empty()) return;
         const QPointF p = widget->getViewBox()->mapSceneToView(widget->mapToScene(ev->position().toPoint()));
@@ -207,6 +250,12 @@ void add_equity_curve_rows(QTableWidget* table, const std::vector<ClosedTradeRec
         tooltip->setPos(p.x(), tooltip_y);
         tooltip->show();
     });
+    if (reuse) {
+        table->item(table->rowCount() - 2, 0)->setText(ui_choice(
+            "ĐƯỜNG CONG VỐN THEO THỜI GIAN THỰC TẾ (● Nạp | ● Rút | Di chuột xem chi tiết)",
+            "ACCOUNT EQUITY OVER REAL TIME (● Deposit | ● Withdrawal | Hover for details)"));
+        return;
+    }
 
     const int row = table->rowCount();
     table->insertRow(row);
@@ -224,8 +273,15 @@ void add_equity_curve_rows(QTableWidget* table, const std::vector<ClosedTradeRec
     table->setItem(row, 0, title);
     table->setRowHeight(row, TITLE_ROW_PX);
     table->setSpan(row + 1, 0, 1, 4);
-    table->setCellWidget(row + 1, 0, chart.release());
+    table->setCellWidget(row + 1, 0, widget);
     table->setRowHeight(row + 1, PLOT_ROW_PX);
+}
+
+void add_equity_curve_rows(QTableWidget* table, const std::vector<ClosedTradeRecord>& trades,
+                           const std::vector<FundingRecord>& funding, bool analyze_fund,
+                           const CurrencyConverter& converter, const StatsFormatters& fmt) {
+    EquityCurvePlot fresh;
+    show_equity_curve_rows(table, fresh, equity_curve_data(trades, funding, analyze_fund, converter), converter, fmt);
 }
 
 }  // namespace tessaro

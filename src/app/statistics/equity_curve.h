@@ -6,12 +6,22 @@
 
 #include "support/datetime.h"
 
+#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 #include <optional>
 #include <vector>
 
 class QTableWidget;
+
+namespace tessaro::plot {
+class PlotWidget;
+class CurveItem;
+class ScatterItem;
+class TextItem;
+}  // namespace tessaro::plot
 
 namespace tessaro {
 
@@ -54,6 +64,30 @@ EquityCurveSeries equity_curve_series(const std::vector<EquityCurveEvent>& event
 int equity_hover_index(double px, int event_count);
 // The hover card's rich text for one event, before translation.
 QString equity_hover_html(const EquityCurveEvent& event, const StatsFormatters& fmt);
+
+// The events and the series of one curve; both null when there is no event. Pure: made away from
+// the page, shown by show_equity_curve_rows.
+struct EquityCurveData {
+    std::shared_ptr<const std::vector<EquityCurveEvent>> events;
+    std::shared_ptr<const EquityCurveSeries> series;
+};
+EquityCurveData equity_curve_data(const std::vector<ClosedTradeRecord>& trades, const std::vector<FundingRecord>& funding,
+                                  bool analyze_fund, const CurrencyConverter& converter);
+
+// The plot of the curve and the items it draws, kept by the page from one refresh to the next.
+struct EquityCurvePlot {
+    QPointer<plot::PlotWidget> widget;
+    QPointer<plot::CurveItem> curve;
+    QPointer<plot::CurveItem> zero;
+    QPointer<plot::ScatterItem> deposits;
+    QPointer<plot::ScatterItem> withdrawals;
+    QPointer<plot::TextItem> tooltip;
+};
+// Shows `data` in the title and plot rows at the table's end: when the table's last row holds
+// `plot_rows`' widget, that plot takes the new data (a plot widget is costly to make); otherwise
+// the two rows are appended with a new plot. No event removes the rows and forgets the plot.
+void show_equity_curve_rows(QTableWidget* table, EquityCurvePlot& plot_rows, const EquityCurveData& data,
+                            const CurrencyConverter& converter, const StatsFormatters& fmt);
 
 // Appends the title and plot rows; nothing when there is no event or the data cannot be used.
 void add_equity_curve_rows(QTableWidget* table, const std::vector<ClosedTradeRecord>& trades,

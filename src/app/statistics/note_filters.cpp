@@ -53,17 +53,6 @@ struct CodePointLess {
     bool operator()(const QString& a, const QString& b) const { return code_point_less(a, b); }
 };
 
-void refill(CheckableComboBox* combo, const std::set<QString, CodePointLess>& notes, const QStringList& previous) {
-    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
-    model->clear();
-    QStringList entries{SELECT_ALL, UNSELECT_ALL, BLANK};
-    for (const QString& note : notes) entries.push_back(note);
-    for (const QString& entry : entries) {
-        combo->addItem(entry, ui_system_note(entry));
-        if (previous.contains(entry)) model->item(combo->count() - 1)->setCheckState(Qt::Checked);
-    }
-}
-
 }  // namespace
 
 QString note_key(const std::optional<QString>& note) { return trimmed(note); }
@@ -86,36 +75,39 @@ bool code_point_less(const QString& a, const QString& b) {
     return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
 }
 
-void refresh_note_filters(CheckableComboBox* open_combo, CheckableComboBox* close_combo,
-                          const std::vector<ClosedTradeRecord>* trades) {
-    if (!open_combo || !close_combo || !trades || trades->empty()) return;
+NoteSets note_sets(const std::vector<ClosedTradeRecord>& trades) {
+    NoteSets sets;
+    sets.any = !trades.empty();
     std::set<QString, CodePointLess> open_notes;
     std::set<QString, CodePointLess> close_notes;
-    for (const ClosedTradeRecord& t : *trades) {
-        if (QString key = note_key(t.open_note); !key.isEmpty()) open_notes.insert(key);
-        if (QString key = note_key(t.close_note); !key.isEmpty()) close_notes.insert(key);
+    for (const ClosedTradeRecord& t : trades) {
+        const QString open = note_key(t.open_note);
+        const QString close = note_key(t.close_note);
+        if (!open.isEmpty()) open_notes.insert(open);
+        if (!close.isEmpty()) close_notes.insert(close);
+        sets.close_by_open[open].insert(close.isEmpty() ? BLANK : close);
+        sets.open_by_close[close].insert(open.isEmpty() ? BLANK : open);
     }
-    const QStringList prev_open = selection_keys(open_combo);
-    const QStringList prev_close = selection_keys(close_combo);
-    {
-        // Each restored tick would otherwise run the combo's own tick logic and a narrowing that
-        // walks the whole history; the ticks are restored under the combos' own flag and the
-        // lists are narrowed once below instead.
-        const QSignalBlocker open_signals(open_combo);
-        const QSignalBlocker close_signals(close_combo);
-        const LogicBlock open_logic(open_combo);
-        const LogicBlock close_logic(close_combo);
-        refill(open_combo, open_notes, prev_open);
-        refill(close_combo, close_notes, prev_close);
-        open_combo->update_text();
-        close_combo->update_text();
-    }
-    sync_note_filter(open_combo, close_combo, true, trades);
-    sync_note_filter(close_combo, open_combo, false, trades);
+    sets.open_notes.assign(open_notes.begin(), open_notes.end());
+    sets.close_notes.assign(close_notes.begin(), close_notes.end());
+    return sets;
 }
 
-void sync_note_filter(CheckableComboBox* source, CheckableComboBox* target, bool source_is_open,
-                      const std::vector<ClosedTradeRecord>* trades) {
+namespace {
+
+void refill(CheckableComboBox* combo, const std::vector<QString>& notes, const QStringList& previous) {
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    model->clear();
+    QStringList entries{SELECT_ALL, UNSELECT_ALL, BLANK};
+    for (const QString& note : notes) entries.push_back(note);
+    for (const QString& entry : entries) {
+        combo->addItem(entry, ui_system_note(entry));
+        if (previous.contains(entry)) model->item(combo->count() - 1)->setCheckState(Qt::Checked);
+    }
+}
+
+// Narrows `target` to the other-side notes `pairs` gives for the ticks of `source`.
+void narrow(CheckableComboBox* source, CheckableComboBox* target, const QHash<QString, QSet<QString>>& pairs) {
     if (!source || !target || source->_block_item_logic) return;
     const QStringList selected = selection_keys(source);
     // "All" filters nothing on its side, so it leaves nothing to narrow on the other.
@@ -123,18 +115,48 @@ void sync_note_filter(CheckableComboBox* source, CheckableComboBox* target, bool
         _show_all_items(target);
         return;
     }
-    QSet<QString> filter;
-    for (const QString& key : selected) filter.insert(key == BLANK ? QString() : key);
     QSet<QString> available;
-    if (trades) {
-        for (const ClosedTradeRecord& t : *trades) {
-            const QString own = note_key(source_is_open ? t.open_note : t.close_note);
-            if (!filter.contains(own)) continue;
-            const QString other = note_key(source_is_open ? t.close_note : t.open_note);
-            available.insert(other.isEmpty() ? BLANK : other);
-        }
+    for (const QString& key : selected) {
+        const auto found = pairs.constFind(key == BLANK ? QString() : key);
+        if (found != pairs.constEnd()) available.unite(*found);
     }
     _filter_combo_items(target, available);
+}
+
+}  // namespace
+
+void apply_note_sets(CheckableComboBox* open_combo, CheckableComboBox* close_combo, const NoteSets& sets) {
+    if (!open_combo || !close_combo || !sets.any) return;
+    const QStringList prev_open = selection_keys(open_combo);
+    const QStringList prev_close = selection_keys(close_combo);
+    {
+        // Each restored tick would otherwise run the combo's own tick logic and a narrowing; the
+        // ticks are restored under the combos' own flag and the lists are narrowed once below
+        // instead.
+        const QSignalBlocker open_signals(open_combo);
+        const QSignalBlocker close_signals(close_combo);
+        const LogicBlock open_logic(open_combo);
+        const LogicBlock close_logic(close_combo);
+        refill(open_combo, sets.open_notes, prev_open);
+        refill(close_combo, sets.close_notes, prev_close);
+        open_combo->update_text();
+        close_combo->update_text();
+    }
+    narrow(open_combo, close_combo, sets.close_by_open);
+    narrow(close_combo, open_combo, sets.open_by_close);
+}
+
+void refresh_note_filters(CheckableComboBox* open_combo, CheckableComboBox* close_combo,
+                          const std::vector<ClosedTradeRecord>* trades) {
+    if (!open_combo || !close_combo || !trades || trades->empty()) return;
+    apply_note_sets(open_combo, close_combo, note_sets(*trades));
+}
+
+void sync_note_filter(CheckableComboBox* source, CheckableComboBox* target, bool source_is_open,
+                      const std::vector<ClosedTradeRecord>* trades) {
+    if (!source || !target || source->_block_item_logic) return;
+    const NoteSets sets = trades ? note_sets(*trades) : NoteSets{};
+    narrow(source, target, source_is_open ? sets.close_by_open : sets.open_by_close);
 }
 
 void _filter_combo_items(CheckableComboBox* combo, const QSet<QString>& available) {

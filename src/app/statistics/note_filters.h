@@ -6,6 +6,7 @@
 #include "trading/performance_metrics.h"
 
 #include <QString>
+#include <QHash>
 #include <QSet>
 #include <QVariantList>
 
@@ -25,6 +26,20 @@ std::optional<std::vector<QString>> note_filter_from_selection(const QVariantLis
 
 // Texts in Unicode code point order (case-sensitive, no locale).
 bool code_point_less(const QString& a, const QString& b);
+
+// The notes of the closed trades as the filters list them: each side's notes in code point order
+// (no empty one), and for each note of one side ("" for none) the notes of the other side it
+// shares trades with ("blank" for none). Pure: made away from the page, shown by apply_note_sets.
+struct NoteSets {
+    bool any = false;  // there were trades
+    std::vector<QString> open_notes;
+    std::vector<QString> close_notes;
+    QHash<QString, QSet<QString>> close_by_open;
+    QHash<QString, QSet<QString>> open_by_close;
+};
+NoteSets note_sets(const std::vector<ClosedTradeRecord>& trades);
+// Refills both combos from `sets` as refresh_note_filters does; no trades leave them as they are.
+void apply_note_sets(CheckableComboBox* open_combo, CheckableComboBox* close_combo, const NoteSets& sets);
 
 // Refills both combos; an empty history leaves them as they are. The restored ticks narrow the
 // other combo once at the end rather than once per tick.

@@ -186,7 +186,7 @@ std::vector<RowDef> metric_rows(const PerformanceMetrics& m, const StatsFormatte
         {u("Có đặt SL nhưng vẫn thua"), count_rate("trades_with_sl_lost", "pct_sl_lost", " lệnh (", "%)")},
         {u("Không đặt SL và bị thua"), count_rate("trades_without_sl_lost", "pct_no_sl_lost", " lệnh (", "%)")},
         {u("Có đặt TP và thắng đúng kế hoạch"), count_rate("trades_with_tp_won", "pct_tp_won", " lệnh (", "%)")},
-        {u("Không đặt TP nhưng vẫn thắng (thoát sớm)"), count_rate("trades_without_tp_won", "pct_no_tp_won", " lệnh (", "%)")},
+        {u("Không đặt TP nhưng vẫn thắng"), count_rate("trades_without_tp_won", "pct_no_tp_won", " lệnh (", "%)")},
         spacer,
         {u("Thời gian bắt đầu giao dịch"), [](const MetricReader& r) { return r.text("start_date", u("Chưa có dữ liệu")); }},
         {u("Thời gian kết thúc giao dịch"), [](const MetricReader& r) { return r.text("end_date", u("Chưa có dữ liệu")); }},
@@ -310,12 +310,18 @@ std::vector<StatsEntry> stats_entries(const PerformanceMetrics& metrics, const S
     return items;
 }
 
-void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries) {
+void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries, int kept_tail) {
     table->setUpdatesEnabled(false);
     table->setSortingEnabled(false);
-    table->clearContents();
     const int count = int(entries.size());
-    table->setRowCount((count + 1) / 2);
+    if (kept_tail > 0 && kept_tail <= table->rowCount()) {
+        // The rows below stay as they are (a reset of the model would take their widgets).
+        table->model()->removeRows(0, table->rowCount() - kept_tail);
+        table->model()->insertRows(0, (count + 1) / 2);
+    } else {
+        table->clearContents();
+        table->setRowCount((count + 1) / 2);
+    }
     table->setColumnCount(4);
     table->setHorizontalHeaderLabels(ui_text_list(QStringList{u("Chỉ số"), u("Giá trị"), u("Chỉ số"), u("Giá trị")}));
     // A label or value longer than its column breaks into lines instead of being cut.
@@ -345,7 +351,8 @@ void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries
 
 int note_table_row_height(int notes) { return std::max(NOTE_ROW_MIN_PX, NOTE_ROW_PER_NOTE_PX * notes + NOTE_ROW_EXTRA_PX); }
 
-void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& metrics, const StatsFormatters& fmt) {
+void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& metrics, const StatsFormatters& fmt,
+                              int kept_tail) {
     if (metrics.note_stats.empty()) return;
     // The title and the table are built whole before either row goes in: a record that cannot
     // be written leaves neither a stray table nor a title without its table.
@@ -421,7 +428,7 @@ void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& met
     notes->setStyleSheet(QStringLiteral("QTableWidget { font-size: 10.2pt; gridline-color: #dddddd; }"
                                         "QHeaderView::section { background-color: #2c5aa0; color: white; "
                                         "font-weight: bold; padding: 8px 4px; }"));
-    int current_row = table->rowCount();
+    int current_row = table->rowCount() - std::clamp(kept_tail, 0, table->rowCount());
     table->insertRow(current_row);
     table->setSpan(current_row, 0, 1, 4);
     table->setItem(current_row, 0, title.release());
@@ -490,6 +497,10 @@ void render_stats_cards(const std::vector<StatsCardWidgets>& cards, const QColor
     const std::array<StatsCardView, 6> views = stats_card_views(metrics, converter, colors);
     const auto trades = metrics.value("total_trades").value_or(MetricValue(0LL)).to_double();
     const bool has_error = error && !error->isEmpty();
+    // A style sheet set again, even the same one, restyles the widget and its children.
+    const auto style = [](QWidget* widget, const QString& sheet) {
+        if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+    };
     for (const StatsCardWidgets& card : cards) {
         const auto it = std::find_if(STATS_CARD_KEYS.begin(), STATS_CARD_KEYS.end(),
                                      [&card](const char* key) { return card.key == QLatin1String(key); });
@@ -497,7 +508,7 @@ void render_stats_cards(const std::vector<StatsCardWidgets>& cards, const QColor
         const StatsCardView& v = views[size_t(it - STATS_CARD_KEYS.begin())];
         if (card.value) {
             card.value->setText(ui_text(trades != 0 ? v.value : DASH));
-            card.value->setStyleSheet(u("color:") + v.color + u("; background:transparent;"));
+            style(card.value, u("color:") + v.color + u("; background:transparent;"));
         }
         if (card.hint) {
             QString hint;
@@ -508,10 +519,10 @@ void render_stats_cards(const std::vector<StatsCardWidgets>& cards, const QColor
             else
                 hint = ui_text(ui_choice("Chưa có lệnh đã đóng", "No closed trades yet"));
             card.hint->setText(hint);
-            card.hint->setStyleSheet(u("color:") + colors.muted + u("; background:transparent; font-size:10px;"));
+            style(card.hint, u("color:") + colors.muted + u("; background:transparent; font-size:10px;"));
         }
         if (card.frame) {
-            card.frame->setStyleSheet(
+            style(card.frame,
                 u("QFrame#statsSummaryCard {background:") + colors.surface + u("; border:1px solid ") + colors.border +
                 u("; border-radius:9px;}QLabel#statsCardCaption {color:") + colors.muted +
                 u("; border:none; background:transparent; font-size:10px; font-weight:700;}"

@@ -52,10 +52,13 @@ struct StatsEntry {
 // into the drawdown label.
 std::vector<StatsEntry> stats_entries(const PerformanceMetrics& metrics, const StatsFormatters& fmt,
                                       const QString& currency_code);
-// Lays the entries out two per row over four columns, replacing the table's contents.
-void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries);
-// The per-note title row and the row holding the per-note table; nothing for no notes.
-void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& metrics, const StatsFormatters& fmt);
+// Lays the entries out two per row over four columns, replacing the table's contents; the last
+// `kept_tail` rows, when there are so many, stay below the grid as they are.
+void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries, int kept_tail = 0);
+// The per-note title row and the row holding the per-note table, above the last `kept_tail`
+// rows; nothing for no notes.
+void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& metrics, const StatsFormatters& fmt,
+                              int kept_tail = 0);
 // The inner table's row height for `notes` notes.
 int note_table_row_height(int notes);
 

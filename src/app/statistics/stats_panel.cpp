@@ -5,8 +5,10 @@
 #include "app/statistics/stats_panel_services.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
+#include "platform/plot/layout_widget.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/records.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
 #include "widgets/marks_room.h"
@@ -14,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,10 +28,12 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace tessaro {
 
@@ -85,6 +90,8 @@ StatsPanel::StatsPanel(const TradingSystem& engine, StatsPanelServices& services
 }
 
 StatsPanel::~StatsPanel() {
+    // A computation under way ends on its own copy of the records; its outcome goes nowhere.
+    if (_cancel) _cancel->store(true);
     // The page's widgets are destroyed after this body and signal as they go: none of that may
     // reach a half-destroyed page.
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
@@ -188,53 +195,145 @@ void StatsPanel::_render_stats_cards(const PerformanceMetrics& metrics, const st
     render_stats_cards(_stats_cards, palette().color(QPalette::Window), _services.converter(), metrics, error);
 }
 
+// The records and settings one refresh computes from, copied for a computation away from the
+// GUI thread.
+struct StatsPanel::Inputs {
+    std::vector<ClosedTradeRecord> trades;
+    std::vector<FundingRecord> funding;
+    std::optional<double> contract_size;
+    std::optional<QString> current_file;
+    NoteFilters filters;
+    bool analyze_fund = false;
+    CurrencyConverter converter;
+    size_t records = 0;
+};
+
+struct StatsPanel::Outcome {
+    size_t records = 0;
+    NoteFilters filters;
+    bool analyze_fund = false;
+    // The filters' lists; none when the refresh leaves the filters as they are.
+    std::optional<NoteSets> notes;
+    PerformanceMetrics metrics;
+    // The metrics could not be computed: the error cards' text.
+    std::optional<QString> error;
+    EquityCurveData curve;
+    // The display converter of the refresh, kept by the curve's hover card.
+    std::shared_ptr<const CurrencyConverter> converter;
+};
+
+namespace {
+
+bool same_filters(const NoteFilters& a, const NoteFilters& b) {
+    return a.open_note_filter == b.open_note_filter && a.close_note_filter == b.close_note_filter;
+}
+
+// The metrics of a refresh, or the error cards' text.
+void compute_metrics(StatsPanel::Outcome& outcome, const std::function<PerformanceMetrics()>& metrics) {
+    try {
+        outcome.metrics = metrics();
+    } catch (const Error& e) {
+        // The worker runs this; the log is safe from any thread, the cards tell it on the GUI thread.
+        log_caught_failure("StatsPanel::update_stats (metrics)");
+        outcome.metrics = {};
+        outcome.error = e.message();
+    } catch (const std::exception& e) {
+        log_caught_failure("StatsPanel::update_stats (metrics)");
+        outcome.metrics = {};
+        outcome.error = QString::fromUtf8(e.what());
+    }
+}
+
+bool has_trades(const PerformanceMetrics& metrics) {
+    return metrics.form != PerformanceMetrics::Form::Empty &&
+           metrics.value("total_trades").value_or(MetricValue(0LL)).to_double() != 0.0;
+}
+
+void compute_curve(StatsPanel::Outcome& outcome, const std::vector<ClosedTradeRecord>& trades,
+                   const std::vector<FundingRecord>& funding) {
+    if (!has_trades(outcome.metrics)) return;
+    try {
+        outcome.curve = equity_curve_data(trades, funding, outcome.analyze_fund, *outcome.converter);
+    } catch (...) {
+        log_caught_failure("StatsPanel::update_stats (equity curve rows)");
+        outcome.curve = {};
+    }
+}
+
+std::shared_ptr<const CurrencyConverter> kept_converter(const CurrencyConverter& conv) {
+    // The hover card keeps its own formatter, so the formatters must not refer to this frame.
+    auto kept = std::make_shared<CurrencyConverter>(conv);
+    kept->config = nullptr;
+    return kept;
+}
+
+}  // namespace
+
 void StatsPanel::update_stats(bool force, const NoteFilters& filters, bool analyze_fund) {
+    if (!_stats_table) return;
+    try {
+        if (!force && _services.master_chart_replaying()) return;
+        // A computation still under way computes older records or other ticks.
+        ++_generation;
+        if (_cancel) _cancel->store(true);
+        Outcome outcome;
+        outcome.records = _engine.trade_history().size() + _engine.funding_history().size();
+        outcome.filters = filters;
+        outcome.analyze_fund = analyze_fund;
+        outcome.converter = kept_converter(_services.converter());
+        compute_metrics(outcome, [&] { return metrics_source ? metrics_source(filters) : _engine.get_performance_metrics(filters); });
+        compute_curve(outcome, _engine.trade_history(), _engine.funding_history());
+        _show(outcome);
+    } catch (...) {
+        log_caught_failure("StatsPanel::update_stats (filling the table)");
+        _stats_table->setSortingEnabled(false);
+        _stats_table->setUpdatesEnabled(true);
+    }
+}
+
+void StatsPanel::_show(const Outcome& outcome) {
     QTableWidget* table = _stats_table;
     if (!table) return;
     try {
-        if (!force && _services.master_chart_replaying()) return;
-        _shown_records = _engine.trade_history().size() + _engine.funding_history().size();
-        PerformanceMetrics metrics;
-        try {
-            metrics = metrics_source ? metrics_source(filters) : _engine.get_performance_metrics(filters);
-        } catch (const Error& e) {
-            log_caught_failure("StatsPanel::update_stats (metrics)");
-            metrics = {};
-            _render_stats_cards({}, e.message());
-        } catch (const std::exception& e) {
-            log_caught_failure("StatsPanel::update_stats (metrics)");
-            metrics = {};
-            _render_stats_cards({}, QString::fromUtf8(e.what()));
-        }
-        const bool empty = metrics.form == PerformanceMetrics::Form::Empty;
-        if (empty || metrics.value("total_trades").value_or(MetricValue(0LL)).to_double() == 0.0) {
+        _shown_records = outcome.records;
+        if (outcome.error) _render_stats_cards({}, *outcome.error);
+        const PerformanceMetrics& metrics = outcome.metrics;
+        if (!has_trades(metrics)) {
             _current_metrics = {};
             table->clearContents();
             table->setRowCount(0);
-            if (!empty) _render_stats_cards({});
+            if (metrics.form != PerformanceMetrics::Form::Empty) _render_stats_cards({});
+            emit refreshed();
             return;
         }
-        table->setRowCount(0);
+        // The curve's rows stay at the table's end when a curve follows: its plot takes the new
+        // data instead of a new plot being made.
+        const bool keep_curve = outcome.curve.events && _curve_plot.widget && table->rowCount() >= 2 &&
+                                table->cellWidget(table->rowCount() - 1, 0) == _curve_plot.widget.data();
+        if (!keep_curve) table->setRowCount(0);
+        const int kept_tail = keep_curve ? 2 : 0;
         _current_metrics = metrics;
         _render_stats_cards(metrics);
-        const CurrencyConverter& conv = _services.converter();
-        // The hover card keeps its own formatter, so the formatters must not refer to this frame.
-        std::shared_ptr<CurrencyConverter> kept = std::make_shared<CurrencyConverter>(conv);
-        kept->config = nullptr;
+        const std::shared_ptr<const CurrencyConverter> kept = outcome.converter;
         const StatsFormatters fmt([kept]() -> const CurrencyConverter* { return kept.get(); });
-        const std::vector<StatsEntry> entries = stats_entries(metrics, fmt, conv.code());
+        const std::vector<StatsEntry> entries = stats_entries(metrics, fmt, kept->code());
         try {
             table->setUpdatesEnabled(false);
             table->setSortingEnabled(false);
-            fill_stats_grid(table, entries);
-            add_note_comparison_rows(table, metrics, fmt);
+            fill_stats_grid(table, entries, kept_tail);
+            add_note_comparison_rows(table, metrics, fmt, kept_tail);
             try {
-                add_equity_curve_rows(table, _engine.trade_history(), _engine.funding_history(), analyze_fund, *kept, fmt);
+                show_equity_curve_rows(table, _curve_plot, outcome.curve, *kept, fmt);
             } catch (...) {
                 log_caught_failure("StatsPanel::update_stats (equity curve rows)");
             }
         } catch (...) {
             log_caught_failure("StatsPanel::update_stats (equity curve)");
+            // No curve without the rows above it.
+            if (_curve_plot.widget && table->rowCount() >= 2 &&
+                table->cellWidget(table->rowCount() - 1, 0) == _curve_plot.widget.data())
+                table->model()->removeRows(table->rowCount() - 2, 2);
+            _curve_plot = {};
         }
         table->setSortingEnabled(false);
         table->setUpdatesEnabled(true);
@@ -243,6 +342,70 @@ void StatsPanel::update_stats(bool force, const NoteFilters& filters, bool analy
         // Nothing may cross the event loop; the table must be able to repaint.
         table->setSortingEnabled(false);
         table->setUpdatesEnabled(true);
+    }
+    emit refreshed();
+}
+
+void StatsPanel::_start_computing() {
+    // The one copy the GUI thread makes: the records' texts are shared, not copied.
+    auto inputs = std::make_shared<Inputs>();
+    inputs->trades = _engine.trade_history();
+    inputs->funding = _engine.funding_history();
+    inputs->contract_size = _engine.config() ? std::optional<double>(_engine.config()->contract_size) : std::nullopt;
+    inputs->current_file = _engine.app ? _engine.app->current_file() : std::nullopt;
+    inputs->filters = _ticked_filters();
+    inputs->converter = *kept_converter(_services.converter());
+    inputs->records = inputs->trades.size() + inputs->funding.size();
+    std::shared_ptr<const Inputs> frozen = std::move(inputs);
+
+    if (_cancel) _cancel->store(true);
+    _cancel = std::make_shared<std::atomic<bool>>(false);
+    const uint64_t generation = ++_generation;
+    _computing = true;
+    _computing_generation = generation;
+    using Result = std::shared_ptr<const Outcome>;
+    auto* watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, generation] {
+        Result outcome = watcher->result();
+        watcher->deleteLater();
+        _computed(generation, std::move(outcome));
+    });
+    watcher->setFuture(QtConcurrent::run([frozen, cancel = _cancel]() -> Result {
+        auto outcome = std::make_shared<Outcome>();
+        outcome->records = frozen->records;
+        outcome->filters = frozen->filters;
+        outcome->analyze_fund = frozen->analyze_fund;
+        outcome->converter = std::make_shared<const CurrencyConverter>(frozen->converter);
+        if (!frozen->trades.empty()) outcome->notes = note_sets(frozen->trades);
+        if (cancel->load()) return nullptr;
+        const MetricsSource source{frozen->trades, frozen->funding, frozen->contract_size, frozen->current_file};
+        compute_metrics(*outcome, [&] { return get_performance_metrics(source, frozen->filters); });
+        if (cancel->load()) return nullptr;
+        compute_curve(*outcome, frozen->trades, frozen->funding);
+        if (cancel->load()) return nullptr;
+        return outcome;
+    }));
+}
+
+void StatsPanel::_computed(uint64_t generation, std::shared_ptr<const Outcome> outcome) {
+    if (generation != _computing_generation) return;
+    _computing = false;
+    bool again = std::exchange(_again, false);
+    try {
+        // Null: cancelled; an older number: a refresh made since showed newer figures.
+        if (outcome && generation == _generation) {
+            if (outcome->notes) apply_note_sets(_open_note_combo, _close_note_combo, *outcome->notes);
+            // The refill dropped a tick the computation counted on (or the trader ticked): the
+            // figures are computed again for the ticks as they are.
+            if (same_filters(_ticked_filters(), outcome->filters))
+                _show(*outcome);
+            else
+                again = true;
+        }
+        const size_t now = _engine.trade_history().size() + _engine.funding_history().size();
+        if ((again || _shown_records != now) && !isHidden()) _start_computing();
+    } catch (...) {
+        _pace.report(std::current_exception());
     }
 }
 
@@ -277,10 +440,17 @@ void StatsPanel::follow_desk(TradingDesk& desk) {
 }
 
 void StatsPanel::_follow_records() {
-    if (_shown_records == _engine.trade_history().size() + _engine.funding_history().size()) return;
+    const size_t records = _engine.trade_history().size() + _engine.funding_history().size();
+    // Records that come while a computation runs are computed when it ends.
+    if (_computing) return;
+    if (_shown_records == records) return;
     try {
-        refresh_note_filters();
-        on_update_stats_with_filter();
+        if (metrics_source) {
+            refresh_note_filters();
+            on_update_stats_with_filter();
+        } else {
+            _start_computing();
+        }
     } catch (...) {
         _pace.report(std::current_exception());
     }
@@ -289,8 +459,16 @@ void StatsPanel::_follow_records() {
 void StatsPanel::follow_history() {
     // A page that is not the current tab is hidden by its tabs.
     if (isHidden()) return;
-    refresh_note_filters();
-    on_update_stats_with_filter();
+    if (metrics_source) {
+        refresh_note_filters();
+        on_update_stats_with_filter();
+        return;
+    }
+    // The history may have been put back whole with as many records: computed again in any case.
+    if (_computing)
+        _again = true;
+    else
+        _start_computing();
 }
 
 }  // namespace tessaro

@@ -5,9 +5,12 @@
 // and the table; the page keeps the last metrics that reported trades, which the report checks.
 // Once it follows the trading desk, a page on show counts every close and funding entry, whoever
 // made it: at the replay step's pace while the replay runs, on the next turn of the event loop
-// otherwise.
+// otherwise. Such a follow copies the records and computes away from the GUI thread; the page
+// shows the newest computation when it ends (one at a time: records that come meanwhile are
+// computed next, together), and says `refreshed` each time it has shown one.
 
 #include "app/panel_pace.h"
+#include "app/statistics/equity_curve.h"
 #include "app/statistics/stats_blocks.h"
 #include "trading/performance_metrics.h"
 
@@ -15,7 +18,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,8 +37,13 @@ class StatsPanelServices;
 class TradingDesk;
 class TradingSystem;
 
+namespace test {
+struct StatsPanelSeam;
+}
+
 class StatsPanel final : public QWidget {
     Q_OBJECT
+    friend struct test::StatsPanelSeam;
 public:
     // Builds the page under `parent` (the window places it as a tab); the table stays empty until
     // the first refresh.
@@ -61,7 +72,8 @@ public:
     void sync_close_note_filter();
     void sync_open_note_filter();
     // The history beside the page was shown anew: a page on show refills its filters and
-    // refreshes; a hidden one does so when it is opened.
+    // refreshes, computing away from the GUI thread as a follow of the desk does (at once with
+    // the metrics seam); a hidden one does so when it is opened.
     void follow_history();
 
     // ---- the report ----
@@ -71,6 +83,12 @@ public:
     // it says so and writes nothing.
     void show_trade_diagnosis();
 
+signals:
+    // The cards and the table show a refresh's figures (the figures, the empty page or the error
+    // cards), whichever way the refresh came.
+    void refreshed();
+
+public:
     // The last metrics that reported trades; Form::Empty when the last refresh found none.
     const PerformanceMetrics& current_metrics() const { return _current_metrics; }
     const std::optional<QString>& last_report_path() const { return _last_report_path; }
@@ -85,7 +103,8 @@ public:
     const std::vector<StatsCardWidgets>& stats_cards() const { return _stats_cards; }
 
     // Seams; null: the engine, Qt's own and the bundled library. The metrics of one refresh (tests
-    // hand in records the engine never makes), the message box by kind ("information",
+    // hand in records the engine never makes; with it, a follow of the desk computes on the GUI
+    // thread at once), the message box by kind ("information",
     // "warning"), the browser (false: none started), and the report builder's chart library text
     // and extra fragments.
     std::function<PerformanceMetrics(const NoteFilters&)> metrics_source;
@@ -94,8 +113,18 @@ public:
     std::optional<QString> report_chart_library;
     QStringList report_extra_fragments;
 
+    // What one refresh computed, the table's and the cards' contents before they are shown.
+    struct Outcome;
+
 private:
+    struct Inputs;
     void _build_page();
+    // Shows what a refresh computed in the cards and the table, and says `refreshed`.
+    void _show(const Outcome& outcome);
+    // Starts computing the desk's records as they are now away from the GUI thread.
+    void _start_computing();
+    // A computation started as `generation` has ended (`outcome` null when it was cancelled).
+    void _computed(uint64_t generation, std::shared_ptr<const Outcome> outcome);
     // The cards from `metrics`, or their error state when `error` is a non-empty text.
     void _render_stats_cards(const PerformanceMetrics& metrics, const std::optional<QString>& error = std::nullopt);
     NoteFilters _ticked_filters() const;
@@ -119,6 +148,15 @@ private:
     std::optional<QString> _last_report_path;
     // The count of trades and funding entries of the last refresh that fetched metrics.
     std::optional<size_t> _shown_records;
+    // The newest refresh's number; the computation under way, its number and cancel flag.
+    uint64_t _generation = 0;
+    bool _computing = false;
+    // The history was shown anew while the computation ran: it is computed again when it ends.
+    bool _again = false;
+    uint64_t _computing_generation = 0;
+    std::shared_ptr<std::atomic<bool>> _cancel;
+    // The curve's plot, given new data at each refresh rather than made anew.
+    EquityCurvePlot _curve_plot;
     // The replay step's pace of the refreshes, and the report of a failed one.
     PanelPace _pace{1.0, QStringLiteral("stats-ui")};
 };

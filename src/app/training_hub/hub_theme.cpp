@@ -18,6 +18,10 @@ namespace {
 constexpr int DARK_LIGHTNESS_BELOW = 125;
 constexpr int ICON_ON_ACCENT_BELOW = 130;
 const char* const WHITE = "#FFFFFF";
+// The main button's fill against the other buttons' (its lightness apart, as a confirming button
+// is) and against the cards it stands on (a shape).
+constexpr double PRIMARY_APART = 3.0;
+constexpr double PRIMARY_SHAPE = 1.5;
 
 QString key_or(std::string_view value, const QString& fallback) {
     return value.empty() ? fallback : QString::fromLatin1(value.data(), qsizetype(value.size()));
@@ -89,8 +93,14 @@ QString hub_style_sheet(const HubThemeTokens& c) {
     const QString accent_on_soft = readable_text_on({c.accent_soft}, c.accent);
     const QString accent_text = readable_text_on({c.app_bg, c.surface, c.surface2, c.surface3}, c.accent);
     // The main button's white on the accent's nearest shade that it reads on, and a darker one
-    // under the pointer; the other buttons' text on their own fill.
-    const QString primary = readable_on(readable(c.on_accent), readable(c.accent), READABLE_TEXT).name();
+    // under the pointer; the other buttons' text on their own fill. The main button confirms: it
+    // stands apart from the other buttons beside it by lightness, not only by hue, and is still a
+    // shape on the cards; where that takes it light, its text is the one that reads there.
+    const QString reading = readable_on(readable(c.on_accent), readable(c.accent), READABLE_TEXT).name();
+    const QString primary = apart_from(QColor(reading), {readable(c.button)}, PRIMARY_APART,
+                                       {readable(c.app_bg), readable(c.surface)}, PRIMARY_SHAPE)
+                                .name();
+    const QString primary_text = readable_text_on({primary}, c.on_accent);
     const QString primary_hover = hub_blend(primary, QStringLiteral("#000000"), 0.12);
     const QString on_button = readable_text_on({c.button, c.button_hover}, c.strong);
     // An unticked box is only its edge on the card: the edge reads there as a line, at rest and
@@ -171,7 +181,7 @@ QString hub_style_sheet(const HubThemeTokens& c) {
             .arg(c.danger_soft, c.danger),
         QStringLiteral("QPushButton#primaryButton { background: %1; color: %2; border: 1px solid %1; border-radius: 10px; "
                        "padding: 0px 18px; min-height: %3px; font-size: 12px; font-weight: 900; }")
-            .arg(primary, c.on_accent)
+            .arg(primary, primary_text)
             .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX),
         QStringLiteral("QPushButton#primaryButton:hover { background: %1; border: 1px solid %1; }").arg(primary_hover),
         QStringLiteral("QPushButton#secondaryButton { background: %1; color: %2; border: 1px solid %3; "

@@ -3,7 +3,10 @@
 #include "platform/base/core_log.h"
 
 #include <QDeadlineTimer>
+#include <QStringList>
 #include <QTimer>
+
+#include <vector>
 
 namespace tessaro {
 
@@ -15,10 +18,52 @@ void take_newer(std::optional<Part>& waiting, std::optional<Part>& newer) {
     if (newer) waiting = std::move(newer);
 }
 
+QString files_of(const SessionSave& save) {
+    QStringList files;
+    if (save.symbol_state) files << save.symbol_state->path;
+    if (save.workspace) files << save.workspace->path;
+    return files.join(QStringLiteral(", "));
+}
+
+// The writes let go beyond a bound, until they end and are deleted. It lives as long as the
+// process, as the end of the program may leave one writing; used on the GUI thread only.
+std::vector<QPointer<detail::SaveWriteThread>>& left_writes() {
+    static auto& left = *new std::vector<QPointer<detail::SaveWriteThread>>;
+    return left;
+}
+
+void forget_deleted_left_writes() {
+    std::erase_if(left_writes(), [](const QPointer<detail::SaveWriteThread>& thread) { return thread.isNull(); });
+}
+
 }  // namespace
 
+detail::SaveWriteThread::SaveWriteThread(std::shared_ptr<const SessionSave> save) : _save(std::move(save)) {
+    // On this thread, as it ends.
+    connect(this, &QThread::finished, this, [this] { _ended(); }, Qt::DirectConnection);
+}
+
+void detail::SaveWriteThread::let_go() {
+    cancel();
+    if (_stage.exchange(LetGo) == Ended) _log_unheard_failures();
+}
+
+void detail::SaveWriteThread::_ended() {
+    if (_stage.exchange(Ended) == LetGo) _log_unheard_failures();
+}
+
+void detail::SaveWriteThread::_log_unheard_failures() const {
+    for (const std::optional<FileSaveOutcome>& file : {_outcome.symbol_state, _outcome.workspace})
+        if (file && file->kind == FileSaveOutcome::Kind::Failed)
+            write_core_line(QStringLiteral("A save left to end on its own failed: %1").arg(file->cause));
+}
+
 void detail::SaveWriteThread::run() {
-    // The per-file state first, then the workspace file; a cancelled save stops between them.
+    // The settings first, then the per-file state, then the workspace file; a cancelled save
+    // stops between them.
+    if (_save->settings)
+        _outcome.settings = _cancelled ? FileSaveOutcome{FileSaveOutcome::Kind::Overtaken, {}}
+                                       : write_settings(*_save->settings);
     if (_save->symbol_state)
         _outcome.symbol_state = _cancelled ? FileSaveOutcome{FileSaveOutcome::Kind::Overtaken, {}}
                                            : write_symbol_state(*_save->symbol_state);
@@ -30,6 +75,8 @@ void detail::SaveWriteThread::run() {
 SaveWriter::SaveWriter(int settle_ms, QObject* parent) : QObject(parent), _settle_ms(settle_ms) {}
 
 SaveWriter::~SaveWriter() {
+    if (_follow_up && (_follow_up->symbol_state || _follow_up->workspace))
+        write_core_line(QStringLiteral("A waiting save is not written, as its writer ends: %1").arg(files_of(*_follow_up)));
     _follow_up.reset();
     detail::SaveWriteThread* thread = _running;
     if (!thread) return;
@@ -47,6 +94,7 @@ void SaveWriter::write(SessionSave save) {
         if (!_follow_up) _follow_up.emplace();
         take_newer(_follow_up->symbol_state, save.symbol_state);
         take_newer(_follow_up->workspace, save.workspace);
+        take_newer(_follow_up->settings, save.settings);
         if (_running) return;
         save = std::move(*_follow_up);
         _follow_up.reset();
@@ -76,7 +124,7 @@ void SaveWriter::_start_follow_up() {
     if (_running || !_follow_up) return;
     SessionSave next = std::move(*_follow_up);
     _follow_up.reset();
-    if (next.symbol_state || next.workspace) _start(std::move(next));
+    if (next.symbol_state || next.workspace || next.settings) _start(std::move(next));
 }
 
 bool SaveWriter::_wait(detail::SaveWriteThread* thread) { return thread->wait(QDeadlineTimer(_settle_ms)); }
@@ -85,10 +133,27 @@ void SaveWriter::_abandon(detail::SaveWriteThread* thread) {
     write_core_line(QStringLiteral("A save was still writing after %1 ms; it is left to end on its own and a later "
                                    "save's files are put in place over it")
                         .arg(_settle_ms));
-    thread->cancel();
     disconnect(thread, nullptr, this, nullptr);
+    thread->let_go();
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     if (thread->isFinished()) thread->deleteLater();
+    forget_deleted_left_writes();
+    left_writes().emplace_back(thread);
+}
+
+bool SaveWriter::wait_for_left_writes(int bound_ms) {
+    const QDeadlineTimer deadline(bound_ms);
+    bool none_left = true;
+    for (const QPointer<detail::SaveWriteThread>& thread : left_writes()) {
+        if (thread.isNull() || thread->wait(deadline)) continue;
+        none_left = false;
+        write_core_line(QStringLiteral("A save of %1 was still writing %2 ms after the end of the program began to "
+                                       "wait for it; it is left to end with the process")
+                            .arg(files_of(thread->save()))
+                            .arg(bound_ms));
+    }
+    forget_deleted_left_writes();
+    return none_left;
 }
 
 bool SaveWriter::settle(SaveTarget target) {
@@ -105,7 +170,8 @@ bool SaveWriter::settle(SaveTarget target) {
     if (_follow_up) {
         if (target == SaveTarget::SymbolState) _follow_up->symbol_state.reset();
         if (target == SaveTarget::Workspace) _follow_up->workspace.reset();
-        if (!_follow_up->symbol_state && !_follow_up->workspace)
+        if (target == SaveTarget::Settings) _follow_up->settings.reset();
+        if (!_follow_up->symbol_state && !_follow_up->workspace && !_follow_up->settings)
             _follow_up.reset();
         else
             QTimer::singleShot(0, this, [this] { _start_follow_up(); });

@@ -1,10 +1,12 @@
 #pragma once
-// The writer of the saves that must not hold the window (the save after a booking, the autosave):
+// The writer of the saves that must not hold the window (the save after a booking, the autosave,
+// the settings and per-file state after a deposit or a withdrawal):
 // each is written on a thread of its own, one at a time, from the copies the GUI thread took. A
 // save asked while one is writing waits as the one that follows it, a later one taking its place
 // file by file, so the saves that follow are never more than one. A save written at once (the
 // close, a file switch, an update) settles the writer first: it waits, within a bound, for the
-// write under way. What became of each file is announced on the GUI thread.
+// write under way. What became of each file is announced on the GUI thread. A write that goes on
+// beyond that bound is let go, and the end of the program waits for it once more.
 
 #include "app/workspace_store/session_save.h"
 #include "persistence/save_failures.h"
@@ -21,22 +23,30 @@ namespace tessaro {
 
 namespace detail {
 
-// One save written off the GUI thread; it stops between its two files once cancelled.
+// One save written off the GUI thread; it stops between its files once cancelled.
 class SaveWriteThread final : public QThread {
 public:
-    explicit SaveWriteThread(std::shared_ptr<const SessionSave> save) : _save(std::move(save)) {}
+    explicit SaveWriteThread(std::shared_ptr<const SessionSave> save);
     const SessionSave& save() const { return *_save; }
     // Read once the thread has finished.
     const SessionSaveOutcome& outcome() const { return _outcome; }
     void cancel() { _cancelled = true; }
+    // Cancels a write whose outcome nobody will hear: a file it fails is logged instead, by
+    // whichever of this call and the write's end comes last.
+    void let_go();
 
 protected:
     void run() override;
 
 private:
+    enum Stage { Writing, LetGo, Ended };
+    void _ended();
+    void _log_unheard_failures() const;
+
     const std::shared_ptr<const SessionSave> _save;
     SessionSaveOutcome _outcome;
     std::atomic<bool> _cancelled{false};
+    std::atomic<int> _stage{Writing};
 };
 
 }  // namespace detail
@@ -45,8 +55,9 @@ class SaveWriter : public QObject {
     Q_OBJECT
 public:
     explicit SaveWriter(int settle_ms, QObject* parent = nullptr);
-    // Waits for the write under way as settle() does; one that goes on beyond it is cancelled and
-    // finishes on its own.
+    // Waits for the write under way as settle() does; one that goes on beyond it is let go. A save
+    // still waiting is not written (its owner has written what it holds at once, or chose not to)
+    // and is logged.
     ~SaveWriter() override;
 
     // Writes `save` off the GUI thread, now or after the write under way.
@@ -61,6 +72,12 @@ public:
     // is done. False when the write went on beyond the bound: it is cancelled, its outcome never
     // announced, and its ordered replaces cannot put its older content over the newer.
     bool settle(SaveTarget target);
+
+    // At the end of the program, once every writer is gone: waits up to `bound_ms` in all for the
+    // writes let go beyond a bound (a disk that did not answer) and logs each still writing. False
+    // when one is: it must not outlive the process's objects, so the process ends without them.
+    // On the GUI thread.
+    static bool wait_for_left_writes(int bound_ms);
 
 signals:
     // On the GUI thread, once per save written off it.

@@ -100,7 +100,7 @@ json::Document workspace_payload(const WorkspaceCopy& copy) {
 FileSaveOutcome write_workspace(const WorkspaceCopy& copy) {
     try {
         const bool written = write_workspace_file(copy.path, workspace_text(workspace_payload(copy)),
-                                                  {.keep_backup = copy.keep_backup, .order = copy.order});
+                                                  {.backup_pace = copy.backup_pace.get(), .order = copy.order});
         return {written ? FileSaveOutcome::Kind::Saved : FileSaveOutcome::Kind::Overtaken, {}};
     } catch (const std::exception& e) {
         // The previous file stays whole; the next save tries again.
@@ -146,6 +146,15 @@ FileSaveOutcome write_symbol_state(const SymbolStateCopy& copy) {
         if (!sections.account_failure.isEmpty()) return {FileSaveOutcome::Kind::Failed, ui_data(sections.account_failure)};
         return {sections.partial() ? FileSaveOutcome::Kind::Kept : FileSaveOutcome::Kind::Saved, {}};
     } catch (const std::exception& e) {
+        return failure_to_report(e);
+    }
+}
+
+FileSaveOutcome write_settings(const SettingsFileCopy& copy) {
+    try {
+        return {write_settings_file(copy) ? FileSaveOutcome::Kind::Saved : FileSaveOutcome::Kind::Overtaken, {}};
+    } catch (const std::exception& e) {
+        // The previous file stays whole; the next save tries again.
         return failure_to_report(e);
     }
 }

@@ -6,6 +6,8 @@
 // what became of each file.
 
 #include "app/workspace_store/workspace_host.h"
+#include "persistence/app_config.h"
+#include "persistence/workspace_file.h"
 #include "support/datetime.h"
 #include "support/json.h"
 #include "trading/records.h"
@@ -58,7 +60,8 @@ struct WorkspaceCopy {
     json::Document ui;
     json::Document training_sessions;
     std::shared_ptr<const AccountCopy> account;
-    bool keep_backup = true;       // the file replaced becomes the `.backup`
+    // When the file replaced becomes the `.backup`, decided by the write (null: at every write).
+    std::shared_ptr<BackupPace> backup_pace;
     unsigned long long order = 0;  // next_write_order() when it was taken
     long long changes = 0;         // the store's count of changes it holds
 };
@@ -97,19 +100,23 @@ struct FileSaveOutcome {
     QString cause;
 };
 
-// Both write the file and never fail: the outcome says what happened.
+// Each writes its file and never fails: the outcome says what happened.
 FileSaveOutcome write_workspace(const WorkspaceCopy& copy);
 FileSaveOutcome write_symbol_state(const SymbolStateCopy& copy);
+FileSaveOutcome write_settings(const SettingsFileCopy& copy);
 
-// One save: the per-file state is written first, then the workspace file.
+// One save: the settings first (a funding action's save has them), then the per-file state, then
+// the workspace file.
 struct SessionSave {
     std::optional<SymbolStateCopy> symbol_state;
     std::optional<WorkspaceCopy> workspace;
+    std::optional<SettingsFileCopy> settings;
 };
 
 struct SessionSaveOutcome {
     std::optional<FileSaveOutcome> symbol_state;
     std::optional<FileSaveOutcome> workspace;
+    std::optional<FileSaveOutcome> settings;
 };
 
 }  // namespace tessaro

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -33,7 +34,7 @@ bool non_empty_object(const json::Value* v) { return v && v->IsObject() && v->Me
 
 // A figure of the account: null and false give 0.0, true 1.0; a number or a text holding one
 // must be finite. Absent when it is not.
-std::optional<double> account_figure(const json::Value& v) {
+std::optional<double> finite_figure(const json::Value& v) {
     if (v.IsNull() || v.IsFalse()) return 0.0;
     if (v.IsTrue()) return 1.0;
     double d = std::numeric_limits<double>::quiet_NaN();
@@ -47,6 +48,33 @@ std::optional<double> account_figure(const json::Value& v) {
     if (!std::isfinite(d)) return std::nullopt;
     return d;
 }
+
+// A figure as the restore takes it (finite_figure, then the account's range rules), or why not.
+std::optional<double> account_figure(const char* key, const json::Value& v, std::optional<RefusedValue::Why>* why) {
+    const std::optional<double> figure = finite_figure(v);
+    if (!figure) {
+        *why = RefusedValue::Why::not_finite;
+        return std::nullopt;
+    }
+    *why = refused_account_figure(key, *figure);
+    if (*why) return std::nullopt;
+    return figure;
+}
+
+constexpr const char* FIGURE_KEYS[] = {"account_balance", "peak_balance",    "max_drawdown",
+                                       "total_profit",    "total_deposited", "total_withdrawn"};
+
+struct AccountList {
+    const char* key;
+    RefusedNumberCheck check;
+    RecordMatch match;
+};
+const AccountList ACCOUNT_LISTS[] = {
+    {"positions", &PositionRecord::refused_number, RecordMatch::trade_id},
+    {"pending_orders", &PendingOrder::refused_number, RecordMatch::all_keys},
+    {"trade_history", &ClosedTradeRecord::refused_number, RecordMatch::trade_id},
+    {"funding_history", &FundingRecord::refused_number, RecordMatch::funding_entry},
+};
 
 // A stored session record as the window keeps it: texts, flags and numbers as they are, anything
 // else as an empty value.
@@ -97,18 +125,59 @@ long long WorkspaceStore::save_mark() {
 
 void WorkspaceStore::saw_save_mark(long long mark) { _save_mark = std::max(_save_mark, mark); }
 
-std::optional<long long> WorkspaceStore::workspace_save_mark(const json::Value* workspace) {
-    const json::Value* mark = non_empty_object(workspace) ? json::find(*workspace, "save_mark") : nullptr;
-    if (!mark || !mark->IsInt64()) return std::nullopt;
-    return mark->GetInt64();
+StoredSaveMark WorkspaceStore::workspace_save_mark(const json::Value* workspace) {
+    return read_save_mark(non_empty_object(workspace) ? json::find(*workspace, "save_mark") : nullptr);
 }
 
-std::optional<long long> WorkspaceStore::state_save_mark(const std::optional<SavedSymbolState>& state) {
-    if (!state) return std::nullopt;
-    bool ok = false;
-    const long long mark = state->save_mark.trimmed().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return mark;
+StoredSaveMark WorkspaceStore::state_save_mark(const std::optional<SavedSymbolState>& state) {
+    if (!state) return {};
+    return read_save_mark(std::optional<QString>(state->save_mark));
+}
+
+const json::Value* StoredAccount::list(const char* key) const {
+    const json::Value* v = lists.IsObject() ? json::find(lists, key) : nullptr;
+    return v && v->IsArray() ? v : nullptr;
+}
+
+std::optional<double> StoredAccount::figure(const QString& key) const {
+    const auto it = figures.find(key);
+    if (it == figures.end()) return std::nullopt;
+    return it->second;
+}
+
+StoredAccount WorkspaceStore::stored_account(const json::Value* workspace, double time_offset_hours,
+                                             const QString& path) {
+    StoredAccount stored;
+    stored.path = path;
+    stored.lists.SetObject();
+    if (!non_empty_object(workspace)) return stored;
+    json::Allocator& a = stored.lists.GetAllocator();
+    if (const std::optional<RefusedValue> mark = workspace_save_mark(workspace).refused) stored.refused.push_back(*mark);
+    const json::Value* account = json::find(*workspace, "account");
+    if (!non_empty_object(account)) return stored;
+    try {
+        for (const AccountList& list : ACCOUNT_LISTS) {
+            const json::Value* v = json::find(*account, list.key);
+            if (!v || !v->IsArray()) continue;
+            json::Value converted = workspace_parse_times(*v, time_offset_hours, a);
+            json::Document scratch;
+            (void)finite_records(converted, QStringLiteral("account.") + QString::fromLatin1(list.key), list.check,
+                                 scratch.GetAllocator(), stored.refused);
+            stored.lists.AddMember(rapidjson::StringRef(list.key), converted, a);
+        }
+        for (const char* key : FIGURE_KEYS) {
+            const json::Value* v = json::find(*account, key);
+            if (!v) continue;
+            std::optional<RefusedValue::Why> why;
+            if (const std::optional<double> figure = account_figure(key, *v, &why))
+                stored.figures[QString::fromLatin1(key)] = *figure;
+            else
+                stored.refused.push_back({QStringLiteral("account.") + QString::fromLatin1(key), *why, refused_value_text(*v)});
+        }
+    } catch (const std::exception& e) {
+        write_core_line(QStringLiteral("Session restore: the workspace account could not stand in (%1)").arg(QString::fromUtf8(e.what())));
+    }
+    return stored;
 }
 
 std::shared_ptr<const AccountCopy> WorkspaceStore::copy_account() {
@@ -135,14 +204,6 @@ std::shared_ptr<const AccountCopy> WorkspaceStore::copy_account() {
     return account;
 }
 
-bool WorkspaceStore::_backup_due(const QString& path) {
-    const double now = program_clock().monotonic_seconds();
-    const auto made = _backups_made.find(path);
-    if (made != _backups_made.end() && now - made->second < WORKSPACE_AUTOSAVE_MS / 1000.0) return false;
-    _backups_made[path] = now;
-    return true;
-}
-
 std::optional<WorkspaceCopy> WorkspaceStore::capture(const QString& path, bool clean_shutdown,
                                                      std::shared_ptr<const AccountCopy> account) {
     const QString file = _host.workspace_file();
@@ -161,8 +222,8 @@ std::optional<WorkspaceCopy> WorkspaceStore::capture(const QString& path, bool c
         [&](json::Allocator& a) { return variant_to_json_value(QVariant(_host.training_sessions()), a, SESSION_WRITE); });
     copy.account = std::move(account);
     copy.changes = _changes;
-    // The first save of a file makes no backup; after it, one per interval.
-    copy.keep_backup = !path.isEmpty() && QFileInfo::exists(path) && _backup_due(path);
+    // The first save of a file makes no backup; after it, one per interval, decided by the write.
+    copy.backup_pace = _backup_pace;
     copy.order = next_write_order();
     return copy;
 }
@@ -175,7 +236,7 @@ bool WorkspaceStore::save(const QString& path, bool clean_shutdown) {
         const std::optional<WorkspaceCopy> copy = capture(path, clean_shutdown, copy_account());
         if (copy) {
             write_workspace_file(path, workspace_text(workspace_payload(*copy)),
-                                 {.keep_backup = copy->keep_backup, .order = copy->order});
+                                 {.backup_pace = copy->backup_pace.get(), .order = copy->order});
             saved(*copy);
             written = true;
         }
@@ -210,9 +271,8 @@ RestorePoint WorkspaceStore::restore_point(const json::Value* workspace, const s
     // A kill between the two files of a save leaves the per-file state newer than the workspace:
     // the later mark holds the account of the last save that was written. Without marks (files
     // saved before them), or with the same one, the workspace wins where it holds a value.
-    const std::optional<long long> state_mark = state_save_mark(state);
-    const std::optional<long long> workspace_mark = workspace_save_mark(workspace);
-    point.account_from_state = state_mark && workspace_mark && *state_mark > *workspace_mark;
+    // A mark that is none (damaged or edited by hand) counts as older than a sound one.
+    point.account_from_state = later_save_mark(state_save_mark(state), workspace_save_mark(workspace));
     const json::Value& ws = *workspace;
     try {
         if (!point.account_from_state) point.time_offset_hours = 0.0;
@@ -247,10 +307,11 @@ RestorePoint WorkspaceStore::restore_point(const json::Value* workspace, const s
 }
 
 WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Value* workspace,
-                                                                double time_offset_hours) {
+                                                                double time_offset_hours, const StoredAccount* other) {
     RestoredAccount restored;
     std::vector<RefusedValue>& refused = restored.refused;
     if (!non_empty_object(workspace)) return restored;
+    if (const std::optional<RefusedValue> mark = workspace_save_mark(workspace).refused) refused.push_back(*mark);
     const json::Value* account = json::find(*workspace, "account");
     if (non_empty_object(account)) {
         TradingDesk::BalanceFigures figures;
@@ -258,10 +319,15 @@ WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Valu
             json::Document scratch;
             json::Allocator& a = scratch.GetAllocator();
             // A record that holds a number no session books (none that is finite, or one out of
-            // range) stays out; the rest of its list comes back.
+            // range) stays out, unless the symbol-state file holds it sound: then that copy comes
+            // back in its place. The rest of its list comes back.
             const auto finite = [&](const json::Value& list, const char* name, RefusedNumberCheck check) {
-                return workspace_parse_times(finite_records(list, QString::fromLatin1(name), check, a, refused),
-                                             time_offset_hours, a);
+                const char* key = std::strchr(name, '.') + 1;
+                const AccountList* kind = std::find_if(std::begin(ACCOUNT_LISTS), std::end(ACCOUNT_LISTS),
+                                                       [&](const AccountList& l) { return std::strcmp(l.key, key) == 0; });
+                return stood_in_records(workspace_parse_times(list, time_offset_hours, a), QString::fromLatin1(name),
+                                        check, kind->match, other ? other->list(key) : nullptr,
+                                        other ? other->path : QString(), a, refused);
             };
             // Only lists the workspace holds replace those the symbol-state file restored.
             if (const json::Value* v = json::find(*account, "positions"); v && v->IsArray()) {
@@ -296,17 +362,24 @@ WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Valu
                 {"max_drawdown", &figures.max_drawdown},       {"total_profit", &figures.total_profit},
                 {"total_deposited", &figures.total_deposited}, {"total_withdrawn", &figures.total_withdrawn},
             };
-            // The figures stop at the first one that cannot be used.
+            // The figures stop at the first one that cannot be used and that the symbol-state file
+            // does not hold sound.
             for (const auto& [key, target] : figure_keys) {
                 const json::Value* v = json::find(*account, key);
                 if (!v) continue;
-                *target = account_figure(*v);
+                std::optional<RefusedValue::Why> why;
+                *target = account_figure(key, *v, &why);
+                RefusedValue value{QStringLiteral("account.") + QString::fromLatin1(key), why.value_or(RefusedValue::Why::not_finite),
+                                   refused_value_text(*v)};
+                if (!*target && other) {
+                    *target = other->figure(QString::fromLatin1(key));
+                    if (*target) value.stood_in_from = other->path;
+                }
+                if (why) refused.push_back(value);
                 if (*target) {
                     restored.put_back << QString::fromLatin1(key);
                     continue;
                 }
-                refused.push_back({QStringLiteral("account.") + QString::fromLatin1(key), RefusedValue::Why::not_finite,
-                                   refused_value_text(*v)});
                 break;
             }
         } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 
 #include "app/workspace_store/session_save.h"
 #include "app/workspace_store/workspace_host.h"
+#include "persistence/save_mark.h"
 #include "support/datetime.h"
 #include "support/json.h"
 #include "support/refused_value.h"
@@ -44,6 +45,23 @@ struct SavedSymbolState {
     QString display_vietnam_time_at_save;  // as stored; missing counts as "false"
     QString last_timeframe;
     QString save_mark = QString();  // as stored; empty in a file saved before the marks
+};
+
+// The account as one stored file of a data file holds it, for the restore of the other file: a
+// record or figure refused in the file the restore takes comes from here when this file holds it
+// sound, as this file last saved it.
+struct StoredAccount {
+    QString path;  // the file, as the trader is told of it
+    // An object of the lists the file holds ("positions", "trade_history", "funding_history",
+    // "pending_orders"), their times converted as the restore converts them.
+    json::Document lists;
+    // The figures that may stand, by key.
+    std::map<QString, double> figures;
+    // What the file's copy refused, so that it is kept aside before a save writes over it.
+    std::vector<RefusedValue> refused;
+
+    const json::Value* list(const char* key) const;
+    std::optional<double> figure(const QString& key) const;
 };
 
 class WorkspaceStore {
@@ -87,9 +105,12 @@ public:
     // holds a value) and its symbol-state values, with the current time display.
     static RestorePoint restore_point(const json::Value* workspace, const std::optional<SavedSymbolState>& state,
                                       bool display_vietnam_time_now);
-    // The save marks of the two files; absent where a file holds none (saved before the marks).
-    static std::optional<long long> workspace_save_mark(const json::Value* workspace);
-    static std::optional<long long> state_save_mark(const std::optional<SavedSymbolState>& state);
+    // The save marks of the two files; none where a file holds none (saved before the marks).
+    static StoredSaveMark workspace_save_mark(const json::Value* workspace);
+    static StoredSaveMark state_save_mark(const std::optional<SavedSymbolState>& state);
+    // The workspace's account as the other file's restore may take from it, its times moved by
+    // `time_offset_hours`; `path` names the file read.
+    static StoredAccount stored_account(const json::Value* workspace, double time_offset_hours, const QString& path);
 
     // What the account step did: the values it refused, for the window to keep the file aside
     // and tell, and the parts of the account it put back over the symbol-state file's, named as
@@ -106,20 +127,21 @@ public:
     // first one that is no finite number), its pending orders to the master chart and a non-empty
     // list of practice sessions to the window. Times move by `time_offset_hours`. A record that
     // holds no finite number, or a number out of range, where a number is kept is left out of its
-    // list (each record kind's refused_number).
-    RestoredAccount restore_account(const json::Value* workspace, double time_offset_hours);
+    // list (each record kind's refused_number), and so is a figure that cannot be used, unless
+    // `other` (the symbol-state file's account) holds it sound: then its copy comes back instead.
+    // A save mark that is none is refused as well.
+    RestoredAccount restore_account(const json::Value* workspace, double time_offset_hours,
+                                    const StoredAccount* other = nullptr);
 
 private:
-    bool _backup_due(const QString& path);
-
     TradingDesk& _desk;
     WorkspaceHost& _host;
     // Changes counted, and the count the last written save held: dirty until one is written.
     long long _changes = 1;
     long long _saved_changes = 0;
     bool _saving = false;
-    // When each workspace file last became its backup (monotonic seconds).
-    std::map<QString, double> _backups_made;
+    // When each workspace file becomes its backup; shared with the copies the writer thread writes.
+    const std::shared_ptr<BackupPace> _backup_pace = std::make_shared<BackupPace>(WORKSPACE_AUTOSAVE_MS / 1000.0);
     // Context of the desk's announcements, which make the next save take a new mark.
     QObject _desk_changes;
     long long _save_mark = 0;

@@ -59,8 +59,9 @@ struct FailureMemory {
     std::map<std::string, std::set<std::pair<QString, QString>>> written;
 };
 
+// Lives as long as the process: a thread may still report while the program's statics go.
 FailureMemory& failure_memory() {
-    static FailureMemory memory;
+    static FailureMemory& memory = *new FailureMemory;
     return memory;
 }
 
