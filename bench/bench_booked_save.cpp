@@ -155,17 +155,7 @@ void FundingAction(benchmark::State& state) {
     TradingSystem& engine = test::engine_of(*w.trading_desk());
     engine.account_balance = 10000.0;
     engine.lock_funding_enabled = false;
-    for (int p = 0; p < 20; ++p) {
-        PositionRecord pos;
-        pos.trade_id = QString::number(p);
-        pos.status = QStringLiteral("open");
-        pos.type = p % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
-        pos.lot_size = 0.01;
-        pos.open_price = 2000.0;
-        pos.open_time = bench::FIRST_TICK;
-        pos.asset = QStringLiteral("XAUUSD");
-        engine.restore_position(pos);
-    }
+    for (int p = 0; p < 20; ++p) engine.restore_position(bench::open_position_at_2000(p));
     ChartWidget& master = *w.chart_list().front();
     for (int i = 0; i < 20; ++i)  // far below the market: never triggers
         master.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);

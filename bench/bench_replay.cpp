@@ -478,14 +478,7 @@ double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWi
 // buys and sells in turn.
 void open_stopped_positions(TradingSystem& engine, int positions) {
     for (int p = 0; p < positions; ++p) {
-        PositionRecord pos;
-        pos.trade_id = QString::number(p);
-        pos.status = QStringLiteral("open");
-        pos.type = p % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
-        pos.lot_size = 0.01;
-        pos.open_price = 2000.0;
-        pos.open_time = bench::FIRST_TICK;
-        pos.asset = QStringLiteral("XAUUSD");
+        PositionRecord pos = bench::open_position_at_2000(p);
         pos.stop_loss = p % 2 ? 1e6 : 1.0;
         pos.take_profit = p % 2 ? 1.0 : 1e6;
         engine.restore_position(pos);

@@ -25,6 +25,20 @@ namespace tessaro::bench {
 
 inline const DateTime FIRST_TICK = DateTime::from_fields(2024, 1, 1);
 
+// An open XAUUSD position of 0.01 lot at 2000 from the first tick, named by `index`: a buy for an
+// even one, a sell for an odd one.
+inline PositionRecord open_position_at_2000(int index) {
+    PositionRecord pos;
+    pos.trade_id = QString::number(index);
+    pos.status = QStringLiteral("open");
+    pos.type = index % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
+    pos.lot_size = 0.01;
+    pos.open_price = 2000.0;
+    pos.open_time = FIRST_TICK;
+    pos.asset = QStringLiteral("XAUUSD");
+    return pos;
+}
+
 // `count` ticks, one a second, from 2024-01-01.
 inline frame::FramePtr ticks(int64_t count) {
     const auto n = static_cast<size_t>(count);

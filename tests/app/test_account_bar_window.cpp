@@ -128,6 +128,23 @@ protected:
         e.funding_cycle_date = day.date().toString(Qt::ISODate);
         e.margin_call_date = e.funding_cycle_date;
     }
+    // A window in `language` shown at a laptop's size.
+    AccountWindow& laptop_window(const char* language) {
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        AccountWindow& w = make();
+        w.showNormal();
+        w.resize(1366, 768);
+        run_events_for(20);
+        return w;
+    }
+    // Funding control on 2024-06-01 with the margin call as the reason of a trading lock, whose end
+    // each test sets.
+    static TradingSystem& margin_call_lock_of_the_day(AccountWindow& w) {
+        TradingSystem& e = engine_of(*w.trading_desk());
+        discipline_of_the_day(e, at(2024, 6, 1));
+        e.trading_lock_reason = QString("margin_call");
+        return e;
+    }
     std::unique_ptr<AccountWindow> account;
 };
 
@@ -671,22 +688,26 @@ PaintedButton painted(QWidget& window, QWidget& button) {
     return p;
 }
 
+// A locked button's look beside its live one: its fill stands out from the ground at most half as
+// much, and its text still reads at 3:1 on it.
+void expect_locked_look(const PaintedButton& locked, const PaintedButton& live) {
+    EXPECT_LE(contrast_ratio(locked.fill, locked.ground), contrast_ratio(live.fill, live.ground) / 2)
+        << "fill " << locked.fill.name().toStdString() << " on " << locked.ground.name().toStdString() << ", live "
+        << live.fill.name().toStdString();
+    EXPECT_GE(contrast_ratio(locked.text, locked.fill), 3.0)
+        << locked.text.name().toStdString() << " on " << locked.fill.name().toStdString();
+}
+
 // While a margin call locks new orders, BUY and SELL are drawn locked in every theme and both
 // languages: their fill stands out from the strip at most half as much as their live fill does,
 // their text still reads at 3:1 on it; their tooltips keep the shortcut and say why after it.
 TEST_F(AccountBarTest, ALockedBuyAndSellLookLockedAndSayWhyInEveryTheme) {
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
-        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
-        AccountWindow& w = make();
-        w.showNormal();
-        w.resize(1366, 768);
-        run_events_for(20);
+        AccountWindow& w = laptop_window(language);
         FixedClock clock(at(2024, 6, 1, 12));
         ScopedClock pin(clock);
-        TradingSystem& e = engine_of(*w.trading_desk());
-        discipline_of_the_day(e, at(2024, 6, 1));
-        e.trading_lock_reason = QString("margin_call");
+        TradingSystem& e = margin_call_lock_of_the_day(w);
         const bool en = QLatin1String(language) == QLatin1String("en");
         for (const ThemeEntry& entry : THEMES) {
             const QString name = QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
@@ -713,14 +734,7 @@ TEST_F(AccountBarTest, ALockedBuyAndSellLookLockedAndSayWhyInEveryTheme) {
                 QPushButton* button = sides[i].button;
                 SCOPED_TRACE(button->objectName().toStdString());
                 ASSERT_FALSE(button->isEnabled());
-                const PaintedButton locked = painted(w, *button);
-                const double live_ratio = contrast_ratio(live[i].fill, live[i].ground);
-                const double locked_ratio = contrast_ratio(locked.fill, locked.ground);
-                EXPECT_LE(locked_ratio, live_ratio / 2) << "fill " << locked.fill.name().toStdString() << " on "
-                                                        << locked.ground.name().toStdString() << ", live "
-                                                        << live[i].fill.name().toStdString();
-                EXPECT_GE(contrast_ratio(locked.text, locked.fill), 3.0)
-                    << locked.text.name().toStdString() << " on " << locked.fill.name().toStdString();
+                expect_locked_look(painted(w, *button), live[i]);
                 EXPECT_EQ(button->toolTip(),
                           QString::fromUtf8(sides[i].shortcut) + "\n" +
                               QString::fromUtf8(en ? "Margin Call: new trades locked · 09:58 left"
@@ -744,16 +758,10 @@ TEST_F(AccountBarTest, ALockedBuyAndSellLookLockedAndSayWhyInEveryTheme) {
 TEST_F(AccountBarTest, ALockWhileTheLevelWaitsForItsStartLooksLockedAndNamesTheLockFirst) {
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
-        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
-        AccountWindow& w = make();
-        w.showNormal();
-        w.resize(1366, 768);
-        run_events_for(20);
+        AccountWindow& w = laptop_window(language);
         FixedClock clock(at(2024, 6, 1, 12));
         ScopedClock pin(clock);
-        TradingSystem& e = engine_of(*w.trading_desk());
-        discipline_of_the_day(e, at(2024, 6, 1));
-        e.trading_lock_reason = QString("margin_call");
+        TradingSystem& e = margin_call_lock_of_the_day(w);
         w.own_wait = true;
         w.level_progress().set_profile("FOUNDATION");
         put_level(w, 1);
@@ -792,12 +800,7 @@ TEST_F(AccountBarTest, ALockWhileTheLevelWaitsForItsStartLooksLockedAndNamesTheL
                     QPushButton* button = sides[i];
                     SCOPED_TRACE(button->objectName().toStdString());
                     EXPECT_TRUE(button->isEnabled()) << "a click must still reach the level's start guide";
-                    const PaintedButton locked = painted(w, *button);
-                    EXPECT_LE(contrast_ratio(locked.fill, locked.ground), contrast_ratio(live[i].fill, live[i].ground) / 2)
-                        << "fill " << locked.fill.name().toStdString() << " on " << locked.ground.name().toStdString()
-                        << ", live " << live[i].fill.name().toStdString();
-                    EXPECT_GE(contrast_ratio(locked.text, locked.fill), 3.0)
-                        << locked.text.name().toStdString() << " on " << locked.fill.name().toStdString();
+                    expect_locked_look(painted(w, *button), live[i]);
                     EXPECT_EQ(button->toolTip(), lock + "\n" + hint);
                 }
             }

@@ -285,17 +285,26 @@ TEST_F(SaveWriterTest, AFailedFileIsToldOnTheGuiThreadWithItsCauseAndTheOtherIsS
     EXPECT_EQ(files.workspace_balance(), 1.0);
 }
 
-// The workspace file becomes its backup at the first save of a run that finds it and then once
-// per autosave interval, not at every save.
-TEST(WorkspaceBackupTest, TheWorkspaceFileBecomesItsBackupAtMostOncePerAutosaveInterval) {
-    FixedClock clock(DateTime::from_fields(2024, 3, 5, 12));
-    const ScopedClock pinned(clock);
+// The store of one data file's workspace on a test clock, and the files it writes.
+struct OneWorkspace {
+    FixedClock clock{DateTime::from_fields(2024, 3, 5, 12)};
+    const ScopedClock pinned{clock};
     TradingDesk desk{QStringLiteral("XAUUSD")};
     class OneFile final : public NullWorkspaceHost {
         QString workspace_file() const override { return QStringLiteral("/data/k.parquet"); }
     } host;
-    WorkspaceStore store(desk, host);
+    WorkspaceStore store{desk, host};
     const TwoFiles files;
+};
+
+// The workspace file becomes its backup at the first save of a run that finds it and then once
+// per autosave interval, not at every save.
+TEST(WorkspaceBackupTest, TheWorkspaceFileBecomesItsBackupAtMostOncePerAutosaveInterval) {
+    OneWorkspace one;
+    FixedClock& clock = one.clock;
+    TradingDesk& desk = one.desk;
+    WorkspaceStore& store = one.store;
+    const TwoFiles& files = one.files;
     const QString backup = files.workspace + QLatin1String(WORKSPACE_BACKUP_SUFFIX);
     const auto save = [&](double balance) {
         desk.restore_balance({.account_balance = balance});
@@ -326,14 +335,11 @@ TEST(WorkspaceBackupTest, BookingsFasterThanTheWritesRefreshTheBackupOnceInEachI
     enum class Replaced { ByANewerBooking, ByASaveWrittenAtOnce };
     for (const Replaced replaced : {Replaced::ByANewerBooking, Replaced::ByASaveWrittenAtOnce}) {
         SCOPED_TRACE(replaced == Replaced::ByANewerBooking ? "a newer booking" : "a save written at once");
-        FixedClock clock(DateTime::from_fields(2024, 3, 5, 12));
-        const ScopedClock pinned(clock);
-        TradingDesk desk{QStringLiteral("XAUUSD")};
-        class OneFile final : public NullWorkspaceHost {
-            QString workspace_file() const override { return QStringLiteral("/data/k.parquet"); }
-        } host;
-        WorkspaceStore store(desk, host);
-        const TwoFiles files;
+        OneWorkspace one;
+        FixedClock& clock = one.clock;
+        TradingDesk& desk = one.desk;
+        WorkspaceStore& store = one.store;
+        const TwoFiles& files = one.files;
         WriteWatch watch;
         SaveWriter writer(LONG_BOUND_MS);
         const auto booked = [&](double balance) {

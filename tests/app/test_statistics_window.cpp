@@ -34,7 +34,32 @@
 namespace tessaro::test {
 namespace {
 
-using StatisticsWindowTest = WindowTest;
+class StatisticsWindowTest : public WindowTest {
+protected:
+    // The statistics page's label and value cells, row by row and left to right, as a window in
+    // `language` shows them for a deposit of 1 000 and `history`.
+    std::vector<std::pair<QString, QString>> page_cells(const char* language,
+                                                        const std::vector<ClosedTradeRecord>& history) {
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        RecordingWindow& w = make_window();
+        engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+        engine_of(*w.trading_desk()).replace_trade_history(history);
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+        const QTableWidget* table = w.stats_view()->stats_table();
+        EXPECT_GT(table->rowCount(), 30);
+        std::vector<std::pair<QString, QString>> cells;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c = 0; c + 1 < table->columnCount(); c += 2) {
+                const QTableWidgetItem* label = table->item(r, c);
+                const QTableWidgetItem* value = table->item(r, c + 1);
+                if (!label || !value || table->columnSpan(r, c) > 1) continue;
+                cells.emplace_back(label->text(), value->text());
+            }
+        }
+        window.reset();
+        return cells;
+    }
+};
 
 TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     RecordingWindow& w = make_window();
@@ -150,35 +175,21 @@ TEST_F(StatisticsWindowTest, AStopHitIsNoEarlyExitOnThePage) {
     } rows[] = {{"vi", "Có đặt SL nhưng vẫn thua", "thoát sớm"}, {"en", "Had an SL but still lost", "early exit"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.language);
-        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(row.language)));
-        RecordingWindow& w = make_window();
-        engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
-        engine_of(*w.trading_desk()).replace_trade_history(history);
-        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
-        const QTableWidget* table = w.stats_view()->stats_table();
-        ASSERT_GT(table->rowCount(), 30);
         int sl_lost_rows = 0, early_exit_rows = 0;
-        for (int r = 0; r < table->rowCount(); ++r) {
-            for (int c = 0; c + 1 < table->columnCount(); c += 2) {
-                const QTableWidgetItem* label = table->item(r, c);
-                const QTableWidgetItem* value = table->item(r, c + 1);
-                if (!label || !value || table->columnSpan(r, c) > 1) continue;
-                const QString text = label->text();
-                if (text == QString::fromUtf8(row.sl_lost_label)) {
-                    ++sl_lost_rows;
-                    EXPECT_TRUE(value->text().startsWith(QStringLiteral("6 "))) << value->text().toStdString();
-                    EXPECT_TRUE(value->text().contains(QStringLiteral("(100.0%)"))) << value->text().toStdString();
-                }
-                if (text.contains(QString::fromUtf8(row.early_exit_word), Qt::CaseInsensitive)) {
-                    ++early_exit_rows;
-                    const int count = value->text().section(QLatin1Char(' '), 0, 0).toInt();
-                    EXPECT_LE(count, 1) << text.toStdString() << ": " << value->text().toStdString();
-                }
+        for (const auto& [text, value] : page_cells(row.language, history)) {
+            if (text == QString::fromUtf8(row.sl_lost_label)) {
+                ++sl_lost_rows;
+                EXPECT_TRUE(value.startsWith(QStringLiteral("6 "))) << value.toStdString();
+                EXPECT_TRUE(value.contains(QStringLiteral("(100.0%)"))) << value.toStdString();
+            }
+            if (text.contains(QString::fromUtf8(row.early_exit_word), Qt::CaseInsensitive)) {
+                ++early_exit_rows;
+                const int count = value.section(QLatin1Char(' '), 0, 0).toInt();
+                EXPECT_LE(count, 1) << text.toStdString() << ": " << value.toStdString();
             }
         }
         EXPECT_EQ(sl_lost_rows, 1);
         EXPECT_EQ(early_exit_rows, 0) << "no row speaks of early exits";
-        window.reset();
     }
 }
 
@@ -203,23 +214,10 @@ TEST_F(StatisticsWindowTest, WinsWithoutATargetAreCountedUnderALabelThatSaysSo) 
                 {"en", "No TP but still won", "Stopped at the planned SL", "early exit"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.language);
-        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(row.language)));
-        RecordingWindow& w = make_window();
-        engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
-        engine_of(*w.trading_desk()).replace_trade_history(history);
-        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
-        const QTableWidget* table = w.stats_view()->stats_table();
-        ASSERT_GT(table->rowCount(), 30);
         std::map<QString, QString> value_of;
-        for (int r = 0; r < table->rowCount(); ++r) {
-            for (int c = 0; c + 1 < table->columnCount(); c += 2) {
-                const QTableWidgetItem* label = table->item(r, c);
-                const QTableWidgetItem* value = table->item(r, c + 1);
-                if (!label || !value || table->columnSpan(r, c) > 1) continue;
-                value_of[label->text()] = value->text();
-                EXPECT_FALSE(label->text().contains(QString::fromUtf8(row.early_exit_word), Qt::CaseInsensitive))
-                    << label->text().toStdString();
-            }
+        for (const auto& [label, value] : page_cells(row.language, history)) {
+            value_of[label] = value;
+            EXPECT_FALSE(label.contains(QString::fromUtf8(row.early_exit_word), Qt::CaseInsensitive)) << label.toStdString();
         }
         const auto no_tp_won = value_of.find(QString::fromUtf8(row.no_tp_won_label));
         ASSERT_NE(no_tp_won, value_of.end());
@@ -227,7 +225,6 @@ TEST_F(StatisticsWindowTest, WinsWithoutATargetAreCountedUnderALabelThatSaysSo) 
         const auto sl_hit = value_of.find(QString::fromUtf8(row.sl_hit_label));
         ASSERT_NE(sl_hit, value_of.end());
         EXPECT_TRUE(sl_hit->second.startsWith(QStringLiteral("1 "))) << sl_hit->second.toStdString();
-        window.reset();
     }
 }
 

@@ -57,6 +57,13 @@ protected:
 
     QString workspace_path(ChartsWindow& w) { return *w._workspace_path_for_file(); }
     json::Document saved(ChartsWindow& w) { return json::parse(read_file(workspace_path(w)), {.allow_nan_inf = true}); }
+    // The texts of the popups the window made (shown or not).
+    static QStringList told(ChartsWindow& w) {
+        QStringList texts;
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+            if (auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << label->text();
+        return texts;
+    }
 
     QString data_file = "/data/Vàng XAUUSD.parquet";
 };
@@ -333,13 +340,7 @@ TEST_F(WorkspaceTest, AFundingActionsFailedWriteIsToldWithItsCause) {
         const QString written = row.settings_fail ? state : settings;
         set_write_fault([failing](const QString& path) { return QFileInfo(path).absoluteFilePath() == failing ? ENOSPC : 0; });
         const auto end_seam = qScopeGuard([] { set_write_fault({}); });
-        const auto told = [&w] {
-            QStringList texts;
-            for (CustomPopup* popup : w.findChildren<CustomPopup*>())
-                if (auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << label->text();
-            return texts;
-        };
-        const QStringList before = told();
+        const QStringList before = told(w);
         TradingSystem& engine = engine_of(*w.trading_desk());
         engine.lock_funding_enabled = false;
         const double balance = engine.account_balance;
@@ -347,7 +348,7 @@ TEST_F(WorkspaceTest, AFundingActionsFailedWriteIsToldWithItsCause) {
         w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
         w.handle_add_funds();
         ASSERT_TRUE(saves_written(w)) << row.name;
-        const QStringList after = told();
+        const QStringList after = told(w);
         ASSERT_EQ(after.size(), before.size() + 1) << row.name << ": " << after.join("|").toStdString();
         EXPECT_TRUE(after.back().contains("No space left on device")) << row.name << ": " << after.back().toStdString();
         EXPECT_TRUE(after.back().contains(QFileInfo(failing).fileName())) << row.name << ": " << after.back().toStdString();
@@ -364,14 +365,7 @@ TEST_F(WorkspaceTest, AFundingActionsFailedWriteIsToldWithItsCause) {
 TEST_F(WorkspaceTest, AnAutosaveThatFailsIsToldAndTheWorkspaceStaysChanged) {
     ChartsWindow& w = window_with_chart();
     const QString workspace = workspace_path(w);
-    // The popups the window made (it is not shown here), with their texts.
-    const auto told = [&w] {
-        QStringList texts;
-        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
-            if (auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << label->text();
-        return texts;
-    };
-    const QStringList before = told();
+    const QStringList before = told(w);
     // What the chart's own short timers clear by the time a tick comes.
     w.chart_list()[0]->set_just_changed_timeframe(false);
     w.chart_list()[0]->set_adjusting(false);
@@ -380,7 +374,7 @@ TEST_F(WorkspaceTest, AnAutosaveThatFailsIsToldAndTheWorkspaceStaysChanged) {
     w.workspaces()->mark_dirty();
     w._workspace_autosave_tick();
     ASSERT_TRUE(saves_written(w));
-    const QStringList after = told();
+    const QStringList after = told(w);
     ASSERT_EQ(after.size(), before.size() + 1) << after.join("|").toStdString();
     EXPECT_TRUE(after.back().contains("No space left on device")) << after.back().toStdString();
     EXPECT_TRUE(w.workspaces()->dirty());
@@ -391,7 +385,7 @@ TEST_F(WorkspaceTest, AnAutosaveThatFailsIsToldAndTheWorkspaceStaysChanged) {
     ASSERT_TRUE(saves_written(w));
     EXPECT_FALSE(w.workspaces()->dirty());
     EXPECT_TRUE(QFileInfo::exists(workspace));
-    EXPECT_EQ(told().size(), after.size());
+    EXPECT_EQ(told(w).size(), after.size());
 }
 
 TEST_F(WorkspaceTest, ChartCaptureDefaultsAndWindowIdentity) {

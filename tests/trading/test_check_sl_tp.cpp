@@ -39,6 +39,18 @@ bool lock_is_held(std::recursive_mutex& lock) {
     return held;
 }
 
+// The desk's one position: 0.1 lot of `type` opened at 2000 as "t1", with these stops (a trailing
+// stop's distance far enough that no move here reaches the price).
+void hold_one_position(ExitDesk& desk, const char* type, std::optional<double> stop_loss,
+                       std::optional<double> take_profit, std::optional<bool> trailing) {
+    PositionRecord pos = exit_position(type, 2000.0, 0.1, "t1");
+    pos.stop_loss = stop_loss;
+    pos.take_profit = take_profit;
+    pos.trailing_sl_enabled = trailing;
+    pos.trailing_distance = 1000.0;
+    desk.engine->replace_positions({pos});
+}
+
 TEST(CheckSlTp, NoPositions) {
     ExitDesk desk;
     EXPECT_TRUE(desk.engine->check_sl_tp(2000, 2000.5, EXIT_TIME).empty());
@@ -70,12 +82,7 @@ TEST(CheckSlTp, WhenATargetOrStopIsReached) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ExitDesk desk;
-        PositionRecord pos = exit_position(row.type, 2000.0, 0.1, "t1");
-        pos.stop_loss = row.stop_loss;
-        pos.take_profit = row.take_profit;
-        pos.trailing_sl_enabled = row.trailing;
-        pos.trailing_distance = 1000.0;  // far: the move never reaches the price here
-        desk.engine->replace_positions({pos});
+        hold_one_position(desk, row.type, row.stop_loss, row.take_profit, row.trailing);
         const std::vector<ActionResult> results = desk.engine->check_sl_tp(row.bid, row.ask, EXIT_TIME);
         if (!row.note) {
             EXPECT_TRUE(results.empty());
@@ -132,12 +139,7 @@ TEST(CheckSlTp, ATakeProfitNeverClosesPastItsTargetAStopSlipsEitherWay) {
         ExitDesk desk;
         test::FixedSlippage draws(SLIP, row.adverse);
         const ScopedRandom pin(draws);
-        PositionRecord pos = exit_position(row.type, 2000.0, 0.1, "t1");
-        pos.stop_loss = row.stop_loss;
-        pos.take_profit = row.take_profit;
-        pos.trailing_sl_enabled = row.trailing;
-        pos.trailing_distance = 1000.0;  // far: the move never reaches the price here
-        desk.engine->replace_positions({pos});
+        hold_one_position(desk, row.type, row.stop_loss, row.take_profit, row.trailing);
         desk.engine->check_sl_tp(row.bid, row.ask, EXIT_TIME);
         ASSERT_EQ(desk.engine->trade_history().size(), 1u);
         const ClosedTradeRecord& trade = desk.engine->trade_history()[0];
