@@ -15,7 +15,14 @@ namespace tessaro {
 
 StatisticsRoom::StatisticsRoom(QSplitter* splitter, QWidget* panel, QTabWidget* tabs, QWidget* page,
                                QScrollArea* scroll, QTableWidget* table)
-    : QObject(splitter), _splitter(splitter), _panel(panel), _tabs(tabs), _page(page), _scroll(scroll), _table(table) {
+    : QObject(splitter),
+      _splitter(splitter),
+      _panel(panel),
+      _tabs(tabs),
+      _page(page),
+      _scroll(scroll),
+      _table(table),
+      _table_object(table) {
     // Only a drag of the handle moves the splitter this way; the program's own setSizes does not.
     connect(splitter, &QSplitter::splitterMoved, this, [this] {
         _trader_moved = true;
@@ -27,7 +34,10 @@ StatisticsRoom::StatisticsRoom(QSplitter* splitter, QWidget* panel, QTabWidget* 
 }
 
 bool StatisticsRoom::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _table && event->type() == QEvent::Resize && _tabs && _tabs->currentWidget() == _page) open_page();
+    // The table is told by its address alone: the events of its destruction come while it is no
+    // longer a table, and reading the guarded pointer then would take it for one.
+    if (event->type() == QEvent::Resize && watched == _table_object && _tabs && _tabs->currentWidget() == _page)
+        open_page();
     return QObject::eventFilter(watched, event);
 }
 

@@ -48,6 +48,8 @@ private:
     QPointer<QWidget> _page;
     QPointer<QScrollArea> _scroll;
     QPointer<QTableWidget> _table;
+    // The table's address, only compared with the objects whose events are filtered.
+    const QObject* _table_object;
     bool _trader_moved = false;
     // The sizes before the page made room, while it has made room.
     QList<int> _before;
