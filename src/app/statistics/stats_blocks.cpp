@@ -246,10 +246,16 @@ QTableWidgetItem* centred_item(const QString& text) {
     return item;
 }
 
-// Whether two items show the same: their flags and every role of Qt's own.
+// The roles an item of the page can show (the statistics set the text and its look only).
+inline constexpr std::array<int, 11> SHOWN_ROLES{Qt::DisplayRole,    Qt::DecorationRole,    Qt::ToolTipRole,
+                                                 Qt::StatusTipRole,  Qt::WhatsThisRole,     Qt::FontRole,
+                                                 Qt::TextAlignmentRole, Qt::BackgroundRole, Qt::ForegroundRole,
+                                                 Qt::CheckStateRole, Qt::SizeHintRole};
+
+// Whether two items show the same: their flags and every role they can be seen by.
 bool same_item(const QTableWidgetItem& a, const QTableWidgetItem& b) {
     if (a.flags() != b.flags()) return false;
-    for (int role = 0; role < Qt::UserRole; ++role)
+    for (const int role : SHOWN_ROLES)
         if (a.data(role) != b.data(role)) return false;
     return true;
 }
