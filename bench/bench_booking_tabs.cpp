@@ -53,7 +53,16 @@ void settle(VavororeZiz& w) {
     const StatsPanel& stats = *w.stats_view();
     for (;;) {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (writer.busy() || writer.follow_up_waiting()) continue;
+        if (writer.busy() || writer.follow_up_waiting()) {
+            // The GUI thread sleeps until the writer has told the save's outcome: a loop that
+            // handled events over and over meanwhile counted its own turns as the booking's time
+            // (the save of 10 000 trades writes for about 200 ms).
+            QEventLoop loop;
+            QObject::connect(&writer, &SaveWriter::written, &loop, &QEventLoop::quit);
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+            continue;
+        }
         if (!stats.isVisible() || test::StatsPanelSeam::settled(stats)) break;
         // The GUI thread sleeps until the page's computation has ended and it has shown it.
         QEventLoop loop;

@@ -683,7 +683,8 @@ TEST_F(PanelPage, FollowsTheHistoryOnlyWhileShown) {
 }
 
 // Everything the page shows, as text: the cards, the filters' rows with their ticks and what
-// they hide, every cell of the table with its look and span, the per-note table's cells and the
+// they hide, every cell of the table with its look and span, the per-note table's rows, header
+// and cells with their looks, and the
 // curve's drawn data.
 QStringList page_view(const StatsPanel& page) {
     QStringList out;
@@ -708,17 +709,40 @@ QStringList page_view(const StatsPanel& page) {
         for (int column = 0; column < table->columnCount(); ++column) {
             if (const QTableWidgetItem* item = table->item(row, column)) {
                 const QVariant fg = item->data(Qt::ForegroundRole);
-                out.push_back(QStringLiteral("(%1,%2) %3 | %4 | %5")
+                const QVariant bg = item->data(Qt::BackgroundRole);
+                out.push_back(QStringLiteral("(%1,%2) %3 | %4 | %5 | %6 | %7 | %8")
                                   .arg(row)
                                   .arg(column)
                                   .arg(item->text(), fg.isValid() ? fg.value<QBrush>().color().name() : QStringLiteral("-"))
-                                  .arg(item->font().bold()));
+                                  .arg(item->font().toString(),
+                                       bg.isValid() ? bg.value<QBrush>().color().name() : QStringLiteral("-"))
+                                  .arg(item->data(Qt::TextAlignmentRole).toInt())
+                                  .arg(int(item->flags())));
             }
             QWidget* widget = table->cellWidget(row, column);
             if (auto* notes = qobject_cast<QTableWidget*>(widget)) {
+                out.push_back(QStringLiteral("notes (%1,%2) rows %3 columns %4 | %5")
+                                  .arg(row)
+                                  .arg(column)
+                                  .arg(notes->rowCount())
+                                  .arg(notes->columnCount())
+                                  .arg(notes->styleSheet()));
+                for (int c = 0; c < notes->columnCount(); ++c)
+                    out.push_back(QStringLiteral("notes header %1 %2 | width %3")
+                                      .arg(c)
+                                      .arg(notes->horizontalHeaderItem(c) ? notes->horizontalHeaderItem(c)->text() : QString())
+                                      .arg(c == 0 ? -1 : notes->columnWidth(c)));
                 for (int r = 0; r < notes->rowCount(); ++r)
-                    for (int c = 0; c < notes->columnCount(); ++c)
-                        out.push_back(QStringLiteral("notes (%1,%2) %3").arg(r).arg(c).arg(notes->item(r, c) ? notes->item(r, c)->text() : QString()));
+                    for (int c = 0; c < notes->columnCount(); ++c) {
+                        const QTableWidgetItem* cell = notes->item(r, c);
+                        const QVariant fg = cell ? cell->data(Qt::ForegroundRole) : QVariant();
+                        out.push_back(QStringLiteral("notes (%1,%2) %3 | %4 | %5")
+                                          .arg(r)
+                                          .arg(c)
+                                          .arg(cell ? cell->text() : QStringLiteral("<none>"),
+                                               fg.isValid() ? fg.value<QBrush>().color().name() : QStringLiteral("-"))
+                                          .arg(cell ? cell->data(Qt::TextAlignmentRole).toInt() : -1));
+                    }
             } else if (auto* chart = qobject_cast<plot::PlotWidget*>(widget)) {
                 QStringList drawn;
                 for (QGraphicsItem* item : chart->scene()->items()) {
@@ -766,24 +790,26 @@ struct FollowingPage : ::testing::Test {
 // Random bookings (trades with and without notes and challenge tags, deposits, withdrawals, two
 // at once, a whole list put back) and ticks in the filters between them: once the page following
 // the desk has said it refreshed, it shows exactly what a page built afresh over the same records
-// and ticks shows, and the curve is drawn by the plot it had.
+// and ticks shows, and the curve is drawn by the plot it had and the notes by the table it had.
 TEST_F(FollowingPage, FollowedBookingsShowWhatAFreshPageShows) {
     panel->follow_desk(desk);
     window.show();
-    const char* open_notes[] = {"", "A", "B", "In Progress"};
-    const char* close_notes[] = {"", "X", "Completed"};
+    // More than three notes of a kind: the per-note row grows with them.
+    const char* open_notes[] = {"", "A", "B", "C", "D", "In Progress"};
+    const char* close_notes[] = {"", "X", "Y", "Z", "W", "Completed"};
     for (const unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         const auto chance = [&random](int percent) { return int(random() % 100) < percent; };
         const auto money = [&random] { return double(int(random() % 20001) - 10000) / 100.0; };
         QPointer<plot::PlotWidget> plot;
+        QPointer<QTableWidget> notes;
         int minute = 0;
         const auto book = [&] {
             minute += 1 + int(random() % 5);
             if (chance(70)) {
-                ClosedTradeRecord t = test::trade(money(), day(0, 0, minute), QString::fromUtf8(open_notes[random() % 4]));
-                t.close_note = QString::fromUtf8(close_notes[random() % 3]);
+                ClosedTradeRecord t = test::trade(money(), day(0, 0, minute), QString::fromUtf8(open_notes[random() % std::size(open_notes)]));
+                t.close_note = QString::fromUtf8(close_notes[random() % std::size(close_notes)]);
                 if (chance(15)) t.open_note = t.open_note.value_or(QString()) + QStringLiteral(" ([Fund])");
                 t.real_close_time = day(0, 0, minute);
                 t.trade_id = QStringLiteral("T%1").arg(minute);
@@ -832,12 +858,19 @@ TEST_F(FollowingPage, FollowedBookingsShowWhatAFreshPageShows) {
                 ASSERT_EQ(followed.value(i).toStdString(), built.value(i).toStdString()) << "line " << i;
 
             plot::PlotWidget* shown = nullptr;
-            for (int row = 0; row < panel->stats_table()->rowCount(); ++row)
+            QTableWidget* shown_notes = nullptr;
+            for (int row = 0; row < panel->stats_table()->rowCount(); ++row) {
                 if (auto* chart = qobject_cast<plot::PlotWidget*>(panel->stats_table()->cellWidget(row, 0))) shown = chart;
+                if (auto* table = qobject_cast<QTableWidget*>(panel->stats_table()->cellWidget(row, 0))) shown_notes = table;
+            }
             if (plot && shown) {
                 EXPECT_EQ(shown, plot.data()) << "the curve's plot is made once";
             }
+            if (notes && shown_notes) {
+                EXPECT_EQ(shown_notes, notes.data()) << "the per-note table is made once";
+            }
             if (shown) plot = shown;
+            if (shown_notes) notes = shown_notes;
         }
     }
 }

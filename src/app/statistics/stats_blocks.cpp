@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -245,6 +246,37 @@ QTableWidgetItem* centred_item(const QString& text) {
     return item;
 }
 
+// The roles an item of the page can show (the statistics set the text and its look only).
+inline constexpr std::array<int, 11> SHOWN_ROLES{Qt::DisplayRole,    Qt::DecorationRole,    Qt::ToolTipRole,
+                                                 Qt::StatusTipRole,  Qt::WhatsThisRole,     Qt::FontRole,
+                                                 Qt::TextAlignmentRole, Qt::BackgroundRole, Qt::ForegroundRole,
+                                                 Qt::CheckStateRole, Qt::SizeHintRole};
+
+// Whether two items show the same: their flags and every role they can be seen by.
+bool same_item(const QTableWidgetItem& a, const QTableWidgetItem& b) {
+    if (a.flags() != b.flags()) return false;
+    for (const int role : SHOWN_ROLES)
+        if (a.data(role) != b.data(role)) return false;
+    return true;
+}
+
+// Puts `fresh` at the cell unless the item there shows the same already: a cell written again
+// signals its model, and the view lays its row out anew.
+void put_item(QTableWidget* table, int row, int column, std::unique_ptr<QTableWidgetItem> fresh) {
+    if (const QTableWidgetItem* held = table->item(row, column); held && same_item(*held, *fresh)) return;
+    table->setItem(row, column, fresh.release());
+}
+
+// The header's labels, set only when they differ: new header items resize the header's sections.
+void put_header_labels(QTableWidget* table, const QStringList& labels) {
+    bool same = table->columnCount() == int(labels.size());
+    for (int c = 0; same && c < table->columnCount(); ++c) {
+        const QTableWidgetItem* item = table->horizontalHeaderItem(c);
+        same = item && item->text() == labels[c];
+    }
+    if (!same) table->setHorizontalHeaderLabels(labels);
+}
+
 }  // namespace
 
 // ---- Formatters ----
@@ -314,36 +346,46 @@ void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries
     table->setUpdatesEnabled(false);
     table->setSortingEnabled(false);
     const int count = int(entries.size());
-    if (kept_tail > 0 && kept_tail <= table->rowCount()) {
-        // The rows below stay as they are (a reset of the model would take their widgets).
-        table->model()->removeRows(0, table->rowCount() - kept_tail);
-        table->model()->insertRows(0, (count + 1) / 2);
-    } else {
-        table->clearContents();
-        table->setRowCount((count + 1) / 2);
-    }
-    table->setColumnCount(4);
-    table->setHorizontalHeaderLabels(ui_text_list(QStringList{u("Chỉ số"), u("Giá trị"), u("Chỉ số"), u("Giá trị")}));
+    const int rows = (count + 1) / 2;
+    const int tail = kept_tail > 0 && kept_tail <= table->rowCount() ? kept_tail : 0;
+    // Rows are added or taken off at the grid's end: the rows below keep their places' contents
+    // (a reset of the model would take their widgets).
+    const int shown = table->rowCount() - tail;
+    if (shown > rows) table->model()->removeRows(rows, shown - rows);
+    if (shown < rows) table->model()->insertRows(shown, rows - shown);
+    const QStringList headers = ui_text_list(QStringList{u("Chỉ số"), u("Giá trị"), u("Chỉ số"), u("Giá trị")});
+    if (table->columnCount() != 4) table->setColumnCount(4);
+    put_header_labels(table, headers);
     // A label or value longer than its column breaks into lines instead of being cut.
     table->setWordWrap(true);
-    for (int k = 0; k < count; ++k) {
-        const StatsEntry& entry = entries[size_t(k)];
+    for (int row = 0; row < rows; ++row) {
+        // A row of the grid spans nothing and holds no widget, whatever the row there held before.
+        if (table->columnSpan(row, 0) != 1 || table->rowSpan(row, 0) != 1) table->setSpan(row, 0, 1, 1);
+        for (int column = 0; column < 4; ++column)
+            if (table->cellWidget(row, column)) table->removeCellWidget(row, column);
+    }
+    for (int k = 0; k < 2 * rows; ++k) {
         const int row = k / 2;
         const int half = k % 2;
-        QTableWidgetItem* label = plain_item(ui_report_text(entry.label));
-        QTableWidgetItem* value = plain_item(ui_report_text(entry.value));
+        if (k >= count) {
+            for (int column : {2 * half, 2 * half + 1}) delete table->takeItem(row, column);
+            continue;
+        }
+        const StatsEntry& entry = entries[size_t(k)];
+        std::unique_ptr<QTableWidgetItem> label(plain_item(ui_report_text(entry.label)));
+        std::unique_ptr<QTableWidgetItem> value(plain_item(ui_report_text(entry.value)));
         if (is_heading(entry.label)) {
             QFont font = label->font();
             font.setBold(true);
-            for (QTableWidgetItem* item : {label, value}) {
+            for (QTableWidgetItem* item : {label.get(), value.get()}) {
                 item->setFont(font);
                 item->setForeground(QColor(QLatin1String(ACCENT)));
             }
         }
         label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        table->setItem(row, 2 * half, label);
-        table->setItem(row, 2 * half + 1, value);
+        put_item(table, row, 2 * half, std::move(label));
+        put_item(table, row, 2 * half + 1, std::move(value));
     }
 }
 
@@ -351,75 +393,55 @@ void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries
 
 int note_table_row_height(int notes) { return std::max(NOTE_ROW_MIN_PX, NOTE_ROW_PER_NOTE_PX * notes + NOTE_ROW_EXTRA_PX); }
 
-void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& metrics, const StatsFormatters& fmt,
-                              int kept_tail) {
-    if (metrics.note_stats.empty()) return;
-    // The title and the table are built whole before either row goes in: a record that cannot
-    // be written leaves neither a stray table nor a title without its table.
-    auto title = std::make_unique<QTableWidgetItem>(ui_report_text(u("📊 BẢNG SO SÁNH CHI TIẾT THEO TỪNG NOTE")));
-    QFont title_font(QStringLiteral("Segoe UI"), 12);
-    title_font.setBold(true);
-    title->setFont(title_font);
-    title->setForeground(QColor(QLatin1String(ACCENT)));
-    title->setBackground(QColor(QStringLiteral("#ecf0f1")));
-    title->setTextAlignment(Qt::AlignCenter);
+namespace {
 
-    auto owned = std::make_unique<QTableWidget>();
-    QTableWidget* notes = owned.get();
-    notes->setColumnCount(NOTE_TABLE_COLUMNS);
-    notes->setHorizontalHeaderLabels(ui_text_list(QStringList{u("Tên Note"), u("Tổng lệnh"), u("Thắng"), u("Thua"),
-                                                              u("Win Rate (%)"), u("Net Profit"), u("Gross Profit"),
-                                                              u("Gross Loss"), u("Profit Factor"), u("Max Win Streak"),
-                                                              u("Avg R:R")}));
-    KeyedRows<NoteStatsRow> sorted = metrics.note_stats;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a.second.total_trades > b.second.total_trades; });
-    notes->setRowCount(int(sorted.size()));
+using NoteCells = std::array<std::unique_ptr<QTableWidgetItem>, NOTE_TABLE_COLUMNS>;
+
+// The cells of one note's row, aligned as the table shows them.
+NoteCells note_cells(const QString& note, const NoteStatsRow& rec, const StatsFormatters& fmt) {
     const QColor gain{QLatin1String(GAIN)};
     const QColor loss{QLatin1String(LOSS)};
-    for (int r = 0; r < int(sorted.size()); ++r) {
-        const auto& [note, rec] = sorted[size_t(r)];
-        auto* name = new QTableWidgetItem(ui_system_note(note));
-        name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        notes->setItem(r, 0, name);
-        notes->setItem(r, 1, new QTableWidgetItem(QString::number(rec.total_trades)));
-        notes->setItem(r, 2, new QTableWidgetItem(QString::number(rec.winning_trades)));
-        notes->setItem(r, 3, new QTableWidgetItem(QString::number(rec.losing_trades)));
-        notes->setItem(r, 4, new QTableWidgetItem(fixed(rec.win_rate, 1)));
-        QTableWidgetItem* net = centred_item(fmt.fmt_money(rec.net_profit));
-        if (rec.net_profit > 0) net->setForeground(gain);
-        if (rec.net_profit < 0) net->setForeground(loss);
-        notes->setItem(r, 5, net);
-        QTableWidgetItem* gross_profit = centred_item(fmt.fmt_money(rec.gross_profit));
-        gross_profit->setForeground(gain);
-        notes->setItem(r, 6, gross_profit);
-        QString gross_loss_text = fmt.fmt_money(rec.gross_loss);
-        if (rec.gross_loss > 0) {
-            while (gross_loss_text.startsWith(QLatin1Char('+')) || gross_loss_text.startsWith(QLatin1Char('-')))
-                gross_loss_text.remove(0, 1);
-            gross_loss_text.prepend(QLatin1Char('-'));
-        }
-        QTableWidgetItem* gross_loss = centred_item(gross_loss_text);
-        gross_loss->setForeground(loss);
-        notes->setItem(r, 7, gross_loss);
-        const bool missing_pf = rec.profit_factor.is_null();
-        const bool infinite = is_infinite_ratio(rec.profit_factor);
-        const double pf = infinite || missing_pf ? 0.0 : required_number(rec.profit_factor);
-        QTableWidgetItem* pf_item = centred_item(missing_pf ? DASH : infinite ? u("∞") : fixed(pf, 2));
-        pf_item->setForeground(infinite || pf > 1.0 ? gain : loss);
-        notes->setItem(r, 8, pf_item);
-        notes->setItem(r, 9, new QTableWidgetItem(QString::number(rec.max_consecutive_wins)));
-        notes->setItem(r, 10, centred_item(rec.avg_rr_ratio ? u("1:") + fixed(*rec.avg_rr_ratio, 2) : DASH));
+    NoteCells cells;
+    cells[0] = std::make_unique<QTableWidgetItem>(ui_system_note(note));
+    cells[0]->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    cells[1] = std::make_unique<QTableWidgetItem>(QString::number(rec.total_trades));
+    cells[2] = std::make_unique<QTableWidgetItem>(QString::number(rec.winning_trades));
+    cells[3] = std::make_unique<QTableWidgetItem>(QString::number(rec.losing_trades));
+    cells[4] = std::make_unique<QTableWidgetItem>(fixed(rec.win_rate, 1));
+    cells[5].reset(centred_item(fmt.fmt_money(rec.net_profit)));
+    if (rec.net_profit > 0) cells[5]->setForeground(gain);
+    if (rec.net_profit < 0) cells[5]->setForeground(loss);
+    cells[6].reset(centred_item(fmt.fmt_money(rec.gross_profit)));
+    cells[6]->setForeground(gain);
+    QString gross_loss_text = fmt.fmt_money(rec.gross_loss);
+    if (rec.gross_loss > 0) {
+        while (gross_loss_text.startsWith(QLatin1Char('+')) || gross_loss_text.startsWith(QLatin1Char('-')))
+            gross_loss_text.remove(0, 1);
+        gross_loss_text.prepend(QLatin1Char('-'));
     }
+    cells[7].reset(centred_item(gross_loss_text));
+    cells[7]->setForeground(loss);
+    const bool missing_pf = rec.profit_factor.is_null();
+    const bool infinite = is_infinite_ratio(rec.profit_factor);
+    const double pf = infinite || missing_pf ? 0.0 : required_number(rec.profit_factor);
+    cells[8].reset(centred_item(missing_pf ? DASH : infinite ? u("∞") : fixed(pf, 2)));
+    cells[8]->setForeground(infinite || pf > 1.0 ? gain : loss);
+    cells[9] = std::make_unique<QTableWidgetItem>(QString::number(rec.max_consecutive_wins));
+    cells[10].reset(centred_item(rec.avg_rr_ratio ? u("1:") + fixed(*rec.avg_rr_ratio, 2) : DASH));
+    for (int c = 1; c < NOTE_TABLE_COLUMNS; ++c) cells[size_t(c)]->setTextAlignment(Qt::AlignCenter);
+    return cells;
+}
+
+// The per-note table without rows: its columns, their widths and its look.
+std::unique_ptr<QTableWidget> new_note_table() {
+    auto notes = std::make_unique<QTableWidget>();
+    notes->setColumnCount(NOTE_TABLE_COLUMNS);
     QHeaderView* header = notes->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < NOTE_TABLE_COLUMNS; ++c) {
         header->setSectionResizeMode(c, QHeaderView::Fixed);
         notes->setColumnWidth(c, NOTE_COLUMN_WIDTHS_PX[size_t(c - 1)]);
     }
-    for (int c = 1; c < NOTE_TABLE_COLUMNS; ++c)
-        for (int r = 0; r < notes->rowCount(); ++r)
-            if (QTableWidgetItem* item = notes->item(r, c)) item->setTextAlignment(Qt::AlignCenter);
     notes->setAlternatingRowColors(true);
     notes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     notes->verticalHeader()->setVisible(false);
@@ -428,16 +450,74 @@ void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& met
     notes->setStyleSheet(QStringLiteral("QTableWidget { font-size: 10.2pt; gridline-color: #dddddd; }"
                                         "QHeaderView::section { background-color: #2c5aa0; color: white; "
                                         "font-weight: bold; padding: 8px 4px; }"));
-    int current_row = table->rowCount() - std::clamp(kept_tail, 0, table->rowCount());
-    table->insertRow(current_row);
-    table->setSpan(current_row, 0, 1, 4);
-    table->setItem(current_row, 0, title.release());
-    table->setRowHeight(current_row, NOTE_TITLE_ROW_PX);
-    ++current_row;
-    table->insertRow(current_row);
-    table->setSpan(current_row, 0, 1, 4);
-    table->setCellWidget(current_row, 0, owned.release());
-    table->setRowHeight(current_row, note_table_row_height(int(sorted.size())));
+    return notes;
+}
+
+}  // namespace
+
+int note_comparison_row_count(const QTableWidget* table, const NoteComparisonRows& rows, int kept_tail) {
+    const int notes_row = table->rowCount() - std::clamp(kept_tail, 0, table->rowCount()) - 1;
+    return rows.table && notes_row >= 1 && table->cellWidget(notes_row, 0) == rows.table.data() ? 2 : 0;
+}
+
+void show_note_comparison_rows(QTableWidget* table, NoteComparisonRows& rows, const PerformanceMetrics& metrics,
+                               const StatsFormatters& fmt, int kept_tail) {
+    const int tail = std::clamp(kept_tail, 0, table->rowCount());
+    const bool reuse = note_comparison_row_count(table, rows, tail) == 2;
+    if (metrics.note_stats.empty()) {
+        if (reuse) table->model()->removeRows(table->rowCount() - tail - 2, 2);
+        rows = {};
+        return;
+    }
+    // The title and every cell are made before either row changes: a record that cannot be
+    // written leaves neither a stray table nor a title without its table, nor a table half new.
+    auto title = std::make_unique<QTableWidgetItem>(ui_report_text(u("📊 BẢNG SO SÁNH CHI TIẾT THEO TỪNG NOTE")));
+    QFont title_font(QStringLiteral("Segoe UI"), 12);
+    title_font.setBold(true);
+    title->setFont(title_font);
+    title->setForeground(QColor(QLatin1String(ACCENT)));
+    title->setBackground(QColor(QStringLiteral("#ecf0f1")));
+    title->setTextAlignment(Qt::AlignCenter);
+    KeyedRows<NoteStatsRow> sorted = metrics.note_stats;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.second.total_trades > b.second.total_trades; });
+    std::vector<NoteCells> cells;
+    cells.reserve(sorted.size());
+    for (const auto& [note, rec] : sorted) cells.push_back(note_cells(note, rec, fmt));
+    const QStringList headers = ui_text_list(QStringList{u("Tên Note"), u("Tổng lệnh"), u("Thắng"), u("Thua"),
+                                                         u("Win Rate (%)"), u("Net Profit"), u("Gross Profit"),
+                                                         u("Gross Loss"), u("Profit Factor"), u("Max Win Streak"),
+                                                         u("Avg R:R")});
+
+    const int title_row = table->rowCount() - tail - (reuse ? 2 : 0);
+    QTableWidget* notes = reuse ? rows.table.data() : nullptr;
+    std::unique_ptr<QTableWidget> made;
+    if (!notes) {
+        made = new_note_table();
+        notes = made.get();
+    }
+    put_header_labels(notes, headers);
+    if (notes->rowCount() != int(cells.size())) notes->setRowCount(int(cells.size()));
+    for (int r = 0; r < int(cells.size()); ++r)
+        for (int c = 0; c < NOTE_TABLE_COLUMNS; ++c) put_item(notes, r, c, std::move(cells[size_t(r)][size_t(c)]));
+    if (made) {
+        table->insertRow(title_row);
+        table->setSpan(title_row, 0, 1, 4);
+        table->insertRow(title_row + 1);
+        table->setSpan(title_row + 1, 0, 1, 4);
+        table->setCellWidget(title_row + 1, 0, made.release());
+        rows.table = notes;
+    }
+    put_item(table, title_row, 0, std::move(title));
+    if (table->rowHeight(title_row) != NOTE_TITLE_ROW_PX) table->setRowHeight(title_row, NOTE_TITLE_ROW_PX);
+    const int height = note_table_row_height(int(cells.size()));
+    if (table->rowHeight(title_row + 1) != height) table->setRowHeight(title_row + 1, height);
+}
+
+void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& metrics, const StatsFormatters& fmt,
+                              int kept_tail) {
+    NoteComparisonRows fresh;
+    show_note_comparison_rows(table, fresh, metrics, fmt, kept_tail);
 }
 
 // ---- Summary cards ----

@@ -5,6 +5,7 @@
 #include "trading/performance_metrics.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -52,11 +53,28 @@ struct StatsEntry {
 // into the drawdown label.
 std::vector<StatsEntry> stats_entries(const PerformanceMetrics& metrics, const StatsFormatters& fmt,
                                       const QString& currency_code);
-// Lays the entries out two per row over four columns, replacing the table's contents; the last
-// `kept_tail` rows, when there are so many, stay below the grid as they are.
+// Lays the entries out two per row over four columns in the rows above the last `kept_tail` ones
+// (all rows when the table has fewer), which stay below the grid as they are. The grid's rows are
+// kept: rows are added or taken off at the grid's end, and a cell is written only when it would
+// show something else, so that a refresh that changes a few figures lays out only their rows.
 void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries, int kept_tail = 0);
-// The per-note title row and the row holding the per-note table, above the last `kept_tail`
-// rows; nothing for no notes.
+
+// The per-note title row and the table in the row below it, kept by the page from one refresh to
+// the next: the table has its own style sheet, and one made anew at every booking is restyled
+// whole.
+struct NoteComparisonRows {
+    QPointer<QTableWidget> table;
+};
+// 2 when the two rows above the last `kept_tail` rows are `rows`' title and table, else 0.
+int note_comparison_row_count(const QTableWidget* table, const NoteComparisonRows& rows, int kept_tail = 0);
+// Shows the per-note figures of `metrics` in the title and table rows above the last `kept_tail`
+// rows: when those rows are `rows`' (note_comparison_row_count), the table takes the new figures
+// in place; otherwise the two rows are inserted with a new table. No notes removes the rows and
+// forgets the table. A record that cannot be written changes nothing.
+void show_note_comparison_rows(QTableWidget* table, NoteComparisonRows& rows, const PerformanceMetrics& metrics,
+                               const StatsFormatters& fmt, int kept_tail = 0);
+// The per-note title row and table row inserted above the last `kept_tail` rows with a table of
+// their own; nothing for no notes.
 void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& metrics, const StatsFormatters& fmt,
                               int kept_tail = 0);
 // The inner table's row height for `notes` notes.

@@ -43,7 +43,7 @@ namespace {
 // and the page around it scrolls instead of the table squeezing its rows into the room left below
 // the chart; each row of the grid is as tall as its longest text needs at the columns' width (the
 // rows spanning the table keep the heights their blocks gave them). It follows every change of
-// its rows and of their sizes, once the change is over; the timer goes with the table, so nothing
+// its rows, of their texts and of their sizes, once the change is over; the timer goes with the table, so nothing
 // is fitted while the table is taken down.
 void fit_height_to_rows(QTableWidget* table) {
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -64,6 +64,8 @@ void fit_height_to_rows(QTableWidget* table) {
     };
     QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, timer, later);
     QObject::connect(table->model(), &QAbstractItemModel::rowsRemoved, timer, later);
+    // A refresh writes in place the cells whose figures changed.
+    QObject::connect(table->model(), &QAbstractItemModel::dataChanged, timer, later);
     QObject::connect(table->verticalHeader(), &QHeaderView::sectionResized, timer, later);
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, timer, later);
     QObject::connect(table->horizontalHeader(), &QHeaderView::geometriesChanged, timer, later);
@@ -198,8 +200,8 @@ void StatsPanel::_render_stats_cards(const PerformanceMetrics& metrics, const st
 // The records and settings one refresh computes from, copied for a computation away from the
 // GUI thread.
 struct StatsPanel::Inputs {
-    std::vector<ClosedTradeRecord> trades;
-    std::vector<FundingRecord> funding;
+    std::shared_ptr<const std::vector<ClosedTradeRecord>> trades;
+    std::shared_ptr<const std::vector<FundingRecord>> funding;
     std::optional<double> contract_size;
     std::optional<QString> current_file;
     NoteFilters filters;
@@ -260,6 +262,21 @@ void compute_curve(StatsPanel::Outcome& outcome, const std::vector<ClosedTradeRe
     }
 }
 
+// The desk's list `now` as `kept` copied it before, extended with what was appended since, when
+// the list was not put back whole (`revision`) and no computation holds the copy any more; copied
+// whole otherwise.
+template <class Record>
+std::shared_ptr<const std::vector<Record>> copy_of(std::shared_ptr<std::vector<Record>>& kept, uint64_t& kept_revision,
+                                                   const std::vector<Record>& now, uint64_t revision) {
+    const bool extends = kept && kept.use_count() == 1 && kept_revision == revision && kept->size() <= now.size();
+    if (extends)
+        kept->insert(kept->end(), now.begin() + std::ptrdiff_t(kept->size()), now.end());
+    else
+        kept = std::make_shared<std::vector<Record>>(now);
+    kept_revision = revision;
+    return kept;
+}
+
 std::shared_ptr<const CurrencyConverter> kept_converter(const CurrencyConverter& conv) {
     // The hover card keeps its own formatter, so the formatters must not refer to this frame.
     auto kept = std::make_shared<CurrencyConverter>(conv);
@@ -307,11 +324,13 @@ void StatsPanel::_show(const Outcome& outcome) {
             return;
         }
         // The curve's rows stay at the table's end when a curve follows: its plot takes the new
-        // data instead of a new plot being made.
+        // data instead of a new plot being made. The per-note rows above them stay too, and the
+        // grid's rows above those: each takes its new figures in place.
         const bool keep_curve = outcome.curve.events && _curve_plot.widget && table->rowCount() >= 2 &&
                                 table->cellWidget(table->rowCount() - 1, 0) == _curve_plot.widget.data();
         if (!keep_curve) table->setRowCount(0);
-        const int kept_tail = keep_curve ? 2 : 0;
+        const int curve_rows = keep_curve ? 2 : 0;
+        const int kept_tail = curve_rows + note_comparison_row_count(table, _note_rows, curve_rows);
         _current_metrics = metrics;
         _render_stats_cards(metrics);
         const std::shared_ptr<const CurrencyConverter> kept = outcome.converter;
@@ -321,7 +340,7 @@ void StatsPanel::_show(const Outcome& outcome) {
             table->setUpdatesEnabled(false);
             table->setSortingEnabled(false);
             fill_stats_grid(table, entries, kept_tail);
-            add_note_comparison_rows(table, metrics, fmt, kept_tail);
+            show_note_comparison_rows(table, _note_rows, metrics, fmt, curve_rows);
             try {
                 show_equity_curve_rows(table, _curve_plot, outcome.curve, *kept, fmt);
             } catch (...) {
@@ -329,11 +348,13 @@ void StatsPanel::_show(const Outcome& outcome) {
             }
         } catch (...) {
             log_caught_failure("StatsPanel::update_stats (equity curve)");
-            // No curve without the rows above it.
+            // No curve without the rows above it, and no per-note rows of older figures.
             if (_curve_plot.widget && table->rowCount() >= 2 &&
                 table->cellWidget(table->rowCount() - 1, 0) == _curve_plot.widget.data())
                 table->model()->removeRows(table->rowCount() - 2, 2);
             _curve_plot = {};
+            if (note_comparison_row_count(table, _note_rows) == 2) table->model()->removeRows(table->rowCount() - 2, 2);
+            _note_rows = {};
         }
         table->setSortingEnabled(false);
         table->setUpdatesEnabled(true);
@@ -347,15 +368,18 @@ void StatsPanel::_show(const Outcome& outcome) {
 }
 
 void StatsPanel::_start_computing() {
-    // The one copy the GUI thread makes: the records' texts are shared, not copied.
+    // The one copy the GUI thread makes, of what was appended since the last one: the records'
+    // texts are shared, not copied.
     auto inputs = std::make_shared<Inputs>();
-    inputs->trades = _engine.trade_history();
-    inputs->funding = _engine.funding_history();
+    inputs->trades = copy_of(_kept_records.trades, _kept_records.trades_revision, _engine.trade_history(),
+                             _engine.trade_history_revision());
+    inputs->funding = copy_of(_kept_records.funding, _kept_records.funding_revision, _engine.funding_history(),
+                              _engine.funding_history_revision());
     inputs->contract_size = _engine.config() ? std::optional<double>(_engine.config()->contract_size) : std::nullopt;
     inputs->current_file = _engine.app ? _engine.app->current_file() : std::nullopt;
     inputs->filters = _ticked_filters();
     inputs->converter = *kept_converter(_services.converter());
-    inputs->records = inputs->trades.size() + inputs->funding.size();
+    inputs->records = inputs->trades->size() + inputs->funding->size();
     std::shared_ptr<const Inputs> frozen = std::move(inputs);
 
     if (_cancel) _cancel->store(true);
@@ -370,18 +394,21 @@ void StatsPanel::_start_computing() {
         watcher->deleteLater();
         _computed(generation, std::move(outcome));
     });
-    watcher->setFuture(QtConcurrent::run([frozen, cancel = _cancel]() -> Result {
+    watcher->setFuture(QtConcurrent::run([held = std::move(frozen), cancel = _cancel]() mutable -> Result {
+        // Let go before the outcome is reported: the page extends the copies in place once no
+        // computation holds them, and it hears of the end only after the report.
+        const std::shared_ptr<const Inputs> frozen = std::move(held);
         auto outcome = std::make_shared<Outcome>();
         outcome->records = frozen->records;
         outcome->filters = frozen->filters;
         outcome->analyze_fund = frozen->analyze_fund;
         outcome->converter = std::make_shared<const CurrencyConverter>(frozen->converter);
-        if (!frozen->trades.empty()) outcome->notes = note_sets(frozen->trades);
+        if (!frozen->trades->empty()) outcome->notes = note_sets(*frozen->trades);
         if (cancel->load()) return nullptr;
-        const MetricsSource source{frozen->trades, frozen->funding, frozen->contract_size, frozen->current_file};
+        const MetricsSource source{*frozen->trades, *frozen->funding, frozen->contract_size, frozen->current_file};
         compute_metrics(*outcome, [&] { return get_performance_metrics(source, frozen->filters); });
         if (cancel->load()) return nullptr;
-        compute_curve(*outcome, frozen->trades, frozen->funding);
+        compute_curve(*outcome, *frozen->trades, *frozen->funding);
         if (cancel->load()) return nullptr;
         return outcome;
     }));

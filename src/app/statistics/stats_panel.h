@@ -157,6 +157,18 @@ private:
     std::shared_ptr<std::atomic<bool>> _cancel;
     // The curve's plot, given new data at each refresh rather than made anew.
     EquityCurvePlot _curve_plot;
+    // The per-note table, given new figures at each refresh rather than made anew.
+    NoteComparisonRows _note_rows;
+    // The desk's lists as the last computation copied them, and the revisions they were copied
+    // at: a booking appends to a list, so the next computation copies only what was appended.
+    // A list is extended in place only once no computation holds it.
+    struct KeptRecords {
+        std::shared_ptr<std::vector<ClosedTradeRecord>> trades;
+        std::shared_ptr<std::vector<FundingRecord>> funding;
+        uint64_t trades_revision = 0;
+        uint64_t funding_revision = 0;
+    };
+    KeptRecords _kept_records;
     // The replay step's pace of the refreshes, and the report of a failed one.
     PanelPace _pace{1.0, QStringLiteral("stats-ui")};
 };
