@@ -268,7 +268,10 @@ void compute_curve(StatsPanel::Outcome& outcome, const std::vector<ClosedTradeRe
 template <class Record>
 std::shared_ptr<const std::vector<Record>> copy_of(std::shared_ptr<std::vector<Record>>& kept, uint64_t& kept_revision,
                                                    const std::vector<Record>& now, uint64_t revision) {
-    const bool extends = kept && kept.use_count() == 1 && kept_revision == revision && kept->size() <= now.size();
+    // The last record copied must still stand where it stood: the revision says the list was not
+    // put back whole, and this says that nothing before the appended records moved.
+    const bool extends = kept && kept.use_count() == 1 && kept_revision == revision && kept->size() <= now.size() &&
+                         (kept->empty() || kept->back() == now[kept->size() - 1]);
     if (extends)
         kept->insert(kept->end(), now.begin() + std::ptrdiff_t(kept->size()), now.end());
     else
