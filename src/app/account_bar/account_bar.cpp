@@ -392,10 +392,17 @@ void AccountBar::_style_cards() {
                              QStringLiteral("font-size:8.3pt; color:%1; font-weight:700; background:transparent;").arg(p.muted));
         QLabel* icon = child_property<QLabel>(frame, "_metric_icon_label");
         if (!icon) continue;
+        // Drawn again only in a new colour: every refresh of the figures comes here, and drawing
+        // the icons is most of what it costs.
+        const QString colour = QColor(p.muted).name(QColor::HexArgb);
+        if (icon->property("_metric_icon_colour").toString() == colour) continue;
         try {
             const QPixmap pixmap =
                 icons::icon_pixmap(frame->property("_metric_icon_name").toString(), QColor(p.muted), QSize(16, 16));
-            if (!pixmap.isNull()) icon->setPixmap(pixmap);
+            if (!pixmap.isNull()) {
+                icon->setPixmap(pixmap);
+                icon->setProperty("_metric_icon_colour", colour);
+            }
         } catch (const std::exception& e) {
             // The icon keeps its previous pixmap; the other frames are still styled.
             _pace.report(e);
