@@ -80,7 +80,8 @@ QColor table_ground(const QTableWidget& table, const Theme* theme) {
 class NoteColumnsFit final : public QObject {
 public:
     explicit NoteColumnsFit(QTableWidget* table)
-        : QObject(table), _table(table), _header(table->horizontalHeader()) {
+        : QObject(table), _table(table), _header(table->horizontalHeader()),
+          _table_object(table), _header_object(_header), _header_viewport(_header->viewport()) {
         setObjectName(QLatin1String(HISTORY_NOTE_FIT_NAME));
         _table->installEventFilter(this);
         _header->installEventFilter(this);
@@ -161,10 +162,13 @@ public:
     }
 
 protected:
+    // The watched objects are told by their addresses, and the event's type comes first: the
+    // table, its header and the header's viewport send events while they are destroyed, when
+    // they are no longer what they were and nothing of them may be read.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _header->viewport() && event->type() == QEvent::Resize) fit();
+        if (event->type() == QEvent::Resize && watched == _header_viewport) fit();
         const bool look = event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
-        if (look && (watched == _table || watched == _header)) {
+        if (look && (watched == _table_object || watched == _header_object)) {
             measure_sized_columns();
             _cell_needs.reset();
             fit();
@@ -223,6 +227,10 @@ private:
 
     QTableWidget* _table;
     QHeaderView* _header;
+    // The addresses the events are told by, never read through.
+    const QObject* _table_object;
+    const QObject* _header_object;
+    const QObject* _header_viewport;
     std::optional<std::pair<int, int>> _cell_needs;
     // The sized columns' widths (the notes' entries unused); empty until first measured.
     std::vector<int> _widths;
