@@ -36,7 +36,13 @@ qreal TextWidthMeter::width(const QString& text) {
 }
 
 PositionsColumnFit::PositionsColumnFit(QTableWidget* table, int fixed_column, int fixed_px)
-    : QObject(table), _table(table), _fixed_column(fixed_column), _fixed_px(fixed_px) {
+    : QObject(table),
+      _table(table),
+      _table_object(table),
+      _header_object(table->horizontalHeader()),
+      _viewport_object(table->viewport()),
+      _fixed_column(fixed_column),
+      _fixed_px(fixed_px) {
     _later = new QTimer(this);
     _later->setSingleShot(true);
     _later->setInterval(0);
@@ -174,15 +180,19 @@ void PositionsColumnFit::fit() {
 void PositionsColumnFit::fit_later() { _later->start(); }
 
 bool PositionsColumnFit::eventFilter(QObject* watched, QEvent* event) {
+    // The watched objects are told by their addresses, the event's type first: while the table is
+    // destroyed it and its parts send events as what they no longer are, and nothing of them may
+    // be read then.
     const QEvent::Type type = event->type();
-    if (watched == _table->viewport() && type == QEvent::Resize) {
+    const bool look = type == QEvent::FontChange || type == QEvent::StyleChange;
+    if (type == QEvent::Resize && watched == _viewport_object) {
         const auto* resize = static_cast<QResizeEvent*>(event);
         if (resize->size().width() != resize->oldSize().width()) fit();
-    } else if (watched == _table && (type == QEvent::FontChange || type == QEvent::StyleChange)) {
+    } else if (look && watched == _table_object) {
         _summary_px.clear();
         measure_all_cells();
         fit_later();
-    } else if (watched == _table->horizontalHeader() && (type == QEvent::FontChange || type == QEvent::StyleChange)) {
+    } else if (look && watched == _header_object) {
         _header_px.clear();
         fit_later();
     }

@@ -78,6 +78,10 @@ private:
     void fit_later();
 
     QTableWidget* _table = nullptr;
+    // The addresses its events are told by, never read through.
+    const QObject* _table_object = nullptr;
+    const QObject* _header_object = nullptr;
+    const QObject* _viewport_object = nullptr;
     int _fixed_column = -1;
     int _fixed_px = 0;
     std::vector<int> _minimum;
