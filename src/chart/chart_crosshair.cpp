@@ -70,10 +70,15 @@ public:
     explicit MeasureInputFilter(ChartWidget* chart) : QObject(chart), _chart(chart) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Only these kinds are read, and only they read the chart: the chart sends other events
+        // while it is destroyed, when it is no longer a chart.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::KeyRelease)
+            return false;
         ChartWidget& c = *_chart;
         if (!c.plot_widget() || !c.candle_plot()) return false;
         const bool on_viewport = watched == c.plot_widget()->viewport();
-        switch (event->type()) {
+        switch (type) {
         case QEvent::MouseButtonPress:
             return on_viewport && _press(static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease:
