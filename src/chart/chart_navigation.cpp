@@ -95,8 +95,13 @@ void ChartWidget::_tv_clear_axis_drag() {
 }
 
 bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
-    QWidget* viewport = _plot_widget ? _plot_widget->viewport() : nullptr;
+    // The event's type first: the plot sends other events while it is destroyed, when it is no
+    // longer a plot, and nothing of it may be read then.
     const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::Leave && type != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    QWidget* viewport = _plot_widget ? _plot_widget->viewport() : nullptr;
     if (viewport && watched == viewport &&
         (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
          type == QEvent::Leave)) {

@@ -201,9 +201,13 @@ bool PositionsActionDelegate::editorEvent(QEvent* event, QAbstractItemModel* mod
 }
 
 bool PositionsActionDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // The event's type first: a viewport and its view send other events while they are destroyed,
+    // when they are no longer what they were, and nothing of them may be read then.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::Leave) return QStyledItemDelegate::eventFilter(watched, event);
     auto* viewport = qobject_cast<QWidget*>(watched);
     auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
-    if (view && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
+    if (view) {
         Hit hit;
         if (event->type() == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
