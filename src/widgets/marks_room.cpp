@@ -57,7 +57,12 @@ int marks_room_px(const QFont& font) {
 }
 
 void keep_marks_room(QLabel* label) {
-    if (label && !label->findChild<MarksRoomKeeper*>(QString(), Qt::FindDirectChildrenOnly)) new MarksRoomKeeper(label);
+    if (!label) return;
+    // Told by its own type: the keeper has no meta-object of its own, so a search by meta-object
+    // would take any child (a selectable label's text control) for it.
+    for (QObject* child : label->children())
+        if (dynamic_cast<MarksRoomKeeper*>(child)) return;
+    new MarksRoomKeeper(label);
 }
 
 }  // namespace tessaro
