@@ -187,7 +187,7 @@ TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
                         if (step % 2) run->master->rewind_candles(2);
                         else run->master->forward_candles(1);
                         if (run == &whole) ++jumps;
-                    } else if (roll < 14 && market) {  // far enough to stay listed a while, each kind
+                    } else if (roll >= 10 && roll < 14 && market) {  // far enough to stay listed a while, each kind
                         const char* kinds[] = {"buy_limit", "sell_limit", "buy_stop", "sell_stop"};
                         const double away[] = {-0.4, 0.4, 0.4, -0.4};
                         f.add_pending_order_internal(kinds[roll - 10], *market + away[roll - 10], 0.01);
