@@ -40,7 +40,7 @@ public:
 };
 
 // A main window with counting managers and the two training switches.
-class CountingHost : public FakeHost {
+class CountingHost : public ChartTestHost {
 public:
     bool challenge = false, level_training = false;
     CountingIndicators* indicators = nullptr;

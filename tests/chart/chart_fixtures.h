@@ -83,7 +83,7 @@ inline bool close_order_menus(ChartWidget& chart) {
 }
 
 // The main window as the chart tests need it.
-class FakeHost : public NullChartHost {
+class ChartTestHost : public NullChartHost {
 public:
     ini::IniFile settings;
     bool has_config = true;
@@ -117,7 +117,7 @@ public:
     plot::GraphicsScene* connected_scene = nullptr;
 };
 
-inline DrawingManager* FakeHost::make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) {
+inline DrawingManager* ChartTestHost::make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) {
     return new RecordingDrawingManager(plot, chart, calls);
 }
 

@@ -12,7 +12,7 @@
 
 namespace tessaro::test {
 
-class CrossHost : public FakeHost {
+class CrossHost : public ChartTestHost {
 public:
     bool fund = false;
     bool fund_challenge_enabled() override { return fund; }

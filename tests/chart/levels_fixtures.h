@@ -21,7 +21,7 @@
 
 namespace tessaro::test {
 
-class LevelsHost : public FakeHost {
+class LevelsHost : public ChartTestHost {
 public:
     std::vector<QString> calls;
     bool training = false;

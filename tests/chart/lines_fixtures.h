@@ -22,7 +22,7 @@
 
 namespace tessaro::test {
 
-class LinesHost : public FakeHost {
+class LinesHost : public ChartTestHost {
 public:
     bool training = false;
     bool challenge = false;

@@ -28,7 +28,7 @@ public:
     }
 };
 
-class NavHost : public FakeHost {
+class NavHost : public ChartTestHost {
 public:
     std::optional<QString> key;
     std::vector<std::optional<QString>> modes;

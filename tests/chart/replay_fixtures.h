@@ -46,7 +46,7 @@ inline frame::FramePtr tick_series(int n, DateTime start, double step_s = 1.0) {
     return make_ticks(ticks);
 }
 
-class ReplayHost : public FakeHost {
+class ReplayHost : public ChartTestHost {
 public:
     std::optional<DateTime> master;
     int speed = 1;

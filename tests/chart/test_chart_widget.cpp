@@ -25,7 +25,7 @@
 namespace tessaro {
 namespace {
 
-using test::FakeHost;
+using test::ChartTestHost;
 using test::make_bars;
 using test::RecordingChart;
 
@@ -74,7 +74,7 @@ TEST(ChartConstruction, DefaultsWithoutAMainWindow) {
 }
 
 TEST(ChartConstruction, SettingsComeFromTheMainWindow) {
-    FakeHost host;
+    ChartTestHost host;
     host.set("candle_up_color", "#00FF00");
     host.set("show_grid", "off");
     host.set("show_sessions", "Yes");
@@ -98,7 +98,7 @@ TEST(ChartConstruction, SettingsComeFromTheMainWindow) {
 }
 
 TEST(ChartConstruction, MainWindowWithoutSettingsUsesTheFallbacks) {
-    FakeHost host;
+    ChartTestHost host;
     host.has_config = false;
     ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
     EXPECT_TRUE(chart.show_grid());
@@ -118,7 +118,7 @@ TEST(ChartConstruction, BadSettingsFailWithTheSettingsText) {
         {"hide_labels_axes", "", "Not a boolean: "},
     };
     for (const Row& row : rows) {
-        FakeHost host;
+        ChartTestHost host;
         host.set(row.key, row.value);
         try {
             ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
@@ -131,7 +131,7 @@ TEST(ChartConstruction, BadSettingsFailWithTheSettingsText) {
 
 TEST(ChartConstruction, GridSpacingOfZeroOrLessIsOne) {
     for (const char* value : {"0", "-20"}) {
-        FakeHost host;
+        ChartTestHost host;
         host.set("grid_spacing", value);
         ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
         EXPECT_EQ(chart.time_axis()->grid_spacing, 1) << value;
@@ -260,7 +260,7 @@ TEST(ChartConstruction, OpenPositionsScheduleTheOverlaysInOrder) {
 }
 
 TEST(ChartPlotAssembly, ObjectTree) {
-    FakeHost host;
+    ChartTestHost host;
     std::vector<QString> calls;
     host.calls = &calls;
     ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
@@ -326,7 +326,7 @@ TEST(ChartPlotAssembly, ObjectTree) {
 }
 
 TEST(ChartPlotAssembly, SignalsRunInConnectionOrder) {
-    FakeHost host;
+    ChartTestHost host;
     std::vector<QString> calls;
     RecordingChart chart(nullptr, test::bar_start(), "M1", nullptr, &host);
     QApplication::processEvents();

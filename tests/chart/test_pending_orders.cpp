@@ -45,7 +45,7 @@ using Keys = std::vector<std::string>;
 
 DateTime step_time(int minute) { return test::bar_start().add_micros(int64_t(minute) * 60'000'000LL); }
 
-class PendingHost : public test::FakeHost {
+class PendingHost : public test::ChartTestHost {
 public:
     std::vector<QString> popups;
     // What the positions panel hears: one announcement per changed list; a failing refresh.

@@ -16,7 +16,7 @@
 namespace tessaro {
 namespace {
 
-using test::FakeHost;
+using test::ChartTestHost;
 
 TEST(ChartTheme, MidnightWithTheGridShown) {
     ChartWidget chart(nullptr, test::bar_start());
@@ -48,7 +48,7 @@ TEST(ChartTheme, MidnightWithTheGridShown) {
 }
 
 TEST(ChartTheme, LightThemeAndGridOff) {
-    FakeHost host;
+    ChartTestHost host;
     host.set("show_grid", "false");
     ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
     chart.apply_chart_theme(theme_by_name("Mint Minimal"));
@@ -67,7 +67,7 @@ TEST(ChartTheme, WatermarkColoursBeforeAnyChartTheme) {
     EXPECT_DOUBLE_EQ(bare.watermark_logo()->opacity(), 0.06);
     EXPECT_DOUBLE_EQ(bare.watermark_symbol()->opacity(), 0.26);
     // The main window's theme until the chart has its own.
-    FakeHost host;
+    ChartTestHost host;
     host.app_theme = &theme_by_name("Midnight");
     ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
     EXPECT_TRUE(chart.watermark_symbol()->styleSheet().contains("color: #b8c0cc;"));

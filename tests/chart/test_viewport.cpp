@@ -75,7 +75,7 @@ TEST(CandleWindow, EmptyChartGivesZerosAndEmptyFrames) {
     EXPECT_EQ(chart._tv_get_visible_data_fast()->height(), 0);
     EXPECT_EQ(chart._tv_x_range_for_plot(), std::make_pair(0.0, 1.0));
     // A main window with a data processor hands out its shared empty frame.
-    test::FakeHost host;
+    test::ChartTestHost host;
     DataProcessor processor;
     host.processor = &processor;
     CountingChart hosted(nullptr, test::bar_start(), "M1", nullptr, &host);
