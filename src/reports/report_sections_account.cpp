@@ -7,6 +7,7 @@
 #include "support/ui_report_text.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/performance_metrics.h"
 #include "trading/stopout_views.h"
 #include "trading/trading_system.h"
 
@@ -304,7 +305,8 @@ AccountEquity account_equity(const ReportContext& ctx) {
         // Funding moves the peak with the balance: a withdrawal is no drawdown, a deposit no recovery.
         if (funding_event && std::isfinite(peak)) peak += event.change;
         peak = std::max(peak, point);
-        const double dd = peak == 0.0 ? 0.0 : report::rounded((peak - balance) / peak * 100.0, 2);
+        // Withdrawals that empty the account can leave the peak a residue of a fraction of a cent.
+        const double dd = is_measurable_balance(peak) ? report::rounded((peak - balance) / peak * 100.0, 2) : 0.0;
         curve.drawdowns.push_back(dd);
         curve.event_lines.push_back(event.event_line);
     }
@@ -320,7 +322,7 @@ double ulcer_index(const std::vector<double>& series, const std::vector<double>&
         if (!std::isfinite(value)) return 0.0;
         if (i > 0 && i < funding.size()) peak += funding[i];
         if (value > peak) peak = value;
-        const double drawdown = peak > 0 ? (peak - value) / peak : 0.0;
+        const double drawdown = is_measurable_balance(peak) ? (peak - value) / peak : 0.0;
         squares += drawdown * drawdown;
     }
     return std::sqrt(squares / double(series.size())) * 100.0;

@@ -17,8 +17,11 @@ inline constexpr double DEFAULT_TRADE_LOT = 1.0;
 // A later fall within this fraction of the largest one is the same fall: the first point keeps it,
 // whatever the last bits of the running sums say.
 inline constexpr double SAME_FALL_RELATIVE_TOLERANCE = 1e-9;
-// Smallest capital a filtered drawdown is measured against.
-inline constexpr double FILTERED_DRAWDOWN_CAPITAL_FLOOR = 0.000001;
+// The smallest balance a return or a percentage is measured against, in whole cents as the
+// account keeps its balance. The statistics re-add the account's flows in binary, so an account
+// emptied to 0.00 comes back as a residue of a fraction of a cent on either side of zero, against
+// which any profit would read as trillions of percent.
+inline constexpr double MIN_MEASURED_BALANCE_USD = 0.01;
 // Trading days per year of the annualised Sharpe and Sortino ratios.
 inline constexpr double TRADING_DAYS_PER_YEAR = 252.0;
 inline constexpr double DAYS_PER_YEAR = 365.0;

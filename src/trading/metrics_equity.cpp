@@ -160,7 +160,7 @@ void build_equity_curve(Balances& b) {
 
     const Drawdown dd = largest_drawdown(b.equity_curve, funding_points(b.events));
     b.max_dd_abs = dd.max_abs;
-    b.max_dd_pct = dd.max_abs > 0 && dd.peak_at_max > 0 ? dd.max_abs / dd.peak_at_max * 100 : 0.0;
+    b.max_dd_pct = dd.max_abs > 0 && is_measurable_balance(dd.peak_at_max) ? dd.max_abs / dd.peak_at_max * 100 : 0.0;
 }
 
 FilteredView filtered_view(const TradeStatsFrame& table, const MetricsSource& source, const Balances& balances) {
@@ -184,10 +184,9 @@ FilteredView filtered_view(const TradeStatsFrame& table, const MetricsSource& so
     events = ordered_and_collapsed(std::move(events));
     const Drawdown dd = largest_drawdown(running_balance(events, balances.von_goc), funding_points(events));
     view.max_dd_abs = dd.max_abs;
-    // Against the account's net capital; without positive capital there is nothing to measure
-    // against, and a floor of a millionth would show billions of percent.
-    if (view.max_dd_abs > 0 && balances.von_goc > 0)
-        view.max_dd_pct = view.max_dd_abs / std::max(balances.von_goc, FILTERED_DRAWDOWN_CAPITAL_FLOOR) * 100;
+    // Against the account's net capital; without a cent of it there is nothing to measure against.
+    if (view.max_dd_abs > 0 && is_measurable_balance(balances.von_goc))
+        view.max_dd_pct = view.max_dd_abs / balances.von_goc * 100;
     for (const TradeStatsRow& row : table.rows) view.net_profit += row.profit;
     return view;
 }

@@ -26,13 +26,14 @@ double population_std(const std::vector<double>& values, double mean) {
     return std::sqrt(squares / double(values.size()));
 }
 
-// The annualised ratios of the per-trade returns. Only trades with a positive balance before them
-// give a return: on a balance at or below zero a loss would read as a positive return.
+// The annualised ratios of the per-trade returns. Only trades with a balance before them give a
+// return: on a balance below zero a loss would read as a positive return, and on a residue of a
+// fraction of a cent any profit as a return of trillions.
 void sharpe_and_sortino(const TradeStatsFrame& table, Ratios& r) {
     std::vector<double> returns;
     returns.reserve(table.rows.size());
     for (const TradeStatsRow& row : table.rows)
-        if (row.balance_before > 0) returns.push_back(row.profit / row.balance_before);
+        if (is_measurable_balance(row.balance_before)) returns.push_back(row.profit / row.balance_before);
     if (returns.size() <= 1) return;
     const double mean = mean_of(returns);
     const double sigma = population_std(returns, mean);
@@ -52,7 +53,7 @@ void sharpe_and_sortino(const TradeStatsFrame& table, Ratios& r) {
 
 void growth_and_calmar(const Balances& b, double max_dd_abs, double profit_from_trades, const NoteFilters& filters,
                        Ratios& r) {
-    if (b.events.size() < 2 || !(b.von_goc > 0)) return;
+    if (b.events.size() < 2 || !is_measurable_balance(b.von_goc)) return;
     const double seconds = DateTime::seconds_between(b.events.back().time, b.events.front().time);
     const double days = std::max(CAGR_SPAN_FLOOR_DAYS, seconds / SECONDS_PER_DAY);
     const double ratio = b.current_balance / b.von_goc;
@@ -161,7 +162,7 @@ Ratios compute_ratios(const TradeStatsFrame& table, const Balances& b, double ma
 
     if (total > 0) r.streaks = all.streaks.result();
 
-    if (total > 0 && b.von_goc > 0) {
+    if (total > 0 && is_measurable_balance(b.von_goc)) {
         r.averages = all.risk.result();
         bool any_hit_sl = false;
         double planned_risk_hit = 0.0;

@@ -179,7 +179,10 @@ void add_stop_and_risk_columns(TradeStatsFrame& table, const Balances& balances)
         row.reward_abs_usd = row.has_tp ? (buy ? *row.take_profit - row.open_price : row.open_price - *row.take_profit) *
                                               row.lot_size * contract_size
                                         : 0.0;
-        const auto of_balance = [&row](double usd) { return row.balance_before > 0 ? usd / row.balance_before * 100 : 0.0; };
+        const bool measurable = is_measurable_balance(row.balance_before);
+        const auto of_balance = [&row, measurable](double usd) {
+            return measurable ? usd / row.balance_before * 100 : 0.0;
+        };
         // A stop already in profit risks nothing: it is no risk of the trade, not a negative one.
         row.risk_pct = row.risk_abs_usd >= 0 ? std::optional<double>(of_balance(row.risk_abs_usd)) : std::nullopt;
         row.reward_pct = row.has_tp ? std::optional<double>(of_balance(row.reward_abs_usd)) : std::nullopt;

@@ -388,6 +388,11 @@ void assemble_side(const SideFigures& side, std::optional<double>& win_rate, dou
 
 }  // namespace
 
+bool is_measurable_balance(double balance_usd) {
+    constexpr int CENTS = 2;
+    return round_half_even(balance_usd, CENTS) >= MIN_MEASURED_BALANCE_USD;
+}
+
 PerformanceMetrics get_performance_metrics(const MetricsSource& source, const NoteFilters& filters) {
     Balances b = collect_balances(source);
     if (b.events.empty()) return PerformanceMetrics::early_result();

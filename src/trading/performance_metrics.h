@@ -236,6 +236,11 @@ struct MetricsSource {
     std::optional<QString> current_file;
 };
 
+// Whether a balance (a balance before a trade, the capital, a peak) is one a return or a
+// percentage may be measured against: at least MIN_MEASURED_BALANCE_USD once rounded to whole
+// cents. Anything less, a residue just above or below zero included, is no balance.
+bool is_measurable_balance(double balance_usd);
+
 // Fails with tessaro::Error when a trade carries a commission that is not a number.
 PerformanceMetrics get_performance_metrics(const MetricsSource& source, const NoteFilters& filters = {});
 // The engine's histories, its configuration's contract size and its main window's data file.

@@ -361,6 +361,25 @@ TEST(ReportEquity, AccountCurveMergesBatchesAndMeasuresDrawdownAgainstThePeak) {
     EXPECT_EQ(account_equity(f.context()).drawdowns, std::vector<double>({0.0, 0.0, 0.0}));
 }
 
+// Two withdrawals that empty the account leave its peak as a residue of a fraction of a cent; a
+// fund-challenge loss that follows falls from no peak, as when the withdrawals land on exactly 0.
+TEST(ReportEquity, PeakLeftAsAResidueIsNoPeak) {
+    const auto curve_after = [](double second_withdrawal) {
+        SectionFixture f;
+        f.funding = {funding(66.98, day(0)), funding(-20.65, day(1)), funding(second_withdrawal, day(2))};
+        f.trades = {trade(-10.0, day(3), u("([Fund]) plan"))};
+        return account_equity(f.context());
+    };
+    const double left = 66.98 - 20.65;
+    ASSERT_NE(left - 46.33, 0.0);
+    const AccountEquity residue = curve_after(-46.33);
+    const AccountEquity zeroed = curve_after(-left);
+    EXPECT_EQ(residue.equity, std::vector<double>({0, 66.98, 46.33, 0, -10}));
+    EXPECT_EQ(residue.equity, zeroed.equity);
+    EXPECT_EQ(residue.drawdowns, zeroed.drawdowns);
+    EXPECT_EQ(ulcer_index(residue.equity, residue.funding), ulcer_index(zeroed.equity, zeroed.funding));
+}
+
 TEST(ReportEquity, SectionChartCalendarAndEmptyStates) {
     SectionFixture f;
     f.funding = {protection(5.0, QStringLiteral("x"))};

@@ -1,6 +1,7 @@
 #pragma once
 // Builders of trade and funding histories for the statistics tests.
 
+#include "common/qt_printers.h"
 #include "support/datetime.h"
 #include "trading/performance_metrics.h"
 #include "trading/records.h"
@@ -8,7 +9,31 @@
 #include <QString>
 
 #include <optional>
+#include <ostream>
 #include <vector>
+
+namespace tessaro {
+
+// A figure in its printed form ("None", "12.5", "inf"), not its bytes.
+inline void PrintTo(const MetricValue& value, std::ostream* os) { *os << value.to_text().toStdString(); }
+
+// A note's row by its counts and averages.
+inline void PrintTo(const NoteStatsRow& row, std::ostream* os) {
+    const auto figure = [os](const char* name, const std::optional<double>& value) {
+        *os << ' ' << name << '=';
+        if (value)
+            *os << *value;
+        else
+            *os << "None";
+    };
+    *os << row.total_trades << " trades, " << row.winning_trades << " won, net " << row.net_profit;
+    figure("avg_rr_ratio", row.avg_rr_ratio);
+    figure("avg_risk_pct", row.avg_risk_pct);
+    figure("avg_reward_pct", row.avg_reward_pct);
+    figure("max_risk_single_pct", row.max_risk_single_pct);
+}
+
+}  // namespace tessaro
 
 namespace tessaro::test {
 

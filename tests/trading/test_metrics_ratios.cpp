@@ -199,6 +199,130 @@ TEST(MetricsRatios, AveragesNeedPositiveCapital) {
     EXPECT_EQ(funded.avg_risk_per_trade_pct, detail::rounded(10.0 / 1000.0 * 100 / 2, 3));
 }
 
+// A trade of the fund challenge at 100 with a stop at 99 and a target at 102, closed at `close`.
+ClosedTradeRecord fund_trade(double profit, int on_day, double close) {
+    ClosedTradeRecord t = trade(profit, day(on_day), QStringLiteral("([Fund]) plan"), profit < 0 ? "sell" : "buy");
+    t.stop_loss = profit < 0 ? 101.0 : 99.0;
+    t.take_profit = profit < 0 ? 98.0 : 102.0;
+    t.close_price = close;
+    return t;
+}
+
+// A trade the engine closed at its stop of 99.
+ClosedTradeRecord stopped(double profit, int on_day) {
+    ClosedTradeRecord t = trade(profit, day(on_day));
+    t.stop_loss = 99.0;
+    t.close_price = 99.0;
+    t.close_note = QStringLiteral("Hit SL");
+    return t;
+}
+
+// The balance on the curve just before trade `index` closed.
+double balance_before_trade(const History& h, size_t index) {
+    detail::Balances b = detail::collect_balances(h.source());
+    detail::build_equity_curve(b);
+    return b.balance_before_trade.at(index);
+}
+
+// An account emptied to 0.00 leaves, on a curve re-summed in binary, a residue of a fraction of a
+// cent; the fund challenge's trades that follow are measured against it. Each history comes with
+// its twin whose last flow is chosen so that the curve lands on exactly 0: every figure must be
+// the twin's.
+TEST(MetricsRatios, BalanceBelowOneCentIsNoBalance) {
+    // After the account is emptied: a win at the target, a loss at the stop, a win closed early,
+    // a loss closed early; the last one a month on, so that the growth rate is reported.
+    const std::vector<ClosedTradeRecord> fund_trades = {fund_trade(30.0, 3, 102.0), fund_trade(-10.0, 4, 101.0),
+                                                        fund_trade(20.0, 5, 101.0), fund_trade(-5.0, 40, 100.5)};
+    const auto with_fund_trades = [&fund_trades](History h) {
+        h.contract_size = 1000.0;
+        h.trades.insert(h.trades.end(), fund_trades.begin(), fund_trades.end());
+        return h;
+    };
+
+    // Deposits of 0.1 and 0.2 lost by two stops.
+    History two_stops;
+    two_stops.funding = {funding(0.1, day(0)), funding(0.2, day(0))};
+    two_stops.trades = {stopped(-0.1, 1), stopped(-0.2, 2)};
+    History two_stops_zeroed = two_stops;
+    two_stops_zeroed.trades[1].profit = -((0.1 + 0.2) - 0.1);
+
+    // Losses larger than the deposit, with the amounts the engine books: the balance protection
+    // lifts the account back to 0.00. The twin is lifted by the exact difference (the two
+    // operands are within a factor of two of each other, so the subtraction is exact).
+    const auto stop_out = [](double deposit, double loss, double lifted) {
+        History h;
+        h.funding = {funding(deposit, day(0)), test::protection(lifted, QStringLiteral("t-stop"), day(1))};
+        h.trades = {stopped(loss, 1)};
+        h.trades[0].trade_id = QStringLiteral("t-stop");
+        return h;
+    };
+    const auto stop_out_zeroed = [&stop_out](double deposit, double loss) {
+        return stop_out(deposit, loss, -loss - deposit);
+    };
+
+    // Deposits of 0.1 and 0.2 withdrawn as 0.3: the capital itself is the residue, and so is the
+    // peak the withdrawal leaves, from which a first loss falls.
+    History withdrawn;
+    withdrawn.funding = {funding(0.1, day(0)), funding(0.2, day(0)), funding(-0.3, day(1))};
+    withdrawn.trades = {fund_trade(-10.0, 2, 101.0)};
+    History withdrawn_zeroed = withdrawn;
+    withdrawn_zeroed.funding[2].amount = -(0.1 + 0.2);
+
+    struct Case {
+        const char* name;
+        History residue;
+        History zeroed;
+        size_t first_after;  // the first trade after the account was emptied
+    };
+    const Case cases[] = {
+        {"deposits of 0.1 and 0.2 lost by two stops", with_fund_trades(two_stops), with_fund_trades(two_stops_zeroed),
+         2},
+        {"a stop-out lifted to 0.00 by the balance protection", with_fund_trades(stop_out(2039.64, -2243.0, 203.36)),
+         with_fund_trades(stop_out_zeroed(2039.64, -2243.0)), 1},
+        // Below zero is no balance either.
+        {"a stop-out that leaves a residue below zero", with_fund_trades(stop_out(1816.86, -1978.0, 161.14)),
+         with_fund_trades(stop_out_zeroed(1816.86, -1978.0)), 1},
+        {"the whole capital withdrawn", with_fund_trades(withdrawn), with_fund_trades(withdrawn_zeroed), 0},
+    };
+    const std::pair<const char*, NoteFilters> views[] = {
+        {"whole history", NoteFilters{}},
+        {"fund trades only", test::open_filter({QStringLiteral("([Fund]) plan")})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The residue is what real arithmetic leaves, and the twin really lands on 0.
+        const double residue = balance_before_trade(c.residue, c.first_after);
+        EXPECT_NE(residue, 0.0);
+        EXPECT_LT(std::abs(residue), 1e-9);
+        EXPECT_EQ(balance_before_trade(c.zeroed, c.first_after), 0.0);
+
+        for (const auto& [view, filters] : views) {
+            SCOPED_TRACE(view);
+            const PerformanceMetrics m = c.residue.metrics(filters);
+            const PerformanceMetrics expected = c.zeroed.metrics(filters);
+            ASSERT_EQ(m.keys(), expected.keys());
+            for (std::string_view key : m.keys()) {
+                if (key == "emotion_stats" || key == "note_stats") continue;
+                EXPECT_EQ(m.value(key), expected.value(key)) << key;
+            }
+            EXPECT_EQ(m.emotion_stats, expected.emotion_stats);
+            EXPECT_EQ(m.note_stats, expected.note_stats);
+        }
+    }
+}
+
+// One cent as the account keeps it: a cent that binary arithmetic leaves a hair short still
+// counts, a residue on either side of zero does not.
+TEST(MetricsRatios, MeasurableBalanceIsAtLeastOneCentInWholeCents) {
+    const struct {
+        double balance;
+        bool measurable;
+    } rows[] = {{1000.0, true},   {0.01, true},      {0.11 - 0.1, true}, {0.005, true},   {0.0049, false},
+                {2.3e-13, false}, {-2.3e-13, false}, {0.0, false},       {-0.01, false},  {-500.0, false},
+                {std::numeric_limits<double>::quiet_NaN(), false}};
+    for (const auto& row : rows) EXPECT_EQ(is_measurable_balance(row.balance), row.measurable) << row.balance;
+}
+
 TEST(MetricsRatios, DataFileName) {
     struct Case {
         std::optional<QString> path;
