@@ -243,7 +243,13 @@ QString report_distribution_section(const ReportContext& ctx, const MasterReport
 
 QString report_exit_section(const ReportContext& ctx, const MasterReportSections& sections) {
     const PerformanceMetrics& f = ctx.metrics;
-    const double actual_hit_rate = f.hit_sl_rate + f.hit_tp_rate;
+    // The share of the trades that stored a stop or a target whose close reached one of them. The
+    // two hit rates are each of their own trades, so their sum is a share of nothing and passes
+    // 100 % as soon as both are high. A trade whose levels crossed can read as a hit of both: the
+    // share still never passes all of the trades.
+    const long long hits = std::min(f.hit_sl_count + f.hit_tp_count, f.trades_with_any_sl_or_tp);
+    const double actual_hit_rate =
+        f.trades_with_any_sl_or_tp > 0 ? 100.0 * double(hits) / double(f.trades_with_any_sl_or_tp) : 0.0;
     const char* planned_color = actual_hit_rate >= 80 ? GREEN : actual_hit_rate >= 60 ? ORANGE : RED;
     const long long early_total = f.early_exit_sl_loss + f.early_exit_tp_win;
     const double total = double(f.total_trades);

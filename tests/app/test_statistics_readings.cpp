@@ -186,7 +186,7 @@ std::vector<Reading> readings() {
          {{"Dính đúng SL theo kế hoạch", "2 lệnh → 66.7%"}, {"Chạm đúng TP theo kế hoạch", "1 lệnh → 100.0%"},
           {"Tổng vốn đã mất do dính SL (% vốn gốc)", "10.00%"}, {"Có đặt SL nhưng vẫn thua", "2 lệnh (66.7%)"}},
          {},
-         {"166.7% lệnh thoát đúng SL/TP", "Thua trước khi chạm SL:</span> <b>1</b> lệnh (25.0%)",
+         {"75.0% lệnh thoát đúng SL/TP", "Thua trước khi chạm SL:</span> <b>1</b> lệnh (25.0%)",
           "Thắng trước khi chạm TP:</span> <b>0</b> lệnh (0.0%)", "TỔNG: 1 lệnh → 25.0%",
           "<tr><td>Chạm SL được ghi nhận</td><td>2</td>", "<tr><td>Chạm TP được ghi nhận</td><td>1</td>",
           "<tr><td>Đóng trước SL/TP</td><td>1</td>", "Thống kê báo 2 lệnh chạm SL và 1 lệnh chạm TP."},

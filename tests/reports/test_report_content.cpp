@@ -525,21 +525,33 @@ TEST(ReportDistribution, SummaryFiguresAndTails) {
 }
 
 TEST(ReportExit, ColoursChartDataAndTable) {
+    // The share of exits is the trades whose close reached their stop or their target over the
+    // trades that stored either; the first two slices are the two rates, each of its own trades.
     const struct {
-        double sl, tp, lost;
+        long long sl_hits, tp_hits, with_levels;
+        double sl_rate, tp_rate, lost;
         const char* shown;
         const char* data;
-    } cases[] = {{30, 40, 20, "color:#F39C12;\">70.0% lệnh", "[30.0, 40.0, 20.0, 10.0]"},
-                 {40, 50, 45, "color:#27AE60;\">90.0% lệnh", "[40.0, 50.0, 45.0, 0.0]"},
-                 {40, 40, 0, "color:#27AE60;\">80.0% lệnh", nullptr},
-                 {39.9, 40, 0, "color:#F39C12;\">79.9% lệnh", nullptr},
-                 {30, 30, 0, "color:#F39C12;\">60.0% lệnh", nullptr},
-                 {29.9, 30, 0, "color:#E74C3C;\">59.9% lệnh", nullptr},
-                 {100, 100, 0, "color:#27AE60;\">200.0% lệnh", "[100.0, 100.0, 0.0, 0.0]"}};
+    } cases[] = {{3, 4, 10, 30, 40, 20, "color:#F39C12;\">70.0% lệnh", "[30.0, 40.0, 20.0, 10.0]"},
+                 {4, 5, 10, 40, 50, 45, "color:#27AE60;\">90.0% lệnh", "[40.0, 50.0, 45.0, 0.0]"},
+                 {8, 0, 10, 80, 0, 0, "color:#27AE60;\">80.0% lệnh", nullptr},
+                 {799, 0, 1000, 79.9, 0, 0, "color:#F39C12;\">79.9% lệnh", nullptr},
+                 {6, 0, 10, 60, 0, 0, "color:#F39C12;\">60.0% lệnh", nullptr},
+                 {599, 0, 1000, 59.9, 0, 0, "color:#E74C3C;\">59.9% lệnh", nullptr},
+                 // Two rates of 100 on different trades: all three exits, not 200 %.
+                 {2, 1, 3, 100, 100, 0, "color:#27AE60;\">100.0% lệnh", "[100.0, 100.0, 0.0, 0.0]"},
+                 // One stop of five reached, the one target reached: 2 of 6, not 120 %.
+                 {1, 1, 6, 20, 100, 20, "color:#E74C3C;\">33.3% lệnh", "[20.0, 100.0, 20.0, 46.7]"},
+                 // A trade whose levels crossed reads as a hit of both: still never more than all.
+                 {2, 2, 3, 100, 100, 0, "color:#27AE60;\">100.0% lệnh", nullptr},
+                 {0, 0, 0, 0, 0, 0, "color:#E74C3C;\">0.0% lệnh", "[0.0, 0.0, 0.0, 100.0]"}};
     for (const auto& c : cases) {
         SectionFixture f;
-        f.metrics.hit_sl_rate = c.sl;
-        f.metrics.hit_tp_rate = c.tp;
+        f.metrics.hit_sl_count = c.sl_hits;
+        f.metrics.hit_tp_count = c.tp_hits;
+        f.metrics.trades_with_any_sl_or_tp = c.with_levels;
+        f.metrics.hit_sl_rate = c.sl_rate;
+        f.metrics.hit_tp_rate = c.tp_rate;
         f.metrics.pct_sl_lost = c.lost;
         const QString html = report_exit_section(f.context(), f.sections);
         EXPECT_TRUE(html.contains(u(c.shown))) << c.shown;
@@ -583,6 +595,33 @@ TEST(ReportExit, ColoursChartDataAndTable) {
     EXPECT_TRUE(rr.contains(u("<b>0.50%</b>")) && rr.contains(u("<b>1.25%</b>")) && rr.contains(u("RR quan sát: <b>2.50x</b>")));
     EXPECT_TRUE(rr.contains("data: [0.5, 1.25]"));
     EXPECT_TRUE(rr.endsWith("<!--diagnose execution-->\n</div>"));
+}
+
+// The statistics of two trades that stored only a stop and were stopped, and one that stored only
+// a target and reached it: each rate is 100 % of its own trades, and every exit was at its level.
+TEST(ReportExit, EveryExitAtItsLevelIsAllOfThem) {
+    History h = funded();
+    h.contract_size = 1.0;
+    const auto closed = [](double profit, int on_day, std::optional<double> stop, std::optional<double> target,
+                           const char* note) {
+        ClosedTradeRecord t = trade(profit, day(on_day));
+        t.stop_loss = stop;
+        t.take_profit = target;
+        t.close_price = stop ? *stop : *target;
+        t.close_note = u(note);
+        return t;
+    };
+    h.trades = {closed(-1.0, 1, 99.0, std::nullopt, "Hit SL"), closed(-1.0, 2, 99.0, std::nullopt, "Hit SL"),
+                closed(2.0, 3, std::nullopt, 102.0, "Hit TP")};
+    SectionFixture f;
+    f.trades = h.trades;
+    f.funding = h.funding;
+    f.metrics = h.metrics();
+    ASSERT_EQ(f.metrics.hit_sl_rate, 100.0);
+    ASSERT_EQ(f.metrics.hit_tp_rate, 100.0);
+    const QString html = report_exit_section(f.context(), f.sections);
+    EXPECT_TRUE(html.contains(u("color:#27AE60;\">100.0% lệnh thoát đúng SL/TP</p>")));
+    EXPECT_TRUE(html.contains("datasets: [{data: [100.0, 100.0, 100.0, 0.0]"));
 }
 
 struct DirectionCase {
