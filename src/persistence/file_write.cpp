@@ -47,6 +47,13 @@ T& lasting() {
 struct OrderedRenames {
     std::mutex lock;
     std::map<QString, unsigned long long> last;
+
+    // Whether content taken at `order` is older than what a replace already put at `target`
+    // (its absolute path); under the lock.
+    bool overtaken(const QString& target, unsigned long long order) const {
+        const auto found = last.find(target);
+        return order && found != last.end() && order < found->second;
+    }
 };
 OrderedRenames& ordered_renames() { return lasting<OrderedRenames>(); }
 
@@ -208,7 +215,7 @@ bool replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
         std::unique_lock<std::mutex> ordered;
         if (options.order) {
             ordered = std::unique_lock(renames.lock);
-            if (options.order < renames.last[target.absoluteFilePath()]) {
+            if (renames.overtaken(target.absoluteFilePath(), options.order)) {
                 std::error_code ignored;
                 std::filesystem::remove(fs_path(temp_path), ignored);
                 return false;
@@ -228,6 +235,12 @@ bool replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
 }
 
 unsigned long long next_write_order() { return ++write_order; }
+
+bool later_write_in_place(const QString& path, unsigned long long order) {
+    OrderedRenames& renames = ordered_renames();
+    const std::lock_guard lock(renames.lock);
+    return renames.overtaken(QFileInfo(path).absoluteFilePath(), order);
+}
 
 void set_write_fault(WriteFault fault) {
     InjectedFault& injected = injected_fault();

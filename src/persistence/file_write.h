@@ -39,6 +39,9 @@ bool replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
 
 // A new number for AtomicWriteOptions::order, above every one given before in this process.
 unsigned long long next_write_order();
+// Whether an ordered replace of `path` with content taken after `order` was already put in place:
+// a write of the content taken at `order` would be dropped (never for 0, which is not ordered).
+bool later_write_in_place(const QString& path, unsigned long long order);
 
 // How many fsync requests and atomic renames this process has made (benchmarks count them).
 struct FileWriteCounters {

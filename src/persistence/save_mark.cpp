@@ -33,6 +33,11 @@ StoredSaveMark read_save_mark(const json::Value* stored) {
     return refused_mark(refused_value_text(*stored));
 }
 
+long long next_save_mark(long long previous, long long clock_micros) {
+    if (previous >= MAX_SAVE_MARK) return MAX_SAVE_MARK;
+    return std::clamp(clock_micros, previous + 1, MAX_SAVE_MARK);
+}
+
 bool later_save_mark(const StoredSaveMark& a, const StoredSaveMark& b) {
     if (!a.mark) return false;
     if (b.mark) return *a.mark > *b.mark;

@@ -13,8 +13,8 @@
 
 namespace tessaro {
 
-// Far above any clock's microseconds, and far enough below the range of the type that the marks
-// given after one never run out of it.
+// Far above any clock's microseconds (the year 9999 is below 2^58): the highest mark a save gives
+// and the highest the reader takes, so that no save writes a mark the next start refuses.
 inline constexpr long long MAX_SAVE_MARK = 1LL << 62;
 
 struct StoredSaveMark {
@@ -26,6 +26,13 @@ struct StoredSaveMark {
 // (absent: no mark).
 StoredSaveMark read_save_mark(const std::optional<QString>& stored);
 StoredSaveMark read_save_mark(const json::Value* stored);
+
+// The mark of the save that follows one marked `previous`, with the clock at `clock_micros`: the
+// clock's where it is higher, so that the marks of later runs stay in order, else one above
+// `previous`, so that they keep rising while the clock stands still or was set back. Never above
+// MAX_SAVE_MARK: from there every save gives that mark again, and two files that carry it are
+// told apart as any equal marks are.
+long long next_save_mark(long long previous, long long clock_micros);
 
 // Whether `a` names a later account than `b`: a sound mark is later than a lower one and than a
 // refused one; a refused mark counts as none beside a file without one.

@@ -5,7 +5,10 @@
 
 #include "data_loading_fixtures.h"
 
+#include "app/workspace_store/workspace_store.h"
 #include "persistence/runtime_state.h"
+#include "persistence/save_mark.h"
+#include "platform/ini/ini_text.h"
 #include "support/json.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
@@ -555,6 +558,85 @@ TEST_F(DamagedSavedValueTest, AValueNoSessionWritesIsRefusedToldAndKeptAside) {
         drop();
         // The settings live in the working folder all rows share.
         if (row.in == In::settings) QFile::remove(path + ".rejected");
+    }
+}
+
+// The save marks of both files as the next start reads them, and whether it takes the account of
+// the per-file state over the workspace's.
+struct ReadBack {
+    StoredSaveMark state;
+    StoredSaveMark workspace;
+    bool state_taken = false;
+};
+
+// Every save writes a mark the next start takes: from the highest mark the reader accepts the
+// next save writes that mark again (equal marks then go to the workspace, as always), below it
+// the next one above the last or the clock's. Whatever the marks the files came with, the next
+// start refuses neither file, sets nothing aside and brings the same account back.
+TEST_F(DamagedSavedValueTest, EverySaveWritesAMarkTheNextStartTakes) {
+    const std::string highest = std::to_string(MAX_SAVE_MARK), below = std::to_string(MAX_SAVE_MARK - 1);
+    const long long clock_mark = at(2024, 3, 5, 12).micros();
+    struct Row {
+        const char* name;
+        std::string state_mark;
+        std::string workspace_mark;
+        bool state_taken_before;
+        std::optional<long long> written;  // none: the clock's, above both
+    };
+    const Row rows[] = {
+        {"both files at the highest mark", highest, highest, false, MAX_SAVE_MARK},
+        {"both files one below it", below, below, false, MAX_SAVE_MARK},
+        {"both files at a clock's mark", std::to_string(clock_mark), std::to_string(clock_mark), false, std::nullopt},
+        {"the workspace at the highest mark, the per-file state below it", below, highest, false, MAX_SAVE_MARK},
+        {"the per-file state at the highest mark, the workspace below it", highest, below, true, MAX_SAVE_MARK},
+    };
+    const auto read_back = [&] {
+        ReadBack back;
+        const ini::ReadResult state = ini::read_ini_file(state_path(), ini::Dialect::symbol_state());
+        EXPECT_TRUE(state.ok());
+        const QString section = QStringLiteral("BacktestState");
+        const SavedSymbolState saved{state.document.get(section, QStringLiteral("last_current_time")),
+                                     state.document.get(section, QStringLiteral("display_vietnam_time_at_save")),
+                                     state.document.get(section, QStringLiteral("last_timeframe")),
+                                     state.document.get(section, QStringLiteral("save_mark"))};
+        const json::Document workspace = json::parse(read_file(workspace_path()));
+        back.state = WorkspaceStore::state_save_mark(saved);
+        back.workspace = WorkspaceStore::workspace_save_mark(&workspace);
+        back.state_taken = WorkspaceStore::restore_point(&workspace, saved, false).account_from_state;
+        return back;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        store(state_path(), state_with_mark(state_file("", "1000.0"), row.state_mark));
+        store(workspace_path(), workspace_with_mark(workspace_file("", "1000.0"), row.workspace_mark));
+        EXPECT_EQ(read_back().state_taken, row.state_taken_before);
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs);
+        EXPECT_TRUE(take_shown_popups().isEmpty());
+        w.save_symbol_state_for_current_file(true);
+        ASSERT_TRUE(w._save_workspace_file(false, true));
+        drop();
+
+        const ReadBack back = read_back();
+        ASSERT_TRUE(back.state.mark && back.workspace.mark) << "a mark the reader refuses was written";
+        EXPECT_EQ(*back.state.mark, *back.workspace.mark) << "both files from the same account";
+        const long long last = std::max(std::stoll(row.state_mark), std::stoll(row.workspace_mark));
+        if (row.written)
+            EXPECT_EQ(*back.workspace.mark, *row.written);
+        else
+            EXPECT_GT(*back.workspace.mark, last);
+        EXPECT_FALSE(back.state_taken) << "equal marks: the workspace";
+
+        StopOuts next_stop_outs;
+        const TradingSystem& engine = *start(next_stop_outs).engine();
+        EXPECT_EQ(take_shown_popups(), QStringList());
+        EXPECT_TRUE(kept_aside(state_path()).empty());
+        EXPECT_TRUE(kept_aside(workspace_path()).empty());
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        EXPECT_EQ(engine.account_balance, 1001.5);
+        drop();
     }
 }
 

@@ -37,6 +37,7 @@ namespace tessaro::test {
 namespace {
 
 constexpr int LONG_BOUND_MS = 20000;
+constexpr int SHORT_BOUND_MS = 50;
 
 // Both files of one data file, each save telling its copies apart by the balance it holds; in a
 // folder of their own, or in `root`.
@@ -285,6 +286,134 @@ TEST_F(SaveWriterTest, AFailedFileIsToldOnTheGuiThreadWithItsCauseAndTheOtherIsS
     EXPECT_EQ(files.workspace_balance(), 1.0);
 }
 
+// How many times `line` stands in `log`.
+int count_of(const std::string& log, const QString& line) {
+    const std::string text = line.toStdString();
+    int found = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++found;
+    return found;
+}
+
+// As the writer ends (the window goes), every copy still waiting is written, the settings alone
+// too, unless a later write of its file was already put in place: that copy is dropped, with one
+// line in the log.
+TEST_F(SaveWriterTest, AsTheWriterEndsEveryWaitingCopyIsWrittenUnlessALaterWriteOfItsFileWasMade) {
+    enum class File { settings, symbol_state };
+    struct Row {
+        const char* name;
+        File file;
+        bool later_write_made;
+    };
+    const Row rows[] = {
+        {"the settings alone", File::settings, false},
+        {"the settings, written later at once", File::settings, true},
+        {"the per-file state alone", File::symbol_state, false},
+        {"the per-file state, written later at once", File::symbol_state, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TwoFiles two;
+        const QString settings = two.folder.filePath("user/settings.ini");
+        const auto settings_copy = [&](const char* text) {
+            return SettingsFileCopy{settings, QByteArray(text), next_write_order()};
+        };
+        const auto state_copy = [&](double balance) { return *two.save(balance).symbol_state; };
+        watch.hold(two.workspace);
+        SaveWriter& w = listened();
+        w.write(two.save(1.0));
+        ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, LONG_BOUND_MS));
+        SessionSave waiting;
+        if (row.file == File::settings)
+            waiting.settings = settings_copy("[A]\nk = 2\n");
+        else
+            waiting.symbol_state = state_copy(2.0);
+        w.write(std::move(waiting));
+        EXPECT_TRUE(w.follow_up_waiting());
+        if (row.later_write_made) {
+            if (row.file == File::settings)
+                ASSERT_TRUE(write_settings_file(settings_copy("[A]\nk = 3\n")));
+            else
+                ASSERT_EQ(write_symbol_state(state_copy(3.0)).kind, FileSaveOutcome::Kind::Saved);
+        }
+        watch.release();
+        testing::internal::CaptureStderr();
+        writer.reset();
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        const QString path = row.file == File::settings ? settings : two.state;
+        if (row.file == File::settings) {
+            EXPECT_EQ(QFileInfo::exists(settings) ? read_file(settings) : std::string(),
+                      row.later_write_made ? "[A]\nk = 3\n" : "[A]\nk = 2\n");
+        } else {
+            EXPECT_EQ(two.state_balance(), row.later_write_made ? 3.0 : 2.0);
+        }
+        EXPECT_EQ(two.workspace_balance(), 1.0) << "the write under way ended";
+        const QString dropped =
+            QStringLiteral("[Tessaro core] A waiting copy of %1 is not written as its writer ends: a later write of "
+                           "that file was already made\n")
+                .arg(path);
+        EXPECT_EQ(count_of(log, dropped), row.later_write_made ? 1 : 0) << log;
+        EXPECT_EQ(count_of(log, QStringLiteral("not written")), row.later_write_made ? 1 : 0) << log;
+    }
+}
+
+// A write whose outcome nobody hears logs each file it failed with its cause, settings.ini as the
+// others: one let go past the bound by a save written at once, the one under way as the writer
+// ends, and a waiting copy the writer's end writes.
+TEST_F(SaveWriterTest, AFailedWriteNobodyHearsIsLoggedWithItsCauseTheSettingsAsTheOthers) {
+    enum class Unheard { let_go, under_way_at_the_end, waiting_at_the_end };
+    struct Row {
+        const char* name;
+        Unheard unheard;
+    };
+    const Row rows[] = {
+        {"let go past the bound", Unheard::let_go},
+        {"under way as the writer ends", Unheard::under_way_at_the_end},
+        {"waiting as the writer ends", Unheard::waiting_at_the_end},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TwoFiles two;
+        const QString settings = two.folder.filePath("user/settings.ini");
+        watch.fail(settings);
+        watch.fail(two.state);
+        // The failing save: the settings and the per-file state, with the workspace file.
+        SessionSave failing = two.save(2.0);
+        failing.settings = SettingsFileCopy{settings, QByteArray("[A]\nk = 2\n"), next_write_order()};
+        testing::internal::CaptureStderr();
+        watch.hold(two.workspace);
+        SaveWriter& w = listened(row.unheard == Unheard::let_go ? SHORT_BOUND_MS : LONG_BOUND_MS);
+        if (row.unheard == Unheard::waiting_at_the_end) {
+            SessionSave first;
+            first.workspace = two.workspace_copy(std::make_shared<AccountCopy>());
+            w.write(std::move(first));
+            ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, LONG_BOUND_MS));
+            w.write(std::move(failing));
+        } else {
+            w.write(std::move(failing));
+            ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, LONG_BOUND_MS));
+        }
+        if (row.unheard == Unheard::let_go) {
+            EXPECT_FALSE(w.settle(SaveTarget::Workspace));
+            watch.release();
+            EXPECT_TRUE(SaveWriter::wait_for_left_writes(LONG_BOUND_MS));
+        } else {
+            watch.release();
+        }
+        writer.reset();
+        const std::string log = testing::internal::GetCapturedStderr();
+        watch.fail(settings, false);
+        watch.fail(two.state, false);
+
+        EXPECT_TRUE(told.empty());
+        for (const QString& path : {settings, two.state}) {
+            const QString line = QStringLiteral("[Tessaro core] A save whose outcome nobody hears failed: %1\n")
+                                     .arg(QString::fromUtf8("Không ghi được %1: No space left on device").arg(ui_data(path)));
+            EXPECT_EQ(count_of(log, line), 1) << log;
+        }
+    }
+}
+
 // The store of one data file's workspace on a test clock, and the files it writes.
 struct OneWorkspace {
     FixedClock clock{DateTime::from_fields(2024, 3, 5, 12)};
@@ -398,7 +527,6 @@ TEST(WorkspaceBackupTest, BookingsFasterThanTheWritesRefreshTheBackupOnceInEachI
 
 // Set in a child of this test program: which of its rows it runs, and the folder of its files.
 constexpr const char* LEFT_WRITE_CHILD_ENV = "TESSARO_LEFT_WRITE_CHILD";
-constexpr int SHORT_BOUND_MS = 50;
 
 // What the child leaves for its very end. Constructed before main, after this program's own
 // objects and before those of the libraries it links, it is destroyed after theirs: the held write
@@ -442,8 +570,8 @@ void leave_a_write(const QString& root, bool let_go_before_the_end) {
 // A write left past the bound (a disk that does not answer) is waited for at the end of the
 // program, and said to be left when it outlasts that wait too; whenever it ends, even while the
 // process's statics go, it ends on nothing destroyed and never puts its older file over the later
-// one. The save that waited behind it is said not to be written. Each row runs in a child of this
-// test program, whose end is the one looked at.
+// one. The copy that waited behind it is written as the writer ends. Each row runs in a child of
+// this test program, whose end is the one looked at.
 TEST(SaveWriterEnd, AWriteLeftPastTheBoundEndsOnNothingDestroyedAndNothingWaitingVanishes) {
     if (const QString child = qEnvironmentVariable(LEFT_WRITE_CHILD_ENV); !child.isEmpty()) {
         leave_a_write(child.section(QLatin1Char('|'), 1), child.section(QLatin1Char('|'), 0, 0) == QLatin1String("let go"));
@@ -471,11 +599,8 @@ TEST(SaveWriterEnd, AWriteLeftPastTheBoundEndsOnNothingDestroyedAndNothingWaitin
         const TwoFiles files(folder.path());
         EXPECT_EQ(files.workspace_balance(), 3.0) << "the later write stays";
         EXPECT_TRUE(files.workspace_writes_over());
-        EXPECT_EQ(files.state_balance(), 1.0);
-        const QString not_written = QStringLiteral(
-            "[Tessaro core] A waiting save is not written, as its writer ends: %1")
-                                        .arg(files.state);
-        EXPECT_TRUE(err.contains(not_written)) << err.toStdString();
+        EXPECT_EQ(files.state_balance(), 2.0) << "the waiting copy of the per-file state";
+        EXPECT_FALSE(err.contains(QStringLiteral("not written"))) << err.toStdString();
         const QString left = QStringLiteral("[Tessaro core] A save of %1 was still writing %2 ms after the end of the "
                                             "program began to wait for it; it is left to end with the process")
                                  .arg(files.state + ", " + files.workspace)

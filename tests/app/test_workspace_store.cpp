@@ -256,6 +256,13 @@ TEST_F(WorkspaceStoreTest, ASaveMarkIsNewAfterEachAnnouncedChangeAndAboveEveryRe
     clock.advance_seconds(10);
     emit desk.history_changed();
     EXPECT_EQ(store.save_mark(), first + 10'000'000) << "the clock's time once it is higher";
+
+    // Never above the highest mark the reader takes: from there each save gives it again.
+    store.saw_save_mark(MAX_SAVE_MARK - 1);
+    for (long long expected : {MAX_SAVE_MARK, MAX_SAVE_MARK}) {
+        emit desk.history_changed();
+        EXPECT_EQ(store.save_mark(), expected);
+    }
 }
 
 TEST(WorkspaceRestorePoint, AnchorOffsetAndTimeframeRules) {

@@ -1,5 +1,6 @@
 #include "app/workspace_store/save_writer.h"
 
+#include "persistence/file_write.h"
 #include "platform/base/core_log.h"
 
 #include <QDeadlineTimer>
@@ -20,6 +21,7 @@ void take_newer(std::optional<Part>& waiting, std::optional<Part>& newer) {
 
 QString files_of(const SessionSave& save) {
     QStringList files;
+    if (save.settings) files << save.settings->path;
     if (save.symbol_state) files << save.symbol_state->path;
     if (save.workspace) files << save.workspace->path;
     return files.join(QStringLiteral(", "));
@@ -36,6 +38,25 @@ void forget_deleted_left_writes() {
     std::erase_if(left_writes(), [](const QPointer<detail::SaveWriteThread>& thread) { return thread.isNull(); });
 }
 
+// Keeps a write nobody waits for any more among the left writes, deleted once it ends.
+void leave(detail::SaveWriteThread* thread) {
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished()) thread->deleteLater();
+    forget_deleted_left_writes();
+    left_writes().emplace_back(thread);
+}
+
+// A waiting copy of a file that a later write was already put in place over is dropped: written
+// now, it would only be overtaken.
+template <typename Part>
+void drop_if_overtaken(std::optional<Part>& part) {
+    if (!part || !later_write_in_place(part->path, part->order)) return;
+    write_core_line(QStringLiteral("A waiting copy of %1 is not written as its writer ends: a later write of that "
+                                   "file was already made")
+                        .arg(part->path));
+    part.reset();
+}
+
 }  // namespace
 
 detail::SaveWriteThread::SaveWriteThread(std::shared_ptr<const SessionSave> save) : _save(std::move(save)) {
@@ -43,19 +64,27 @@ detail::SaveWriteThread::SaveWriteThread(std::shared_ptr<const SessionSave> save
     connect(this, &QThread::finished, this, [this] { _ended(); }, Qt::DirectConnection);
 }
 
+void detail::SaveWriteThread::unheard() {
+    int stage = Writing;
+    if (_stage.compare_exchange_strong(stage, Unheard)) return;  // logged as it ends
+    if (stage == Ended && _stage.compare_exchange_strong(stage, Logged)) _log_unheard_failures();
+}
+
 void detail::SaveWriteThread::let_go() {
     cancel();
-    if (_stage.exchange(LetGo) == Ended) _log_unheard_failures();
+    unheard();
 }
 
 void detail::SaveWriteThread::_ended() {
-    if (_stage.exchange(Ended) == LetGo) _log_unheard_failures();
+    int stage = Writing;
+    if (_stage.compare_exchange_strong(stage, Ended)) return;
+    if (stage == Unheard && _stage.compare_exchange_strong(stage, Logged)) _log_unheard_failures();
 }
 
 void detail::SaveWriteThread::_log_unheard_failures() const {
-    for (const std::optional<FileSaveOutcome>& file : {_outcome.symbol_state, _outcome.workspace})
+    for (const std::optional<FileSaveOutcome>& file : {_outcome.settings, _outcome.symbol_state, _outcome.workspace})
         if (file && file->kind == FileSaveOutcome::Kind::Failed)
-            write_core_line(QStringLiteral("A save left to end on its own failed: %1").arg(file->cause));
+            write_core_line(QStringLiteral("A save whose outcome nobody hears failed: %1").arg(file->cause));
 }
 
 void detail::SaveWriteThread::run() {
@@ -75,18 +104,43 @@ void detail::SaveWriteThread::run() {
 SaveWriter::SaveWriter(int settle_ms, QObject* parent) : QObject(parent), _settle_ms(settle_ms) {}
 
 SaveWriter::~SaveWriter() {
-    if (_follow_up && (_follow_up->symbol_state || _follow_up->workspace))
-        write_core_line(QStringLiteral("A waiting save is not written, as its writer ends: %1").arg(files_of(*_follow_up)));
+    const QDeadlineTimer deadline(_settle_ms);
+    if (detail::SaveWriteThread* thread = _running) {
+        _running = nullptr;
+        // The owner is going: what the write does is not announced any more.
+        disconnect(thread, nullptr, this, nullptr);
+        thread->unheard();
+        if (thread->wait(deadline))
+            delete thread;
+        else
+            _abandon(thread);
+    }
+    _write_waiting_copies(deadline);
+}
+
+void SaveWriter::_write_waiting_copies(const QDeadlineTimer& deadline) {
+    if (!_follow_up) return;
+    SessionSave waiting = std::move(*_follow_up);
     _follow_up.reset();
-    detail::SaveWriteThread* thread = _running;
-    if (!thread) return;
-    _running = nullptr;
-    // The owner is going: what the write does is not announced any more.
-    disconnect(thread, nullptr, this, nullptr);
-    if (_wait(thread))
+    drop_if_overtaken(waiting.settings);
+    drop_if_overtaken(waiting.symbol_state);
+    drop_if_overtaken(waiting.workspace);
+    if (!waiting.settings && !waiting.symbol_state && !waiting.workspace) return;
+    auto* thread = new detail::SaveWriteThread(std::make_shared<const SessionSave>(std::move(waiting)));
+    thread->setObjectName(QStringLiteral("save writer"));
+    thread->unheard();
+    thread->start();
+    if (thread->wait(deadline)) {
         delete thread;
-    else
-        _abandon(thread);
+        return;
+    }
+    // Nothing comes after these copies: the write is not cancelled, and the end of the program
+    // waits for it once more.
+    write_core_line(QStringLiteral("A save of %1 was still writing as its writer ended, %2 ms after the writer began "
+                                   "to end; it is left to end on its own")
+                        .arg(files_of(thread->save()))
+                        .arg(_settle_ms));
+    leave(thread);
 }
 
 void SaveWriter::write(SessionSave save) {
@@ -135,10 +189,7 @@ void SaveWriter::_abandon(detail::SaveWriteThread* thread) {
                         .arg(_settle_ms));
     disconnect(thread, nullptr, this, nullptr);
     thread->let_go();
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isFinished()) thread->deleteLater();
-    forget_deleted_left_writes();
-    left_writes().emplace_back(thread);
+    leave(thread);
 }
 
 bool SaveWriter::wait_for_left_writes(int bound_ms) {

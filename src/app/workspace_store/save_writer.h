@@ -6,11 +6,13 @@
 // file by file, so the saves that follow are never more than one. A save written at once (the
 // close, a file switch, an update) settles the writer first: it waits, within a bound, for the
 // write under way. What became of each file is announced on the GUI thread. A write that goes on
-// beyond that bound is let go, and the end of the program waits for it once more.
+// beyond that bound is let go, and the end of the program waits for it once more. As the writer
+// ends, the copies still waiting are written all the same.
 
 #include "app/workspace_store/session_save.h"
 #include "persistence/save_failures.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -31,15 +33,17 @@ public:
     // Read once the thread has finished.
     const SessionSaveOutcome& outcome() const { return _outcome; }
     void cancel() { _cancelled = true; }
-    // Cancels a write whose outcome nobody will hear: a file it fails is logged instead, by
-    // whichever of this call and the write's end comes last.
+    // Nobody will hear this write's outcome: a file it fails is logged instead, once, by whichever
+    // of this call and the write's end comes last.
+    void unheard();
+    // Cancels a write whose outcome nobody will hear (unheard()).
     void let_go();
 
 protected:
     void run() override;
 
 private:
-    enum Stage { Writing, LetGo, Ended };
+    enum Stage { Writing, Unheard, Ended, Logged };
     void _ended();
     void _log_unheard_failures() const;
 
@@ -55,9 +59,11 @@ class SaveWriter : public QObject {
     Q_OBJECT
 public:
     explicit SaveWriter(int settle_ms, QObject* parent = nullptr);
-    // Waits for the write under way as settle() does; one that goes on beyond it is let go. A save
-    // still waiting is not written (its owner has written what it holds at once, or chose not to)
-    // and is logged.
+    // Waits for the write under way as settle() does, then writes the copies still waiting, within
+    // the same bound in all: a copy whose file a later write was already put in place over is
+    // dropped with a line in the log. What these writes do is announced no more: a file they fail
+    // is logged. One that goes on beyond the bound is left to end on its own (the write under way
+    // cancelled, as when it is let go).
     ~SaveWriter() override;
 
     // Writes `save` off the GUI thread, now or after the write under way.
@@ -90,6 +96,8 @@ private:
     // Waits for `thread` up to the bound; false when it is still running.
     bool _wait(detail::SaveWriteThread* thread);
     void _abandon(detail::SaveWriteThread* thread);
+    // The copies still waiting as the writer ends, written on a thread of their own.
+    void _write_waiting_copies(const QDeadlineTimer& deadline);
 
     const int _settle_ms;
     QPointer<detail::SaveWriteThread> _running;

@@ -115,9 +115,7 @@ WorkspaceStore::WorkspaceStore(TradingDesk& desk, WorkspaceHost& host) : _desk(d
 
 long long WorkspaceStore::save_mark() {
     if (_account_moved) {
-        // The clock keeps the marks of different runs in order; the step keeps them rising when the
-        // clock stands still or was set back.
-        _save_mark = std::max<long long>(_save_mark + 1, program_clock().now().micros());
+        _save_mark = next_save_mark(_save_mark, program_clock().now().micros());
         _account_moved = false;
     }
     return _save_mark;

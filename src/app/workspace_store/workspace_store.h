@@ -93,12 +93,14 @@ public:
     // Something the workspace holds has changed since the last save.
     void mark_dirty() { ++_changes; }
 
-    // The mark of the account as it stands, for the files a save writes: a new one, above every
-    // mark given or restored before (the wall clock's microseconds where they are higher), once the
-    // desk has announced a change since the last; the same one while nothing changed, so that two
-    // files written from the same account carry the same mark.
+    // The mark of the account as it stands, for the files a save writes: a new one (next_save_mark:
+    // above every mark given or restored before, the wall clock's microseconds where they are
+    // higher, never above the highest mark the reader takes), once the desk has announced a change
+    // since the last; the same one while nothing changed, so that two files written from the same
+    // account carry the same mark.
     long long save_mark();
-    // A mark read from a restored file: the marks given later are above it.
+    // A mark read from a restored file: the marks given later are above it (or equal to it at the
+    // highest mark).
     void saw_save_mark(long long mark);
 
     // Where a restore of the host's file resumes, from the file's workspace (which wins where it
