@@ -98,12 +98,13 @@ TEST(TrainingHubTheme, BlendTruncatesEachChannel) {
 TEST(TrainingHubTheme, SheetHasItsRulesInOrderAndTheIconColourOfItsPalette) {
     const QString dark = hub_style_sheet(build_hub_theme_tokens(theme_by_name("Midnight")));
     const QString light = hub_style_sheet(build_hub_theme_tokens(theme_by_name("Ocean Mist")));
-    EXPECT_EQ(dark.count(QLatin1Char('{')), 36);
+    EXPECT_EQ(dark.count(QLatin1Char('{')), 37);
     const QStringList lines = dark.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 36);
+    ASSERT_EQ(lines.size(), 37);
     EXPECT_TRUE(lines[0].startsWith("QDialog {"));
     EXPECT_TRUE(lines[16].startsWith("QCheckBox#masterToggle {"));
-    EXPECT_TRUE(lines[35].startsWith("QPushButton#secondaryButton:hover {"));
+    EXPECT_TRUE(lines[34].startsWith("QPushButton#primaryButton:pressed {"));
+    EXPECT_TRUE(lines[36].startsWith("QPushButton#secondaryButton:hover {"));
     EXPECT_TRUE(dark.contains("QLabel#trainingHubIcon { background: #214C90; color: #FFFFFF;"));
     EXPECT_TRUE(light.contains("QLabel#trainingHubIcon { background: #DDEBFF; color: #3B82F6;"));
 }

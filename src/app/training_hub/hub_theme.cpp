@@ -4,6 +4,7 @@
 
 #include "support/themes.h"
 #include "widgets/chevron_image.h"
+#include "widgets/confirm_look.h"
 #include "widgets/constants.h"
 #include "widgets/readable_colour.h"
 
@@ -18,10 +19,6 @@ namespace {
 constexpr int DARK_LIGHTNESS_BELOW = 125;
 constexpr int ICON_ON_ACCENT_BELOW = 130;
 const char* const WHITE = "#FFFFFF";
-// The main button's fill against the other buttons' (its lightness apart, as a confirming button
-// is) and against the cards it stands on (a shape).
-constexpr double PRIMARY_APART = 3.0;
-constexpr double PRIMARY_SHAPE = 1.5;
 
 QString key_or(std::string_view value, const QString& fallback) {
     return value.empty() ? fallback : QString::fromLatin1(value.data(), qsizetype(value.size()));
@@ -39,6 +36,8 @@ QString readable_text_on(std::initializer_list<QString> grounds, const QString& 
     for (const QString& ground : grounds) colour = readable_on(readable(ground), colour, READABLE_TEXT);
     return colour == readable(preferred) ? preferred : colour.name();
 }
+
+QString css(const QColor& colour) { return colour.name(); }
 
 }  // namespace
 
@@ -92,16 +91,9 @@ QString hub_style_sheet(const HubThemeTokens& c) {
     const QString muted = readable_text_on({c.surface, c.surface2, c.surface3}, c.muted);
     const QString accent_on_soft = readable_text_on({c.accent_soft}, c.accent);
     const QString accent_text = readable_text_on({c.app_bg, c.surface, c.surface2, c.surface3}, c.accent);
-    // The main button's white on the accent's nearest shade that it reads on, and a darker one
-    // under the pointer; the other buttons' text on their own fill. The main button confirms: it
-    // stands apart from the other buttons beside it by lightness, not only by hue, and is still a
-    // shape on the cards; where that takes it light, its text is the one that reads there.
-    const QString reading = readable_on(readable(c.on_accent), readable(c.accent), READABLE_TEXT).name();
-    const QString primary = apart_from(QColor(reading), {readable(c.button)}, PRIMARY_APART,
-                                       {readable(c.app_bg), readable(c.surface)}, PRIMARY_SHAPE)
-                                .name();
-    const QString primary_text = readable_text_on({primary}, c.on_accent);
-    const QString primary_hover = hub_blend(primary, QStringLiteral("#000000"), 0.12);
+    // The main button confirms: it takes the look every dialog confirms with, beside the centre's
+    // other buttons and on its cards. The other buttons' text reads on their own fill.
+    const ConfirmLook primary = confirm_look({readable(c.button)}, {readable(c.app_bg), readable(c.surface)});
     const QString on_button = readable_text_on({c.button, c.button_hover}, c.strong);
     // An unticked box is only its edge on the card: the edge reads there as a line, at rest and
     // under the pointer.
@@ -181,9 +173,12 @@ QString hub_style_sheet(const HubThemeTokens& c) {
             .arg(c.danger_soft, c.danger),
         QStringLiteral("QPushButton#primaryButton { background: %1; color: %2; border: 1px solid %1; border-radius: 10px; "
                        "padding: 0px 18px; min-height: %3px; font-size: 12px; font-weight: 900; }")
-            .arg(primary, primary_text)
+            .arg(css(primary.fill), css(primary.fill_text))
             .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX),
-        QStringLiteral("QPushButton#primaryButton:hover { background: %1; border: 1px solid %1; }").arg(primary_hover),
+        QStringLiteral("QPushButton#primaryButton:hover { background: %1; color: %2; border: 1px solid %1; }")
+            .arg(css(primary.hover), css(primary.hover_text)),
+        QStringLiteral("QPushButton#primaryButton:pressed { background: %1; color: %2; border: 1px solid %1; }")
+            .arg(css(primary.pressed), css(primary.pressed_text)),
         QStringLiteral("QPushButton#secondaryButton { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 10px; padding: 0px 18px; min-height: %4px; font-size: 12px; font-weight: 800; }")
             .arg(c.button, on_button, c.outline)
