@@ -24,7 +24,8 @@ namespace {
 
 constexpr int MIN_WIDTH = 550;
 constexpr int MIN_HEIGHT = 680;
-const char* const APPLY_STYLE = "background-color: #1976D2; color: white; font-weight: bold;";
+// Apply is bold; its fill is the confirm look the theme gives a dialog's default button.
+const char* const APPLY_STYLE = "font-weight: bold;";
 
 }  // namespace
 
@@ -78,12 +79,14 @@ void SettingsDialog::setup_ui() {
     btn_box->addButton(ui_text("Hủy bỏ"), QDialogButtonBox::RejectRole);
     preview_btn = btn_box->addButton(QStringLiteral("Preview"), QDialogButtonBox::ActionRole);
     QPushButton* apply_btn = btn_box->addButton(ui_text("Áp dụng"), QDialogButtonBox::AcceptRole);
-    apply_btn->setDefault(true);
     apply_btn->setStyleSheet(QString::fromLatin1(APPLY_STYLE));
     connect(btn_box, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
     connect(btn_box, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(preview_btn, &QPushButton::clicked, this, &SettingsDialog::preview_settings);
     layout->addWidget(btn_box);
+    // Made the default once it is in the dialog: a button outside it cannot be the dialog's
+    // default, and the dialog would give the first button of its pages the Enter key instead.
+    apply_btn->setDefault(true);
 
     // The hide-axes rule runs only on later changes of these boxes: their first states are set.
     for (QCheckBox* box : {random_jump_checkbox, training_normal, training_easy, training_medium, training_hard})

@@ -92,19 +92,6 @@ QColor solid_line_on_light(const QColor& ground, const QColor& preferred) {
     return is_dark_ground(ground) ? preferred : thin_line_on(ground, preferred, 0.0);
 }
 
-QColor apart_from(const QColor& preferred, const std::vector<QColor>& others, double ratio,
-                  const std::vector<QColor>& grounds, double shape) {
-    const auto reaches = [](const QColor& c, const std::vector<QColor>& list, double needed) {
-        return std::all_of(list.begin(), list.end(), [&](const QColor& o) { return contrast_ratio(c, o) >= needed; });
-    };
-    const auto apart = [&](const QColor& c) { return reaches(c, others, ratio) && reaches(c, grounds, shape); };
-    if (apart(preferred)) return preferred;
-    for (int step = 1; step <= STEPS; ++step)
-        for (const QColor& end : {QColor(Qt::black), QColor(Qt::white)})
-            if (const QColor shade = blended(preferred, end, double(step) / STEPS); apart(shade)) return shade;
-    return preferred;
-}
-
 QString readable_on_window(const QWidget& widget, const char* preferred) {
     return readable_on(widget.palette().color(QPalette::Window), QColor(QLatin1String(preferred)), READABLE_TEXT).name();
 }

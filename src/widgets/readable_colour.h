@@ -52,13 +52,6 @@ inline constexpr double READABLE_EDGE = 1.8;
 // border drawn on whichever ground it is put on).
 QColor readable_on_all(const std::vector<QColor>& grounds, const QColor& preferred, double ratio);
 
-// A confirming fill beside the buttons it must be told from: `preferred` where it reaches `ratio`
-// on every one of `others` and `shape` (a fill that makes a button's shape) on every one of
-// `grounds`; else its nearest shade towards black or white, by tenths, that does; else
-// `preferred`.
-QColor apart_from(const QColor& preferred, const std::vector<QColor>& others, double ratio,
-                  const std::vector<QColor>& grounds, double shape);
-
 // A caption's colour on the window ground of `widget` (its palette's window colour, which the
 // theme sets): `preferred` where it reads there, else its nearest shade that does. "#rrggbb".
 QString readable_on_window(const QWidget& widget, const char* preferred);

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <tuple>
@@ -137,11 +138,16 @@ TEST_F(DialogAnswersTest, TheWindowsDialogsAnswerWithTheDialogsButtons) {
                 ++opened;
                 ASSERT_NE(confirm, nullptr);
                 EXPECT_EQ(confirm->height(), widget_constants::DIALOG_BUTTON_HEIGHT_PX);
-                // Apart from the theme's buttons, Cancel's look, by lightness and not only by hue.
+                // Apart from the theme's buttons, Cancel's look, by lightness or, both saturated, by a
+                // hue far round the wheel, and at least as saturated as they are.
                 const QColor theme_button(QString::fromLatin1(theme.colours.button.data(), int(theme.colours.button.size())));
-                EXPECT_GE(contrast_ratio(QColor(fill_of(confirm)), theme_button), 3.0)
-                    << QColor(fill_of(confirm)).name().toStdString() << " beside the theme's buttons "
-                    << theme_button.name().toStdString();
+                const QColor fill(fill_of(confirm));
+                const double hues = std::fabs(fill.hslHueF() - theme_button.hslHueF()) * 360.0;
+                const bool by_hue = std::min(hues, 360.0 - hues) >= 60.0 && fill.hslSaturationF() >= 0.5 &&
+                                    theme_button.hslSaturationF() >= 0.5;
+                EXPECT_TRUE(contrast_ratio(fill, theme_button) >= 3.0 || by_hue)
+                    << fill.name().toStdString() << " beside the theme's buttons " << theme_button.name().toStdString();
+                EXPECT_GE(fill.hslSaturationF(), theme_button.hslSaturationF()) << fill.name().toStdString();
                 if (!cancel) return;
                 EXPECT_EQ(cancel->height(), widget_constants::DIALOG_BUTTON_HEIGHT_PX);
                 EXPECT_GE(channel_difference(fill_of(confirm), fill_of(cancel)), 96)

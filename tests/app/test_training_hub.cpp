@@ -16,6 +16,7 @@
 #include "trading/fund_challenge_section.h"
 #include "support/action_result.h"
 #include "widgets/prompt_service.h"
+#include "widgets/readable_colour.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,13 +27,18 @@
 #include <QPushButton>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QImage>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace tessaro::test {
 namespace {
@@ -98,12 +104,14 @@ TEST(TrainingHubTheme, BlendTruncatesEachChannel) {
 TEST(TrainingHubTheme, SheetHasItsRulesInOrderAndTheIconColourOfItsPalette) {
     const QString dark = hub_style_sheet(build_hub_theme_tokens(theme_by_name("Midnight")));
     const QString light = hub_style_sheet(build_hub_theme_tokens(theme_by_name("Ocean Mist")));
-    EXPECT_EQ(dark.count(QLatin1Char('{')), 36);
+    EXPECT_EQ(dark.count(QLatin1Char('{')), 40);
     const QStringList lines = dark.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 36);
+    ASSERT_EQ(lines.size(), 40);
     EXPECT_TRUE(lines[0].startsWith("QDialog {"));
     EXPECT_TRUE(lines[16].startsWith("QCheckBox#masterToggle {"));
-    EXPECT_TRUE(lines[35].startsWith("QPushButton#secondaryButton:hover {"));
+    EXPECT_TRUE(lines[22].startsWith("QCheckBox:disabled {"));
+    EXPECT_TRUE(lines[37].startsWith("QPushButton#primaryButton:pressed {"));
+    EXPECT_TRUE(lines[39].startsWith("QPushButton#secondaryButton:hover {"));
     EXPECT_TRUE(dark.contains("QLabel#trainingHubIcon { background: #214C90; color: #FFFFFF;"));
     EXPECT_TRUE(light.contains("QLabel#trainingHubIcon { background: #DDEBFF; color: #3B82F6;"));
 }
@@ -553,6 +561,113 @@ TEST_F(TrainingHubTest, AvailabilityFollowsTheLevelSwitch) {
     host.level = 0;
     host.level_on = true;
     for (const auto& [mode, button] : open().reaction_mode_buttons) EXPECT_FALSE(button->isEnabled());
+}
+
+// ---- the centre as drawn ----
+
+// What a control looks like on the widget it lies on, read in a picture of that widget: its fill
+// inside its edge, the ground in a ring just outside it, the strongest pixel of its words on their
+// ground and how often its top edge changes colour (a dashed edge does, a solid one never). A
+// mode card's words are read in its lower half, below its pictograph; a check box is its box, and
+// its words lie beside it.
+struct DrawnControl {
+    QColor fill, ground;
+    double words = 1.0;
+    int edge_changes = 0;
+};
+
+QColor median_colour(const QImage& picture, const QRect& area, const QRect& leave_out = QRect()) {
+    std::vector<int> channels[3];
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!picture.rect().contains(x, y) || leave_out.contains(x, y)) continue;
+            const QColor c = picture.pixelColor(x, y);
+            channels[0].push_back(c.red());
+            channels[1].push_back(c.green());
+            channels[2].push_back(c.blue());
+        }
+    int median[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (channels[i].empty()) continue;
+        std::nth_element(channels[i].begin(), channels[i].begin() + channels[i].size() / 2, channels[i].end());
+        median[i] = channels[i][channels[i].size() / 2];
+    }
+    return QColor(median[0], median[1], median[2]);
+}
+
+DrawnControl drawn(QWidget* control) {
+    constexpr int EDGE_PX = 3;  // the edge and its anti-aliased inner line
+    constexpr int CHANGE = 12;  // summed channel difference of a dash from its gap, drawn half a pixel off
+    QWidget* holder = control->parentWidget();
+    const QImage picture = holder->grab().toImage();
+    QRect r = control->geometry();
+    int corner_px = 16;  // past the rounded corners
+    QRect words(r.left() + corner_px, r.center().y(), r.width() - 2 * corner_px, r.bottom() - EDGE_PX - r.center().y());
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+        words = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box).translated(r.topLeft());
+        r = indicator.translated(r.topLeft());
+        corner_px = 5;
+    }
+    DrawnControl d;
+    d.fill = median_colour(picture, r.adjusted(EDGE_PX, EDGE_PX, -EDGE_PX, -EDGE_PX));
+    d.ground = median_colour(picture, r.adjusted(-4, -4, 4, 4), r.adjusted(-1, -1, 1, 1));
+    const QColor words_ground = qobject_cast<QCheckBox*>(control) ? d.ground : d.fill;
+    for (int y = words.top(); y <= words.bottom(); ++y)
+        for (int x = words.left(); x <= words.right(); ++x)
+            d.words = std::max(d.words, contrast_ratio(picture.pixelColor(x, y), words_ground));
+    for (int x = r.left() + corner_px; x < r.right() - corner_px; ++x) {
+        const QColor a = picture.pixelColor(x, r.top()), b = picture.pixelColor(x + 1, r.top());
+        d.edge_changes += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > CHANGE;
+    }
+    return d;
+}
+
+// A mode the level locks and a challenge field that cannot be changed yet read as such in every
+// theme: each stands less apart from the card it lies on than the chosen mode does, keeps its
+// dashed edge and its words still read. At LV5 with level training on the hardest mode is locked
+// and the challenge's fields and its ticked behaviour box, open to the level, wait for the challenge
+// to be switched on.
+TEST_F(TrainingHubTest, LockedAndDisabledChoicesStandBackFromTheChosenMode) {
+    host.level = 5;
+    host.level_on = true;
+    for (const ThemeEntry& theme : THEMES) {
+        SCOPED_TRACE(std::string(theme.name));
+        host.shown_theme = &theme.colours;
+        auto& d = open();
+        d.level_checkbox->setChecked(true);
+        d.show();
+        QApplication::processEvents();
+        QPushButton* chosen = nullptr;
+        std::vector<QWidget*> locked;
+        for (const auto& [mode, button] : d.reaction_mode_buttons) {
+            if (button->isChecked()) chosen = button;
+            if (!button->isEnabled()) locked.push_back(button);
+        }
+        ASSERT_NE(chosen, nullptr);
+        ASSERT_EQ(locked.size(), 1u) << "only the hardest mode waits for LV6";
+        ASSERT_FALSE(d.max_dd_edit->isEnabled());
+        ASSERT_FALSE(d.fund_package_combo->isEnabled());
+        ASSERT_FALSE(d.behavior_tracking_checkbox->isEnabled());
+        ASSERT_TRUE(d.behavior_tracking_checkbox->isChecked());
+        locked.push_back(d.max_dd_edit);
+        locked.push_back(d.fund_package_combo);
+        locked.push_back(d.behavior_tracking_checkbox);
+        const DrawnControl chosen_look = drawn(chosen);
+        const double chosen_apart = contrast_ratio(chosen_look.fill, chosen_look.ground);
+        for (QWidget* control : locked) {
+            SCOPED_TRACE(control->metaObject()->className());
+            const DrawnControl look = drawn(control);
+            EXPECT_LT(contrast_ratio(look.fill, look.ground), chosen_apart)
+                << look.fill.name().toStdString() << " on " << look.ground.name().toStdString() << "; the chosen mode "
+                << chosen_look.fill.name().toStdString() << " on " << chosen_look.ground.name().toStdString();
+            EXPECT_GE(look.edge_changes, 4) << "a dashed edge";
+            EXPECT_GE(look.words, 4.5) << "on " << look.fill.name().toStdString();
+        }
+        hub.reset();
+    }
 }
 
 TEST_F(TrainingHubTest, FundSectionCasesAndTheHeader) {

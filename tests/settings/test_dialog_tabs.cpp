@@ -3,6 +3,7 @@
 
 #include "settings/dialog_fixtures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -51,8 +52,14 @@ TEST_F(DialogFrame, ThreeReachableTabsAndTheButtonRow) {
     auto* apply = qobject_cast<QPushButton*>(*std::find_if(
         all.begin(), all.end(), [&](QAbstractButton* b) { return box->buttonRole(b) == QDialogButtonBox::AcceptRole; }));
     EXPECT_TRUE(apply->isDefault());
-    EXPECT_EQ(apply->styleSheet(), "background-color: #1976D2; color: white; font-weight: bold;");
+    // Its fill is the theme's confirm look, which every dialog's confirming button takes.
+    EXPECT_EQ(apply->styleSheet(), "font-weight: bold;");
     EXPECT_EQ(d.preview_btn->text(), "Preview");
+    // Shown, Apply stays the button Enter presses (and so keeps the confirm look).
+    d.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(apply->isDefault());
+    EXPECT_FALSE(d.candle_up_button->isDefault());
 
     d.preview_btn->click();
     apply->click();

@@ -546,6 +546,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UiCheckCase, ::testing::ValuesIn(CASES), case_na
 // The buttons a dialog answers with: in a dialog window, each built by the case.
 constexpr int DIALOG_PX = widget_constants::DIALOG_BUTTON_HEIGHT_PX;
 const QString CONFIRMING = QStringLiteral("background: #2563eb; color: white; border: 1px solid #2563eb;");
+// The same as a sheet of rules, to which a case adds the looks under the pointer and pressed.
+const QString CONFIRMING_SHEET = QStringLiteral("QPushButton { ") + CONFIRMING + QStringLiteral(" }");
+// A Cancel in a strong orange, as a warm theme draws its buttons.
+const QString ORANGE_CANCEL = QStringLiteral("background: #e07f2e; color: black; border: 1px solid #e07f2e;");
 
 QPushButton* dialog_button(QWidget& w, const QString& text, int x, int height, const QString& style = {}) {
     auto* b = new QPushButton(text, &w);
@@ -579,6 +583,46 @@ const Case DIALOG_CASES[] = {
          dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX);
      },
      "confirming button \"OK\" does not stand apart from the theme's buttons"},
+    {"a blue confirm beside an orange Cancel, told apart by hue", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, CONFIRMING);
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, ORANGE_CANCEL);
+     },
+     ""},
+    {"a confirm less saturated than an orange Cancel", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,
+                       QStringLiteral("background: #1f2a44; color: white; border: 1px solid #1f2a44;"));
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, ORANGE_CANCEL);
+     },
+     "confirming button \"OK\" is less saturated than the theme's buttons (at rest, under the pointer, pressed)"},
+    {"a pale tint of a confirm on a light ground", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, QStringLiteral("background: #d3e0fb; color: #303030;"));
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, ORANGE_CANCEL);
+     },
+     "confirming button \"OK\" is no shape on its ground (at rest, under the pointer, pressed)"},
+    {"a confirm whose hover falls back to a fixed light blue", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,
+                       CONFIRMING_SHEET + QStringLiteral(" QPushButton:hover { background: #6fa0f0; color: #101010; }"));
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX);
+     },
+     "confirming button \"OK\" does not stand apart from the theme's buttons (under the pointer, pressed)"},
+    {"a confirm whose words fade under the pointer", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,
+                       CONFIRMING_SHEET + QStringLiteral(" QPushButton:hover { color: #5577cc; }"));
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX);
+     },
+     "confirming button \"OK\" has words that do not read (under the pointer, pressed)"},
+    {"a confirm pressed into a grey blue beside an orange Cancel", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,
+                       CONFIRMING_SHEET + QStringLiteral(" QPushButton:pressed { background: #3a4a6a; }"));
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, ORANGE_CANCEL);
+     },
+     "confirming button \"OK\" is less saturated than the theme's buttons (pressed)"},
     {"a confirm and a cancel at the dialogs' height, told apart", "vi",
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, CONFIRMING);

@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPaintEngine>
 #include <QPainter>
@@ -110,6 +111,9 @@ constexpr int MARK_INK = 96;
 // Fewer ink pixels than this: nothing was drawn.
 constexpr int MIN_INK_PIXELS = 4;
 constexpr double TEXT_MIN_RATIO = 4.5;
+// Small anti-aliased glyphs never reach their full colour: a ratio this close to a threshold is
+// within the measuring error.
+constexpr double TEXT_MEASURING_ERROR = 0.15;
 constexpr double BOLD_OR_LARGE_MIN_RATIO = 3.0;
 constexpr double ICON_MIN_RATIO = 3.0;
 constexpr int LARGE_TEXT_PX = 24;   // 18 pt at 96 dpi
@@ -130,8 +134,11 @@ constexpr int DISTINCT_FILL_DIFFERENCE = 96;
 // The share of an indicator's pixels that its outline, fill or mark covers at the least: the
 // indicator reads by the contrast of that strongest share with its ground.
 constexpr int INDICATOR_MARK_SHARE = 10;  // one pixel in ten
-// A confirming button's fill stands apart from the theme's buttons by at least this ratio.
+// A confirming button's fill stands apart from the theme's buttons by at least this ratio, or by
+// a hue this far round the colour wheel with both fills at least this saturated (HSL).
 constexpr double CONFIRM_APART_RATIO = 3.0;
+constexpr double CONFIRM_APART_HUE_DEGREES = 60.0;
+constexpr double CONFIRM_APART_SATURATION = 0.5;
 // The answers of a Yes/No question are drawn alike: their fills differ by at most this summed
 // channel difference.
 constexpr int ALIKE_FILL_DIFFERENCE = 24;
@@ -698,14 +705,14 @@ private:
             });
         };
         if (says(cancel_words)) return Answer::Cancel;
+        const QString mark = button->property(DIALOG_BUTTON_PROPERTY).toString();
+        if (mark == QLatin1String(DIALOG_BUTTON_CONFIRM)) return Answer::Confirm;
         if (auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget())) {
             const QDialogButtonBox::ButtonRole role = box->buttonRole(button);
             if (role == QDialogButtonBox::RejectRole || role == QDialogButtonBox::NoRole) return Answer::Cancel;
             if (button->isDefault()) return Answer::Confirm;
             return Answer::Other;
         }
-        const QString mark = button->property(DIALOG_BUTTON_PROPERTY).toString();
-        if (mark == QLatin1String(DIALOG_BUTTON_CONFIRM)) return Answer::Confirm;
         if (says(confirm_words)) return Answer::Confirm;
         if (mark == QLatin1String(DIALOG_BUTTON_OTHER) || says(other_words)) return Answer::Other;
         return Answer::None;
@@ -749,10 +756,7 @@ private:
             if (answer == Answer::Confirm) confirming.push_back(button);
             if (answer == Answer::Cancel) cancelling.push_back(button);
         }
-        // The theme's buttons as this dialog draws them: its Cancel. A lone answer (a notice's OK)
-        // has nothing to be told from.
-        const bool beside_cancel = !cancelling.empty();
-        const QRgb theme_button = beside_cancel ? resting_fill(cancelling.front()) : QRgb(0);
+        // A lone answer (a notice's OK) has nothing to be told from.
         for (QPushButton* confirm : confirming) {
             bool told_apart = true;
             for (QPushButton* cancel : cancelling) {
@@ -764,17 +768,127 @@ private:
                             .arg(quoted(shown_text(confirm->text())), quoted(shown_text(cancel->text())), hex(a), hex(b)));
                 }
             }
-            if (!beside_cancel || !told_apart) continue;
-            const QRgb fill = resting_fill(confirm);
-            if (const double ratio = contrast_ratio(fill, theme_button); ratio < CONFIRM_APART_RATIO)
-                add(confirm, shown_text(confirm->text()),
-                    QStringLiteral("confirming button %1 does not stand apart from the theme's buttons: fill %2 on "
-                                   "buttons %3 (%4:1), needs %5:1")
-                        .arg(quoted(shown_text(confirm->text())), hex(fill), hex(theme_button))
-                        .arg(ratio, 0, 'f', 2)
-                        .arg(CONFIRM_APART_RATIO, 0, 'f', 1));
+            if (!cancelling.empty() && told_apart) check_confirming_look(confirm, cancelling);
         }
         check_yes_no_answers(yes_no);
+    }
+
+    enum class ButtonState { Resting, UnderPointer, Pressed };
+
+    static QString state_name(ButtonState state) {
+        switch (state) {
+        case ButtonState::Resting: return QStringLiteral("at rest");
+        case ButtonState::UnderPointer: return QStringLiteral("under the pointer");
+        case ButtonState::Pressed: return QStringLiteral("pressed");
+        }
+        return {};
+    }
+
+    // How `button` is drawn in `state`: its fill, and the ink of its words (without pictographs) on
+    // it. At rest it is read in the window's picture (its words are read there by the text check);
+    // under the pointer and pressed it is drawn again so, and left as the window showed it.
+    struct StateLook {
+        QRgb fill = 0;
+        std::optional<InkSample> words;
+    };
+    StateLook drawn_in(QPushButton* button, ButtonState state) {
+        if (state == ButtonState::Resting) return {resting_fill(button), std::nullopt};
+        const QRect r = in_window(button);
+        const bool was_under = button->testAttribute(Qt::WA_UnderMouse);
+        const bool was_down = button->isDown();
+        // A button is under the pointer once the pointer has moved over it: the move tells it so.
+        const auto move_pointer = [button](const QPointF& at) {
+            QMouseEvent move(QEvent::MouseMove, at, button->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(button, &move);
+        };
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        move_pointer(QRectF(button->rect()).center());
+        button->setDown(state == ButtonState::Pressed);
+        const QString text = button->text();
+        button->setText(without_emoji(text));
+        const QImage with = render_again(r);
+        button->setText(QString());
+        const QImage without = render_again(r);
+        button->setText(text);
+        button->setDown(was_down);
+        if (!was_under) move_pointer(QPointF(-1.0, -1.0));
+        button->setAttribute(Qt::WA_UnderMouse, was_under);
+        const QRect inside = button_inside(r) & drawn_part(button);
+        return {median_of(without, inside.translated(-r.topLeft())), compare_renderings(with, without)};
+    }
+
+    // Whether two fills are told apart at a glance: by lightness, or by hue where both are
+    // saturated enough to show one.
+    static bool fills_apart(QRgb a, QRgb b) {
+        if (contrast_ratio(a, b) >= CONFIRM_APART_RATIO) return true;
+        const QColor ca(a), cb(b);
+        if (ca.hslSaturationF() < CONFIRM_APART_SATURATION || cb.hslSaturationF() < CONFIRM_APART_SATURATION) return false;
+        return hue_distance(a, b) >= CONFIRM_APART_HUE_DEGREES;
+    }
+
+    static double hue_distance(QRgb a, QRgb b) {
+        const double d = std::fabs(QColor(a).hslHueF() - QColor(b).hslHueF()) * 360.0;
+        return std::min(d, 360.0 - d);
+    }
+
+    // The button that confirms is the most live of its dialog in each of its looks (at rest, under
+    // the pointer, pressed): at least as saturated as the theme's buttons (its Cancel as drawn),
+    // apart from them by lightness or by hue, still a shape on its ground, its words readable. A
+    // pale tint beside a strong Cancel reads as a button that cannot be pressed.
+    void check_confirming_look(QPushButton* confirm, const std::vector<QPushButton*>& cancels) {
+        const QString text = shown_text(confirm->text());
+        std::vector<QRgb> theme_buttons;
+        for (QPushButton* cancel : cancels) theme_buttons.push_back(resting_fill(cancel));
+        const std::optional<QRgb> ground = ground_around(confirm, in_window(confirm), true);
+        // Each rule once, naming the looks that break it and the first such look's colours.
+        struct Broken {
+            QStringList states;
+            QString detail;
+            void note(ButtonState state, const QString& what) {
+                if (states.isEmpty()) detail = what;
+                states << state_name(state);
+            }
+        } pale, near, shapeless, unreadable;
+        const double words_need = std::min(TEXT_MIN_RATIO, required_ratio(confirm->font()));
+        for (const ButtonState state : {ButtonState::Resting, ButtonState::UnderPointer, ButtonState::Pressed}) {
+            const StateLook look = drawn_in(confirm, state);
+            const double saturation = QColor(look.fill).hslSaturationF();
+            for (const QRgb theme_button : theme_buttons) {
+                if (const double theirs = QColor(theme_button).hslSaturationF(); saturation < theirs)
+                    pale.note(state, QStringLiteral("fill %1 at saturation %2 beside buttons %3 at %4")
+                                         .arg(hex(look.fill)).arg(saturation, 0, 'f', 2)
+                                         .arg(hex(theme_button)).arg(theirs, 0, 'f', 2));
+                if (!fills_apart(look.fill, theme_button))
+                    near.note(state, QStringLiteral("fill %1 on buttons %2 (%3:1, hues %4° apart), needs %5:1, or hues "
+                                                    "%6° apart at saturation %7")
+                                         .arg(hex(look.fill), hex(theme_button))
+                                         .arg(contrast_ratio(look.fill, theme_button), 0, 'f', 2)
+                                         .arg(hue_distance(look.fill, theme_button), 0, 'f', 0)
+                                         .arg(CONFIRM_APART_RATIO, 0, 'f', 1)
+                                         .arg(CONFIRM_APART_HUE_DEGREES, 0, 'f', 0)
+                                         .arg(CONFIRM_APART_SATURATION, 0, 'f', 1));
+            }
+            if (ground && contrast_ratio(look.fill, *ground) < BUTTON_SHAPE_MIN_RATIO)
+                shapeless.note(state, QStringLiteral("fill %1 on %2 (%3:1), needs %4:1")
+                                          .arg(hex(look.fill), hex(*ground))
+                                          .arg(contrast_ratio(look.fill, *ground), 0, 'f', 2)
+                                          .arg(BUTTON_SHAPE_MIN_RATIO, 0, 'f', 1));
+            if (look.words && !without_emoji(text).trimmed().isEmpty() &&
+                (!look.words->drawn || look.words->ratio + TEXT_MEASURING_ERROR < words_need))
+                unreadable.note(state, QStringLiteral("text contrast %1:1 (%2 on %3), needs %4:1")
+                                           .arg(look.words->ratio, 0, 'f', 2)
+                                           .arg(hex(look.words->ink), hex(look.words->background))
+                                           .arg(words_need, 0, 'f', 1));
+        }
+        const auto report = [&](const Broken& broken, const QString& what) {
+            if (broken.states.isEmpty()) return;
+            add(confirm, text, QStringLiteral("confirming button %1 %2 (%3): %4")
+                                   .arg(quoted(text), what, broken.states.join(QStringLiteral(", ")), broken.detail));
+        };
+        report(pale, QStringLiteral("is less saturated than the theme's buttons"));
+        report(near, QStringLiteral("does not stand apart from the theme's buttons"));
+        report(shapeless, QStringLiteral("is no shape on its ground"));
+        report(unreadable, QStringLiteral("has words that do not read"));
     }
 
     // The answers of a Yes/No question: drawn alike, none in a confirming fill; the default one
@@ -1556,11 +1670,10 @@ private:
     void report_painted_ink(const QString& name, const QString& text, const QFont& font, const InkSample& s) {
         const double need = required_ratio(font);
         // As for widgets' text, a ratio within the measuring error of the threshold passes.
-        constexpr double MEASURING_ERROR = 0.15;
         QString what;
         if (!s.drawn)
             what = QStringLiteral("painted text %1 is not drawn (same colour as its background)").arg(quoted(text));
-        else if (s.ratio + MEASURING_ERROR < need)
+        else if (s.ratio + TEXT_MEASURING_ERROR < need)
             what = QStringLiteral("painted text %1 contrast %2:1 (%3 on %4), needs %5:1")
                        .arg(quoted(text)).arg(s.ratio, 0, 'f', 2).arg(hex(s.ink), hex(s.background)).arg(need, 0, 'f', 1);
         if (what.isEmpty()) return;
@@ -1813,10 +1926,7 @@ private:
                                   .arg(where, quoted(text)));
             return;
         }
-        // Small anti-aliased glyphs never reach their full colour: a ratio this close to the
-        // threshold is within the measuring error.
-        constexpr double MEASURING_ERROR = 0.15;
-        if (s.ratio + MEASURING_ERROR < need)
+        if (s.ratio + TEXT_MEASURING_ERROR < need)
             add(object, text, QStringLiteral("%1text %2 contrast %3:1 (%4 on %5), needs %6:1")
                                   .arg(where, quoted(text)).arg(s.ratio, 0, 'f', 2)
                                   .arg(hex(s.ink), hex(s.background)).arg(need, 0, 'f', 1));

@@ -4,6 +4,7 @@
 
 #include "app/account_bar/account_bar.h"
 #include "app/guide/guide_tooltip.h"
+#include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_panel.h"
 #include "app/history/history_panel.h"
 #include "app/onboarding/user_survey_dialog.h"
@@ -87,6 +88,22 @@ void order_dialog(DemoWindow& window, const Visit& visit, const QString& side) {
 
 void modal_scene(const QString& name, const Visit& visit, const std::function<void()>& trigger) {
     on_modal([&](QWidget& w) { visit(w, name); }, trigger);
+}
+
+// The close confirmation as it opens, its confirm waiting for the trader's two choices; then with
+// both made, its confirm live.
+void close_confirmation(const QString& name, const Visit& visit, const std::function<void()>& trigger) {
+    on_modal(
+        [&](QWidget& w) {
+            visit(w, name);
+            auto* dialog = qobject_cast<CloseConfirmDialog*>(&w);
+            if (!dialog) return;
+            dialog->psy_combo->setCurrentIndex(1);
+            dialog->reason_combo->setCurrentIndex(1);
+            settle();
+            visit(w, name + QStringLiteral("-chosen"));
+        },
+        trigger);
 }
 
 void survey(DemoWindow& window, const Visit& visit) {
@@ -636,12 +653,10 @@ std::vector<Scene> make_scenes() {
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.bottom_tabs()->count() - 1, "main-statistics"); });
     add("order-buy", "the order dialog of BUY", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy"); });
     add("order-sell", "the order dialog of SELL", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "sell"); });
-    add("close-one", "the close confirmation of one position", [](DemoWindow& w, const Visit& v) {
-        modal_scene("close-one", v, [&w] { w.close_position_at_index(0); });
-    });
-    add("close-all", "the close confirmation of every position", [](DemoWindow& w, const Visit& v) {
-        modal_scene("close-all", v, [&w] { w.close_all_positions(); });
-    });
+    add("close-one", "the close confirmation of one position, as it opens and with its choices made",
+        [](DemoWindow& w, const Visit& v) { close_confirmation("close-one", v, [&w] { w.close_position_at_index(0); }); });
+    add("close-all", "the close confirmation of every position, as it opens and with its choices made",
+        [](DemoWindow& w, const Visit& v) { close_confirmation("close-all", v, [&w] { w.close_all_positions(); }); });
     add("settings", "the settings dialog, tab by tab", [](DemoWindow& w, const Visit& v) {
         on_modal([&v](QWidget& d) { visit_each_tab(d, QStringLiteral("settings"), v); },
                  [&w] { w.open_settings_dialog(); });

@@ -15,6 +15,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
 #include "widgets/chevron_image.h"
+#include "widgets/confirm_look.h"
 #include "widgets/constants.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/readable_colour.h"
@@ -52,38 +53,6 @@ struct Rules {
     }
     void add(const char* selector, const QStringList& declarations) { add(QString::fromLatin1(selector), declarations); }
 };
-
-// The fill of the button that confirms a dialog, as the program's own dialogs draw theirs; white
-// text reads on each of its three states.
-constexpr auto CONFIRM_FILL = "#2563EB";
-constexpr auto CONFIRM_HOVER = "#1D4ED8";
-constexpr auto CONFIRM_PRESSED = "#1E40AF";
-// The confirming button stands apart from the theme's buttons beside it by this ratio, and from
-// the dialog's ground by the ratio that makes a fill a button's shape.
-constexpr double CONFIRM_APART = 3.0;
-constexpr double CONFIRM_SHAPE = 1.5;
-
-struct ConfirmLook {
-    QString fill, hover, pressed;
-    QString fill_text, hover_text;
-};
-
-// The confirming blue where it stands apart from the theme's buttons; else, in each of its
-// states, its nearest shade that does and is still a shape on every dialog ground, with the text
-// that reads on it.
-ConfirmLook confirm_look(const QColor& button, const std::vector<QColor>& grounds) {
-    const auto shade = [&](const char* preferred) {
-        return apart_from(QColor(QString::fromLatin1(preferred)), {button}, CONFIRM_APART, grounds, CONFIRM_SHAPE)
-            .name(QColor::HexRgb)
-            .toUpper();
-    };
-    ConfirmLook look{QString::fromLatin1(CONFIRM_FILL), QString::fromLatin1(CONFIRM_HOVER),
-                     QString::fromLatin1(CONFIRM_PRESSED), {}, {}};
-    if (shade(CONFIRM_FILL) != look.fill) look = {shade(CONFIRM_FILL), shade(CONFIRM_HOVER), shade(CONFIRM_PRESSED), {}, {}};
-    look.fill_text = readable_text(look.fill, QStringLiteral("#FFFFFF"));
-    look.hover_text = readable_text(look.hover, QStringLiteral("#FFFFFF"));
-    return look;
-}
 
 // A radio button's circle and a check box's box inside their 1 px edge: as large as the
 // platform style's own indicators.
@@ -168,11 +137,14 @@ QString base_stylesheet(const Theme& t) {
         return QStringLiteral("QDialogButtonBox QPushButton:default%1, ").arg(QString::fromLatin1(state)) +
                marked_dialog_button(DIALOG_BUTTON_CONFIRM, state);
     };
-    const ConfirmLook confirm = confirm_look(QColor(button), {QColor(popup), QColor(combo), QColor(app_bg), QColor(header_bg)});
-    r.add(confirming(""), {decl("background-color", confirm.fill), decl("color", confirm.fill_text),
-                           decl("border", QStringLiteral("1px solid ") + confirm.fill)});
-    r.add(confirming(":hover"), {decl("background-color", confirm.hover), decl("color", confirm.hover_text)});
-    r.add(confirming(":pressed"), {decl("background-color", confirm.pressed)});
+    const ConfirmLook confirm = confirm_look(t);
+    const auto name = [](const QColor& c) { return c.name(QColor::HexRgb).toUpper(); };
+    r.add(confirming(""), {decl("background-color", name(confirm.fill)), decl("color", name(confirm.fill_text)),
+                           decl("border", QStringLiteral("1px solid ") + name(confirm.fill))});
+    r.add(confirming(":hover"), {decl("background-color", name(confirm.hover)), decl("color", name(confirm.hover_text)),
+                                 decl("border-color", name(confirm.hover))});
+    r.add(confirming(":pressed"), {decl("background-color", name(confirm.pressed)), decl("color", name(confirm.pressed_text)),
+                                   decl("border-color", name(confirm.pressed))});
     // A question answered Yes or No has no answer that confirms: both are the theme's buttons, and
     // the one Enter presses keeps a frame in the buttons' text colour, its edge taking a pixel
     // more of the same height.

@@ -92,9 +92,10 @@ CloseDialogTokens CloseDialogTokens::from_theme(const Theme& theme) {
     c.button = button;
     c.button_hover = button_hover;
     c.button_text = readable_on_all({QColor(button), QColor(button_hover)}, QColor(strong), READABLE_TEXT).name();
-    // Darker shades of the blue #3B82F6, on which the confirm button's white reads.
+    // A darker shade of the blue #3B82F6, on which the lists' white selected text reads.
     c.accent = QStringLiteral("#2563EB");
-    c.accent_hover = QStringLiteral("#1D4ED8");
+    // The confirm button is the most live of the box, beside its Cancel in the theme's buttons.
+    c.confirm = confirm_look(theme);
     c.disabled = blend(combo, base, DISABLED_BLEND_RATIO);
     c.disabled_text = dark ? QStringLiteral("#657386") : QStringLiteral("#94A3B8");
     c.warning_bg = dark ? QStringLiteral("#3A2C13") : QStringLiteral("#FFF2C7");
@@ -211,14 +212,17 @@ void CloseConfirmDialog::_apply_theme() {
         "QPushButton#closeSecondary { padding:0px 10px; min-height:%14px; background:%9; color:%16; "
         "border:1px solid %15; border-radius:8px; font-weight:700; }\n"
         "QPushButton#closeSecondary:hover { background:%10; border-color:%8; }\n"
-        "QPushButton#closePrimary { padding:0px 10px; min-height:%14px; background:%8; color:white; "
-        "border:1px solid %8; border-radius:8px; font-weight:900; }\n"
-        "QPushButton#closePrimary:hover:enabled { background:%11; }\n"
+        "QPushButton#closePrimary { padding:0px 10px; min-height:%14px; background:%17; color:%18; "
+        "border:1px solid %17; border-radius:8px; font-weight:900; }\n"
+        "QPushButton#closePrimary:hover:enabled { background:%19; color:%20; border-color:%19; }\n"
+        "QPushButton#closePrimary:pressed:enabled { background:%21; color:%22; border-color:%21; }\n"
         "QPushButton#closePrimary:disabled { background:%12; color:%13; border-color:%2; }")
                       .arg(c.surface, c.border, c.strong, c.surface2, c.muted, c.text, c.input, c.accent, c.button)
-                      .arg(c.button_hover, c.accent_hover, c.disabled, c.disabled_text)
+                      .arg(c.button_hover, c.disabled, c.disabled_text)
                       .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX)
-                      .arg(c.button_edge, c.button_text));
+                      .arg(c.button_edge, c.button_text, c.confirm.fill.name(), c.confirm.fill_text.name(),
+                           c.confirm.hover.name(), c.confirm.hover_text.name(), c.confirm.pressed.name(),
+                           c.confirm.pressed_text.name()));
 }
 
 QLabel* CloseConfirmDialog::create_label(const QString& text, bool required) {

@@ -5,6 +5,7 @@
 
 #include "chart/close_order_dialog.h"
 #include "support/themes.h"
+#include "widgets/confirm_look.h"
 
 #include <QDialog>
 #include <QString>
@@ -26,7 +27,7 @@ class ChartHost;
 class ChartWidget;
 class TradingSystem;
 
-// The dialog's fourteen colours, derived once from a theme table.
+// The dialog's colours, derived once from a theme table.
 struct CloseDialogTokens {
     QString surface;
     QString surface2;
@@ -39,8 +40,8 @@ struct CloseDialogTokens {
     QString button_hover;
     QString button_edge;  // the secondary button's border, readable on the box
     QString button_text;  // the secondary button's text, readable on its fill
-    QString accent;
-    QString accent_hover;
+    QString accent;       // the fields' focus edge and the lists' selection
+    ConfirmLook confirm;  // the confirm button's, as every dialog's
     QString disabled;
     QString disabled_text;
     QString warning_bg;

@@ -4,12 +4,15 @@
 
 #include "support/themes.h"
 #include "widgets/chevron_image.h"
+#include "widgets/confirm_look.h"
 #include "widgets/constants.h"
 #include "widgets/readable_colour.h"
 
 #include <QColor>
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace tessaro {
 
@@ -18,10 +21,7 @@ namespace {
 constexpr int DARK_LIGHTNESS_BELOW = 125;
 constexpr int ICON_ON_ACCENT_BELOW = 130;
 const char* const WHITE = "#FFFFFF";
-// The main button's fill against the other buttons' (its lightness apart, as a confirming button
-// is) and against the cards it stands on (a shape).
-constexpr double PRIMARY_APART = 3.0;
-constexpr double PRIMARY_SHAPE = 1.5;
+constexpr int DRAW_BACK_STEPS = 10;
 
 QString key_or(std::string_view value, const QString& fallback) {
     return value.empty() ? fallback : QString::fromLatin1(value.data(), qsizetype(value.size()));
@@ -39,6 +39,20 @@ QString readable_text_on(std::initializer_list<QString> grounds, const QString& 
     for (const QString& ground : grounds) colour = readable_on(readable(ground), colour, READABLE_TEXT);
     return colour == readable(preferred) ? preferred : colour.name();
 }
+
+// `preferred`, or the least tenth of the way from it to `grounds`' first that stands less apart
+// from every one of `grounds` than `apart` (a contrast ratio); the first ground where none does.
+QColor drawn_back(const QColor& preferred, const std::vector<QColor>& grounds, double apart) {
+    for (int step = 0; step <= DRAW_BACK_STEPS; ++step) {
+        const QColor shade = blended(preferred, grounds.front(), double(step) / DRAW_BACK_STEPS);
+        if (std::all_of(grounds.begin(), grounds.end(),
+                        [&](const QColor& ground) { return contrast_ratio(shade, ground) < apart; }))
+            return shade;
+    }
+    return grounds.front();
+}
+
+QString css(const QColor& colour) { return colour.name(); }
 
 }  // namespace
 
@@ -92,17 +106,20 @@ QString hub_style_sheet(const HubThemeTokens& c) {
     const QString muted = readable_text_on({c.surface, c.surface2, c.surface3}, c.muted);
     const QString accent_on_soft = readable_text_on({c.accent_soft}, c.accent);
     const QString accent_text = readable_text_on({c.app_bg, c.surface, c.surface2, c.surface3}, c.accent);
-    // The main button's white on the accent's nearest shade that it reads on, and a darker one
-    // under the pointer; the other buttons' text on their own fill. The main button confirms: it
-    // stands apart from the other buttons beside it by lightness, not only by hue, and is still a
-    // shape on the cards; where that takes it light, its text is the one that reads there.
-    const QString reading = readable_on(readable(c.on_accent), readable(c.accent), READABLE_TEXT).name();
-    const QString primary = apart_from(QColor(reading), {readable(c.button)}, PRIMARY_APART,
-                                       {readable(c.app_bg), readable(c.surface)}, PRIMARY_SHAPE)
-                                .name();
-    const QString primary_text = readable_text_on({primary}, c.on_accent);
-    const QString primary_hover = hub_blend(primary, QStringLiteral("#000000"), 0.12);
+    // The main button confirms: it takes the look every dialog confirms with, beside the centre's
+    // other buttons and on its cards. The other buttons' text reads on their own fill.
+    const ConfirmLook primary = confirm_look({readable(c.button)}, {readable(c.app_bg), readable(c.surface)});
     const QString on_button = readable_text_on({c.button, c.button_hover}, c.strong);
+    // A locked mode, a disabled field and a disabled box stand less apart from the card they lie
+    // on than the chosen mode does, so that none of them reads as the live one: the
+    // button-coloured surface4 where it does, else drawn back towards the cards. Their dashed edge
+    // shows on both, and their muted words read on them and on the cards.
+    const QColor locked = drawn_back(readable(c.surface4), {readable(c.surface3), readable(c.surface)},
+                                     contrast_ratio(readable(c.accent_soft), readable(c.surface)));
+    const QString locked_text = readable_text_on({css(locked), c.surface, c.surface3}, c.muted);
+    const QString locked_edge =
+        QStringLiteral("1px dashed ") +
+        css(readable_on_all({readable(c.surface), readable(c.surface3), locked}, readable(c.outline), READABLE_EDGE));
     // An unticked box is only its edge on the card: the edge reads there as a line, at rest and
     // under the pointer.
     const auto box_edge = [&c](const QString& preferred) {
@@ -152,6 +169,10 @@ QString hub_style_sheet(const HubThemeTokens& c) {
             .arg(c.accent, chevron_image(readable_on(QColor(c.accent), QColor(c.on_accent), READABLE_TEXT),
                                          ChevronMark::Tick)),
         QStringLiteral("QCheckBox::indicator:unchecked { background: %1; }").arg(c.surface),
+        QStringLiteral("QCheckBox:disabled { color: %1; }").arg(locked_text),
+        QStringLiteral("QCheckBox::indicator:disabled { background: %1; border: %2; }").arg(css(locked), locked_edge),
+        QStringLiteral("QCheckBox::indicator:checked:disabled { image: url(%1); }")
+            .arg(chevron_image(readable(locked_text), ChevronMark::Tick)),
         QStringLiteral("QFrame#subCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
             .arg(c.surface3, c.outline),
         // A mode card's edge reads on the card it stands on, so that it reads as a choice.
@@ -166,13 +187,14 @@ QString hub_style_sheet(const HubThemeTokens& c) {
             .arg(c.button_hover, c.accent),
         QStringLiteral("QPushButton#reactionModeCard:checked { background: %1; color: %2; border: 2px solid %3; }")
             .arg(c.accent_soft, c.strong, c.accent),
-        QStringLiteral("QPushButton#reactionModeCard:disabled { background: %1; color: %2; border: 1px dashed %3; }")
-            .arg(c.surface4, c.muted, c.outline),
+        QStringLiteral("QPushButton#reactionModeCard:disabled { background: %1; color: %2; border: %3; }")
+            .arg(css(locked), locked_text, locked_edge),
         QStringLiteral("QComboBox, QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
                        "padding: 8px 10px; font-size: 12px; min-height: 26px; }")
             .arg(c.surface, c.strong, c.outline),
         QStringLiteral("QComboBox:hover, QLineEdit:focus { border: 1px solid %1; }").arg(c.accent),
-        QStringLiteral("QComboBox:disabled, QLineEdit:disabled { background: %1; color: %2; }").arg(c.surface4, c.muted),
+        QStringLiteral("QComboBox:disabled, QLineEdit:disabled { background: %1; color: %2; border: %3; }")
+            .arg(css(locked), locked_text, locked_edge),
         QStringLiteral("QLabel#statusBanner { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
                        "padding: 11px 13px; font-size: 11px; line-height: 1.45; }")
             .arg(c.surface3, c.strong, c.outline),
@@ -181,9 +203,12 @@ QString hub_style_sheet(const HubThemeTokens& c) {
             .arg(c.danger_soft, c.danger),
         QStringLiteral("QPushButton#primaryButton { background: %1; color: %2; border: 1px solid %1; border-radius: 10px; "
                        "padding: 0px 18px; min-height: %3px; font-size: 12px; font-weight: 900; }")
-            .arg(primary, primary_text)
+            .arg(css(primary.fill), css(primary.fill_text))
             .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX),
-        QStringLiteral("QPushButton#primaryButton:hover { background: %1; border: 1px solid %1; }").arg(primary_hover),
+        QStringLiteral("QPushButton#primaryButton:hover { background: %1; color: %2; border: 1px solid %1; }")
+            .arg(css(primary.hover), css(primary.hover_text)),
+        QStringLiteral("QPushButton#primaryButton:pressed { background: %1; color: %2; border: 1px solid %1; }")
+            .arg(css(primary.pressed), css(primary.pressed_text)),
         QStringLiteral("QPushButton#secondaryButton { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 10px; padding: 0px 18px; min-height: %4px; font-size: 12px; font-weight: 800; }")
             .arg(c.button, on_button, c.outline)

@@ -21,7 +21,7 @@ QString hub_blend(const QString& a, const QString& b, double ratio);
 // A key left empty in `theme` takes its fallback (see the builder).
 HubThemeTokens build_hub_theme_tokens(const Theme& theme);
 
-// The 36 rules in their fixed order.
+// The 40 rules in their fixed order.
 QString hub_style_sheet(const HubThemeTokens& tokens);
 
 }  // namespace tessaro

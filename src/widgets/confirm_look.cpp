@@ -1,0 +1,109 @@
+#include "widgets/confirm_look.h"
+
+#include "platform/base/core_log.h"
+#include "support/themes.h"
+#include "widgets/readable_colour.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+
+namespace tessaro {
+
+namespace {
+
+// The blue the program's own dialogs confirm with, and its shades under the pointer and pressed.
+constexpr const char* BLUE_SHADES[] = {"#2563EB", "#1D4ED8", "#1E40AF"};
+// Two fills are told apart at a glance by this lightness ratio, or by hues this far round the
+// colour wheel where both are at least this saturated (HSL).
+constexpr double APART_RATIO = 3.0;
+constexpr double APART_HUE_DEGREES = 60.0;
+constexpr double APART_SATURATION = 0.5;
+// A fill makes a button's shape on its ground from this ratio up.
+constexpr double SHAPE_RATIO = 1.5;
+// The lightness (0 to 1) a shade is moved by at each step of the search, and the saturation it is
+// given above the others', so that the rounding to whole channels does not take it below them.
+constexpr double LIGHTNESS_STEP = 0.005;
+constexpr double SATURATION_MARGIN = 0.01;
+
+double hue_distance_degrees(const QColor& a, const QColor& b) {
+    const double d = std::fabs(a.hslHueF() - b.hslHueF()) * 360.0;
+    return std::min(d, 360.0 - d);
+}
+
+bool apart(const QColor& fill, const QColor& other) {
+    if (contrast_ratio(fill, other) >= APART_RATIO) return true;
+    return fill.hslSaturationF() >= APART_SATURATION && other.hslSaturationF() >= APART_SATURATION &&
+           hue_distance_degrees(fill, other) >= APART_HUE_DEGREES;
+}
+
+struct Shade {
+    QColor fill, text;
+};
+
+// `fill` with its text where it is the most live button beside `others` on `grounds`.
+std::optional<Shade> live(const QColor& fill, const std::vector<QColor>& others, const std::vector<QColor>& grounds) {
+    for (const QColor& other : others)
+        if (fill.hslSaturationF() < other.hslSaturationF() || !apart(fill, other)) return std::nullopt;
+    for (const QColor& ground : grounds)
+        if (contrast_ratio(fill, ground) < SHAPE_RATIO) return std::nullopt;
+    const QColor text = readable_on(fill, QColor(Qt::white), READABLE_TEXT);
+    if (contrast_ratio(text, fill) < READABLE_TEXT) return std::nullopt;
+    return Shade{fill, text};
+}
+
+// In whole channels, as a style sheet draws it.
+QColor drawn(const QColor& colour) { return QColor(colour.toRgb().rgb()); }
+
+Shade live_shade(const QColor& preferred, const std::vector<QColor>& others, const std::vector<QColor>& grounds) {
+    if (const std::optional<Shade> as_is = live(preferred, others, grounds)) return *as_is;
+    double saturation = preferred.hslSaturationF();
+    for (const QColor& other : others) saturation = std::max(saturation, double(other.hslSaturationF()) + SATURATION_MARGIN);
+    saturation = std::min(saturation, 1.0);
+    const double hue = std::max(double(preferred.hslHueF()), 0.0);
+    const double lightness = preferred.lightnessF();
+    // Nearest first; of two at one distance, the darker, on which white reads the better.
+    for (int step = 1; step * LIGHTNESS_STEP <= 1.0; ++step)
+        for (const int side : {-1, 1}) {
+            const double l = lightness + side * step * LIGHTNESS_STEP;
+            if (l < 0.0 || l > 1.0) continue;
+            if (const std::optional<Shade> shade = live(drawn(QColor::fromHslF(hue, saturation, l)), others, grounds))
+                return *shade;
+        }
+    QStringList beside;
+    for (const QColor& other : others) beside << other.name();
+    // Once per kind: the look is asked for again at every change of theme.
+    static QSet<QString> told;
+    const QString line = QStringLiteral("confirm look: no shade of %1 stands apart from the buttons %2; it is used as it is")
+                             .arg(preferred.name(), beside.join(QStringLiteral(", ")));
+    if (!told.contains(line)) {
+        told.insert(line);
+        write_core_line(line);
+    }
+    return {preferred, readable_on(preferred, QColor(Qt::white), READABLE_TEXT)};
+}
+
+}  // namespace
+
+ConfirmLook confirm_look(const std::vector<QColor>& others, const std::vector<QColor>& grounds) {
+    const Shade fill = live_shade(QColor(QLatin1String(BLUE_SHADES[0])), others, grounds);
+    const Shade hover = live_shade(QColor(QLatin1String(BLUE_SHADES[1])), others, grounds);
+    const Shade pressed = live_shade(QColor(QLatin1String(BLUE_SHADES[2])), others, grounds);
+    return {fill.fill, hover.fill, pressed.fill, fill.text, hover.text, pressed.text};
+}
+
+ConfirmLook confirm_look(const Theme& theme) {
+    const auto colours = [](std::initializer_list<std::string_view> keys) {
+        std::vector<QColor> out;
+        for (const std::string_view key : keys)
+            if (!key.empty()) out.emplace_back(QString::fromLatin1(key.data(), qsizetype(key.size())));
+        return out;
+    };
+    return confirm_look(colours({theme.button}), colours({theme.popup, theme.combo, theme.app_bg, theme.header_bg}));
+}
+
+}  // namespace tessaro
