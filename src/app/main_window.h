@@ -754,7 +754,7 @@ public:
     // `totals_restored`: the account's deposit and withdrawal totals came from the saved workspace.
     void _carry_funding_booked_without_file(bool totals_restored);
     // ---- end of deposit and withdrawal actions ----
-    // The bottom tabs: what a change of page refreshes (the history table, or the statistics
+    // The bottom tabs: what a change of page refreshes (the history tables, or the statistics
     // page with its note filters).
     virtual void handle_tab_change(int index);
     // Plug-in indicators and drawing tools (49, 51).

@@ -2,6 +2,8 @@
 // column choice across a restart, and the wiring of a close to the tables and the CSV export.
 
 #include "app/history/history_panel.h"
+#include "app/positions/positions_panel.h"
+#include "trading/challenge_session.h"
 #include "app/statistics/stats_panel.h"
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
@@ -263,6 +265,44 @@ TEST_F(HistoryCloseTest, ACloseAddsOneHistoryRowAndChangesTheCsv) {
     history.history_table()->resize(1200, 400);
     history.show_history_context_menu(QPoint(5, history.history_table()->rowHeight(0) / 2));
     EXPECT_EQ(questions.size(), 1u);
+}
+
+// Challenge trades taken at their targets by the replay's exit check while the positions or the
+// statistics are on show: the first visit of the challenge history after the closes shows them,
+// newest on top, next to the rows of the closes it showed before.
+TEST_F(HistoryCloseTest, TheChallengeHistoryShowsItsClosesOnTheFirstVisitAfterThem) {
+    for (const bool statistics_shown : {false, true}) {
+        SCOPED_TRACE(statistics_shown ? "statistics shown" : "positions shown");
+        ChartsWindow& w = make_charts_window();
+        ChartWidget* master = add_master_chart(w, 2001.0, 2001.5);
+        ASSERT_TRUE(w.challenge_session()->start(QStringLiteral("5,000 USD"), true, {}).ok);
+        QTableWidget* challenge_rows = w.history_view()->fund_history_table();
+        QWidget* elsewhere = statistics_shown ? static_cast<QWidget*>(w.stats_view()) : w.positions_view()->table();
+        w.showNormal();
+        double bid = 2001.0;
+        // `count` challenge buys taken at their target of 1 $ above the ask by the next exit check.
+        const auto take_at_target = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01),
+                                                QVariant(), QVariant(bid + 1.5)).ok);
+            bid += 2.0;
+            w.trading_desk()->check_sl_tp(bid, bid + 0.5, *master->current_time());
+            ASSERT_TRUE(w.engine()->positions().empty());
+        };
+        for (const int closes : {1, 2}) {
+            SCOPED_TRACE(std::to_string(closes) + " closes");
+            w.bottom_tabs()->setCurrentWidget(elsewhere);
+            flush();
+            ASSERT_NO_FATAL_FAILURE(take_at_target(closes));
+            flush();
+            w.bottom_tabs()->setCurrentWidget(challenge_rows);
+            ASSERT_EQ(challenge_rows->rowCount(), int(w.engine()->trade_history().size()));
+            const QTableWidgetItem* top = challenge_rows->item(0, HISTORY_COL_NUMBER);
+            ASSERT_NE(top, nullptr);
+            EXPECT_EQ(top->text(), QString::number(challenge_rows->rowCount()));
+        }
+        charts_window.reset();
+    }
 }
 
 }  // namespace

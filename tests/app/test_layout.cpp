@@ -875,7 +875,8 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     }
 
     // What a page change refreshes, seen in the panels: each switch comes after a new trade, so
-    // a history table asked to refresh rebuilds, and a statistics page refills its filters.
+    // a history table asked to refresh rebuilds (either history tab asks), and a statistics page
+    // refills its filters.
     QSignalSpy history_rebuilds(w.history_view(), &HistoryPanel::history_table_updated);
     int stats_refreshes = 0;
     w.stats_view()->metrics_source = [&](const NoteFilters& filters) {
@@ -886,7 +887,7 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
         int index;
         int history_rebuilds;
         int stats_refreshes;
-    } switches[] = {{1, 1, 0}, {3, 0, 1}, {2, 0, 0}, {0, 0, 0}};
+    } switches[] = {{1, 1, 0}, {3, 0, 1}, {2, 1, 0}, {0, 0, 0}};
     int trades = 0;
     for (const Switch& s : switches) {
         const QString note = QStringLiteral("N%1").arg(++trades);

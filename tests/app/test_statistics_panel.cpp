@@ -5,6 +5,7 @@
 #include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "common/stats_panel_seam.h"
+#include "held_pool.h"
 #include "app/statistics/note_filters.h"
 #include "app/statistics/stats_panel.h"
 #include "app/statistics/stats_panel_services.h"
@@ -35,12 +36,14 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 
 namespace tessaro {
@@ -779,18 +782,21 @@ struct FollowingPage : ::testing::Test {
 
     void SetUp() override { set_ui_language(QStringLiteral("vi")); }
     TradingSystem& engine() { return test::engine_of(desk); }
-    // Waits for the page's announcements until it shows the desk's records as they are.
-    ::testing::AssertionResult settle(QSignalSpy& refreshed) {
-        while (!test::StatsPanelSeam::settled(*panel))
-            if (!refreshed.wait(20000)) return ::testing::AssertionFailure() << "the page never said it refreshed";
-        return ::testing::AssertionSuccess();
+    // Waits until the page shows the desk's records as they are, with no computation under way (a
+    // computation that is dropped ends without a refresh).
+    ::testing::AssertionResult settle() {
+        if (QTest::qWaitFor([this] { return test::StatsPanelSeam::settled(*panel); }, 20000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the page never caught up with the desk";
     }
 };
 
 // Random bookings (trades with and without notes and challenge tags, deposits, withdrawals, two
-// at once, a whole list put back) and ticks in the filters between them: once the page following
-// the desk has said it refreshed, it shows exactly what a page built afresh over the same records
-// and ticks shows, and the curve is drawn by the plot it had and the notes by the table it had.
+// at once, a whole list put back), ticks in the filters between them, and "Cập nhật thống kê"
+// pressed while the page computes a booking (before the computation begins, or after it ended and
+// before the page heard of it): once the page following the desk has said it refreshed, it shows
+// exactly what a page built afresh over the same records and ticks shows, and the curve is drawn
+// by the plot it had and the notes by the table it had.
 TEST_F(FollowingPage, FollowedBookingsShowWhatAFreshPageShows) {
     panel->follow_desk(desk);
     window.show();
@@ -824,7 +830,10 @@ TEST_F(FollowingPage, FollowedBookingsShowWhatAFreshPageShows) {
         engine().replace_funding_history({test::funding(1000.0, day(0))});
         for (int step = 0; step < 30; ++step) {
             SCOPED_TRACE("step " + std::to_string(step));
-            QSignalSpy refreshed(panel, &StatsPanel::refreshed);
+            // 0: no press; 1: pressed before the computation begins; 2: after it ended unheard.
+            const int press = chance(30) ? 1 + int(random() % 2) : 0;
+            std::optional<test::HeldPool> held;
+            if (press) held.emplace();
             const int kind = int(random() % 100);
             if (kind < 10 && engine().trade_history().size() > 2) {
                 // The trader ticks a note of either filter before the next booking.
@@ -843,7 +852,14 @@ TEST_F(FollowingPage, FollowedBookingsShowWhatAFreshPageShows) {
             } else {
                 book();
             }
-            ASSERT_TRUE(settle(refreshed));
+            if (press) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return test::StatsPanelSeam::computing(*panel); }, 20000))
+                    << "the booking started no computation";
+                if (press == 2) held->release();
+                panel->update_filter_btn()->click();
+                held->release();
+            }
+            ASSERT_TRUE(settle());
 
             QWidget fresh_window;
             StatsPanel fresh(engine(), services, &fresh_window);

@@ -59,7 +59,10 @@ void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
 
 void VavororeZiz::handle_tab_change(int index) {
     if (!tab_widget) return;
-    if (history_panel && index == tab_widget->indexOf(history_panel->history_table())) {
+    // Either history table brings both to the records: a close made while neither was on show
+    // (a stop, a target, a stop-out) reached neither.
+    if (history_panel && (index == tab_widget->indexOf(history_panel->history_table()) ||
+                          index == tab_widget->indexOf(history_panel->fund_history_table()))) {
         history_panel->update_history_table();
     } else if (stats_panel && index == tab_widget->indexOf(stats_panel)) {
         stats_panel->refresh_note_filters();

@@ -293,9 +293,12 @@ void StatsPanel::update_stats(bool force, const NoteFilters& filters, bool analy
     if (!_stats_table) return;
     try {
         if (!force && _services.master_chart_replaying()) return;
-        // A computation still under way computes older records or other ticks.
+        // A computation still under way computes older records or other ticks. It also brings the
+        // filters' lists of the records it copied, which this refresh leaves as they are: the
+        // records are computed again once it ends, off this thread as it was.
         ++_generation;
         if (_cancel) _cancel->store(true);
+        if (_computing) _again = true;
         Outcome outcome;
         outcome.records = _engine.trade_history().size() + _engine.funding_history().size();
         outcome.filters = filters;

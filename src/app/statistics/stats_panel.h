@@ -58,8 +58,9 @@ public:
 
     // Rebuilds the cards and the table from the metrics of `filters`; without `force` nothing
     // happens while the master chart replays. `analyze_fund` draws the challenge's trades on the
-    // curve instead of the others. Never throws, and always leaves the table repainting with
-    // sorting off.
+    // curve instead of the others. A computation of the page under way is done again once it
+    // ends, for the filters' lists it brings. Never throws, and always leaves the table repainting
+    // with sorting off.
     void update_stats(bool force = false, const NoteFilters& filters = {}, bool analyze_fund = false);
 
     // ---- note filters ----
