@@ -23,6 +23,9 @@ constexpr const char* BLUE_SHADES[] = {"#2563EB", "#1D4ED8", "#1E40AF"};
 constexpr double APART_RATIO = 3.0;
 constexpr double APART_HUE_DEGREES = 60.0;
 constexpr double APART_SATURATION = 0.5;
+// A fill lighter than this (HSL) is a tint, which reads as a button one cannot press beside a strong
+// one whatever its hue: a tint stands apart by lightness alone.
+constexpr double TINT_LIGHTNESS = 0.8;
 // A fill makes a button's shape on its ground from this ratio up.
 constexpr double SHAPE_RATIO = 1.5;
 // The lightness (0 to 1) a shade is moved by at each step of the search, and the saturation it is
@@ -38,6 +41,7 @@ double hue_distance_degrees(const QColor& a, const QColor& b) {
 bool apart(const QColor& fill, const QColor& other) {
     if (contrast_ratio(fill, other) >= APART_RATIO) return true;
     return fill.hslSaturationF() >= APART_SATURATION && other.hslSaturationF() >= APART_SATURATION &&
+           fill.lightnessF() <= TINT_LIGHTNESS && other.lightnessF() <= TINT_LIGHTNESS &&
            hue_distance_degrees(fill, other) >= APART_HUE_DEGREES;
 }
 

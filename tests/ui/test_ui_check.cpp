@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
@@ -599,9 +600,19 @@ const Case DIALOG_CASES[] = {
     {"a pale tint of a confirm on a light ground", "en",
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, QStringLiteral("background: #d3e0fb; color: #303030;"));
-         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, ORANGE_CANCEL);
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX,
+                       QStringLiteral("background: #303030; color: white; border: 1px solid #303030;"));
      },
      "confirming button \"OK\" is no shape on its ground (at rest, under the pointer, pressed)"},
+    {"a pale tint of a confirm beside an orange Cancel, on a dark ground", "en",
+     [](QWidget& w) {
+         auto* ground = new QFrame(&w);
+         ground->setStyleSheet(QStringLiteral("background: #202020;"));
+         ground->setGeometry(0, 40, 320, 120);
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, QStringLiteral("background: #d3e0fb; color: #303030;"));
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, ORANGE_CANCEL);
+     },
+     "confirming button \"OK\" does not stand apart from the theme's buttons (at rest, under the pointer, pressed)"},
     {"a confirm whose hover falls back to a fixed light blue", "en",
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,

@@ -139,6 +139,9 @@ constexpr int INDICATOR_MARK_SHARE = 10;  // one pixel in ten
 constexpr double CONFIRM_APART_RATIO = 3.0;
 constexpr double CONFIRM_APART_HUE_DEGREES = 60.0;
 constexpr double CONFIRM_APART_SATURATION = 0.5;
+// A fill lighter than this (HSL) is a tint: beside a strong Cancel it reads as a button that cannot
+// be pressed, whatever its hue, so a tint stands apart by lightness alone.
+constexpr double CONFIRM_TINT_LIGHTNESS = 0.8;
 // The answers of a Yes/No question are drawn alike: their fills differ by at most this summed
 // channel difference.
 constexpr int ALIKE_FILL_DIFFERENCE = 24;
@@ -818,11 +821,12 @@ private:
     }
 
     // Whether two fills are told apart at a glance: by lightness, or by hue where both are
-    // saturated enough to show one.
+    // saturated enough to show one and neither is a tint.
     static bool fills_apart(QRgb a, QRgb b) {
         if (contrast_ratio(a, b) >= CONFIRM_APART_RATIO) return true;
         const QColor ca(a), cb(b);
         if (ca.hslSaturationF() < CONFIRM_APART_SATURATION || cb.hslSaturationF() < CONFIRM_APART_SATURATION) return false;
+        if (ca.lightnessF() > CONFIRM_TINT_LIGHTNESS || cb.lightnessF() > CONFIRM_TINT_LIGHTNESS) return false;
         return hue_distance(a, b) >= CONFIRM_APART_HUE_DEGREES;
     }
 
