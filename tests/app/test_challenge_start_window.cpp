@@ -1,7 +1,8 @@
 // Starting a fund challenge from the practice centre over the real main window while practice
 // orders are open: the box asks first, and the challenge starts only on an account that holds
 // none of them, closed at the current quotes; the challenge's figures then begin at its capital.
-// Two challenges in one run: each one's history rows count from its capital.
+// Two challenges in one run: each one's history rows count from its capital, and the exit review
+// reads the last one as it stood when it was stopped.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
@@ -26,6 +27,8 @@
 #include "platform/plot/text_item.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QDateTimeEdit>
@@ -231,6 +234,43 @@ TEST_F(ChallengeRunsTest, EachChallengesHistoryRowsCountFromItsOwnCapital) {
         QStringList balances;
         for (int row = 0; row < table->rowCount(); ++row) balances << table->item(row, HISTORY_COL_BALANCE)->text();
         EXPECT_EQ(balances, expected);
+    }
+}
+
+// The exit review's challenge line reads the last challenge the run used: the one running at the
+// close, or the last one stopped, as it stood then; its start is where the run found it.
+TEST_F(ChallengeRunsTest, TheExitReviewReadsTheLastChallengeUsedAsItStoodWhenItEnded) {
+    struct Case {
+        const char* name;
+        std::vector<ChallengeRun> runs;
+        const char* line;
+    };
+    // 0.01 lot of 100 ounces bought at the ask, 0.30 above the bid, on a capital of 5 000 $:
+    // gains of 7.70 and 3.80 make 7.40 $ (0.148 %) and 3.50 $ (0.07 %).
+    const Case cases[] = {
+        {"one challenge stopped", {{at(2024, 6, 1, 9), 7.7}}, "Challenge: +0.00% → +0.15% · Target 10.00%"},
+        {"one challenge running at the close", {{at(2024, 6, 1, 9), 7.7, ChallengeRun::End::RunsOn}},
+         "Challenge: +0.00% → +0.15% · Target 10.00%"},
+        {"one challenge failed and stopped from its box", {{at(2024, 6, 1, 9), 7.7, ChallengeRun::End::FailedAndStopped}},
+         "Challenge: +0.00% → +0.15% · Target 10.00%"},
+        {"the second of two stopped", {{at(2024, 6, 1, 9), 7.7}, {at(2024, 6, 1, 10), 3.8}},
+         "Challenge hiện tại: +0.07% / Target 10.00%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartsWindow& w = trading_window();
+        for (const ChallengeRun& run : c.runs) play(w, run);
+        ASSERT_EQ(capital(w), 5000.0);
+        QString line = QStringLiteral("<none>");
+        w.set_dialog(&WindowDialogs::exec_exit_review, [&](QDialog& d) {
+            if (auto* label = d.findChild<QLabel*>("ReviewProgress")) line = label->text();
+            return int(QDialog::Rejected);
+        });
+        QCloseEvent event;
+        w.closeEvent(&event);
+        EXPECT_EQ(line, QString::fromUtf8(c.line));
+        charts_window.reset();
+        flush();
     }
 }
 
