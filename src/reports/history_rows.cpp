@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace tessaro {
 
@@ -146,12 +147,21 @@ public:
     }
 };
 
-// The running balance from `from` on, as one pass from the oldest event gives it.
+// The running balances from `from` on, as one pass from the oldest event gives them: each
+// challenge's from `start`, the steps before `from` keeping theirs.
 void balance_from(std::vector<Step>& steps, size_t from, double start) {
-    double balance = from == 0 ? start : steps[from - 1].balance_after;
-    for (size_t i = from; i < steps.size(); ++i) {
-        balance += steps[i].change;
-        steps[i].balance_after = balance;
+    std::map<QString, double> balances;
+    QString run;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
+        if (step.run) run = *step.run;
+        double& balance = balances.try_emplace(run, start).first->second;
+        if (i < from) {
+            balance = step.balance_after;
+            continue;
+        }
+        balance += step.change;
+        step.balance_after = balance;
     }
 }
 
@@ -175,11 +185,28 @@ bool is_fund_trade(const ClosedTradeRecord& trade) {
 }
 
 Step trade_step(const ClosedTradeRecord& trade, size_t index) {
-    return {trade.real_close_time.value_or(DateTime::min()), false, index, trade.profit.value_or(0.0), 0.0};
+    return {trade.real_close_time.value_or(DateTime::min()), false, index, trade.profit.value_or(0.0), 0.0, std::nullopt};
 }
 
 Step funding_step(const FundingRecord& entry, size_t index) {
-    return {entry.real_time.value_or(DateTime::min()), true, index, entry.amount.value_or(0.0), 0.0};
+    return {entry.real_time.value_or(DateTime::min()), true, index, entry.amount.value_or(0.0), 0.0, std::nullopt};
+}
+
+// The steps of the records from `trades` and `funding` on, each into its table.
+void split_steps(const HistoryRowsInput& input, size_t trades, size_t funding, std::vector<Step>& normal,
+                 std::vector<Step>& fund) {
+    for (size_t i = trades; i < input.trades.size(); ++i) {
+        const ClosedTradeRecord& trade = input.trades[i];
+        if (!is_fund_trade(trade)) {
+            normal.push_back(trade_step(trade, i));
+            continue;
+        }
+        Step step = trade_step(trade, i);
+        step.run = trade.challenge_id.value_or(QString());
+        fund.push_back(std::move(step));
+    }
+    for (size_t i = funding; i < input.funding.size(); ++i)
+        (has_fund_marker(RowWriter::funding_note(input.funding[i])) ? fund : normal).push_back(funding_step(input.funding[i], i));
 }
 
 // The appended steps of one table put in their places, balanced, and told as rows.
@@ -269,10 +296,7 @@ HistoryTables HistoryTimeline::rebuild(const HistoryRowsInput& input) {
     forget();
     std::vector<Step> normal;
     std::vector<Step> fund;
-    for (size_t i = 0; i < input.trades.size(); ++i)
-        (is_fund_trade(input.trades[i]) ? fund : normal).push_back(trade_step(input.trades[i], i));
-    for (size_t i = 0; i < input.funding.size(); ++i)
-        (has_fund_marker(RowWriter::funding_note(input.funding[i])) ? fund : normal).push_back(funding_step(input.funding[i], i));
+    split_steps(input, 0, 0, normal, fund);
     order_and_balance(normal, 0.0);
     order_and_balance(fund, input.fund_capital);
     const RowWriter writer(input);
@@ -293,10 +317,7 @@ HistoryTimeline::Changes HistoryTimeline::extend(const HistoryRowsInput& input) 
     auto forget_on_failure = qScopeGuard([this] { forget(); });
     std::vector<Step> normal;
     std::vector<Step> fund;
-    for (size_t i = _trades; i < input.trades.size(); ++i)
-        (is_fund_trade(input.trades[i]) ? fund : normal).push_back(trade_step(input.trades[i], i));
-    for (size_t i = _funding; i < input.funding.size(); ++i)
-        (has_fund_marker(RowWriter::funding_note(input.funding[i])) ? fund : normal).push_back(funding_step(input.funding[i], i));
+    split_steps(input, _trades, _funding, normal, fund);
     const RowWriter writer(input);
     Changes changes{place_steps(_normal, normal, 0.0, writer, _trades, _funding),
                     place_steps(_fund, fund, input.fund_capital, writer, _trades, _funding)};

@@ -1,7 +1,8 @@
 #pragma once
 // The rows of the two history tables (trade history and challenge history): closed trades and
-// funding entries on one time line per table, running balances, newest first, as cell texts. No
-// widget here: the main window writes the cells into its tables.
+// funding entries on one time line per table, running balances (in the challenge table, one per
+// challenge), newest first, as cell texts. No widget here: the main window writes the cells into
+// its tables.
 
 #include "trading/records.h"
 
@@ -53,7 +54,7 @@ struct HistoryRowsInput {
     const std::vector<FundingRecord>& funding;
     QString engine_symbol;
     const CurrencyConverter& converter;
-    // The challenge table's starting balance (fund_challenge_capital).
+    // The starting balance of each challenge in the challenge table (fund_challenge_capital).
     double fund_capital = 0.0;
     // The lot text (the positions table's mini-lot rule); none: two decimals.
     std::function<QString(double)> format_lot;
@@ -127,6 +128,10 @@ public:
         size_t index = 0;
         double change = 0.0;
         double balance_after = 0.0;
+        // The challenge a challenge trade was opened in (its `challenge_id`): each challenge's
+        // balance starts at the capital. None for the other events: a funding entry counts in
+        // the challenge of the event before it, and the trade table has one balance.
+        std::optional<QString> run;
     };
 
 private:

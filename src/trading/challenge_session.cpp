@@ -181,6 +181,8 @@ bool ChallengeSession::restart() {
 void ChallengeSession::stop() { stop({}); }
 
 void ChallengeSession::stop(const std::vector<QString>& removed_keys) {
+    // A passed or failed run that does not go on ends here too.
+    if (_running) _keep_standing();
     _engine.clear_fund_day_start();
     if (_settings && _settings->has_section(SECTION)) {
         for (const QString& key : removed_keys) _settings->remove_option(SECTION, key);
@@ -271,6 +273,39 @@ void ChallengeSession::fail(const QString& reason) {
 }
 
 long long ChallengeSession::fail_streak() const { return _settings ? count_consecutive_fund_fails(*_settings) : 0; }
+
+// ---- where it stood ----
+
+ChallengeStanding ChallengeSession::standing() const {
+    ChallengeStanding standing;
+    if (!_settings || !_settings->has_section(SECTION)) return standing;
+    try {
+        standing.run_id = _settings->get(SECTION, QStringLiteral("created_time"), QString());
+        if (const std::optional<FundChallengeSummary> summary = _engine.get_fund_challenge_metrics().summary)
+            standing.profit_pct = summary->profit_pct;
+    } catch (...) {
+        log_caught_failure("ChallengeSession::standing (the run and its profit)");
+    }
+    try {
+        const QString target = _settings->get(SECTION, QStringLiteral("profit_target"), QString()).trimmed();
+        bool number = target.isEmpty();
+        if (!number) standing.target_pct = target.toDouble(&number);
+        if (!number) {
+            standing.target_pct = 0.0;
+            write_core_line(QStringLiteral("[FundChallenge] profit_target is no number: ") + target);
+        }
+    } catch (...) {
+        log_caught_failure("ChallengeSession::standing (the target)");
+    }
+    return standing;
+}
+
+ChallengeStanding ChallengeSession::last_standing() const {
+    if (_running || !_stopped_standing) return standing();
+    return *_stopped_standing;
+}
+
+void ChallengeSession::_keep_standing() { _stopped_standing = standing(); }
 
 // ---- the lock ----
 

@@ -3,8 +3,9 @@
 // a challenge runs and writes that switch's copies (the engine's switch and package,
 // `[FundChallenge] enabled`), the run's terminal result and the end check after every
 // close, the results history with its failure streak, and the lock after three failures in a row
-// (fifteen minutes on the program's local wall clock, counted down each second). It announces
-// the switch, the end of a run and the lock; the window's boxes and bars listen.
+// (fifteen minutes on the program's local wall clock, counted down each second), and where the
+// last challenge stopped in this run of the program stood then. It announces the switch, the end
+// of a run and the lock; the window's boxes and bars listen.
 
 #include "support/datetime.h"
 #include "support/action_result.h"
@@ -30,6 +31,14 @@ class TradingSystem;
 namespace ini {
 class IniFile;
 }
+
+// Where a challenge stood: its run (the `created_time` it started at; empty when none is stored),
+// the profit of its trades in percent of its capital and its profit target in percent.
+struct ChallengeStanding {
+    QString run_id;
+    double profit_pct = 0.0;
+    double target_pct = 0.0;
+};
 
 class ChallengeSession : public QObject, public ChallengeReferee {
     Q_OBJECT
@@ -78,6 +87,15 @@ public:
     // FAILED results in a row at the newest end of the history.
     long long fail_streak() const;
 
+    // ---- where it stood ----
+    // The challenge as the settings and the engine hold it now: a challenge that is off has no
+    // profit; a target that is missing or empty is 0, one that is no number too (said).
+    ChallengeStanding standing() const;
+    // The last challenge of this run of the program: the one running, as it stands now; else the
+    // last one stopped in this run (after a pass, a failure or none), as it stood then;
+    // else the challenge as the settings hold it. Nothing of it is stored: a new run starts bare.
+    ChallengeStanding last_standing() const;
+
     // ---- the lock ----
     // Fifteen minutes from now, stored as `lock_until` with `fail_count` 3, counted down each second.
     void lock();
@@ -107,6 +125,8 @@ private:
     QString _run_key() const;
     void _record_result(const QString& result, const QString& reason);
     bool _section_on() const;
+    // A challenge that stops keeps where it stood, before its switch or its terms change.
+    void _keep_standing();
 
     TradingDesk& _desk;
     TradingSystem& _engine;
@@ -117,6 +137,7 @@ private:
     bool _resolving = false;
     std::optional<QString> _terminal_key;
     std::optional<QString> _terminal_result;
+    std::optional<ChallengeStanding> _stopped_standing;
     std::optional<DateTime> _lock_until;
     QTimer* _lock_timer = nullptr;
     std::set<QString> _rules_told;

@@ -1,6 +1,8 @@
 // Starting a fund challenge from the practice centre over the real main window while practice
 // orders are open: the box asks first, and the challenge starts only on an account that holds
 // none of them, closed at the current quotes; the challenge's figures then begin at its capital.
+// Two challenges in one run: each one's history rows count from its capital, and the exit review
+// reads the last one as it stood when it was stopped.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
@@ -17,12 +19,18 @@
 #include "widgets/prompt_service.h"
 
 #include "app/account_bar/account_figures.h"
+#include "app/history/history_panel.h"
+#include "reports/history_rows.h"
 #include "chart/rounded_price_label.h"
 #include "platform/base/number_format.h"
 #include "platform/plot/infinite_line.h"
 #include "platform/plot/text_item.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTableWidget>
 #include <QDateTimeEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -145,6 +153,126 @@ TEST_F(ChallengeStartTest, TheAccountBarShowsTheChallengesFiguresAtItsStartAndSt
     EXPECT_EQ(w.account_bar_view()->equity_value()->text(), w.currency_converter()->format(1000.0)) << "at the stop, before any step";
 }
 
+
+// ---- two challenges in one run of the program ----
+
+// A challenge started from the practice centre at `start`, one 0.01 lot buy closed from the
+// positions table `gain` dollars per ounce higher, then ended as `end` says.
+struct ChallengeRun {
+    enum class End { Stopped, RunsOn, FailedAndStopped };
+    DateTime start;
+    double gain = 0.0;
+    End end = End::Stopped;
+};
+
+class ChallengeRunsTest : public ChallengeStartTest {
+protected:
+    ChartsWindow& trading_window() {
+        ChartsWindow& w = make_charts_window();
+        add_master_chart(w, 2000.0, 2000.3);
+        w.processor()->set_current_file(working() + "/data/XAUUSD_ticks.parquet");
+        w.settings()->ensure_section(QStringLiteral("Settings"));
+        w.settings()->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("True"));
+        return w;
+    }
+    void quote(ChartsWindow& w, double bid) {
+        ChartWidget* master = w.chart_list().front();
+        master->edit_cursor().last_close_price = bid;
+        master->edit_cursor().current_ask_price = bid + 0.3;
+        w.trading_desk()->set_quote(bid, bid + 0.3);
+    }
+    // The run played; the profit of its trade.
+    double play(ChartsWindow& w, const ChallengeRun& run) {
+        clock.set_now(run.start);
+        start_challenge(w);
+        flush();
+        EXPECT_TRUE(w.fund_challenge_on());
+        EXPECT_EQ(w.settings()->get("FundChallenge", "created_time"), run.start.to_qstring());
+        quote(w, 2000.0);
+        clock.advance_seconds(60);
+        EXPECT_TRUE(w.chart_list().front()->place_order("buy", std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
+        quote(w, 2000.0 + run.gain);
+        clock.advance_seconds(60);
+        w.close_position_at_index(0);
+        EXPECT_TRUE(w.engine()->positions().empty());
+        w.history_view()->update_history_table();
+        clock.advance_seconds(60);
+        if (run.end == ChallengeRun::End::Stopped) start_challenge(w, false);
+        if (run.end == ChallengeRun::End::FailedAndStopped) {
+            w.set_dialog(&WindowDialogs::exec_fund_outcome_box, [](QMessageBox& box) -> QAbstractButton* {
+                for (QAbstractButton* b : box.buttons())
+                    if (b->text() == QStringLiteral("Dừng Challenge")) return b;
+                return nullptr;
+            });
+            w.engine()->challenge_referee()->breach(QStringLiteral("Daily Loss (6.00% > 5.0%)"));
+        }
+        flush();
+        EXPECT_EQ(w.fund_challenge_on(), run.end == ChallengeRun::End::RunsOn);
+        return w.engine()->trade_history().back().profit.value_or(0.0);
+    }
+    double capital(ChartsWindow& w) { return fund_challenge_capital(w.settings()); }
+
+    FixedClock clock{at(2024, 6, 1, 9)};
+    ScopedClock pin_clock{clock};
+};
+
+// Each challenge's rows count from its own capital, newest first, whether the rows were placed
+// among those shown as each trade closed or the table was written anew.
+TEST_F(ChallengeRunsTest, EachChallengesHistoryRowsCountFromItsOwnCapital) {
+    ChartsWindow& w = trading_window();
+    const double first = play(w, {at(2024, 6, 1, 9), 7.7});
+    const double second = play(w, {at(2024, 6, 1, 10), 3.8});
+    ASSERT_GT(first, 0.0);
+    ASSERT_GT(second, 0.0);
+    const CurrencyConverter& money = *w.currency_converter();
+    const QStringList expected{money.format(capital(w) + second), money.format(capital(w) + first)};
+    const QTableWidget* table = w.history_view()->fund_history_table();
+    for (const bool written_anew : {false, true}) {
+        SCOPED_TRACE(written_anew ? "written anew" : "placed as they closed");
+        if (written_anew) w.history_view()->update_history_table(true);
+        ASSERT_EQ(table->rowCount(), 2);
+        QStringList balances;
+        for (int row = 0; row < table->rowCount(); ++row) balances << table->item(row, HISTORY_COL_BALANCE)->text();
+        EXPECT_EQ(balances, expected);
+    }
+}
+
+// The exit review's challenge line reads the last challenge the run used: the one running at the
+// close, or the last one stopped, as it stood then; its start is where the run found it.
+TEST_F(ChallengeRunsTest, TheExitReviewReadsTheLastChallengeUsedAsItStoodWhenItEnded) {
+    struct Case {
+        const char* name;
+        std::vector<ChallengeRun> runs;
+        const char* line;
+    };
+    // 0.01 lot of 100 ounces bought at the ask, 0.30 above the bid, on a capital of 5 000 $:
+    // gains of 7.70 and 3.80 make 7.40 $ (0.148 %) and 3.50 $ (0.07 %).
+    const Case cases[] = {
+        {"one challenge stopped", {{at(2024, 6, 1, 9), 7.7}}, "Challenge: +0.00% → +0.15% · Target 10.00%"},
+        {"one challenge running at the close", {{at(2024, 6, 1, 9), 7.7, ChallengeRun::End::RunsOn}},
+         "Challenge: +0.00% → +0.15% · Target 10.00%"},
+        {"one challenge failed and stopped from its box", {{at(2024, 6, 1, 9), 7.7, ChallengeRun::End::FailedAndStopped}},
+         "Challenge: +0.00% → +0.15% · Target 10.00%"},
+        {"the second of two stopped", {{at(2024, 6, 1, 9), 7.7}, {at(2024, 6, 1, 10), 3.8}},
+         "Challenge hiện tại: +0.07% / Target 10.00%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartsWindow& w = trading_window();
+        for (const ChallengeRun& run : c.runs) play(w, run);
+        ASSERT_EQ(capital(w), 5000.0);
+        QString line = QStringLiteral("<none>");
+        w.set_dialog(&WindowDialogs::exec_exit_review, [&](QDialog& d) {
+            if (auto* label = d.findChild<QLabel*>("ReviewProgress")) line = label->text();
+            return int(QDialog::Rejected);
+        });
+        QCloseEvent event;
+        w.closeEvent(&event);
+        EXPECT_EQ(line, QString::fromUtf8(c.line));
+        charts_window.reset();
+        flush();
+    }
+}
 
 // The window as it runs: the order buttons show the active chart's quote whenever it is asked.
 class QuotingWindow : public ChartsWindow {

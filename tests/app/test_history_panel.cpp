@@ -224,11 +224,12 @@ std::vector<QString> shown_cells(const QTableWidget* table) {
     return out;
 }
 
-// Random bookings of every kind (trades and challenge trades, deposits, withdrawals, a protection
-// after a loss, at the latest time, at a time already shown, earlier, or with none), with the
-// column choice changed, forced rebuilds and whole lists put back between them: after each step
-// the panel that follows the records shows exactly what a panel built afresh over the same
-// records shows, and a booked trade writes only its own rows, wherever they land.
+// Random bookings of every kind (trades and challenge trades of three challenges, deposits,
+// withdrawals, a protection after a loss, at the latest time, at a time already shown, earlier,
+// or with none), with the column choice changed, forced rebuilds and whole lists put back
+// between them: after each step the panel that follows the records shows exactly what a panel
+// built afresh over the same records shows, and a booked trade writes only its own rows,
+// wherever they land.
 TEST_F(HistoryPanelTest, FollowedBookingsShowWhatAFreshPanelShows) {
     services.shown_theme = &theme_by_name(QStringLiteral("Midnight"));
     services.settings_file.ensure_section(QStringLiteral("FundChallenge"));
@@ -266,6 +267,7 @@ TEST_F(HistoryPanelTest, FollowedBookingsShowWhatAFreshPanelShows) {
                 if (chance(30)) t.close_note = QStringLiteral("Đóng do chạm SL");
                 if (chance(30)) t.asset = QStringLiteral("EURUSD");
                 t.trade_id = QStringLiteral("T%1").arg(step);
+                t.challenge_id = QStringLiteral("2024-03-0%1T09:00:00").arg(1 + random() % 3);
                 const long long written = p.items_written();
                 const std::optional<DateTime> when = t.real_close_time;
                 engine.restore_trade(t);

@@ -1,5 +1,6 @@
 // The history tables' rows: split, order, balances and cell texts.
 
+#include "common/qt_printers.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_text.h"
 #include "reports/history_rows.h"
@@ -73,6 +74,32 @@ TEST(HistoryRows, FundMarkerSendsEventsToTheChallengeTableOnItsCapital) {
     ASSERT_EQ(tables.normal.size(), 1u);
     EXPECT_EQ(tables.fund[0][0].text, "1");
     EXPECT_EQ(tables.fund[0][13].text, "4,800.00 $");
+}
+
+// Each challenge's rows count from the capital: a trade belongs to the challenge it was opened
+// in, even when it closes after the next one began; trades that name none are one challenge of
+// their own; a funding entry counts in the challenge of the event before it. The trade table
+// keeps one balance whatever challenge its trades name.
+TEST(HistoryRows, EachChallengesBalanceStartsAtTheCapital) {
+    const CurrencyConverter usd;
+    const auto trade_in = [](double profit, DateTime close, const std::optional<QString>& run, bool fund) {
+        ClosedTradeRecord t = timed_trade(profit, close, fund ? QStringLiteral("([Fund])") : QString());
+        t.challenge_id = run;
+        return t;
+    };
+    const QString a = QStringLiteral("2024-03-01T09:00:00");
+    const QString b = QStringLiteral("2024-03-02T09:00:00");
+    FundingRecord fund_entry = timed_funding(20.0, day(2, 12));
+    fund_entry.extra.insert_or_assign("note", "\"([Fund])\"");
+    const auto tables = build({trade_in(10.0, day(0), std::nullopt, true), trade_in(-100.0, day(1), a, true),
+                               trade_in(50.0, day(2), b, true), trade_in(30.0, day(3), a, true),
+                               trade_in(1.0, day(1, 6), a, false), trade_in(2.0, day(2, 6), b, false)},
+                              {fund_entry}, usd, 5000.0);
+    QStringList fund, normal;
+    for (const HistoryRow& row : tables.fund) fund.push_back(row[HISTORY_COL_BALANCE].text);
+    for (const HistoryRow& row : tables.normal) normal.push_back(row[HISTORY_COL_BALANCE].text);
+    EXPECT_EQ(fund, (QStringList{"4,930.00 $", "5,070.00 $", "5,050.00 $", "4,900.00 $", "5,010.00 $"}));
+    EXPECT_EQ(normal, (QStringList{"3.00 $", "1.00 $"}));
 }
 
 TEST(HistoryRows, FundCapitalReadsThePackageText) {

@@ -9,18 +9,12 @@
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
-#include "trading/fund_challenge.h"
+#include "trading/challenge_session.h"
 #include "trading/trading_system.h"
 
 #include <QDir>
 
 namespace tessaro {
-
-namespace {
-
-const QString FUND_SECTION = QStringLiteral("FundChallenge");
-
-}  // namespace
 
 // ---- the engine's hooks ----
 
@@ -110,14 +104,10 @@ void VavororeZiz::_capture_training_session_baseline(const QString& mode_in) {
         }
     } else if (mode == QLatin1String("challenge") && !_session_challenge_start_profit_pct) {
         try {
-            double start = 0.0;
-            if (trading_system) {
-                const FundChallengeMetrics metrics = desk->get_fund_challenge_metrics();
-                if (metrics.summary) start = metrics.summary->profit_pct;
-            }
-            _session_challenge_start_profit_pct = start;
-            if (config && config->has_section(FUND_SECTION))
-                _session_challenge_start_id = config->get(FUND_SECTION, QStringLiteral("created_time"));
+            // Read as the exit review reads the challenge's end, so that both ends compare.
+            const ChallengeStanding start = challenge ? challenge->standing() : ChallengeStanding{};
+            _session_challenge_start_profit_pct = start.profit_pct;
+            _session_challenge_start_id = start.run_id;
         } catch (...) {
             log_caught_failure("VavororeZiz::_capture_training_session_baseline (challenge figures)");
             _session_challenge_start_profit_pct = 0.0;
@@ -207,18 +197,14 @@ std::pair<bool, QVariantMap> VavororeZiz::_show_exit_quick_review(bool is_runnin
     p.used_challenge = _session_used_challenge;
     p.used_level = _session_used_level;
     if (p.used_challenge) {
-        const ChallengeStartupFigures d = _challenge_startup_data();
-        p.challenge_now_pct = d.profit_pct;
-        p.challenge_target = d.target;
+        // The last challenge the run used, as it stood when it ended: the one current at the
+        // close is often none, the run's challenges having been stopped before it.
+        const ChallengeStanding shown = challenge ? challenge->last_standing() : ChallengeStanding{};
+        p.challenge_now_pct = shown.profit_pct;
+        p.challenge_target = shown.target_pct;
+        p.challenge_current_id = shown.run_id;
         p.challenge_start_pct = _session_challenge_start_profit_pct;
         p.challenge_start_id = _session_challenge_start_id;
-        try {
-            if (config && config->has_section(FUND_SECTION))
-                p.challenge_current_id = config->get(FUND_SECTION, QStringLiteral("created_time"));
-        } catch (...) {
-            log_caught_failure("VavororeZiz::_show_exit_quick_review (challenge id)");
-            p.challenge_current_id.clear();
-        }
     } else if (p.used_level) {
         if (const std::optional<LevelSnapshot> snap = _current_level_snapshot()) {
             p.has_level_snapshot = true;
