@@ -18,6 +18,8 @@
 
 namespace tessaro {
 
+class CurrencyConverter;
+
 // A loosely typed answer of the risk-profile maps: null, a truth value, a whole number, a decimal
 // or a text (numbers may come as texts holding them).
 using ProfileValue = ini::ScalarValue;
@@ -97,6 +99,12 @@ struct AmountPromptRequest {
 // The largest amount with `decimals` decimals that is not above `amount`: the most an amount box
 // with that many decimals may book without passing a limit of `amount`.
 double amount_limit_in_steps(double amount, int decimals);
+// A limit of `limit_usd` as an amount box in `currency` (the display currency when empty) takes
+// it: converted, then floored to that currency's decimals.
+double amount_limit_shown(const CurrencyConverter& converter, double limit_usd, const QString& currency = {});
+// The money text of `amount_limit_shown`. Every text that names a funding limit or what is left
+// of one writes it so: a figure named is one the box takes, never one rounded past the limit.
+QString amount_limit_text(const CurrencyConverter& converter, double limit_usd, const QString& currency = {});
 // Set by the user interface; returns the confirmed number, or absent when the user cancelled.
 // The engine runs without one: a withdrawal that would ask then counts as cancelled.
 using AmountPrompt = std::function<std::optional<double>(const AmountPromptRequest&)>;

@@ -283,6 +283,10 @@ inline constexpr std::array<CooldownStep, 5> MARGIN_CALL_COOLDOWN_MINUTES{{
 
 // Funding limit comparisons allow this much (USD).
 inline constexpr double FUNDING_TOLERANCE_USD = 1e-8;
+// An amount counted in steps of a currency's smallest unit may lie this far (in steps) below a
+// whole number of them and still count as that number: the binary residue of decimal money
+// (100 - 74.93 is held a hair below 25.07).
+inline constexpr double AMOUNT_STEP_TOLERANCE = 1e-9;
 
 // Risk factor by risk level, and the share of the deposit limit that forms the base fund after a
 // margin call (any other level: the middle one).

@@ -63,7 +63,7 @@ ActionResult TradingSystem::add_funds(double amount, const TimeValue& time, cons
             if (amount > gross_capacity + FUNDING_TOLERANCE_USD)
                 return ActionResult::failure(QStringLiteral("Vượt hạn mức chu kỳ. Hiện có thể nạp tối đa %1 "
                                                             "(đã tính phần tiền rút được hoàn lại).")
-                                                 .arg(converter->format(gross_capacity)));
+                                                 .arg(amount_limit_text(*converter, gross_capacity)));
         }
         amount_fmt = converter->format(amount);
     } catch (const std::exception& e) {
@@ -105,7 +105,7 @@ ActionResult TradingSystem::add_funds(double amount, const TimeValue& time, cons
         } else {
             lines << QStringLiteral("Chu kỳ %1/4 còn: %2 vốn mới")
                          .arg(next_status.cycle)
-                         .arg(converter->format(next_status.remaining_new));
+                         .arg(amount_limit_text(*converter, next_status.remaining_new));
         }
         return ActionResult::success(lines.join(QLatin1Char('\n')));
     } catch (const std::exception&) {
@@ -130,8 +130,8 @@ ActionResult TradingSystem::withdraw_funds(std::optional<double> amount, const T
         request.decimals = converter->decimals_for(code);
         // The label names the most the box books: the balance down to the currency's decimals,
         // never a rounded-up figure that the balance cannot pay.
-        request.maximum = amount_limit_in_steps(converter->to_display(max_balance_usd, code), request.decimals);
-        request.maximum_text = converter->format(converter->from_display(request.maximum, code), code);
+        request.maximum = amount_limit_shown(*converter, max_balance_usd, code);
+        request.maximum_text = amount_limit_text(*converter, max_balance_usd, code);
         request.label = ui_text(QStringLiteral("Nhập số tiền rút (%1, tối đa %2):").arg(code, request.maximum_text));
         // The dialog runs a nested event loop: the replay may change the balance meanwhile.
         const std::optional<double> entered = amount_prompt(request);

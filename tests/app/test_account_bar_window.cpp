@@ -397,6 +397,47 @@ TEST_F(AccountBarTest, TheStopOutReportReadsInEveryTheme) {
     }
 }
 
+// The report's deposit figures, for a cycle whose limit and remainder have a part of a cent
+// beyond them, are those the deposit box takes once the cooldown is over: its cycle line and the
+// most it takes.
+TEST_F(AccountBarTest, TheStopOutReportNamesTheDepositFiguresTheBoxTakes) {
+    AccountWindow& w = make();
+    FixedClock clock(at(2024, 6, 1, 12));
+    ScopedClock pin(clock);
+    replay_at(w, at(2024, 3, 4, 0, 10));
+    add_position(w, "p1");
+    w.level_progress().set_profile("PRO");
+    TradingSystem& e = engine_of(*w.trading_desk());
+    discipline_of_the_day(e, at(2024, 6, 1));
+    e.funding_reference = 455.408;
+    e.funding_cycle_used = 100.0;
+    QString report;
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [&](QMessageBox& box) { report = box.text(); });
+    w.account_bar_view()->update_equity_label();
+    const auto figure_after = [](const QString& text, const QString& lead) {
+        const qsizetype at = text.indexOf(lead);
+        if (at < 0) return QString();
+        return text.mid(at + lead.size()).section(QStringLiteral("<br>"), 0, 0).section(QStringLiteral(" ("), 0, 0);
+    };
+    const QString limit = figure_after(report, QString::fromUtf8("Hạn mức chu kỳ nạp hiện tại: "));
+    const QString quota = figure_after(report, QString::fromUtf8("Quota vốn mới còn lại sau cooldown: "));
+    EXPECT_EQ(limit, QString::fromUtf8("455.40 $")) << report.toStdString();
+    EXPECT_EQ(quota, QString::fromUtf8("355.40 $")) << report.toStdString();
+
+    ASSERT_TRUE(e.deposit_lock_until);
+    clock.set_now(e.deposit_lock_until->add_seconds(1));
+    std::vector<AmountPromptRequest> asked;
+    w.set_dialog(&WindowDialogs::funding_amount_dialog, [&](const AmountPromptRequest& request) {
+        asked.push_back(request);
+        return std::optional<double>();
+    });
+    w.handle_add_funds();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].maximum_text, quota);
+    EXPECT_EQ(figure_after(asked[0].label.split('\n').value(2), QString::fromUtf8("- Hạn mức chu kỳ: ")), limit)
+        << asked[0].label.toStdString();
+}
+
 TEST_F(AccountBarTest, ReplayTimeBeforeTheTicksClosesNothingButReachesTheSnapshot) {
     AccountWindow& w = make();
     replay_at(w, at(2024, 3, 3, 23));

@@ -332,7 +332,7 @@ TEST(AccountFigures, ReportStatesTheEnforcedLockAndTheDepositLines) {
                                  QString::fromUtf8(" trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI ") +
                                  QString::fromUtf8(row.lock_text) + QStringLiteral(".<br>") + free +
                                  QString::fromUtf8(row.deposit) + tail;
-        EXPECT_EQ(stop_out_report_html(r, money), expected) << row.count;
+        EXPECT_EQ(stop_out_report_html(r, money, money), expected) << row.count;
     }
 }
 

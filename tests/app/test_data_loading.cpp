@@ -9,7 +9,9 @@
 #include "held_load.h"
 #include "platform/ini/ini_text.h"
 #include "support/ui_language.h"
+#include "support/themes.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 #include "chart/chart_widget.h"
 #include "trading/trading_system.h"
 
@@ -21,6 +23,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSemaphore>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 
@@ -685,6 +689,66 @@ TEST_F(FailedPickTest, AFailedPickKeepsTheSampleFileSelectedAndRemembered) {
     ASSERT_TRUE(loaded(again, sample));
     EXPECT_EQ(again.data_selector()->currentText(), "XAUUSD_demo_ticks");
     take_shown_popups();
+}
+
+// The greeting's bold heading keeps its blue only where that reads on the popup: on the dark
+// themes it takes the nearest shade that does, in both languages, whether it greets a file
+// loaded for the first time or an add-chart before any data.
+TEST_F(DataLoadingTest, TheGreetingsHeadingReadsOnThePopupOfEveryTheme) {
+    const auto heading_ratio = [](CustomPopup& popup) {
+        popup.show();
+        QCoreApplication::processEvents();
+        const QImage picture = popup.grab().toImage();
+        const QColor ground = picture.pixelColor(4, picture.height() - 4);
+        auto* label = popup.findChild<QLabel*>(QStringLiteral("msg"));
+        if (!label) return 0.0;
+        QTextDocument doc;
+        doc.setHtml(label->text());
+        // The heading is the first fragment of the first block.
+        const QTextBlock first = doc.firstBlock();
+        const QColor ink = first.begin().fragment().charFormat().foreground().color();
+        return contrast_ratio(ink, ground);
+    };
+    const auto greeting = [](LoadingWindow& w) -> CustomPopup* {
+        CustomPopup* found = nullptr;
+        (void)wait_until([&] {
+            for (CustomPopup* popup : w.findChildren<CustomPopup*>()) {
+                auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"));
+                if (label && label->text().contains(QStringLiteral("</b>"))) found = popup;
+            }
+            return found != nullptr;
+        });
+        return found;
+    };
+    const auto each_look = [](LoadingWindow& w, const std::function<void()>& check) {
+        for (const ThemeEntry& entry : THEMES) {
+            for (const char* language : {"vi", "en"}) {
+                const QString theme = QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size()));
+                SCOPED_TRACE(theme.toStdString() + " " + language);
+                set_ui_language(QString::fromLatin1(language));
+                w.settings()->set("Settings", "theme", theme);
+                check();
+                take_popups(w);
+            }
+        }
+    };
+    LoadingWindow& w = make_loading_window();
+    // Before any data: the add-chart's guide.
+    each_look(w, [&] {
+        w.VavororeZiz::add_new_chart();  // the window's own
+        CustomPopup* guide = greeting(w);
+        ASSERT_NE(guide, nullptr);
+        EXPECT_GE(heading_ratio(*guide), 4.5);
+    });
+    // A file loaded for the first time.
+    int file = 0;
+    each_look(w, [&] {
+        w._switch_to_data_path(month_file(QStringLiteral("XAUUSD_greeting_%1.parquet").arg(++file)), false);
+        ASSERT_TRUE(wait_for_handover(w));
+        CustomPopup* notice = greeting(w);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_GE(heading_ratio(*notice), 4.5);
+    });
 }
 
 }  // namespace

@@ -82,6 +82,40 @@ protected:
         });
         return w;
     }
+
+    // Clears the real dialog's box and types `text` into it key by key, then presses Return.
+    static void type_into(QInputDialog& dialog, const QString& text) {
+        auto* box = dialog.findChild<QDoubleSpinBox*>();
+        ASSERT_TRUE(box);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    // A deposit through the real dialog: its label as it opened, and whether it stayed open
+    // refusing what `typed` (from the label) gave it, when it was then cancelled.
+    struct TypedDeposit {
+        QString label;
+        bool refused = false;
+    };
+    static TypedDeposit deposit_typing(FundingWindow& w, const std::function<QString(const QString&)>& typed) {
+        TypedDeposit seen;
+        // Scoped to this deposit: a dialog that never opens leaves nothing to fire into a later one.
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen.label = dialog->labelText();
+            type_into(*dialog, typed(seen.label));
+            seen.refused = dialog->isVisible();
+            if (seen.refused) dialog->reject();
+        });
+        answer.start(0);
+        w.handle_add_funds();
+        return seen;
+    }
 };
 
 TEST_F(FundingTest, RefusalsOpenNoDialogAndBookNothing) {
@@ -297,14 +331,6 @@ TEST_F(FundingTest, ATypedAmountIsBookedAsTypedOrRefusedWithTheLimitNamed) {
         QString label_after_refusal;
         bool refused = false;
         bool dialog_seen = false;
-        const auto type_into = [](QInputDialog& dialog, const QString& text) {
-            auto* box = dialog.findChild<QDoubleSpinBox*>();
-            ASSERT_TRUE(box);
-            box->selectAll();
-            QTest::keyClick(box, Qt::Key_Delete);
-            QTest::keyClicks(box, text);
-            QTest::keyClick(box, Qt::Key_Return);
-        };
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
@@ -338,6 +364,86 @@ TEST_F(FundingTest, ATypedAmountIsBookedAsTypedOrRefusedWithTheLimitNamed) {
         EXPECT_DOUBLE_EQ(std::fabs(engine.funding_history().back().amount.value_or(0.0)), c.booked) << c.name;
         EXPECT_EQ(engine.funding_history().size(), 1u) << c.name;
         take_popups(w);
+        boxes.clear();
+    }
+}
+
+// A cycle whose limit, or what is left of it, has a fraction of the currency's smallest unit:
+// every figure the label and the success note name is one the real box takes as typed, so the
+// cycle's limit and what is depositable with nothing deposited read alike, and a remainder
+// named is a deposit that is booked (or, under the smallest deposit, refused as such).
+TEST_F(FundingTest, EveryFundingFigureShownIsWhatTheBoxTakes) {
+    struct Case {
+        const char* name;
+        const char* currency;
+        double limit_usd;        // the cycle's limit (a PRO's reference)
+        double used_usd;         // new money already in the cycle
+        const char* deposited;   // typed into the first box (empty: the depositable figure)
+        const char* cycle_limit; // the label's "Hạn mức chu kỳ"
+        const char* depositable; // the label's "CÒN CÓ THỂ NẠP"
+        const char* left;        // the success note's "Còn vốn mới"
+    };
+    const std::vector<Case> cases{
+        {"most of a cent beyond the limit, nothing deposited", "USD", 455.408, 0.0, "", "455.40 $", "455.40 $",
+         "0.00 $"},
+        {"most of a cent beyond what is left", "USD", 325.078, 0.0, "300", "325.07 $", "325.07 $", "25.07 $"},
+        // 100 - 74.93 is held a hair below 25.07: still 25.07 whole cents.
+        {"a binary residue below whole cents", "USD", 100.0, 74.93, "20", "100.00 $", "25.07 $", "5.07 $"},
+        {"half a dong beyond the limit", "VND", 100.00002, 0.0, "2000000", "2.635.000 ₫", "2.635.000 ₫", "635.000 ₫"},
+    };
+    const auto figure_after = [](const QString& text, const QString& lead) {
+        const qsizetype at = text.indexOf(lead);
+        if (at < 0) return QString();
+        QString rest = text.mid(at + lead.size());
+        rest = rest.section(QLatin1Char('\n'), 0, 0);
+        return rest.section(QStringLiteral(" ("), 0, 0);
+    };
+    const auto typed_form = [](const QString& figure, const QString& currency) {
+        QString number = figure.section(QLatin1Char(' '), 0, 0);
+        return number.remove(currency == QLatin1String("VND") ? QLatin1Char('.') : QLatin1Char(','));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FundingWindow& w = make(true);
+        TradingSystem& engine = engine_of(*w.trading_desk());
+        engine.funding_reference = c.limit_usd;
+        engine.funding_cycle_used = c.used_usd;
+        // A cycle an earlier row completed is saved with its cooldown: each row starts the day.
+        engine.funding_cycles_completed = 0;
+        engine.deposit_lock_until.reset();
+        w.currency_converter()->display_currency = QString::fromLatin1(c.currency);
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, nullptr);
+
+        // The first box: the label's figures, then a deposit typed in.
+        const TypedDeposit first = deposit_typing(w, [&](const QString& label) {
+            return *c.deposited ? QString::fromUtf8(c.deposited)
+                                : typed_form(figure_after(label, QString::fromUtf8("► CÒN CÓ THỂ NẠP: ")), c.currency);
+        });
+        EXPECT_EQ(figure_after(first.label, QString::fromUtf8("- Hạn mức chu kỳ: ")), QString::fromUtf8(c.cycle_limit))
+            << first.label.toStdString();
+        EXPECT_EQ(figure_after(first.label, QString::fromUtf8("► CÒN CÓ THỂ NẠP: ")), QString::fromUtf8(c.depositable))
+            << first.label.toStdString();
+        EXPECT_FALSE(first.refused) << first.label.toStdString();
+        ASSERT_EQ(boxes.size(), 1);
+        const QString left = figure_after(boxes[0], QString::fromUtf8("Còn vốn mới: "));
+        EXPECT_EQ(left, QString::fromUtf8(c.left)) << boxes[0].toStdString();
+        boxes.clear();
+
+        // The second box takes what the note said is left, or is refused when that is nothing.
+        const size_t booked_before = engine.funding_history().size();
+        take_popups(w);
+        const TypedDeposit second = deposit_typing(w, [&](const QString&) { return typed_form(left, c.currency); });
+        const QStringList popups = take_popups(w);
+        if (left.startsWith(QLatin1String("0.00 "))) {
+            EXPECT_EQ(popups, QStringList{QString::fromUtf8("Hạn mức còn lại nhỏ hơn mức nạp tối thiểu 0.01 $.")});
+            EXPECT_EQ(engine.funding_history().size(), booked_before);
+        } else {
+            EXPECT_TRUE(popups.isEmpty()) << popups.join('|').toStdString();
+            EXPECT_EQ(figure_after(second.label, QString::fromUtf8("► CÒN CÓ THỂ NẠP: ")), left)
+                << second.label.toStdString();
+            EXPECT_FALSE(second.refused) << second.label.toStdString();
+            EXPECT_EQ(engine.funding_history().size(), booked_before + 1);
+        }
         boxes.clear();
     }
 }

@@ -105,6 +105,9 @@ TEST(Deposit, RefusalsChangeNothing) {
          text("Vượt hạn mức chu kỳ. Hiện có thể nạp tối đa 500.00 $ (đã tính phần tiền rút được hoàn lại).")},
         {"over_by_more_than_the_tolerance", 500.000001, REPLAY, none,
          text("Vượt hạn mức chu kỳ. Hiện có thể nạp tối đa 500.00 $ (đã tính phần tiền rút được hoàn lại).")},
+        // What is left names the most a box can book within it, never the rounded-up 500.00.
+        {"over_a_capacity_with_a_part_of_a_cent", 500.0, REPLAY, [](TradingSystem& e) { e.funding_cycle_used = 0.002; },
+         text("Vượt hạn mức chu kỳ. Hiện có thể nạp tối đa 499.99 $ (đã tính phần tiền rút được hoàn lại).")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

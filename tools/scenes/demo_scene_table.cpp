@@ -126,16 +126,21 @@ void survey(DemoWindow& window, const Visit& visit) {
     window.set_dialog(&WindowDialogs::exec_survey, nullptr);
 }
 
-void popup(DemoWindow& window, const Visit& visit) {
-    window.show_popup(QStringLiteral("Chưa có biểu đồ nào để chạy backtest."), QStringLiteral("Thông báo"),
-                      QStringLiteral("warning"));
+// Visits each popup shown over the window as `name`, and closes it.
+void visit_shown_popups(DemoWindow& window, const Visit& visit, const QString& name) {
     settle();
     for (CustomPopup* p : window.findChildren<CustomPopup*>()) {
         if (!p->isVisible()) continue;
-        visit(*p, QStringLiteral("popup"));
+        visit(*p, name);
         p->close();
     }
     settle(50);
+}
+
+void popup(DemoWindow& window, const Visit& visit) {
+    window.show_popup(QStringLiteral("Chưa có biểu đồ nào để chạy backtest."), QStringLiteral("Thông báo"),
+                      QStringLiteral("warning"));
+    visit_shown_popups(window, visit, QStringLiteral("popup"));
 }
 
 void calendar(DemoWindow& window, const Visit& visit) {
@@ -644,6 +649,10 @@ std::vector<Scene> make_scenes() {
     };
     s.push_back({QStringLiteral("start"), QStringLiteral("the main window before any data is loaded"),
                  [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, QStringLiteral("start")); }, true});
+    // The greeting the sample file's first load leaves open (level training off): read first,
+    // before anything is opened over it.
+    add("load-greeting", "the greeting after a file's first load",
+        [](DemoWindow& w, const Visit& v) { visit_shown_popups(w, v, QStringLiteral("load-greeting")); });
     add("main", "the main window on its open positions", [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, "main"); });
     add("main-history", "the trade history tab",
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.bottom_tabs()->indexOf(w.history_view()->history_table()), "main-history"); });

@@ -278,7 +278,8 @@ QString stop_out_lock_text(const std::optional<DateTime>& lock_until, DateTime n
     return QString::number(std::max<int64_t>(0, minutes)) + u(" phút");
 }
 
-QString stop_out_report_html(const StopOutReport& r, const std::function<QString(double)>& money) {
+QString stop_out_report_html(const StopOutReport& r, const std::function<QString(double)>& money,
+                             const std::function<QString(double)>& limit) {
     QStringList lines;
     lines << line(u("TRẠNG THÁI: TÀI KHOẢN ĐÃ BỊ THANH LÝ")) << QString(40, QLatin1Char('-'))
           << line(u("Hệ thống đã tự động đóng các vị thế để bảo vệ tài khoản."))
@@ -296,8 +297,8 @@ QString stop_out_report_html(const StopOutReport& r, const std::function<QString
     QStringList tail;
     tail << QString();
     if (r.lock_enabled && r.per_deposit_limit) {
-        tail << line(u("Hạn mức chu kỳ nạp hiện tại: ") + money(*r.per_deposit_limit))
-             << line(u("Quota vốn mới còn lại sau cooldown: ") + money(r.remaining_cycle));
+        tail << line(u("Hạn mức chu kỳ nạp hiện tại: ") + limit(*r.per_deposit_limit))
+             << line(u("Quota vốn mới còn lại sau cooldown: ") + limit(r.remaining_cycle));
     } else if (r.lock_enabled) {
         tail << line(u("Hạn mức nạp sẽ được tính lại khi mở chức năng nạp vốn."));
     } else {

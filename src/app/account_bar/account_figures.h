@@ -133,8 +133,10 @@ QString fixed2(double value);
 // none), else the whole minutes left and " phút".
 QString stop_out_lock_text(const std::optional<DateTime>& lock_until, DateTime now);
 // The report as rich text, each line through the interface language and escaped, joined by
-// "<br>".
-QString stop_out_report_html(const StopOutReport& report, const std::function<QString(double)>& format_money);
+// "<br>". `format_limit` writes the deposit limit and what is left of it as the deposit box
+// takes them; `format_money` every other amount.
+QString stop_out_report_html(const StopOutReport& report, const std::function<QString(double)>& format_money,
+                             const std::function<QString(double)>& format_limit);
 
 // Minutes (at least two digits) and seconds of whole seconds left: "04:05", "121:05".
 QString minutes_seconds(int64_t seconds);

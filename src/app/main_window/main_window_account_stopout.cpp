@@ -15,6 +15,8 @@
 #include "support/themes.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "trading/capital_discipline.h"
+#include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 #include "widgets/colour_emoji_text.h"
 
@@ -159,7 +161,10 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
         report.now = program_clock().now();
         report.enforced_lock_until = TimeUtils::normalize_time(
             engine.trading_lock_until ? TimeValue(*engine.trading_lock_until) : TimeValue());
-        const QString html = stop_out_report_html(report, format_money);
+        const std::shared_ptr<CurrencyConverter>& limits_converter = ensure_currency_converter();
+        const QString html = stop_out_report_html(report, format_money, [&limits_converter](double usd) {
+            return amount_limit_text(*limits_converter, usd);
+        });
 
         QMessageBox box(this);
         box.setIcon(QMessageBox::Critical);

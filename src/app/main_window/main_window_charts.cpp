@@ -6,6 +6,7 @@
 #include "app/charts/custom_mdi_sub_window.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_charts_p.h"
+#include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "platform/base/core_log.h"
@@ -36,16 +37,35 @@ constexpr int FOLLOWER_WIDTH = 650;
 constexpr int FOLLOWER_HEIGHT = 450;
 constexpr int CASCADE_STEP_PX = 40;
 
-const char* const LOAD_GUIDE =
+// The heading's colour as the greeting is written: what the shade that reads replaces.
+const char* const GREETING_HEADING_COLOUR = "#1565c0";
+
+}  // namespace
+
+namespace detail {
+
+const char* const LOAD_GREETING =
     "<b style='font-size:12pt; color:#1565c0;'>Load file thành công!</b><br><br>• Chọn ngày bắt đầu trong ô<br>• "
     "Cập nhật<br><br><i>Bắt đầu trải nghiệm luyện tập giao dịch</i><br><br>";
 
-}  // namespace
+QString with_readable_greeting_heading(const QString& markup, const Theme& theme) {
+    const QString written = QString::fromLatin1(GREETING_HEADING_COLOUR);
+    const QString shade = readable_text(theme.colour("popup"), written);
+    if (shade == written) return markup;
+    QString out = markup;
+    out.replace(QStringLiteral("color:") + written + QLatin1Char(';'), QStringLiteral("color:") + shade + QLatin1Char(';'));
+    return out;
+}
+
+}  // namespace detail
 
 void VavororeZiz::add_new_chart() {
     try {
         if (!data_processor || !data_processor->filtered_data() || data_processor->filtered_data()->height() == 0) {
-            show_markup_popup(ui_text(QString::fromUtf8(LOAD_GUIDE)), QStringLiteral("Thông báo"), QString());
+            // Translated whole (the catalogue holds the greeting as written), then shaded.
+            show_markup_popup(detail::with_readable_greeting_heading(ui_text(QString::fromUtf8(detail::LOAD_GREETING)),
+                                                                     theme_from_settings(*config)),
+                              QStringLiteral("Thông báo"), QString());
             return;
         }
         QString timeframe = QStringLiteral("M1");

@@ -8,6 +8,7 @@
 #include "app/data_selection.h"
 #include "app/data_session/data_session.h"
 #include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
 #include "data/bar_cache.h"
 #include "data/data_processor.h"
@@ -19,6 +20,7 @@
 #include "platform/frame/parquet.h"
 #include "platform/ini/ini_text.h"
 #include "support/json.h"
+#include "support/themes.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/trading_desk.h"
@@ -449,10 +451,8 @@ void VavororeZiz::_on_data_loaded(const QString& symbol, const DataRange&) {
     // 19-21. The notice, the hand-over to the restore, the strict display.
     if (brand_new && !_training_date_lock_required())
         QTimer::singleShot(FIRST_LOAD_NOTICE_DELAY_MS, this, [this] {
-            show_markup_popup(QString::fromUtf8(
-                                  "<b style='font-size:12pt; color:#1565c0;'>Load file thành công!</b><br><br>"
-                                  "• Chọn ngày bắt đầu trong ô<br>• Cập nhật<br><br>"
-                                  "<i>Bắt đầu trải nghiệm luyện tập giao dịch</i><br><br>"),
+            show_markup_popup(detail::with_readable_greeting_heading(QString::fromUtf8(detail::LOAD_GREETING),
+                                                                     theme_from_settings(*config)),
                               QStringLiteral("Thông báo"), QString());
         });
     restore_after_load();

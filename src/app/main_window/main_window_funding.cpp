@@ -18,6 +18,7 @@
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/capital_discipline.h"
+#include "trading/constants.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -63,14 +64,21 @@ public:
     // Money text of an amount already in the display currency.
     QString fmt_shown(double shown) const { return fmt(to_usd(shown)); }
 
+    // A limit, or what is left of one, as the dialog takes it: in the display currency, floored
+    // to its decimals. The dialog's maximum and every text naming such a figure come from here.
+    double limit_shown(double usd) const {
+        return _converter ? amount_limit_shown(*_converter, usd, currency) : amount_limit_in_steps(usd, decimals());
+    }
+    QString fmt_limit(double usd) const { return fmt_shown(limit_shown(usd)); }
+
     // The dialog's limits in the display currency, rounded so that every amount it allows is one
     // the engine accepts: the maximum down, the minimum up, to the currency's decimals.
     AmountPromptRequest params(double value_usd, double max_usd) const {
         AmountPromptRequest request;
         request.decimals = decimals();
         const double scale = std::pow(10.0, request.decimals);
-        request.minimum = std::ceil(to_display(SMALLEST_DEPOSIT_USD) * scale - 1e-9) / scale;
-        request.maximum = std::isinf(max_usd) ? UNBOUNDED_AMOUNT : amount_limit_in_steps(to_display(max_usd), request.decimals);
+        request.minimum = std::ceil(to_display(SMALLEST_DEPOSIT_USD) * scale - AMOUNT_STEP_TOLERANCE) / scale;
+        request.maximum = std::isinf(max_usd) ? UNBOUNDED_AMOUNT : limit_shown(max_usd);
         if (!std::isinf(max_usd)) request.maximum_text = fmt_shown(request.maximum);
         request.value = std::clamp(std::round(to_display(value_usd) * scale) / scale, request.minimum,
                                    std::max(request.minimum, request.maximum));
@@ -188,7 +196,7 @@ void VavororeZiz::handle_add_funds() {
                 // Less than the smallest amount the dialog can offer is left: say so, rather than
                 // offer an amount the engine would refuse.
                 show_popup(ui_text(QStringLiteral("Hạn mức còn lại nhỏ hơn mức nạp tối thiểu ") +
-                                   money.fmt(SMALLEST_DEPOSIT_USD) + QStringLiteral(".")));
+                                   money.fmt_shown(request.minimum) + QStringLiteral(".")));
                 return;
             }
             double reference = engine.funding_reference.value_or(0.0);
@@ -196,13 +204,14 @@ void VavororeZiz::handle_add_funds() {
             if (!(reference > 0)) reference = _funding_default_reference(profile);
             const double multiplier = _funding_level_multiplier(profile, level);
             const long long percentage = std::llround(multiplier * 100.0);
-            QString note = QStringLiteral("mốc ") + money.fmt(reference);
+            // The reference is the cycle's limit at full (a PRO's own limit): named as a limit is.
+            QString note = QStringLiteral("mốc ") + money.fmt_limit(reference);
             if (profile != QLatin1String("PRO")) note += QStringLiteral(" × ") + QString::number(percentage) + QStringLiteral("%");
             QStringList lines{
                 QStringLiteral("Nhập số tiền nạp (") + money.currency + QStringLiteral("):"),
                 QStringLiteral("- ") + profile + QStringLiteral(" · Level ") + QString::number(level) +
                     QStringLiteral(" · Chu kỳ ") + QString::number(cycle.cycle) + QStringLiteral("/4"),
-                QStringLiteral("- Hạn mức chu kỳ: ") + money.fmt(cycle.limit) + QStringLiteral(" (") + note +
+                QStringLiteral("- Hạn mức chu kỳ: ") + money.fmt_limit(cycle.limit) + QStringLiteral(" (") + note +
                     QStringLiteral(")"),
                 QStringLiteral("- Đã nạp chu kỳ: ") + money.fmt(cycle.used),
             };
@@ -230,7 +239,7 @@ void VavororeZiz::handle_add_funds() {
         if (lock_enabled) {
             const FundingCycleStatus after = desk->get_funding_cycle_status(program_clock().now());
             message += ui_text(QStringLiteral("\n\nChu kỳ ") + QString::number(after.cycle) +
-                               QStringLiteral("/4 · Còn vốn mới: ") + money.fmt(after.remaining_new));
+                               QStringLiteral("/4 · Còn vốn mới: ") + money.fmt_limit(after.remaining_new));
         }
         _note_funding_without_file();
         _show_funding_result(true, ui_text("Nạp Vốn Thành Công"), message);

@@ -29,6 +29,13 @@ QString base_stylesheet(const Theme& theme);
 // edges), else that colour moved towards white or black by the least tenth that reads.
 QString readable_text(const QString& background, const QString& preferred);
 QString header_stylesheet(const Theme& theme);
+
+// The greeting after a load (a file's first load, and the add-chart's guide before any data), as
+// it is written and catalogued: a bold heading in a fixed blue, the next steps, a closing line.
+extern const char* const LOAD_GREETING;
+// The greeting's `markup`, in either language, with its heading's blue in the nearest shade that
+// reads on the popups of `theme` (the blue itself where it reads).
+QString with_readable_greeting_heading(const QString& markup, const Theme& theme);
 // Each bar given (null: skipped) restyled for `theme`; a bar that fails keeps its old look and
 // the rest are themed all the same.
 void theme_status_bars(std::initializer_list<ThemedStatusBar*> bars, const Theme& theme);
