@@ -283,6 +283,9 @@ inline constexpr std::array<CooldownStep, 5> MARGIN_CALL_COOLDOWN_MINUTES{{
 
 // Funding limit comparisons allow this much (USD).
 inline constexpr double FUNDING_TOLERANCE_USD = 1e-8;
+// The smallest deposit the amount box takes (USD): a cycle with less than this left of its new
+// capital can take no more and is used up.
+inline constexpr double SMALLEST_DEPOSIT_USD = 0.01;
 // An amount counted in steps of a currency's smallest unit may lie this far (in steps) below a
 // whole number of them and still count as that number: the binary residue of decimal money
 // (100 - 74.93 is held a hair below 25.07).

@@ -78,7 +78,9 @@ ActionResult TradingSystem::add_funds(double amount, const TimeValue& time, cons
         funding_withdrawal_credit = std::max(0.0, credit - credit_used);
         net_new = std::max(0.0, amount - credit_used);
         funding_cycle_used = std::max(0.0, funding_cycle_used) + net_new;
-        if (funding_cycle_used >= funding_cycle_limit - FUNDING_TOLERANCE_USD) {
+        // What is left below the smallest deposit can never be deposited: the cycle is used up
+        // (a limit with a part of a cent, deposited to the cent the box takes, leaves that part).
+        if (funding_cycle_limit - funding_cycle_used < SMALLEST_DEPOSIT_USD - FUNDING_TOLERANCE_USD) {
             funding_cycle_used = funding_cycle_limit;
             completed_cycle = _complete_funding_cycle(now).first;
         }

@@ -326,6 +326,9 @@ TEST_F(FundingTest, ATypedAmountIsBookedAsTypedOrRefusedWithTheLimitNamed) {
             engine.funding_cycle_used = 1000.0 - c.limit_usd;
         else
             engine.account_balance = c.limit_usd;
+        // A cycle an earlier row used up is saved with its cooldown: each row starts the day.
+        engine.funding_cycles_completed = 0;
+        engine.deposit_lock_until.reset();
         w.set_dialog(&WindowDialogs::funding_amount_dialog, nullptr);
         QString label_at_open;
         QString label_after_refusal;
@@ -383,9 +386,11 @@ TEST_F(FundingTest, EveryFundingFigureShownIsWhatTheBoxTakes) {
         const char* depositable; // the label's "CÒN CÓ THỂ NẠP"
         const char* left;        // the success note's "Còn vốn mới"
     };
+    // All that the box takes of a limit with a part of a cent leaves less than the smallest
+    // deposit: the cycle is used up, and its note names the next one.
     const std::vector<Case> cases{
         {"most of a cent beyond the limit, nothing deposited", "USD", 455.408, 0.0, "", "455.40 $", "455.40 $",
-         "0.00 $"},
+         nullptr},
         {"most of a cent beyond what is left", "USD", 325.078, 0.0, "300", "325.07 $", "325.07 $", "25.07 $"},
         // 100 - 74.93 is held a hair below 25.07: still 25.07 whole cents.
         {"a binary residue below whole cents", "USD", 100.0, 74.93, "20", "100.00 $", "25.07 $", "5.07 $"},
@@ -425,6 +430,18 @@ TEST_F(FundingTest, EveryFundingFigureShownIsWhatTheBoxTakes) {
             << first.label.toStdString();
         EXPECT_FALSE(first.refused) << first.label.toStdString();
         ASSERT_EQ(boxes.size(), 1);
+        if (!c.left) {
+            EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("Chu kỳ 2/4 · Còn vốn mới: ") + QString::fromUtf8(c.cycle_limit)))
+                << boxes[0].toStdString();
+            boxes.clear();
+            take_popups(w);
+            const size_t booked = engine.funding_history().size();
+            deposit_typing(w, [&](const QString&) { return typed_form(QString::fromUtf8(c.cycle_limit), c.currency); });
+            EXPECT_EQ(take_popups(w), QStringList{QString::fromUtf8("Nạp vốn đang bị khóa. Vui lòng đợi 10.0 phút.")});
+            EXPECT_EQ(engine.funding_history().size(), booked);
+            boxes.clear();
+            continue;
+        }
         const QString left = figure_after(boxes[0], QString::fromUtf8("Còn vốn mới: "));
         EXPECT_EQ(left, QString::fromUtf8(c.left)) << boxes[0].toStdString();
         boxes.clear();

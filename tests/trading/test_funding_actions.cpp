@@ -175,6 +175,31 @@ TEST(Deposit, ExactCapacityAndFullCredit) {
     EXPECT_DOUBLE_EQ(account.engine.funding_withdrawal_credit, 50.0);
 }
 
+// A limit with a part of a cent, deposited up to the cent the amount box takes, leaves that part:
+// it can never be deposited, so the cycle is used up; a whole cent left is not.
+TEST(Deposit, ACycleWithLessThanTheSmallestDepositLeftIsUsedUp) {
+    struct Row {
+        const char* name;
+        double limit, deposit;
+        long long completed;
+    };
+    const Row rows[] = {
+        {"a part of a cent left", 455.408, 455.40, 1},
+        {"a residue of binary sums", 100.0, 100.0 - 74.93 + 74.93 - 1e-12, 1},
+        {"a whole cent left", 455.408, 455.39, 0},
+        {"all of it", 455.408, 455.408, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PinnedClock clock(NOW);
+        Account account(row.limit);
+        ASSERT_DOUBLE_EQ(account.engine.get_funding_cycle_status().gross_capacity, row.limit);
+        ASSERT_TRUE(account.engine.add_funds(row.deposit, REPLAY).ok);
+        EXPECT_EQ(account.engine.funding_cycles_completed, row.completed);
+        EXPECT_EQ(account.engine.deposit_lock_reason == QStringLiteral("funding_cycle_1"), row.completed == 1);
+    }
+}
+
 TEST(Deposit, FourthCycleLocksUntilTomorrow) {
     PinnedClock clock(NOW);
     Account account;

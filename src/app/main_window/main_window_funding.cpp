@@ -38,7 +38,6 @@ namespace tessaro {
 namespace {
 
 constexpr double PROPOSED_DEPOSIT_USD = 50.0;
-constexpr double SMALLEST_DEPOSIT_USD = 0.01;
 constexpr double CREDIT_SHOWN_ABOVE_USD = 1e-8;
 constexpr double FUNDING_SOUND_VOLUME = 0.8;
 // Qt's spin box does not take an infinite maximum well: the free deposit's "no upper bound".
