@@ -83,12 +83,13 @@ inline void run_event_loop_for(int ms) {
     loop.exec();
 }
 
-// Window options on `working` prepared as a returning user's, so that no first-start box waits.
+// Window options on `working` prepared as a returning user's (a PRO trader, whose deposit limit
+// takes the benchmarks' deposits), so that no first-start box waits.
 inline WindowOptions returning_user_options(const QString& working) {
     QDir().mkpath(working + QStringLiteral("/user"));
     QFile settings(working + QStringLiteral("/user/settings.ini"));
     if (settings.open(QIODevice::WriteOnly))
-        settings.write("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
+        settings.write("[User]\nprofile = PRO\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
                        "guide_version = " + QByteArray::number(GUIDE_VERSION) + "\nlevel_based_training = False\n");
     settings.close();
     WindowOptions options;

@@ -13,6 +13,7 @@
 #include "support/datetime_parser.h"
 #include "support/time_utils.h"
 #include "support/ui_language.h"
+#include "training/level_requirements.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -151,7 +152,7 @@ void AppConfig::load_steps(ConfigHost& host) {
         QLocale::setDefault(QLocale(language == QLatin1String("en") ? QStringLiteral("en_US") : QStringLiteral("vi_VN")));
     }
 
-    host.set_user_profile(_config.get(qs(SECTION_USER), QStringLiteral("profile"), QString::fromLatin1(DEFAULT_USER_PROFILE)));
+    host.set_user_profile(stored_level_profile(_config));
 
     LevelProgress* level = host.level_progress();
     if (level && _config.has_section(progress)) {
@@ -211,8 +212,7 @@ void AppConfig::refresh_sections(ConfigHost& host, SourceToSave source) {
     for (std::string_view section : REQUIRED_SECTIONS) _config.ensure_section(qs(section));
     _config.remove_option(settings, QStringLiteral("training_mode"));
 
-    _config.set(qs(SECTION_USER), QStringLiteral("profile"),
-                host.user_profile().value_or(QString::fromLatin1(DEFAULT_USER_PROFILE)));
+    _config.set(qs(SECTION_USER), QStringLiteral("profile"), level_profile_or_default(host.user_profile()));
 
     // Progress: the level's owner writes it; without one the section stays as stored.
     LevelProgress* level = host.level_progress();
@@ -278,8 +278,7 @@ void AppConfig::refresh_sections(ConfigHost& host, SourceToSave source) {
                         reference_text(engine->funding_reference_source(), profile, "funding_source"));
             QString owner = profile_text(profile, {"profile"});
             if (!find_scalar(profile, "profile")) owner = host.user_profile().value_or(QString());
-            if (owner.isEmpty()) owner = QString::fromLatin1(RISK_PROFILE_FALLBACK_PROFILE);
-            _config.set(risk, QStringLiteral("profile"), owner);
+            _config.set(risk, QStringLiteral("profile"), level_profile_or_default(owner));
             _config.set(risk, QStringLiteral("risk_level"), profile_text(profile, {"risk_level"}));
             _config.set(risk, QStringLiteral("exp_factor"), profile_text(profile, {"exp_factor"}));
         }

@@ -88,8 +88,6 @@ inline constexpr DefaultKey FIRST_RUN_FUNDING[] = {
 };
 
 // Loading's fallbacks for keys the file does not hold.
-inline constexpr const char* DEFAULT_USER_PROFILE = "PRO";
-inline constexpr const char* RISK_PROFILE_FALLBACK_PROFILE = "FOUNDATION";
 inline constexpr const char* DEFAULT_TIMEFRAME = "M1";
 // The writer's `level_balance_origin` when the main window holds none.
 inline constexpr double DEFAULT_LEVEL_BALANCE_ORIGIN = 0.01;

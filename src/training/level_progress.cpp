@@ -8,6 +8,7 @@
 #include "support/clock.h"
 #include "support/datetime_parser.h"
 #include "support/json.h"
+#include "trading/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,7 @@ std::optional<double> read_limit(const ini::IniFile& config, const char* key, do
 
 }  // namespace
 
-LevelProgress::LevelProgress(QObject* parent) : QObject(parent) {}
+LevelProgress::LevelProgress(QObject* parent) : QObject(parent), _profile(QString::fromLatin1(DEFAULT_TRADER_PROFILE)) {}
 
 void LevelProgress::record_close(bool is_win, bool is_loss, double trade_profit) {
     _state.stats.count(is_win, is_loss, trade_profit);

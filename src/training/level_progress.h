@@ -214,7 +214,7 @@ private:
     double _practice_last_tick = 0.0;  // monotonic seconds; 0: no reading yet
     bool _suppress_violation_check = false;
     bool _training_on = false;
-    QString _profile = QStringLiteral("PRO");
+    QString _profile;  // the default profile until one is read or chosen
     bool _level_checked = false;
     // The windows as read for the last test, kept while the list's size and ends stay the same
     // (the list only grows, closes its last window or is replaced), so a metrics pass over the

@@ -243,8 +243,7 @@ void LevelReferee::count_practice_time(bool practising) {
     const bool counting = practising && level < TOP_LEVEL;
     std::optional<long long> target;
     if (counting) {
-        const QString stored = _progress.profile();
-        const QString profile = stored.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : stored;
+        const QString profile = level_profile_or_default(_progress.profile());
         target = level_target_minutes(get_level_requirements(profile, level));
     }
     const LevelPracticeTick tick = _progress.add_practice_time(program_clock().monotonic_seconds(), counting, target);

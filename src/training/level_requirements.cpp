@@ -1,5 +1,10 @@
 #include "training/level_requirements.h"
 
+#include "platform/base/core_log.h"
+#include "platform/base/error.h"
+#include "platform/ini/ini_file.h"
+#include "trading/constants.h"
+
 #include <array>
 #include <limits>
 
@@ -66,9 +71,19 @@ LevelRequirements get_level_requirements(const QString& profile, long long lvl) 
     return req;
 }
 
-QString level_profile_or(const std::optional<QString>& profile, const char* fallback) {
-    if (!profile || profile->isEmpty()) return QString::fromLatin1(fallback);
+QString level_profile_or_default(const std::optional<QString>& profile) {
+    if (!profile || profile->isEmpty()) return QString::fromLatin1(DEFAULT_TRADER_PROFILE);
     return *profile;
+}
+
+QString stored_level_profile(const ini::IniFile& config) {
+    std::optional<QString> stored;
+    try {
+        stored = config.value(QStringLiteral("User"), QStringLiteral("profile"));
+    } catch (const Error&) {
+        log_caught_failure("reading [User] profile (the trader profile is taken as none)");
+    }
+    return level_profile_or_default(stored);
 }
 
 LevelDdLimits level_dd_limits(const LevelRequirements& req) {

@@ -8,6 +8,10 @@
 
 namespace tessaro {
 
+namespace ini {
+class IniFile;
+}
+
 // An absent field means the level sets no such target or limit; 0 is a value.
 struct LevelRequirements {
     std::optional<double> practice_minutes;
@@ -30,11 +34,13 @@ struct LevelRequirements {
 // "DISCIPLINED" rows; at level 6 only "FOUNDATION" has its own row. Names compare exactly.
 LevelRequirements get_level_requirements(const QString& profile, long long lvl);
 
-// The profile fallbacks: the level rules and missions read a missing profile as FOUNDATION, the
-// stored form and the start of the window as PRO. Each caller names the one it uses.
-inline constexpr const char* LEVEL_PROFILE_FALLBACK_RULES = "FOUNDATION";
-inline constexpr const char* LEVEL_PROFILE_FALLBACK_STORED = "PRO";
-QString level_profile_or(const std::optional<QString>& profile, const char* fallback);
+// A trader who has chosen no profile (none stored, or an empty one) trains as DEFAULT_TRADER_PROFILE,
+// whose first levels set no drawdown limit: the start, the level rules, the missions and the
+// settings writer all read it so, and a profile that is set is taken as it stands.
+QString level_profile_or_default(const std::optional<QString>& profile);
+// [User] profile of the settings, by the rule above; a value that cannot be read counts as none
+// and is named once.
+QString stored_level_profile(const ini::IniFile& config);
 
 // The drawdown limit of a row and its hard cap (2.5 times the limit); +inf for both when the row
 // has no max_dd or it is 0.

@@ -234,7 +234,9 @@ protected:
 // the window is handed to the trader, and the data file's saved state until its restore has put
 // it back; the next start reopens the file and brings the account back whole.
 TEST_F(TerminationAtStart, WritesNothingTheStartHasNotYetTakenFromTheFiles) {
-    write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n");
+    // PRO: its deposit limit takes the 2 000 $ below.
+    write_settings("[User]\nprofile = PRO\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
+                   "level_based_training = False\n");
     const QString file = write_tick_file(data_dir() + "/XAUUSD_start.parquet",
                                          ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
     QString state_path, workspace_path;

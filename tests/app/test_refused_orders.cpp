@@ -171,8 +171,9 @@ TEST_F(RefusedOrdersTest, PlayButtonShowsThePauseOfARefusedOrder) {
 // book into the trader's own account, as the margin walk counts them, instead of failing on the
 // word, and the order dialog's margin check reads the same switch.
 TEST_F(ChartWindowTest, AChallengeSwitchThatIsNoBooleanBooksOrdersOutsideTheChallenge) {
-    write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n\n"
-                   "[FundChallenge]\nenabled = maybe\npackage = 10K\n");
+    // PRO: its deposit limit takes the fixture's 2 000 $.
+    write_settings("[User]\nprofile = PRO\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
+                   "level_based_training = False\n\n[FundChallenge]\nenabled = maybe\npackage = 10K\n");
     ChartsWindow& w = make_charts_window();
     EXPECT_FALSE(w.fund_challenge_on());
     ChartWidget* master = master_with_open_positions(w, 2);

@@ -14,6 +14,7 @@
 #include "trading/trading_system.h"
 
 #include <algorithm>
+#include <limits>
 #include <QTimer>
 #include <QComboBox>
 #include <QInputDialog>
@@ -352,16 +353,72 @@ TEST_F(StartupTest, WelcomeSoundPlaysOnceAfterTheStartAndFollowsTheSoundSetting)
     EXPECT_TRUE(sounds->started.empty());
 }
 
-TEST_F(StartupTest, ProgressSetUpAssignsItsOwnProfileFallbackBeforeTheLastRead) {
-    // Kept in this order: the progress set-up works with FOUNDATION, the profile read that follows
-    // gives PRO when [User] has no profile (until the level restrictions run).
-    write_settings("[Settings]\n[User]\nsurvey_completed = False\n");
-    RecordingWindow& w = make_window();
-    EXPECT_EQ(w.level_progress().profile(), "PRO");
-    w.settings()->remove_option("User", "profile");  // the start-up save stored PRO since
-    w.init_progress_system();
-    EXPECT_EQ(w.level_progress().profile(), "FOUNDATION");
-    EXPECT_TRUE(w.settings()->has_section("Progress"));
+// The real window, counting its deferred level restrictions so that a test can wait for them.
+class RestrictingWindow : public VavororeZiz {
+public:
+    using VavororeZiz::VavororeZiz;
+    int restrictions = 0;
+    void apply_user_restrictions() override {
+        VavororeZiz::apply_user_restrictions();
+        ++restrictions;
+    }
+};
+
+// Settings that mark the survey done and hold no profile (carried over, edited by hand or left by
+// an interrupted first start) are read as FOUNDATION at every step of the start, whose level 1
+// has no drawdown limit; the close stores FOUNDATION, and the next start on the same folder, with
+// level training on, reads and stores exactly the same. So does a file the reader rejects, whose
+// readable lines hold no profile. A profile that is set stays as it is, a strange one included.
+TEST_F(StartupTest, AMissingProfileIsFoundationInEveryStepAndEverySession) {
+    struct Session {
+        QString profile;
+        std::optional<double> current_dd_limit, hard_dd_cap;
+        std::optional<QString> stored_profile, stored_limit, stored_cap;
+    };
+    const auto run_session = [&] {
+        auto w = std::make_unique<RestrictingWindow>(with_usage_windows_answered(options()));
+        EXPECT_TRUE(run_loop_until([&] { return w->restrictions > 0; }, 5000)) << "the deferred restrictions ran";
+        Session s{w->level_progress().profile(), w->level_progress().penalty().current_dd_limit,
+                  w->level_progress().penalty().hard_dd_cap, {}, {}, {}};
+        w->close();
+        w.reset();
+        AppConfig stored(settings_path());
+        EXPECT_TRUE(stored.reread_config());
+        s.stored_profile = stored.config().value("User", "profile");
+        s.stored_limit = stored.config().value("Penalty", "current_dd_limit");
+        s.stored_cap = stored.config().value("Penalty", "hard_dd_cap");
+        return s;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* name;
+        const char* user;  // the end of [User] and any sections after it
+        const char* profile;
+        double limit, cap;
+        const char* stored_limit;
+        const char* stored_cap;
+    };
+    for (const Row& row : {Row{"missing", "", "FOUNDATION", inf, inf, "inf", "inf"},
+                           Row{"empty", "profile = \n", "FOUNDATION", inf, inf, "inf", "inf"},
+                           Row{"rejected file", "[GlobalMetrics]\nx = 1\nX = 2\n", "FOUNDATION", inf, inf, "inf", "inf"},
+                           Row{"no such profile", "profile = XYZ\n", "XYZ", inf, inf, "inf", "inf"},
+                           Row{"PRO", "profile = PRO\n", "PRO", 20.0, 50.0, "20.0", "50.0"},
+                           Row{"DISCIPLINED", "profile = DISCIPLINED\n", "DISCIPLINED", 20.0, 50.0, "20.0", "50.0"}}) {
+        SCOPED_TRACE(row.name);
+        write_settings(QStringLiteral("[Settings]\nlevel_based_training = True\nhas_shown_guide = True\n"
+                                      "[User]\nsurvey_completed = True\n%1")
+                           .arg(QString::fromLatin1(row.user)));
+        for (int session = 1; session <= 2; ++session) {
+            SCOPED_TRACE(session);
+            const Session s = run_session();
+            EXPECT_EQ(s.profile, QString::fromLatin1(row.profile));
+            EXPECT_EQ(s.current_dd_limit, row.limit);
+            EXPECT_EQ(s.hard_dd_cap, row.cap);
+            EXPECT_EQ(s.stored_profile, QString::fromLatin1(row.profile));
+            EXPECT_EQ(s.stored_limit, QString::fromLatin1(row.stored_limit));
+            EXPECT_EQ(s.stored_cap, QString::fromLatin1(row.stored_cap));
+        }
+    }
 }
 
 TEST_F(StartupTest, AFolderThatCannotBeUsedEndsConstruction) {
@@ -437,8 +494,15 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(w.level_progress().replay_lock().active);
                  },
                  0},
-        ReadCase{"MissingProfileIsPro", "[Settings]\n[User]\nsurvey_completed = False\n",
-                 [](const VavororeZiz& w) { EXPECT_EQ(w.level_progress().profile(), "PRO"); }, 0},
+        ReadCase{"MissingProfileIsFoundation", "[Settings]\n[User]\nsurvey_completed = False\n",
+                 [](const VavororeZiz& w) { EXPECT_EQ(w.level_progress().profile(), "FOUNDATION"); }, 0},
+        // Each step of the start that reads it meets the same fault: it is named once.
+        ReadCase{"UnreadableProfileIsFoundationNamedOnce", "[Settings]\n[User]\nprofile = 50% PRO\nsurvey_completed = True\n",
+                 [](const VavororeZiz& w) {
+                     EXPECT_EQ(w.level_progress().profile(), "FOUNDATION");
+                     EXPECT_EQ(w.level_progress().penalty().current_dd_limit, std::numeric_limits<double>::infinity());
+                 },
+                 1},
         ReadCase{"StoredCountersAndPauseValues",
                  "[Settings]\n[User]\nprofile = DISCIPLINED\n[Progress]\ntrades_completed = 7\nsl_consistent_count = 2\n"
                  "level_winning_trades = 4\nlevel_gross_profit = 12.5\ncurrent_streak = 3\nin_pause_window = True\n"

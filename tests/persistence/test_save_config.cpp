@@ -158,7 +158,7 @@ TEST_F(SaveConfig, TimeframeAndGuideFlag) {
     const ini::IniFile saved = reread();
     EXPECT_EQ(saved.get("Settings", "timeframe"), "W");
     EXPECT_FALSE(saved.has_option("Settings", "has_shown_guide"));
-    EXPECT_EQ(saved.get("User", "profile"), "PRO");  // the save went on
+    EXPECT_EQ(saved.get("User", "profile"), "FOUNDATION");  // the save went on
 }
 
 TEST_F(SaveConfig, DataSource) {
@@ -295,8 +295,9 @@ TEST_F(SaveConfig, RiskProfileFallbacks) {
     EXPECT_EQ(saved.get("RiskProfile", "assets"), "");
     EXPECT_EQ(saved.get("RiskProfile", "funding_reference"), "");  // the engine's own zero wins
     EXPECT_EQ(saved.get("RiskProfile", "funding_source"), "");
+    // A window without a profile stores the one of a trader who chose none, in both sections.
     EXPECT_EQ(saved.get("RiskProfile", "profile"), "FOUNDATION");
-    EXPECT_EQ(saved.get("User", "profile"), "PRO");
+    EXPECT_EQ(saved.get("User", "profile"), "FOUNDATION");
 }
 
 TEST_F(SaveConfig, ErrorsOfTheDayRollOverAreIgnored) {

@@ -4,7 +4,8 @@
 #                          release check pointed at a closed loopback port. Sets isolated_env to
 #                          the environment words that keep the program in that home.
 #   prepared_work ROOT     ROOT/work as the working folder the program opens, whose settings.ini
-#                          has the survey done, the guide shown and level training off.
+#                          has the survey done (by a PRO trader, whose deposit limit lets every
+#                          run deposit twice), the guide shown and level training off.
 isolated_home() {
   local root="$1"
   mkdir -p "$root/home/.config/TessaroPro" "$root/localappdata"
@@ -20,6 +21,7 @@ prepared_work() {
   printf '{"working_dir": "%s"}\n' "$root/work" > "$root/localappdata/TESSARO PRO/settings.json"
   cat > "$root/work/user/settings.ini" <<'INI'
 [User]
+profile = PRO
 survey_completed = True
 
 [Settings]

@@ -151,15 +151,15 @@ TEST(LevelProgressWindows, TrainingSwitchOpensAndClosesTheLastWindow) {
 TEST(LevelProgressTraining, UnannouncedSettersChangeOnlyWhatTheyName) {
     LevelProgress level;
     EXPECT_FALSE(level.training_on());
-    EXPECT_EQ(level.profile(), QStringLiteral("PRO"));
+    EXPECT_EQ(level.profile(), QStringLiteral("FOUNDATION"));  // none chosen yet
     EXPECT_FALSE(level.level_checked());
     QSignalSpy changed(&level, &LevelProgress::progress_changed);
     level.restore_training_on(true);
-    level.set_profile(QStringLiteral("FOUNDATION"));
+    level.set_profile(QStringLiteral("DISCIPLINED"));
     level.mark_level_checked(true);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(level.training_on());
-    EXPECT_EQ(level.profile(), QStringLiteral("FOUNDATION"));
+    EXPECT_EQ(level.profile(), QStringLiteral("DISCIPLINED"));
     EXPECT_TRUE(level.level_checked());
     EXPECT_TRUE(level.active_windows().empty());
 
@@ -177,7 +177,7 @@ TEST(LevelProgressTraining, UnannouncedSettersChangeOnlyWhatTheyName) {
     level.reset(LevelReset::Profile, T0, 100.0, level.training_on());
     level.restore(busy_level());
     EXPECT_TRUE(level.training_on());
-    EXPECT_EQ(level.profile(), QStringLiteral("FOUNDATION"));
+    EXPECT_EQ(level.profile(), QStringLiteral("DISCIPLINED"));
     EXPECT_TRUE(level.level_checked());
 }
 

@@ -68,10 +68,11 @@ TEST(LevelRequirementsTable, DrawdownLimitsPerLevel) {
     }
 }
 
-TEST(LevelRequirementsTable, ProfileFallbackIsNamedByTheCaller) {
-    EXPECT_EQ(level_profile_or(std::nullopt, LEVEL_PROFILE_FALLBACK_RULES), F);
-    EXPECT_EQ(level_profile_or(QString(), LEVEL_PROFILE_FALLBACK_STORED), PRO);
-    EXPECT_EQ(level_profile_or(D, LEVEL_PROFILE_FALLBACK_RULES), D);
+TEST(LevelRequirementsTable, NoProfileIsFoundationAndASetOneStands) {
+    EXPECT_EQ(level_profile_or_default(std::nullopt), F);
+    EXPECT_EQ(level_profile_or_default(QString()), F);
+    for (const QString& set : {D, PRO, QStringLiteral("pro "), QStringLiteral("UNKNOWN")})
+        EXPECT_EQ(level_profile_or_default(set), set);
 }
 
 LevelProgressMetrics metrics(double dd, double pf) {

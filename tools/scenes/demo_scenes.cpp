@@ -68,7 +68,10 @@ DemoWorkspace::DemoWorkspace(const QString& theme, const QString& language, cons
     QDir().mkpath(working() + QStringLiteral("/user"));
     QFile file(working() + QStringLiteral("/user/settings.ini"));
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QStringLiteral("[Settings]\ntheme = %1\nui_language = %2\n%3").arg(theme, language, extra_settings).toUtf8());
+    // A PRO trader's: its deposit limit takes the wallet's 1 000 USD that the order scenes trade on.
+    file.write(QStringLiteral("[User]\nprofile = PRO\n\n[Settings]\ntheme = %1\nui_language = %2\n%3")
+                   .arg(theme, language, extra_settings)
+                   .toUtf8());
     file.close();
     // The working folder chosen on an earlier start, as the program keeps it.
     QDir().mkpath(local_app_data() + QStringLiteral("/TESSARO PRO"));

@@ -46,8 +46,7 @@ long long read_int(const ini::IniFile& config, const QString& section, const QSt
 void VavororeZiz::init_progress_system() {
     try {
         _level_progress.prepare_progress_section(*config);
-        _level_progress.set_profile(level_profile_or(config->value(QStringLiteral("User"), QStringLiteral("profile")),
-                                                     LEVEL_PROFILE_FALLBACK_RULES));
+        _level_progress.set_profile(stored_level_profile(*config));
         const LevelDdLimits limits =
             level_dd_limits(get_level_requirements(_level_progress.profile(), _level_progress.level()));
         _level_progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
@@ -59,9 +58,7 @@ void VavororeZiz::init_progress_system() {
 
 void VavororeZiz::apply_user_restrictions() {
     try {
-        const QString& stored_profile = _level_progress.profile();
-        const QString profile =
-            stored_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : stored_profile;
+        const QString profile = level_profile_or_default(_level_progress.profile());
         const long long level = _level_progress.level();
         const LevelUnlocks unlocks = level_unlocks(profile, level, _level_progress.training_on());
         if (_level_progress.training_on()) {

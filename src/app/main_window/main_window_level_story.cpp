@@ -32,8 +32,7 @@ void VavororeZiz::_show_level_up_story_when_clear(long long completed_level, lon
         return;
     }
     LevelStoryInputs in;
-    const QString& stored_profile = _level_progress.profile();
-    in.profile = stored_profile.isEmpty() ? QStringLiteral("FOUNDATION") : stored_profile;
+    in.profile = level_profile_or_default(_level_progress.profile());
     in.level = new_level != 0 ? new_level : ((_level_progress.level() != 0 ? _level_progress.level() : 1));
     in.completed_level = completed_level;
     in.target_minutes = level_target_minutes(get_level_requirements(in.profile, in.level));

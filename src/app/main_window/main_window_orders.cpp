@@ -46,8 +46,7 @@ std::optional<QString> level_position_rule(const VavororeZiz& w) {
     if (limit > 0)
         return ui_choice(QStringLiteral("Level %1 cho phép tối đa %2 vị thế mở cùng lúc.").arg(level).arg(limit),
                          QStringLiteral("Level %1 allows at most %2 open positions at a time.").arg(level).arg(limit));
-    const QString& stored_profile = w.level_progress().profile();
-    const QString profile = stored_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : stored_profile;
+    const QString profile = level_profile_or_default(w.level_progress().profile());
     const std::optional<long long> target = level_target_minutes(get_level_requirements(profile, level));
     if (!target)
         return ui_choice(QStringLiteral("Level %1 chưa cho phép mở vị thế.").arg(level),

@@ -19,9 +19,11 @@ void VavororeZiz::_carry_rejected_settings_marks() {
     const ini::IniFile& carried = app_config->carried_from_rejected();
     const QString user = QStringLiteral("User");
     const QString settings = QStringLiteral("Settings");
-    // A folder whose settings were once written has seen its first start.
+    // A folder whose settings were once written has seen its first start, and a profile its file
+    // did not hold is none the trader chose: not the first start's.
     if (!carried.has_option(user, QStringLiteral("survey_completed")))
         config->set(user, QStringLiteral("survey_completed"), QStringLiteral("True"));
+    if (!carried.has_option(user, QStringLiteral("profile"))) config->remove_option(user, QStringLiteral("profile"));
     if (!carried.has_option(settings, QStringLiteral("has_shown_guide")))
         config->set(settings, QStringLiteral("has_shown_guide"), QStringLiteral("True"));
     for (const char* key : {"guide_version", "guide_prompt_version"})

@@ -32,6 +32,7 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "training/level_referee.h"
+#include "training/level_requirements.h"
 #include "widgets/desktop_sound_manager.h"
 #include "widgets/tinted_media_style.h"
 
@@ -320,7 +321,7 @@ VavororeZiz::~VavororeZiz() {
 
 void VavororeZiz::read_profile_settings() {
     const ini::IniFile& c = *config;
-    _level_progress.set_profile(read_text(c, "User", "profile", QStringLiteral("PRO")));
+    _level_progress.set_profile(stored_level_profile(c));
     const bool survey_completed = read_bool(c, "User", "survey_completed", false);
     _level_progress.restore_training_on(read_bool(c, "Settings", "level_based_training", survey_completed));
     _level_progress.read_replay_lock(c);

@@ -114,9 +114,7 @@ void VavororeZiz::show_startup_mission_popup() {
     if (mode == QLatin1String("level") || mode == QLatin1String("challenge")) _capture_training_session_baseline(mode);
     if (mode == QLatin1String("level")) {
         const long long level = (_level_progress.level() != 0 ? _level_progress.level() : 1);
-        const QString& stored_profile = _level_progress.profile();
-        const QString profile = stored_profile.isEmpty() ? QStringLiteral("FOUNDATION") : stored_profile;
-        _show_level_story_dialog(profile, level);
+        _show_level_story_dialog(level_profile_or_default(_level_progress.profile()), level);
         return;
     }
     std::unique_ptr<QDialog> popup;
