@@ -922,9 +922,15 @@ public:
     // of the restore put back whole from another file: what `stored_path` lacked of them is not
     // told, since it came back.
     void _forget_refused_put_back(const QString& stored_path, const QStringList& put_back);
-    // Tells what the restore did not bring back and what the account now lacks; true when it lacks
-    // any part (the restore then holds the stop-out back until the trader plays on).
-    bool _tell_refused_saved_state();
+    // Tells what the restore did not bring back and what the account now lacks; returns the parts
+    // it lacks, named as the stored files name them ("funding_history[1]"), each once (the
+    // restore then holds the stop-out back until the trader plays on, and the desk holds it on
+    // until the trader moves money).
+    std::vector<QString> _tell_refused_saved_state();
+    // The trader plays on (a replay started, one candle on): once after each restore that left
+    // the desk holding the stop-out, the trader hears what the account lacks, that nothing
+    // liquidates it, and what ends the hold.
+    void _tell_stop_out_hold();
     // A stored file the restore does not take its account from: what its copy refused is kept
     // aside before a save writes over it, and only what no other file put back is told.
     void _set_aside_refused_not_taken(const QString& stored_path, const std::vector<RefusedValue>& refused);
@@ -1427,6 +1433,8 @@ private:
     };
     std::vector<RefusedStoredFile> _refused_untold;
     std::set<QString> _refused_told;
+    // The desk's hold of the stop-out was told since the last restore set it.
+    bool _stop_out_hold_told = false;
     // During a restore's account step, each stored file's account for the other file's restore:
     // what one refuses comes from the other where that holds it sound.
     std::shared_ptr<const StoredAccount> _stand_ins_from_workspace;

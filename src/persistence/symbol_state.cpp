@@ -4,6 +4,7 @@
 #include "persistence/ini_json.h"
 #include "persistence/runtime_state.h"
 #include "persistence/save_mark.h"
+#include "persistence/stop_out_hold.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -64,9 +65,9 @@ bool until_failure(const char* member, std::initializer_list<std::function<void(
 constexpr std::array<std::string_view, 10> BACKTEST_KEY_ORDER = {
     "last_current_time", "display_vietnam_time_at_save", "last_timeframe", "last_file",  "save_mark",
     "positions",         "trade_history",                "pending_orders", "indicators", "objects"};
-constexpr std::array<std::string_view, 7> ACCOUNT_KEY_ORDER = {"funding_history", "account_balance", "peak_balance",
-                                                               "max_drawdown",    "total_profit",    "total_deposited",
-                                                               "total_withdrawn"};
+constexpr std::array<std::string_view, 8> ACCOUNT_KEY_ORDER = {
+    "funding_history", "account_balance", "peak_balance",    "max_drawdown",
+    "total_profit",    "total_deposited", "total_withdrawn", STOP_OUT_HOLD_KEY};
 
 size_t key_rank(const QString& key, const auto& order) {
     const QByteArray k = key.toLatin1();
@@ -240,6 +241,11 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
                                }},
                                &out.account_failure))
                 out.kept_account << name;
+        }
+        if (!in.stop_out_held_for.empty()) {
+            json::Document held;
+            const json::Value list = stop_out_hold_json(in.stop_out_held_for, held.GetAllocator());
+            out.account.emplace_back(QString::fromLatin1(STOP_OUT_HOLD_KEY), json_text(list));
         }
     }
     if (in.has_active_chart) {
@@ -464,6 +470,18 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
                                    std::pair{"total_withdrawn", &out.total_withdrawn}}) {
             if (!funding_read) break;
             *target = account_figure(file, QString::fromLatin1(key), refusals, std::nullopt);
+        }
+        if (const std::optional<QString> text = file.value(account, QString::fromLatin1(STOP_OUT_HOLD_KEY))) {
+            std::optional<std::vector<QString>> parts;
+            try {
+                parts = stop_out_hold_parts(parse_list(*text));
+            } catch (...) {
+                log_caught_failure("reading the symbol state (the stop-out's hold)");
+            }
+            if (parts)
+                out.stop_out_held_for = std::move(*parts);
+            else
+                refusals.add(QString::fromLatin1(STOP_OUT_HOLD_KEY), RefusedValue::Why::unreadable);
         }
         if (refusals.values.size() > refused_before) refusals.sections << account;
     }

@@ -44,6 +44,8 @@ struct SymbolStateInput {
     double total_profit = 0.0;
     double total_deposited = 0.0;
     double total_withdrawn = 0.0;
+    // What the account lacks while its stop-out is held; written when not empty.
+    std::vector<QString> stop_out_held_for;
     bool has_active_chart = false;
     const json::Value* indicators = nullptr;
     const json::Value* objects = nullptr;
@@ -105,6 +107,9 @@ struct SymbolStateRead {
     std::optional<double> total_profit;
     std::optional<double> total_deposited;
     std::optional<double> total_withdrawn;
+    // What the account lacked while its stop-out was held; empty in a file that holds nothing
+    // back (or one saved before the hold was kept).
+    std::vector<QString> stop_out_held_for;
     std::optional<json::Document> sessions;
     // What the read refused (a list, a section or a figure that could not be used, a list emptied
     // for one damaged record), in the order met; the file is noted to be kept aside, and the

@@ -1,5 +1,6 @@
 #include "trading/trading_desk.h"
 
+#include <mutex>
 #include <utility>
 
 namespace tessaro {
@@ -149,6 +150,7 @@ void TradingDesk::restore_trade(ClosedTradeRecord trade) { _engine->restore_trad
 
 ActionResult TradingDesk::reset(bool preserve_profile, bool preserve_account) {
     ActionResult result = _engine->reset(preserve_profile, preserve_account);
+    hold_stop_out_for({});
     emit account_restored();
     emit discipline_changed();
     return result;
@@ -156,7 +158,33 @@ ActionResult TradingDesk::reset(bool preserve_profile, bool preserve_account) {
 
 ActionResult TradingDesk::withdraw_funds(std::optional<double> amount, const TimeValue& timestamp,
                                          const QString& currency) {
-    return _engine->withdraw_funds(amount, timestamp, currency);
+    return _ending_stop_out_hold(_engine->withdraw_funds(amount, timestamp, currency));
+}
+
+void TradingDesk::hold_stop_out_for(std::vector<QString> missing_parts) {
+    if (missing_parts == _stop_out_held_for) return;
+    _stop_out_held_for = std::move(missing_parts);
+    _engine->_balance_protection_held = !_stop_out_held_for.empty();
+    emit stop_out_hold_changed();
+}
+
+ActionResult TradingDesk::_ending_stop_out_hold(ActionResult result) {
+    if (result.ok) hold_stop_out_for({});
+    return result;
+}
+
+void TradingDesk::wipe_account() {
+    {
+        const std::lock_guard lock(_engine->positions_lock);
+        replace_trade_history({});
+        replace_funding_history({});
+        replace_positions({});
+    }
+    BalanceFigures wiped;
+    wiped.account_balance = wiped.peak_balance = wiped.max_drawdown = 0.0;
+    wiped.total_profit = wiped.total_deposited = wiped.total_withdrawn = 0.0;
+    restore_balance(wiped);
+    hold_stop_out_for({});
 }
 
 ActionResult TradingDesk::liquidate_for_violation(double price, const TimeValue& close_time) {
@@ -342,7 +370,7 @@ double TradingDesk::get_remaining_limit() { return _engine->get_remaining_limit(
 void TradingDesk::ensure_capital_discipline_day(const TimeValue& now) { _engine->_ensure_capital_discipline_day(now); }
 
 ActionResult TradingDesk::add_funds(double amount, const TimeValue& time, const QString& currency) {
-    return _engine->add_funds(amount, time, currency);
+    return _ending_stop_out_hold(_engine->add_funds(amount, time, currency));
 }
 
 std::pair<long long, DateTime> TradingDesk::register_margin_call(const TimeValue& now) {

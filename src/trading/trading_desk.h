@@ -145,6 +145,21 @@ public:
     // on the level; the engine announces each close.
     ActionResult liquidate_for_violation(double price, const TimeValue& close_time);
 
+    // ---- an account that came back incomplete ----
+    // The parts of the account a restore could not bring back, named as the stored files name
+    // them ("funding_history[1]", "positions[3]", "account_balance"): what is shown without them
+    // is a figure known to be wrong, so nothing liquidates the account on its own while any is
+    // held (the stop-out and its margin call wait, and a close that leaves the balance below zero
+    // books no protection); the trader's own orders, stops, targets and pending fills still run. The restore sets the parts anew each time (none: no hold); the
+    // next deposit or withdrawal, a reset or a wipe of the account ends the hold, as the trader
+    // has then put the account in order. Saved with the account. `stop_out_hold_changed`
+    // whenever the parts change.
+    void hold_stop_out_for(std::vector<QString> missing_parts);
+    bool stop_out_held() const { return !_stop_out_held_for.empty(); }
+    const std::vector<QString>& stop_out_held_for() const { return _stop_out_held_for; }
+    // The account emptied of its records and figures (the wipe of the open data file's state).
+    void wipe_account();
+
     // ---- the trader's capital discipline and the level's limits ----
     // What the survey advised of the money to bring in (absent: no advice).
     struct FundingAdvice {
@@ -318,6 +333,8 @@ signals:
     void account_restored();
     // The risk profile, its advice, the margin calls, the lock or the level's position limit changed.
     void discipline_changed();
+    // The stop-out was held for an incomplete account, or the hold ended (see hold_stop_out_for).
+    void stop_out_hold_changed();
     // See announce_pending_orders and announce_step_checked.
     void pending_orders_changed();
     void step_checked(bool new_candle);
@@ -332,6 +349,9 @@ private:
     std::unique_ptr<TradingSystem> _engine;
     std::unique_ptr<Events> _events;
     std::optional<DateTime> _quote_time;
+    std::vector<QString> _stop_out_held_for;
+    // A money move or reset the engine took: the account is the trader's again.
+    ActionResult _ending_stop_out_hold(ActionResult result);
     // The engine's latest prices (a double or an optional one). Written as they come: a price the
     // same as before writes what was there, and a test first would cost the step more.
     template <class Price>

@@ -18,6 +18,10 @@ double TradingSystem::_apply_negative_balance_protection(const std::optional<Dat
         account_balance = balance + 0.0;
         return 0.0;
     }
+    if (_balance_protection_held) {
+        account_balance = balance;
+        return 0.0;
+    }
     const double amount = -balance;
     account_balance = 0.0;
 

@@ -378,6 +378,10 @@ public:
     // batch runs, which defers protection, snapshot and drawdown to its end. Never saved.
     std::optional<QString> _active_stopout_batch_id;
     bool _defer_negative_balance_protection = false;
+    // While the desk holds the stop-out of an account that came back incomplete
+    // (TradingDesk::hold_stop_out_for), a close books no protection: the balance it would make
+    // up is one the account lacks a part of. Written by the desk only.
+    bool _balance_protection_held = false;
     // Positions whose close failed with an error inside a batch, already reported on standard
     // error (a stop-out retried on every account refresh reports each of them once).
     std::set<QString> _close_errors_reported;

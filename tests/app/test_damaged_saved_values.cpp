@@ -1,10 +1,12 @@
 // A damaged value in a data file's saved state, as the trader meets it at the next start of the
 // real window: the value is refused, the account comes back without it and the notice says what
 // it lacks; nothing is closed, called or locked on that account before the trader plays on, and
-// playing on lifts the hold. What one file lacked and the other gave back whole is not told.
+// playing on does not stop out an account that lacks a part until the trader moves money on it.
+// What one file lacked and the other gave back whole is not told.
 
 #include "data_loading_fixtures.h"
 
+#include "app/account_bar/account_bar.h"
 #include "app/workspace_store/workspace_store.h"
 #include "persistence/runtime_state.h"
 #include "persistence/save_mark.h"
@@ -12,6 +14,7 @@
 #include "support/json.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
+#include "trading/capital_discipline.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 
 namespace tessaro::test {
@@ -146,8 +150,8 @@ std::vector<std::string> trade_ids(const TradingSystem& engine) {
 // A refused deposit (in either file) and a third position with a negative price or a huge lot:
 // after the start both whole positions are there and nothing is closed, called or locked, though
 // the account shown without the deposit is below the stop-out floor; the replay is paused and the
-// notice says what the account lacks. Playing on (Play, or one candle on) lifts the hold: the
-// account without its deposit is then stopped out as any other would be.
+// notice says what the account lacks. Playing on (Play, or one candle on) ends the restore's hold,
+// but the account that lacks a part is still not stopped out: the trader is told so.
 TEST_F(DamagedSavedValueTest, ARestoreThatRefusedPartOfTheAccountClosesNothingBeforeThePlayerPlaysOn) {
     enum class Damaged { state, workspace };
     enum class PlayOn { play, one_candle };
@@ -158,7 +162,7 @@ TEST_F(DamagedSavedValueTest, ARestoreThatRefusedPartOfTheAccountClosesNothingBe
         std::string amount;
         const char* refused;  // the notice's line for the refused value, before the copy's place
         const char* lacks;
-        bool stopped_out_on_play;  // the account without the refused value is below the floor
+        bool balance_lacks;  // the balance shown lacks the refused value (and is below the floor)
         PlayOn play_on = PlayOn::play;
     };
     const Row rows[] = {
@@ -206,7 +210,7 @@ TEST_F(DamagedSavedValueTest, ARestoreThatRefusedPartOfTheAccountClosesNothingBe
                                          "còn lại đã được nạp.\n%1. Bản gốc được giữ ở %2.rejected.\nTài khoản hiện "
                                          "thiếu: %3.\n")
                            .arg(QString::fromUtf8(row.refused), damaged_path, QString::fromUtf8(row.lacks));
-        if (row.stopped_out_on_play)
+        if (row.balance_lacks)
             told += QString::fromUtf8("Số dư đang hiển thị chưa tính phần thiếu này: %1.\n")
                         .arg(w.ensure_currency_converter()->format(1.5));
         told += QString::fromUtf8("Replay đang dừng; Stop Out, Margin Call và khóa giao dịch không xảy ra trước khi bạn "
@@ -218,19 +222,18 @@ TEST_F(DamagedSavedValueTest, ARestoreThatRefusedPartOfTheAccountClosesNothingBe
             w.run_pause_button()->click();
         else
             w.forward_candles();
-        if (row.stopped_out_on_play) {
-            EXPECT_TRUE(wait_until([&] { return stop_outs.shown > 0; }));
-            EXPECT_TRUE(engine.positions().empty());
-            EXPECT_EQ(engine.margin_call_count, 1);
-        } else {
-            // The replay moved on past the saved time with the hold lifted, and the account that
-            // came back, above the floor, is neither closed nor called.
-            ASSERT_TRUE(wait_until([&] { return w.master_replay_time() > at(2024, 3, 5, 12); }));
-            EXPECT_FALSE(w.restore_runs().risk_held());
-            EXPECT_EQ(stop_outs.shown, 0);
-            EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
-            EXPECT_EQ(engine.margin_call_count, 0);
-        }
+        // The replay moved on past the saved time with the restore's hold lifted, and the account
+        // that came back lacking a part is neither closed nor called.
+        ASSERT_TRUE(wait_until([&] { return w.master_replay_time() > at(2024, 3, 5, 12); }));
+        w.account_bar_view()->update_equity_label();
+        EXPECT_FALSE(w.restore_runs().risk_held());
+        EXPECT_EQ(stop_outs.shown, 0);
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        EXPECT_EQ(engine.margin_call_count, 0);
+        const QStringList held = take_shown_popups();
+        ASSERT_EQ(held.size(), 1) << held.join("|").toStdString();
+        EXPECT_TRUE(held[0].startsWith(QString::fromUtf8("Tài khoản khôi phục được vẫn thiếu: %1.").arg(QString::fromUtf8(row.lacks))))
+            << held[0].toStdString();
         drop();
     }
 }
@@ -275,13 +278,17 @@ TEST_F(DamagedSavedValueTest, WhatTheWorkspaceGaveBackWholeIsNotToldAsMissing) {
         if (!row.told) {
             EXPECT_TRUE(popups.isEmpty()) << popups.join("|").toStdString();
         } else {
-            // The account without its deposit stands below the stop-out floor, held until Play.
+            // The account without its deposit stands below the stop-out floor, and is not
+            // stopped out on it when the trader plays on.
             ASSERT_EQ(popups.size(), 1) << popups.join("|").toStdString();
             EXPECT_TRUE(popups[0].contains(QString::fromUtf8(row.told))) << popups[0].toStdString();
             EXPECT_TRUE(popups[0].contains(QString::fromUtf8("Tài khoản hiện thiếu: khoản nạp/rút vốn thứ 1.")))
                 << popups[0].toStdString();
             w.run_pause_button()->click();
-            EXPECT_TRUE(wait_until([&] { return stop_outs.shown > 0; }));
+            ASSERT_TRUE(wait_until([&] { return w.master_replay_time() > at(2024, 3, 5, 12); }));
+            w.account_bar_view()->update_equity_label();
+            EXPECT_EQ(stop_outs.shown, 0);
+            EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
         }
         drop();
     }
@@ -658,6 +665,134 @@ TEST_F(DamagedSavedValueTest, TheNoticeOfWhatTheAccountLacksReadsInEnglish) {
     EXPECT_EQ(stop_outs.shown, 0);
     drop();
     set_ui_language(QStringLiteral("vi"));
+}
+
+// A deposit that neither file holds sound (NaN in both, or a lower-case balance protection of -3
+// with no other copy) leaves an account the program itself calls incomplete. Playing on does not
+// stop it out, though what is shown stands below the floor: a stop-loss still closes its
+// position, and the trader is told once, at the first Play, what is missing and that their next
+// deposit or withdrawal ends the hold. The hold is saved with the account, so the next start
+// keeps it and tells it again at its first Play; a deposit then brings the stop-out back, and it
+// closes the account as any other.
+TEST_F(DamagedSavedValueTest, AnAccountThatCameBackIncompleteIsNotStoppedOutUntilTheNextDeposit) {
+    // A third position, a sell whose stop-loss at 2004.60 the ask reaches eight candles after the
+    // saved time; the shown equity without the deposit is 1.10 $, below the 2 $ floor.
+    const std::string c3 = R"(, {"idx": 2, "trade_id": "c3", "asset": "XAUUSD", "type": "sell", "open_price": 2004.8, )"
+                           R"("open_time": "2024-03-05T11:30:00", "lot_size": 0.01, "stop_loss": 2004.6, )"
+                           R"("status": "open"})";
+    const std::string protection = R"("type": "balance_protection", "amount": -3.0)";
+    const std::string deposit = R"("type": "Nạp vốn", "amount": 1000.0)";
+    struct Row {
+        const char* name;
+        const char* language;
+        std::string state;
+        std::optional<std::string> workspace;
+        const char* box;  // %1: what the account lacks
+        const char* lacks;
+    };
+    const Row rows[] = {
+        {"a deposit of NaN in both files", "vi", state_file(c3, "NaN"), workspace_file(c3, "NaN"),
+         "Tài khoản khôi phục được vẫn thiếu: %1.\nVì số liệu chưa đầy đủ, Stop Out và Margin Call đang được tạm giữ: "
+         "không vị thế nào bị tự động thanh lý. SL, TP, trailing stop và lệnh chờ vẫn chạy như thường.\nLần nạp hoặc rút "
+         "vốn tiếp theo (hoặc đặt lại tài khoản) sẽ kết thúc việc tạm giữ.",
+         "khoản nạp/rút vốn thứ 1"},
+        {"a lower-case balance protection of -3 with no other copy, in English", "en",
+         replaced(state_file(c3, "1000.0"), deposit, protection), std::nullopt,
+         "The restored account still lacks: %1.\nAs its figures are incomplete, Stop Out and Margin Call are held: no "
+         "position is liquidated automatically. Stop-loss, take-profit, trailing stops and pending orders still run as "
+         "usual.\nYour next deposit or withdrawal (or an account reset) ends the hold.",
+         "deposit or withdrawal no. 1"},
+    };
+    const auto shown = [] {
+        QStringList texts = take_shown_popups();
+        for (QString& text : texts) text.remove(QChar(UI_DATA_OPEN)).remove(QChar(UI_DATA_CLOSE));
+        return texts;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        store(state_path(), row.state);
+        if (row.workspace) store(workspace_path(), *row.workspace);
+        const QString box = QString::fromUtf8(row.box).arg(QString::fromUtf8(row.lacks));
+        const auto sl_closed = [](const TradingSystem& engine) {
+            return std::any_of(engine.trade_history().begin(), engine.trade_history().end(), [](const ClosedTradeRecord& t) {
+                return t.trade_id == QStringLiteral("c3") && t.close_note.value_or(QString()).contains("Hit SL");
+            });
+        };
+        // Plays until the stop-loss closed c3 (or a stop-out came), and the account bar valued the
+        // account once more after that.
+        const auto play_past_the_stop = [&](ReplayingWindow& w, StopOuts& stop_outs) {
+            const TradingSystem& engine = *w.engine();
+            int refreshes = 0;
+            const QMetaObject::Connection counted =
+                QObject::connect(w.account_bar_view(), &AccountBar::account_bar_updated, [&] { ++refreshes; });
+            w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
+            w.run_pause_button()->click();
+            EXPECT_TRUE(wait_until([&] { return sl_closed(engine) || stop_outs.shown > 0; }));
+            refreshes = 0;
+            EXPECT_TRUE(wait_until([&] { return refreshes > 0 || stop_outs.shown > 0; }));
+            QObject::disconnect(counted);
+            w.pause_replay();
+        };
+
+        StopOuts stop_outs;
+        {
+            ReplayingWindow& w = start(stop_outs, QString::fromLatin1(row.language));
+            const TradingSystem& engine = *w.engine();
+            EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2", "c3"}));
+            const QStringList notice = shown();
+            ASSERT_EQ(notice.size(), 1) << notice.join("|").toStdString();
+            EXPECT_TRUE(notice[0].contains(row.lacks)) << notice[0].toStdString();
+
+            play_past_the_stop(w, stop_outs);
+            EXPECT_EQ(stop_outs.shown, 0);
+            EXPECT_TRUE(sl_closed(engine));
+            EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+            EXPECT_EQ(engine.margin_call_count, 0);
+            EXPECT_FALSE(engine.trading_lock_until);
+            EXPECT_EQ(shown(), QStringList{box});
+            // A later Play of the same session tells nothing more.
+            const DateTime paused_at = *w.master_replay_time();
+            w.run_pause_button()->click();
+            ASSERT_TRUE(wait_until([&] { return w.master_replay_time() > paused_at; }));
+            w.pause_replay();
+            EXPECT_TRUE(shown().isEmpty());
+            EXPECT_EQ(stop_outs.shown, 0);
+            w.save_symbol_state_for_current_file(true);
+            ASSERT_TRUE(w._save_workspace_file(false, true));
+            drop();
+        }
+
+        // The next start: nothing damaged is left to tell, and the hold came back with the account.
+        ReplayingWindow& w = start(stop_outs, QString::fromLatin1(row.language));
+        const TradingSystem& engine = *w.engine();
+        EXPECT_TRUE(shown().isEmpty());
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        const DateTime resumed_at = *w.master_replay_time();
+        w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
+        int refreshes = 0;
+        const QMetaObject::Connection counted =
+            QObject::connect(w.account_bar_view(), &AccountBar::account_bar_updated, [&] { ++refreshes; });
+        w.run_pause_button()->click();
+        ASSERT_TRUE(wait_until([&] { return (w.master_replay_time() > resumed_at && refreshes > 1) || stop_outs.shown > 0; }));
+        QObject::disconnect(counted);
+        w.pause_replay();
+        EXPECT_EQ(stop_outs.shown, 0);
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        EXPECT_EQ(shown(), QStringList{box});
+
+        // A deposit of 10 cents ends the hold: the account, still below the floor, is stopped out.
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(0.10); });
+        w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+        w.handle_add_funds();
+        EXPECT_TRUE(wait_until([&] { return stop_outs.shown > 0; }));
+        EXPECT_TRUE(engine.positions().empty());
+        EXPECT_EQ(engine.margin_call_count, 1);
+        (void)shown();
+        drop();
+        set_ui_language(QStringLiteral("vi"));
+    }
 }
 
 }  // namespace

@@ -96,6 +96,43 @@ TEST(SymbolStateWriter, NewFileInSectionOrderPureAscii) {
     EXPECT_TRUE(older.refused.empty());
 }
 
+// The stop-out's hold goes beside the account's figures while it lasts and comes back as it
+// was written; a file without it holds nothing back, and a value that is no list of texts is
+// refused, holding nothing back either.
+TEST(SymbolStateWriter, TheStopOutHoldIsWrittenWhileItLastsAndReadBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.ini");
+    const Lists lists;
+    SymbolStateInput in = full_input(lists);
+    in.stop_out_held_for = {QStringLiteral("funding_history[1]"), QStringLiteral("account_balance")};
+    write_symbol_state_file(path, build_symbol_state_sections(in));
+    const std::string written = test::read_file(path);
+    EXPECT_NE(written.find("total_withdrawn = 0.0\nstop_out_held_for = [\"funding_history[1]\", \"account_balance\"]\n\n"),
+              std::string::npos)
+        << written;
+    SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
+    EXPECT_EQ(read.stop_out_held_for, in.stop_out_held_for);
+    EXPECT_TRUE(read.refused.empty());
+    in.stop_out_held_for.clear();
+    write_symbol_state_file(path, build_symbol_state_sections(in));
+    EXPECT_EQ(test::read_file(path).find("stop_out_held_for"), std::string::npos);
+    EXPECT_TRUE(read_symbol_state_file(path, false, true, 0).stop_out_held_for.empty());
+
+    for (const char* value : {"yes", "[1]", "[\"\"]", "[\"funding_history[1]\""}) {
+        SCOPED_TRACE(value);
+        test::write_file(path, std::string("[BacktestState]\nlast_file = XAUUSD.parquet\n\n[AccountState]\n"
+                                           "account_balance = 5.0\npeak_balance = 5.0\nmax_drawdown = 0.0\n"
+                                           "stop_out_held_for = ") +
+                                   value + "\n");
+        read = read_symbol_state_file(path, false, true, 0);
+        EXPECT_TRUE(read.stop_out_held_for.empty());
+        ASSERT_EQ(read.refused.size(), 1u);
+        EXPECT_EQ(read.refused[0].where, QStringLiteral("stop_out_held_for"));
+        EXPECT_EQ(read.refused[0].why, RefusedValue::Why::unreadable);
+        EXPECT_EQ(read.account_balance, 5.0);
+    }
+}
+
 TEST(SymbolStateWriter, ARewriteReplacesBacktestStateWholeAndKeepsWhatItHasNothingFor) {
     QTemporaryDir dir;
     const QString path = dir.filePath("k.ini");

@@ -2,12 +2,15 @@
 
 #include "common/test_support.h"
 #include "common/desk_seam.h"
+#include "common/no_slippage.h"
 #include "funding_fixtures.h"
 #include "platform/base/error.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_desk.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -423,6 +426,60 @@ TEST(Withdrawal, FailingAccountBarRefreshLeavesTheWithdrawalDone) {
     EXPECT_EQ(account.engine.withdraw_funds(100.0),
               ActionResult::success(text("Rút 100.00 $ thành công. Số dư còn: 900.00 $")));
     EXPECT_EQ(account.engine.funding_history().size(), 1u);
+}
+
+// An account that came back incomplete holds its stop-out until the trader moves money on it: a
+// booked deposit or withdrawal, a reset or a wipe ends the hold, announced once; a refused one
+// leaves it. While it lasts, a close that leaves the balance below zero books no protection (the
+// balance it would make up is one the account lacks a part of); once it ended, the next does.
+TEST(StopOutHold, EndsWithTheTradersMoneyAndHoldsTheBalanceProtection) {
+    PinnedClock clock(NOW);
+    const std::vector<QString> lacks = {QStringLiteral("funding_history[1]")};
+    struct Row {
+        const char* name;
+        std::function<bool(TradingDesk&)> act;  // whether the act went through
+        bool ends;
+    };
+    const Row rows[] = {
+        {"a deposit", [](TradingDesk& d) { return d.add_funds(100.0, REPLAY).ok; }, true},
+        {"a deposit over the cycle", [](TradingDesk& d) { return d.add_funds(600.0, REPLAY).ok; }, false},
+        {"a withdrawal", [](TradingDesk& d) { return d.withdraw_funds(100.0, REPLAY).ok; }, true},
+        {"a withdrawal beyond the balance", [](TradingDesk& d) { return d.withdraw_funds(5000.0, REPLAY).ok; }, false},
+        {"a reset", [](TradingDesk& d) { return d.reset(true, false).ok; }, true},
+        {"a wipe of the account", [](TradingDesk& d) { d.wipe_account(); return true; }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Account account;
+        account.desk.hold_stop_out_for(lacks);
+        QSignalSpy changed(&account.desk, &TradingDesk::stop_out_hold_changed);
+        EXPECT_EQ(row.act(account.desk), row.ends);
+        EXPECT_EQ(account.desk.stop_out_held(), !row.ends);
+        EXPECT_EQ(account.desk.stop_out_held_for(), row.ends ? std::vector<QString>{} : lacks);
+        EXPECT_EQ(changed.count(), row.ends ? 1 : 0);
+    }
+
+    // A buy of 1 lot at 2000 closed at 1990 loses 1 000 $ on a balance of 5 $.
+    test::NoSlippage no_slippage;
+    ScopedRandom pin_random{no_slippage};
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        Account account;
+        account.engine.account_balance = 5.0;
+        account.desk.hold_stop_out_for(held ? lacks : std::vector<QString>{});
+        PositionRecord pos;
+        pos.trade_id = QStringLiteral("t1");
+        pos.status = QStringLiteral("open");
+        pos.type = QStringLiteral("buy");
+        pos.lot_size = 1.0;
+        pos.open_price = 2000.0;
+        pos.open_time = at(2021, 3, 4, 15);
+        pos.asset = QStringLiteral("XAUUSD");
+        account.engine.restore_position(pos);
+        ASSERT_TRUE(account.desk.close_position(0, 1990.0, 1990.2, REPLAY).ok);
+        EXPECT_EQ(account.engine.account_balance, held ? -995.0 : 0.0);
+        EXPECT_EQ(account.engine.funding_history().size(), held ? 0u : 1u);
+    }
 }
 
 TEST(RemainingLimit, LocksAndControl) {

@@ -219,16 +219,19 @@ void AccountBar::_listen_to_desk() {
         _refresh_guarded();
     });
     connect(&_desk, &TradingDesk::account_changed, this, [this] { update_equity_label(); });
-    // Figures or a quote put back outside the trades: shown once the one who put them back has
-    // finished, so that a restore is never valued half done.
-    connect(&_desk, &TradingDesk::account_restored, this, [this] {
+    // Figures or a quote put back outside the trades, or the stop-out's hold set or ended: shown
+    // once the one who changed them has finished, so that a restore is never valued half done and
+    // a deposit that ends the hold is booked whole before the stop-out may run on it.
+    const auto refresh_soon = [this] {
         if (_restored_scheduled) return;
         _restored_scheduled = true;
         QTimer::singleShot(0, this, [this] {
             _restored_scheduled = false;
             if (!_services.skip_ui_update()) _refresh_guarded();
         });
-    });
+    };
+    connect(&_desk, &TradingDesk::account_restored, this, refresh_soon);
+    connect(&_desk, &TradingDesk::stop_out_hold_changed, this, refresh_soon);
     connect(&_desk, &TradingDesk::step_checked, this, [this](bool new_candle) {
         if (_pace.due(new_candle)) _refresh_guarded();
     });
@@ -262,7 +265,8 @@ void AccountBar::update_equity_label() {
         if (risk_actions_enabled && !f.is_fund_active) {
             if (const auto volume = margin_warning_volume(f.margin_level))
                 if (SoundManager* s = _services.sound()) s->play(QString::fromLatin1(MARGIN_WARNING_SOUND), *volume);
-            if (f.stop_out_condition) _services.stop_out(f, current_time, format_money);
+            // An account that came back incomplete is below the floor only by what it lacks.
+            if (f.stop_out_condition && !_desk.stop_out_held()) _services.stop_out(f, current_time, format_money);
         }
         render_compact_equity(f.initial_balance, f.total_equity, f.total_pnl(), f.total_unrealized, f.current_margin,
                               f.available_margin, f.profit_percentage(), f.margin_level, format_money);

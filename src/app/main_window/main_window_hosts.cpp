@@ -96,9 +96,11 @@ void WindowChartHost::sync_backtest() { w.sync_backtest(); }
 bool WindowChartHost::fund_challenge_enabled() { return w._fund_challenge_strict_active(); }
 bool WindowChartHost::level_based_training() { return w.level_progress().training_on(); }
 void WindowChartHost::end_startup_fallback() {
-    // Whatever way the fail-open or the restore ended, a replay the trader starts has its
-    // stop-out and margin warnings back.
+    // Whatever way the fail-open or the restore ended, a replay the trader starts has its margin
+    // warnings back, and its stop-out unless the desk holds it for an account that came back
+    // incomplete: the trader then hears so, once.
     w.restore_runs().end_fallback();
+    w._tell_stop_out_hold();
 }
 void WindowChartHost::_handle_training_replay_end() { w._handle_training_replay_end(); }
 std::optional<QString> WindowChartHost::drawing_key() { return w.drawing_tool_key(); }

@@ -131,6 +131,13 @@ std::optional<AccountLack> account_lack(const RefusedValue& value) {
 constexpr std::array<const char*, 4> ACCOUNT_LIST_KEYS = {"positions", "pending_orders", "trade_history",
                                                           "funding_history"};
 
+// A refused value's part of the account, as the hold of the stop-out keeps it: the list with the
+// record's place ("funding_history[1]"), or the figure.
+QString missing_part(const RefusedValue& value) {
+    const RefusedPlace place = place_of(value);
+    return place.record ? QStringLiteral("%1[%2]").arg(place.part).arg(*place.record) : place.part;
+}
+
 }  // namespace
 
 void VavororeZiz::_set_aside_refused(const QString& stored_path, const std::vector<RefusedValue>& refused) {
@@ -217,15 +224,18 @@ void VavororeZiz::_forget_refused_put_back(const QString& stored_path, const QSt
     std::erase_if(_refused_untold, [](const RefusedStoredFile& file) { return !file.whole && file.refused.empty(); });
 }
 
-bool VavororeZiz::_tell_refused_saved_state() {
+std::vector<QString> VavororeZiz::_tell_refused_saved_state() {
     const std::vector<RefusedStoredFile> files = std::exchange(_refused_untold, {});
     QStringList lacks;
+    std::vector<QString> missing;
     bool balance_lacks = false;
     for (const RefusedStoredFile& file : files) {
         for (const RefusedValue& value : file.refused) {
             const std::optional<AccountLack> lack = account_lack(value);
             if (!lack) continue;
             if (!lacks.contains(lack->text)) lacks << lack->text;
+            if (const QString part = missing_part(value); std::find(missing.begin(), missing.end(), part) == missing.end())
+                missing.push_back(part);
             balance_lacks = balance_lacks || lack->counts_in_balance;
         }
     }
@@ -259,7 +269,7 @@ bool VavororeZiz::_tell_refused_saved_state() {
             lines << ui_text(u("Bản sao lưu %1 (lần lưu trước đó) đã được nạp thay.")
                                  .arg(ui_data(QFileInfo(file.stood_in).fileName())));
     }
-    if (lines.isEmpty()) return !lacks.isEmpty();
+    if (lines.isEmpty()) return missing;
     lines.prepend(ui_text("Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại "
                           "đã được nạp."));
     if (!lacks.isEmpty()) {
@@ -273,7 +283,24 @@ bool VavororeZiz::_tell_refused_saved_state() {
                          "Chạy.");
     }
     show_popup(lines.join(QLatin1Char('\n')), ui_text("Dữ liệu đã lưu không dùng được"));
-    return !lacks.isEmpty();
+    return missing;
+}
+
+void VavororeZiz::_tell_stop_out_hold() {
+    if (!desk || !desk->stop_out_held() || _stop_out_hold_told) return;
+    _stop_out_hold_told = true;
+    QStringList lacks;
+    for (const QString& part : desk->stop_out_held_for()) {
+        const std::optional<AccountLack> lack = account_part(RefusedValue{part, RefusedValue::Why::unreadable, {}}, false);
+        const QString text = lack ? lack->text : part;
+        if (!lacks.contains(text)) lacks << text;
+    }
+    QStringList lines;
+    lines << ui_text(u("Tài khoản khôi phục được vẫn thiếu: %1.").arg(ui_data(lacks.join(QStringLiteral(", ")))));
+    lines << ui_text("Vì số liệu chưa đầy đủ, Stop Out và Margin Call đang được tạm giữ: không vị thế nào bị tự động "
+                     "thanh lý. SL, TP, trailing stop và lệnh chờ vẫn chạy như thường.");
+    lines << ui_text("Lần nạp hoặc rút vốn tiếp theo (hoặc đặt lại tài khoản) sẽ kết thúc việc tạm giữ.");
+    show_popup(lines.join(QLatin1Char('\n')), ui_text("Stop Out đang tạm giữ"));
 }
 
 }  // namespace tessaro

@@ -233,6 +233,7 @@ static void move_one_candle(VavororeZiz& w, CandleMove move) {
     } else {
         // A step on is the trader playing on: a restore's hold of the stop-out ends with it.
         w.restore_runs().lift_risk_hold();
+        w._tell_stop_out_hold();
         master->forward_candles(1);
     }
     w.set_master_time(master->current_time() ? TimeUtils::normalize_time(TimeValue(*master->current_time())) : std::nullopt);

@@ -19,6 +19,7 @@
 #include "platform/ini/ini_text.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -300,6 +301,9 @@ void VavororeZiz::restore_after_load() {
         } catch (...) {
             report_swallowed("setting the unreadable workspace file aside");
         }
+        // Each restore holds the stop-out anew: for what the account it puts back lacked when it
+        // was saved, and for what this restore could not bring back.
+        if (desk) desk->hold_stop_out_for({});
         try {
             load_symbol_state(run->current_file, false, true, run->time_offset_hours);
         } catch (...) {
@@ -316,8 +320,17 @@ void VavororeZiz::restore_after_load() {
         _stand_ins_from_workspace.reset();
         _stand_ins_from_state.reset();
         // An account that came back lacking part of what was saved is neither liquidated nor
-        // called nor locked before the trader plays on.
-        _restore_runs.hold_risk_actions(_tell_refused_saved_state());
+        // called nor locked before the trader plays on, and the desk holds its stop-out on until
+        // the trader moves money on it.
+        const std::vector<QString> missing = _tell_refused_saved_state();
+        _restore_runs.hold_risk_actions(!missing.empty());
+        if (desk) {
+            std::vector<QString> held = desk->stop_out_held_for();
+            for (const QString& part : missing)
+                if (std::find(held.begin(), held.end(), part) == held.end()) held.push_back(part);
+            desk->hold_stop_out_for(std::move(held));
+        }
+        _stop_out_hold_told = false;
         _carry_funding_booked_without_file(
             run->state_holds_funding_totals ||
             (!run->account_from_state && workspace_holds_funding_totals(run->workspace_value())));

@@ -38,19 +38,7 @@ const char* const KEPT_SECTIONS[] = {"BacktestState", "AccountState"};
 }  // namespace
 
 void VavororeZiz::_wipe_open_file_state() {
-    if (trading_system) {
-        const TradingSystem& ts = *trading_system;
-        {
-            const std::lock_guard lock(ts.positions_lock);
-            desk->replace_trade_history({});
-            desk->replace_funding_history({});
-            desk->replace_positions({});
-        }
-        TradingDesk::BalanceFigures wiped;
-        wiped.account_balance = wiped.peak_balance = wiped.max_drawdown = 0.0;
-        wiped.total_profit = wiped.total_deposited = wiped.total_withdrawn = 0.0;
-        desk->restore_balance(wiped);
-    }
+    if (desk) desk->wipe_account();
     training_sessions = {};
     training_mode = QString::fromUtf8(TRAINING_MODE_NORMAL);
     training_start_time.reset();

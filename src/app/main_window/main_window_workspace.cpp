@@ -620,6 +620,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             log_caught_failure("VavororeZiz::load_symbol_state (account figures)");
         }
         desk->restore_balance(figures);
+        desk->hold_stop_out_for(read.stop_out_held_for);
     }
     if (read.sessions) training_sessions = variant_from_json(*read.sessions, SESSION_READ).toList();
     _set_aside_refused(*path, refused);

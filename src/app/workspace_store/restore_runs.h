@@ -53,7 +53,8 @@ public:
     // A restore brought the account back lacking part of what was saved (a deposit, a position
     // it could not read): what is shown is not the account the trader had, and nothing may be
     // liquidated, called or locked on it until the trader plays on (a replay start or a step).
-    // Each restore sets the hold anew.
+    // Each restore sets the hold anew. Playing on ends only this hold: the desk holds the stop-out
+    // of such an account on until the trader moves money on it (TradingDesk::hold_stop_out_for).
     void hold_risk_actions(bool held) { _risk_held = held; }
     void lift_risk_hold() { _risk_held = false; }
     bool risk_held() const { return _risk_held; }

@@ -1,6 +1,7 @@
 #include "app/workspace_store/session_save.h"
 
 #include "persistence/runtime_state.h"
+#include "persistence/stop_out_hold.h"
 #include "persistence/symbol_state.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
@@ -90,6 +91,8 @@ json::Document workspace_payload(const WorkspaceCopy& copy) {
         account.AddMember("total_profit", held->total_profit, a);
         account.AddMember("total_deposited", held->total_deposited, a);
         account.AddMember("total_withdrawn", held->total_withdrawn, a);
+        if (!held->stop_out_held_for.empty())
+            account.AddMember(rapidjson::StringRef(STOP_OUT_HOLD_KEY), stop_out_hold_json(held->stop_out_held_for, a), a);
         leave_out_non_finite(account);
     }
     doc.AddMember("account", account, a);
@@ -127,6 +130,7 @@ FileSaveOutcome write_symbol_state(const SymbolStateCopy& copy) {
             in.total_profit = account->total_profit;
             in.total_deposited = account->total_deposited;
             in.total_withdrawn = account->total_withdrawn;
+            in.stop_out_held_for = account->stop_out_held_for;
             in.save_mark = account->save_mark;
         }
         in.has_active_chart = copy.has_active_chart;

@@ -40,6 +40,9 @@ struct AccountCopy {
     double total_profit = 0.0;
     double total_deposited = 0.0;
     double total_withdrawn = 0.0;
+    // What the account lacks while its stop-out is held (TradingDesk::stop_out_held_for); written
+    // only when not empty, so that a file without it reads as an account that holds nothing back.
+    std::vector<QString> stop_out_held_for;
     long long save_mark = 0;  // WorkspaceStore::save_mark
 };
 

@@ -3,6 +3,7 @@
 #include "chart/pending_order.h"
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
+#include "persistence/stop_out_hold.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -109,7 +110,8 @@ WorkspaceStore::WorkspaceStore(TradingDesk& desk, WorkspaceHost& host) : _desk(d
     QObject::connect(&desk, &TradingDesk::positions_changed, &_desk_changes, moved);
     QObject::connect(&desk, &TradingDesk::trader_changed, &_desk_changes, moved);
     for (auto announcement : {&TradingDesk::history_changed, &TradingDesk::funding_changed,
-                              &TradingDesk::account_changed, &TradingDesk::pending_orders_changed})
+                              &TradingDesk::account_changed, &TradingDesk::pending_orders_changed,
+                              &TradingDesk::stop_out_hold_changed})
         QObject::connect(&desk, announcement, &_desk_changes, moved);
 }
 
@@ -198,6 +200,7 @@ std::shared_ptr<const AccountCopy> WorkspaceStore::copy_account() {
     account->total_profit = ts.total_profit;
     account->total_deposited = ts.total_deposited;
     account->total_withdrawn = ts.total_withdrawn;
+    account->stop_out_held_for = _desk.stop_out_held_for();
     account->save_mark = save_mark();
     return account;
 }
@@ -385,6 +388,16 @@ WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Valu
         }
         // The figures read before one that failed are put back all the same.
         _desk.restore_balance(figures);
+        // The hold goes with the account this file put back; a file without it holds nothing back.
+        std::vector<QString> held;
+        if (const json::Value* v = json::find(*account, STOP_OUT_HOLD_KEY)) {
+            if (std::optional<std::vector<QString>> parts = stop_out_hold_parts(*v))
+                held = std::move(*parts);
+            else
+                refused.push_back({QStringLiteral("account.") + QString::fromLatin1(STOP_OUT_HOLD_KEY),
+                                   RefusedValue::Why::unreadable, refused_value_text(*v)});
+        }
+        _desk.hold_stop_out_for(std::move(held));
     }
     try {
         const json::Value* sessions = json::find(*workspace, "training_sessions");
