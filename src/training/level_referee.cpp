@@ -96,6 +96,10 @@ void LevelReferee::_store_progress() {
 
 bool LevelReferee::enforce_dd_violation(const std::optional<LevelProgressMetrics>& metrics) {
     if (!_progress.training_on() || _progress.violation_check_suppressed() || _dd_reset_in_progress) return false;
+    // An account that came back lacking part of what was saved measures its drawdown on figures
+    // known to be wrong: as its stop-out, the level's liquidation waits for the trader's next
+    // deposit or withdrawal.
+    if (_desk.stop_out_held()) return false;
     const long long lvl = _progress.level();
     const LevelRequirements req = get_level_requirements(_progress.profile(), lvl);
     const double limit = req.max_dd.value_or(0.0);

@@ -692,15 +692,17 @@ TEST_F(DamagedSavedValueTest, AnAccountThatCameBackIncompleteIsNotStoppedOutUnti
     };
     const Row rows[] = {
         {"a deposit of NaN in both files", "vi", state_file(c3, "NaN"), workspace_file(c3, "NaN"),
-         "Tài khoản khôi phục được vẫn thiếu: %1.\nVì số liệu chưa đầy đủ, Stop Out và Margin Call đang được tạm giữ: "
-         "không vị thế nào bị tự động thanh lý. SL, TP, trailing stop và lệnh chờ vẫn chạy như thường.\nLần nạp hoặc rút "
-         "vốn tiếp theo (hoặc đặt lại tài khoản) sẽ kết thúc việc tạm giữ.",
+         "Tài khoản khôi phục được vẫn thiếu: %1.\nVì số liệu chưa đầy đủ, Stop Out, Margin Call và thanh lý do sụt giảm "
+         "vốn của Level đang được tạm giữ: không vị thế nào bị thanh lý theo các số liệu này. SL, TP, trailing stop và "
+         "lệnh chờ vẫn chạy như thường.\nLần nạp hoặc rút vốn tiếp theo (hoặc đặt lại tài khoản) sẽ kết thúc việc tạm "
+         "giữ.",
          "khoản nạp/rút vốn thứ 1"},
         {"a lower-case balance protection of -3 with no other copy, in English", "en",
          replaced(state_file(c3, "1000.0"), deposit, protection), std::nullopt,
-         "The restored account still lacks: %1.\nAs its figures are incomplete, Stop Out and Margin Call are held: no "
-         "position is liquidated automatically. Stop-loss, take-profit, trailing stops and pending orders still run as "
-         "usual.\nYour next deposit or withdrawal (or an account reset) ends the hold.",
+         "The restored account still lacks: %1.\nAs its figures are incomplete, Stop Out, Margin Call and the Level's "
+         "drawdown liquidation are held: no position is liquidated on these figures. Stop-loss, take-profit, trailing "
+         "stops and pending orders still run as usual.\nYour next deposit or withdrawal (or an account reset) ends the "
+         "hold.",
          "deposit or withdrawal no. 1"},
     };
     const auto shown = [] {

@@ -285,6 +285,26 @@ TEST_F(RefereeTest, DrawdownEnforcementFollowsTheLimitAndItsHardCap) {
     EXPECT_EQ(progress.penalty().current_dd_limit, 1.0);
 }
 
+// An account that came back incomplete is measured on figures known to be wrong: its drawdown
+// neither demotes nor liquidates until the hold ends; then the same breach does.
+TEST_F(RefereeTest, ADrawdownOfAnAccountThatCameBackIncompleteWaitsForTheHoldToEnd) {
+    put_level(QStringLiteral("FOUNDATION"), 4);
+    open(QStringLiteral("held"));
+    desk.hold_stop_out_for({QStringLiteral("funding_history[1]")});
+    LevelProgressMetrics m;
+    m.level_max_dd_pct = 45.01;
+    EXPECT_FALSE(referee.enforce_dd_violation(m));
+    EXPECT_EQ(progress.level(), 4);
+    EXPECT_EQ(engine().positions().size(), 1u);
+
+    desk.hold_stop_out_for({});
+    EXPECT_TRUE(referee.enforce_dd_violation(m));
+    EXPECT_EQ(progress.level(), 3);
+    EXPECT_TRUE(engine().positions().empty());
+    ASSERT_FALSE(engine().trade_history().empty());
+    EXPECT_EQ(engine().trade_history().back().close_note.value_or(QString()), LIQUIDATION_NOTE);
+}
+
 // While a drawdown reset runs, what hears it and enforces again (or resets again) is refused, so
 // the trader is demoted once; once it is over, the next breach demotes again.
 TEST_F(RefereeTest, ARunningDrawdownResetRefusesItsReentry) {

@@ -297,8 +297,9 @@ void VavororeZiz::_tell_stop_out_hold() {
     }
     QStringList lines;
     lines << ui_text(u("Tài khoản khôi phục được vẫn thiếu: %1.").arg(ui_data(lacks.join(QStringLiteral(", ")))));
-    lines << ui_text("Vì số liệu chưa đầy đủ, Stop Out và Margin Call đang được tạm giữ: không vị thế nào bị tự động "
-                     "thanh lý. SL, TP, trailing stop và lệnh chờ vẫn chạy như thường.");
+    lines << ui_text("Vì số liệu chưa đầy đủ, Stop Out, Margin Call và thanh lý do sụt giảm vốn của Level đang được "
+                     "tạm giữ: không vị thế nào bị thanh lý theo các số liệu này. SL, TP, trailing stop và lệnh chờ vẫn "
+                     "chạy như thường.");
     lines << ui_text("Lần nạp hoặc rút vốn tiếp theo (hoặc đặt lại tài khoản) sẽ kết thúc việc tạm giữ.");
     show_popup(lines.join(QLatin1Char('\n')), ui_text("Stop Out đang tạm giữ"));
 }
