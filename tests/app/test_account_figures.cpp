@@ -123,6 +123,41 @@ TEST(AccountFigures, NormalAccountLeavesFundRecordsOutOfEveryFigure) {
     }
 }
 
+// A capital below one cent (the engine's starting thousandth of a dollar, a deposit that never came
+// back, what binary sums leave of deposits all withdrawn) is no capital: the P/L reads as no share
+// of it and the equity as no ratio of it, not as tens of thousands of percent.
+TEST(AccountFigures, ACapitalBelowOneCentGivesNoShareOfIt) {
+    struct Row {
+        const char* name;
+        std::function<void(Desk&)> fill;
+        double profit_pct;
+        double equity_ratio_pct;
+    };
+    const Row rows[] = {
+        {"trades without a deposit", [](Desk& d) { d.trade(-0.96); }, 0.0, INF},
+        {"deposits all withdrawn",
+         [](Desk& d) {
+             d.funding(0.1);
+             d.funding(0.2);
+             d.funding(-0.3, "Rút vốn");
+             d.trade(-0.5);
+         },
+         0.0, INF},
+        {"a deposit of 100", [](Desk& d) {
+             d.funding(100);
+             d.trade(10);
+         }, 10.0 / 100.001 * 100.0, 110.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Desk d;
+        row.fill(d);
+        const AccountFigures f = d.figures();
+        EXPECT_DOUBLE_EQ(f.profit_percentage(), row.profit_pct);
+        EXPECT_DOUBLE_EQ(f.equity_ratio_pct, row.equity_ratio_pct);
+    }
+}
+
 // Random bookings of trades and funding entries (tagged for the challenge or not, protections, a
 // missing amount or profit), with lists put back whole between them (as long, shorter, emptied):
 // after each step the figures from the followed sums are exactly, to the last bit, those of a walk

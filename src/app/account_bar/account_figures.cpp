@@ -7,6 +7,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 #include "trading/fund_tags.h"
+#include "trading/performance_metrics.h"
 #include "trading/trading_system.h"
 
 #include <QRegularExpression>
@@ -107,6 +108,10 @@ QString line(const QString& text) { return ui_text(text).toHtmlEscaped(); }
 
 }  // namespace
 
+double AccountFigures::profit_percentage() const {
+    return is_measurable_balance(initial_balance) ? total_pnl() / initial_balance * 100.0 : 0.0;
+}
+
 double RealizedSums::realized_profit(const TradingSystem& engine) {
     const std::vector<ClosedTradeRecord>& trades = engine.trade_history();
     const bool extends = _trades.valid && _trades.revision == engine.trade_history_revision() && _trades.counted <= trades.size() &&
@@ -199,7 +204,9 @@ AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* co
     f.margin_level = f.current_margin > 0.0 ? f.total_equity / f.current_margin * 100.0 : INF;
 
     f.capital_base_for_stopout = capital_base(engine, f, sums);
-    f.equity_ratio_pct = f.capital_base_for_stopout > 0.0 ? f.total_equity / f.capital_base_for_stopout * 100.0 : INF;
+    f.equity_ratio_pct = is_measurable_balance(f.capital_base_for_stopout)
+                             ? f.total_equity / f.capital_base_for_stopout * 100.0
+                             : INF;
     f.stop_out_condition = !f.filtered_open_positions.empty() && std::isfinite(f.total_equity) &&
                            f.total_equity <= f.stopout_equity_floor_usd;
     return f;

@@ -48,7 +48,9 @@ struct AccountFigures {
     bool stop_out_condition = false;
 
     double total_pnl() const { return realized_profit + total_unrealized; }
-    double profit_percentage() const { return initial_balance != 0.0 ? total_pnl() / initial_balance * 100.0 : 0.0; }
+    // A capital below one cent (the engine's starting thousandth of a dollar, a residue of deposits
+    // all withdrawn) is no capital to give a share of.
+    double profit_percentage() const;
 };
 
 // The sums over the closed trades and the funding entries that the normal account's figures take,
