@@ -468,6 +468,19 @@ const Case CASES[] = {
          button(w, QStringLiteral("Hủy"), QStringLiteral("background: #f0f0f0; border: 1px solid #7a7a7a;"));
      },
      ""},
+    {"a button the colour of its ground below a list scrolled past its view", "vi",
+     [](QWidget& w) {
+         // The list's content runs on below its view, behind the button: the button's ground is
+         // what the window shows there.
+         auto* list = new QScrollArea(&w);
+         list->setGeometry(20, 10, 320, 40);
+         list->setStyleSheet(QStringLiteral("border: none;"));
+         auto* content = new QWidget;
+         content->setFixedSize(300, 400);
+         list->setWidget(content);
+         button(w, QStringLiteral("Hủy"), QStringLiteral("background: #f0f0f0; border: none;"))->move(20, 90);
+     },
+     "button \"Hủy\" does not stand out"},
     {"a button with a fill of its own and no border", "vi",
      [](QWidget& w) { button(w, QStringLiteral("Hủy"), QStringLiteral("background: #b0b8c0; border: none;")); }, ""},
     {"an icon-only tool button on its ground's colour", "vi",

@@ -1562,7 +1562,7 @@ private:
         std::vector<QRect> others;
         for (QWidget* w : _window.findChildren<QWidget*>()) {
             if (w == button || !shown(w) || w->isAncestorOf(button) || button->isAncestorOf(w)) continue;
-            others.push_back(in_window(w));
+            others.push_back(drawn_part(w));
         }
         const QRect inner_ring = r.adjusted(-BUTTON_GROUND_GAP_PX, -BUTTON_GROUND_GAP_PX, BUTTON_GROUND_GAP_PX,
                                             BUTTON_GROUND_GAP_PX);
