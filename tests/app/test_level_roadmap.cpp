@@ -5,7 +5,9 @@
 
 #include "app/level_roadmap/progress_dialog.h"
 #include "support/clock.h"
+#include "support/themes.h"
 #include "support/ui_language.h"
+#include "widgets/readable_colour.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -91,6 +93,20 @@ TEST(RoadmapPalette, ThemesGiveTheirStatusColoursAndButtonText) {
     const RoadmapPalette other = ProgressDialog::resolve_palette(QStringLiteral("midnight"));
     EXPECT_EQ(other.app_bg, mint.app_bg);
     EXPECT_EQ(other.success, mint.success);
+}
+
+// The close button is hardly lighter than the dialog in a dark theme: its edge makes it a shape
+// there, in the theme's border colour wherever that already stands out.
+TEST(RoadmapPalette, TheCloseButtonsEdgeStandsOutFromTheDialogInEveryTheme) {
+    for (const ThemeEntry& entry : THEMES) {
+        const QString name = QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
+        SCOPED_TRACE(name.toStdString());
+        const RoadmapPalette p = ProgressDialog::resolve_palette(name);
+        EXPECT_GE(contrast_ratio(QColor(p.button_edge), QColor(p.app_bg)), READABLE_EDGE);
+        if (contrast_ratio(QColor(p.border_color), QColor(p.app_bg)) >= READABLE_EDGE) {
+            EXPECT_EQ(QColor(p.button_edge), QColor(p.border_color));
+        }
+    }
 }
 
 TEST(RoadmapPalette, BlendClampsRoundsHalvesToEvenAndKeepsItsFirstColourOnANaNAmount) {

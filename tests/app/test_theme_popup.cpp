@@ -110,7 +110,8 @@ TEST_F(ThemeTest, StyleSheetHoldsTheBaseRulesThenTheHeaderRulesOnce) {
         EXPECT_GT(next, at) << selector.toStdString();
         at = next;
     }
-    EXPECT_TRUE(base.contains("QPushButton:pressed { background-color: " + VavororeZiz::darken_color("#C15F15", 0.2) + "; }"));
+    EXPECT_TRUE(base.contains("QPushButton:pressed { background-color: " + VavororeZiz::darken_color("#C15F15", 0.2) +
+                              "; color: #E0C68A; }"));
     EXPECT_TRUE(base.contains("background-color: " + VavororeZiz::darken_color("#322A25", 0.3) +
                               "; color: " + VavororeZiz::darken_color("#E0C68A", 0.5) + ";"));
     EXPECT_TRUE(detail::header_stylesheet(t).startsWith(

@@ -468,6 +468,19 @@ const Case CASES[] = {
          button(w, QStringLiteral("Hủy"), QStringLiteral("background: #f0f0f0; border: 1px solid #7a7a7a;"));
      },
      ""},
+    {"a button the colour of its ground below a list scrolled past its view", "vi",
+     [](QWidget& w) {
+         // The list's content runs on below its view, behind the button: the button's ground is
+         // what the window shows there.
+         auto* list = new QScrollArea(&w);
+         list->setGeometry(20, 10, 320, 40);
+         list->setStyleSheet(QStringLiteral("border: none;"));
+         auto* content = new QWidget;
+         content->setFixedSize(300, 400);
+         list->setWidget(content);
+         button(w, QStringLiteral("Hủy"), QStringLiteral("background: #f0f0f0; border: none;"))->move(20, 90);
+     },
+     "button \"Hủy\" does not stand out"},
     {"a button with a fill of its own and no border", "vi",
      [](QWidget& w) { button(w, QStringLiteral("Hủy"), QStringLiteral("background: #b0b8c0; border: none;")); }, ""},
     {"an icon-only tool button on its ground's colour", "vi",
@@ -560,23 +573,33 @@ QPushButton* dialog_button(QWidget& w, const QString& text, int x, int height, c
 }
 
 // A question's Yes and No in a button box, No its default in `default_look` (the case's plain
-// button look when empty).
-void yes_no_question(QWidget& w, const QString& default_look) {
+// button look when empty), Yes with the rules `yes_rules` added to the case's look.
+void yes_no_question(QWidget& w, const QString& default_look, const char* yes_rules = "") {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &w);
     box->setGeometry(20, 80, 280, DIALOG_PX + 4);
     for (QAbstractButton* b : box->buttons()) b->setFixedHeight(DIALOG_PX);
     box->button(QDialogButtonBox::No)->setDefault(true);
     if (!default_look.isEmpty()) box->button(QDialogButtonBox::No)->setStyleSheet(default_look);
+    box->button(QDialogButtonBox::Yes)->setStyleSheet(QString::fromLatin1(yes_rules));
 }
+
+// The default answer's frame, in the case's text colour.
+const QString FRAMED_DEFAULT = QStringLiteral("border: 2px solid #101010;");
 
 const Case DIALOG_CASES[] = {
     {"a Yes/No question drawn as the theme's buttons, its default framed", "en",
-     [](QWidget& w) { yes_no_question(w, QStringLiteral("border: 2px solid #101010;")); }, ""},
+     [](QWidget& w) { yes_no_question(w, FRAMED_DEFAULT); }, ""},
     {"a Yes/No question whose default takes the confirming fill", "en",
-     [](QWidget& w) { yes_no_question(w, CONFIRMING + QStringLiteral(" border: 2px solid #101010;")); },
+     [](QWidget& w) { yes_no_question(w, CONFIRMING + QStringLiteral(" ") + FRAMED_DEFAULT); },
      "answers \"Yes\" and \"No\" of a Yes/No question are drawn apart"},
     {"a Yes/No question whose default shows no frame", "en", [](QWidget& w) { yes_no_question(w, {}); },
      "default answer \"No\" of a Yes/No question shows no frame"},
+    {"a Yes/No question whose Yes fades under the pointer", "en",
+     [](QWidget& w) { yes_no_question(w, FRAMED_DEFAULT, "QPushButton:hover { color: #c0c0c0; }"); },
+     "answer \"Yes\" of a Yes/No question has words that do not read (under the pointer, pressed)"},
+    {"a Yes/No question whose Yes is pressed dark under its dark words", "en",
+     [](QWidget& w) { yes_no_question(w, FRAMED_DEFAULT, "QPushButton:pressed { background: #404040; }"); },
+     "answer \"Yes\" of a Yes/No question has words that do not read (pressed)"},
     {"a confirm told from Cancel that does not stand apart from the theme's buttons", "en",
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,

@@ -835,6 +835,17 @@ private:
         return std::min(d, 360.0 - d);
     }
 
+    // The looks of a button (at rest, under the pointer, pressed) that break one rule, and what
+    // the first of them measured.
+    struct BrokenLooks {
+        QStringList states;
+        QString detail;
+        void note(ButtonState state, const QString& what) {
+            if (states.isEmpty()) detail = what;
+            states << state_name(state);
+        }
+    };
+
     // The button that confirms is the most live of its dialog in each of its looks (at rest, under
     // the pointer, pressed): at least as saturated as the theme's buttons (its Cancel as drawn),
     // apart from them by lightness or by hue, still a shape on its ground, its words readable. A
@@ -845,15 +856,7 @@ private:
         for (QPushButton* cancel : cancels) theme_buttons.push_back(resting_fill(cancel));
         const std::optional<QRgb> ground = ground_around(confirm, in_window(confirm), true);
         // Each rule once, naming the looks that break it and the first such look's colours.
-        struct Broken {
-            QStringList states;
-            QString detail;
-            void note(ButtonState state, const QString& what) {
-                if (states.isEmpty()) detail = what;
-                states << state_name(state);
-            }
-        } pale, near, shapeless, unreadable;
-        const double words_need = std::min(TEXT_MIN_RATIO, required_ratio(confirm->font()));
+        BrokenLooks pale, near, shapeless, unreadable;
         for (const ButtonState state : {ButtonState::Resting, ButtonState::UnderPointer, ButtonState::Pressed}) {
             const StateLook look = drawn_in(confirm, state);
             const double saturation = QColor(look.fill).hslSaturationF();
@@ -877,14 +880,9 @@ private:
                                           .arg(hex(look.fill), hex(*ground))
                                           .arg(contrast_ratio(look.fill, *ground), 0, 'f', 2)
                                           .arg(BUTTON_SHAPE_MIN_RATIO, 0, 'f', 1));
-            if (look.words && !without_emoji(text).trimmed().isEmpty() &&
-                (!look.words->drawn || look.words->ratio + TEXT_MEASURING_ERROR < words_need))
-                unreadable.note(state, QStringLiteral("text contrast %1:1 (%2 on %3), needs %4:1")
-                                           .arg(look.words->ratio, 0, 'f', 2)
-                                           .arg(hex(look.words->ink), hex(look.words->background))
-                                           .arg(words_need, 0, 'f', 1));
+            if (const std::optional<QString> faded = unreadable_words(confirm, look)) unreadable.note(state, *faded);
         }
-        const auto report = [&](const Broken& broken, const QString& what) {
+        const auto report = [&](const BrokenLooks& broken, const QString& what) {
             if (broken.states.isEmpty()) return;
             add(confirm, text, QStringLiteral("confirming button %1 %2 (%3): %4")
                                    .arg(quoted(text), what, broken.states.join(QStringLiteral(", ")), broken.detail));
@@ -895,9 +893,33 @@ private:
         report(unreadable, QStringLiteral("has words that do not read"));
     }
 
+    // What the words of `button` drawn in `look` measure where they do not read; nothing where
+    // they read, or where it has none (at rest the text check reads them).
+    std::optional<QString> unreadable_words(QPushButton* button, const StateLook& look) const {
+        if (!look.words || without_emoji(shown_text(button->text())).trimmed().isEmpty()) return std::nullopt;
+        const double need = std::min(TEXT_MIN_RATIO, required_ratio(button->font()));
+        if (look.words->drawn && look.words->ratio + TEXT_MEASURING_ERROR >= need) return std::nullopt;
+        return QStringLiteral("text contrast %1:1 (%2 on %3), needs %4:1")
+            .arg(look.words->ratio, 0, 'f', 2)
+            .arg(hex(look.words->ink), hex(look.words->background))
+            .arg(need, 0, 'f', 1);
+    }
+
     // The answers of a Yes/No question: drawn alike, none in a confirming fill; the default one
-    // (the one Enter presses) framed in both of its outer lines on every side.
+    // (the one Enter presses) framed in both of its outer lines on every side; the words of each
+    // readable under the pointer and pressed as well as at rest.
     void check_yes_no_answers(const std::vector<QPushButton*>& answers) {
+        for (QPushButton* answer : answers) {
+            BrokenLooks unreadable;
+            for (const ButtonState state : {ButtonState::UnderPointer, ButtonState::Pressed})
+                if (const std::optional<QString> faded = unreadable_words(answer, drawn_in(answer, state)))
+                    unreadable.note(state, *faded);
+            if (!unreadable.states.isEmpty())
+                add(answer, shown_text(answer->text()),
+                    QStringLiteral("answer %1 of a Yes/No question has words that do not read (%2): %3")
+                        .arg(quoted(shown_text(answer->text())), unreadable.states.join(QStringLiteral(", ")),
+                             unreadable.detail));
+        }
         for (size_t i = 0; i < answers.size(); ++i)
             for (size_t j = i + 1; j < answers.size(); ++j) {
                 const QRgb a = resting_fill(answers[i]), b = resting_fill(answers[j]);
@@ -1562,7 +1584,7 @@ private:
         std::vector<QRect> others;
         for (QWidget* w : _window.findChildren<QWidget*>()) {
             if (w == button || !shown(w) || w->isAncestorOf(button) || button->isAncestorOf(w)) continue;
-            others.push_back(in_window(w));
+            others.push_back(drawn_part(w));
         }
         const QRect inner_ring = r.adjusted(-BUTTON_GROUND_GAP_PX, -BUTTON_GROUND_GAP_PX, BUTTON_GROUND_GAP_PX,
                                             BUTTON_GROUND_GAP_PX);

@@ -642,6 +642,15 @@ void stop_out(DemoWindow& window, const Visit& visit) {
     settle();
 }
 
+// The roadmap as a trader of `profile` sees it (the workspace's trader is PRO); the profile is
+// given back afterwards, so the scenes after it see the workspace's trader.
+void roadmap_of(DemoWindow& window, const Visit& visit, const QString& profile) {
+    const QString before = window.level_progress().profile();
+    window.level_progress().set_profile(profile);
+    modal_scene(QStringLiteral("roadmap-") + profile.toLower(), visit, [&window] { window.show_progress_dialog(); });
+    window.level_progress().set_profile(before);
+}
+
 std::vector<Scene> make_scenes() {
     std::vector<Scene> s;
     const auto add = [&s](const char* name, const char* about, std::function<void(DemoWindow&, const Visit&)> run) {
@@ -674,6 +683,8 @@ std::vector<Scene> make_scenes() {
         [](DemoWindow& w, const Visit& v) { modal_scene("training-hub", v, [&w] { w.show_training_manager(); }); });
     add("roadmap", "the level roadmap",
         [](DemoWindow& w, const Visit& v) { modal_scene("roadmap", v, [&w] { w.show_progress_dialog(); }); });
+    add("roadmap-foundation", "the level roadmap of a FOUNDATION trader",
+        [](DemoWindow& w, const Visit& v) { roadmap_of(w, v, QStringLiteral("FOUNDATION")); });
     add("help-centre", "the help centre",
         [](DemoWindow& w, const Visit& v) { modal_scene("help-centre", v, [&w] { w.show_app_help_center(); }); });
     add("data-centre", "the data centre", [](DemoWindow& w, const Visit& v) {

@@ -247,8 +247,12 @@ QString FundChallengeInfoDialog::_dialog_stylesheet() const {
                                   "padding: " + QString::number(marks_room_px(title_font)) + "px 7px 0 7px; color: " +
                                       c.text + "; background-color: " + c.card + "; font-size: " +
                                       QString::number(GROUP_TITLE_PT) + "pt; font-weight: 700;");
+    // The Close button's fill is hardly apart from the dialog it stands on (a dark theme's card, a
+    // light theme's white): its edge stands out from that ground.
+    const QString close_edge =
+        readable_on(QColor(c.bg), QColor(c.border), READABLE_EDGE).name(QColor::HexRgb).toUpper();
     s += rule("QPushButton#fcCloseButton", "background-color: " + c.card + "; color: " + c.text +
-                                               "; border: 1px solid " + c.border +
+                                               "; border: 1px solid " + close_edge +
                                                "; border-radius: 8px; font-size: 9pt; font-weight: 600;");
     s += rule("QPushButton#fcCloseButton:hover",
               "border-color: " + c.accent + "; background-color: " + c.card_alt + ";");

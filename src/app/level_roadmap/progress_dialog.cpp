@@ -93,6 +93,7 @@ RoadmapPalette ProgressDialog::resolve_palette(const QString& theme_name) {
     p.button_text = readable_on_all({QColor(p.button_bg), QColor(p.button_hover)}, QColor(button_text), READABLE_TEXT)
                         .name(QColor::HexRgb)
                         .toUpper();
+    p.button_edge = readable_on(QColor(p.app_bg), QColor(p.border_color), READABLE_EDGE).name(QColor::HexRgb).toUpper();
     const bool light = QColor(p.app_bg).lightness() > BACKGROUND_LIGHTNESS_THRESHOLD;
     p.success = light ? QStringLiteral("#16a34a") : QStringLiteral("#34d399");
     p.danger = light ? QStringLiteral("#dc2626") : QStringLiteral("#fb7185");
@@ -303,7 +304,7 @@ ProgressDialog::ProgressDialog(RoadmapHost& host, QWidget* parent) : QDialog(par
         QStringLiteral("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical{height:0;}") +
         QStringLiteral("QPushButton#CloseButton{background:%1;color:%2;border:1px solid %3;border-radius:9px;padding:9px "
                        "20px;font-weight:900;min-width:96px;}")
-            .arg(p.button_bg, p.button_text, p.border_color) +
+            .arg(p.button_bg, p.button_text, p.button_edge) +
         QStringLiteral("QPushButton#CloseButton:hover{background:%1;}").arg(p.button_hover));
 
     _s = take_snapshot(host);

@@ -49,6 +49,9 @@ struct RoadmapPalette {
     QString app_bg, popup_bg, panel_bg, subpanel_bg, progress_bg, border_color, text_color, title_color;
     QString button_bg, button_hover, muted_color, soft_text, button_text, success, danger, warning, info;
     QString danger_soft;
+    // The close button's edge: `border_color`, or its nearest shade that stands out from `app_bg`
+    // (a dark theme's button is hardly lighter than the dialog it stands on).
+    QString button_edge;
 };
 
 // The level state the roadmap shows, read once when it is built.

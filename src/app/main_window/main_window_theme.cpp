@@ -85,7 +85,8 @@ QString base_stylesheet(const Theme& t) {
     const QString button_pressed = VavororeZiz::darken_color(button, 0.2);
     // The theme's text where it reads on the ground it is put on; else the nearest colour that does.
     const QString button_text = readable_text(button, text), hover_text = readable_text(button_hover, text),
-                  combo_text = readable_text(combo, text), popup_text = readable_text(popup, text);
+                  pressed_text = readable_text(button_pressed, text), combo_text = readable_text(combo, text),
+                  popup_text = readable_text(popup, text);
     const QString combo_disabled = VavororeZiz::darken_color(combo, 0.3);
     const QString text_disabled = VavororeZiz::darken_color(text, 0.5);
     const QString solid_border = QStringLiteral("1px solid ") + border;
@@ -154,7 +155,10 @@ QString base_stylesheet(const Theme& t) {
                    decl("border", QStringLiteral("2px solid ") + button_text),
                    decl("min-height", QStringLiteral("%1px").arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX - 2))});
     r.add(yes_no + QStringLiteral(":hover"), {decl("background-color", button_hover), decl("color", hover_text)});
-    r.add(yes_no + QStringLiteral(":pressed"), {decl("background-color", button_pressed)});
+    // Pressed, the words and the frame take the colour that reads on the darker fill (the hover's
+    // text does not: it was chosen for the lighter one).
+    r.add(yes_no + QStringLiteral(":pressed"),
+          {decl("background-color", button_pressed), decl("color", pressed_text), decl("border-color", pressed_text)});
     // A radio button's circle and a check box's box are a field with an edge that reads on every
     // ground they stand on: unchecked, they are nothing else. A circle's thin edge shows much less
     // than its colour, so the edge is drawn in the theme's text colour. The mark inside is the
@@ -179,7 +183,7 @@ QString base_stylesheet(const Theme& t) {
     r.add("QFrame#toolbar QToolButton:hover", {decl("background-color", button_hover)});
     // The timeframe buttons have no ground of their own: their text reads on the toolbar.
     r.add("QWidget#timeframeButtons QPushButton", {decl("color", readable_text(toolbar, text))});
-    r.add("QPushButton:pressed", {decl("background-color", button_pressed)});
+    r.add("QPushButton:pressed", {decl("background-color", button_pressed), decl("color", pressed_text)});
     r.add("QSpinBox, QDoubleSpinBox, QLineEdit",
           {decl("background-color", combo), decl("color", text), decl("border", solid_border),
            decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")});
