@@ -23,8 +23,9 @@ constexpr const char* BLUE_SHADES[] = {"#2563EB", "#1D4ED8", "#1E40AF"};
 constexpr double APART_RATIO = 3.0;
 constexpr double APART_HUE_DEGREES = 60.0;
 constexpr double APART_SATURATION = 0.5;
-// A fill lighter than this (HSL) is a tint, which reads as a button one cannot press beside a strong
-// one whatever its hue: a tint stands apart by lightness alone.
+// A fill lighter than this (HSL) is a tint, which reads as a button one cannot press whatever stands
+// beside it: a tinted confirm stands apart neither by lightness nor by hue, and a tinted other
+// button is told from it by lightness alone.
 constexpr double TINT_LIGHTNESS = 0.8;
 // A fill makes a button's shape on its ground from this ratio up.
 constexpr double SHAPE_RATIO = 1.5;
@@ -39,9 +40,10 @@ double hue_distance_degrees(const QColor& a, const QColor& b) {
 }
 
 bool apart(const QColor& fill, const QColor& other) {
+    if (fill.lightnessF() > TINT_LIGHTNESS) return false;
     if (contrast_ratio(fill, other) >= APART_RATIO) return true;
     return fill.hslSaturationF() >= APART_SATURATION && other.hslSaturationF() >= APART_SATURATION &&
-           fill.lightnessF() <= TINT_LIGHTNESS && other.lightnessF() <= TINT_LIGHTNESS &&
+           other.lightnessF() <= TINT_LIGHTNESS &&
            hue_distance_degrees(fill, other) >= APART_HUE_DEGREES;
 }
 
