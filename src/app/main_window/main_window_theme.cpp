@@ -142,16 +142,13 @@ QString base_stylesheet(const Theme& t) {
     r.add(confirming(""), {decl("background-color", name(confirm.fill)), decl("color", name(confirm.fill_text)),
                            decl("border", QStringLiteral("1px solid ") + name(confirm.fill))});
     r.add(confirming(":hover"), {decl("background-color", name(confirm.hover)), decl("color", name(confirm.hover_text)),
-                                 decl("border-color", name(confirm.hover))});
+                                 decl("border-color", name(confirm.hover_edge))});
     r.add(confirming(":pressed"), {decl("background-color", name(confirm.pressed)), decl("color", name(confirm.pressed_text)),
-                                   decl("border-color", name(confirm.pressed))});
+                                   decl("border-color", name(confirm.pressed_edge))});
     // A box's button holding the focus (the one Enter presses then) is framed in the theme's text
-    // colour, its edge taking a pixel more of the same size; under the pointer and pressed too, where
-    // the confirm's edge takes its fill's shade.
-    const QString focused = QStringLiteral("QDialogButtonBox QPushButton:focus, ") +
-                            QStringLiteral("QDialogButtonBox ") + marked_dialog_button(DIALOG_BUTTON_CONFIRM, ":focus:hover") +
-                            QStringLiteral(", QDialogButtonBox ") +
-                            marked_dialog_button(DIALOG_BUTTON_CONFIRM, ":focus:pressed");
+    // colour, its edge taking a pixel more of the same size. Under the pointer and pressed the
+    // confirm's edge takes the colour that tells those looks apart.
+    const QString focused = QStringLiteral("QDialogButtonBox QPushButton:focus");
     r.add(focused, {decl("border", QStringLiteral("2px solid ") + focus_edge),
                     decl("min-height", QStringLiteral("%1px").arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX - 2)),
                     decl("padding", "0px 13px")});
