@@ -1089,9 +1089,11 @@ private:
         const double need = words ? std::min(TEXT_MIN_RATIO, required_ratio(button->font())) : ICON_MIN_RATIO;
         const double error = words ? TEXT_MEASURING_ERROR : 1e-9;
         if (look.ink->drawn && look.ink->ratio + error >= need) return std::nullopt;
+        const QString what = words ? QStringLiteral("text") : QStringLiteral("icon");
+        if (!look.ink->drawn) return QStringLiteral("%1 is not drawn (its colour is its fill's)").arg(what);
         return QStringLiteral("%1 contrast %2:1 (%3 on %4), needs %5:1")
-            .arg(words ? QStringLiteral("text") : QStringLiteral("icon"))
-            .arg(look.ink->drawn ? look.ink->ratio : 1.0, 0, 'f', 2)
+            .arg(what)
+            .arg(look.ink->ratio, 0, 'f', 2)
             .arg(hex(look.ink->ink), hex(look.ink->background))
             .arg(need, 0, 'f', 1);
     }
