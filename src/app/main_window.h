@@ -645,6 +645,8 @@ public:
     virtual void _apply_replay_overlay_theme();
     // The toolbar's icon buttons in their colours, or the nearest shade that reads on the buttons.
     void _tint_toolbar_icons(const Theme& table);
+    // The timeframe and chart-type buttons' looks under the pointer, pressed and chosen.
+    void _theme_chart_controls(const Theme& table);
     virtual void update_speed(int value);
     // `speed` within the speeds allowed now: the reaction mode's floor, or the level's cap.
     int _speed_within_cap(int speed);

@@ -23,14 +23,19 @@ constexpr const char* BLUE_SHADES[] = {"#2563EB", "#1D4ED8", "#1E40AF"};
 constexpr double APART_RATIO = 3.0;
 constexpr double APART_HUE_DEGREES = 60.0;
 constexpr double APART_SATURATION = 0.5;
-// A fill lighter than this (HSL) is a tint, which reads as a button one cannot press beside a strong
-// one whatever its hue: a tint stands apart by lightness alone.
+// A fill lighter than this (HSL) is a tint, which reads as a button one cannot press whatever stands
+// beside it: a tinted confirm stands apart neither by lightness nor by hue, and a tinted other
+// button is told from it by lightness alone.
 constexpr double TINT_LIGHTNESS = 0.8;
 // A fill makes a button's shape on its ground from this ratio up.
 constexpr double SHAPE_RATIO = 1.5;
 // The lightness (0 to 1) a shade is moved by at each step of the search, and the saturation it is
 // given above the others', so that the rounding to whole channels does not take it below them.
 constexpr double LIGHTNESS_STEP = 0.005;
+// Two looks of the button are told apart from this ratio up, by their fills or their edges; a
+// pressed edge drawn darker is the pressed fill this far towards black.
+constexpr double LOOKS_APART = 1.15;
+constexpr double PRESSED_EDGE_DARKER = 0.6;
 constexpr double SATURATION_MARGIN = 0.01;
 
 double hue_distance_degrees(const QColor& a, const QColor& b) {
@@ -39,9 +44,10 @@ double hue_distance_degrees(const QColor& a, const QColor& b) {
 }
 
 bool apart(const QColor& fill, const QColor& other) {
+    if (fill.lightnessF() > TINT_LIGHTNESS) return false;
     if (contrast_ratio(fill, other) >= APART_RATIO) return true;
     return fill.hslSaturationF() >= APART_SATURATION && other.hslSaturationF() >= APART_SATURATION &&
-           fill.lightnessF() <= TINT_LIGHTNESS && other.lightnessF() <= TINT_LIGHTNESS &&
+           other.lightnessF() <= TINT_LIGHTNESS &&
            hue_distance_degrees(fill, other) >= APART_HUE_DEGREES;
 }
 
@@ -97,7 +103,14 @@ ConfirmLook confirm_look(const std::vector<QColor>& others, const std::vector<QC
     const Shade fill = live_shade(QColor(QLatin1String(BLUE_SHADES[0])), others, grounds);
     const Shade hover = live_shade(QColor(QLatin1String(BLUE_SHADES[1])), others, grounds);
     const Shade pressed = live_shade(QColor(QLatin1String(BLUE_SHADES[2])), others, grounds);
-    return {fill.fill, hover.fill, pressed.fill, fill.text, hover.text, pressed.text};
+    // Where the live shades lie close together (a dark theme's buttons leave the blue little
+    // room), the edge tells the looks apart.
+    const auto apart = [](const QColor& a, const QColor& b) { return contrast_ratio(a, b) >= LOOKS_APART; };
+    const QColor hover_edge = apart(hover.fill, fill.fill) ? hover.fill : hover.text;
+    const QColor pressed_edge = apart(pressed.fill, fill.fill) && apart(pressed.fill, hover.fill)
+                                    ? pressed.fill
+                                    : blended(pressed.fill, QColor(Qt::black), PRESSED_EDGE_DARKER);
+    return {fill.fill, hover.fill, pressed.fill, fill.text, hover.text, pressed.text, hover_edge, pressed_edge};
 }
 
 ConfirmLook confirm_look(const Theme& theme) {

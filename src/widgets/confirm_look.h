@@ -14,6 +14,10 @@ struct Theme;
 struct ConfirmLook {
     QColor fill, hover, pressed;
     QColor fill_text, hover_text, pressed_text;
+    // The edge under the pointer and pressed: the fill's own colour where the fills stand apart
+    // from the look before, else a line that does (the words' colour, a dark shade pressed). At
+    // rest the edge is the fill.
+    QColor hover_edge, pressed_edge;
 };
 
 // The confirming blue, in each of its three shades, where it is the most live button beside

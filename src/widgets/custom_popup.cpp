@@ -23,27 +23,37 @@ constexpr int MARGIN_PX = 20;
 constexpr int SPACING_PX = 16;
 constexpr int ICON_SIZE_PX = 32;
 
+// The shade of the theme's button a pressed button takes (the window's own pressed buttons').
+constexpr double PRESSED_DARKER = 0.2;
+
 QString style_sheet(const Theme& theme) {
-    // The buttons' text in the theme's text colour where it reads on the theme's button, else in
-    // its nearest shade that does.
+    // Each look's text in the theme's text colour where it reads on that look's fill, else in its
+    // nearest shade that does.
     const QString text = theme.colour("text");
-    const QColor on_button = readable_on(QColor(theme.colour("button")), QColor(text), READABLE_TEXT);
-    const QString button_text = on_button == QColor(text) ? text : on_button.name(QColor::HexRgb).toUpper();
+    const auto on = [&text](const QColor& fill) {
+        const QColor readable = readable_on(fill, QColor(text), READABLE_TEXT);
+        return readable == QColor(text) ? text : readable.name(QColor::HexRgb).toUpper();
+    };
+    const QColor button(theme.colour("button")), hover(theme.colour("button_hover"));
+    const QColor pressed = darkened(button, PRESSED_DARKER);
+    // The OK under the pointer and pressed changes as every button does: the trader sees it is live.
     return QStringLiteral(
                "QDialog { background-color: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
                "font-family: 'Segoe UI'; }\n"
                "QLabel#msg { color: %2; font-size: 11pt; padding: 12px; background: transparent; }\n"
                "QPushButton { background-color: %4; color: %6; border: 1px solid %7; border-radius: 6px; "
                "padding: 0px 19px; min-height: %8px; font-weight: bold; min-width: 80px; }\n"
-               "QPushButton:hover { background-color: %5; }\n"
-               "QPushButton#ok { background-color: %4; }\n")
-        .arg(theme.colour("popup"), text, theme.colour("border"), theme.colour("button"), theme.colour("button_hover"),
-             button_text,
-             // The button's edge reads on the box, whose ground its fill shares in the dark themes.
-             readable_on_all({QColor(theme.colour("popup")), QColor(theme.colour("button"))},
-                             QColor(theme.colour("border")), READABLE_EDGE)
-                 .name())
-        .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX);
+               "QPushButton:hover { background-color: %5; color: %9; }\n")
+               .arg(theme.colour("popup"), text, theme.colour("border"), theme.colour("button"),
+                    theme.colour("button_hover"), on(button),
+                    // The button's edge reads on the box, whose ground its fill shares in the dark themes.
+                    readable_on_all({QColor(theme.colour("popup")), button}, QColor(theme.colour("border")),
+                                    READABLE_EDGE)
+                        .name())
+               .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX)
+               .arg(on(hover)) +
+           QStringLiteral("QPushButton:pressed { background-color: %1; color: %2; }\n")
+               .arg(pressed.name(QColor::HexRgb).toUpper(), on(pressed));
 }
 
 QIcon icon_for(const QString& name) {

@@ -3,6 +3,7 @@
 // them what they give a box's buttons, the dialogs' one button height and, for the button that
 // confirms, the look of a box's default button.
 
+class QApplication;
 class QMessageBox;
 class QPushButton;
 
@@ -16,6 +17,13 @@ inline constexpr char DIALOG_BUTTON_CONFIRM[] = "confirm";
 inline constexpr char DIALOG_BUTTON_OTHER[] = "other";
 
 void mark_dialog_button(QPushButton* button, DialogButtonRole role);
+
+// A button box's button that confirms is the one Enter presses as its dialog opens, its default.
+// The toolkit moves the default to whichever button of the dialog takes the focus (Cancel pressed,
+// or reached by Tab), and the confirming look must not follow it: from `app`'s next dialog on,
+// each box's default as its dialog is first shown is marked as the confirm for good (a question
+// answered Yes or No has none). Once per application; later calls do nothing.
+void mark_confirming_buttons_as_shown(QApplication& app);
 
 // A question answered Yes or No has no answer that confirms: the themes draw both as their
 // buttons, the default one framed, selecting the box by this property.

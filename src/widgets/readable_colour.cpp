@@ -20,7 +20,6 @@ double relative_luminance(const QColor& c) {
 }
 
 constexpr int STEPS = 10;
-constexpr double ICON_READABLE = 3.3;
 
 // `preferred` where it `reads` on `background`; else that colour moved towards white or black
 // (whichever reads better there) by the least tenth that does, or all the way.
@@ -43,6 +42,12 @@ QColor blended(const QColor& from, const QColor& to, double t) {
     return QColor(int(std::lround(from.red() + (to.red() - from.red()) * t)),
                   int(std::lround(from.green() + (to.green() - from.green()) * t)),
                   int(std::lround(from.blue() + (to.blue() - from.blue()) * t)));
+}
+
+QColor darkened(const QColor& colour, double by) {
+    float h = 0, s = 0, l = 0, a = 0;
+    colour.getHslF(&h, &s, &l, &a);
+    return QColor::fromHslF(h, s, std::max(0.0f, l - static_cast<float>(by)), a);
 }
 
 double contrast_ratio(const QColor& a, const QColor& b) {
@@ -97,12 +102,12 @@ QString readable_on_window(const QWidget& widget, const char* preferred) {
 }
 
 QColor readable_icon_on(const QColor& background, const QColor& preferred) {
-    return readable_on(background, preferred, ICON_READABLE);
+    return readable_on(background, preferred, READABLE_ICON);
 }
 
 QColor readable_icon_on(const QColor& first, const QColor& second, const QColor& preferred) {
     const auto reads = [&](const QColor& c) {
-        return contrast_ratio(c, first) >= ICON_READABLE && contrast_ratio(c, second) >= ICON_READABLE;
+        return contrast_ratio(c, first) >= READABLE_ICON && contrast_ratio(c, second) >= READABLE_ICON;
     };
     for (int step = 0; step <= STEPS; ++step) {
         for (const QColor& end : {QColor(Qt::white), QColor(Qt::black)}) {

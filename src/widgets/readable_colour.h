@@ -17,12 +17,19 @@ double contrast_ratio(const QColor& a, const QColor& b);
 // `from` moved towards `to` by `t` (0: `from`, 1: `to`), channel by channel.
 QColor blended(const QColor& from, const QColor& to, double t);
 
+// `colour` with its HSL lightness lowered by `by` (of the full scale, 0 to 1), floored at 0: the
+// shade of a button pressed.
+QColor darkened(const QColor& colour, double by);
+
 // `preferred` where it reaches `ratio` on `background`; else that colour moved towards white or
 // black (whichever reads better there) by the least tenth that reaches it, or all the way.
 QColor readable_on(const QColor& background, const QColor& preferred, double ratio);
 
 // A little above 4.5:1, so that the anti-aliased edges of small text still read at 4.5:1.
 inline constexpr double READABLE_TEXT = 4.7;
+
+// A small icon reads at 3:1; the margin keeps its anti-aliased edges there.
+inline constexpr double READABLE_ICON = 3.3;
 
 // A thin line (a cosmetic pen of a pixel or less) reads at 3:1; the margin keeps its anti-aliased
 // edges there.

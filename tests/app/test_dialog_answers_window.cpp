@@ -15,6 +15,7 @@
 #include "app/training_hub/training_manager_dialog.h"
 #include "strategy/builder/custom_strategy_dialog.h"
 #include "strategy/builder/rule_editor_dialog.h"
+#include "settings/settings_dialog.h"
 #include "support/themes.h"
 #include "widgets/constants.h"
 #include "widgets/prompt_service.h"
@@ -23,9 +24,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -155,6 +159,103 @@ TEST_F(DialogAnswersTest, TheWindowsDialogsAnswerWithTheDialogsButtons) {
                     << QColor(fill_of(cancel)).name().toStdString();
             });
             EXPECT_EQ(opened, 1);
+        }
+    }
+}
+
+// A button's outermost line, read at the middle of its top edge: its border, or the edge it shows
+// while it holds the focus.
+QRgb edge_of(QPushButton* button) { return button->grab().toImage().pixel(button->width() / 2, 0); }
+
+// The deposit box and Settings, each opened by the window's own road in each theme: Cancel pressed
+// and the pointer let go off it, so that Cancel holds the focus and the toolkit makes it the button
+// Enter presses. The confirming button keeps its look and Cancel its own, framed by a focus edge;
+// Enter then presses Cancel.
+TEST_F(DialogAnswersTest, TheConfirmingLookStaysOnItsButtonWhileCancelHoldsTheFocus) {
+    const auto role_of = [](QDialog& d, QDialogButtonBox::ButtonRole role) -> QPushButton* {
+        auto* box = d.findChild<QDialogButtonBox*>();
+        if (!box) return nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == role) return qobject_cast<QPushButton*>(b);
+        return nullptr;
+    };
+    struct Row {
+        const char* name;
+        std::function<void(ChartsWindow&, const std::function<void()>&)> open;
+    };
+    const Row rows[] = {
+        {"deposit box",
+         [](ChartsWindow& w, const std::function<void()>& on_shown) {
+             w.set_dialog(&WindowDialogs::funding_amount_dialog, nullptr);
+             w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+             QTimer::singleShot(0, on_shown);
+             w.handle_add_funds();
+         }},
+        {"settings",
+         [](ChartsWindow& w, const std::function<void()>& on_shown) {
+             QTimer::singleShot(0, on_shown);
+             w.open_settings_dialog();
+             // Its Cancel puts the stored theme back a moment later; the dialog and that step go
+             // together, before the next theme is put in force.
+             w.set_settings_dialog(nullptr);
+         }},
+    };
+    ChartsWindow& w = window();
+    for (const ThemeEntry& theme : THEMES) {
+        const QString name = QString::fromLatin1(theme.name.data(), int(theme.name.size()));
+        // Written, as Settings' Cancel reads the stored settings again and puts their theme back.
+        w.settings()->set("Settings", "theme", name);
+        w.save_config();
+        w.apply_theme(name);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " in " + std::string(theme.name));
+            bool read = false;
+            row.open(w, [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                QPushButton* confirm = role_of(*dialog, QDialogButtonBox::AcceptRole);
+                QPushButton* cancel = role_of(*dialog, QDialogButtonBox::RejectRole);
+                if (!confirm || !cancel) {
+                    dialog->reject();
+                    return;
+                }
+                read = true;
+                QApplication::processEvents();
+                const QRgb confirm_before = fill_of(confirm), cancel_before = fill_of(cancel);
+                const QRgb edge_before = edge_of(cancel);
+                const QPoint on_it = cancel->rect().center();
+                // Off it, beside it on the dialog: the press is let go there, so Cancel is not clicked.
+                const QPoint off_it(on_it.x(), -cancel->height());
+                QTest::mousePress(cancel, Qt::LeftButton, {}, on_it);
+                EXPECT_TRUE(cancel->isDown());
+                QTest::mouseMove(cancel, off_it);
+                QTest::mouseRelease(cancel, Qt::LeftButton, {}, off_it);
+                QApplication::processEvents();
+                ASSERT_TRUE(dialog->isVisible()) << "let go off Cancel, the dialog stays";
+                EXPECT_TRUE(cancel->hasFocus());
+                EXPECT_TRUE(cancel->isDefault()) << "the toolkit's default follows the focus";
+                const QRgb confirm_after = fill_of(confirm), cancel_after = fill_of(cancel);
+                EXPECT_LE(channel_difference(confirm_after, confirm_before), 24)
+                    << "the confirm " << QColor(confirm_after).name().toStdString() << ", was "
+                    << QColor(confirm_before).name().toStdString();
+                EXPECT_LE(channel_difference(cancel_after, cancel_before), 24)
+                    << "Cancel " << QColor(cancel_after).name().toStdString() << ", was "
+                    << QColor(cancel_before).name().toStdString();
+                EXPECT_GE(channel_difference(cancel_after, confirm_after), 96)
+                    << "Cancel " << QColor(cancel_after).name().toStdString() << " beside the confirm "
+                    << QColor(confirm_after).name().toStdString();
+                EXPECT_GE(contrast_ratio(QColor(edge_of(cancel)), QColor(edge_before)), 3.0)
+                    << "Cancel's edge " << QColor(edge_of(cancel)).name().toStdString() << ", without the focus "
+                    << QColor(edge_before).name().toStdString();
+                // Enter presses the button that holds the focus.
+                QTest::keyClick(cancel, Qt::Key_Return);
+                QApplication::processEvents();
+                EXPECT_FALSE(dialog->isVisible());
+                EXPECT_EQ(dialog->result(), int(QDialog::Rejected));
+                if (dialog->isVisible()) dialog->reject();
+            });
+            EXPECT_TRUE(read);
+            take_popups(w);
         }
     }
 }

@@ -49,10 +49,11 @@
 namespace tessaro::uicheck {
 namespace {
 
-// The cases' light ground, with buttons that stand out from it by their border, and radio buttons
-// and check boxes whose indicators read on it.
+// The cases' light ground, with buttons that stand out from it by their border and change under the
+// pointer and pressed, and radio buttons and check boxes whose indicators read on it.
 const QString CASE_STYLE = QStringLiteral(
     "QWidget { background: #f0f0f0; color: #101010; } QPushButton { background: #dcdcdc; border: 1px solid #7a7a7a; } "
+    "QPushButton:hover { background: #c8c8c8; } QPushButton:pressed { background: #b4b4b4; } "
     "QRadioButton::indicator, QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid #505050; "
     "background: #ffffff; }");
 
@@ -62,6 +63,7 @@ struct Case {
     const char* language;
     std::function<void(QWidget& window)> build;
     const char* expected;  // the start of the one finding's "what"; empty: no finding
+    const char* also = "";  // the start of a second finding's, where the fault shows twice
 };
 
 // The program's style, which draws emoji in colour whatever the interface font holds.
@@ -255,7 +257,71 @@ void two_tabs(QWidget& w, const QString& selected) {
     tabs->setGeometry(20, 20, 300, 100);
 }
 
+// A choice among the toolbar's buttons (a timeframe), in the holder the window check knows them by,
+// checkable, on the cases' ground; `unchecked_looks` are its rules under the pointer and pressed.
+// Checked, it is the accent with white words, darker under the pointer and darker still pressed.
+void timeframe_choice(QWidget& w, const char* unchecked_looks) {
+    auto* holder = new QWidget(&w);
+    holder->setObjectName(QStringLiteral("timeframeButtons"));
+    holder->setGeometry(20, 20, 60, 30);
+    auto* b = new QPushButton(QStringLiteral("M5"), holder);
+    b->setCheckable(true);
+    b->setGeometry(0, 0, 44, 26);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid #808080; color: #101010; } ") +
+                     QString::fromLatin1(unchecked_looks) +
+                     QStringLiteral(" QPushButton:checked { background: #2962ff; color: white; }"
+                                    " QPushButton:checked:hover { background: #1e4fd8; }"
+                                    " QPushButton:checked:pressed { background: #173fb0; }"));
+}
+
+// A chart-type choice: a tool button showing only its picture (a blue square), checkable, in the
+// holder the window check knows it by; checked, on a white ground that greys under the pointer.
+void chart_type_choice(QWidget& w, const char* unchecked_looks) {
+    auto* holder = new QWidget(&w);
+    holder->setObjectName(QStringLiteral("chartTypeButtons"));
+    holder->setGeometry(20, 20, 40, 36);
+    auto* b = new QToolButton(holder);
+    QPixmap picture(20, 20);
+    picture.fill(QColor(0x29, 0x62, 0xFF));
+    b->setIcon(QIcon(picture));
+    b->setIconSize(QSize(20, 20));
+    b->setToolTip(QStringLiteral("Line chart"));
+    b->setCheckable(true);
+    b->setGeometry(0, 0, 30, 30);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 1px solid #808080; } ") +
+                     QString::fromLatin1(unchecked_looks) +
+                     QStringLiteral(" QToolButton:checked { background: #f8f8f8; border: 1px solid #2962ff; }"
+                                    " QToolButton:checked:hover { background: #e0e0e0; }"
+                                    " QToolButton:checked:pressed { background: #d0d0d0; }"));
+}
+
 const Case CASES[] = {
+    {"a timeframe choice whose words vanish under the pointer", "en",
+     [](QWidget& w) {
+         timeframe_choice(w, "QPushButton:hover { background: #2a2e39; } QPushButton:pressed { background: #202020; }");
+     },
+     "button \"M5\" (unchecked) has words that do not read (under the pointer, pressed)"},
+    {"a timeframe choice that does not change under the pointer", "en",
+     [](QWidget& w) { timeframe_choice(w, "QPushButton:pressed { background: #c0c0c0; }"); },
+     "button \"M5\" (unchecked) looks under the pointer as at rest"},
+    {"a timeframe choice pressed as it looks under the pointer", "en",
+     [](QWidget& w) { timeframe_choice(w, "QPushButton:hover { background: #d8d8d8; }"); },
+     "button \"M5\" (unchecked) looks pressed as under the pointer"},
+    {"a timeframe choice that changes and reads in each look", "en",
+     [](QWidget& w) {
+         timeframe_choice(w, "QPushButton:hover { background: #d8d8d8; } QPushButton:pressed { background: #c0c0c0; }");
+     },
+     ""},
+    {"a chart-type choice whose icon fades under the pointer", "en",
+     [](QWidget& w) {
+         chart_type_choice(w, "QToolButton:hover { background: #2a2e39; } QToolButton:pressed { background: #343a48; }");
+     },
+     "button \"Line chart\" (unchecked) has an icon that does not read (under the pointer, pressed)"},
+    {"a chart-type choice whose icon reads in each look", "en",
+     [](QWidget& w) {
+         chart_type_choice(w, "QToolButton:hover { background: #ffffff; } QToolButton:pressed { background: #e4e4e4; }");
+     },
+     ""},
     {"fitting label", "vi", [](QWidget& w) { label(w, QStringLiteral("Chiến lược:"), 200); }, ""},
     {"label cut", "vi", [](QWidget& w) { label(w, QStringLiteral("PLEASE WAIT..."), 40); }, "text \"PLEASE WAIT...\" is cut"},
     {"rich label cut", "en",
@@ -538,8 +604,12 @@ void expect_the_cases_finding(const Case& c) {
         EXPECT_TRUE(found.empty()) << lines.join('\n').toStdString();
         return;
     }
-    ASSERT_EQ(found.size(), 1u) << lines.join('\n').toStdString();
+    const bool twice = !QString::fromLatin1(c.also).isEmpty();
+    ASSERT_EQ(found.size(), twice ? 2u : 1u) << lines.join('\n').toStdString();
     EXPECT_TRUE(found[0].what.startsWith(QString::fromUtf8(c.expected))) << found[0].line().toStdString();
+    if (twice) {
+        EXPECT_TRUE(found[1].what.startsWith(QString::fromUtf8(c.also))) << found[1].line().toStdString();
+    }
     EXPECT_EQ(found[0].window, "case");
     EXPECT_EQ(found[0].language, QString::fromLatin1(c.language));
 }
@@ -583,6 +653,16 @@ void yes_no_question(QWidget& w, const QString& default_look, const char* yes_ru
     box->button(QDialogButtonBox::Yes)->setStyleSheet(QString::fromLatin1(yes_rules));
 }
 
+// A box's OK and Cancel at the dialogs' height, drawn by `rules` on the box; with `marked`, OK is marked
+// as the button that confirms.
+void answer_box(QWidget& w, const QString& rules, bool marked) {
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &w);
+    box->setGeometry(20, 80, 280, DIALOG_PX + 4);
+    for (QAbstractButton* b : box->buttons()) b->setFixedHeight(DIALOG_PX);
+    if (marked) mark_dialog_button(box->button(QDialogButtonBox::Ok), DialogButtonRole::Confirm);
+    box->setStyleSheet(rules);
+}
+
 // The default answer's frame, in the case's text colour.
 const QString FRAMED_DEFAULT = QStringLiteral("border: 2px solid #101010;");
 
@@ -620,13 +700,25 @@ const Case DIALOG_CASES[] = {
          dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, ORANGE_CANCEL);
      },
      "confirming button \"OK\" is less saturated than the theme's buttons (at rest, under the pointer, pressed)"},
-    {"a pale tint of a confirm on a light ground", "en",
+    {"a pale tint of a confirm on a light ground, far lighter than Cancel", "en",
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, QStringLiteral("background: #d3e0fb; color: #303030;"));
          dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX,
                        QStringLiteral("background: #303030; color: white; border: 1px solid #303030;"));
      },
+     "confirming button \"OK\" does not stand apart from the theme's buttons (at rest, under the pointer, pressed)",
      "confirming button \"OK\" is no shape on its ground (at rest, under the pointer, pressed)"},
+    {"a pale tint of a confirm beside an orange Cancel, apart by lightness", "en",
+     [](QWidget& w) {
+         auto* ground = new QFrame(&w);
+         ground->setStyleSheet(QStringLiteral("background: #202020;"));
+         ground->setGeometry(0, 40, 320, 120);
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,
+                       QStringLiteral("background: #cbdafa; color: #202020; border: 1px solid #cbdafa;"));
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX,
+                       QStringLiteral("background: #c15f15; color: black; border: 1px solid #c15f15;"));
+     },
+     "confirming button \"OK\" does not stand apart from the theme's buttons (at rest, under the pointer, pressed)"},
     {"a pale tint of a confirm beside an orange Cancel, on a dark ground", "en",
      [](QWidget& w) {
          auto* ground = new QFrame(&w);
@@ -657,6 +749,30 @@ const Case DIALOG_CASES[] = {
          dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, ORANGE_CANCEL);
      },
      "confirming button \"OK\" is less saturated than the theme's buttons (pressed)"},
+    {"a notice's lone OK that does not change under the pointer", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,
+                       QStringLiteral("QPushButton, QPushButton:hover { background: #dcdcdc; } "
+                                      "QPushButton:pressed { background: #b4b4b4; }"));
+     },
+     "button \"OK\" looks under the pointer as at rest"},
+    {"a notice's lone OK that changes under the pointer and pressed", "en",
+     [](QWidget& w) { dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX); }, ""},
+    {"a box whose confirming look follows the focus", "en",
+     [](QWidget& w) { answer_box(w, QStringLiteral("QPushButton:default { ") + CONFIRMING + QStringLiteral(" }"), false); },
+     "confirming button \"OK\" loses its look while \"Cancel\" holds the focus",
+     "\"Cancel\" takes the confirming look while it holds the focus"},
+    {"a box whose confirm keeps its look, a focused Cancel framed", "en",
+     [](QWidget& w) {
+         answer_box(w, QStringLiteral("QPushButton[dialogButton=\"confirm\"] { ") + CONFIRMING +
+                           QStringLiteral(" } QPushButton:focus { border: 2px solid #101010; }"), true);
+     },
+     ""},
+    {"a box whose focused Cancel shows no edge", "en",
+     [](QWidget& w) {
+         answer_box(w, QStringLiteral("QPushButton[dialogButton=\"confirm\"] { ") + CONFIRMING + QStringLiteral(" }"), true);
+     },
+     "\"Cancel\" shows no edge while it holds the focus"},
     {"a confirm and a cancel at the dialogs' height, told apart", "vi",
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, CONFIRMING);

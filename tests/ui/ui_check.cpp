@@ -12,6 +12,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -64,6 +65,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <typeinfo>
@@ -139,9 +141,15 @@ constexpr int INDICATOR_MARK_SHARE = 10;  // one pixel in ten
 constexpr double CONFIRM_APART_RATIO = 3.0;
 constexpr double CONFIRM_APART_HUE_DEGREES = 60.0;
 constexpr double CONFIRM_APART_SATURATION = 0.5;
-// A fill lighter than this (HSL) is a tint: beside a strong Cancel it reads as a button that cannot
-// be pressed, whatever its hue, so a tint stands apart by lightness alone.
+// A fill lighter than this (HSL) is a tint: it reads as a button that cannot be pressed, whatever
+// stands beside it, so a tinted confirm stands apart neither by lightness nor by hue (nor does a
+// tinted Cancel by hue).
 constexpr double CONFIRM_TINT_LIGHTNESS = 0.8;
+// Under the pointer and pressed a button differs from its look before, by its fill or its edge, at
+// least this ratio.
+constexpr double POINTER_LOOK_RATIO = 1.1;
+// A button holding the focus shows it by an edge this far from its edge without the focus.
+constexpr double FOCUS_EDGE_RATIO = 3.0;
 // The answers of a Yes/No question are drawn alike: their fills differ by at most this summed
 // channel difference.
 constexpr int ALIKE_FILL_DIFFERENCE = 24;
@@ -618,7 +626,10 @@ public:
             check_window_icon(&_window);
             check_corners();
             check_dialog_buttons();
+            check_lone_answer();
+            check_focus_keeps_looks();
         }
+        check_toolbar_choices();
         std::vector<QWidget*> widgets{_part};
         for (QWidget* w : _part->findChildren<QWidget*>()) widgets.push_back(w);
         for (QWidget* w : widgets) {
@@ -820,11 +831,13 @@ private:
         return {median_of(without, inside.translated(-r.topLeft())), compare_renderings(with, without)};
     }
 
-    // Whether two fills are told apart at a glance: by lightness, or by hue where both are
-    // saturated enough to show one and neither is a tint.
+    // Whether a confirming fill `a` is told apart from a theme button's `b` at a glance: by
+    // lightness, or by hue where both are saturated enough to show one and neither is a tint; a
+    // tinted confirm never is.
     static bool fills_apart(QRgb a, QRgb b) {
-        if (contrast_ratio(a, b) >= CONFIRM_APART_RATIO) return true;
         const QColor ca(a), cb(b);
+        if (ca.lightnessF() > CONFIRM_TINT_LIGHTNESS) return false;
+        if (contrast_ratio(a, b) >= CONFIRM_APART_RATIO) return true;
         if (ca.hslSaturationF() < CONFIRM_APART_SATURATION || cb.hslSaturationF() < CONFIRM_APART_SATURATION) return false;
         if (ca.lightnessF() > CONFIRM_TINT_LIGHTNESS || cb.lightnessF() > CONFIRM_TINT_LIGHTNESS) return false;
         return hue_distance(a, b) >= CONFIRM_APART_HUE_DEGREES;
@@ -1003,6 +1016,232 @@ private:
                 QStringLiteral("%1 indicator %2 on %3 reads %4:1, needs %5:1")
                     .arg(radio ? QStringLiteral("radio button") : QStringLiteral("check box"), hex(colour), hex(ground))
                     .arg(ratio, 0, 'f', 2).arg(ICON_MIN_RATIO, 0, 'f', 1));
+        }
+    }
+
+    // ---- looks under the pointer and with the focus ----
+
+    // How a button is drawn in one look: its fill (inside its edge, where its words are not), its
+    // edge (the outermost line around it) and the ink of its words (without pictographs) or, where
+    // it has none, of its icon.
+    struct ButtonLook {
+        QRgb fill = 0;
+        QRgb edge = 0;
+        std::optional<InkSample> ink;
+    };
+
+    // The median of the outermost line of `r` in `image` (at `r`'s place in the window).
+    static QRgb outer_line(const QImage& image, const QRect& r) {
+        std::vector<QRgb> pixels;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            pixels.push_back(image.pixel(x, r.top()));
+            pixels.push_back(image.pixel(x, r.bottom()));
+        }
+        for (int y = r.top() + 1; y < r.bottom(); ++y) {
+            pixels.push_back(image.pixel(r.left(), y));
+            pixels.push_back(image.pixel(r.right(), y));
+        }
+        return median_colour(pixels);
+    }
+
+    // `button` drawn again in `state`, and left as the window showed it.
+    ButtonLook drawn_look(QAbstractButton* button, ButtonState state) {
+        const QRect r = in_window(button) & _picture.rect();
+        const bool was_under = button->testAttribute(Qt::WA_UnderMouse);
+        const bool was_down = button->isDown();
+        const auto move_pointer = [button](const QPointF& at) {
+            QMouseEvent move(QEvent::MouseMove, at, button->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(button, &move);
+        };
+        const bool under = state != ButtonState::Resting;
+        button->setAttribute(Qt::WA_UnderMouse, under);
+        move_pointer(under ? QRectF(button->rect()).center() : QPointF(-1.0, -1.0));
+        button->setDown(state == ButtonState::Pressed);
+        const QString text = button->text();
+        const QIcon icon = button->icon();
+        const bool words = !without_emoji(shown_text(text)).trimmed().isEmpty();
+        if (words) {
+            button->setIcon(QIcon());
+            button->setText(without_emoji(text));
+        }
+        const QImage with = render_again(r);
+        button->setText(QString());
+        button->setIcon(QIcon());
+        const QImage without = render_again(r);
+        button->setText(text);
+        button->setIcon(icon);
+        button->setDown(was_down);
+        move_pointer(was_under ? QRectF(button->rect()).center() : QPointF(-1.0, -1.0));
+        button->setAttribute(Qt::WA_UnderMouse, was_under);
+        ButtonLook look;
+        const QRect local = r.translated(-r.topLeft());
+        look.fill = median_of(without, button_inside(r).translated(-r.topLeft()));
+        look.edge = outer_line(without, local);
+        if (words || !icon.isNull()) look.ink = compare_renderings(with, without);
+        return look;
+    }
+
+    // What the ink of `button` in `look` measures where it does not read (its words at the text's
+    // ratio, an icon at 3:1); nothing where it reads.
+    std::optional<QString> unreadable_ink(QAbstractButton* button, const ButtonLook& look) const {
+        if (!look.ink) return std::nullopt;
+        const bool words = !without_emoji(shown_text(button->text())).trimmed().isEmpty();
+        const double need = words ? std::min(TEXT_MIN_RATIO, required_ratio(button->font())) : ICON_MIN_RATIO;
+        const double error = words ? TEXT_MEASURING_ERROR : 1e-9;
+        if (look.ink->drawn && look.ink->ratio + error >= need) return std::nullopt;
+        const QString what = words ? QStringLiteral("text") : QStringLiteral("icon");
+        if (!look.ink->drawn) return QStringLiteral("%1 is not drawn (its colour is its fill's)").arg(what);
+        return QStringLiteral("%1 contrast %2:1 (%3 on %4), needs %5:1")
+            .arg(what)
+            .arg(look.ink->ratio, 0, 'f', 2)
+            .arg(hex(look.ink->ink), hex(look.ink->background))
+            .arg(need, 0, 'f', 1);
+    }
+
+    // Under the pointer a button differs from its look at rest, and pressed from both, by its fill
+    // or its edge; its words (or its icon) read in each look. `as` names the button's state (its
+    // check state) in the findings.
+    void check_pointer_looks(QAbstractButton* button, const QString& as = QString()) {
+        if (!button->isEnabled() || !scrolled_into_view(button, in_window(button))) return;
+        const QRect r = in_window(button);
+        if (r.width() < 4 * BUTTON_BORDER_PX || r.height() < 4 * BUTTON_BORDER_PX || !_picture.rect().contains(r)) return;
+        const QString text = shown_text(button->text()).trimmed().isEmpty() ? button->toolTip() : shown_text(button->text());
+        const QString name = as.isEmpty() ? quoted(text) : QStringLiteral("%1 (%2)").arg(quoted(text), as);
+        const ButtonState states[] = {ButtonState::Resting, ButtonState::UnderPointer, ButtonState::Pressed};
+        ButtonLook looks[3];
+        BrokenLooks unreadable;
+        for (int i = 0; i < 3; ++i) {
+            looks[i] = drawn_look(button, states[i]);
+            if (const std::optional<QString> faded = unreadable_ink(button, looks[i])) unreadable.note(states[i], *faded);
+        }
+        if (!unreadable.states.isEmpty())
+            add(button, text, QStringLiteral("button %1 has %2 (%3): %4")
+                                  .arg(name, shown_text(button->text()).trimmed().isEmpty()
+                                                 ? QStringLiteral("an icon that does not read")
+                                                 : QStringLiteral("words that do not read"),
+                                       unreadable.states.join(QStringLiteral(", ")), unreadable.detail));
+        const std::pair<int, int> pairs[] = {{1, 0}, {2, 1}, {2, 0}};
+        for (const auto& [now, before] : pairs) {
+            const ButtonLook& a = looks[now];
+            const ButtonLook& b = looks[before];
+            const double fills = contrast_ratio(a.fill, b.fill), edges = contrast_ratio(a.edge, b.edge);
+            if (fills >= POINTER_LOOK_RATIO || edges >= POINTER_LOOK_RATIO) continue;
+            add(button, text, QStringLiteral("button %1 looks %2 as %3: fills %4 and %5 (%6:1), edges %7 and %8 (%9:1), "
+                                             "needs %10:1 for one")
+                                  .arg(name, state_name(states[now]), state_name(states[before]), hex(a.fill), hex(b.fill))
+                                  .arg(fills, 0, 'f', 2)
+                                  .arg(hex(a.edge), hex(b.edge))
+                                  .arg(edges, 0, 'f', 2)
+                                  .arg(POINTER_LOOK_RATIO, 0, 'f', 1));
+        }
+    }
+
+    // The toolbar's choices (its timeframe and chart-type buttons), read as shown and in their other
+    // check state: a trader points at a chosen one as well as at the others.
+    void check_toolbar_choices() {
+        for (const char* holder_name : {"timeframeButtons", "chartTypeButtons"}) {
+            auto* holder = _part->objectName() == QLatin1String(holder_name)
+                               ? _part
+                               : _part->findChild<QWidget*>(QString::fromLatin1(holder_name));
+            if (!holder || !shown(holder)) continue;
+            for (QAbstractButton* button : holder->findChildren<QAbstractButton*>()) {
+                if (!shown(button)) continue;
+                const auto check_state = [button] {
+                    return button->isCheckable() ? (button->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked"))
+                                                 : QString();
+                };
+                check_pointer_looks(button, check_state());
+                if (!button->isCheckable()) continue;
+                QButtonGroup* group = button->group();
+                const QSignalBlocker quiet_group(group);
+                std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+                const QList<QAbstractButton*> members = group ? group->buttons() : QList<QAbstractButton*>{button};
+                QAbstractButton* chosen = group ? group->checkedButton() : nullptr;
+                for (QAbstractButton* b : members) quiet.push_back(std::make_unique<QSignalBlocker>(b));
+                const bool exclusive = group && group->exclusive();
+                if (group) group->setExclusive(false);
+                const bool was = button->isChecked();
+                button->setChecked(!was);
+                check_pointer_looks(button, check_state());
+                button->setChecked(was);
+                if (chosen) chosen->setChecked(true);
+                if (group) group->setExclusive(exclusive);
+            }
+        }
+    }
+
+    // A dialog's shown, enabled answers that a trader can press (outside its lists and tables).
+    std::vector<std::pair<QPushButton*, Answer>> live_answers() const {
+        std::vector<std::pair<QPushButton*, Answer>> out;
+        for (QPushButton* button : _window.findChildren<QPushButton*>()) {
+            if (!shown(button) || !button->isEnabled() || shown_text(button->text()).trimmed().isEmpty()) continue;
+            bool in_view = false;
+            for (QWidget* p = button->parentWidget(); p && p != &_window && !in_view; p = p->parentWidget())
+                in_view = qobject_cast<QAbstractItemView*>(p) != nullptr;
+            if (in_view) continue;
+            if (const Answer answer = answer_of(button); answer != Answer::None) out.emplace_back(button, answer);
+        }
+        return out;
+    }
+
+    // A notice answered by its one button (its OK) shows that button as one: it changes under the
+    // pointer and pressed, its words reading in each look.
+    void check_lone_answer() {
+        if (!qobject_cast<QDialog*>(&_window)) return;
+        const auto answers = live_answers();
+        if (answers.size() == 1) check_pointer_looks(answers.front().first);
+    }
+
+    // The button that confirms keeps its look whatever holds the focus: Cancel pressed (or reached
+    // by Tab) holds the focus, and the toolkit makes it the button Enter presses; it never takes the
+    // confirming fill, and the confirm stays as it was. A box's Cancel, which the toolkit makes the
+    // default as it takes the focus, shows the focus by an edge of its own.
+    void check_focus_keeps_looks() {
+        if (!qobject_cast<QDialog*>(&_window)) return;
+        std::vector<QPushButton*> confirming, cancelling;
+        for (const auto& [button, answer] : live_answers()) {
+            if (yes_no_answer(button)) continue;
+            if (answer == Answer::Confirm) confirming.push_back(button);
+            if (answer == Answer::Cancel) cancelling.push_back(button);
+        }
+        if (confirming.size() != 1) return;
+        QPushButton* confirm = confirming.front();
+        const QRect rc = in_window(confirm) & _picture.rect();
+        for (QPushButton* cancel : cancelling) {
+            if (cancel->hasFocus() || cancel->focusPolicy() == Qt::NoFocus) continue;
+            const QRect rk = in_window(cancel) & _picture.rect();
+            if (rk.width() < 4 * BUTTON_BORDER_PX || rk.height() < 4 * BUTTON_BORDER_PX) continue;
+            const QRgb confirm_before = resting_fill(confirm), cancel_before = resting_fill(cancel);
+            const QRgb edge_before = outer_line(_picture, rk);
+            const QPointer<QWidget> focused_before = QApplication::focusWidget();
+            cancel->setFocus(Qt::MouseFocusReason);
+            if (!cancel->hasFocus()) continue;  // a window not active takes no focus
+            const QImage confirm_now = render_again(rc), cancel_now = render_again(rk);
+            if (focused_before)
+                focused_before->setFocus(Qt::OtherFocusReason);
+            else
+                cancel->clearFocus();
+            const QRgb confirm_after = median_of(confirm_now, button_inside(rc).translated(-rc.topLeft()));
+            const QRgb cancel_after = median_of(cancel_now, button_inside(rk).translated(-rk.topLeft()));
+            const QRgb edge_after = outer_line(cancel_now, rk.translated(-rk.topLeft()));
+            const QString ok = shown_text(confirm->text()), no = shown_text(cancel->text());
+            if (distance(confirm_after, confirm_before) > ALIKE_FILL_DIFFERENCE)
+                add(confirm, ok, QStringLiteral("confirming button %1 loses its look while %2 holds the focus: fill %3, "
+                                                "was %4")
+                                     .arg(quoted(ok), quoted(no), hex(confirm_after), hex(confirm_before)));
+            // Where the two are drawn alike at rest, that is told of already.
+            if (distance(confirm_before, cancel_before) < DISTINCT_FILL_DIFFERENCE) continue;
+            if (distance(cancel_after, confirm_before) < DISTINCT_FILL_DIFFERENCE)
+                add(cancel, no, QStringLiteral("%1 takes the confirming look while it holds the focus: fill %2, was %3, "
+                                               "beside confirming %4")
+                                    .arg(quoted(no), hex(cancel_after), hex(cancel_before), hex(confirm_before)));
+            else if (const double edges = contrast_ratio(edge_after, edge_before);
+                     edges < FOCUS_EDGE_RATIO && qobject_cast<QDialogButtonBox*>(cancel->parentWidget()))
+                add(cancel, no, QStringLiteral("%1 shows no edge while it holds the focus: edge %2, without the focus %3 "
+                                               "(%4:1), needs %5:1")
+                                    .arg(quoted(no), hex(edge_after), hex(edge_before))
+                                    .arg(edges, 0, 'f', 2)
+                                    .arg(FOCUS_EDGE_RATIO, 0, 'f', 1));
         }
     }
 

@@ -46,8 +46,9 @@ TEST(CustomPopup, LayoutStyleAndButton) {
               "QLabel#msg { color: #B8C0CC; font-size: 11pt; padding: 12px; background: transparent; }\n"
               "QPushButton { background-color: #1A2229; color: #B8C0CC; border: 1px solid " + edge +
                   "; border-radius: 6px; padding: 0px 19px; min-height: 32px; font-weight: bold; min-width: 80px; }\n"
-              "QPushButton:hover { background-color: #2A343D; }\n"
-              "QPushButton#ok { background-color: #1A2229; }\n");
+              "QPushButton:hover { background-color: #2A343D; color: #B8C0CC; }\n"
+              // Pressed, the button darkened as the window's pressed buttons are (to black here).
+              "QPushButton:pressed { background-color: #000000; color: #B8C0CC; }\n");
 
     QLayout* layout = popup.layout();
     ASSERT_NE(layout, nullptr);

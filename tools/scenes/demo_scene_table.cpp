@@ -387,9 +387,8 @@ void amount_over_limit(DemoWindow& window, const Visit& visit) {
             visit(dialog, QStringLiteral("withdrawal-over-limit"));
         },
         [&window] { window.withdraw_funds(); });
-    // The withdrawal's cancel is told in a popup.
-    settle();
-    for (CustomPopup* p : window.findChildren<CustomPopup*>()) p->close();
+    // The withdrawal's cancel is told in a popup, a notice with its one OK.
+    visit_shown_popups(window, visit, QStringLiteral("withdrawal-cancelled"));
     settle(50);
 }
 

@@ -45,6 +45,8 @@ constexpr int HISTORY_COLUMNS = 7;
 constexpr double GROUP_TITLE_PT = 9.0;
 constexpr int HISTORY_DATE_CHARS = 16;
 constexpr int CLOSE_BUTTON_WIDTH_PX = 116;
+// How much darker (HSL lightness) the Close button is pressed than under the pointer.
+constexpr double CLOSE_PRESSED_DARKER = 0.08;
 
 QString theme_colour(const Theme& theme, std::string_view key, const char* fallback) {
     const QString value = theme.colour(key);
@@ -256,7 +258,9 @@ QString FundChallengeInfoDialog::_dialog_stylesheet() const {
                                                "; border-radius: 8px; font-size: 9pt; font-weight: 600;");
     s += rule("QPushButton#fcCloseButton:hover",
               "border-color: " + c.accent + "; background-color: " + c.card_alt + ";");
-    s += rule("QPushButton#fcCloseButton:pressed", "background-color: " + c.surface + ";");
+    // Pressed, darker than under the pointer (a light theme's surface is the card's white again).
+    s += rule("QPushButton#fcCloseButton:pressed",
+              "background-color: " + darkened(QColor(c.card_alt), CLOSE_PRESSED_DARKER).name(QColor::HexRgb).toUpper() + ";");
     s += rule("QTableWidget", "background-color: " + c.surface + "; alternate-background-color: " + c.card_alt +
                                   "; color: " + c.text + "; gridline-color: " + c.border + "; border: 1px solid " +
                                   c.border + "; border-radius: 10px; selection-background-color: " + c.accent +

@@ -42,6 +42,8 @@ RoadmapPalette readable_palette(RoadmapPalette p) {
 }
 
 constexpr int BUTTON_LIGHTNESS_THRESHOLD = 145;
+// How much darker (HSL lightness) the Close button is pressed, as the window's pressed buttons are.
+constexpr double CLOSE_PRESSED_DARKER = 0.2;
 constexpr int BACKGROUND_LIGHTNESS_THRESHOLD = 150;
 
 QString theme_colour(const Theme& theme, std::string_view key, const QString& fallback) {
@@ -305,7 +307,13 @@ ProgressDialog::ProgressDialog(RoadmapHost& host, QWidget* parent) : QDialog(par
         QStringLiteral("QPushButton#CloseButton{background:%1;color:%2;border:1px solid %3;border-radius:9px;padding:9px "
                        "20px;font-weight:900;min-width:96px;}")
             .arg(p.button_bg, p.button_text, p.button_edge) +
-        QStringLiteral("QPushButton#CloseButton:hover{background:%1;}").arg(p.button_hover));
+        QStringLiteral("QPushButton#CloseButton:hover{background:%1;}").arg(p.button_hover) +
+        // Pressed, darker, as the window's pressed buttons are: apart from its look under the pointer.
+        QStringLiteral("QPushButton#CloseButton:pressed{background:%1;color:%2;}")
+            .arg(darkened(QColor(p.button_bg), CLOSE_PRESSED_DARKER).name(QColor::HexRgb).toUpper(),
+                 readable_on(darkened(QColor(p.button_bg), CLOSE_PRESSED_DARKER), QColor(p.button_text), READABLE_TEXT)
+                     .name(QColor::HexRgb)
+                     .toUpper()));
 
     _s = take_snapshot(host);
 

@@ -248,8 +248,11 @@ void VavororeZiz::show_app_help_center() {
     auto* close = new QPushButton(ui_text("Đóng"));
     close->setObjectName(QStringLiteral("HelpClose"));
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("background: #1e293b; color: #e5edf7; border: 1px solid #334155; border-radius: 10px; "
-                                        "padding: 9px 14px; font-weight: 800;"));
+    // Lighter under the pointer, darker pressed: the trader sees it answer.
+    close->setStyleSheet(QStringLiteral("QPushButton { background: #1e293b; color: #e5edf7; border: 1px solid #334155; "
+                                        "border-radius: 10px; padding: 9px 14px; font-weight: 800; } "
+                                        "QPushButton:hover { background: #334155; } "
+                                        "QPushButton:pressed { background: #0f172a; }"));
     buttons->addWidget(guide);
     buttons->addWidget(close);
     root->addLayout(buttons);

@@ -11,6 +11,7 @@
 #include "support/themes.h"
 #include "support/ui_text.h"
 #include "widgets/interface_locale.h"
+#include "widgets/pointer_look.h"
 #include "widgets/readable_colour.h"
 #include "widgets/replay_date_edit.h"
 
@@ -19,6 +20,7 @@
 #include <QButtonGroup>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
+#include <QImage>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
@@ -58,19 +61,20 @@ inline constexpr const char* ADD_CHART_BUTTON_QSS = "QPushButton { padding: 0px 
 
 inline constexpr std::array<const char*, 10> TIMEFRAMES{"M1", "M2", "M5", "M15", "M30", "H1", "H4", "H7", "D1", "W"};
 
+// The timeframe and chart-type buttons at rest; their looks under the pointer, pressed and chosen
+// are the theme's (_theme_chart_controls).
 inline constexpr const char* TIMEFRAME_BUTTON_QSS =
     // No side padding: the window's button padding would leave too little of the 36 px for "M15".
     // A grey edge half blended into the strip marks each as a button on every theme's ground.
     "QPushButton { background-color: transparent; border: 1px solid rgba(128, 128, 128, 120); border-radius: 3px; "
-    "padding: 0px 0px; }"
-    "QPushButton:hover { background-color: #2a2e39; }"
-    "QPushButton:checked { background-color: #2962ff; color: white; }";
+    "padding: 0px 0px; }";
 inline constexpr const char* CHART_TYPE_BUTTON_QSS =
-    "QToolButton { background-color: transparent; border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
-    "QToolButton:hover { background-color: #2a2e39; }"
-    // The chosen type is ringed on a light wash of the accent: on a full blue ground the candles'
-    // and the line's own colours would not show.
-    "QToolButton:checked { background-color: rgba(41, 98, 255, 56); border: 1px solid #2962ff; }";
+    "QToolButton { background-color: transparent; border: 1px solid transparent; border-radius: 3px; padding: 2px; }";
+// The accent of the chosen timeframe (filled) and chart type (ringed on a wash of it, no stronger
+// than this share: on a full blue ground the candles' and the line's own colours would not show).
+inline constexpr const char* CHOSEN_ACCENT = "#2962FF";
+inline constexpr double CHOSEN_WASH = 56.0 / 255.0;
+inline constexpr double CHOSEN_WASH_STEP = 0.02;
 
 // The drawing palette's modes and their icons, in the palette's order.
 const std::vector<std::pair<QString, QString>>& drawing_modes() {
@@ -265,6 +269,7 @@ void VavororeZiz::build_chart_controls(QHBoxLayout* toolbar_layout) {
     toolbar_layout->addWidget(tf_container);
 
     chart_type_combo = new QWidget(toolbar);
+    chart_type_combo->setObjectName(QStringLiteral("chartTypeButtons"));
     toolbar_layout->addWidget(chart_type_combo);
     auto* type_layout = new QHBoxLayout(chart_type_combo);
     type_layout->setContentsMargins(0, 0, 0, 0);
@@ -416,6 +421,82 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     update_level_icon();
     update_fund_challenge_icon();
     end_layout->addWidget(level_container);
+}
+
+namespace {
+
+// The colours an icon is drawn in at its full opacity, where it is not an anti-aliased edge.
+std::vector<QColor> icon_colours(const QIcon& icon, const QSize& size) {
+    constexpr int OPAQUE_FROM = 250;
+    QSet<QRgb> seen;
+    std::vector<QColor> colours;
+    const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) < OPAQUE_FROM || seen.contains(p | 0xFF000000u)) continue;
+            seen.insert(p | 0xFF000000u);
+            colours.emplace_back(qRed(p), qGreen(p), qBlue(p));
+        }
+    return colours;
+}
+
+QString hex_name(const QColor& c) { return c.name(QColor::HexRgb).toUpper(); }
+
+// The rules of a button's looks under the pointer and pressed, unchosen and chosen (`chosen_rest`
+// its fill chosen, with `chosen_edge` where it has one).
+QString pointer_rules(const char* type, const PointerLook& free, const QColor& chosen_rest, const QString& chosen_rest_rules,
+                      const PointerLook& chosen) {
+    const QString t = QString::fromLatin1(type);
+    return QStringLiteral("%1:hover { background-color: %2; color: %3; }"
+                          "%1:pressed { background-color: %4; color: %5; }"
+                          "%1:checked { background-color: %6; %7 }")
+               .arg(t, hex_name(free.hover), hex_name(free.hover_text), hex_name(free.pressed), hex_name(free.pressed_text),
+                    hex_name(chosen_rest), chosen_rest_rules) +
+           QStringLiteral("%1:checked:hover { background-color: %2; color: %3; }"
+                          "%1:checked:pressed { background-color: %4; color: %5; }")
+               .arg(t, hex_name(chosen.hover), hex_name(chosen.hover_text), hex_name(chosen.pressed),
+                    hex_name(chosen.pressed_text));
+}
+
+}  // namespace
+
+// Under the pointer and pressed, chosen or not, each timeframe and chart-type button takes a shade
+// of its look at rest on the strip that stands apart from its other looks, its words and pictures
+// reading on each (a fixed dark hover hid the light themes' dark words and the line picture).
+void VavororeZiz::_theme_chart_controls(const Theme& table) {
+    const QColor strip(table.colour("toolbar"));
+    const QColor words = readable_on(strip, QColor(table.colour("text")), READABLE_TEXT);
+    const QColor accent(QString::fromLatin1(CHOSEN_ACCENT));
+    if (tf_button_group) {
+        const QString sheet = QString::fromLatin1(TIMEFRAME_BUTTON_QSS) +
+                              pointer_rules("QPushButton", pointer_look(strip, words), accent,
+                                            QStringLiteral("color: white;"), pointer_look(accent, Qt::white));
+        for (QAbstractButton* button : tf_button_group->buttons()) button->setStyleSheet(sheet);
+    }
+    if (!btn_candlestick || !btn_line) return;
+    std::vector<std::vector<QColor>> pictures;
+    for (QToolButton* button : {btn_candlestick, btn_line})
+        if (std::vector<QColor> colours = icon_colours(button->icon(), button->iconSize()); !colours.empty())
+            pictures.push_back(std::move(colours));
+    const auto pictures_read_on = [&pictures](const QColor& fill) {
+        return std::all_of(pictures.begin(), pictures.end(), [&fill](const std::vector<QColor>& picture) {
+            return std::any_of(picture.begin(), picture.end(),
+                               [&fill](const QColor& c) { return contrast_ratio(c, fill) >= READABLE_ICON; });
+        });
+    };
+    // The strongest wash up to its share on which both pictures read.
+    QColor wash = strip;
+    for (double share = CHOSEN_WASH; share > 0.0; share -= CHOSEN_WASH_STEP)
+        if (const QColor c = blended(strip, accent, share); pictures_read_on(c)) {
+            wash = c;
+            break;
+        }
+    const QString sheet =
+        QString::fromLatin1(CHART_TYPE_BUTTON_QSS) +
+        pointer_rules("QToolButton", pointer_look(strip, words, pictures), wash,
+                      QStringLiteral("border: 1px solid %1;").arg(hex_name(accent)), pointer_look(wash, words, pictures));
+    for (QToolButton* button : {btn_candlestick, btn_line}) button->setStyleSheet(sheet);
 }
 
 void VavororeZiz::_tint_toolbar_icons(const Theme& table) {

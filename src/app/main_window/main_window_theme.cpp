@@ -90,18 +90,19 @@ QString base_stylesheet(const Theme& t) {
     const QString combo_disabled = VavororeZiz::darken_color(combo, 0.3);
     const QString text_disabled = VavororeZiz::darken_color(text, 0.5);
     const QString solid_border = QStringLiteral("1px solid ") + border;
-    // A 1 px edge in `preferred`, or its nearest shade that reaches `ratio` on every ground a
-    // control stands on.
-    const auto edge_on_every_ground = [&](const QString& preferred, double ratio) {
-        return QStringLiteral("1px solid ") +
-               readable_on_all({QColor(app_bg), QColor(toolbar), QColor(popup), QColor(combo), QColor(table_bg)},
+    // `preferred`, or its nearest shade that reaches `ratio` on every ground a control stands on.
+    const auto on_every_ground = [&](const QString& preferred, double ratio) {
+        return readable_on_all({QColor(app_bg), QColor(toolbar), QColor(popup), QColor(combo), QColor(table_bg)},
                                QColor(preferred), ratio)
-                   .name(QColor::HexRgb)
-                   .toUpper();
+            .name(QColor::HexRgb)
+            .toUpper();
     };
-    // A button's edge reads on each ground a button stands on, so that a button drawn in the
+    // A button's 1 px edge reads on each ground a button stands on, so that a button drawn in the
     // colour of its ground (the dark themes' button is their field colour) still reads as one.
-    const QString button_edge = edge_on_every_ground(border, READABLE_EDGE);
+    const QString button_edge = QStringLiteral("1px solid ") + on_every_ground(border, READABLE_EDGE);
+    // The theme's text colour as an edge on every ground: a radio button's circle, a check box's box,
+    // the frame of a button holding the focus.
+    const QString focus_edge = on_every_ground(text, READABLE_TEXT);
 
     Rules r;
     r.add("QMainWindow", {decl("background-color", app_bg)});
@@ -133,19 +134,24 @@ QString base_stylesheet(const Theme& t) {
           {decl("min-height", QStringLiteral("%1px").arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX)),
            decl("padding", "0px 14px"), decl("font-size", "9pt")});
     // The button that confirms stands apart from Cancel, as in the dialogs that draw their own: a
-    // box's default button (the one Enter presses) and a dialog's own confirm button.
-    const auto confirming = [](const char* state) {
-        return QStringLiteral("QDialogButtonBox QPushButton:default%1, ").arg(QString::fromLatin1(state)) +
-               marked_dialog_button(DIALOG_BUTTON_CONFIRM, state);
-    };
+    // box's default as its dialog opens (marked then, widgets/dialog_buttons.h: the toolkit's
+    // default follows the focus, the look does not) and a dialog's own confirm button.
+    const auto confirming = [](const char* state) { return marked_dialog_button(DIALOG_BUTTON_CONFIRM, state); };
     const ConfirmLook confirm = confirm_look(t);
     const auto name = [](const QColor& c) { return c.name(QColor::HexRgb).toUpper(); };
     r.add(confirming(""), {decl("background-color", name(confirm.fill)), decl("color", name(confirm.fill_text)),
                            decl("border", QStringLiteral("1px solid ") + name(confirm.fill))});
     r.add(confirming(":hover"), {decl("background-color", name(confirm.hover)), decl("color", name(confirm.hover_text)),
-                                 decl("border-color", name(confirm.hover))});
+                                 decl("border-color", name(confirm.hover_edge))});
     r.add(confirming(":pressed"), {decl("background-color", name(confirm.pressed)), decl("color", name(confirm.pressed_text)),
-                                   decl("border-color", name(confirm.pressed))});
+                                   decl("border-color", name(confirm.pressed_edge))});
+    // A box's button holding the focus (the one Enter presses then) is framed in the theme's text
+    // colour, its edge taking a pixel more of the same size. Under the pointer and pressed the
+    // confirm's edge takes the colour that tells those looks apart.
+    const QString focused = QStringLiteral("QDialogButtonBox QPushButton:focus");
+    r.add(focused, {decl("border", QStringLiteral("2px solid ") + focus_edge),
+                    decl("min-height", QStringLiteral("%1px").arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX - 2)),
+                    decl("padding", "0px 13px")});
     // A question answered Yes or No has no answer that confirms: both are the theme's buttons, and
     // the one Enter presses keeps a frame in the buttons' text colour, its edge taking a pixel
     // more of the same height.
@@ -163,7 +169,7 @@ QString base_stylesheet(const Theme& t) {
     // ground they stand on: unchecked, they are nothing else. A circle's thin edge shows much less
     // than its colour, so the edge is drawn in the theme's text colour. The mark inside is the
     // field's text.
-    const QString indicator_edge = edge_on_every_ground(text, READABLE_TEXT);
+    const QString indicator_edge = QStringLiteral("1px solid ") + focus_edge;
     const QString indicator_size = QStringLiteral("%1px").arg(INDICATOR_CONTENTS_PX);
     r.add("QRadioButton::indicator, QCheckBox::indicator",
           {decl("width", indicator_size), decl("height", indicator_size), decl("border", indicator_edge),
@@ -307,11 +313,7 @@ void theme_status_bars(std::initializer_list<ThemedStatusBar*> bars, const Theme
 }  // namespace detail
 
 QString VavororeZiz::darken_color(const QString& color_str, double factor) {
-    const QColor colour(color_str);
-    float h = 0, s = 0, l = 0, a = 0;
-    colour.getHslF(&h, &s, &l, &a);
-    const float lightness = std::max(0.0f, l - static_cast<float>(factor));
-    return QColor::fromHslF(h, s, lightness, a).name(QColor::HexRgb);
+    return darkened(QColor(color_str), factor).name(QColor::HexRgb);
 }
 
 QString VavororeZiz::lighten_color(const QString& hex_color, double factor) {
@@ -376,10 +378,13 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
     // appended exactly once after the base rules.
     const QString header_style = detail::header_stylesheet(t);
     qApp->setStyleSheet(detail::base_stylesheet(t) + header_style);
+    // The sheet draws a box's confirm by its mark.
+    mark_confirming_buttons_as_shown(*qApp);
 
     detail::theme_status_bars({level_status_bar, fund_challenge_status_bar}, t);
     _apply_replay_overlay_theme();
     _tint_toolbar_icons(t);
+    _theme_chart_controls(t);
     if (btn_training_manager) _update_training_manager_button();
     _apply_account_bar_theme();
 

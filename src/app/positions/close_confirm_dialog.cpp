@@ -40,6 +40,7 @@ constexpr int DIALOG_HEIGHT_PX = 420;
 constexpr int REFRESH_INTERVAL_MS = 200;
 constexpr int DARK_LIGHTNESS_BELOW = 125;
 constexpr double DISABLED_BLEND_RATIO = 0.45;
+constexpr double BUTTON_PRESSED_DARKER = 0.2;
 const QString GAIN_COLOUR = QStringLiteral("#27ae60");
 const QString LOSS_COLOUR = QStringLiteral("#e74c3c");
 const QString REQUIRED_MARK = QStringLiteral(" <span style='color:#ef4444;'>*</span>");
@@ -92,6 +93,10 @@ CloseDialogTokens CloseDialogTokens::from_theme(const Theme& theme) {
     c.button = button;
     c.button_hover = button_hover;
     c.button_text = readable_on_all({QColor(button), QColor(button_hover)}, QColor(strong), READABLE_TEXT).name();
+    // Pressed, darker, as the window's pressed buttons are: apart from its look under the pointer.
+    const QColor pressed = darkened(QColor(button), BUTTON_PRESSED_DARKER);
+    c.button_pressed = pressed.name();
+    c.button_pressed_text = readable_on(pressed, QColor(strong), READABLE_TEXT).name();
     // A darker shade of the blue #3B82F6, on which the lists' white selected text reads.
     c.accent = QStringLiteral("#2563EB");
     // The confirm button is the most live of the box, beside its Cancel in the theme's buttons.
@@ -212,17 +217,20 @@ void CloseConfirmDialog::_apply_theme() {
         "QPushButton#closeSecondary { padding:0px 10px; min-height:%14px; background:%9; color:%16; "
         "border:1px solid %15; border-radius:8px; font-weight:700; }\n"
         "QPushButton#closeSecondary:hover { background:%10; border-color:%8; }\n"
+        "QPushButton#closeSecondary:pressed { background:%23; color:%24; border-color:%8; }\n"
         "QPushButton#closePrimary { padding:0px 10px; min-height:%14px; background:%17; color:%18; "
         "border:1px solid %17; border-radius:8px; font-weight:900; }\n"
-        "QPushButton#closePrimary:hover:enabled { background:%19; color:%20; border-color:%19; }\n"
-        "QPushButton#closePrimary:pressed:enabled { background:%21; color:%22; border-color:%21; }\n"
+        "QPushButton#closePrimary:hover:enabled { background:%19; color:%20; border-color:%25; }\n"
+        "QPushButton#closePrimary:pressed:enabled { background:%21; color:%22; border-color:%26; }\n"
         "QPushButton#closePrimary:disabled { background:%12; color:%13; border-color:%2; }")
                       .arg(c.surface, c.border, c.strong, c.surface2, c.muted, c.text, c.input, c.accent, c.button)
                       .arg(c.button_hover, c.disabled, c.disabled_text)
                       .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX)
                       .arg(c.button_edge, c.button_text, c.confirm.fill.name(), c.confirm.fill_text.name(),
                            c.confirm.hover.name(), c.confirm.hover_text.name(), c.confirm.pressed.name(),
-                           c.confirm.pressed_text.name()));
+                           c.confirm.pressed_text.name())
+                      .arg(c.button_pressed, c.button_pressed_text, c.confirm.hover_edge.name(),
+                           c.confirm.pressed_edge.name()));
 }
 
 QLabel* CloseConfirmDialog::create_label(const QString& text, bool required) {

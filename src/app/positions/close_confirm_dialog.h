@@ -40,6 +40,7 @@ struct CloseDialogTokens {
     QString button_hover;
     QString button_edge;  // the secondary button's border, readable on the box
     QString button_text;  // the secondary button's text, readable on its fill
+    QString button_pressed, button_pressed_text;  // the secondary button pressed, and its text
     QString accent;       // the fields' focus edge and the lists' selection
     ConfirmLook confirm;  // the confirm button's, as every dialog's
     QString disabled;

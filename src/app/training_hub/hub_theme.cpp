@@ -205,10 +205,10 @@ QString hub_style_sheet(const HubThemeTokens& c) {
                        "padding: 0px 18px; min-height: %3px; font-size: 12px; font-weight: 900; }")
             .arg(css(primary.fill), css(primary.fill_text))
             .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX),
-        QStringLiteral("QPushButton#primaryButton:hover { background: %1; color: %2; border: 1px solid %1; }")
-            .arg(css(primary.hover), css(primary.hover_text)),
-        QStringLiteral("QPushButton#primaryButton:pressed { background: %1; color: %2; border: 1px solid %1; }")
-            .arg(css(primary.pressed), css(primary.pressed_text)),
+        QStringLiteral("QPushButton#primaryButton:hover { background: %1; color: %2; border: 1px solid %3; }")
+            .arg(css(primary.hover), css(primary.hover_text), css(primary.hover_edge)),
+        QStringLiteral("QPushButton#primaryButton:pressed { background: %1; color: %2; border: 1px solid %3; }")
+            .arg(css(primary.pressed), css(primary.pressed_text), css(primary.pressed_edge)),
         QStringLiteral("QPushButton#secondaryButton { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 10px; padding: 0px 18px; min-height: %4px; font-size: 12px; font-weight: 800; }")
             .arg(c.button, on_button, c.outline)
