@@ -120,10 +120,12 @@ long long WorkspaceStore::save_mark() {
         _save_mark = next_save_mark(_save_mark, program_clock().now().micros());
         _account_moved = false;
     }
-    return _save_mark;
+    return *_save_mark;
 }
 
-void WorkspaceStore::saw_save_mark(long long mark) { _save_mark = std::max(_save_mark, mark); }
+void WorkspaceStore::saw_save_mark(long long mark) {
+    if (!_save_mark || save_mark_after(mark, *_save_mark)) _save_mark = mark;
+}
 
 StoredSaveMark WorkspaceStore::workspace_save_mark(const json::Value* workspace) {
     return read_save_mark(non_empty_object(workspace) ? json::find(*workspace, "save_mark") : nullptr);

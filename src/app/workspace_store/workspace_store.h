@@ -94,13 +94,12 @@ public:
     void mark_dirty() { ++_changes; }
 
     // The mark of the account as it stands, for the files a save writes: a new one (next_save_mark:
-    // above every mark given or restored before, the wall clock's microseconds where they are
-    // higher, never above the highest mark the reader takes), once the desk has announced a change
-    // since the last; the same one while nothing changed, so that two files written from the same
-    // account carry the same mark.
+    // after every mark given or restored before, the wall clock's microseconds where they are
+    // after it, never a mark the reader refuses), once the desk has announced a change since the
+    // last; the same one while nothing changed, so that two files written from the same account
+    // carry the same mark.
     long long save_mark();
-    // A mark read from a restored file: the marks given later are above it (or equal to it at the
-    // highest mark).
+    // A mark read from a restored file: the marks given later are after it (save_mark_after).
     void saw_save_mark(long long mark);
 
     // Where a restore of the host's file resumes, from the file's workspace (which wins where it
@@ -146,7 +145,8 @@ private:
     const std::shared_ptr<BackupPace> _backup_pace = std::make_shared<BackupPace>(WORKSPACE_AUTOSAVE_MS / 1000.0);
     // Context of the desk's announcements, which make the next save take a new mark.
     QObject _desk_changes;
-    long long _save_mark = 0;
+    // The last mark given or restored; none before the first.
+    std::optional<long long> _save_mark;
     bool _account_moved = true;
 };
 
