@@ -6,6 +6,7 @@
 #include "platform/ini/text_forms.h"
 #include "trading/constants.h"
 #include "trading/currency_converter.h"
+#include "trading/trader_profile.h"
 
 #include <QRegularExpression>
 
@@ -133,8 +134,7 @@ bool below_smallest_deposit(const CurrencyConverter& converter, double left_usd,
 }
 
 QString _funding_normalise_profile(const QString& profile) {
-    if (profile.isEmpty()) return QString::fromLatin1(DEFAULT_TRADER_PROFILE);
-    return profile.toUpper();
+    return level_profile_or_default(profile).toUpper();
 }
 
 int _funding_normalise_level(const ProfileValue& level) {
