@@ -817,6 +817,69 @@ TEST_F(DamagedSavedValueTest, AnAccountThatCameBackIncompleteIsNotStoppedOutUnti
     }
 }
 
+
+// A replay speed in the workspace that is no finite number is refused like any damaged saved
+// value: told, its file kept aside, and the speed stays as it was; the account comes back whole
+// from whichever file the restore takes it, and nothing is said to be missing from it.
+TEST_F(DamagedSavedValueTest, AReplaySpeedThatIsNoNumberIsRefusedToldAndKeptAside) {
+    struct Row {
+        const char* name;
+        std::string speed;
+        const char* refused;
+        bool state_later = false;
+    };
+    const Row rows[] = {
+        {"NaN", "NaN", "mục replay.speed không phải là số hữu hạn (NaN)"},
+        {"Infinity", "Infinity", "mục replay.speed không phải là số hữu hạn (Infinity)"},
+        {"a text", R"("fast")", "mục replay.speed không phải là số hữu hạn (\"fast\")"},
+        {"NaN, the per-file state later", "NaN", "mục replay.speed không phải là số hữu hạn (NaN)", true},
+    };
+    // The speed of a start whose workspace saved none.
+    int unsaved_speed = 0;
+    {
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        store(state_path(), state_file("", "1000.0"));
+        store(workspace_path(), workspace_file("", "1000.0"));
+        StopOuts stop_outs;
+        unsaved_speed = start(stop_outs).master_replay_speed();
+        take_shown_popups();
+        drop();
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        std::string workspace = replaced(workspace_file("", "1000.0"), R"("replay": {"current_time")",
+                                         R"("replay": {"speed": )" + row.speed + R"(, "current_time")");
+        std::string state = state_file("", "1000.0");
+        if (row.state_later) {
+            state = state_with_mark(state, "200");
+            workspace = workspace_with_mark(workspace, "100");
+        }
+        store(state_path(), state);
+        store(workspace_path(), workspace);
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs);
+        const TradingSystem& engine = *w.engine();
+        const QStringList popups = take_shown_popups();
+        ASSERT_EQ(popups.size(), 1) << popups.join("|").toStdString();
+        EXPECT_TRUE(popups[0].contains(QString::fromUtf8(row.refused) + QString::fromUtf8(". Bản gốc được giữ ở ") +
+                                       workspace_path() + ".rejected."))
+            << popups[0].toStdString();
+        EXPECT_FALSE(popups[0].contains(QString::fromUtf8("Tài khoản hiện thiếu"))) << popups[0].toStdString();
+        EXPECT_EQ(kept_aside(workspace_path()), workspace);
+        EXPECT_TRUE(kept_aside(state_path()).empty());
+        EXPECT_EQ(w.master_replay_speed(), unsaved_speed);
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        EXPECT_EQ(engine.funding_history().size(), 1u);
+        EXPECT_EQ(engine.account_balance, 1001.5);
+        EXPECT_EQ(stop_outs.shown, 0);
+        EXPECT_FALSE(w.replay_running());
+        drop();
+    }
+}
+
 }  // namespace
 // A workspace file that cannot be read at all (a number of a thousand digits in it) stands aside
 // for its backup: the backup's account comes back, the trader is told which file was set aside,

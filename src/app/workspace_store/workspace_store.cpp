@@ -98,6 +98,16 @@ QVariantMap session_record(const json::Value& item) {
     return record;
 }
 
+// What the workspace refuses beside its account: a save mark that is none, a replay speed that
+// is no number.
+void refuse_outside_account(const json::Value* workspace, std::vector<RefusedValue>& refused) {
+    if (const std::optional<RefusedValue> mark = WorkspaceStore::workspace_save_mark(workspace).refused)
+        refused.push_back(*mark);
+    std::optional<RefusedValue> speed;
+    (void)WorkspaceStore::saved_replay_speed(workspace, &speed);
+    if (speed) refused.push_back(*speed);
+}
+
 double vietnam_offset(bool saved_on, bool now_on) {
     if (saved_on == now_on) return 0.0;
     return now_on ? VIETNAM_TIME_SHIFT_HOURS : -VIETNAM_TIME_SHIFT_HOURS;
@@ -136,6 +146,22 @@ StoredSaveMark WorkspaceStore::state_save_mark(const std::optional<SavedSymbolSt
     return read_save_mark(std::optional<QString>(state->save_mark));
 }
 
+std::optional<long long> WorkspaceStore::saved_replay_speed(const json::Value* workspace,
+                                                            std::optional<RefusedValue>* refused) {
+    const json::Value* replay = non_empty_object(workspace) ? json::find(*workspace, "replay") : nullptr;
+    const json::Value* stored = replay && replay->IsObject() ? json::find(*replay, "speed") : nullptr;
+    if (!stored) return std::nullopt;
+    if (!json_truthy(*stored)) return 1;
+    const std::optional<double> speed = finite_figure(*stored);
+    if (!speed) {
+        if (refused) *refused = RefusedValue{QStringLiteral("replay.speed"), RefusedValue::Why::not_finite, refused_value_text(*stored)};
+        return std::nullopt;
+    }
+    // Any speed is clamped to the slider's range later; this keeps the cut inside a whole number.
+    constexpr double WHOLE_RANGE = 9e18;
+    return static_cast<long long>(std::trunc(std::clamp(*speed, -WHOLE_RANGE, WHOLE_RANGE)));
+}
+
 const json::Value* StoredAccount::list(const char* key) const {
     const json::Value* v = lists.IsObject() ? json::find(lists, key) : nullptr;
     return v && v->IsArray() ? v : nullptr;
@@ -154,7 +180,7 @@ StoredAccount WorkspaceStore::stored_account(const json::Value* workspace, doubl
     stored.lists.SetObject();
     if (!non_empty_object(workspace)) return stored;
     json::Allocator& a = stored.lists.GetAllocator();
-    if (const std::optional<RefusedValue> mark = workspace_save_mark(workspace).refused) stored.refused.push_back(*mark);
+    refuse_outside_account(workspace, stored.refused);
     const json::Value* account = json::find(*workspace, "account");
     if (!non_empty_object(account)) return stored;
     try {
@@ -314,7 +340,7 @@ WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Valu
     RestoredAccount restored;
     std::vector<RefusedValue>& refused = restored.refused;
     if (!non_empty_object(workspace)) return restored;
-    if (const std::optional<RefusedValue> mark = workspace_save_mark(workspace).refused) refused.push_back(*mark);
+    refuse_outside_account(workspace, refused);
     const json::Value* account = json::find(*workspace, "account");
     if (non_empty_object(account)) {
         TradingDesk::BalanceFigures figures;

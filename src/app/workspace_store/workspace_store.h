@@ -57,7 +57,8 @@ struct StoredAccount {
     json::Document lists;
     // The figures that may stand, by key.
     std::map<QString, double> figures;
-    // What the file's copy refused, so that it is kept aside before a save writes over it.
+    // What the file's copy refused (its account, its save mark and its replay speed), so that it
+    // is kept aside before a save writes over it.
     std::vector<RefusedValue> refused;
 
     const json::Value* list(const char* key) const;
@@ -109,6 +110,11 @@ public:
     // The save marks of the two files; none where a file holds none (saved before the marks).
     static StoredSaveMark workspace_save_mark(const json::Value* workspace);
     static StoredSaveMark state_save_mark(const std::optional<SavedSymbolState>& state);
+    // The replay speed the workspace saved, as the restore takes it: absent where it holds none or
+    // refuses it. Null, false, 0 and an empty text read as 1; a number, or a text holding one, is
+    // cut toward zero. A value that is no finite number is refused: `refused`, when given, names it.
+    static std::optional<long long> saved_replay_speed(const json::Value* workspace,
+                                                       std::optional<RefusedValue>* refused = nullptr);
     // The workspace's account as the other file's restore may take from it, its times moved by
     // `time_offset_hours`; `path` names the file read.
     static StoredAccount stored_account(const json::Value* workspace, double time_offset_hours, const QString& path);
@@ -130,7 +136,7 @@ public:
     // holds no finite number, or a number out of range, where a number is kept is left out of its
     // list (each record kind's refused_number), and so is a figure that cannot be used, unless
     // `other` (the symbol-state file's account) holds it sound: then its copy comes back instead.
-    // A save mark that is none is refused as well.
+    // A save mark that is none is refused as well, and so is a replay speed that is no number.
     RestoredAccount restore_account(const json::Value* workspace, double time_offset_hours,
                                     const StoredAccount* other = nullptr);
 
