@@ -112,29 +112,38 @@ QByteArray run_browser(const QString& browser, const QStringList& args) {
     return process.readAllStandardOutput();
 }
 
-// Writes `report` with the checks into `path`, opens it and expects no script error, no blank
-// canvas and no dangling link; returns the page's address.
-QString expect_clean_page(const QString& browser, const QString& profile, const QString& path, const QString& report) {
+// Writes `page` into `path`, opens it and returns what its check script wrote, as JSON, into its
+// element `<pre id="check_id">`; empty when the page holds no such result.
+QJsonObject page_check(const QString& browser, const QString& profile, const QString& path, const QString& page,
+                       const QString& check_id) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         ADD_FAILURE() << "cannot write " << path.toStdString();
         return {};
     }
-    file.write(with_checks(report).toUtf8());
+    file.write(page.toUtf8());
     file.close();
     const QString url = QUrl::fromLocalFile(path).toString();
     const QString dom = QString::fromUtf8(run_browser(browser, browser_args(profile) << QStringLiteral("--dump-dom") << url));
-    static const QRegularExpression pre(QStringLiteral("<pre id=\"report-check\">(.*?)</pre>"),
-                                        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression pre(QStringLiteral("<pre id=\"%1\">(.*?)</pre>").arg(check_id),
+                                 QRegularExpression::DotMatchesEverythingOption);
     const auto match = pre.match(dom);
-    EXPECT_TRUE(match.hasMatch()) << "no check result in the dumped page";
+    EXPECT_TRUE(match.hasMatch()) << "no " << check_id.toStdString() << " result in the dumped page";
     QString json = match.captured(1);
-    json.replace("&quot;", "\"").replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">");
+    json.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
     const QJsonObject result = QJsonDocument::fromJson(json.toUtf8()).object();
     EXPECT_FALSE(result.isEmpty()) << json.toStdString();
+    return result;
+}
+
+// Writes `report` with the checks into `path`, opens it and expects no script error, no blank
+// canvas and no dangling link; returns the page's address.
+QString expect_clean_page(const QString& browser, const QString& profile, const QString& path, const QString& report) {
+    const QJsonObject result = page_check(browser, profile, path, with_checks(report), QStringLiteral("report-check"));
     for (const char* key : {"errors", "blank_canvases", "dangling_links"})
-        EXPECT_TRUE(result.value(QLatin1String(key)).toArray().isEmpty()) << key << ": " << json.toStdString();
-    return url;
+        EXPECT_TRUE(result.value(QLatin1String(key)).toArray().isEmpty())
+            << key << ": " << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString();
+    return QUrl::fromLocalFile(path).toString();
 }
 
 TEST(ReportBrowser, PageDrawsWithTheLibraryAndWithTheOfflineFallback) {
@@ -274,22 +283,7 @@ QStringList low_contrast_texts(const QString& browser, const QString& profile, c
     // The pages without trades are fragments, which the browser gives a body of its own.
     const qsizetype body_end = report.lastIndexOf("</body>");
     report.insert(body_end < 0 ? report.size() : body_end, QString::fromUtf8(CONTRAST_CHECK));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-        return {};
-    }
-    file.write(report.toUtf8());
-    file.close();
-    const QString dom = QString::fromUtf8(run_browser(
-        browser, browser_args(profile) << QStringLiteral("--dump-dom") << QUrl::fromLocalFile(path).toString()));
-    static const QRegularExpression pre(QStringLiteral("<pre id=\"contrast-check\">(.*?)</pre>"),
-                                        QRegularExpression::DotMatchesEverythingOption);
-    const auto match = pre.match(dom);
-    EXPECT_TRUE(match.hasMatch()) << "no contrast result in the dumped page";
-    QString json = match.captured(1);
-    json.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
-    const QJsonObject result = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonObject result = page_check(browser, profile, path, report, QStringLiteral("contrast-check"));
     read = result.value("read").toInt();
     QStringList low;
     for (const QJsonValue& item : result.value("low").toArray()) {
