@@ -13,6 +13,7 @@ QString target_name(SaveTarget target) {
         case SaveTarget::SymbolState: return QStringLiteral("the symbol state");
         case SaveTarget::Settings: return QStringLiteral("settings.ini");
         case SaveTarget::Strategies: return QStringLiteral("strategies.json");
+        case SaveTarget::UsageJournal: return QStringLiteral("the usage journal");
     }
     return QString();
 }

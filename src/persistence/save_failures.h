@@ -1,7 +1,7 @@
 #pragma once
-// Failed saves of the user's data (workspace, symbol state, settings, strategies): each cause is
-// told once and written to the program's log once, and the writers keep trying at every later
-// save; a save that succeeds again lets its next failure be told anew.
+// Failed saves of the user's data (workspace, symbol state, settings, strategies, the usage
+// journal): each cause is told once and written to the program's log once, and the writers keep
+// trying at every later save; a save that succeeds again lets its next failure be told anew.
 
 #include <QString>
 
@@ -11,7 +11,7 @@
 
 namespace tessaro {
 
-enum class SaveTarget { Workspace, SymbolState, Settings, Strategies };
+enum class SaveTarget { Workspace, SymbolState, Settings, Strategies, UsageJournal };
 
 class SaveFailures {
 public:

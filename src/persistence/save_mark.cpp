@@ -33,14 +33,23 @@ StoredSaveMark read_save_mark(const json::Value* stored) {
     return refused_mark(refused_value_text(*stored));
 }
 
-long long next_save_mark(long long previous, long long clock_micros) {
-    if (previous >= MAX_SAVE_MARK) return MAX_SAVE_MARK;
-    return std::clamp(clock_micros, previous + 1, MAX_SAVE_MARK);
+bool save_mark_after(long long a, long long b) {
+    // Both lie in [0, MAX_SAVE_MARK], so the difference and the ring's size fit.
+    constexpr long long RING = MAX_SAVE_MARK + 1;
+    long long forward = (a - b) % RING;
+    if (forward < 0) forward += RING;
+    return forward > 0 && forward <= RING / 2;
+}
+
+long long next_save_mark(std::optional<long long> previous, long long clock_micros) {
+    const long long clock = std::clamp(clock_micros, 0LL, MAX_SAVE_MARK);
+    if (!previous || save_mark_after(clock, *previous)) return clock;
+    return *previous >= MAX_SAVE_MARK ? 0 : *previous + 1;
 }
 
 bool later_save_mark(const StoredSaveMark& a, const StoredSaveMark& b) {
     if (!a.mark) return false;
-    if (b.mark) return *a.mark > *b.mark;
+    if (b.mark) return save_mark_after(*a.mark, *b.mark);
     return b.refused.has_value();
 }
 

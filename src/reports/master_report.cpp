@@ -43,14 +43,14 @@ bool passes(const std::optional<std::vector<QString>>& filter, const QString& no
 }
 
 QString error_page(const QString& message) {
-    return ui_html(QStringLiteral("<div style=\"color:red; padding:20px; background:#ffe6e6; border-radius:8px;\">") +
+    return ui_html(QStringLiteral("<div style=\"color:#d80000; padding:20px; background:#ffe6e6; border-radius:8px;\">") +
                        u("Lỗi khi tính metrics: ") + html::escape(message, true) + QStringLiteral("</div>"),
                    true);
 }
 
 QString no_trade_page(const QString& group_info) {
     return ui_html(group_info +
-                       QStringLiteral("<div style=\"text-align:center; padding:40px; color:#d9534f; font-size:18px; "
+                       QStringLiteral("<div style=\"text-align:center; padding:40px; color:#d2332f; font-size:18px; "
                                       "background:#fdf2f2; border-radius:10px; border:1px solid #ebccd1;\">") +
                        u("<h2>Không có lệnh nào khớp bộ lọc hiện tại</h2>"
                          "<p>Hãy thử chọn \"All\" hoặc thay đổi filter khác để xem báo cáo.</p></div>"),

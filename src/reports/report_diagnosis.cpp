@@ -164,7 +164,7 @@ QString diagnose_trade_section(const QString& kind, const ReportTrades& trades, 
     QString scope_sentence = ui_report_text(QString::number(f.n) + u(" lệnh đã đóng theo bộ lọc. ") + sample);
     // The sentence's wording translates the count part and keeps the sample sentence as it came.
     if (ui_is_english()) scope_sentence.replace(sample, ui_report_text(sample));
-    const QString scope = QStringLiteral("<p style=\"color:#687c91\"><b>") + report::escape(ui_report_text(u("Phạm vi:"))) +
+    const QString scope = QStringLiteral("<p style=\"color:#617387\"><b>") + report::escape(ui_report_text(u("Phạm vi:"))) +
                           QStringLiteral("</b> ") + scope_sentence + QStringLiteral("</p>");
     const QString largest_share = f.loss > 0 ? report::fixed(f.largest / f.loss * 100.0, 1) : QString();
 

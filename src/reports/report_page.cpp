@@ -7,7 +7,7 @@ namespace {
 // The design tokens are declared twice; the second block's --danger is the one in force.
 constexpr const char* STYLE_SHEET = R"CSS(
 :root{--primary:#3498DB;--success:#27AE60;--danger:#E74C3C;--warning:#F39C12;--dark:#2C3E50;--light:#ECF0F1;--gray:#95A5A6}
-:root{--ink:#18324b;--navy:#102c43;--accent:#19a783;--paper:#f2f6fb;--stroke:#dce6f0;--danger:#cf5260}
+:root{--ink:#18324b;--navy:#102c43;--accent:#148669;--paper:#f2f6fb;--stroke:#dce6f0;--danger:#cf5260}
 *{box-sizing:border-box}
 html{scroll-behavior:smooth}
 body{margin:0;background:var(--paper);color:var(--ink)}
@@ -34,7 +34,7 @@ body{margin:0;background:var(--paper);color:var(--ink)}
 .metric-card-container{display:flex;flex-wrap:wrap;justify-content:center;gap:16px;margin:20px 0}
 .metric-card{background:#fdfefe;border:1px solid #dfe6e9;padding:18px;border-radius:10px;min-width:160px;text-align:center;box-shadow:0 3px 10px rgba(0,0,0,.06);transition:transform .2s}
 .metric-card:hover{transform:translateY(-4px)}
-.metric-card h3{font-size:.88em;color:#7F8C8D;margin:0 0 8px 0;font-weight:500}
+.metric-card h3{font-size:.88em;color:#697576;margin:0 0 8px 0;font-weight:500}
 .metric-card p{font-size:1.75em;font-weight:bold;margin:0}
 .insight-box{padding:18px;border-radius:10px;border-left:6px solid}
 .pro-tip{background:#E8F5E8;border-color:var(--success)}
@@ -55,42 +55,42 @@ body{margin:0;background:var(--paper);color:var(--ink)}
 .master-edition{display:flex;flex-direction:column;align-items:flex-end;gap:3px;white-space:nowrap;color:#b7d0dc;font-size:12px}
 .master-edition b{font-size:10px;letter-spacing:2px;color:#71dfc2}
 .master-edition strong{font-size:19px;color:#fff}
-.master-scope{padding:10px 35px;border-bottom:1px solid var(--stroke);font-size:12px;color:#668098;background:#f8fbfd}
+.master-scope{padding:10px 35px;border-bottom:1px solid var(--stroke);font-size:12px;color:#5e768d;background:#f8fbfd}
 .master-kpis{display:grid;grid-template-columns:repeat(4,1fr);gap:0;padding:23px 20px}
 .master-kpi{padding:0 16px;border-right:1px solid var(--stroke);display:flex;flex-direction:column;min-width:0}
 .master-kpi:last-child{border-right:0}
-.master-kpi span,.master-mini-title{font-size:10px;font-weight:800;letter-spacing:1.1px;color:#617a90}
+.master-kpi span,.master-mini-title{font-size:10px;font-weight:800;letter-spacing:1.1px;color:#60798f}
 .master-kpi strong{color:#18324b;font-size:clamp(18px,2.2vw,28px);line-height:1.2;margin:7px 0;white-space:nowrap}
 .master-kpi strong.loss{color:var(--danger)}
 .master-kpi strong.gain{color:#14977b}
-.master-kpi small{font-size:11px;color:#758a9c}
+.master-kpi small{font-size:11px;color:#64798c}
 .master-cover-bottom{display:grid;grid-template-columns:1.55fr 1fr;border-top:1px solid var(--stroke)}
 .master-spark{padding:23px 29px;border-right:1px solid var(--stroke)}
 .master-spark svg{width:100%;height:132px;margin-top:7px}
-.master-spark small{display:block;color:#73899a;font-size:11px}
+.master-spark small{display:block;color:#64798a;font-size:11px}
 .master-reliability{padding:25px}
 .master-reliability strong{display:block;font-size:17px;margin:10px 0;color:var(--ink)}
-.master-reliability p{font-size:12px;color:#647a8d;margin:9px 0}
+.master-reliability p{font-size:12px;color:#63798c;margin:9px 0}
 .master-reliability a{font-size:12px;color:#157fa3;text-decoration:none;font-weight:700}
 .master-meter{background:#e8f0f5;border-radius:10px;height:7px;overflow:hidden}
 .master-meter i{display:block;height:100%;background:#2bb99a}
 .master-board{background:#fff;border:1px solid var(--stroke);border-radius:15px;padding:26px 30px;margin:0 0 18px}
-.master-section-title span{color:#159f86;font-size:10px;letter-spacing:1.6px;font-weight:800}
+.master-section-title span{color:#128570;font-size:10px;letter-spacing:1.6px;font-weight:800}
 .master-section-title h2{margin:4px 0 2px;font-size:23px;color:var(--ink)}
-.master-section-title p{margin:0;color:#6f8293;font-size:13px}
+.master-section-title p{margin:0;color:#667888;font-size:13px}
 .master-alerts{display:grid;grid-template-columns:repeat(auto-fit,minmax(195px,1fr));gap:11px;margin:21px 0}
 .master-alert{position:relative;min-height:89px;padding:16px 26px 16px 15px;border-radius:10px;border:1px solid #e7e9eb;background:#f8fbfd;display:flex;flex-direction:column;gap:5px;text-decoration:none!important;color:#334b60!important}
 .master-alert.critical{border-left:4px solid #dc5865}
 .master-alert.warning{border-left:4px solid #d29b36}
 .master-alert.neutral{border-left:4px solid #2cae91}
 .master-alert b{font-size:13px}
-.master-alert span{font-size:11px;color:#6e8292}
-.master-alert i{position:absolute;right:11px;top:10px;font-style:normal;color:#7b8d9b}
+.master-alert span{font-size:11px;color:#647685}
+.master-alert i{position:absolute;right:11px;top:10px;font-style:normal;color:#647684}
 .master-takeaway{border-top:1px solid var(--stroke);padding-top:16px;color:#5e7488;font-size:13px}
 .master-method-grid{display:grid;grid-template-columns:repeat(3,1fr);gap:15px}
 .master-method-grid>div{background:#f3f8fb;border-radius:9px;padding:16px}
-.master-method-grid p{font-size:12px;color:#65798a;margin:7px 0 0}
-.master-footer{border-top:1px solid var(--stroke);display:flex;justify-content:space-between;color:#70889a;font-size:11px;margin-top:30px;padding-top:16px}
+.master-method-grid p{font-size:12px;color:#617485;margin:7px 0 0}
+.master-footer{border-top:1px solid var(--stroke);display:flex;justify-content:space-between;color:#5d7384;font-size:11px;margin-top:30px;padding-top:16px}
 @media (max-width:920px){
 .master-shell{grid-template-columns:1fr}
 .master-nav{position:static;height:auto;flex-direction:row;flex-wrap:wrap;gap:0;padding:10px}

@@ -57,19 +57,19 @@ QString note_row(const ReportContext& ctx, const QString& note, const NoteStatsR
     const double pf_value = pf.to_double(0.0);
     const bool infinite = (pf.is_text() && pf.to_text() == QLatin1String("inf")) || pf_value == INFINITY;
     const QString pf_str = report::profit_factor(pf, 2);
-    const QString green = QStringLiteral("#27AE60");
-    const QString red = QStringLiteral("#E74C3C");
+    const QString green = QStringLiteral("#1E874B");
+    const QString red = QStringLiteral("#E22E1C");
     const QString net_color = row.net_profit >= 0 ? green : red;
     const QString pf_color = infinite || (!pf.is_text() && pf_value > 1.0) ? green : red;
     return QStringLiteral("<tr style=\"border-bottom: 1px solid #ecf0f1;\">") +
            cell("text-align:left; font-weight:600; color:#2c3e50;", report::escape(ui_system_note(note))) +
            cell("text-align:center; font-weight:500;", QString::number(row.total_trades)) +
-           cell("text-align:center; color:#27AE60; font-weight:500;", QString::number(row.winning_trades)) +
-           cell("text-align:center; color:#E74C3C; font-weight:500;", QString::number(row.losing_trades)) +
+           cell("text-align:center; color:#1E874B; font-weight:500;", QString::number(row.winning_trades)) +
+           cell("text-align:center; color:#E22E1C; font-weight:500;", QString::number(row.losing_trades)) +
            cell("text-align:center; font-weight:600;", report::fixed(row.win_rate, 1) + QLatin1Char('%')) +
            color_cell("text-align:right; font-weight:600;", net_color, ctx.money(row.net_profit, true)) +
-           cell("text-align:right; color:#27AE60;", ctx.money(row.gross_profit)) +
-           cell("text-align:right; color:#E74C3C;", QStringLiteral("-") + ctx.money(row.gross_loss)) +
+           cell("text-align:right; color:#1E874B;", ctx.money(row.gross_profit)) +
+           cell("text-align:right; color:#E22E1C;", QStringLiteral("-") + ctx.money(row.gross_loss)) +
            color_cell("text-align:center; font-weight:600;", pf_color, pf_str) +
            cell("text-align:center;", QString::number(row.max_consecutive_wins)) +
            cell("text-align:center;", row.avg_rr_ratio ? QStringLiteral("1:") + report::fixed(*row.avg_rr_ratio, 2) : u("—")) +
@@ -200,7 +200,7 @@ QString daily_calendar(const ReportContext& ctx, const std::map<QDate, DailyResu
                      "<div style=\"display: grid; grid-template-columns: repeat(auto-fit, minmax(185px, 1fr)); gap: 18px;\">");
     for (const auto& [date, day] : days) {
         const double win_rate = day.trades > 0 ? double(day.wins) / double(day.trades) * 100.0 : 0.0;
-        const QString color = day.profit >= 0 ? QStringLiteral("#27AE60") : QStringLiteral("#E74C3C");
+        const QString color = day.profit >= 0 ? QStringLiteral("#1E874B") : QStringLiteral("#E22E1C");
         html += QStringLiteral("<div style=\"background:white; border-radius:16px; padding:22px; box-shadow:0 6px 20px "
                                "rgba(0,0,0,0.06); border:3px solid ") +
                 color +
@@ -209,10 +209,10 @@ QString daily_calendar(const ReportContext& ctx, const std::map<QDate, DailyResu
                 date.toString(QStringLiteral("dd/MM/yyyy")) +
                 QStringLiteral("</div><div style=\"font-size:2.1em; font-weight:800; color:") + color +
                 QStringLiteral("; margin:12px 0 8px;\">") + ctx.money(day.profit, true) +
-                u("</div><div style=\"margin-top:auto; color:#7f8c8e; font-size:0.95em; line-height:1.5;\">Số lệnh: <b>") +
+                u("</div><div style=\"margin-top:auto; color:#697576; font-size:0.95em; line-height:1.5;\">Số lệnh: <b>") +
                 QString::number(day.trades) + u("</b><br>Tỷ lệ thắng: <b>") + report::fixed(win_rate, 1) + u("%</b>");
         if (std::fabs(day.funding_change) > FUNDING_LINE_MIN)
-            html += u("<div style=\"color:#3498DB; margin-top:4px;\">Nạp/Rút: ") + ctx.money(day.funding_change, true) +
+            html += u("<div style=\"color:#217CBA; margin-top:4px;\">Nạp/Rút: ") + ctx.money(day.funding_change, true) +
                     QStringLiteral("</div>");
         html += QStringLiteral("</div></div>");
     }
@@ -333,7 +333,7 @@ QString report_notes_section(const ReportContext& ctx, const MasterReportSection
     const auto& stats = ctx.metrics.note_stats;
     if (stats.empty()) {
         html = u("<div class=\"section\" style=\"background:#f8f9fa; text-align:center; padding:30px; border-radius:12px; "
-                 "color:#7f8c8d; font-style:italic;\">Không có dữ liệu phân loại theo Note hoặc chưa áp dụng bộ lọc.</div>");
+                 "color:#697576; font-style:italic;\">Không có dữ liệu phân loại theo Note hoặc chưa áp dụng bộ lọc.</div>");
     } else {
         std::vector<const std::pair<QString, NoteStatsRow>*> rows;
         for (const auto& entry : stats) rows.push_back(&entry);
@@ -354,14 +354,14 @@ QString report_equity_section(const ReportContext& ctx, const MasterReportSectio
     try {
         const AccountEquity curve = account_equity(ctx);
         if (curve.equity.size() <= 1) {
-            parts.push_back(u("<p style=\"text-align:center; color:#95A5A6; padding:70px; background:#f8f9fa; border-radius:12px; "
+            parts.push_back(u("<p style=\"text-align:center; color:#647677; padding:70px; background:#f8f9fa; border-radius:12px; "
                               "font-size:1.3em;\">Chưa có dữ liệu giao dịch hoặc nạp/rút</p>"));
         } else {
             const auto days = daily_results(ctx);
             ctx.equity = curve.equity;
             ctx.equity_funding = curve.funding;
             parts.push_back(equity_chart(ctx, curve));
-            parts.push_back(days.empty() ? u("<p style=\"text-align:center; color:#95A5A6; padding:30px; background:#f8f9fa; "
+            parts.push_back(days.empty() ? u("<p style=\"text-align:center; color:#647677; padding:30px; background:#f8f9fa; "
                                              "border-radius:12px;\">Chưa có dữ liệu theo ngày.</p>")
                                          : daily_calendar(ctx, days));
             parts.push_back(sections.diagnose(QStringLiteral("equity"), ctx.filtered_trades, ctx.metrics, ctx.converter));
@@ -389,7 +389,7 @@ QString report_risk_section(const ReportContext& ctx, const MasterReportSections
         card("Sortino quan sát", report::figure(f.sortino_ratio, 3), "Nhạy với số phiên thua trong mẫu") +
         card("Calmar quan sát", report::figure(f.calmar_ratio, 3), "Nhạy với thời gian và drawdown") +
         card("Ulcer Index", report::fixed(ulcer, 2) + QLatin1Char('%'), "Diễn biến giảm vốn trong mẫu") +
-        u("</div><p style=\"color:#687c91\">Kelly và xác suất cháy tài khoản tính từ mẫu quá nhỏ có thể biến động rất mạnh, nên "
+        u("</div><p style=\"color:#617387\">Kelly và xác suất cháy tài khoản tính từ mẫu quá nhỏ có thể biến động rất mạnh, nên "
           "không dùng để gợi ý quy mô vốn. Không so sánh trực tiếp Sharpe của backtest ngắn với quỹ hoặc chỉ số khác.</p>");
     return QStringList{u("<div class=\"section\"><h2 id=\"mr-risk\" class=\"section-header\">Hệ Số Rủi Ro Điều Chỉnh "
                          "(Risk-Adjusted Returns)</h2>"),

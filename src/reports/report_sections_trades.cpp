@@ -6,6 +6,7 @@
 #include "support/ui_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tessaro {
@@ -25,10 +26,17 @@ inline constexpr long long STREAK_MARGIN = 2;
 inline constexpr double WIN_RATE_MARGIN = 10.0;
 inline constexpr double RATIO_MARGIN = 0.5;
 
-const char* GREEN = "#27AE60";
-const char* ORANGE = "#F39C12";
-const char* RED = "#E74C3C";
-const char* NEUTRAL = "#95A5A6";
+// The colours of figures and labels: each traffic-light colour's hue in the nearest shade that
+// reads on the report's white page (the charts keep the traffic light itself).
+const char* GREEN = "#1E874B";
+const char* ORANGE = "#A66908";
+const char* RED = "#E22E1C";
+const char* NEUTRAL = "#647677";
+// The same on the dark summary of the BUY/SELL comparison (#2C3E50): the nearest lighter shades.
+const char* GREEN_ON_DARK = "#2ABE69";
+const char* ORANGE_ON_DARK = "#F39C12";
+const char* RED_ON_DARK = "#EF8A7F";
+const char* NEUTRAL_ON_DARK = "#99A9AA";
 
 // The zero line of the profit fingerprint is labelled "LỖ 0 LÃI" above the chart area, with the
 // baseline of the words this far above it; the padding above the area holds the tallest label
@@ -163,12 +171,12 @@ QString verdict(const std::optional<double>& buy, const std::optional<double>& s
 QString report_distribution_section(const ReportContext& ctx, const MasterReportSections& sections) {
     QStringList parts{u("<div class=\"section\"><h2 id=\"mr-distribution\" class=\"section-header\">Dấu Vân Tay Lợi Nhuận – Phân "
                         "Bố Kết Quả</h2>"),
-                      u("<p style=\"text-align:center; color:#7f8c8d; font-size:1.08em; margin:24px 0 60px; font-weight:500; "
+                      u("<p style=\"text-align:center; color:#697576; font-size:1.08em; margin:24px 0 60px; font-weight:500; "
                         "line-height:1.6;\">Phân bố lợi nhuận / lỗ của từng lệnh (sắp xếp từ lỗ nặng nhất → lãi lớn nhất)<br>Phân "
                         "bố chỉ mô tả các lệnh đã đóng; cần mẫu lớn và kiểm tra ngoài mẫu để đánh giá độ ổn định.</p>")};
     const std::vector<double>& profits = ctx.profit_list.profits;
     if (profits.empty()) {
-        parts.push_back(u("<p style=\"text-align:center; color:#95a5a6; font-style:italic; padding:160px 0; font-size:1.45em; "
+        parts.push_back(u("<p style=\"text-align:center; color:#647677; font-style:italic; padding:160px 0; font-size:1.45em; "
                           "background:#f8f9fa; border-radius:16px;\">Chưa có dữ liệu giao dịch để phân tích dấu vân tay lợi nhuận.</p>"));
         parts.push_back(QStringLiteral("</div>"));
         return parts.join(QLatin1Char('\n'));
@@ -215,20 +223,20 @@ QString report_distribution_section(const ReportContext& ctx, const MasterReport
                       u("Tổng quan Dấu Vân Tay Lợi Nhuận") + note_sample +
                       QStringLiteral("</h4><p style=\"font-size:1.08em; line-height:1.75; color:#34495e;\">");
     summary += u("Tổng số lệnh: <b>") + report::grouped((long long)n) +
-               u("</b> • Tỷ lệ thắng: <span style=\"color:#27ae60; font-weight:bold;\">") +
-               report::fixed(ctx.profit_list.pos_pct, 1) + u("%</span> • Tỷ lệ thua: <span style=\"color:#e74c3c; font-weight:bold;\">") +
+               u("</b> • Tỷ lệ thắng: <span style=\"color:#1E874B; font-weight:bold;\">") +
+               report::fixed(ctx.profit_list.pos_pct, 1) + u("%</span> • Tỷ lệ thua: <span style=\"color:#E22E1C; font-weight:bold;\">") +
                report::fixed(ctx.profit_list.neg_pct, 1) + QStringLiteral("%</span><br>");
     summary += u("Lợi nhuận trung bình mỗi lệnh: <b>") + ctx.money(avg, true) + QStringLiteral("</b><br>");
     summary += u("Trung vị lợi nhuận: <b>") + ctx.money(median, true) + QStringLiteral("</b><br>");
-    summary += u("<b>Mật độ trung tâm:</b> <b style=\"color:#2980b9;\">") + report::fixed(center_density, 1) +
+    summary += u("<b>Mật độ trung tâm:</b> <b style=\"color:#287CB4;\">") + report::fixed(center_density, 1) +
                u("%</b> lệnh nằm trong khoảng ±20% quanh trung vị<br>");
     summary += u("Độ lệch chuẩn: <b>") + ctx.money(std_dev) + u("</b> • Skewness: <b>") + report::signed_fixed(skewness, 2) +
                QStringLiteral("</b>");
     if (tail_ratio > HEAVY_TAIL_RATIO)
-        summary += u("<br><span style=\"color:#e67e22;font-weight:bold;\">Cảnh báo đuôi lỗ nặng</span> (lỗ lớn nhất gấp ") +
+        summary += u("<br><span style=\"color:#B56015;font-weight:bold;\">Cảnh báo đuôi lỗ nặng</span> (lỗ lớn nhất gấp ") +
                    report::figure(tail_ratio, 1, QStringLiteral("x")) + u(" lãi lớn nhất)");
     if (biggest_win > std::fabs(biggest_loss) * WIN_TAIL_FACTOR)
-        summary += u("<br><span style=\"color:#27ae60;font-weight:bold;\">Đuôi lãi vượt trội</span>");
+        summary += u("<br><span style=\"color:#1E874B;font-weight:bold;\">Đuôi lãi vượt trội</span>");
     summary += QStringLiteral("</p></div>");
 
     parts.push_back(QStringLiteral("<div class=\"chart-container\" style=\"position:relative; height:680px; margin:50px 0; "
@@ -281,7 +289,7 @@ QString report_exit_section(const ReportContext& ctx, const MasterReportSections
         "TỶ LỆ THOÁT THEO KẾ HOẠCH", canvas("slTpExecutionChart", 320, 320),
         QStringLiteral("<p style=\"margin-top:18px; font-size:1.4em; font-weight:bold; color:") + QLatin1String(planned_color) +
             QStringLiteral(";\">") + report::fixed(actual_hit_rate, 1) +
-            u("% lệnh thoát đúng SL/TP</p><small style=\"color:#7f8c8d;\">Tỷ lệ chạm SL/TP chỉ là mô tả, cần đọc lý do đóng lệnh</small>"),
+            u("% lệnh thoát đúng SL/TP</p><small style=\"color:#697576;\">Tỷ lệ chạm SL/TP chỉ là mô tả, cần đọc lý do đóng lệnh</small>"),
         chart_script("slTpExecutionChart",
                      u("{type: 'doughnut', data: {labels: ['Dính SL đúng', 'Dính TP đúng', 'SL lost nhưng hit', 'Thoát thủ công / Không "
                        "SL-TP'], datasets: [{data: ") +
@@ -291,12 +299,12 @@ QString report_exit_section(const ReportContext& ctx, const MasterReportSections
                                         "{position: 'bottom', labels: {padding: 20}}}}}"))));
     parts.push_back(card(
         "ĐÓNG TRƯỚC SL/TP ĐÃ LƯU", canvas("earlyExitChart", 340, 340),
-        u("<div style=\"margin-top:20px; font-size:1.1em; line-height:1.9;\"><p><span style=\"color:#E74C3C;\">Thua trước khi chạm "
+        u("<div style=\"margin-top:20px; font-size:1.1em; line-height:1.9;\"><p><span style=\"color:#E22E1C;\">Thua trước khi chạm "
           "SL:</span> <b>") +
             QString::number(f.early_exit_sl_loss) + u("</b> lệnh (") + report::fixed(early_loss_pct, 1) +
-            u("%)</p><p><span style=\"color:#27AE60;\">Thắng trước khi chạm TP:</span> <b>") + QString::number(f.early_exit_tp_win) +
+            u("%)</p><p><span style=\"color:#1E874B;\">Thắng trước khi chạm TP:</span> <b>") + QString::number(f.early_exit_tp_win) +
             u("</b> lệnh (") + report::fixed(early_win_pct, 1) +
-            u("%)</p><p style=\"color:#E67E22; font-weight:bold; margin-top:12px;\">") +
+            u("%)</p><p style=\"color:#B56015; font-weight:bold; margin-top:12px;\">") +
             // Chosen here: the general "… lệnh → …%" wording of the language pass would leave "TỔNG" as it is.
             ui_choice(u("TỔNG: %1 lệnh → %2%"), u("TOTAL: %1 trades → %2%")).arg(early_total).arg(report::fixed(early_pct, 1)) +
             QStringLiteral("</p></div>"),
@@ -316,11 +324,11 @@ QString report_exit_section(const ReportContext& ctx, const MasterReportSections
         QString()));
     parts.push_back(card(
         "RỦI RO MỖI LỆNH & RR ADHERENCE", canvas("riskRewardChart", 300, 200),
-        u("<div style=\"margin-top:15px; font-size:1.1em;\"><p><span style=\"color:#E74C3C;\">TB Risk:</span> <b>") +
-            report::figure(avg_risk, 2, QStringLiteral("%")) + u("</b> | <span style=\"color:#27AE60;\">TB Reward:</span> <b>") +
+        u("<div style=\"margin-top:15px; font-size:1.1em;\"><p><span style=\"color:#E22E1C;\">TB Risk:</span> <b>") +
+            report::figure(avg_risk, 2, QStringLiteral("%")) + u("</b> | <span style=\"color:#1E874B;\">TB Reward:</span> <b>") +
             report::figure(avg_reward, 2, QStringLiteral("%")) +
-            u("</b></p><p style=\"color:#E67E22; font-weight:bold;\">RR quan sát: <b>") + report::figure(rr, 2, QStringLiteral("x")) +
-            u("</b> · kiểm tra trên nhiều lệnh</p><p style=\"color:#7f8c8d; font-size:1em;\">Rủi ro ước "
+            u("</b></p><p style=\"color:#B56015; font-weight:bold;\">RR quan sát: <b>") + report::figure(rr, 2, QStringLiteral("x")) +
+            u("</b> · kiểm tra trên nhiều lệnh</p><p style=\"color:#697576; font-size:1em;\">Rủi ro ước "
                                      "tính từ dữ liệu SL đã lưu</p></div>"),
         chart_script("riskRewardChart",
                      QStringLiteral("{type: 'bar', data: {labels: ['Risk %', 'Reward %'], datasets: [{label: 'Per Trade', data: [") +
@@ -367,10 +375,10 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
                                    : *bias < -BIAS_STRONG ? u("SELL BIAS MẠNH (Downtrend phù hợp)")
                                                           : u("CÂN BẰNG (Market sideway)");
     const double bias_size = bias ? std::fabs(*bias) : 0.0;
-    const QString bias_color = QLatin1String(!bias                    ? NEUTRAL
-                                             : bias_size < BIAS_WATCH ? GREEN
-                                             : bias_size < BIAS_BAD   ? ORANGE
-                                                                      : RED);
+    const int bias_level = !bias ? 0 : bias_size < BIAS_WATCH ? 1 : bias_size < BIAS_BAD ? 2 : 3;
+    const QString bias_color = QLatin1String(std::array{NEUTRAL, GREEN, ORANGE, RED}[size_t(bias_level)]);
+    const QString bias_color_on_dark =
+        QLatin1String(std::array{NEUTRAL_ON_DARK, GREEN_ON_DARK, ORANGE_ON_DARK, RED_ON_DARK}[size_t(bias_level)]);
     const QString bias_pct_f = bias ? report::signed_fixed(*bias, 1) + QLatin1Char('%') : DASH;
     // The gauge draws no slice without a bias.
     const std::vector<double> gauge =
@@ -409,9 +417,9 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
     const QString win_diff = f.buy_win_rate && f.sell_win_rate
                                  ? report::fixed(std::fabs(*f.buy_win_rate - *f.sell_win_rate), 1) + QLatin1Char('%')
                                  : DASH;
-    const QString pair_line_open = QStringLiteral("<p style=\"margin-top:18px; font-size:1.4em; font-weight:bold;\">Buy: <span style=\"color:#27AE60;\">");
+    const QString pair_line_open = QStringLiteral("<p style=\"margin-top:18px; font-size:1.4em; font-weight:bold;\">Buy: <span style=\"color:#1E874B;\">");
     const auto pair_line = [&pair_line_open](const QString& buy, const QString& sell) {
-        return pair_line_open + buy + QStringLiteral("</span> | Sell: <span style=\"color:#E74C3C;\">") + sell +
+        return pair_line_open + buy + QStringLiteral("</span> | Sell: <span style=\"color:#E22E1C;\">") + sell +
                QStringLiteral("</span></p>");
     };
 
@@ -422,7 +430,7 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
                       QLatin1String(GRID_OPEN)};
     parts.push_back(card(
         "WIN RATE: BUY vs SELL", canvas("winRateChart", 320, 320),
-        pair_line(buy_win_f, sell_win_f) + u("<small style=\"color:#7f8c8d;\">→ Diff:") + win_diff + u(" – ") + direction_word + QStringLiteral("</small>"),
+        pair_line(buy_win_f, sell_win_f) + u("<small style=\"color:#697576;\">→ Diff:") + win_diff + u(" – ") + direction_word + QStringLiteral("</small>"),
         chart_script("winRateChart",
                      QStringLiteral("{type: 'bar', data: {labels: ['Buy Trades', 'Sell Trades'], datasets: [{label: 'Win Rate %', "
                                     "data: [") +
@@ -433,7 +441,7 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
     parts.push_back(card(
         "PROFIT FACTOR: BUY vs SELL", canvas("profitFactorChart", 320, 320),
         pair_line(buy_pf_f, sell_pf_f) +
-            u("<small style=\"color:#7f8c8d;\">→ ") + bias_direction + QStringLiteral("</small>"),
+            u("<small style=\"color:#697576;\">→ ") + bias_direction + QStringLiteral("</small>"),
         chart_script("profitFactorChart",
                      QStringLiteral("{type: 'doughnut', data: {labels: ['Buy PF', 'Sell PF'], datasets: [{data: [") +
                          report::json_number(report::chart_value(buy_pf)) + QStringLiteral(", ") +
@@ -442,11 +450,11 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
                                         "plugins: {legend: {position: 'bottom'}}}}"))));
     parts.push_back(card(
         "CONSECUTIVE STREAKS", canvas("streakChart", 340, 340),
-        u("<div style=\"margin-top:20px; font-size:1.1em; line-height:1.9;\"><p><span style=\"color:#27AE60;\">Buy Max Wins:</span> <b>") +
+        u("<div style=\"margin-top:20px; font-size:1.1em; line-height:1.9;\"><p><span style=\"color:#1E874B;\">Buy Max Wins:</span> <b>") +
             QString::number(f.buy_max_consecutive_wins) + u("</b> | Max Losses: <b>") + QString::number(f.buy_max_consecutive_losses) +
-            u("</b></p><p><span style=\"color:#E74C3C;\">Sell Max Wins:</span> <b>") + QString::number(f.sell_max_consecutive_wins) +
+            u("</b></p><p><span style=\"color:#E22E1C;\">Sell Max Wins:</span> <b>") + QString::number(f.sell_max_consecutive_wins) +
             u("</b> | Max Losses: <b>") + QString::number(f.sell_max_consecutive_losses) +
-            u("</b></p><p style=\"color:#E67E22; font-weight:bold;\">→ ") + streak_status + QStringLiteral("</p></div>"),
+            u("</b></p><p style=\"color:#B56015; font-weight:bold;\">→ ") + streak_status + QStringLiteral("</p></div>"),
         chart_script("streakChart",
                      QStringLiteral("{type: 'bar', data: {labels: ['Max Wins', 'Max Losses'], datasets: [{label: 'Buy', data: [%1, "
                                     "%2], backgroundColor: '#27AE60', barThickness: 30}, {label: 'Sell', data: [%3, %4], "
@@ -458,11 +466,11 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
                          .arg(f.sell_max_consecutive_losses))));
     parts.push_back(card(
         "DIRECTION BIAS & EXPECTANCY", canvas("biasGaugeChart", 300, 300),
-        u("<div style=\"margin-top:15px; font-size:1.1em;\"><p><span style=\"color:#E67E22;\">Bias %:</span> <b style=\"color:") +
+        u("<div style=\"margin-top:15px; font-size:1.1em;\"><p><span style=\"color:#B56015;\">Bias %:</span> <b style=\"color:") +
             bias_color + QStringLiteral(";\">") + bias_pct_f +
-            u("</b></p><p>Buy Expectancy: <span style=\"color:#27AE60;\">") + buy_expectancy_f +
-            u("</span> | Sell: <span style=\"color:#E74C3C;\">") + sell_expectancy_f +
-            u("</span></p><p style=\"color:#7f8c8d;\">→ ") + bias_direction + QStringLiteral("</p></div>"),
+            u("</b></p><p>Buy Expectancy: <span style=\"color:#1E874B;\">") + buy_expectancy_f +
+            u("</span> | Sell: <span style=\"color:#E22E1C;\">") + sell_expectancy_f +
+            u("</span></p><p style=\"color:#697576;\">→ ") + bias_direction + QStringLiteral("</p></div>"),
         chart_script("biasGaugeChart",
                      QStringLiteral("{type: 'doughnut', data: {labels: ['Buy Bias', 'Sell Bias', 'Balanced'], datasets: [{data: ") +
                          report::json_numbers(gauge) + QStringLiteral(", backgroundColor: ['#27AE60', '#E74C3C', '#95A5A6'], borderWidth: 0}]}, options: "
@@ -495,7 +503,7 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
                "color:white; border-radius:12px;\"><p style=\"margin:8px 0;\"><b>Tổng lợi nhuận từ Buy:</b> ") +
              buy_total_f + u("</p><p style=\"margin:8px 0;\"><b>Tổng lợi nhuận từ Sell:</b> ") + sell_total_f +
              u("</p><p style=\"margin:12px 0; font-size:1.3em;\"><b>→ ") + bias_direction +
-             QStringLiteral("</b> <span style=\"color:") + bias_color + QStringLiteral(";\">[") + bias_pct_f +
+             QStringLiteral("</b> <span style=\"color:") + bias_color_on_dark + QStringLiteral(";\">[") + bias_pct_f +
              QStringLiteral(" bias]</span></p></div></div>");
     parts.push_back(block);
     parts.push_back(sections.diagnose(QStringLiteral("direction"), ctx.filtered_trades, ctx.metrics, ctx.converter));

@@ -7,6 +7,7 @@
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "trading/capital_discipline_p.h"
+#include "trading/trader_profile.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 
@@ -103,8 +104,7 @@ void TradingSystem::load_risk_profile_and_penalty(const ini::IniFile& settings) 
             const QString level = risk_level_from_stored(
                 settings.get(RISK_PROFILE, QStringLiteral("risk_level"), QString::fromUtf8(DEFAULT_RISK_LEVEL)));
             const double factor = level_factor(RISK_FACTOR_MAP, level, DEFAULT_RISK_FACTOR);
-            const QString profile =
-                app ? app->user_profile().value_or(QString()) : QString::fromLatin1(DEFAULT_TRADER_PROFILE);
+            const QString profile = level_profile_or_default(app ? app->user_profile() : std::nullopt);
             ProfileResponses inputs;
             inputs.insert_or_assign(QStringLiteral("income"), stored_decimal(settings, RISK_PROFILE, "income", 0.0));
             inputs.insert_or_assign(QStringLiteral("assets"), stored_decimal(settings, RISK_PROFILE, "assets", 0.0));
@@ -222,13 +222,13 @@ FundingRecommendation TradingSystem::calculate_reco(const ProfileResponses& resp
         risk_level = std::holds_alternative<std::monostate>(*v) ? std::nullopt
                                                                  : std::optional<QString>(profile_value_text(*v));
 
-    ProfileValue profile_value = QString::fromLatin1(DEFAULT_TRADER_PROFILE);
+    // The answer's profile where it gives one (an empty or false answer gives none), else the trader's.
+    std::optional<QString> chosen;
     if (const ProfileValue* v = response(responses, "profile"))
-        profile_value = *v;
+        chosen = profile_value_truthy(*v) ? std::optional<QString>(profile_value_text(*v)) : std::nullopt;
     else if (app)
-        profile_value = app->user_profile().value_or(QString::fromLatin1(DEFAULT_TRADER_PROFILE));
-    if (!profile_value_truthy(profile_value)) profile_value = QString::fromLatin1(DEFAULT_TRADER_PROFILE);
-    const QString profile = profile_value_text(profile_value).toUpper();
+        chosen = app->user_profile();
+    const QString profile = level_profile_or_default(chosen).toUpper();
 
     const double stored_reference = answer_number(response(responses, "funding_reference"), 0.0);
     long long stored_version = 0;
@@ -284,8 +284,7 @@ FundingRecommendation TradingSystem::calculate_reco(const ProfileResponses& resp
 }
 
 double TradingSystem::_get_adjusted_base_limit() {
-    QString profile = app ? app->user_profile().value_or(QString()).toUpper() : QString();
-    if (profile.isEmpty()) profile = QString::fromLatin1(DEFAULT_TRADER_PROFILE);
+    const QString profile = level_profile_or_default(app ? app->user_profile() : std::nullopt).toUpper();
     ProfileValue level =
         static_cast<long long>(profile == QLatin1String(PRO_PROFILE) ? FUNDING_MAX_LEVEL : FUNDING_MIN_LEVEL);
     if (app)

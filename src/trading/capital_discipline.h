@@ -105,6 +105,12 @@ double amount_limit_shown(const CurrencyConverter& converter, double limit_usd, 
 // The money text of `amount_limit_shown`. Every text that names a funding limit or what is left
 // of one writes it so: a figure named is one the box takes, never one rounded past the limit.
 QString amount_limit_text(const CurrencyConverter& converter, double limit_usd, const QString& currency = {});
+// The smallest deposit an amount box in `currency` (the display currency when empty) takes:
+// SMALLEST_DEPOSIT_USD converted, then rounded up to that currency's decimals (0.01 €, 264 ₫).
+double smallest_deposit_shown(const CurrencyConverter& converter, const QString& currency = {});
+// Whether `left_usd` of a funding cycle can take no deposit in `currency`: the box takes less of
+// it (amount_limit_shown) than its smallest deposit.
+bool below_smallest_deposit(const CurrencyConverter& converter, double left_usd, const QString& currency = {});
 // Set by the user interface; returns the confirmed number, or absent when the user cancelled.
 // The engine runs without one: a withdrawal that would ask then counts as cancelled.
 using AmountPrompt = std::function<std::optional<double>(const AmountPromptRequest&)>;

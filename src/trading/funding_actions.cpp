@@ -38,8 +38,8 @@ QString exception_text(const std::exception& e) { return QString::fromUtf8(e.wha
 ActionResult TradingSystem::add_funds(double amount, const TimeValue& time, const QString& currency) {
     // An amount that is not a number would pass every comparison and corrupt the balance.
     if (!(amount > 0) || !std::isfinite(amount)) return ActionResult::failure(QStringLiteral("Số tiền nạp phải > 0"));
-    // The amount always comes in USD; the currency does not change it.
-    (void)currency;
+    // The amount always comes in USD; the currency, the one it was typed in, does not change it.
+    const QString code = (currency.isEmpty() ? converter->display_currency : currency).toUpper();
 
     double credit_used = 0.0;
     double net_new = amount;
@@ -78,9 +78,10 @@ ActionResult TradingSystem::add_funds(double amount, const TimeValue& time, cons
         funding_withdrawal_credit = std::max(0.0, credit - credit_used);
         net_new = std::max(0.0, amount - credit_used);
         funding_cycle_used = std::max(0.0, funding_cycle_used) + net_new;
-        // What is left below the smallest deposit can never be deposited: the cycle is used up
-        // (a limit with a part of a cent, deposited to the cent the box takes, leaves that part).
-        if (funding_cycle_limit - funding_cycle_used < SMALLEST_DEPOSIT_USD - FUNDING_TOLERANCE_USD) {
+        // What is left below the smallest deposit the box takes in the currency of this deposit
+        // can never be deposited: the cycle is used up (a limit with a part of a cent, deposited
+        // to the cent the box takes, leaves that part; a cent of USD is less than 0.01 €).
+        if (below_smallest_deposit(*converter, funding_cycle_limit - funding_cycle_used, code)) {
             funding_cycle_used = funding_cycle_limit;
             completed_cycle = _complete_funding_cycle(now).first;
         }

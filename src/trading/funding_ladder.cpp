@@ -6,6 +6,7 @@
 #include "platform/ini/text_forms.h"
 #include "trading/constants.h"
 #include "trading/currency_converter.h"
+#include "trading/trader_profile.h"
 
 #include <QRegularExpression>
 
@@ -19,8 +20,6 @@ namespace {
 
 constexpr long long LONG_MAX_VALUE = std::numeric_limits<long long>::max();
 constexpr long long LONG_MIN_VALUE = std::numeric_limits<long long>::min();
-// The largest count of steps an amount is floored to as a whole number (2^100, well inside 128 bits).
-constexpr double MAX_COUNTED_STEPS = 1267650600228229401496703205376.0;
 
 // A finite decimal truncated toward zero, saturated at the ends of the whole-number range (a
 // clamp that follows gives the same answer as an unbounded integer would).
@@ -114,11 +113,7 @@ ProfileResponses UserRiskProfile::items() const {
 
 double amount_limit_in_steps(double amount, int decimals) {
     const double scale = std::pow(10.0, decimals);
-    const double scaled = amount * scale + AMOUNT_STEP_TOLERANCE;
-    // Counted in whole steps; beyond what the count holds (no money comes near) the double's own.
-    if (!(std::fabs(scaled) < MAX_COUNTED_STEPS)) return std::floor(scaled) / scale;
-    const auto steps = static_cast<__int128>(std::floor(scaled));
-    return static_cast<double>(steps) / scale;
+    return std::floor(amount * scale + AMOUNT_STEP_TOLERANCE) / scale;
 }
 
 double amount_limit_shown(const CurrencyConverter& converter, double limit_usd, const QString& currency) {
@@ -129,9 +124,17 @@ QString amount_limit_text(const CurrencyConverter& converter, double limit_usd, 
     return converter.format(converter.from_display(amount_limit_shown(converter, limit_usd, currency), currency), currency);
 }
 
+double smallest_deposit_shown(const CurrencyConverter& converter, const QString& currency) {
+    const double scale = std::pow(10.0, converter.decimals_for(currency));
+    return std::ceil(converter.to_display(SMALLEST_DEPOSIT_USD, currency) * scale - AMOUNT_STEP_TOLERANCE) / scale;
+}
+
+bool below_smallest_deposit(const CurrencyConverter& converter, double left_usd, const QString& currency) {
+    return amount_limit_shown(converter, left_usd, currency) < smallest_deposit_shown(converter, currency);
+}
+
 QString _funding_normalise_profile(const QString& profile) {
-    if (profile.isEmpty()) return QString::fromLatin1(DEFAULT_TRADER_PROFILE);
-    return profile.toUpper();
+    return level_profile_or_default(profile).toUpper();
 }
 
 int _funding_normalise_level(const ProfileValue& level) {

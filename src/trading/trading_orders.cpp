@@ -15,6 +15,7 @@
 #include "trading/rounding.h"
 #include "trading/slippage.h"
 #include "trading/trading_chart.h"
+#include "trading/trader_profile.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 
@@ -102,7 +103,7 @@ std::optional<double> order_risk_budget(const TradingSystem& engine, const Equit
     if (!app->level_based_training()) return std::nullopt;
 
     const long long level = app->user_level().value_or(1);
-    const QString profile = app->user_profile().value_or(QString::fromLatin1(DEFAULT_TRADER_PROFILE));
+    const QString profile = level_profile_or_default(app->user_profile());
     const bool foundation = profile == QLatin1StringView(DEFAULT_TRADER_PROFILE);
     const bool experienced =
         profile == QLatin1StringView(DISCIPLINED_PROFILE) || profile == QLatin1StringView(PRO_PROFILE);

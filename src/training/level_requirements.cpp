@@ -71,11 +71,6 @@ LevelRequirements get_level_requirements(const QString& profile, long long lvl) 
     return req;
 }
 
-QString level_profile_or_default(const std::optional<QString>& profile) {
-    if (!profile || profile->isEmpty()) return QString::fromLatin1(DEFAULT_TRADER_PROFILE);
-    return *profile;
-}
-
 QString stored_level_profile(const ini::IniFile& config) {
     std::optional<QString> stored;
     try {

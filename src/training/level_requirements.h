@@ -2,6 +2,8 @@
 // What each level of level training asks of the trader, by profile: the targets that pass a level
 // and the limits that hold on it. Every level rule reads the table through get_level_requirements.
 
+#include "trading/trader_profile.h"
+
 #include <QString>
 
 #include <optional>
@@ -34,12 +36,8 @@ struct LevelRequirements {
 // "DISCIPLINED" rows; at level 6 only "FOUNDATION" has its own row. Names compare exactly.
 LevelRequirements get_level_requirements(const QString& profile, long long lvl);
 
-// A trader who has chosen no profile (none stored, or an empty one) trains as DEFAULT_TRADER_PROFILE,
-// whose first levels set no drawdown limit: the start, the level rules, the missions and the
-// settings writer all read it so, and a profile that is set is taken as it stands.
-QString level_profile_or_default(const std::optional<QString>& profile);
-// [User] profile of the settings, by the rule above; a value that cannot be read counts as none
-// and is named once.
+// [User] profile of the settings, by the rule of level_profile_or_default (trader_profile.h); a
+// value that cannot be read counts as none and is named once.
 QString stored_level_profile(const ini::IniFile& config);
 
 // The drawdown limit of a row and its hard cap (2.5 times the limit); +inf for both when the row

@@ -576,10 +576,12 @@ struct ReadBack {
     bool state_taken = false;
 };
 
-// Every save writes a mark the next start takes: from the highest mark the reader accepts the
-// next save writes that mark again (equal marks then go to the workspace, as always), below it
-// the next one above the last or the clock's. Whatever the marks the files came with, the next
-// start refuses neither file, sets nothing aside and brings the same account back.
+// Every save writes a mark the next start takes and orders the two files, whatever marks they came
+// with: a deposit whose per-file state was written and whose workspace was not (a kill between the
+// two files of its save) comes back at the next start, from the highest mark the reader accepts as
+// from any other. After a whole save both files carry one mark and bring the same account back, and
+// a kill between the two files of the next save still brings back the later one. Neither file is
+// refused or set aside.
 TEST_F(DamagedSavedValueTest, EverySaveWritesAMarkTheNextStartTakes) {
     const std::string highest = std::to_string(MAX_SAVE_MARK), below = std::to_string(MAX_SAVE_MARK - 1);
     const long long clock_mark = at(2024, 3, 5, 12).micros();
@@ -588,14 +590,13 @@ TEST_F(DamagedSavedValueTest, EverySaveWritesAMarkTheNextStartTakes) {
         std::string state_mark;
         std::string workspace_mark;
         bool state_taken_before;
-        std::optional<long long> written;  // none: the clock's, above both
     };
     const Row rows[] = {
-        {"both files at the highest mark", highest, highest, false, MAX_SAVE_MARK},
-        {"both files one below it", below, below, false, MAX_SAVE_MARK},
-        {"both files at a clock's mark", std::to_string(clock_mark), std::to_string(clock_mark), false, std::nullopt},
-        {"the workspace at the highest mark, the per-file state below it", below, highest, false, MAX_SAVE_MARK},
-        {"the per-file state at the highest mark, the workspace below it", highest, below, true, MAX_SAVE_MARK},
+        {"both files at the highest mark", highest, highest, false},
+        {"both files one below it", below, below, false},
+        {"both files at a clock's mark", std::to_string(clock_mark), std::to_string(clock_mark), false},
+        {"the workspace at the highest mark, the per-file state below it", below, highest, false},
+        {"the per-file state at the highest mark, the workspace below it", highest, below, true},
     };
     const auto read_back = [&] {
         ReadBack back;
@@ -612,6 +613,32 @@ TEST_F(DamagedSavedValueTest, EverySaveWritesAMarkTheNextStartTakes) {
         back.state_taken = WorkspaceStore::restore_point(&workspace, saved, false).account_from_state;
         return back;
     };
+    // The next start brings back the account with `deposits` booked, and tells nothing.
+    const auto expect_account = [&](const std::vector<double>& deposits, double balance) -> ReplayingWindow& {
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs);
+        const TradingSystem& engine = *w.engine();
+        EXPECT_EQ(take_shown_popups(), QStringList());
+        EXPECT_TRUE(kept_aside(state_path()).empty());
+        EXPECT_TRUE(kept_aside(workspace_path()).empty());
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        std::vector<double> booked;
+        for (const FundingRecord& record : engine.funding_history()) booked.push_back(record.amount.value_or(0.0));
+        EXPECT_EQ(booked, deposits);
+        EXPECT_DOUBLE_EQ(engine.account_balance, balance);
+        return w;
+    };
+    // A deposit booked and its per-file state written; the program is killed before its workspace.
+    const auto deposit_and_kill_between_the_files = [&](ReplayingWindow& w, double amount) {
+        ASSERT_TRUE(w.trading_desk()->add_funds(amount, at(2024, 3, 5, 12)).ok);
+        w.save_symbol_state_for_current_file(true);
+        drop();
+        const ReadBack back = read_back();
+        ASSERT_TRUE(back.state.mark && back.workspace.mark) << "a mark the reader refuses was written";
+        EXPECT_TRUE(later_save_mark(back.state, back.workspace))
+            << "per-file state " << *back.state.mark << ", workspace " << *back.workspace.mark;
+        EXPECT_TRUE(back.state_taken);
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QTemporaryDir state_root;
@@ -619,30 +646,23 @@ TEST_F(DamagedSavedValueTest, EverySaveWritesAMarkTheNextStartTakes) {
         store(state_path(), state_with_mark(state_file("", "1000.0"), row.state_mark));
         store(workspace_path(), workspace_with_mark(workspace_file("", "1000.0"), row.workspace_mark));
         EXPECT_EQ(read_back().state_taken, row.state_taken_before);
-        StopOuts stop_outs;
-        ReplayingWindow& w = start(stop_outs);
-        EXPECT_TRUE(take_shown_popups().isEmpty());
-        w.save_symbol_state_for_current_file(true);
-        ASSERT_TRUE(w._save_workspace_file(false, true));
-        drop();
 
+        // The first save from the marks the files came with is killed between its two files.
+        deposit_and_kill_between_the_files(expect_account({1000.0}, 1001.5), 7.0);
+        // Both files saved whole: one mark, the same account.
+        {
+            ReplayingWindow& w = expect_account({1000.0, 7.0}, 1008.5);
+            w.save_symbol_state_for_current_file(true);
+            ASSERT_TRUE(w._save_workspace_file(false, true));
+            drop();
+        }
         const ReadBack back = read_back();
         ASSERT_TRUE(back.state.mark && back.workspace.mark) << "a mark the reader refuses was written";
         EXPECT_EQ(*back.state.mark, *back.workspace.mark) << "both files from the same account";
-        const long long last = std::max(std::stoll(row.state_mark), std::stoll(row.workspace_mark));
-        if (row.written)
-            EXPECT_EQ(*back.workspace.mark, *row.written);
-        else
-            EXPECT_GT(*back.workspace.mark, last);
         EXPECT_FALSE(back.state_taken) << "equal marks: the workspace";
-
-        StopOuts next_stop_outs;
-        const TradingSystem& engine = *start(next_stop_outs).engine();
-        EXPECT_EQ(take_shown_popups(), QStringList());
-        EXPECT_TRUE(kept_aside(state_path()).empty());
-        EXPECT_TRUE(kept_aside(workspace_path()).empty());
-        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
-        EXPECT_EQ(engine.account_balance, 1001.5);
+        // The next save is killed between its two files too.
+        deposit_and_kill_between_the_files(expect_account({1000.0, 7.0}, 1008.5), 3.0);
+        expect_account({1000.0, 7.0, 3.0}, 1011.5);
         drop();
     }
 }
@@ -794,6 +814,69 @@ TEST_F(DamagedSavedValueTest, AnAccountThatCameBackIncompleteIsNotStoppedOutUnti
         (void)shown();
         drop();
         set_ui_language(QStringLiteral("vi"));
+    }
+}
+
+
+// A replay speed in the workspace that is no finite number is refused like any damaged saved
+// value: told, its file kept aside, and the speed stays as it was; the account comes back whole
+// from whichever file the restore takes it, and nothing is said to be missing from it.
+TEST_F(DamagedSavedValueTest, AReplaySpeedThatIsNoNumberIsRefusedToldAndKeptAside) {
+    struct Row {
+        const char* name;
+        std::string speed;
+        const char* refused;
+        bool state_later = false;
+    };
+    const Row rows[] = {
+        {"NaN", "NaN", "mục replay.speed không phải là số hữu hạn (NaN)"},
+        {"Infinity", "Infinity", "mục replay.speed không phải là số hữu hạn (Infinity)"},
+        {"a text", R"("fast")", "mục replay.speed không phải là số hữu hạn (\"fast\")"},
+        {"NaN, the per-file state later", "NaN", "mục replay.speed không phải là số hữu hạn (NaN)", true},
+    };
+    // The speed of a start whose workspace saved none.
+    int unsaved_speed = 0;
+    {
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        store(state_path(), state_file("", "1000.0"));
+        store(workspace_path(), workspace_file("", "1000.0"));
+        StopOuts stop_outs;
+        unsaved_speed = start(stop_outs).master_replay_speed();
+        take_shown_popups();
+        drop();
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        std::string workspace = replaced(workspace_file("", "1000.0"), R"("replay": {"current_time")",
+                                         R"("replay": {"speed": )" + row.speed + R"(, "current_time")");
+        std::string state = state_file("", "1000.0");
+        if (row.state_later) {
+            state = state_with_mark(state, "200");
+            workspace = workspace_with_mark(workspace, "100");
+        }
+        store(state_path(), state);
+        store(workspace_path(), workspace);
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs);
+        const TradingSystem& engine = *w.engine();
+        const QStringList popups = take_shown_popups();
+        ASSERT_EQ(popups.size(), 1) << popups.join("|").toStdString();
+        EXPECT_TRUE(popups[0].contains(QString::fromUtf8(row.refused) + QString::fromUtf8(". Bản gốc được giữ ở ") +
+                                       workspace_path() + ".rejected."))
+            << popups[0].toStdString();
+        EXPECT_FALSE(popups[0].contains(QString::fromUtf8("Tài khoản hiện thiếu"))) << popups[0].toStdString();
+        EXPECT_EQ(kept_aside(workspace_path()), workspace);
+        EXPECT_TRUE(kept_aside(state_path()).empty());
+        EXPECT_EQ(w.master_replay_speed(), unsaved_speed);
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        EXPECT_EQ(engine.funding_history().size(), 1u);
+        EXPECT_EQ(engine.account_balance, 1001.5);
+        EXPECT_EQ(stop_outs.shown, 0);
+        EXPECT_FALSE(w.replay_running());
+        drop();
     }
 }
 

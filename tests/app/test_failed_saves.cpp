@@ -89,9 +89,10 @@ protected:
         "Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu cuối đã mất.");
     const QString told_settings_lost = QString::fromUtf8(
         "Lần trước chương trình đóng khi chưa lưu được cài đặt; những thay đổi cài đặt sau lần lưu cuối đã mất.");
+    // A full disk fails the usage journal too.
     const QString told_all_lost = QString::fromUtf8(
         "Lần trước chương trình đóng khi chưa lưu được lệnh, tài khoản và cài đặt; những thay đổi sau lần lưu cuối đã "
-        "mất.");
+        "mất. Nhật ký phiên sử dụng của lần chạy đó cũng không được lưu.");
 };
 
 TEST_F(UnsavedClose, AsksBeforeAnythingStopsAndNeverPromisesALaterSave) {
@@ -123,19 +124,23 @@ TEST_F(UnsavedClose, AsksBeforeAnythingStopsAndNeverPromisesALaterSave) {
         const QString reason = QString::fromUtf8(row.language[0] == 'e' ? "Cannot write %1: No space left on device"
                                                                         : "Không ghi được %1: No space left on device")
                                    .arg(ui_data(state_file));
-        // The full disk fails settings.ini too: the question names both.
-        const QString settings_reason =
-            QString::fromUtf8(row.language[0] == 'e' ? "Cannot write %1: No space left on device"
-                                                     : "Không ghi được %1: No space left on device")
-                .arg(ui_data(settings_path()));
+        // The full disk fails settings.ini and the usage journal too: the question names all three.
+        const auto full_disk_reason = [&row](const QString& path) {
+            return QString::fromUtf8(row.language[0] == 'e' ? "Cannot write %1: No space left on device"
+                                                            : "Không ghi được %1: No space left on device")
+                .arg(ui_data(path));
+        };
+        const QString settings_reason = full_disk_reason(settings_path());
+        const QString journal_reason = full_disk_reason(working() + "/user/usage_sessions.v1.json");
         const QString question =
             row.language[0] == 'e'
-                ? QString("Orders and account could not be saved: %1. The settings could not be saved: %2. Try again, "
-                          "or quit without saving?|Try again,Quit without saving")
-                      .arg(reason, settings_reason)
-                : QString::fromUtf8("Không lưu được lệnh và tài khoản: %1. Không lưu được cài đặt: %2. Thử lại hay "
-                                    "thoát mà không lưu?|Thử lại,Thoát không lưu")
-                      .arg(reason, settings_reason);
+                ? QString("Orders and account could not be saved: %1. The settings could not be saved: %2. The usage "
+                          "journal could not be saved: %3. Try again, or quit without saving?|Try again,Quit without "
+                          "saving")
+                      .arg(reason, settings_reason, journal_reason)
+                : QString::fromUtf8("Không lưu được lệnh và tài khoản: %1. Không lưu được cài đặt: %2. Không lưu được "
+                                    "nhật ký phiên sử dụng: %3. Thử lại hay thoát mà không lưu?|Thử lại,Thoát không lưu")
+                      .arg(reason, settings_reason, journal_reason);
         EXPECT_EQ(asked, QStringList({question}));
         const QStringList popups = take_shown_popups();
         EXPECT_TRUE(popups.isEmpty()) << "no popup promises a later save: " << popups.join("\n").toStdString();
@@ -173,6 +178,7 @@ TEST_F(UnsavedClose, TheQuestionNamesWhatWasNotSaved) {
         const QString settings_file = settings_path();
         set_write_fault([&](const QString& path) {
             if (QFileInfo(path).fileName() == QLatin1String("settings.ini")) return EACCES;
+            if (QFileInfo(path).fileName() == QLatin1String("usage_sessions.v1.json")) return 0;
             return row.orders_fail ? ENOSPC : 0;
         });
         std::optional<FullDisk> no_retry;
@@ -194,6 +200,96 @@ TEST_F(UnsavedClose, TheQuestionNamesWhatWasNotSaved) {
         ASSERT_TRUE(w.close());
         charts_window.reset();
         flush();
+    }
+}
+
+// What a close could not save is named wherever it is told: the question, the log line of a quit
+// without saving and the next start. The usage journal that cannot be written (its folder
+// unwritable) is asked about as the settings are, a retry with room writes it, and a quit without
+// saving tells the next start of it.
+TEST_F(UnsavedClose, EachFileTheCloseCouldNotSaveIsNamedInTheQuestionTheLogAndTheNextStart) {
+    const QString journal_path = working() + "/user/usage_sessions.v1.json";
+    const auto failing = [](std::initializer_list<const char*> names) {
+        std::vector<QString> files;
+        for (const char* name : names) files.push_back(QString::fromLatin1(name));
+        return [files](const QString& path) {
+            const QString name = QFileInfo(path).fileName();
+            if (name == QLatin1String("settings.ini") || name == QLatin1String("usage_sessions.v1.json"))
+                return std::find(files.begin(), files.end(), name) != files.end() ? EACCES : 0;
+            return std::find(files.begin(), files.end(), QStringLiteral("state")) != files.end() ? ENOSPC : 0;
+        };
+    };
+    const QString told_journal_lost = QString::fromUtf8(
+        "Lần trước chương trình đóng khi chưa lưu được nhật ký phiên sử dụng; lần chạy đó không có trong nhật ký.");
+    struct Row {
+        const char* name;
+        std::function<int(const QString&)> fault;
+        QStringList asked;  // the question's sentences before its last
+        QString logged;     // after "[Tessaro core] The window closed without its "
+        QString told;       // at the next start
+        bool journal_fails = true;
+    };
+    const QString settings_cause = QString::fromUtf8("Không ghi được %1: Permission denied").arg(settings_path());
+    const QString journal_cause = QString::fromUtf8("Không ghi được %1: Permission denied").arg(journal_path);
+    const Row rows[] = {
+        {"settings.ini read-only", failing({"settings.ini"}),
+         {QString::fromUtf8("Không lưu được cài đặt: %1.").arg(settings_cause)},
+         QStringLiteral("settings saved: ") + settings_cause, told_settings_lost, false},
+        {"the usage journal not written", failing({"usage_sessions.v1.json"}),
+         {QString::fromUtf8("Không lưu được nhật ký phiên sử dụng: %1.").arg(journal_cause)},
+         QStringLiteral("usage journal saved: ") + journal_cause, told_journal_lost},
+        {"the settings and the usage journal", failing({"settings.ini", "usage_sessions.v1.json"}),
+         {QString::fromUtf8("Không lưu được cài đặt: %1.").arg(settings_cause),
+          QString::fromUtf8("Không lưu được nhật ký phiên sử dụng: %1.").arg(journal_cause)},
+         QStringLiteral("settings and usage journal saved: settings: %1; usage journal: %2").arg(settings_cause, journal_cause),
+         told_settings_lost + QLatin1Char(' ') +
+             QString::fromUtf8("Nhật ký phiên sử dụng của lần chạy đó cũng không được lưu.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const Answer answer : {Answer::RetryWithRoom, Answer::QuitWithoutSaving}) {
+            SCOPED_TRACE(answer == Answer::RetryWithRoom ? "retry with room" : "quit without saving");
+            QFile::remove(journal_path);
+            {
+                ChartsWindow& w = trading_window();
+                asked.clear();
+                // The retry's room: every write goes through once the question is answered.
+                bool answered = false;
+                set_write_fault([&](const QString& path) { return answered ? 0 : row.fault(path); });
+                w.set_dialog(&WindowDialogs::exec_unsaved_close_box, [&, answer](QMessageBox& box) {
+                    QStringList buttons;
+                    for (QAbstractButton* button : box.buttons()) buttons << button->text();
+                    asked << box.text() + "|" + buttons.join(",");
+                    if (answer == Answer::RetryWithRoom) answered = true;
+                    const QString pick = answer == Answer::QuitWithoutSaving ? ui_text("Thoát không lưu") : ui_text("Thử lại");
+                    for (QAbstractButton* button : box.buttons())
+                        if (button->text() == pick) button->click();
+                });
+                testing::internal::CaptureStderr();
+                EXPECT_TRUE(w.close());
+                const std::string err = testing::internal::GetCapturedStderr();
+                set_write_fault({});
+                EXPECT_EQ(asked, QStringList({(row.asked + QStringList{ui_text("Thử lại hay thoát mà không lưu?")}).join(' ') +
+                                              QString::fromUtf8("|Thử lại,Thoát không lưu")}));
+                const std::string logged = "[Tessaro core] The window closed without its " + row.logged.toStdString() + "\n";
+                if (answer == Answer::QuitWithoutSaving) {
+                    EXPECT_NE(err.find(logged), std::string::npos) << err;
+                    EXPECT_EQ(err.find("orders and account"), std::string::npos) << err;
+                } else {
+                    EXPECT_EQ(err.find("The window closed without"), std::string::npos) << err;
+                }
+                EXPECT_EQ(QFileInfo::exists(journal_path), answer == Answer::RetryWithRoom || !row.journal_fails);
+                take_shown_popups();
+                charts_window.reset();
+                flush();
+            }
+            ChartsWindow& w = trading_window();
+            EXPECT_EQ(told_of_last_session(),
+                      answer == Answer::QuitWithoutSaving ? QStringList({row.told}) : QStringList());
+            ASSERT_TRUE(w.close());
+            charts_window.reset();
+            flush();
+        }
     }
 }
 
@@ -253,7 +349,8 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
         return QFileInfo(path).fileName() == QLatin1String("settings.ini") ? EACCES : 0;
     };
     const auto state_only = [](const QString& path) {
-        return QFileInfo(path).fileName() == QLatin1String("settings.ini") ? 0 : ENOSPC;
+        const QString name = QFileInfo(path).fileName();
+        return name == QLatin1String("settings.ini") || name == QLatin1String("usage_sessions.v1.json") ? 0 : ENOSPC;
     };
     struct Row {
         const char* name;

@@ -222,8 +222,8 @@ TEST_F(WorkspaceStoreTest, ASavedAccountComesBackOnAnotherDeskAsItWas) {
 }
 
 // The mark two files written from the same account share: a new one after each change the desk
-// announces, the same while nothing changed, rising with the clock standing still and above a
-// mark restored from a file; the workspace payload carries it.
+// announces, the same while nothing changed, rising with the clock standing still and after a
+// mark restored from a file, the highest included; the workspace payload carries it.
 TEST_F(WorkspaceStoreTest, ASaveMarkIsNewAfterEachAnnouncedChangeAndAboveEveryRestoredOne) {
     FixedClock clock(at(2024, 3, 5, 12));
     const ScopedClock pinned(clock);
@@ -257,11 +257,25 @@ TEST_F(WorkspaceStoreTest, ASaveMarkIsNewAfterEachAnnouncedChangeAndAboveEveryRe
     emit desk.history_changed();
     EXPECT_EQ(store.save_mark(), first + 10'000'000) << "the clock's time once it is higher";
 
-    // Never above the highest mark the reader takes: from there each save gives it again.
+    // A mark set by hand near the highest the reader takes is before the clock's: it changes nothing.
     store.saw_save_mark(MAX_SAVE_MARK - 1);
-    for (long long expected : {MAX_SAVE_MARK, MAX_SAVE_MARK}) {
-        emit desk.history_changed();
-        EXPECT_EQ(store.save_mark(), expected);
+    emit desk.history_changed();
+    EXPECT_EQ(store.save_mark(), first + 10'000'001);
+
+    // From a restored mark at or near the highest the marks go on after it, from the clock's (after
+    // the highest comes 0): never the same mark twice.
+    for (const long long restored : {MAX_SAVE_MARK - 1, MAX_SAVE_MARK}) {
+        SCOPED_TRACE(restored);
+        SessionParts fresh_parts;
+        WorkspaceStore fresh(desk, fresh_parts);
+        fresh.saw_save_mark(restored);
+        long long previous = restored;
+        for (const long long mark : {first + 10'000'000, first + 10'000'001}) {
+            emit desk.history_changed();
+            EXPECT_EQ(fresh.save_mark(), mark);
+            EXPECT_TRUE(save_mark_after(mark, previous));
+            previous = mark;
+        }
     }
 }
 

@@ -397,7 +397,8 @@ TEST(SymbolStateReader, HandEditedAndForeignFiles) {
 
 // A save mark is a whole number from 0 to 2^62 as the program writes it; anything else is refused,
 // a refused mark is older than a sound one and counts as none beside a file without one, and a
-// mark ahead of any clock stands.
+// mark ahead of any clock stands. The marks run round, so that a save from the highest still
+// writes a later one.
 TEST(SaveMark, OnlyAWholeNumberFromZeroToTwoToTheSixtyTwoStands) {
     struct Row {
         const char* stored;  // INI text, or JSON text after "json:"
@@ -443,16 +444,43 @@ TEST(SaveMark, OnlyAWholeNumberFromZeroToTwoToTheSixtyTwoStands) {
     }
     const StoredSaveMark none, refused = read_save_mark(std::optional<QString>(QStringLiteral("-1")));
     const StoredSaveMark low = read_save_mark(std::optional<QString>(QStringLiteral("5")));
+    const StoredSaveMark clock = read_save_mark(std::optional<QString>(QStringLiteral("1798713305447246")));
     const StoredSaveMark high = read_save_mark(std::optional<QString>(QStringLiteral("4611686018427387904")));
-    EXPECT_TRUE(later_save_mark(high, low));
-    EXPECT_FALSE(later_save_mark(low, high));
+    const StoredSaveMark below_high = read_save_mark(std::optional<QString>(QStringLiteral("4611686018427387903")));
+    EXPECT_TRUE(later_save_mark(clock, low));
+    EXPECT_FALSE(later_save_mark(low, clock));
     EXPECT_FALSE(later_save_mark(low, low));
+    // The marks run round: after the highest comes 0, and the clock's marks are after it.
+    EXPECT_TRUE(later_save_mark(high, below_high));
+    EXPECT_FALSE(later_save_mark(below_high, high));
+    EXPECT_TRUE(later_save_mark(low, high));
+    EXPECT_FALSE(later_save_mark(high, low));
+    EXPECT_TRUE(later_save_mark(clock, high));
+    EXPECT_TRUE(later_save_mark(clock, below_high));
+    EXPECT_FALSE(later_save_mark(high, high));
     EXPECT_TRUE(later_save_mark(low, refused));
+    EXPECT_TRUE(later_save_mark(high, refused));
     EXPECT_FALSE(later_save_mark(refused, low));
     EXPECT_FALSE(later_save_mark(refused, none));
     EXPECT_FALSE(later_save_mark(none, refused));
     EXPECT_FALSE(later_save_mark(low, none));
     EXPECT_FALSE(later_save_mark(refused, refused));
+    // Half the ring apart is the farthest a mark is after another; one more and it is before it.
+    constexpr long long HALF = (MAX_SAVE_MARK + 1) / 2;
+    EXPECT_TRUE(save_mark_after(HALF, 0));
+    EXPECT_FALSE(save_mark_after(0, HALF));
+    EXPECT_FALSE(save_mark_after(HALF + 1, 0));
+    EXPECT_TRUE(save_mark_after(0, HALF + 1));
+
+    // The next save's mark: the clock's where it is after the last, else the one after the last,
+    // 0 after the highest; the clock's before any mark was given.
+    EXPECT_EQ(next_save_mark(std::nullopt, 1798713305447246LL), 1798713305447246LL);
+    EXPECT_EQ(next_save_mark(5, 1798713305447246LL), 1798713305447246LL);
+    EXPECT_EQ(next_save_mark(1798713305447246LL, 5), 1798713305447247LL);
+    EXPECT_EQ(next_save_mark(MAX_SAVE_MARK, 1798713305447246LL), 1798713305447246LL);
+    EXPECT_EQ(next_save_mark(MAX_SAVE_MARK - 1, 1798713305447246LL), 1798713305447246LL);
+    EXPECT_EQ(next_save_mark(MAX_SAVE_MARK - 1, MAX_SAVE_MARK - 1), MAX_SAVE_MARK);
+    EXPECT_EQ(next_save_mark(MAX_SAVE_MARK, MAX_SAVE_MARK), 0);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(MasterReport, StatisticsErrorPageEscapesTheMessage) {
     MasterReportInput in = f.input();
     in.metrics = [](const NoteFilters&) -> PerformanceMetrics { throw Error("bad <script>alert(1)</script> time"); };
     EXPECT_EQ(analyze_metrics(in),
-              QString::fromUtf8("<div style=\"color:red; padding:20px; background:#ffe6e6; border-radius:8px;\">Lỗi khi tính "
+              QString::fromUtf8("<div style=\"color:#d80000; padding:20px; background:#ffe6e6; border-radius:8px;\">Lỗi khi tính "
                                 "metrics: bad &lt;script&gt;alert(1)&lt;/script&gt; time</div>"));
 }
 

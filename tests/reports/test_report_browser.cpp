@@ -112,29 +112,38 @@ QByteArray run_browser(const QString& browser, const QStringList& args) {
     return process.readAllStandardOutput();
 }
 
-// Writes `report` with the checks into `path`, opens it and expects no script error, no blank
-// canvas and no dangling link; returns the page's address.
-QString expect_clean_page(const QString& browser, const QString& profile, const QString& path, const QString& report) {
+// Writes `page` into `path`, opens it and returns what its check script wrote, as JSON, into its
+// element `<pre id="check_id">`; empty when the page holds no such result.
+QJsonObject page_check(const QString& browser, const QString& profile, const QString& path, const QString& page,
+                       const QString& check_id) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         ADD_FAILURE() << "cannot write " << path.toStdString();
         return {};
     }
-    file.write(with_checks(report).toUtf8());
+    file.write(page.toUtf8());
     file.close();
     const QString url = QUrl::fromLocalFile(path).toString();
     const QString dom = QString::fromUtf8(run_browser(browser, browser_args(profile) << QStringLiteral("--dump-dom") << url));
-    static const QRegularExpression pre(QStringLiteral("<pre id=\"report-check\">(.*?)</pre>"),
-                                        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression pre(QStringLiteral("<pre id=\"%1\">(.*?)</pre>").arg(check_id),
+                                 QRegularExpression::DotMatchesEverythingOption);
     const auto match = pre.match(dom);
-    EXPECT_TRUE(match.hasMatch()) << "no check result in the dumped page";
+    EXPECT_TRUE(match.hasMatch()) << "no " << check_id.toStdString() << " result in the dumped page";
     QString json = match.captured(1);
-    json.replace("&quot;", "\"").replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">");
+    json.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
     const QJsonObject result = QJsonDocument::fromJson(json.toUtf8()).object();
     EXPECT_FALSE(result.isEmpty()) << json.toStdString();
+    return result;
+}
+
+// Writes `report` with the checks into `path`, opens it and expects no script error, no blank
+// canvas and no dangling link; returns the page's address.
+QString expect_clean_page(const QString& browser, const QString& profile, const QString& path, const QString& report) {
+    const QJsonObject result = page_check(browser, profile, path, with_checks(report), QStringLiteral("report-check"));
     for (const char* key : {"errors", "blank_canvases", "dangling_links"})
-        EXPECT_TRUE(result.value(QLatin1String(key)).toArray().isEmpty()) << key << ": " << json.toStdString();
-    return url;
+        EXPECT_TRUE(result.value(QLatin1String(key)).toArray().isEmpty())
+            << key << ": " << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString();
+    return QUrl::fromLocalFile(path).toString();
 }
 
 TEST(ReportBrowser, PageDrawsWithTheLibraryAndWithTheOfflineFallback) {
@@ -204,6 +213,143 @@ TEST(ReportBrowser, FullReportDrawsEverySectionInBothLanguages) {
                                          << QStringLiteral("--screenshot=") + stem + ".png" << url);
             }
         }
+    }
+}
+
+// ---- the report's text colours ----
+
+// Reads every text of the page against the ground it is drawn on (the background colours of its
+// element and the elements around it, laid over one another up to the first opaque one; a text
+// over a picture or a gradient is counted apart) as the browser draws it, and lists the texts
+// that read below 4.5:1 (3:1 at 24 px, or 18.66 px bold, and more).
+const char* CONTRAST_CHECK = R"HTML(<pre id="contrast-check"></pre><script>
+window.addEventListener('load', function () {
+  setTimeout(function () {
+    function rgba(text) {
+      var m = /rgba?\(([^)]+)\)/.exec(text || '');
+      if (!m) return null;
+      var p = m[1].split(',').map(parseFloat);
+      return [p[0], p[1], p[2], p.length > 3 ? p[3] : 1];
+    }
+    function over(top, below) {
+      var a = top[3];
+      return [top[0] * a + below[0] * (1 - a), top[1] * a + below[1] * (1 - a), top[2] * a + below[2] * (1 - a), 1];
+    }
+    function channel(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4); }
+    function lum(c) { return 0.2126 * channel(c[0]) + 0.7152 * channel(c[1]) + 0.0722 * channel(c[2]); }
+    function ratio(a, b) { var x = lum(a), y = lum(b); return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05); }
+    function hex(c) { return '#' + c.slice(0, 3).map(function (v) { return ('0' + Math.round(v).toString(16)).slice(-2); }).join(''); }
+    function ground(el) {
+      var layers = [];
+      for (var e = el; e && e.nodeType === 1; e = e.parentElement) {
+        var s = getComputedStyle(e);
+        if (s.backgroundImage && s.backgroundImage !== 'none') return null;
+        var c = rgba(s.backgroundColor);
+        if (c && c[3] > 0) { layers.push(c); if (c[3] >= 1) break; }
+      }
+      var g = [255, 255, 255, 1];
+      for (var i = layers.length - 1; i >= 0; --i) g = over(layers[i], g);
+      return g;
+    }
+    var low = [], read = 0, over_pictures = 0, seen = new Set();
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+      var el = n.parentElement;
+      if (!n.textContent.trim() || !el || seen.has(el)) continue;
+      seen.add(el);
+      if (el.closest('script,style,noscript,svg,#report-check,#contrast-check')) continue;
+      var s = getComputedStyle(el), box = el.getBoundingClientRect();
+      if (s.visibility !== 'visible' || box.width === 0 || box.height === 0) continue;
+      var g = ground(el);
+      if (!g) { ++over_pictures; continue; }
+      var c = rgba(s.color), opacity = 1;
+      for (var e = el; e && e.nodeType === 1; e = e.parentElement) opacity *= parseFloat(getComputedStyle(e).opacity);
+      c[3] *= opacity;
+      var shown = over(c, g), size = parseFloat(s.fontSize), bold = parseInt(s.fontWeight, 10) >= 700;
+      var need = size >= 24 || (size >= 18.66 && bold) ? 3 : 4.5, k = ratio(shown, g);
+      ++read;
+      if (k < need)
+        low.push({text: n.textContent.trim().slice(0, 60), color: hex(shown), ground: hex(g), ratio: Math.round(k * 100) / 100, need: need});
+    }
+    document.getElementById('contrast-check').textContent = JSON.stringify({read: read, over_pictures: over_pictures, low: low});
+  }, 1500);
+});
+</script>)HTML";
+
+// The page's texts that read below their contrast, one line each ("text" #colour on #ground ratio);
+// `read` is how many texts were read.
+QStringList low_contrast_texts(const QString& browser, const QString& profile, const QString& path, QString report,
+                               int& read) {
+    // The pages without trades are fragments, which the browser gives a body of its own.
+    const qsizetype body_end = report.lastIndexOf("</body>");
+    report.insert(body_end < 0 ? report.size() : body_end, QString::fromUtf8(CONTRAST_CHECK));
+    const QJsonObject result = page_check(browser, profile, path, report, QStringLiteral("contrast-check"));
+    read = result.value("read").toInt();
+    QStringList low;
+    for (const QJsonValue& item : result.value("low").toArray()) {
+        const QJsonObject text = item.toObject();
+        low << QStringLiteral("\"%1\" %2 on %3 %4:1 (needs %5:1)")
+                   .arg(text.value("text").toString(), text.value("color").toString(), text.value("ground").toString())
+                   .arg(text.value("ratio").toDouble())
+                   .arg(text.value("need").toDouble());
+    }
+    return low;
+}
+
+// Every text of the report reads on its ground: the full report of a history with every kind of
+// event in both languages, a report of one trade (whose sections are mostly empty), one of trades
+// without notes, a report whose note filter keeps no trade, the page without trades and the page
+// of statistics that failed.
+TEST(ReportBrowser, EveryTextOfTheReportReadsOnItsGround) {
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    ASSERT_FALSE(browser.isEmpty()) << "chromium is missing: install the Debian package chromium (scripts/setup.sh)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const History rich = rich_report_history();
+    History one = funded(1000.0);
+    one.trades = {trade(-20.0, day(1), QStringLiteral("A"))};
+    const History none = funded(1000.0);
+    const CurrencyConverter converter;
+    History unnoted = funded(1000.0);
+    unnoted.trades = {trade(12.0, day(1), QString()), trade(-5.0, day(2), QString())};
+    struct Page {
+        const char* name;
+        const History* history;
+        const char* language;
+        std::optional<QStringList> open_notes = std::nullopt;
+        bool statistics_fail = false;
+    };
+    const Page pages[] = {
+        {"full-vi", &rich, "vi"},
+        {"full-en", &rich, "en"},
+        {"one-trade", &one, "vi"},
+        {"trades-without-notes", &unnoted, "vi"},
+        {"filtered-to-nothing", &rich, "vi", QStringList{QStringLiteral("Nobody's note")}},
+        {"no-trades", &none, "vi"},
+        {"statistics-failed", &rich, "vi", std::nullopt, true},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        MasterReportInput in;
+        in.trade_history = &page.history->trades;
+        in.funding_history = &page.history->funding;
+        in.metrics = [&page](const NoteFilters& filters) {
+            if (page.statistics_fail) throw std::runtime_error("no statistics");
+            return page.history->metrics(filters);
+        };
+        in.converter = &converter;
+        in.chart_library = QString();
+        in.selected_open = page.open_notes;
+        in.now = DateTime::from_fields(2026, 12, 17, 5, 24);
+        set_ui_language(QLatin1String(page.language));
+        const QString report = analyze_metrics(in);
+        set_ui_language(QStringLiteral("vi"));
+        int read = 0;
+        const QStringList low = low_contrast_texts(browser, dir.filePath(QStringLiteral("profile-%1").arg(page.name)),
+                                                   dir.filePath(QStringLiteral("%1.html").arg(page.name)), report, read);
+        EXPECT_GT(read, 0);
+        EXPECT_TRUE(low.isEmpty()) << low.size() << " of " << read << " texts read below their contrast:\n"
+                                   << low.join('\n').toStdString();
     }
 }
 

@@ -185,7 +185,7 @@ TEST(ReportDiagnosis, PanelFrameScopeAndSampleSentences) {
         const QString html = diagnose_trade_section("risk", pointers(trades), metrics, converter);
         EXPECT_TRUE(html.startsWith(u("<div style=\"padding:24px;background:#f3f7fc;border-radius:14px;margin:20px 0\">"
                                       "<h3 style=\"margin:0;color:#204463\">Đánh giá rủi ro theo bằng chứng</h3>"
-                                      "<p style=\"color:#687c91\"><b>Phạm vi:</b> ") +
+                                      "<p style=\"color:#617387\"><b>Phạm vi:</b> ") +
                                     QString::number(c.n) + u(" lệnh đã đóng theo bộ lọc. ") + u(c.sample)))
             << c.n;
     }
@@ -272,7 +272,7 @@ TEST(ReportNotesSection, RowsColoursAndPlaceholder) {
     f.metrics = PerformanceMetrics::early_result();
     const auto none = report_notes_section(f.context(), f.sections);
     EXPECT_EQ(none, u("<div class=\"section\" style=\"background:#f8f9fa; text-align:center; padding:30px; border-radius:12px; "
-                      "color:#7f8c8d; font-style:italic;\">Không có dữ liệu phân loại theo Note hoặc chưa áp dụng bộ lọc.</div>\n"
+                      "color:#697576; font-style:italic;\">Không có dữ liệu phân loại theo Note hoặc chưa áp dụng bộ lọc.</div>\n"
                       "<span id=\"mr-notes\"></span>\n<!--diagnose notes-->"));
     const struct {
         const char* note;
@@ -280,10 +280,10 @@ TEST(ReportNotesSection, RowsColoursAndPlaceholder) {
         double net;
         MetricValue pf;
         const char* pf_cell;
-    } rows[] = {{"one", 2, 0.0, MetricValue(1.0), "color:#E74C3C;\">1.00<"},
-                {"two", 5, -1.0, MetricValue(1.01), "color:#27AE60;\">1.01<"},
-                {"<x&\"y>", 5, 1.0, MetricValue(QStringLiteral("inf")), "color:#27AE60;\">Vô hạn<"},
-                {"four", 1, 1.0, MetricValue(INF), "color:#27AE60;\">Vô hạn<"}};
+    } rows[] = {{"one", 2, 0.0, MetricValue(1.0), "color:#E22E1C;\">1.00<"},
+                {"two", 5, -1.0, MetricValue(1.01), "color:#1E874B;\">1.01<"},
+                {"<x&\"y>", 5, 1.0, MetricValue(QStringLiteral("inf")), "color:#1E874B;\">Vô hạn<"},
+                {"four", 1, 1.0, MetricValue(INF), "color:#1E874B;\">Vô hạn<"}};
     for (const auto& r : rows) {
         NoteStatsRow row;
         row.total_trades = r.trades;
@@ -301,8 +301,8 @@ TEST(ReportNotesSection, RowsColoursAndPlaceholder) {
     for (auto it = name.globalMatch(html); it.hasNext();) rendered.push_back(it.next().captured(1));
     EXPECT_EQ(rendered, QStringList({"two", "&lt;x&amp;&quot;y&gt;", "one", "four"}));
     for (const auto& r : rows) EXPECT_TRUE(html.contains(u(r.pf_cell))) << r.note;
-    EXPECT_EQ(html.count(u("text-align:right; font-weight:600; color:#27AE60;\">0.00 $<")), 1);  // net 0 is green
-    EXPECT_EQ(html.count(u("color:#E74C3C;\">-0.00 $<")), 4);  // gross loss always carries "-"
+    EXPECT_EQ(html.count(u("text-align:right; font-weight:600; color:#1E874B;\">0.00 $<")), 1);  // net 0 is green
+    EXPECT_EQ(html.count(u("color:#E22E1C;\">-0.00 $<")), 4);  // gross loss always carries "-"
     EXPECT_EQ(html.count(">1:1.50<"), 4);
     EXPECT_TRUE(html.endsWith("</tbody></table></div>\n<span id=\"mr-notes\"></span>\n<!--diagnose notes-->"));
 }
@@ -400,10 +400,10 @@ TEST(ReportEquity, SectionChartCalendarAndEmptyStates) {
     EXPECT_TRUE(html.contains(u("const balanceLabel = \"Số dư: \";")));
     EXPECT_EQ(ctx.equity, std::vector<double>({0, 1000, 900, 900, 900.01}));
     // Day cards: a loss day with a deposit line, a break-even day in green, a funding day of 0.01 without one.
-    EXPECT_TRUE(html.contains(u(">01/01/2024</div><div style=\"font-size:2.1em; font-weight:800; color:#E74C3C; margin:12px 0 "
+    EXPECT_TRUE(html.contains(u(">01/01/2024</div><div style=\"font-size:2.1em; font-weight:800; color:#E22E1C; margin:12px 0 "
                                 "8px;\">-100.00 $</div>")));
     EXPECT_TRUE(html.contains(u("Nạp/Rút: +1,000.00 $")));
-    EXPECT_TRUE(html.contains(u("color:#27AE60; margin:12px 0 8px;\">0.00 $</div>")));
+    EXPECT_TRUE(html.contains(u("color:#1E874B; margin:12px 0 8px;\">0.00 $</div>")));
     EXPECT_TRUE(html.contains(u(">03/01/2024</div>")));
     EXPECT_EQ(html.count(u("Nạp/Rút: ")), 1);
     EXPECT_TRUE(html.contains(u("Số lệnh: <b>0</b><br>Tỷ lệ thắng: <b>0.0%</b>")));
@@ -441,7 +441,7 @@ TEST(ReportRisk, UlcerIndexAndRatioTexts) {
     ctx.equity = {0, 1000, 900, 400, 450};
     const QString html = report_risk_section(ctx, f.sections);
     for (const char* shown : {"<p>1.230</p>", "<p>-0.500</p>", "<p>Vô hạn</p>", "<p>36.67%</p>"}) EXPECT_TRUE(html.contains(shown)) << shown;
-    EXPECT_LT(html.indexOf(u("<p style=\"color:#687c91\">Kelly")), html.indexOf("<!--diagnose risk-->"));
+    EXPECT_LT(html.indexOf(u("<p style=\"color:#617387\">Kelly")), html.indexOf("<!--diagnose risk-->"));
     EXPECT_TRUE(html.endsWith("<!--diagnose risk-->\n</div>"));
 }
 
@@ -502,10 +502,10 @@ TEST(ReportDistribution, SummaryFiguresAndTails) {
     EXPECT_TRUE(even.contains(u("Lợi nhuận trung bình mỗi lệnh: <b>+1.00 $</b>")));
     const QString flat = section({10, 10, 10});
     EXPECT_TRUE(flat.contains(u("Skewness: <b>+0.00</b>")));
-    EXPECT_TRUE(flat.contains(u("<b style=\"color:#2980b9;\">100.0%</b>")));
+    EXPECT_TRUE(flat.contains(u("<b style=\"color:#287CB4;\">100.0%</b>")));
     EXPECT_TRUE(flat.contains(u("Độ lệch chuẩn: <b>0.00 $</b>")));
     // Median -10: the band -12 .. -8 holds -11 and -10, not -13.
-    EXPECT_TRUE(section({-13, -11, -10, -10, 5}).contains(u("<b style=\"color:#2980b9;\">60.0%</b>")));
+    EXPECT_TRUE(section({-13, -11, -10, -10, 5}).contains(u("<b style=\"color:#287CB4;\">60.0%</b>")));
     const QString heavy = section({-30, 10});
     EXPECT_TRUE(heavy.contains(u("Cảnh báo đuôi lỗ nặng</span> (lỗ lớn nhất gấp 3.0x lãi lớn nhất)")));
     EXPECT_FALSE(heavy.contains(u("Đuôi lãi vượt trội")));
@@ -514,7 +514,7 @@ TEST(ReportDistribution, SummaryFiguresAndTails) {
     EXPECT_TRUE(light.contains(u("Đuôi lãi vượt trội")));
     const QString zero_win = section({0, 0, -5});
     EXPECT_TRUE(zero_win.contains(u("(lỗ lớn nhất gấp Vô hạn lãi lớn nhất)")));
-    EXPECT_TRUE(zero_win.contains(u("66.7%</span> • Tỷ lệ thua: <span style=\"color:#e74c3c; font-weight:bold;\">33.3%")));
+    EXPECT_TRUE(zero_win.contains(u("66.7%</span> • Tỷ lệ thua: <span style=\"color:#E22E1C; font-weight:bold;\">33.3%")));
     EXPECT_FALSE(section({-5, -1}).contains(u("Cảnh báo đuôi lỗ nặng")));
     EXPECT_TRUE(heavy.contains("text += '  • OUTLIER!'"));
     EXPECT_TRUE(heavy.endsWith("<!--diagnose distribution-->\n</div>"));
@@ -532,19 +532,19 @@ TEST(ReportExit, ColoursChartDataAndTable) {
         double sl_rate, tp_rate, lost;
         const char* shown;
         const char* data;
-    } cases[] = {{3, 4, 10, 30, 40, 20, "color:#F39C12;\">70.0% lệnh", "[30.0, 40.0, 20.0, 10.0]"},
-                 {4, 5, 10, 40, 50, 45, "color:#27AE60;\">90.0% lệnh", "[40.0, 50.0, 45.0, 0.0]"},
-                 {8, 0, 10, 80, 0, 0, "color:#27AE60;\">80.0% lệnh", nullptr},
-                 {799, 0, 1000, 79.9, 0, 0, "color:#F39C12;\">79.9% lệnh", nullptr},
-                 {6, 0, 10, 60, 0, 0, "color:#F39C12;\">60.0% lệnh", nullptr},
-                 {599, 0, 1000, 59.9, 0, 0, "color:#E74C3C;\">59.9% lệnh", nullptr},
+    } cases[] = {{3, 4, 10, 30, 40, 20, "color:#A66908;\">70.0% lệnh", "[30.0, 40.0, 20.0, 10.0]"},
+                 {4, 5, 10, 40, 50, 45, "color:#1E874B;\">90.0% lệnh", "[40.0, 50.0, 45.0, 0.0]"},
+                 {8, 0, 10, 80, 0, 0, "color:#1E874B;\">80.0% lệnh", nullptr},
+                 {799, 0, 1000, 79.9, 0, 0, "color:#A66908;\">79.9% lệnh", nullptr},
+                 {6, 0, 10, 60, 0, 0, "color:#A66908;\">60.0% lệnh", nullptr},
+                 {599, 0, 1000, 59.9, 0, 0, "color:#E22E1C;\">59.9% lệnh", nullptr},
                  // Two rates of 100 on different trades: all three exits, not 200 %.
-                 {2, 1, 3, 100, 100, 0, "color:#27AE60;\">100.0% lệnh", "[100.0, 100.0, 0.0, 0.0]"},
+                 {2, 1, 3, 100, 100, 0, "color:#1E874B;\">100.0% lệnh", "[100.0, 100.0, 0.0, 0.0]"},
                  // One stop of five reached, the one target reached: 2 of 6, not 120 %.
-                 {1, 1, 6, 20, 100, 20, "color:#E74C3C;\">33.3% lệnh", "[20.0, 100.0, 20.0, 46.7]"},
+                 {1, 1, 6, 20, 100, 20, "color:#E22E1C;\">33.3% lệnh", "[20.0, 100.0, 20.0, 46.7]"},
                  // A trade whose levels crossed reads as a hit of both: still never more than all.
-                 {2, 2, 3, 100, 100, 0, "color:#27AE60;\">100.0% lệnh", nullptr},
-                 {0, 0, 0, 0, 0, 0, "color:#E74C3C;\">0.0% lệnh", "[0.0, 0.0, 0.0, 100.0]"}};
+                 {2, 2, 3, 100, 100, 0, "color:#1E874B;\">100.0% lệnh", nullptr},
+                 {0, 0, 0, 0, 0, 0, "color:#E22E1C;\">0.0% lệnh", "[0.0, 0.0, 0.0, 100.0]"}};
     for (const auto& c : cases) {
         SectionFixture f;
         f.metrics.hit_sl_count = c.sl_hits;
@@ -562,7 +562,7 @@ TEST(ReportExit, ColoursChartDataAndTable) {
     const struct {
         double pct;
         const char* color;
-    } no_sl[] = {{3, "#27AE60"}, {3.01, "#F39C12"}, {10, "#F39C12"}, {10.01, "#E74C3C"}, {0, "#27AE60"}};
+    } no_sl[] = {{3, "#1E874B"}, {3.01, "#A66908"}, {10, "#A66908"}, {10.01, "#E22E1C"}, {0, "#1E874B"}};
     for (const auto& c : no_sl) {
         SectionFixture f;
         f.metrics.capital_lost_no_sl_pct = c.pct;
@@ -620,7 +620,7 @@ TEST(ReportExit, EveryExitAtItsLevelIsAllOfThem) {
     ASSERT_EQ(f.metrics.hit_sl_rate, 100.0);
     ASSERT_EQ(f.metrics.hit_tp_rate, 100.0);
     const QString html = report_exit_section(f.context(), f.sections);
-    EXPECT_TRUE(html.contains(u("color:#27AE60;\">100.0% lệnh thoát đúng SL/TP</p>")));
+    EXPECT_TRUE(html.contains(u("color:#1E874B;\">100.0% lệnh thoát đúng SL/TP</p>")));
     EXPECT_TRUE(html.contains("datasets: [{data: [100.0, 100.0, 100.0, 0.0]"));
 }
 
@@ -628,7 +628,8 @@ struct DirectionCase {
     const char* name;
     double buy_total, sell_total;
     const char* label;
-    const char* color;
+    const char* color;          // of the figures on the white card
+    const char* color_on_dark;  // of the bias on the dark summary
     const char* bias;
 };
 
@@ -636,15 +637,15 @@ struct DirectionCase {
 // more money, or lost less, whatever the net total.
 TEST(ReportDirection, BiasLabelsColoursAndGauge) {
     const DirectionCase cases[] = {
-        {"both totals zero", 0, 0, "CÂN BẰNG (Market sideway)", "#27AE60", "+0.0"},
-        {"a net zero: BUY made what SELL lost", 10, -10, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E74C3C", "+100.0"},
-        {"exactly 20", 60, 40, "CÂN BẰNG (Market sideway)", "#F39C12", "+20.0"},
-        {"20.1", 60.05, 39.95, "BUY BIAS MẠNH (Uptrend phù hợp)", "#F39C12", "+20.1"},
-        {"-20.1", 39.95, 60.05, "SELL BIAS MẠNH (Downtrend phù hợp)", "#F39C12", "-20.1"},
-        {"exactly 10", 55, 45, "CÂN BẰNG (Market sideway)", "#F39C12", "+10.0"},
-        {"exactly 30", 65, 35, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E74C3C", "+30.0"},
-        {"both lose, BUY less", -50, -150, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E74C3C", "+50.0"},
-        {"buy leads", 150, 50, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E74C3C", "+50.0"},
+        {"both totals zero", 0, 0, "CÂN BẰNG (Market sideway)", "#1E874B", "#2ABE69", "+0.0"},
+        {"a net zero: BUY made what SELL lost", 10, -10, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E22E1C", "#EF8A7F", "+100.0"},
+        {"exactly 20", 60, 40, "CÂN BẰNG (Market sideway)", "#A66908", "#F39C12", "+20.0"},
+        {"20.1", 60.05, 39.95, "BUY BIAS MẠNH (Uptrend phù hợp)", "#A66908", "#F39C12", "+20.1"},
+        {"-20.1", 39.95, 60.05, "SELL BIAS MẠNH (Downtrend phù hợp)", "#A66908", "#F39C12", "-20.1"},
+        {"exactly 10", 55, 45, "CÂN BẰNG (Market sideway)", "#A66908", "#F39C12", "+10.0"},
+        {"exactly 30", 65, 35, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E22E1C", "#EF8A7F", "+30.0"},
+        {"both lose, BUY less", -50, -150, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E22E1C", "#EF8A7F", "+50.0"},
+        {"buy leads", 150, 50, "BUY BIAS MẠNH (Uptrend phù hợp)", "#E22E1C", "#EF8A7F", "+50.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -654,9 +655,9 @@ TEST(ReportDirection, BiasLabelsColoursAndGauge) {
         f.metrics.sell_total_profit = c.sell_total;
         f.metrics.total_profit = c.buy_total + c.sell_total;
         const QString html = report_direction_section(f.context(), f.sections);
-        EXPECT_TRUE(html.contains(u("<small style=\"color:#7f8c8d;\">→ ") + u(c.label) + "</small>"));
+        EXPECT_TRUE(html.contains(u("<small style=\"color:#697576;\">→ ") + u(c.label) + "</small>"));
         EXPECT_TRUE(html.contains(QStringLiteral("<b style=\"color:%1;\">%2%</b>").arg(c.color, c.bias)));
-        EXPECT_TRUE(html.contains(QStringLiteral("<span style=\"color:%1;\">[%2% bias]</span>").arg(c.color, c.bias)));
+        EXPECT_TRUE(html.contains(QStringLiteral("<span style=\"color:%1;\">[%2% bias]</span>").arg(c.color_on_dark, c.bias)));
     }
     const auto section = [](double buy_total, double sell_total) {
         SectionFixture f;
@@ -699,7 +700,7 @@ TEST(ReportDirection, VerdictsStreaksAndSidesWithoutTrades) {
     // chart data; two infinite factors are even.
     const QString inf = verdicts([](PerformanceMetrics& g) { g.buy_profit_factor = QStringLiteral("inf"); g.sell_profit_factor = 2.0; });
     EXPECT_TRUE(inf.contains(QRegularExpression(u("<tr><td>Profit Factor</td><td>Vô hạn</td><td>2.00x</td><td>Buy hiệu quả hơn</td>"))));
-    EXPECT_TRUE(inf.contains(u("<span style=\"color:#27AE60;\">Vô hạn</span>")));
+    EXPECT_TRUE(inf.contains(u("<span style=\"color:#1E874B;\">Vô hạn</span>")));
     EXPECT_TRUE(inf.contains("datasets: [{data: [null, 2]"));
     EXPECT_TRUE(verdicts([](PerformanceMetrics& g) { g.buy_profit_factor = INF; g.sell_profit_factor = INF; })
                     .contains(cell("Profit Factor", "Cân bằng")));
@@ -718,7 +719,7 @@ TEST(ReportDirection, VerdictsStreaksAndSidesWithoutTrades) {
             g.sell_max_consecutive_wins = s.sw;
             g.sell_max_consecutive_losses = s.sl;
         });
-        EXPECT_TRUE(html.contains(u("<p style=\"color:#E67E22; font-weight:bold;\">→ ") + u(s.status) + "</p>")) << s.status;
+        EXPECT_TRUE(html.contains(u("<p style=\"color:#B56015; font-weight:bold;\">→ ") + u(s.status) + "</p>")) << s.status;
         EXPECT_TRUE(html.contains(QStringLiteral("W:%1/L:%2").arg(s.bw).arg(s.bl)));
     }
     // No SELL trades: that side's expectancy is the dash, in card 4 and in the table.
@@ -726,10 +727,10 @@ TEST(ReportDirection, VerdictsStreaksAndSidesWithoutTrades) {
         g.total_trades = 4; g.buy_trades = 4; g.sell_trades = 0; g.winning_trades = 2; g.losing_trades = 2;
         g.buy_total_profit = 20; g.total_profit = 20; g.buy_win_rate = 50;
     });
-    EXPECT_TRUE(buy_only.contains(u("| Sell: <span style=\"color:#E74C3C;\">—</span>")));
+    EXPECT_TRUE(buy_only.contains(u("| Sell: <span style=\"color:#E22E1C;\">—</span>")));
     EXPECT_TRUE(buy_only.contains(QRegularExpression(u("<tr><td>Expectancy</td><td>[^<]+</td><td>—</td>"))));
     // Nor a bias: the buys alone read no BUY or SELL bias, and the gauge draws nothing.
-    EXPECT_TRUE(buy_only.contains(u("<b>→ —</b> <span style=\"color:#95A5A6;\">[— bias]</span>")));
+    EXPECT_TRUE(buy_only.contains(u("<b>→ —</b> <span style=\"color:#99A9AA;\">[— bias]</span>")));
     EXPECT_FALSE(buy_only.contains(u("BIAS MẠNH")));
     EXPECT_TRUE(buy_only.contains("datasets: [{data: [0, 0, 0]"));
     EXPECT_TRUE(buy_only.endsWith("<!--diagnose direction-->\n</div>"));

@@ -20,14 +20,23 @@ saved_mark_sound() {
   [ "${#digits}" -lt 19 ] || { [ "${#digits}" -eq 19 ] && [[ ! "$digits" > "4611686018427387904" ]]; }
 }
 
+# Whether sound mark $1 was given after sound mark $2: the marks run round (2^62 is followed by 0),
+# and $1 is after $2 when counting up from $2 reaches it within half the ring.
+saved_mark_after() {
+  local ring=4611686018427387905 forward
+  forward=$(( (10#$1 - 10#$2) % ring ))
+  [ "$forward" -lt 0 ] && forward=$(( forward + ring ))
+  [ "$forward" -gt 0 ] && [ "$forward" -le $(( ring / 2 )) ]
+}
+
 # Whether the per-file state's mark names a later account than the workspace file's: a sound
-# mark is later than a lower one and than one that is there but unsound; beside a workspace file
-# without a mark it is not.
+# mark is later than one before it and than one that is there but unsound; beside a workspace
+# file without a mark it is not.
 saved_state_is_later() {
   local state_mark="$1" workspace_mark="$2"
   saved_mark_sound "$state_mark" || return 1
   if saved_mark_sound "$workspace_mark"; then
-    [ "$state_mark" -gt "$workspace_mark" ]
+    saved_mark_after "$state_mark" "$workspace_mark"
   else
     [ -n "$workspace_mark" ]
   fi

@@ -179,25 +179,36 @@ TEST(Deposit, ExactCapacityAndFullCredit) {
 }
 
 // A limit with a part of a cent, deposited up to the cent the amount box takes, leaves that part:
-// it can never be deposited, so the cycle is used up; a whole cent left is not.
+// it can never be deposited, so the cycle is used up; a whole cent left is not. In a currency
+// whose smallest amount the box takes is more than a cent of USD (0.01 € and 264 ₫, rounded up),
+// what is left below that amount, in the currency of the deposit, is used up too.
 TEST(Deposit, ACycleWithLessThanTheSmallestDepositLeftIsUsedUp) {
     struct Row {
         const char* name;
-        double limit, deposit;
+        double limit;
+        double deposit;  // in `currency`
         long long completed;
+        const char* currency = "USD";
     };
     const Row rows[] = {
         {"a part of a cent left", 455.408, 455.40, 1},
         {"a residue of binary sums", 100.0, 100.0 - 74.93 + 74.93 - 1e-12, 1},
         {"a whole cent left", 455.408, 455.39, 0},
         {"all of it", 455.408, 455.408, 1},
+        {"a cent of USD left, 0.0092 EUR below the smallest 0.01 EUR", 100.01, 92.00, 1, "EUR"},
+        {"two cents of USD left, 0.0184 EUR that the box takes as 0.01 EUR", 100.02, 92.00, 0, "EUR"},
+        {"a cent of USD left, 263 VND below the smallest 264 VND", 100.01, 2635000.0, 1, "VND"},
+        {"two cents of USD left, 527 VND", 100.02, 2635000.0, 0, "VND"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         PinnedClock clock(NOW);
         Account account(row.limit);
+        const QString currency = QString::fromLatin1(row.currency);
+        account.engine.converter->display_currency = currency;
         ASSERT_DOUBLE_EQ(account.engine.get_funding_cycle_status().gross_capacity, row.limit);
-        ASSERT_TRUE(account.engine.add_funds(row.deposit, REPLAY).ok);
+        const double deposit_usd = account.engine.converter->from_display(row.deposit, currency);
+        ASSERT_TRUE(account.engine.add_funds(deposit_usd, REPLAY, currency).ok);
         EXPECT_EQ(account.engine.funding_cycles_completed, row.completed);
         EXPECT_EQ(account.engine.deposit_lock_reason == QStringLiteral("funding_cycle_1"), row.completed == 1);
     }

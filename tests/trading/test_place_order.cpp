@@ -363,6 +363,8 @@ TEST(PlaceOrderRiskBudget, Table) {
         {"foundation_4_percent", "FOUNDATION", 4, true, false, 1000, {}, 30.0},
         {"foundation_4_usd_floor", "FOUNDATION", 4, true, false, 100, {}, 5.0},
         {"foundation_3_no_cap", "FOUNDATION", 3, true, false, 1000, {}, {}},
+        // A trader who has chosen no profile trains as FOUNDATION, here as in every level rule.
+        {"no_profile_is_foundation_4", "", 4, true, false, 1000, {}, 30.0},
         {"disciplined_3", "DISCIPLINED", 3, true, false, 1000, {}, 30.0},
         {"pro_4", "PRO", 4, true, false, 1000, {}, 30.0},
         {"pro_5_no_cap", "PRO", 5, true, false, 1000, {}, {}},

@@ -116,6 +116,7 @@ void save_orders_and_account(VavororeZiz& w) {
 // names only that; one that names nothing ended without any close after it changed something.
 inline constexpr const char* UNSAVED_ORDERS_AND_ACCOUNT = "orders_and_account";
 inline constexpr const char* UNSAVED_SETTINGS = "settings";
+inline constexpr const char* UNSAVED_USAGE_JOURNAL = "usage_journal";
 inline constexpr const char* SESSION_UNCHANGED = "unchanged";
 inline constexpr int SESSION_MARK_ROOM_BYTES = 64;
 
@@ -125,37 +126,63 @@ QByteArray session_mark_text(const QString& session_id, const QStringList& unsav
            '\n';
 }
 
-// What of the files the close writes is still failing: the orders and account (the per-file
-// state, or the workspace file, which carries the positions and pending orders too) and the
-// settings.
-QStringList unsaved_parts(const SaveFailures& failures, CloseWrites writes) {
-    QStringList parts;
-    if (writes.per_file_state && (failures.failing(SaveTarget::SymbolState) || failures.failing(SaveTarget::Workspace)))
-        parts << QLatin1String(UNSAVED_ORDERS_AND_ACCOUNT);
-    if (writes.settings && failures.failing(SaveTarget::Settings)) parts << QLatin1String(UNSAVED_SETTINGS);
+// A part of the run's files that a close could not save, with the cause of its last failure.
+struct UnsavedPart {
+    const char* mark_name;  // as the session mark names it
+    const char* log_name;   // as the program's log names it
+    const char* question;   // the close's question's sentence of it, with its cause as %1
+    QString cause;
+};
+
+// What of the files the close writes is still failing, in this order: the orders and account (the
+// per-file state, or the workspace file, which carries the positions and pending orders too), the
+// settings (they hold the level, the locks and the funding) and the usage journal.
+std::vector<UnsavedPart> unsaved_at_close(const SaveFailures& failures, CloseWrites writes) {
+    std::vector<UnsavedPart> parts;
+    if (writes.per_file_state) {
+        std::optional<QString> orders = failures.failing(SaveTarget::SymbolState);
+        if (!orders) orders = failures.failing(SaveTarget::Workspace);
+        if (orders)
+            parts.push_back({UNSAVED_ORDERS_AND_ACCOUNT, "orders and account", "Không lưu được lệnh và tài khoản: %1.",
+                             *orders});
+    }
+    if (writes.settings)
+        if (const std::optional<QString> settings = failures.failing(SaveTarget::Settings))
+            parts.push_back({UNSAVED_SETTINGS, "settings", "Không lưu được cài đặt: %1.", *settings});
+    if (const std::optional<QString> journal = failures.failing(SaveTarget::UsageJournal))
+        parts.push_back({UNSAVED_USAGE_JOURNAL, "usage journal", "Không lưu được nhật ký phiên sử dụng: %1.", *journal});
     return parts;
 }
 
-// The settings count with the orders and account: they hold the level, the locks and the funding.
-std::optional<QString> orders_and_account_failure(const SaveFailures& failures, CloseWrites writes) {
-    if (writes.per_file_state)
-        for (SaveTarget target : {SaveTarget::SymbolState, SaveTarget::Workspace})
-            if (auto cause = failures.failing(target)) return cause;
-    if (writes.settings) return failures.failing(SaveTarget::Settings);
-    return std::nullopt;
+QStringList unsaved_parts(const SaveFailures& failures, CloseWrites writes) {
+    QStringList names;
+    for (const UnsavedPart& part : unsaved_at_close(failures, writes)) names << QLatin1String(part.mark_name);
+    return names;
+}
+
+// The log line of a close that quits without saving: what it did not save, and why.
+QString unsaved_close_line(const std::vector<UnsavedPart>& parts) {
+    QStringList names;
+    QStringList causes;
+    for (const UnsavedPart& part : parts) {
+        names << QLatin1String(part.log_name);
+        causes << QStringLiteral("%1: %2").arg(QLatin1String(part.log_name), part.cause);
+    }
+    const QString what = names.size() > 1 ? names.mid(0, names.size() - 1).join(QStringLiteral(", ")) +
+                                                QStringLiteral(" and ") + names.last()
+                                          : names.join(QString());
+    QString plain = parts.size() > 1 ? causes.join(QStringLiteral("; ")) : parts.front().cause;
+    // The log holds the plain text: without the marks of the user's data for the English layer.
+    plain.remove(QChar(UI_DATA_OPEN)).remove(QChar(UI_DATA_CLOSE));
+    return QStringLiteral("The window closed without its %1 saved: %2").arg(what, plain);
 }
 
 // The close's question, naming what was not saved and why: the orders and account (the per-file
 // state, or the workspace file, which carries the positions and pending orders too), the
-// settings, or both.
-QString unsaved_close_question(const SaveFailures& failures) {
+// settings and the usage journal.
+QString unsaved_close_question(const std::vector<UnsavedPart>& parts) {
     QStringList sentences;
-    std::optional<QString> orders = failures.failing(SaveTarget::SymbolState);
-    if (!orders) orders = failures.failing(SaveTarget::Workspace);
-    if (orders)
-        sentences << ui_text(QString::fromUtf8("Không lưu được lệnh và tài khoản: %1.").arg(ui_text(*orders)));
-    if (const std::optional<QString> settings = failures.failing(SaveTarget::Settings))
-        sentences << ui_text(QString::fromUtf8("Không lưu được cài đặt: %1.").arg(ui_text(*settings)));
+    for (const UnsavedPart& part : parts) sentences << ui_text(QString::fromUtf8(part.question).arg(ui_text(part.cause)));
     sentences << ui_text("Thử lại hay thoát mà không lưu?");
     return sentences.join(QLatin1Char(' '));
 }
@@ -165,17 +192,17 @@ QString unsaved_close_question(const SaveFailures& failures) {
 bool VavororeZiz::_settle_unsaved_close() {
     for (;;) {
         const CloseWrites writes = close_writes(*this);
-        const std::optional<QString> cause = orders_and_account_failure(_save_failures, writes);
-        if (!cause) return true;
-        const auto quit_without_saving = [this, &cause, writes] {
+        const std::vector<UnsavedPart> unsaved = unsaved_at_close(_save_failures, writes);
+        if (unsaved.empty()) return true;
+        const auto quit_without_saving = [this, &unsaved, writes] {
             _quit_without_saving = true;
-            write_core_line(QStringLiteral("The window closed without its orders and account saved: ") + *cause);
+            write_core_line(unsaved_close_line(unsaved));
             _name_unsaved_in_session_mark(unsaved_parts(_save_failures, writes));
             return true;
         };
         // The end of the program with nobody to answer: what was not saved is lost either way.
         if (_termination_can_ask && !_termination_can_ask()) return quit_without_saving();
-        QMessageBox box(QMessageBox::Warning, ui_text("Lỗi lưu dữ liệu"), unsaved_close_question(_save_failures),
+        QMessageBox box(QMessageBox::Warning, ui_text("Lỗi lưu dữ liệu"), unsaved_close_question(unsaved),
                         QMessageBox::NoButton, this);
         // The causes quote paths and system texts.
         box.setTextFormat(Qt::PlainText);
@@ -194,6 +221,7 @@ bool VavororeZiz::_settle_unsaved_close() {
         // program is not refused that way.
         if (box.clickedButton() != retry) return _termination_can_ask ? quit_without_saving() : false;
         save_orders_and_account(*this);
+        if (_save_failures.failing(SaveTarget::UsageJournal)) _save_usage_sessions();
     }
 }
 
@@ -301,6 +329,7 @@ void VavororeZiz::_tell_last_session_unsaved() {
     if (!unsaved) return;
     const bool orders = unsaved->contains(QLatin1String(UNSAVED_ORDERS_AND_ACCOUNT));
     const bool settings = unsaved->contains(QLatin1String(UNSAVED_SETTINGS));
+    const bool journal = unsaved->contains(QLatin1String(UNSAVED_USAGE_JOURNAL));
     // A mark that names nothing was left by a session that booked a change and ended without any close.
     QString text = QString::fromUtf8("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau "
                                      "lần lưu cuối đã mất.");
@@ -310,7 +339,13 @@ void VavororeZiz::_tell_last_session_unsaved() {
     else if (settings)
         text = QString::fromUtf8("Lần trước chương trình đóng khi chưa lưu được cài đặt; những thay đổi cài đặt sau lần "
                                  "lưu cuối đã mất.");
-    show_failure_popup(ui_text(text), ui_text("Lỗi lưu dữ liệu"));
+    else if (journal && !orders)
+        text = QString::fromUtf8("Lần trước chương trình đóng khi chưa lưu được nhật ký phiên sử dụng; lần chạy đó không có "
+                                 "trong nhật ký.");
+    QString shown = ui_text(text);
+    if (journal && (orders || settings))
+        shown += QLatin1Char(' ') + ui_text("Nhật ký phiên sử dụng của lần chạy đó cũng không được lưu.");
+    show_failure_popup(shown, ui_text("Lỗi lưu dữ liệu"));
 }
 
 void VavororeZiz::closeEvent(QCloseEvent* event) {

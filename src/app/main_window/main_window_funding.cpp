@@ -76,7 +76,8 @@ public:
         AmountPromptRequest request;
         request.decimals = decimals();
         const double scale = std::pow(10.0, request.decimals);
-        request.minimum = std::ceil(to_display(SMALLEST_DEPOSIT_USD) * scale - AMOUNT_STEP_TOLERANCE) / scale;
+        request.minimum = _converter ? smallest_deposit_shown(*_converter, currency)
+                                     : std::ceil(SMALLEST_DEPOSIT_USD * scale - AMOUNT_STEP_TOLERANCE) / scale;
         request.maximum = std::isinf(max_usd) ? UNBOUNDED_AMOUNT : limit_shown(max_usd);
         if (!std::isinf(max_usd)) request.maximum_text = fmt_shown(request.maximum);
         request.value = std::clamp(std::round(to_display(value_usd) * scale) / scale, request.minimum,

@@ -405,10 +405,8 @@ void VavororeZiz::_restore_workspace_ui_state(const json::Value* workspace) {
         log_caught_failure("VavororeZiz::_restore_workspace_ui_state (bottom tab)");
     }
     try {
-        const json::Value* replay = json::find(*workspace, "replay");
-        const json::Value* stored = replay && replay->IsObject() ? json::find(*replay, "speed") : nullptr;
-        long long speed = master_speed;
-        if (stored) speed = json_truthy(*stored) ? whole_or_fail(stored) : 1;
+        // A speed that is no number was refused with the workspace's account, and told there.
+        long long speed = WorkspaceStore::saved_replay_speed(workspace).value_or(master_speed);
         if (speed_slider) {
             speed = std::max<long long>(speed_slider->minimum(), std::min<long long>(speed, speed_slider->maximum()));
             speed_slider->setValue(int(speed));

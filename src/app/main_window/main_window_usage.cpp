@@ -149,8 +149,10 @@ void VavororeZiz::_save_usage_sessions() {
     if (_usage_journal_locked) return;
     try {
         save_usage_journal(_usage_sessions_path(), _usage_sessions, program_clock().now());
+        _save_failures.succeeded(SaveTarget::UsageJournal);
     } catch (const std::exception& e) {
-        write_core_line(QStringLiteral("usage journal not written: ") + QString::fromUtf8(e.what()));
+        // The journal is written at the close, whose question names it as it names the settings.
+        _report_failed_save(SaveTarget::UsageJournal, QString::fromUtf8(e.what()));
     }
 }
 
@@ -160,7 +162,11 @@ void VavororeZiz::_record_usage_session(const QVariantMap& current) {
         const UsageSessionRecord record =
             current.isEmpty() ? _usage_session_snapshot().current : UsageSessionRecord::from_variant(current);
         std::optional<std::vector<std::string>> updated = journal_with_record(_usage_sessions, record);
-        if (!updated) return;
+        if (!updated) {
+            // The run is journaled already; a write of it that failed is tried again.
+            if (_save_failures.failing(SaveTarget::UsageJournal)) _save_usage_sessions();
+            return;
+        }
         _usage_sessions = std::move(*updated);
         _save_usage_sessions();
     } catch (const std::exception& e) {

@@ -12,8 +12,9 @@ std::optional<SaveNotice> failed_save_notice(SaveFailures& failures, SaveTarget 
     const char* what = target == SaveTarget::Workspace
                            ? "Không lưu được phiên làm việc của file dữ liệu này (bố cục, biểu đồ, chỉ báo, hình vẽ, "
                              "vị thế, lệnh chờ)."
-                       : target == SaveTarget::SymbolState ? "Không lưu được lệnh và tài khoản của file dữ liệu này."
-                                                           : "Không lưu được cài đặt (settings.ini).";
+                       : target == SaveTarget::SymbolState  ? "Không lưu được lệnh và tài khoản của file dữ liệu này."
+                       : target == SaveTarget::UsageJournal ? "Không lưu được nhật ký phiên sử dụng (usage_sessions.v1.json)."
+                                                            : "Không lưu được cài đặt (settings.ini).";
     return SaveNotice{ui_text("Lỗi lưu dữ liệu"), ui_text(what) + QLatin1Char('\n') + ui_text(cause) +
                                                        QLatin1Char('\n') +
                                                        ui_text("Chương trình sẽ thử lại ở lần lưu sau.")};

@@ -98,6 +98,16 @@ QVariantMap session_record(const json::Value& item) {
     return record;
 }
 
+// What the workspace refuses beside its account: a save mark that is none, a replay speed that
+// is no number.
+void refuse_outside_account(const json::Value* workspace, std::vector<RefusedValue>& refused) {
+    if (const std::optional<RefusedValue> mark = WorkspaceStore::workspace_save_mark(workspace).refused)
+        refused.push_back(*mark);
+    std::optional<RefusedValue> speed;
+    (void)WorkspaceStore::saved_replay_speed(workspace, &speed);
+    if (speed) refused.push_back(*speed);
+}
+
 double vietnam_offset(bool saved_on, bool now_on) {
     if (saved_on == now_on) return 0.0;
     return now_on ? VIETNAM_TIME_SHIFT_HOURS : -VIETNAM_TIME_SHIFT_HOURS;
@@ -120,10 +130,12 @@ long long WorkspaceStore::save_mark() {
         _save_mark = next_save_mark(_save_mark, program_clock().now().micros());
         _account_moved = false;
     }
-    return _save_mark;
+    return *_save_mark;
 }
 
-void WorkspaceStore::saw_save_mark(long long mark) { _save_mark = std::max(_save_mark, mark); }
+void WorkspaceStore::saw_save_mark(long long mark) {
+    if (!_save_mark || save_mark_after(mark, *_save_mark)) _save_mark = mark;
+}
 
 StoredSaveMark WorkspaceStore::workspace_save_mark(const json::Value* workspace) {
     return read_save_mark(non_empty_object(workspace) ? json::find(*workspace, "save_mark") : nullptr);
@@ -132,6 +144,22 @@ StoredSaveMark WorkspaceStore::workspace_save_mark(const json::Value* workspace)
 StoredSaveMark WorkspaceStore::state_save_mark(const std::optional<SavedSymbolState>& state) {
     if (!state) return {};
     return read_save_mark(std::optional<QString>(state->save_mark));
+}
+
+std::optional<long long> WorkspaceStore::saved_replay_speed(const json::Value* workspace,
+                                                            std::optional<RefusedValue>* refused) {
+    const json::Value* replay = non_empty_object(workspace) ? json::find(*workspace, "replay") : nullptr;
+    const json::Value* stored = replay && replay->IsObject() ? json::find(*replay, "speed") : nullptr;
+    if (!stored) return std::nullopt;
+    if (!json_truthy(*stored)) return 1;
+    const std::optional<double> speed = finite_figure(*stored);
+    if (!speed) {
+        if (refused) *refused = RefusedValue{QStringLiteral("replay.speed"), RefusedValue::Why::not_finite, refused_value_text(*stored)};
+        return std::nullopt;
+    }
+    // Any speed is clamped to the slider's range later; this keeps the cut inside a whole number.
+    constexpr double WHOLE_RANGE = 9e18;
+    return static_cast<long long>(std::trunc(std::clamp(*speed, -WHOLE_RANGE, WHOLE_RANGE)));
 }
 
 const json::Value* StoredAccount::list(const char* key) const {
@@ -152,7 +180,7 @@ StoredAccount WorkspaceStore::stored_account(const json::Value* workspace, doubl
     stored.lists.SetObject();
     if (!non_empty_object(workspace)) return stored;
     json::Allocator& a = stored.lists.GetAllocator();
-    if (const std::optional<RefusedValue> mark = workspace_save_mark(workspace).refused) stored.refused.push_back(*mark);
+    refuse_outside_account(workspace, stored.refused);
     const json::Value* account = json::find(*workspace, "account");
     if (!non_empty_object(account)) return stored;
     try {
@@ -312,7 +340,7 @@ WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Valu
     RestoredAccount restored;
     std::vector<RefusedValue>& refused = restored.refused;
     if (!non_empty_object(workspace)) return restored;
-    if (const std::optional<RefusedValue> mark = workspace_save_mark(workspace).refused) refused.push_back(*mark);
+    refuse_outside_account(workspace, refused);
     const json::Value* account = json::find(*workspace, "account");
     if (non_empty_object(account)) {
         TradingDesk::BalanceFigures figures;

@@ -57,7 +57,8 @@ struct StoredAccount {
     json::Document lists;
     // The figures that may stand, by key.
     std::map<QString, double> figures;
-    // What the file's copy refused, so that it is kept aside before a save writes over it.
+    // What the file's copy refused (its account, its save mark and its replay speed), so that it
+    // is kept aside before a save writes over it.
     std::vector<RefusedValue> refused;
 
     const json::Value* list(const char* key) const;
@@ -94,13 +95,12 @@ public:
     void mark_dirty() { ++_changes; }
 
     // The mark of the account as it stands, for the files a save writes: a new one (next_save_mark:
-    // above every mark given or restored before, the wall clock's microseconds where they are
-    // higher, never above the highest mark the reader takes), once the desk has announced a change
-    // since the last; the same one while nothing changed, so that two files written from the same
-    // account carry the same mark.
+    // after every mark given or restored before, the wall clock's microseconds where they are
+    // after it, never a mark the reader refuses), once the desk has announced a change since the
+    // last; the same one while nothing changed, so that two files written from the same account
+    // carry the same mark.
     long long save_mark();
-    // A mark read from a restored file: the marks given later are above it (or equal to it at the
-    // highest mark).
+    // A mark read from a restored file: the marks given later are after it (save_mark_after).
     void saw_save_mark(long long mark);
 
     // Where a restore of the host's file resumes, from the file's workspace (which wins where it
@@ -110,6 +110,11 @@ public:
     // The save marks of the two files; none where a file holds none (saved before the marks).
     static StoredSaveMark workspace_save_mark(const json::Value* workspace);
     static StoredSaveMark state_save_mark(const std::optional<SavedSymbolState>& state);
+    // The replay speed the workspace saved, as the restore takes it: absent where it holds none or
+    // refuses it. Null, false, 0 and an empty text read as 1; a number, or a text holding one, is
+    // cut toward zero. A value that is no finite number is refused: `refused`, when given, names it.
+    static std::optional<long long> saved_replay_speed(const json::Value* workspace,
+                                                       std::optional<RefusedValue>* refused = nullptr);
     // The workspace's account as the other file's restore may take from it, its times moved by
     // `time_offset_hours`; `path` names the file read.
     static StoredAccount stored_account(const json::Value* workspace, double time_offset_hours, const QString& path);
@@ -131,7 +136,7 @@ public:
     // holds no finite number, or a number out of range, where a number is kept is left out of its
     // list (each record kind's refused_number), and so is a figure that cannot be used, unless
     // `other` (the symbol-state file's account) holds it sound: then its copy comes back instead.
-    // A save mark that is none is refused as well.
+    // A save mark that is none is refused as well, and so is a replay speed that is no number.
     RestoredAccount restore_account(const json::Value* workspace, double time_offset_hours,
                                     const StoredAccount* other = nullptr);
 
@@ -146,7 +151,8 @@ private:
     const std::shared_ptr<BackupPace> _backup_pace = std::make_shared<BackupPace>(WORKSPACE_AUTOSAVE_MS / 1000.0);
     // Context of the desk's announcements, which make the next save take a new mark.
     QObject _desk_changes;
-    long long _save_mark = 0;
+    // The last mark given or restored; none before the first.
+    std::optional<long long> _save_mark;
     bool _account_moved = true;
 };
 
