@@ -7,6 +7,7 @@
 #include "platform/base/core_log.h"
 #include "support/ui_text.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/empty_state_table_widget.h"
 #include "widgets/interface_locale.h"
 #include "widgets/readable_colour.h"
 
@@ -35,6 +36,14 @@ constexpr int DIALOG_HEIGHT = 560;
 constexpr int DATE_EDIT_WIDTH = 120;
 const char* const NEW_DATA_BACKGROUND = "#163a34";
 const char* const NEW_DATA_FOREGROUND = "#5eead4";
+const char* const SYNC_FILL = "#00796B";
+const char* const MUTED_TEXT = "#78909C";
+// What an empty table says, and why the download button is off when nothing is listed.
+const char* const LOCAL_EMPTY = "Chưa có file Parquet nào trong thư mục dữ liệu (file mẫu DataDemo không nằm ở đây).";
+const char* const SERVER_EMPTY = "Chưa có mã dữ liệu nào: chưa có danh sách từ Server và máy chưa tải dữ liệu Server nào.";
+const char* const SERVER_LOADING = "Đang tải danh sách từ Server…";
+const char* const SYNC_NOTHING_LISTED = "Chưa có mã dữ liệu nào để tải. Bấm “↻ Làm mới từ Server” khi có mạng để lấy danh sách.";
+const char* const SYNC_LOADING = "Đang lấy danh sách dữ liệu mới nhất từ Server. Vui lòng chờ trong giây lát.";
 
 class DesktopFolderOpener final : public FolderOpener {
 public:
@@ -48,8 +57,10 @@ QString day_text(const std::optional<DateTime>& t) {
     return t ? QString::fromStdString(t->strftime("%d/%m/%Y")) : QStringLiteral("?");
 }
 
-QTableWidget* make_table(QWidget* parent, const QStringList& headers) {
-    auto* table = new QTableWidget(0, 4, parent);
+EmptyStateTableWidget* make_table(QWidget* parent, const QStringList& headers, const char* empty_text) {
+    auto* table = new EmptyStateTableWidget(parent);
+    table->setColumnCount(4);
+    table->set_empty_text(QString::fromUtf8(empty_text));
     QStringList shown;
     for (const QString& header : headers) shown << ui_text(header);
     table->setHorizontalHeaderLabels(shown);
@@ -86,7 +97,7 @@ DataCentreDialog::DataCentreDialog(std::shared_ptr<DataCentreHost> host, std::sh
                                         "tải về máy trước khi sử dụng."),
                                 this);
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(readable_on_window(*this, "#78909C")));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(readable_on_window(*this, MUTED_TEXT)));
     root->addWidget(subtitle);
     tabs = new QTabWidget(this);
     root->addWidget(tabs, 1);
@@ -120,8 +131,10 @@ DataCentreDialog::DataCentreDialog(std::shared_ptr<DataCentreHost> host, std::sh
 void DataCentreDialog::build_local_tab() {
     auto* local_tab = new QWidget;
     auto* local_layout = new QVBoxLayout(local_tab);
-    local_table = make_table(local_tab, {QStringLiteral("Tên dữ liệu"), QStringLiteral("Định dạng"),
-                                         QStringLiteral("Kích thước"), QStringLiteral("Đường dẫn")});
+    local_table = make_table(local_tab,
+                             {QStringLiteral("Tên dữ liệu"), QStringLiteral("Định dạng"), QStringLiteral("Kích thước"),
+                              QStringLiteral("Đường dẫn")},
+                             LOCAL_EMPTY);
     local_layout->addWidget(local_table, 1);
     auto* buttons = new QHBoxLayout;
     btn_add_local = new QPushButton(ui_text("+ Thêm file từ máy"), local_tab);
@@ -143,8 +156,10 @@ void DataCentreDialog::build_server_tab() {
     server_status->setWordWrap(true);
     server_status->setTextFormat(Qt::PlainText);
     layout->addWidget(server_status);
-    server_table = make_table(server_tab, {QStringLiteral("Mã"), QStringLiteral("Dữ liệu trên Server"),
-                                           QStringLiteral("Đã tải trên máy"), QStringLiteral("Trạng thái")});
+    server_table = make_table(server_tab,
+                              {QStringLiteral("Mã"), QStringLiteral("Dữ liệu trên Server"),
+                               QStringLiteral("Đã tải trên máy"), QStringLiteral("Trạng thái")},
+                              SERVER_EMPTY);
     server_table->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(server_table, 1);
     range_box = new QFrame(server_tab);
@@ -160,7 +175,7 @@ void DataCentreDialog::build_server_tab() {
     }
     btn_full_range = new QPushButton(ui_text("Toàn bộ"), range_box);
     auto* note = new QLabel(ui_text("Server lưu theo tháng; chọn ngày nào trong tháng sẽ tải tháng đó."), range_box);
-    note->setStyleSheet(QStringLiteral("color:%1;").arg(readable_on_window(*this, "#78909C")));
+    note->setStyleSheet(QStringLiteral("color:%1;").arg(readable_on_window(*this, MUTED_TEXT)));
     range_layout->addWidget(new QLabel(ui_text("Tải từ:"), range_box));
     range_layout->addWidget(range_start);
     range_layout->addWidget(new QLabel(ui_text("Đến:"), range_box));
@@ -172,8 +187,15 @@ void DataCentreDialog::build_server_tab() {
     auto* buttons = new QHBoxLayout;
     btn_refresh_server = new QPushButton(ui_text("↻ Làm mới từ Server"), server_tab);
     btn_sync_server = new QPushButton(ui_text("Tải / Cập nhật khoảng đã chọn"), server_tab);
-    btn_sync_server->setStyleSheet(QStringLiteral(
-        "font-weight: 700; background:#00796B; color:white; padding:0px 12px; border-radius:6px;"));
+    // Off, it stands back towards the tab's ground with muted words: a teal button that takes no
+    // click would read as one that does nothing.
+    const QColor ground = server_tab->palette().color(QPalette::Window);
+    const QString off_fill = locked_fill_on({ground}, QColor(QString::fromLatin1(SYNC_FILL)));
+    const QString off_text = readable_on(QColor(off_fill), QColor(QString::fromLatin1(MUTED_TEXT)), READABLE_TEXT).name();
+    btn_sync_server->setStyleSheet(
+        QStringLiteral("QPushButton { font-weight: 700; background:%1; color:white; padding:0px 12px; border-radius:6px; }"
+                       "QPushButton:disabled { background:%2; color:%3; }")
+            .arg(QString::fromLatin1(SYNC_FILL), off_fill, off_text));
     btn_open_server = new QPushButton(ui_text("Mở thư mục Tessaro Data"), server_tab);
     for (QPushButton* b : {btn_refresh_server, btn_sync_server, btn_open_server}) {
         mark_dialog_button(b, DialogButtonRole::Other);
@@ -268,7 +290,10 @@ void DataCentreDialog::refresh_server_table() {
         catalog.insert(symbol, meta);
     }
     server_status->setText(ui_text(server_status_text(status)));
-    btn_sync_server->setEnabled(status != QLatin1String("loading") && !catalog.isEmpty());
+    const bool loading = status == QLatin1String("loading");
+    show_sync_state(loading, !catalog.isEmpty());
+    // Until a list has come, the empty table says it is on its way rather than that nothing is there.
+    server_table->set_empty_text(QString::fromUtf8(loading || status == QLatin1String("idle") ? SERVER_LOADING : SERVER_EMPTY));
 
     std::optional<QString> remembered;
     const int current = server_table->currentRow();
@@ -334,6 +359,12 @@ void DataCentreDialog::refresh_server_table() {
             _set_range_for_symbol(item->data(Qt::UserRole).toString(), force_full);
         }
     }
+}
+
+void DataCentreDialog::show_sync_state(bool loading, bool listed) {
+    btn_sync_server->setEnabled(!loading && listed);
+    const char* why = loading ? SYNC_LOADING : !listed ? SYNC_NOTHING_LISTED : nullptr;
+    btn_sync_server->setToolTip(why ? ui_text(QString::fromUtf8(why)) : QString());
 }
 
 void DataCentreDialog::refresh_server_online() {

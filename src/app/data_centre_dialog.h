@@ -18,10 +18,11 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
 class QTimer;
 
 namespace tessaro {
+
+class EmptyStateTableWidget;
 
 // Shows a folder in the desktop's file manager without waiting for it.
 class FolderOpener {
@@ -58,12 +59,12 @@ public:
     long long bytes_hashed() const { return _digests.bytes_hashed(); }
 
     QTabWidget* tabs = nullptr;
-    QTableWidget* local_table = nullptr;
+    EmptyStateTableWidget* local_table = nullptr;
     QPushButton* btn_add_local = nullptr;
     QPushButton* btn_open_local = nullptr;
     QPushButton* btn_refresh_local = nullptr;
     QLabel* server_status = nullptr;
-    QTableWidget* server_table = nullptr;
+    EmptyStateTableWidget* server_table = nullptr;
     QFrame* range_box = nullptr;
     QDateEdit* range_start = nullptr;
     QDateEdit* range_end = nullptr;
@@ -78,6 +79,8 @@ private:
     void build_local_tab();
     void build_server_tab();
     CatalogueSignature catalogue_signature() const;
+    // The download button on or off for the catalogue of this refill, its tip saying why it is off.
+    void show_sync_state(bool loading, bool listed);
 
     std::shared_ptr<DataCentreHost> _host;
     std::shared_ptr<FolderOpener> _opener;

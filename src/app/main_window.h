@@ -1151,6 +1151,10 @@ public:
     // start they stay enabled for its guide: a lock still draws them locked, and their tooltips
     // name it first and the level's hint after it.
     void _tell_order_lock(const std::optional<QString>& why);
+    // Play's tooltip: its own, and after it why a penalty lock or a mode that drives the replay
+    // holds it (`why`); its own again once nothing does. While the level waits for its start the
+    // tooltip is the level's.
+    void _tell_play_lock(const std::optional<QString>& why);
     // Gives the top strip's countdown the width of its widest text in the interface language.
     void _keep_lock_countdown_room();
     // The sound service the account bar plays on (the window's `sound`).
@@ -1472,6 +1476,8 @@ private:
     QString _stop_out_penalty_html;
     // Why a lock holds BUY and SELL, as last told on them.
     std::optional<QString> _order_lock_shown;
+    // Whether Play's tooltip says why something holds it.
+    bool _play_lock_shown = false;
     // BUY's and SELL's look: the corner radius (the layout's, or the reaction practice's once it
     // styled them) and whether a blink step shows.
     int _order_button_corner_px = ORDER_BUTTON_CORNER_PX;

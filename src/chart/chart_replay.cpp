@@ -674,6 +674,9 @@ void detail::ReplayEngine::redraw_if_due(ChartWidget& chart, ReplayStep& step) {
 // ---- preparation ----
 
 void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
+    // A replay put at a point anew has not reached the data's end from there: the next step tests
+    // it again. Left set, the end of an earlier run would keep a training mode from starting it.
+    _replay_end_queued = false;
     ReplayCursor& c = edit_cursor();
     frame::FramePtr data = bars();
     if (!data || data->height() == 0) {

@@ -386,6 +386,11 @@ void OrderDialog::wire() {
         field->installEventFilter(this);
     }
     connect(preset_combo, &QComboBox::currentIndexChanged, this, [this](int index) { append_preset(index); });
+    // Connected after the fields' own handlers, so the marks see the values those left.
+    for (QLineEdit* field : {sl_input, tp_input, rr_input})
+        connect(field, &QLineEdit::textChanged, this, [this] { clear_marks_of_valid_fields(); });
+    connect(emotion_combo, &QComboBox::currentIndexChanged, this, [this] { clear_marks_of_valid_fields(); });
+    connect(note_edit, &QPlainTextEdit::textChanged, this, [this] { clear_marks_of_valid_fields(); });
     // The slot catches everything: nothing may cross the event loop from a placement.
     connect(btns, &QDialogButtonBox::accepted, this, [this] { validate_and_place_order(); });
     connect(btns, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -868,21 +873,35 @@ std::optional<double> OrderDialog::read_field_at_ok(QLineEdit* field, const QStr
     return std::nullopt;
 }
 
+OrderDialog::LevelFieldsValid OrderDialog::level_fields_valid() const {
+    const std::optional<double> sl_v = read_plain(sl_input->text().trimmed());
+    const std::optional<double> tp_v = read_plain(tp_input->text().trimmed());
+    LevelFieldsValid valid;
+    valid.sl = sl_v && *sl_v > 0;
+    valid.tp = tp_v && *tp_v > 0 && (is_buy(s.order_type) ? *tp_v > price : *tp_v < price);
+    valid.emotion = emotion_combo->currentIndex() > 0;
+    valid.note = !note_edit->toPlainText().trimmed().isEmpty();
+    return valid;
+}
+
+void OrderDialog::clear_marks_of_valid_fields() {
+    if (!(s.is_training_mode && s.level < 5)) return;
+    const LevelFieldsValid valid = level_fields_valid();
+    // The 95 % rule's mark on the stop-loss is the rule's own: it goes when the rule lets go.
+    if (valid.sl && !high_risk_mode_active) warning_sl->hide();
+    if (valid.tp) warning_tp->hide();
+    if (valid.emotion) warning_emotion->hide();
+    if (valid.note) warning_note->hide();
+}
+
 bool OrderDialog::validate_and_place_order() {
     // A value still being typed is finished by OK: the rules see it whole before the checks.
     finish_typed_value(_typing.data());
     const bool buy = is_buy(s.order_type);
     // Levels 1 to 4 of level training: every mark is brought up to date before anything stops.
     if (s.is_training_mode && s.level < 5) {
-        const QString sl_t = sl_input->text().trimmed();
-        const QString tp_t = tp_input->text().trimmed();
-        const QString note_t = note_edit->toPlainText().trimmed();
-        const std::optional<double> sl_v = read_plain(sl_t);
-        const std::optional<double> tp_v = read_plain(tp_t);
-        const bool sl_ok = sl_v && *sl_v > 0;
-        const bool tp_ok = tp_v && *tp_v > 0 && (buy ? *tp_v > price : *tp_v < price);
-        const bool emotion_ok = emotion_combo->currentIndex() > 0;
-        const bool note_ok = !note_t.isEmpty();
+        const LevelFieldsValid valid = level_fields_valid();
+        const bool sl_ok = valid.sl, tp_ok = valid.tp, emotion_ok = valid.emotion, note_ok = valid.note;
         warning_sl->setVisible(!sl_ok);
         warning_tp->setVisible(!tp_ok);
         warning_emotion->setVisible(!emotion_ok);

@@ -220,6 +220,17 @@ private:
     std::optional<double> largest_lot_below_high_risk() const;
     // The risk label's "Thực tế" text; returns the risk in percent of the equity.
     double show_actual_risk(double risk_usd);
+    // Which of the fields the first levels require hold a valid value now.
+    struct LevelFieldsValid {
+        bool sl = false;
+        bool tp = false;
+        bool emotion = false;
+        bool note = false;
+    };
+    LevelFieldsValid level_fields_valid() const;
+    // A mark a refusal put beside a field goes once that field's value is made valid; a field made
+    // invalid again is marked by the next OK, as the trader has not asked yet.
+    void clear_marks_of_valid_fields();
     // Reads a field at OK; on failure tells the trader which field and gives it the focus.
     std::optional<double> read_field_at_ok(QLineEdit* field, const QString& name, bool comma_tolerant);
 };

@@ -20,6 +20,7 @@ constexpr int TEXT_POINT_SIZE = 9;
 constexpr qreal COMPACT_ICON_SCALE = 0.7;
 constexpr qreal COMPACT_ROW_EXTRA_PX = 28;  // the icon and its gap before the text
 constexpr qreal COMPACT_TEXT_OFFSET_PX = 26;
+constexpr qreal TEXT_SIDE_MARGIN_PX = 8;
 
 // A sheet with its top-right corner folded and two text lines, 22 x 28 icon units.
 void draw_document_icon(QPainter& painter, QPointF origin, qreal scale) {
@@ -44,7 +45,15 @@ void draw_document_icon(QPainter& painter, QPointF origin, qreal scale) {
 }  // namespace
 
 EmptyStateTableWidget::EmptyStateTableWidget(QWidget* parent, int summary_rows)
-    : QTableWidget(parent), summary_rows(summary_rows) {}
+    : QTableWidget(parent), summary_rows(summary_rows), _empty_text(QStringLiteral("Chưa có bản ghi nào")) {}
+
+void EmptyStateTableWidget::set_empty_text(const QString& text) {
+    if (_empty_text == text) return;
+    _empty_text = text;
+    viewport()->update();
+}
+
+QString EmptyStateTableWidget::empty_text() const { return ui_text(_empty_text); }
 
 bool EmptyStateTableWidget::has_empty_records() const { return rowCount() <= summary_rows; }
 
@@ -68,15 +77,22 @@ void EmptyStateTableWidget::paintEvent(QPaintEvent* event) {
     QFont small = font();
     small.setPointSize(TEXT_POINT_SIZE);
     painter.setFont(small);
-    const QString text = ui_text("Chưa có bản ghi nào");
+    const QString text = empty_text();
 
     const QPointF centre = area.center();
     QPointF origin;
     qreal scale = 1.0;
     QRectF text_rect;
+    int text_flags = Qt::AlignCenter;
     if (area.height() >= TALL_AREA_HEIGHT_PX) {
         origin = QPointF(centre.x() - 11, centre.y() - 27);
         text_rect = QRectF(area.left(), origin.y() + 34, area.width(), 22);
+        // A line wider than the table wraps below the icon, whole words kept, rather than being cut.
+        if (painter.fontMetrics().horizontalAdvance(text) > area.width() - 2 * TEXT_SIDE_MARGIN_PX) {
+            text_rect = QRectF(area.left() + TEXT_SIDE_MARGIN_PX, text_rect.top(),
+                               area.width() - 2 * TEXT_SIDE_MARGIN_PX, area.bottom() - text_rect.top());
+            text_flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+        }
     } else {
         const qreal row_w = painter.fontMetrics().horizontalAdvance(text) + COMPACT_ROW_EXTRA_PX;
         origin = QPointF(centre.x() - row_w / 2, centre.y() - 10);
@@ -85,7 +101,7 @@ void EmptyStateTableWidget::paintEvent(QPaintEvent* event) {
                            area.height());
     }
     draw_document_icon(painter, origin, scale);
-    painter.drawText(text_rect, Qt::AlignCenter, text);
+    painter.drawText(text_rect, text_flags, text);
 }
 
 }  // namespace tessaro

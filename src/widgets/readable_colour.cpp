@@ -50,6 +50,22 @@ QColor darkened(const QColor& colour, double by) {
     return QColor::fromHslF(h, s, std::max(0.0f, l - static_cast<float>(by)), a);
 }
 
+QString locked_fill_on(const std::vector<QColor>& grounds, const QColor& live) {
+    constexpr double LOCKED_FILL_SHARE = 0.45;
+    // The share of the live fill mixed into the ground, the largest of these that keeps that.
+    constexpr double LOCKED_FILL_MIXES[] = {0.3, 0.25, 0.2, 0.15, 0.1, 0.05, 0.0};
+    if (grounds.empty()) return live.name(QColor::HexRgb).toUpper();
+    QColor shade = grounds.front();
+    for (const double share : LOCKED_FILL_MIXES) {
+        shade = blended(grounds.front(), live, share);
+        if (std::all_of(grounds.begin(), grounds.end(), [&](const QColor& g) {
+                return contrast_ratio(shade, g) <= contrast_ratio(live, g) * LOCKED_FILL_SHARE;
+            }))
+            break;
+    }
+    return shade.name(QColor::HexRgb).toUpper();
+}
+
 double contrast_ratio(const QColor& a, const QColor& b) {
     const double la = relative_luminance(a), lb = relative_luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);

@@ -59,6 +59,12 @@ inline constexpr double READABLE_EDGE = 1.8;
 // border drawn on whichever ground it is put on).
 QColor readable_on_all(const std::vector<QColor>& grounds, const QColor& preferred, double ratio);
 
+// A locked button's fill: `live` mixed into the first of `grounds` by the largest share that
+// leaves it standing out from every one of them at most 0.45 times as much as `live` does (a
+// margin under half for the measuring of anti-aliased pixels), so that the button reads as not
+// there to be pressed. "#RRGGBB".
+QString locked_fill_on(const std::vector<QColor>& grounds, const QColor& live);
+
 // A caption's colour on the window ground of `widget` (its palette's window colour, which the
 // theme sets): `preferred` where it reads there, else its nearest shade that does. "#rrggbb".
 QString readable_on_window(const QWidget& widget, const char* preferred);

@@ -639,18 +639,24 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8("Phím tắt: Shift + B\nMargin Call: khóa mở lệnh đến ngày mai"));
     EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8("Margin Call: nạp vốn đang bị khóa"));
 
-    // In the fund challenge the badge hides and the wallet is the challenge's; BUY/SELL stay locked.
+    // In the fund challenge the wallet is the challenge's; the badge still counts down the margin
+    // call's lock on new entries beside the locked BUY/SELL, and no deposit lock of practice.
     w.challenge_session()->start(std::nullopt, false, {});
     w.wallet_button()->setEnabled(true);
     w.update_lock_countdown();
-    EXPECT_TRUE(w.wallet_lock_text()->isHidden());
+    EXPECT_FALSE(w.wallet_lock_text()->isHidden());
+    EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("MC 🔒\nHẾT NGÀY"));
     EXPECT_TRUE(w.wallet_button()->isEnabled());
     EXPECT_FALSE(w.buy_button()->isEnabled());
+    e.trading_lock_until.reset();
+    e.trading_lock_reason.reset();
+    e.deposit_lock_until = at(2024, 6, 2);
+    w.update_lock_countdown();
+    EXPECT_TRUE(w.wallet_lock_text()->isHidden()) << "a deposit lock is practice's wallet's";
+    e.deposit_lock_until.reset();
 
     // The lock ends: the layout's tooltips come back.
     w.challenge_session()->stop();
-    e.trading_lock_until.reset();
-    e.trading_lock_reason.reset();
     w.update_lock_countdown();
     EXPECT_TRUE(w.buy_button()->isEnabled());
     EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8("Phím tắt: Shift + B"));

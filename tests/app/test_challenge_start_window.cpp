@@ -2,7 +2,8 @@
 // orders are open: the box asks first, and the challenge starts only on an account that holds
 // none of them, closed at the current quotes; the challenge's figures then begin at its capital.
 // Two challenges in one run: each one's history rows count from its capital, and the exit review
-// reads the last one as it stood when it was stopped.
+// reads the last one as it stood when it was stopped. A challenge started after a practice margin
+// call: the lock's badge beside the locked BUY and SELL, and Play's tip naming what holds it.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
@@ -17,6 +18,8 @@
 #include "trading/records.h"
 #include "support/random.h"
 #include "widgets/prompt_service.h"
+#include "widgets/readable_colour.h"
+#include "support/ui_language.h"
 
 #include "app/account_bar/account_figures.h"
 #include "app/history/history_panel.h"
@@ -380,6 +383,168 @@ TEST_F(ChallengeStartTest, EveryQuoteShowsTheReplayPointInForceAtTheStartAndStop
         charts_window.reset();
         flush();
     }
+}
+
+// ---- a challenge started after a practice margin call ----
+
+// The margin call's lock on new entries stays through a challenge start, as plain as in practice:
+// the badge counts it down beside the locked BUY and SELL, and Play says whatever holds it.
+class ChallengeAfterMarginCallTest : public ChallengeStartTest {
+protected:
+    // A practice replay on 1366 x 768 whose account a stop-out has just closed: the day's first
+    // margin call locks new entries for ten minutes on the wall clock.
+    ChartsWindow& after_practice_margin_call() {
+        ChartsWindow& w = make_charts_window();
+        w.resize(1366, 768);
+        w.show();
+        tick_timeframe(w, "M1");
+        ChartWidget* master = replay_charts(w, two_days(), at(2024, 3, 5, 12), {}, 0.0);
+        w.processor()->set_current_file(working() + "/data/XAUUSD_ticks.parquet");
+        flush();
+        for (int step = 0; step < 10; ++step) master->advance_backtest();
+        PositionRecord losing;
+        losing.trade_id = QStringLiteral("losing");
+        losing.asset = w.engine()->symbol();
+        losing.type = QStringLiteral("buy");
+        losing.lot_size = 1.0;
+        losing.open_price = master->last_close_price().value_or(2000.0) + 500.0;
+        losing.status = QStringLiteral("open");
+        losing.open_time = clock.now();
+        engine_of(*w.trading_desk()).restore_position(losing);
+        w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox&) {});
+        w.account_bar_view()->update_equity_label();
+        EXPECT_TRUE(w.engine()->positions().empty()) << "stopped out";
+        EXPECT_EQ(w.engine()->margin_call_daily_count, 1);
+        return w;
+    }
+    // Half a minute after the margin call, the challenge started from the practice centre and
+    // moved to its start point.
+    void start_challenge_later(ChartsWindow& w) {
+        clock.advance_seconds(30);
+        const std::optional<DateTime> practice_point = w.chart_list().front()->current_time();
+        start_challenge(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.chart_list().front()->current_time() != practice_point; }, 5000));
+        run_events_for(300);
+        ASSERT_TRUE(w.fund_challenge_on());
+        w.update_lock_countdown();
+    }
+    FixedClock clock{at(2024, 6, 1, 9)};
+    ScopedClock pin_clock{clock};
+};
+
+// The button's fill beside its left edge, half-way down, where no word lies, and the bar's
+// ground just above it, as the window paints them.
+QRgb window_pixel(QWidget& window, QWidget* button, QPoint at) {
+    return window.grab(QRect(button->mapTo(&window, at), QSize(1, 1))).toImage().pixel(0, 0);
+}
+QRgb left_fill(QWidget& window, QWidget* button) { return window_pixel(window, button, {4, button->height() / 2}); }
+QRgb ground_above(QWidget& window, QWidget* button) { return window_pixel(window, button, {button->width() / 2, -3}); }
+
+TEST_F(ChallengeAfterMarginCallTest, TheBadgeCountsTheLockDownBesideTheLockedButtonsAsInPractice) {
+    ChartsWindow& w = after_practice_margin_call();
+    w.update_lock_countdown();
+    QLabel* badge = w.wallet_lock_text();
+    ASSERT_TRUE(badge->isVisible()) << "the practice badge";
+    EXPECT_EQ(badge->text(), QStringLiteral("MC\n10:00"));
+
+    start_challenge_later(w);
+    EXPECT_TRUE(badge->isVisible()) << "no badge in the challenge";
+    EXPECT_EQ(badge->text(), QStringLiteral("MC\n09:30"));
+    EXPECT_EQ(badge->toolTip(), QString::fromUtf8("Margin Call: đang khóa mở lệnh mới, cả trong Challenge"));
+    for (QPushButton* order : {static_cast<QPushButton*>(w.buy_button()), static_cast<QPushButton*>(w.sell_button())}) {
+        SCOPED_TRACE(order->objectName().toStdString());
+        EXPECT_FALSE(order->isEnabled());
+        EXPECT_TRUE(order->toolTip().endsWith(QString::fromUtf8("Margin Call: khóa mở lệnh · còn 09:30")))
+            << order->toolTip().toStdString();
+        // Drawn locked: its fill stands back towards the bar, at most half as far out as live.
+        const QRgb ground = ground_above(w, order);
+        const QRgb locked = left_fill(w, order);
+        order->setEnabled(true);
+        const QRgb live = left_fill(w, order);
+        order->setEnabled(false);
+        EXPECT_LE(contrast_ratio(QColor(locked), QColor(ground)), contrast_ratio(QColor(live), QColor(ground)) * 0.5);
+    }
+    EXPECT_TRUE(w.run_pause_button()->isEnabled()) << "nothing holds Play";
+    EXPECT_EQ(w.run_pause_button()->toolTip(), QString::fromUtf8("Chạy / Tạm dừng\n Phím tắt: Space"));
+
+    set_ui_language("en");
+    w.update_lock_countdown();
+    EXPECT_EQ(badge->toolTip(), "Margin Call: new entries are locked, in the Challenge too");
+    set_ui_language("vi");
+
+    // Once the lock is over, the badge goes and BUY and SELL come back.
+    clock.advance_seconds(9 * 60 + 30);
+    w.update_lock_countdown();
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_TRUE(w.buy_button()->isEnabled());
+}
+
+// Where a lock or a mode holds Play in the challenge, its tip says which; when it lets go, the
+// tip is Play's own again.
+TEST_F(ChallengeAfterMarginCallTest, PlaysTipNamesWhatHoldsIt) {
+    ChartsWindow& w = after_practice_margin_call();
+    start_challenge_later(w);
+    const QString own = QString::fromUtf8("Chạy / Tạm dừng\n Phím tắt: Space");
+    struct Case {
+        const char* name;
+        std::function<void()> hold, release;
+        QString why;
+    } cases[] = {
+        {"a margin-call penalty lock",
+         [&] { w.trading_desk()->lock_trading(clock.now().add_seconds(300), QStringLiteral("margin_call")); },
+         [&] { w.trading_desk()->lift_lock(); },
+         QString::fromUtf8("Margin Call: Replay tự chạy ở tốc độ x3 · còn 05:00")},
+        {"a limit penalty lock",
+         [&] { w.trading_desk()->lock_trading(clock.now().add_seconds(125), QStringLiteral("limit")); },
+         [&] { w.trading_desk()->lift_lock(); },
+         QString::fromUtf8("Giới hạn: Replay tạm khóa · còn 02:05")},
+        {"reaction training",
+         [&] {
+             w.set_practice_mode(QString::fromUtf8("Dễ"));
+             w.set_reaction_started(true);
+         },
+         [&] { w.set_practice_mode(QString::fromUtf8("Bình thường")); },
+         QString::fromUtf8("Luyện phản xạ (Dễ) đang điều khiển Replay: Chạy / Tạm dừng mở lại khi phiên kết thúc.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.hold();
+        w.update_lock_countdown();
+        EXPECT_FALSE(w.run_pause_button()->isEnabled());
+        EXPECT_EQ(w.run_pause_button()->toolTip(), own + QStringLiteral("\n") + c.why);
+        c.release();
+        w.update_lock_countdown();
+        EXPECT_TRUE(w.run_pause_button()->isEnabled());
+        EXPECT_EQ(w.run_pause_button()->toolTip(), own);
+    }
+    set_ui_language("en");
+    cases[2].hold();
+    w.update_lock_countdown();
+    EXPECT_EQ(w.run_pause_button()->toolTip(),
+              "Run / Pause\n Shortcut: Space\nReaction training (Easy) runs the Replay: Play / Pause comes back when "
+              "the session ends.");
+    cases[2].release();
+    set_ui_language("vi");
+}
+
+// A reaction mode in force when the practice replay has reached the end of its data: the
+// challenge's start moves the replay away from the end, and the mode runs it on from there
+// rather than leaving it standing with Play held.
+TEST_F(ChallengeAfterMarginCallTest, AReactionModeRunsTheChallengesReplayOnAfterThePracticeEnd) {
+    ChartsWindow& w = after_practice_margin_call();
+    ChartWidget* master = w.chart_list().front();
+    for (int step = 0; step < 20'000 && !master->replay_end_queued(); ++step) master->advance_backtest();
+    ASSERT_TRUE(master->replay_end_queued()) << "the practice replay reached the end of its data";
+    run_events_for(100);
+    w.set_practice_mode(QString::fromUtf8("Dễ"));
+    w.set_reaction_started(true);
+    start_challenge_later(w);
+    w.update_lock_countdown();
+    EXPECT_FALSE(w.run_pause_button()->isEnabled()) << "the mode drives the replay";
+    const std::optional<DateTime> start = w.chart_list().front()->current_time();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.chart_list().front()->current_time() != start; }, 5000))
+        << "the challenge's replay stands still";
+    w.set_practice_mode(QString::fromUtf8("Bình thường"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The data centre window (lock, frame, local table, server table with its statuses and range
-// row, the poll, the request popups and the hand-over after closing, the folder buttons) and the
-// import of a user file, which publishes only what the loader can open.
+// row, the poll, the request popups and the hand-over after closing, the folder buttons, the
+// empty tables and the download button offline) and the import of a user file, which publishes
+// only what the loader can open.
 
 #include "app/data_centre_dialog.h"
 #include "data/tick_source.h"
@@ -8,6 +9,8 @@
 #include "data_loading_fixtures.h"
 #include "platform/frame/parquet.h"
 #include "support/ui_language.h"
+#include "widgets/empty_state_table_widget.h"
+#include "widgets/readable_colour.h"
 
 #include <QCryptographicHash>
 #include <QDateEdit>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 namespace tessaro::test {
 namespace {
@@ -164,6 +168,7 @@ TEST_F(DataCentreTest, ServerTableStatusesAndHighlight) {
         EXPECT_FALSE(d.server_table->item(2, 2)->toolTip().isEmpty());
         EXPECT_TRUE(d.server_table->item(0, 0)->toolTip().isEmpty());
         EXPECT_TRUE(d.btn_sync_server->isEnabled());
+        EXPECT_TRUE(d.btn_sync_server->toolTip().isEmpty());
         // Row 0 selected at first; a local-only dataset has no server period: its range is off.
         EXPECT_EQ(d.server_table->currentRow(), 0);
         d.server_table->selectRow(1);
@@ -176,6 +181,8 @@ TEST_F(DataCentreTest, ServerTableStatusesAndHighlight) {
         d.refresh_server_table();
         EXPECT_EQ(d.server_table->currentRow(), 2);
         EXPECT_FALSE(d.btn_sync_server->isEnabled());
+        EXPECT_EQ(d.btn_sync_server->toolTip(),
+                  "Đang lấy danh sách dữ liệu mới nhất từ Server. Vui lòng chờ trong giây lát.");
         EXPECT_EQ(d.server_status->text(), "Đang tải danh sách từ Server…");
     });
 }
@@ -207,6 +214,81 @@ TEST_F(DataCentreTest, RequestPopupsAndHandOverAfterClosing) {
     });
     QCoreApplication::processEvents();
     EXPECT_EQ(win.calls, QStringList({"sync:XAUUSD|2024-03-15 00:00:00|2024-03-15 23:59:59"}));
+}
+
+// Whether anything but the table's ground is painted in the middle of its viewport: the line an
+// empty table shows there.
+bool shows_ink(QTableWidget* table) {
+    const QImage image = table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = image.pixel(2, 2);
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground) return true;
+    return false;
+}
+
+// The middle of a button's fill left of its words, and the dialog's ground beside it.
+QRgb fill_of(QPushButton* button) { return button->grab().toImage().pixel(6, button->height() / 2); }
+
+// Offline, with no list from the server and nothing of it on this machine: the download button
+// is off, looks off and says why; a click on it does nothing; both empty tables say they are
+// empty (the data folder holds no file of the trader's: the sample file lies elsewhere).
+TEST_F(DataCentreTest, OfflineWithNothingListedTheButtonAndTheTablesSaySo) {
+    CentreWindow& win = make();
+    win.datasets()->mark_status("offline");
+    struct Case {
+        const char* language;
+        QString tip, local_empty, server_empty;
+    } cases[] = {
+        {"vi", QString::fromUtf8("Chưa có mã dữ liệu nào để tải. Bấm “↻ Làm mới từ Server” khi có mạng để lấy danh sách."),
+         QString::fromUtf8("Chưa có file Parquet nào trong thư mục dữ liệu (file mẫu DataDemo không nằm ở đây)."),
+         QString::fromUtf8("Chưa có mã dữ liệu nào: chưa có danh sách từ Server và máy chưa tải dữ liệu Server nào.")},
+        {"en", QString::fromUtf8("No dataset to download yet. Click “↻ Refresh from Server” when online to fetch the list."),
+         "No Parquet file in the data folder yet (the DataDemo sample is not kept here).",
+         "No dataset yet: no list from the Server and no Server data downloaded on this computer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        set_ui_language(c.language);
+        win.calls.clear();
+        with_centre([&](DataCentreDialog& d) {
+            d.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+            EXPECT_EQ(d.local_table->rowCount(), 0);
+            EXPECT_TRUE(shows_ink(d.local_table)) << "the empty local table says nothing";
+            auto* local = qobject_cast<EmptyStateTableWidget*>(d.local_table);
+            ASSERT_NE(local, nullptr);
+            EXPECT_EQ(local->empty_text(), c.local_empty);
+
+            d.tabs->setCurrentIndex(1);
+            QApplication::processEvents();
+            EXPECT_EQ(d.server_table->rowCount(), 0);
+            EXPECT_TRUE(shows_ink(d.server_table)) << "the empty server table says nothing";
+            auto* server = qobject_cast<EmptyStateTableWidget*>(d.server_table);
+            ASSERT_NE(server, nullptr);
+            EXPECT_EQ(server->empty_text(), c.server_empty);
+
+            QPushButton* sync = d.btn_sync_server;
+            ASSERT_FALSE(sync->isEnabled());
+            EXPECT_EQ(sync->toolTip(), c.tip);
+            // Drawn off: its fill stands out from the ground at most half as much as when live.
+            const QRgb ground = d.server_table->parentWidget()->grab().toImage().pixel(1, 1);
+            const QRgb off = fill_of(sync);
+            sync->setEnabled(true);
+            const QRgb live = fill_of(sync);
+            sync->setEnabled(false);
+            EXPECT_LE(contrast_ratio(QColor(off), QColor(ground)), contrast_ratio(QColor(live), QColor(ground)) * 0.5)
+                << "off " << QColor(off).name().toStdString() << " live " << QColor(live).name().toStdString()
+                << " on " << QColor(ground).name().toStdString();
+            QTest::mouseClick(sync, Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(take_popups(win).isEmpty());
+        });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(win.calls, QStringList({"refresh:force"})) << "no download asked";
+    }
+    set_ui_language("vi");
 }
 
 // ---- the dialog over a host of its own ----

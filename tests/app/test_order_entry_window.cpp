@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -42,6 +43,14 @@ protected:
         w.loading_session()->name_symbol("XAUUSD");
         w.lot_size_box()->setValue(0.01);
         return w;
+    }
+    // Level training at `level` of the FOUNDATION path, its start point confirmed on the symbol.
+    static void at_foundation_level(ChartsWindow& w, long long level) {
+        w.level_progress().restore_training_on(true);
+        w.level_progress().set_profile("FOUNDATION");
+        put_level(w, level);
+        w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
+        w.apply_user_restrictions();
     }
     // The dialog BUY opened; none when it did not open.
     static OrderDialog* buy(ChartsWindow& w) {
@@ -169,11 +178,7 @@ TEST_F(OrderEntryTest, EnterAndOkFinishAValueStillBeingTyped) {
 // names it when the limit refuses the order.
 TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     ChartsWindow& w = window_with_quotes(1000.0);
-    w.level_progress().restore_training_on(true);
-    w.level_progress().set_profile("FOUNDATION");
-    put_level(w, 1);
-    w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
-    w.apply_user_restrictions();
+    at_foundation_level(w, 1);
     ASSERT_EQ(w.engine()->max_positions, 0);
     put_level(w, w.level_progress().level(), 18 * 60 + 5);
     EXPECT_EQ(buy(w), nullptr);
@@ -210,6 +215,45 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     d->note_edit->setPlainText(u("thử"));
     const QStringList boxes = boxes_while([d] { d->btns->button(QDialogButtonBox::Ok)->click(); });
     EXPECT_EQ(boxes, QStringList{u("Lỗi đặt lệnh|Level 2 cho phép tối đa 1 vị thế mở cùng lúc.")});
+    EXPECT_EQ(w.engine()->positions().size(), 1u);
+}
+
+// A level that asks for R:R refuses an order without it and marks the fields that were missing;
+// each mark goes as soon as its field is made valid, typed key by key, and stays while it is not
+// (a take-profit on the losing side); the order then goes through with its R:R.
+TEST_F(OrderEntryTest, ARefusedOrdersMarkGoesOnceItsFieldIsMadeValid) {
+    ChartsWindow& w = window_with_quotes(1000.0);
+    at_foundation_level(w, 2);
+    OrderDialog* d = buy(w);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->s.limits.has_min_rr_limit);
+    QPushButton* ok = d->btns->button(QDialogButtonBox::Ok);
+    const QStringList refused = boxes_while([ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    EXPECT_EQ(refused, QStringList{u("RR không đạt yêu cầu|Level hiện tại yêu cầu RR tối thiểu là 1.0\nBạn chưa nhập RR")});
+    const auto marks = [d] {
+        QString shown;
+        for (QLabel* mark : {d->warning_sl, d->warning_tp, d->warning_emotion, d->warning_note})
+            shown += mark->isVisible() ? u("!") : u(".");
+        return shown.toStdString();
+    };
+    EXPECT_EQ(marks(), "!!!!") << "SL, TP, emotion and reason all missing";
+
+    type_with_ticks(*d, d->sl_input, u("1998.30"));
+    EXPECT_EQ(marks(), ".!!!") << "the stop-loss is valid";
+    type_with_ticks(*d, d->tp_input, u("1990.00"));
+    EXPECT_EQ(marks(), ".!!!") << "a take-profit below a buy's price is not valid";
+    type_with_ticks(*d, d->tp_input, u("2004.30"));
+    EXPECT_EQ(marks(), "..!!");
+    d->emotion_combo->setFocus();
+    QTest::keyClick(d->emotion_combo, Qt::Key_Down);
+    ASSERT_GT(d->emotion_combo->currentIndex(), 0);
+    EXPECT_EQ(marks(), "...!");
+    d->note_edit->setFocus();
+    QTest::keyClicks(d->note_edit, u("vao theo xu huong"));
+    EXPECT_EQ(marks(), "....");
+
+    type_with_ticks(*d, d->rr_input, u("2"));
+    EXPECT_TRUE(boxes_while([ok] { QTest::mouseClick(ok, Qt::LeftButton); }).isEmpty());
     EXPECT_EQ(w.engine()->positions().size(), 1u);
 }
 

@@ -138,6 +138,26 @@ TEST(EmptyStateTable, SizesOfTheFreeArea) {
     }
 }
 
+// A table that names what it lists says so in its own line; a line wider than the table wraps
+// under the icon within its width instead of running off both sides.
+TEST(EmptyStateTable, ItsOwnLineWrapsWithinTheTable) {
+    set_ui_language(QStringLiteral("vi"));
+    Table files(0, 0, {300, 200});
+    const auto one_line = ink_of(files.shot());
+    ASSERT_TRUE(one_line);
+    files.table.set_empty_text(QString::fromUtf8(
+        "Chưa có file Parquet nào trong thư mục dữ liệu (file mẫu DataDemo không nằm ở đây)."));
+    EXPECT_EQ(files.table.empty_text(),
+              QString::fromUtf8("Chưa có file Parquet nào trong thư mục dữ liệu (file mẫu DataDemo không nằm ở đây)."));
+    const auto wrapped = ink_of(files.shot());
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(wrapped->box.top(), one_line->box.top()) << "the icon stays where it was";
+    EXPECT_GE(wrapped->box.left(), 1);
+    EXPECT_LE(wrapped->box.right(), 298);
+    // The one line is centred in its row; the wrapped lines start at the row's top and go on below.
+    EXPECT_GE(wrapped->box.bottom(), one_line->box.bottom() + 8) << "no second line";
+}
+
 TEST(EmptyStateTable, EnglishTextIsTranslated) {
     Table history(0, 0, {400, 40});
     set_ui_language(QStringLiteral("en"));

@@ -59,25 +59,6 @@ struct OrderFill {
 constexpr OrderFill BUY_FILL{"buy", "#00796B", "#00695C", "#FFFFFF", "#00FF00", "black"};
 constexpr OrderFill SELL_FILL{"sell", "#C62828", "#B71C1C", "#FFFFFF", "#FF0000", "white"};
 
-// A locked button's fill stands out from the strip at most half as much as its live fill does,
-// with a margin for the measuring of anti-aliased pixels: it reads as not there to be pressed.
-constexpr double LOCKED_FILL_SHARE = 0.45;
-// The share of the live fill mixed into the strip's ground, the largest of these that keeps that.
-constexpr double LOCKED_FILL_MIXES[] = {0.3, 0.25, 0.2, 0.15, 0.1, 0.05, 0.0};
-
-QString locked_fill(const std::vector<QColor>& grounds, const char* fill) {
-    const QColor live(QString::fromLatin1(fill));
-    QColor shade = grounds.front();
-    for (const double share : LOCKED_FILL_MIXES) {
-        shade = blended(grounds.front(), live, share);
-        if (std::all_of(grounds.begin(), grounds.end(), [&](const QColor& g) {
-                return contrast_ratio(shade, g) <= contrast_ratio(live, g) * LOCKED_FILL_SHARE;
-            }))
-            break;
-    }
-    return shade.name(QColor::HexRgb).toUpper();
-}
-
 QString readable_on_fill(const QString& fill, const QString& colour) {
     const QColor shade = readable_on(QColor(fill), QColor(colour), READABLE_TEXT);
     return shade == QColor(colour) ? colour : shade.name(QColor::HexRgb).toUpper();
@@ -106,9 +87,9 @@ AccountBarPalette account_bar_palette(const Theme* theme_in, bool challenge) {
     p.wallet_border = challenge ? QStringLiteral("#6A4C93") : p.card_border;
     p.wallet_hover_border = challenge ? QStringLiteral("#FF5A8A") : p.wallet_accent;
     p.training_hover_border = key_or(theme, "button_hover", p.card_border);
-    p.buy_locked_fill = locked_fill(grounds, BUY_FILL.fill);
+    p.buy_locked_fill = locked_fill_on(grounds, QColor(QString::fromLatin1(BUY_FILL.fill)));
     p.buy_locked_text = readable_on_fill(p.buy_locked_fill, p.muted);
-    p.sell_locked_fill = locked_fill(grounds, SELL_FILL.fill);
+    p.sell_locked_fill = locked_fill_on(grounds, QColor(QString::fromLatin1(SELL_FILL.fill)));
     p.sell_locked_text = readable_on_fill(p.sell_locked_fill, p.muted);
     p.order_locked_edge = readable_on_all(grounds, QColor(p.card_border), READABLE_EDGE).name(QColor::HexRgb).toUpper();
     return p;

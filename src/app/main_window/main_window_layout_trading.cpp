@@ -161,7 +161,7 @@ void VavororeZiz::build_strategy_and_replay(QHBoxLayout* left_controls) {
     rewind_btn->setStyleSheet(replay_qss);
     run_pause_btn = new detail::LevelStartGuidedButton(this);
     run_pause_btn->set_level_start_owner(this);
-    replay_button(run_pause_btn, QStyle::SP_MediaPlay, 20, QSize(40, 28), "Chạy / Tạm dừng\n Phím tắt: Space", window_style);
+    replay_button(run_pause_btn, QStyle::SP_MediaPlay, 20, QSize(40, 28), PLAY_SHORTCUT_TIP, window_style);
     connect(run_pause_btn, &QPushButton::clicked, this, [this] { toggle_backtest(); });
     run_pause_btn->setStyleSheet(replay_qss);
     forward_btn = replay_button(new QPushButton(this), QStyle::SP_MediaSeekForward, 18, QSize(28, 28), "Tiến 1 nến", window_style);

@@ -157,6 +157,27 @@ void VavororeZiz::update_lock_countdown() {
     _apply_reaction_controls();
     _sync_speed_slider_enabled();
 
+    // Why Play is off, once every gate has had its say: the reaction mode that drives the replay
+    // (it has the last word), else the penalty lock that runs or stops the replay.
+    std::optional<QString> play_why;
+    if (run_pause_btn && !run_pause_btn->isEnabled()) {
+        if (_reaction_training_active()) {
+            play_why = ui_choice(u("Luyện phản xạ (%1) đang điều khiển Replay: Chạy / Tạm dừng mở lại khi phiên kết thúc.")
+                                     .arg(training_mode),
+                                 u("Reaction training (%1) runs the Replay: Play / Pause comes back when the session ends.")
+                                     .arg(ui_text(training_mode)));
+        } else if (is_locked && lock_reason == QLatin1String(REASON_MARGIN_CALL)) {
+            play_why = ui_choice(u("Margin Call: Replay tự chạy ở tốc độ x%1 · còn %2"),
+                                 u("Margin Call: the Replay runs by itself at x%1 · %2 left"))
+                           .arg(FORCED_REPLAY_SPEED)
+                           .arg(minutes_seconds(seconds_left));
+        } else if (is_locked && lock_reason == QLatin1String(REASON_LIMIT)) {
+            play_why = ui_choice(u("Giới hạn: Replay tạm khóa · còn %1"), u("Limit: the Replay is locked · %1 left"))
+                           .arg(minutes_seconds(seconds_left));
+        }
+    }
+    _tell_play_lock(play_why);
+
     // Why BUY and SELL are off, once every gate of this tick has had its say: the trading lock,
     // else the penalty lock with its time left, else the reaction practice's wait. A gate that
     // asked while the level waits for its start left them enabled for the level's guide.
@@ -190,6 +211,19 @@ void VavororeZiz::_tell_order_lock(const std::optional<QString>& why) {
         show_order_button_locked(button, why.has_value() && button->isEnabled());
     }
     _order_lock_shown = why;
+}
+
+void VavororeZiz::_tell_play_lock(const std::optional<QString>& why) {
+    if (!run_pause_btn || (!why && !_play_lock_shown)) return;
+    // The level's guide owns the tooltip while the level waits for its start.
+    if (_level_training_waiting_for_start()) {
+        _play_lock_shown = false;
+        return;
+    }
+    const QString own = ui_text(PLAY_SHORTCUT_TIP);
+    const QString tip = why ? own + QLatin1Char('\n') + *why : own;
+    if (run_pause_btn->toolTip() != tip) run_pause_btn->setToolTip(tip);
+    _play_lock_shown = why.has_value();
 }
 
 void VavororeZiz::_keep_lock_countdown_room() {
@@ -282,16 +316,25 @@ std::optional<QString> VavororeZiz::_gate_controls(DateTime now, bool is_locked,
             // Taken as stored: only the exact "margin_call" counts as one here.
             badge_margin_call = engine->deposit_lock_reason.value_or(QString()) == QLatin1String(REASON_MARGIN_CALL);
         }
+        // In a challenge the wallet is the challenge's own: the badge counts down only the margin
+        // call's lock on new entries, which holds through the challenge's start, beside the locked
+        // BUY and SELL as in practice.
+        if (challenge_mode) {
+            badge_end = margin_call_active ? trading_end : std::nullopt;
+            badge_margin_call = true;
+        }
         if (wallet_lock_label) {
-            if (badge_end && !challenge_mode) {
+            if (badge_end) {
                 const bool later_day = badge_end->date() > now.date();
                 wallet_lock_label->setText(wallet_lock_badge_text(
                     badge_margin_call, later_day ? std::nullopt : std::optional<int64_t>(whole_seconds_left(*badge_end, now))));
                 wallet_lock_label->setToolTip(
-                    badge_margin_call ? ui_choice(u("Margin Call: đang khóa nạp vốn và mở lệnh mới"),
-                                                  u("Margin Call: deposits and new entries are locked"))
-                                      : ui_choice(u("Chu kỳ nạp vốn đang trong thời gian nghỉ bắt buộc"),
-                                                  u("Funding cycle is in a mandatory cooldown")));
+                    challenge_mode      ? ui_choice(u("Margin Call: đang khóa mở lệnh mới, cả trong Challenge"),
+                                                    u("Margin Call: new entries are locked, in the Challenge too"))
+                    : badge_margin_call ? ui_choice(u("Margin Call: đang khóa nạp vốn và mở lệnh mới"),
+                                                    u("Margin Call: deposits and new entries are locked"))
+                                        : ui_choice(u("Chu kỳ nạp vốn đang trong thời gian nghỉ bắt buộc"),
+                                                    u("Funding cycle is in a mandatory cooldown")));
                 set_sheet_if_changed(wallet_lock_label, wallet_lock_sheet(account_bar_palette(theme, false), badge_margin_call));
                 wallet_lock_label->show();
             } else {

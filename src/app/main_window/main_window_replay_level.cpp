@@ -213,7 +213,7 @@ void VavororeZiz::_commit_training_replay_lock(const std::optional<DateTime>& st
         log_caught_failure("VavororeZiz::_commit_training_replay_lock (restrictions)");
     }
     try {
-        if (run_pause_btn) run_pause_btn->setToolTip(ui_text("Chạy / Tạm dừng\n Phím tắt: Space"));
+        if (run_pause_btn) run_pause_btn->setToolTip(ui_text(PLAY_SHORTCUT_TIP));
         update_lock_countdown();
     } catch (...) {
         log_caught_failure("VavororeZiz::_commit_training_replay_lock (tooltip and countdown)");

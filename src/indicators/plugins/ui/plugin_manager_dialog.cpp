@@ -6,6 +6,7 @@
 #include "support/folders.h"
 #include "support/ui_text.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/empty_state_table_widget.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -120,7 +121,12 @@ ExternalIndicatorManagerDialog::ExternalIndicatorManagerDialog(PluginManagerHost
     guide_row->addStretch();
     layout->addLayout(guide_row);
 
-    table = new QTableWidget(0, 7, this);
+    // No plug-in found: the table says so and where a plug-in goes, rather than standing blank.
+    auto* rows = new EmptyStateTableWidget(this);
+    rows->setColumnCount(7);
+    rows->set_empty_text(QString::fromUtf8(
+        "Chưa có chỉ báo tự thêm nào. Lưu file .py vào thư mục indicators rồi bấm “↻ Quét / Reload”."));
+    table = rows;
     table->setHorizontalHeaderLabels({ui_text(QString::fromUtf8("Trạng thái")), QStringLiteral("ID"),
                                       ui_text(QString::fromUtf8("Tên")), QStringLiteral("Version"), QStringLiteral("API"),
                                       ui_text(QString::fromUtf8("Nguồn")), ui_choice("Ghi chú", "Note")});
