@@ -15,6 +15,7 @@
 #include "app/panel_pace.h"
 #include "app/level_status/level_snapshot.h"
 #include "app/usage_journal/usage_journal.h"
+#include "app/workspace_store/account_lacks.h"
 #include "app/workspace_store/booked_save.h"
 #include "app/workspace_store/save_writer.h"
 #include "app/strategy_library_dialogs.h"
@@ -866,8 +867,10 @@ public:
     void save_symbol_state_for_current_file(bool save_current_time, bool save_vn_flag, bool override_vn_flag = false,
                                             bool override_vn_value = true);
     // Fails with tessaro::Error for a symbol-state file the INI reader rejects, before any change.
-    void load_symbol_state(const QString& file_path, bool full_load = true, bool safe_validate = true,
-                           double time_offset_hours = 0.0);
+    // Returns what the file gave the account (none when there is no file), for the restore to
+    // decide what the account lacks and what the stop-out is held for.
+    std::optional<RestoredFile> load_symbol_state(const QString& file_path, bool full_load = true,
+                                                  bool safe_validate = true, double time_offset_hours = 0.0);
     std::optional<json::Document> _load_workspace_v2(const QString& file_path = QString());
     json::Document _capture_chart_workspace_state(ChartWidget* chart);
     json::Document _capture_workspace_ui_state();
@@ -918,24 +921,27 @@ public:
     void _set_aside_refused(const QString& stored_path, const std::vector<RefusedValue>& refused);
     // The workspace file of `data_file` or its backup, when its reader could not read it at all:
     // kept aside and out of the way at once, so that no save makes it the backup, and told with
-    // the refused values; `workspace` is what was read instead (none).
-    void _set_aside_unreadable_workspace(const QString& data_file, const json::Value* workspace);
-    // The parts of the account (named as the stored files' readers name them) that a later step
-    // of the restore put back whole from another file: what `stored_path` lacked of them is not
-    // told, since it came back.
-    void _forget_refused_put_back(const QString& stored_path, const QStringList& put_back);
-    // Tells what the restore did not bring back and what the account now lacks; returns the parts
-    // it lacks, named as the stored files name them ("funding_history[1]"), each once (the
-    // restore then holds the stop-out back until the trader plays on, and the desk holds it on
-    // until the trader moves money).
-    std::vector<QString> _tell_refused_saved_state();
+    // the refused values; `workspace` is what was read instead (none). Returns the workspace
+    // file's path when nothing of it could be read and no backup stood in.
+    std::optional<QString> _set_aside_unreadable_workspace(const QString& data_file, const json::Value* workspace);
+    // The per-file state at `stored_path`, which its reader rejected whole: kept aside and out of
+    // the way at once, and told with the refused values. Returns what it gave: nothing.
+    RestoredFile _set_aside_unreadable_state(const QString& stored_path);
+    // A stored file nothing of which could be read, `why`: kept aside and removed, to be told;
+    // `stood_in` names the backup read in its place (empty for none).
+    void _keep_unreadable_aside(const QString& stored_path, const QString& why, const QString& stood_in);
+    // What the restore's files gave: the account's balance is made the lists' own where its
+    // stored figure counts what they lack, the trader is told what did not come back and what the
+    // account lacks, and the desk holds the stop-out for what the decision holds (the restore
+    // itself holds it until the trader plays on where a missing part holds it).
+    void _settle_restored_account(const RestoredFiles& files);
+    // Tells what the restore did not bring back (what `lacks` still tells of each file) and what
+    // the account now lacks.
+    void _tell_refused_saved_state(const RestoredFiles& files, const AccountLacks& lacks);
     // The trader plays on (a replay started, one candle on): once after each restore that left
     // the desk holding the stop-out, the trader hears what the account lacks, that nothing
     // liquidates it, and what ends the hold.
     void _tell_stop_out_hold();
-    // A stored file the restore does not take its account from: what its copy refused is kept
-    // aside before a save writes over it, and only what no other file put back is told.
-    void _set_aside_refused_not_taken(const QString& stored_path, const std::vector<RefusedValue>& refused);
     // The path of the workspace file `workspace` was read from (its backup when it came from there).
     std::optional<QString> _loaded_workspace_path(const json::Value* workspace) const;
     // ==== end of chart windows ====
@@ -1051,8 +1057,9 @@ public:
     // The workspace's charts, one per event-loop turn, then `done_callback` exactly once.
     virtual void _restore_workspace_charts_v2(const json::Value* workspace, double time_offset_hours,
                                               std::function<void()> done_callback);
-    // The workspace's account lists and figures and its training sessions.
-    virtual void _apply_workspace_core_v2(const json::Value* workspace, double time_offset_hours);
+    // The workspace's account lists and figures and its training sessions; returns what the
+    // workspace file (or the backup read in its place) gave the account, none without one.
+    virtual std::optional<RestoredFile> _apply_workspace_core_v2(const json::Value* workspace, double time_offset_hours);
     // The main window's geometry, splitters, tab, speed and show state.
     virtual void _restore_workspace_ui_state(const json::Value* workspace);
     // The active chart's indicators and drawings from the symbol-state file, in small batches.

@@ -179,6 +179,9 @@ QString refused_values_reason(const std::vector<RefusedValue>& refused) {
             case RefusedValue::Why::not_a_save_mark:
                 parts << QStringLiteral("%1 is no save mark (%2)").arg(value.where, value.value);
                 break;
+            case RefusedValue::Why::absent:
+                parts << QStringLiteral("no ") + value.where;
+                break;
         }
     }
     return parts.join(QStringLiteral(", "));

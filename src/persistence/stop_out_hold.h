@@ -13,6 +13,9 @@
 namespace tessaro {
 
 inline constexpr const char* STOP_OUT_HOLD_KEY = "stop_out_held_for";
+// The part a hold key that could not be read stands for: the account lacked something it named,
+// and nobody can tell what.
+inline constexpr const char* STOP_OUT_HOLD_UNKNOWN_PART = "unknown";
 
 json::Value stop_out_hold_json(const std::vector<QString>& missing_parts, json::Allocator& allocator);
 // The parts a stored value names; none for a value that is no list of texts.

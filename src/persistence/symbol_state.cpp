@@ -136,9 +136,12 @@ bool reads_as_section_name(const QString& name) {
 // The record list under `key`: empty when missing or unreadable, empty when damaged; either is
 // refused.
 json::Document restored_list(const ini::IniFile& file, const QString& key, bool safe_validate, double offset,
-                             std::initializer_list<std::string_view> tested, Refusals& refusals) {
+                             std::initializer_list<std::string_view> tested, Refusals& refusals, bool written_whole) {
     const std::optional<QString> text = file.value(section(SECTION_SYMBOL_BACKTEST), key);
-    if (!text) return empty_array();
+    if (!text) {
+        if (written_whole) refusals.add(key, RefusedValue::Why::absent);
+        return empty_array();
+    }
     json::Document list;
     try {
         list = converted_records(*text, offset);
@@ -413,12 +416,17 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
         return out;
     }
     out.has_backtest = true;
-    if (const std::optional<RefusedValue> mark = read_save_mark(file.value(backtest, QStringLiteral("save_mark"))).refused)
-        refusals.values.push_back(*mark);
+    const StoredSaveMark mark = read_save_mark(file.value(backtest, QStringLiteral("save_mark")));
+    if (mark.refused) refusals.values.push_back(*mark.refused);
+    // Every save since the marks writes its mark ahead of the account's lists and figures, and
+    // all of them each time: in a file that holds a sound mark, a list or figure that is not there
+    // was cut off (a file cut at a line's end reads as INI all the same), and did not come back.
+    // An older file without the mark lacks them as it was saved.
+    const bool written_whole = mark.mark.has_value();
     out.positions = restored_list(file, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"},
-                                  refusals);
+                                  refusals, written_whole);
     out.trade_history = restored_list(file, QStringLiteral("trade_history"), safe_validate, offset,
-                                      {"entry_time", "close_time"}, refusals);
+                                      {"entry_time", "close_time"}, refusals, written_whole);
     try {
         if (const std::optional<QString> text = file.value(backtest, QStringLiteral("pending_orders"))) {
             json::Document orders = converted_records(*text, offset);
@@ -443,6 +451,17 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
             }
         }
     }
+    if (written_whole) {
+        // Each key of the account's section the save writes, as far as the file holds none of it.
+        for (const char* key : {"funding_history", "account_balance", "peak_balance", "max_drawdown", "total_profit",
+                                "total_deposited", "total_withdrawn"})
+            if (!file.value(account, QString::fromLatin1(key))) refusals.add(QString::fromLatin1(key), RefusedValue::Why::absent);
+    }
+    const auto absent = [&](const char* key) {
+        return std::any_of(refusals.values.begin(), refusals.values.end(), [&](const RefusedValue& value) {
+            return value.why == RefusedValue::Why::absent && value.where == QLatin1String(key);
+        });
+    };
     if (file.has_section(account)) {
         out.has_account = true;
         // An unreadable funding list ends the section. A figure that cannot be used is absent and
@@ -462,14 +481,14 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
                                    std::pair{"peak_balance", &out.peak_balance},
                                    std::pair{"max_drawdown", &out.max_drawdown}}) {
             if (!funding_read) break;
-            *target = account_figure(file, QString::fromLatin1(key), refusals);
+            if (!absent(key)) *target = account_figure(file, QString::fromLatin1(key), refusals);
         }
         // A file saved before the totals were kept here leaves them as they are.
         for (auto [key, target] : {std::pair{"total_profit", &out.total_profit},
                                    std::pair{"total_deposited", &out.total_deposited},
                                    std::pair{"total_withdrawn", &out.total_withdrawn}}) {
             if (!funding_read) break;
-            *target = account_figure(file, QString::fromLatin1(key), refusals, std::nullopt);
+            if (!absent(key)) *target = account_figure(file, QString::fromLatin1(key), refusals, std::nullopt);
         }
         if (const std::optional<QString> text = file.value(account, QString::fromLatin1(STOP_OUT_HOLD_KEY))) {
             std::optional<std::vector<QString>> parts;

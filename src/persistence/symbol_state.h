@@ -112,7 +112,8 @@ struct SymbolStateRead {
     std::vector<QString> stop_out_held_for;
     std::optional<json::Document> sessions;
     // What the read refused (a list, a section or a figure that could not be used, a list emptied
-    // for one damaged record), in the order met; the file is noted to be kept aside, and the
+    // for one damaged record, a list or figure every save writes that a file with a sound save
+    // mark lacks: cut off), in the order met; the file is noted to be kept aside, and the
     // sections it rejected are left out of the next rewrite.
     std::vector<RefusedValue> refused;
     bool records_dropped = false;  // something was refused

@@ -14,12 +14,13 @@ struct RefusedValue {
         unreadable,       // a list, a section or a value that cannot be read at all
         unreadable_time,  // a record of the list holds a time that cannot be read
         not_a_save_mark,  // a save mark that is no whole number from 0 to the highest mark
+        absent,           // a key every save writes is not in a file this program wrote (cut short)
     };
     // A key ("account_balance"), a record's key ("positions[2].open_price", places counted from 1),
     // a list ("trade_history") or a section ("[TrainingSessions]").
     QString where;
     Why why = Why::unreadable;
-    QString value;  // the stored text of a number refused
+    QString value = QString();  // the stored text of a number refused
     // The other stored file of the same data file, whose sound copy of the value came back in its
     // place; empty when none did.
     QString stood_in_from = QString();

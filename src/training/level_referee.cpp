@@ -207,8 +207,12 @@ void LevelReferee::on_trade_closed(bool is_win, bool is_loss, double trade_profi
         const long long level_trades = _progress.stats().level_trades;
         const long long level = _progress.level();
         const QString profile = _progress.profile();
+        // While the account that came back incomplete is held, no reset of the level liquidates
+        // it, as the drawdown's does not (enforce_dd_violation): the liquidation and the balance
+        // the demotion starts from stand on figures known to be wrong. The close still counts.
+        const bool liquidation_held = _desk.stop_out_held();
         if (level < TOP_LEVEL && level_requires_stop_loss(profile, level) && !has_sl) {
-            reset_for_violation(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
+            if (!liquidation_held) reset_for_violation(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
             return;
         }
         const LevelRequirements req = get_level_requirements(profile, level);
@@ -231,7 +235,7 @@ void LevelReferee::on_trade_closed(bool is_win, bool is_loss, double trade_profi
         if (reached_time && reached_min_trades && req.min_pf && *req.min_pf != 0.0) {
             const QString violation = violation_of(engine.get_key_progress_metrics(QStringLiteral("on_trade_closed")));
             const bool has_budget = req.max_trades && std::isfinite(*req.max_trades);
-            if (!violation.isEmpty() && has_budget && double(level_trades) >= *req.max_trades) {
+            if (!violation.isEmpty() && has_budget && double(level_trades) >= *req.max_trades && !liquidation_held) {
                 reset_for_violation(violation);
                 return;
             }

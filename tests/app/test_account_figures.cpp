@@ -125,16 +125,17 @@ TEST(AccountFigures, NormalAccountLeavesFundRecordsOutOfEveryFigure) {
 
 // A capital below one cent (the engine's starting thousandth of a dollar, a deposit that never came
 // back, what binary sums leave of deposits all withdrawn) is no capital: the P/L reads as no share
-// of it and the equity as no ratio of it, not as tens of thousands of percent.
+// of it and the equity as no ratio of it (NaN, shown as "—"), neither as tens of thousands of
+// percent nor as a share of 0 or an infinite ratio; the stop-out's report says so.
 TEST(AccountFigures, ACapitalBelowOneCentGivesNoShareOfIt) {
     struct Row {
         const char* name;
         std::function<void(Desk&)> fill;
-        double profit_pct;
-        double equity_ratio_pct;
+        std::optional<double> profit_pct;  // none: no share
+        std::optional<double> equity_ratio_pct;
     };
     const Row rows[] = {
-        {"trades without a deposit", [](Desk& d) { d.trade(-0.96); }, 0.0, INF},
+        {"trades without a deposit", [](Desk& d) { d.trade(-0.96); }, std::nullopt, std::nullopt},
         {"deposits all withdrawn",
          [](Desk& d) {
              d.funding(0.1);
@@ -142,20 +143,40 @@ TEST(AccountFigures, ACapitalBelowOneCentGivesNoShareOfIt) {
              d.funding(-0.3, "Rút vốn");
              d.trade(-0.5);
          },
-         0.0, INF},
+         std::nullopt, std::nullopt},
         {"a deposit of 100", [](Desk& d) {
              d.funding(100);
              d.trade(10);
          }, 10.0 / 100.001 * 100.0, 110.0},
     };
+    const auto same = [](double value, std::optional<double> expected) {
+        return std::isnan(value) ? !expected : expected && std::fabs(value - *expected) <= 1e-9 * std::fabs(*expected);
+    };
+    const auto money = [](double usd) { return QString::number(usd, 'f', 2) + QStringLiteral(" $"); };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Desk d;
         row.fill(d);
         const AccountFigures f = d.figures();
-        EXPECT_DOUBLE_EQ(f.profit_percentage(), row.profit_pct);
-        EXPECT_DOUBLE_EQ(f.equity_ratio_pct, row.equity_ratio_pct);
+        EXPECT_TRUE(same(f.profit_percentage(), row.profit_pct)) << f.profit_percentage();
+        EXPECT_TRUE(same(f.equity_ratio_pct, row.equity_ratio_pct)) << f.equity_ratio_pct;
+        StopOutReport report;
+        report.equity_ratio_pct = f.equity_ratio_pct;
+        const QString html = stop_out_report_html(report, money, money);
+        const QString line = row.equity_ratio_pct
+                                 ? QString::fromUtf8("Equity còn lại: %1% vốn nền · ngưỡng tiền mặt: 2.00 $<br>")
+                                       .arg(fixed2(*row.equity_ratio_pct))
+                                 : QString::fromUtf8("Equity còn lại: — vốn nền · ngưỡng tiền mặt: 2.00 $<br>");
+        EXPECT_TRUE(html.contains(line)) << html.toStdString();
     }
+    // In English too.
+    set_ui_language(QStringLiteral("en"));
+    StopOutReport report;
+    report.equity_ratio_pct = std::numeric_limits<double>::quiet_NaN();
+    const QString html = stop_out_report_html(report, money, money);
+    EXPECT_TRUE(html.contains(QString::fromUtf8("Equity left: — of the capital base · cash floor: 2.00 $<br>")))
+        << html.toStdString();
+    set_ui_language(QStringLiteral("vi"));
 }
 
 // Random bookings of trades and funding entries (tagged for the challenge or not, protections, a

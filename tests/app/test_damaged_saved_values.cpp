@@ -7,6 +7,7 @@
 #include "data_loading_fixtures.h"
 
 #include "app/account_bar/account_bar.h"
+#include "app/account_bar/account_figures.h"
 #include "app/workspace_store/workspace_store.h"
 #include "persistence/runtime_state.h"
 #include "persistence/save_mark.h"
@@ -270,7 +271,8 @@ TEST_F(DamagedSavedValueTest, WhatTheWorkspaceGaveBackWholeIsNotToldAsMissing) {
         const TradingSystem& engine = *w.engine();
         EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
         EXPECT_EQ(engine.funding_history().size(), row.funding);
-        EXPECT_EQ(engine.account_balance, 1001.5);
+        // Without its deposit the account reads the balance its lists give, as the bar sums it.
+        EXPECT_EQ(engine.account_balance, row.funding == 0 ? 1.5 : 1001.5);
         EXPECT_EQ(engine.peak_balance, 1001.5);
         EXPECT_EQ(stop_outs.shown, 0);
         EXPECT_EQ(read_file(state_path() + ".rejected"), row.state);
@@ -302,9 +304,14 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// The files with the mark of the save that wrote them.
+// The files with the mark of the save that wrote them. A per-file state with a mark holds the
+// totals too, as every save since the marks writes them.
 std::string state_with_mark(const std::string& state, const std::string& mark) {
-    return replaced(state, "last_timeframe = M5\n", "last_timeframe = M5\nsave_mark = " + mark + "\n");
+    std::string marked = replaced(state, "last_timeframe = M5\n", "last_timeframe = M5\nsave_mark = " + mark + "\n");
+    if (marked.find("total_profit") == std::string::npos)
+        marked = replaced(marked, "max_drawdown = 0.0\n",
+                          "max_drawdown = 0.0\ntotal_profit = 1.5\ntotal_deposited = 1000.0\ntotal_withdrawn = 0.0\n");
+    return marked;
 }
 std::string workspace_with_mark(const std::string& workspace, const std::string& mark) {
     return replaced(workspace, R"({"schema_version")", R"({"save_mark": )" + mark + R"(, "schema_version")");
@@ -712,17 +719,16 @@ TEST_F(DamagedSavedValueTest, AnAccountThatCameBackIncompleteIsNotStoppedOutUnti
     };
     const Row rows[] = {
         {"a deposit of NaN in both files", "vi", state_file(c3, "NaN"), workspace_file(c3, "NaN"),
-         "Tài khoản khôi phục được vẫn thiếu: %1.\nVì số liệu chưa đầy đủ, Stop Out, Margin Call và thanh lý do sụt giảm "
-         "vốn của Level đang được tạm giữ: không vị thế nào bị thanh lý theo các số liệu này. SL, TP, trailing stop và "
+         "Tài khoản khôi phục được vẫn thiếu: %1.\nVì số liệu chưa đầy đủ, Stop Out, Margin Call và các lệnh thanh lý "
+         "của Level đang được tạm giữ: không vị thế nào bị thanh lý theo các số liệu này. SL, TP, trailing stop và "
          "lệnh chờ vẫn chạy như thường.\nLần nạp hoặc rút vốn tiếp theo (hoặc đặt lại tài khoản) sẽ kết thúc việc tạm "
          "giữ.",
          "khoản nạp/rút vốn thứ 1"},
         {"a lower-case balance protection of -3 with no other copy, in English", "en",
          replaced(state_file(c3, "1000.0"), deposit, protection), std::nullopt,
          "The restored account still lacks: %1.\nAs its figures are incomplete, Stop Out, Margin Call and the Level's "
-         "drawdown liquidation are held: no position is liquidated on these figures. Stop-loss, take-profit, trailing "
-         "stops and pending orders still run as usual.\nYour next deposit or withdrawal (or an account reset) ends the "
-         "hold.",
+         "liquidations are held: no position is liquidated on these figures. Stop-loss, take-profit, trailing stops and "
+         "pending orders still run as usual.\nYour next deposit or withdrawal (or an account reset) ends the hold.",
          "deposit or withdrawal no. 1"},
     };
     const auto shown = [] {
@@ -912,9 +918,14 @@ TEST_F(DamagedSavedValueTest, AnUnreadableWorkspaceFileIsSetAsideAndItsBackupSta
         {"no backup", "vi", false, true, {"a1", "b2"},
          "Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại đã được nạp.\n"
          "tệp %1 không đọc được nên không được nạp. Bản gốc được giữ ở %2."},
+        // With no other copy the account lacks all that every save writes, as with a per-file
+        // state that could not be read; %3: the balance shown.
         {"neither a backup nor the per-file state", "vi", false, false, {},
          "Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại đã được nạp.\n"
-         "tệp %1 không đọc được nên không được nạp. Bản gốc được giữ ở %2."},
+         "tệp %1 không đọc được nên không được nạp. Bản gốc được giữ ở %2.\n"
+         "Tài khoản hiện thiếu: các vị thế đang mở, lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ "
+         "account_balance trở đi.\nSố dư đang hiển thị chưa tính phần thiếu này: %3.\nReplay đang dừng; Stop Out, "
+         "Margin Call và khóa giao dịch không xảy ra trước khi bạn bấm Chạy."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -934,6 +945,9 @@ TEST_F(DamagedSavedValueTest, AnUnreadableWorkspaceFileIsSetAsideAndItsBackupSta
         for (QString& text : popups) text.remove(QChar(UI_DATA_OPEN)).remove(QChar(UI_DATA_CLOSE));
         QString told = QString::fromUtf8(row.told).arg(QFileInfo(workspace_path()).fileName(), kept);
         if (row.backup) told = told.arg(QFileInfo(backup).fileName());
+        if (!row.backup && !row.state)
+            told = told.arg(w.ensure_currency_converter()->format(
+                compute_account_figures(*w.trading_desk(), w.settings()).account_balance));
         EXPECT_EQ(popups, QStringList{told});
         EXPECT_EQ(read_file(kept), unreadable);
 
@@ -953,6 +967,387 @@ TEST_F(DamagedSavedValueTest, AnUnreadableWorkspaceFileIsSetAsideAndItsBackupSta
                   QStringList{QFileInfo(kept).fileName()});
         drop();
         set_ui_language(QStringLiteral("vi"));
+    }
+}
+
+namespace {
+
+const QString HELD_BOX_TAIL = QString::fromUtf8(
+    "\nVì số liệu chưa đầy đủ, Stop Out, Margin Call và các lệnh thanh lý của Level đang được tạm giữ: không vị thế "
+    "nào bị thanh lý theo các số liệu này. SL, TP, trailing stop và lệnh chờ vẫn chạy như thường.\nLần nạp hoặc rút "
+    "vốn tiếp theo (hoặc đặt lại tài khoản) sẽ kết thúc việc tạm giữ.");
+const QString NOTICE_HEAD = QString::fromUtf8(
+    "Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần còn lại đã được nạp.\n");
+const QString PAUSED_LINE =
+    QString::fromUtf8("Replay đang dừng; Stop Out, Margin Call và khóa giao dịch không xảy ra trước khi bạn bấm Chạy.");
+
+// The popups shown since the last look, the marks around the trader's own data left out.
+QStringList shown_texts() {
+    QStringList texts = take_shown_popups();
+    for (QString& text : texts) text.remove(QChar(UI_DATA_OPEN)).remove(QChar(UI_DATA_CLOSE));
+    return texts;
+}
+
+// The account the hold's files keep once a deposit left both funding lists: the two positions
+// and the closed trade of +1.50 $, no funding entry, the figures of the whole account and the
+// hold that names the lost deposit; `hold` is the stored value of the hold key in each file.
+std::string held_state_file(const std::string& hold) {
+    std::string state = replaced(state_with_mark(state_file("", "1000.0"), "100"),
+                                 R"(funding_history = [{"type": "Nạp vốn", "amount": 1000.0, "time": )"
+                                 R"("2024-03-05T08:00:00", "balance_after": 1000.0}])",
+                                 "funding_history = []");
+    return replaced(state, "total_withdrawn = 0.0\n", "total_withdrawn = 0.0\nstop_out_held_for = " + hold + "\n");
+}
+std::string held_workspace_file(const std::string& hold) {
+    std::string workspace = replaced(workspace_with_mark(workspace_file("", "1000.0"), "100"),
+                                     R"("funding_history": [{"type": "Nạp vốn", "amount": 1000.0, "time": )"
+                                     R"("2024-03-05T08:00:00", "balance_after": 1000.0}])",
+                                     R"("funding_history": [])");
+    return replaced(workspace, R"("max_drawdown": 0.0})",
+                    R"("max_drawdown": 0.0, "total_profit": 1.5, "total_deposited": 1000.0, "total_withdrawn": 0.0, )"
+                    R"("stop_out_held_for": )" + hold + "}");
+}
+
+// Plays on from the restore until the replay passed the saved time and the account bar valued the
+// account once more (or a stop-out came), then pauses.
+void play_past_the_saved_time(ReplayingWindow& w, StopOuts& stop_outs) {
+    int refreshes = 0;
+    const QMetaObject::Connection counted =
+        QObject::connect(w.account_bar_view(), &AccountBar::account_bar_updated, [&] { ++refreshes; });
+    w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
+    w.run_pause_button()->click();
+    EXPECT_TRUE(wait_until([&] {
+        return (w.master_replay_time() > at(2024, 3, 5, 12, 30) && refreshes > 1) || stop_outs.shown > 0;
+    }));
+    QObject::disconnect(counted);
+    w.pause_replay();
+}
+
+}  // namespace
+
+// A per-file state that cannot be read at all (cut inside a section header), or one cut at a
+// line's end after its positions (a file this program wrote: it carries a save mark, and every
+// save writes the trades, the funding and the figures after the positions), with no workspace,
+// is told as a refused workspace is: what the account lacks and where the copy is kept; nothing
+// is stopped out on the figures it lacks, though what is shown stands below the floor, and the
+// hold is saved for the next start. With a workspace that holds the account, the account comes
+// back whole: the unreadable file is told and kept aside, the cut one only kept aside.
+TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAccountLacks) {
+    const std::string whole = state_with_mark(state_file("", "1000.0"), "100");
+    const std::string unreadable = whole.substr(0, whole.find("[AccountState]") + 8);
+    const std::string cut = whole.substr(0, whole.find("\ntrade_history") + 1);
+    const std::string workspace =
+        replaced(workspace_with_mark(workspace_file("", "1000.0"), "100"), R"("max_drawdown": 0.0})",
+                 R"("max_drawdown": 0.0, "total_profit": 1.5, "total_deposited": 1000.0, "total_withdrawn": 0.0})");
+    struct Row {
+        const char* name;
+        std::string state;
+        bool with_workspace;
+        std::vector<std::string> positions;
+        const char* refused;  // the notice's item; none: nothing is told
+        const char* lacks;    // none: the account lacks nothing
+        bool balance_lacks;
+    };
+    const Row rows[] = {
+        {"refused whole, no workspace", unreadable, false, {}, "tệp %1 không đọc được nên không được nạp",
+         "các vị thế đang mở, lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi",
+         true},
+        {"refused whole, with a workspace", unreadable, true, {"a1", "b2"}, "tệp %1 không đọc được nên không được nạp",
+         nullptr, false},
+        {"cut after its positions, no workspace", cut, false, {"a1", "b2"},
+         "các mục trade_history, funding_history, account_balance, peak_balance, max_drawdown, total_profit, "
+         "total_deposited, total_withdrawn không có trong tệp",
+         "lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi", true},
+        {"cut after its positions, with a workspace", cut, true, {"a1", "b2"}, nullptr, nullptr, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        store(state_path(), row.state);
+        if (row.with_workspace) store(workspace_path(), workspace);
+        StopOuts stop_outs;
+        {
+            ReplayingWindow& w = start(stop_outs);
+            const TradingSystem& engine = *w.engine();
+            EXPECT_EQ(trade_ids(engine), row.positions);
+            EXPECT_EQ(stop_outs.shown, 0);
+            EXPECT_EQ(kept_aside(state_path()), row.state);
+            const QStringList notice = shown_texts();
+            if (!row.refused) {
+                EXPECT_TRUE(notice.isEmpty()) << notice.join("|").toStdString();
+            } else {
+                QString told = NOTICE_HEAD +
+                               QString::fromUtf8(row.refused).replace(QStringLiteral("%1"), QFileInfo(state_path()).fileName()) +
+                               QString::fromUtf8(". Bản gốc được giữ ở %1.rejected.").arg(state_path());
+                if (row.lacks) {
+                    told += QString::fromUtf8("\nTài khoản hiện thiếu: %1.").arg(QString::fromUtf8(row.lacks));
+                    if (row.balance_lacks)
+                        told += QString::fromUtf8("\nSố dư đang hiển thị chưa tính phần thiếu này: %1.")
+                                    .arg(w.ensure_currency_converter()->format(
+                                        compute_account_figures(*w.trading_desk(), w.settings()).account_balance));
+                    told += "\n" + PAUSED_LINE;
+                }
+                EXPECT_EQ(notice, QStringList{told});
+            }
+            EXPECT_EQ(w.trading_desk()->stop_out_held(), row.lacks != nullptr);
+            if (!row.lacks) {
+                drop();
+                continue;
+            }
+            // The account shown without its trades and funding stands below the floor; playing on
+            // closes nothing, and the trader hears what is held.
+            play_past_the_saved_time(w, stop_outs);
+            EXPECT_EQ(stop_outs.shown, 0);
+            EXPECT_EQ(trade_ids(engine), row.positions);
+            EXPECT_EQ(shown_texts(),
+                      QStringList{QString::fromUtf8("Tài khoản khôi phục được vẫn thiếu: %1.").arg(QString::fromUtf8(row.lacks)) +
+                                  HELD_BOX_TAIL});
+            w.save_symbol_state_for_current_file(true);
+            ASSERT_TRUE(w._save_workspace_file(false, true));
+            drop();
+        }
+        // The next start tells nothing refused again, and the hold came back with the account.
+        ReplayingWindow& w = start(stop_outs);
+        EXPECT_TRUE(shown_texts().isEmpty());
+        EXPECT_TRUE(w.trading_desk()->stop_out_held());
+        play_past_the_saved_time(w, stop_outs);
+        EXPECT_EQ(stop_outs.shown, 0);
+        EXPECT_EQ(shown_texts(),
+                  QStringList{QString::fromUtf8("Tài khoản khôi phục được vẫn thiếu: %1.").arg(QString::fromUtf8(row.lacks)) +
+                              HELD_BOX_TAIL});
+        drop();
+    }
+}
+
+// A hold key that cannot be read, on an account saved while held (the deposit left both funding
+// lists, the shown equity of 1.10 $ below the floor): read where the account came from, it holds
+// the stop-out for a part it cannot name, is told with what the account lacks, and nothing closes
+// before Play nor after it until the trader moves money; damaged only in the file whose account
+// was not taken, the other file's hold stands and only the copy is kept aside.
+TEST_F(DamagedSavedValueTest, AnUnreadableHoldKeyHoldsTheStopOutUntilTheTraderMovesMoney) {
+    const std::string sound = R"(["funding_history[1]"])";
+    const std::string damaged = R"({"x": 1})";
+    struct Row {
+        const char* name;
+        bool state_damaged;
+        bool workspace_damaged;
+        const char* told;  // %1: the per-file state, %2: the workspace; none: nothing is told
+        const char* held;  // what the box at Play says the account lacks
+    };
+    const Row rows[] = {
+        {"in the workspace", false, true,
+         "mục account.stop_out_held_for không đọc được. Bản gốc được giữ ở %2.rejected.",
+         "khoản nạp/rút vốn thứ 1, một phần chưa xác định"},
+        {"in both files", true, true,
+         "mục stop_out_held_for không đọc được. Bản gốc được giữ ở %1.rejected.\n"
+         "mục account.stop_out_held_for không đọc được. Bản gốc được giữ ở %2.rejected.",
+         "một phần chưa xác định"},
+        {"in the per-file state, whose account the workspace's replaced", true, false, nullptr,
+         "khoản nạp/rút vốn thứ 1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        store(state_path(), held_state_file(row.state_damaged ? damaged : sound));
+        store(workspace_path(), held_workspace_file(row.workspace_damaged ? damaged : sound));
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs);
+        const TradingSystem& engine = *w.engine();
+        // The restore and the refreshes after it, paused: nothing is closed.
+        EXPECT_EQ(stop_outs.shown, 0);
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        EXPECT_EQ(engine.margin_call_count, 0);
+        EXPECT_TRUE(w.trading_desk()->stop_out_held());
+        // The balance saved beside lists that lack the deposit is not a second balance: the
+        // account reads the one its lists give.
+        EXPECT_EQ(engine.account_balance, 1.5);
+        if (row.told) {
+            EXPECT_EQ(shown_texts(), QStringList{NOTICE_HEAD +
+                                                 QString::fromUtf8(row.told)
+                                                     .replace(QStringLiteral("%1"), state_path())
+                                                     .replace(QStringLiteral("%2"), workspace_path()) +
+                                                 QString::fromUtf8("\nTài khoản hiện thiếu: một phần chưa xác định.\n") +
+                                                 PAUSED_LINE});
+        } else {
+            EXPECT_TRUE(shown_texts().isEmpty());
+            EXPECT_FALSE(kept_aside(state_path()).empty());
+        }
+        play_past_the_saved_time(w, stop_outs);
+        EXPECT_EQ(stop_outs.shown, 0);
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        EXPECT_EQ(shown_texts(),
+                  QStringList{QString::fromUtf8("Tài khoản khôi phục được vẫn thiếu: %1.").arg(QString::fromUtf8(row.held)) +
+                              HELD_BOX_TAIL});
+        // The next deposit ends the hold: the account below the floor is stopped out.
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(0.10); });
+        w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+        w.handle_add_funds();
+        EXPECT_TRUE(wait_until([&] { return stop_outs.shown > 0; }));
+        EXPECT_TRUE(engine.positions().empty());
+        (void)shown_texts();
+        drop();
+    }
+}
+
+// The notices of a file cut at a line's end and of a hold that cannot be read, and the box at
+// the first Play, in the English interface.
+TEST_F(DamagedSavedValueTest, TheNoticesOfACutFileAndOfAnUnreadableHoldReadInEnglish) {
+    const std::string whole = state_with_mark(state_file("", "1000.0"), "100");
+    struct Row {
+        const char* name;
+        std::string state;
+        std::optional<std::string> workspace;
+        const char* told;  // %1: the per-file state, %2: the workspace
+        const char* held;
+    };
+    const Row rows[] = {
+        {"a per-file state cut after its positions", whole.substr(0, whole.find("\ntrade_history") + 1), std::nullopt,
+         "entries trade_history, funding_history, account_balance, peak_balance, max_drawdown, total_profit, "
+         "total_deposited, total_withdrawn are missing from the file. The original is kept as %1.rejected.\nThe account "
+         "now lacks: the closed-trade history, the deposit and withdrawal history, the account figures from "
+         "account_balance on.\nThe balance shown does not count what is missing: %3.\n",
+         "the closed-trade history, the deposit and withdrawal history, the account figures from account_balance on"},
+        {"a hold that cannot be read in both files", held_state_file(R"({"x": 1})"), held_workspace_file(R"({"x": 1})"),
+         "entry stop_out_held_for could not be read. The original is kept as %1.rejected.\nentry "
+         "account.stop_out_held_for could not be read. The original is kept as %2.rejected.\nThe account now lacks: an "
+         "unidentified part.\n",
+         "an unidentified part"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        store(state_path(), row.state);
+        if (row.workspace) store(workspace_path(), *row.workspace);
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs, QStringLiteral("en"));
+        const QString shown_balance = w.ensure_currency_converter()->format(
+            compute_account_figures(*w.trading_desk(), w.settings()).account_balance);
+        EXPECT_EQ(shown_texts(), QStringList{QString::fromUtf8("Part of this file's saved data could not be used and was "
+                                                               "not loaded; the rest was loaded.\n") +
+                                             QString::fromUtf8(row.told)
+                                                 .replace(QStringLiteral("%1"), state_path())
+                                                 .replace(QStringLiteral("%2"), workspace_path())
+                                                 .replace(QStringLiteral("%3"), shown_balance) +
+                                             QStringLiteral("The replay is paused; no Stop Out, Margin Call or trading "
+                                                            "lock happens before you press Play.")});
+        play_past_the_saved_time(w, stop_outs);
+        EXPECT_EQ(stop_outs.shown, 0);
+        EXPECT_EQ(shown_texts(),
+                  QStringList{QStringLiteral("The restored account still lacks: %1.\nAs its figures are incomplete, Stop "
+                                             "Out, Margin Call and the Level's liquidations are held: no position is "
+                                             "liquidated on these figures. Stop-loss, take-profit, trailing stops and "
+                                             "pending orders still run as usual.\nYour next deposit or withdrawal (or an "
+                                             "account reset) ends the hold.")
+                                  .arg(QString::fromUtf8(row.held))});
+        drop();
+        set_ui_language(QStringLiteral("vi"));
+    }
+}
+
+// Only the pending orders unreadable: the account the stop-out measures came back whole, so
+// nothing is held. The notice says what the account lacks, without the hold's line, and no file
+// saves a hold.
+TEST_F(DamagedSavedValueTest, UnreadablePendingOrdersHoldNothing) {
+    const std::string state =
+        replaced(state_file("", "1000.0"), "\ntrade_history = ", "\npending_orders = [{\"type\": \"buy_li\ntrade_history = ");
+    store(state_path(), state);
+    StopOuts stop_outs;
+    ReplayingWindow& w = start(stop_outs);
+    EXPECT_EQ(shown_texts(), QStringList{NOTICE_HEAD + QString::fromUtf8("mục pending_orders không đọc được. Bản gốc được "
+                                                                         "giữ ở %1.rejected.\nTài khoản hiện thiếu: các "
+                                                                         "lệnh chờ.")
+                                                           .arg(state_path())});
+    EXPECT_FALSE(w.trading_desk()->stop_out_held());
+    EXPECT_FALSE(w.restore_runs().risk_held());
+    EXPECT_EQ(trade_ids(*w.engine()), (std::vector<std::string>{"a1", "b2"}));
+    w.save_symbol_state_for_current_file(true);
+    ASSERT_TRUE(w._save_workspace_file(false, true));
+    for (const QString& path : {state_path(), workspace_path()})
+        EXPECT_EQ(read_file(path).find("stop_out_held_for"), std::string::npos) << path.toStdString();
+    drop();
+}
+
+// The hold of a lost deposit, carried past the deposit or the withdrawal that ends it: the
+// account bar, the withdrawal box, the stop-out's report and the balance protection read one
+// balance, the one the lists give; the protection brings it to zero, and a share of a capital
+// that cannot be measured reads "—".
+TEST_F(DamagedSavedValueTest, AfterTheHoldEndsTheAccountReadsOneBalance) {
+    // A sell of 0.1 lot from 2000.0 stands about 45 $ down at the saved time and loses on.
+    const std::string d4 = R"(, {"idx": 2, "trade_id": "d4", "asset": "XAUUSD", "type": "sell", "open_price": 2000.0, )"
+                           R"("open_time": "2024-03-05T11:30:00", "lot_size": 0.1, "status": "open"})";
+    enum class Ends { deposit, withdrawal };
+    struct Row {
+        const char* name;
+        Ends ends;
+        bool capital_measured;  // the stop-out's capital base once the hold ended
+    };
+    const Row rows[] = {
+        {"ended by a deposit of 0.10", Ends::deposit, true},
+        {"ended by a withdrawal of 0.10", Ends::withdrawal, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        store(state_path(), state_file(d4, "NaN"));
+        store(workspace_path(), workspace_file(d4, "NaN"));
+        StopOuts stop_outs;
+        QString report;
+        ReplayingWindow& w = start(stop_outs);
+        w.set_dialog(&WindowDialogs::exec_stop_out_box, [&](QMessageBox& box) {
+            ++stop_outs.shown;
+            report = box.text();
+        });
+        const TradingSystem& engine = *w.engine();
+        const auto shown_balance = [&] { return compute_account_figures(*w.trading_desk(), w.settings()).account_balance; };
+        const CurrencyConverter& money = *w.ensure_currency_converter();
+        (void)shown_texts();
+        // Held: one balance, what the lists give (the closed trade's 1.50 $), and no share of the
+        // engine's starting thousandth of a dollar.
+        EXPECT_DOUBLE_EQ(shown_balance(), 1.5);
+        EXPECT_DOUBLE_EQ(engine.account_balance, 1.5);
+        w.account_bar_view()->update_equity_label();
+        EXPECT_EQ(w.account_bar_view()->change_pct()->text(), QString::fromUtf8("—"));
+        play_past_the_saved_time(w, stop_outs);
+        (void)shown_texts();
+        EXPECT_EQ(stop_outs.shown, 0);
+        std::vector<AmountPromptRequest> asked;
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, [&](const AmountPromptRequest& request) {
+            asked.push_back(request);
+            return std::optional(0.10);
+        });
+        w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+        if (row.ends == Ends::deposit) {
+            w.handle_add_funds();
+        } else {
+            w.withdraw_funds();
+            ASSERT_EQ(asked.size(), 1u);
+            // The box offers the balance the bar shows.
+            EXPECT_EQ(asked[0].maximum_text, money.format(1.5));
+        }
+        ASSERT_TRUE(wait_until([&] { return stop_outs.shown > 0; }));
+        EXPECT_TRUE(engine.positions().empty());
+        // The report reads the share of the capital base, or "—" where there is none to measure.
+        if (row.capital_measured)
+            EXPECT_FALSE(report.contains(QString::fromUtf8("Equity còn lại: —"))) << report.toStdString();
+        else
+            EXPECT_TRUE(report.contains(QString::fromUtf8("Equity còn lại: — vốn nền"))) << report.toStdString();
+        EXPECT_FALSE(report.contains("inf")) << report.toStdString();
+        // The protection brought the one balance to zero.
+        ASSERT_FALSE(engine.funding_history().empty());
+        EXPECT_EQ(engine.funding_history().back().type.value_or(QString()), QStringLiteral("BALANCE_PROTECTION"));
+        EXPECT_DOUBLE_EQ(engine.account_balance, 0.0);
+        EXPECT_NEAR(shown_balance(), 0.0, 0.005);
+        w.account_bar_view()->update_equity_label();
+        EXPECT_EQ(w.account_bar_view()->equity_value()->text(), money.format(0.0));
+        if (!row.capital_measured) {
+            EXPECT_EQ(w.account_bar_view()->change_pct()->text(), QString::fromUtf8("—"));
+        }
+        (void)shown_texts();
+        drop();
     }
 }
 

@@ -100,9 +100,9 @@ public:
         calls.push_back("add_new_chart");
         ChartsWindow::add_new_chart();
     }
-    void _apply_workspace_core_v2(const json::Value* ws, double offset) override {
+    std::optional<RestoredFile> _apply_workspace_core_v2(const json::Value* ws, double offset) override {
         calls.push_back(QStringLiteral("core:%1").arg(offset));
-        ChartsWindow::_apply_workspace_core_v2(ws, offset);
+        return ChartsWindow::_apply_workspace_core_v2(ws, offset);
     }
     void _restore_visual_state_staged(const QString&, double, std::function<void()> done) override {
         calls.push_back("visuals");
@@ -621,34 +621,36 @@ TEST_F(SessionRestoreTest, ARefusedSavedValueStaysOutTheRestComesBackAndTheTrade
         size_t positions = 2;
         size_t trades = 1;
         size_t funding = 1;
-        bool balance_kept = true;  // the stored balance comes back
+        // The account's balance: the stored one, or where the account lacks a part the balance
+        // counts (or the balance itself) the one its lists give, at both starts (the hold saved).
+        double balance = 10100.25;
         const char* refused = "";
         const char* lacks = "";  // what the account lacks, as the notice names it
         std::optional<double> shown_balance = std::nullopt;  // told when the balance shown lacks a part
     };
     const char* figures = "các số liệu tài khoản từ account_balance trở đi";
     const Row rows[] = {
-        {"balance nan", {{"@BALANCE", "nan"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (nan)",
+        {"balance nan", {{"@BALANCE", "nan"}}, nullptr, 2, 1, 1, 10012.5, "mục account_balance không phải là số hữu hạn (nan)",
          figures},
-        {"balance 1e400", {{"@BALANCE", "1e400"}}, nullptr, 2, 1, 1, false,
+        {"balance 1e400", {{"@BALANCE", "1e400"}}, nullptr, 2, 1, 1, 10012.5,
          "mục account_balance không phải là số hữu hạn (1e400)", figures},
-        {"balance inf", {{"@BALANCE", "-inf"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (-inf)",
+        {"balance inf", {{"@BALANCE", "-inf"}}, nullptr, 2, 1, 1, 10012.5, "mục account_balance không phải là số hữu hạn (-inf)",
          figures},
-        {"balance text", {{"@BALANCE", "lots"}}, nullptr, 2, 1, 1, false, "mục account_balance không phải là số hữu hạn (lots)",
+        {"balance text", {{"@BALANCE", "lots"}}, nullptr, 2, 1, 1, 10012.5, "mục account_balance không phải là số hữu hạn (lots)",
          figures},
-        {"balance of a thousand digits", {{"@BALANCE", std::string(1000, '9')}}, nullptr, 2, 1, 1, false,
+        {"balance of a thousand digits", {{"@BALANCE", std::string(1000, '9')}}, nullptr, 2, 1, 1, 10012.5,
          "mục account_balance không phải là số hữu hạn (9999999999999999999999999999999999999999…)", figures},
-        {"price NaN", {{"@PRICE", "NaN"}}, nullptr, 1, 1, 1, true, "mục positions[2].open_price không phải là số hữu hạn (NaN)",
+        {"price NaN", {{"@PRICE", "NaN"}}, nullptr, 1, 1, 1, 10100.25, "mục positions[2].open_price không phải là số hữu hạn (NaN)",
          "vị thế đang mở thứ 2"},
-        {"price text", {{"@PRICE", "\"abc\""}}, nullptr, 1, 1, 1, true,
+        {"price text", {{"@PRICE", "\"abc\""}}, nullptr, 1, 1, 1, 10100.25,
          "mục positions[2].open_price không phải là số hữu hạn (\"abc\")", "vị thế đang mở thứ 2"},
-        {"lot 1e400", {{"@LOT", "1e400"}}, nullptr, 1, 1, 1, true, "mục positions[2].lot_size không phải là số hữu hạn (Infinity)",
+        {"lot 1e400", {{"@LOT", "1e400"}}, nullptr, 1, 1, 1, 10100.25, "mục positions[2].lot_size không phải là số hữu hạn (Infinity)",
          "vị thế đang mở thứ 2"},
-        {"profit -Infinity", {{"@PROFIT", "-Infinity"}}, nullptr, 2, 0, 1, true,
+        {"profit -Infinity", {{"@PROFIT", "-Infinity"}}, nullptr, 2, 0, 1, 10000.0,
          "mục trade_history[1].profit không phải là số hữu hạn (-Infinity)", "lệnh đã đóng thứ 1", 10000.0},
-        {"funding NaN", {{"@AMOUNT", "NaN"}}, nullptr, 2, 1, 0, true,
+        {"funding NaN", {{"@AMOUNT", "NaN"}}, nullptr, 2, 1, 0, 12.5,
          "mục funding_history[1].amount không phải là số hữu hạn (NaN)", "khoản nạp/rút vốn thứ 1", 12.5},
-        {"cut list", {}, "\"type\": \"sell\", \"open_pr", 0, 1, 1, true, "mục positions không đọc được", "các vị thế đang mở"},
+        {"cut list", {}, "\"type\": \"sell\", \"open_pr", 0, 1, 1, 10100.25, "mục positions không đọc được", "các vị thế đang mở"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -674,7 +676,6 @@ TEST_F(SessionRestoreTest, ARefusedSavedValueStaysOutTheRestComesBackAndTheTrade
             w.trading_desk()->set_tick_data(w.processor()->data());
             w.processor()->set_current_file(data_file);
             set_start(w, at(2024, 3, 5, 12));
-            const double balance_before = w.engine()->account_balance;
             w.restore_after_load();
             for (int step = 0; step < 3; ++step) w.run_next();  // the time, the chart, the account
             const QStringList told = take_shown_popups();
@@ -683,7 +684,7 @@ TEST_F(SessionRestoreTest, ARefusedSavedValueStaysOutTheRestComesBackAndTheTrade
             EXPECT_EQ(engine.positions().size(), row.positions);
             EXPECT_EQ(engine.trade_history().size(), row.trades);
             EXPECT_EQ(engine.funding_history().size(), row.funding);
-            EXPECT_EQ(engine.account_balance, row.balance_kept || start == 1 ? 10100.25 : balance_before);
+            EXPECT_EQ(engine.account_balance, row.balance);
             EXPECT_TRUE(std::isfinite(engine.account_balance));
             for (const PositionRecord& p : engine.positions()) {
                 EXPECT_TRUE(p.open_price && std::isfinite(*p.open_price));

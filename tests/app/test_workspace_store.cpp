@@ -3,10 +3,13 @@
 
 #include "app/workspace_store/workspace_store.h"
 
+#include "app/workspace_store/account_lacks.h"
+
 #include "app/workspace_store/booked_save.h"
 #include "app/workspace_store/restore_runs.h"
 
 #include "common/test_support.h"
+#include "persistence/stop_out_hold.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/error.h"
 #include "support/clock.h"
@@ -345,6 +348,169 @@ TEST(WorkspaceRestorePoint, AnchorOffsetAndTimeframeRules) {
         EXPECT_EQ(point.timeframe, c.timeframe);
         EXPECT_EQ(point.account_from_state, c.account_from_state);
     }
+}
+
+// What an account a restore put back lacks, from what each stored file gave, as a table of
+// files: a refused value is missing unless the other file put its part back (or its copy stood
+// in); a file that could not be read lacks the whole account unless the other holds it; the
+// stop-out is held for what it measures (not the pending orders) and for what the saved hold of
+// the file the account came from names; a hold that cannot be read holds for a part nobody can
+// name, beside what the other file's hold names. What came back is not told.
+TEST(RestoredAccountLacks, TheMissingAndTheHeldPartsFromWhatEachFileGave) {
+    using Why = RefusedValue::Why;
+    const QString state_path = QStringLiteral("symbols/x.ini");
+    const QString workspace_path = QStringLiteral("workspaces/x.workspace.v3.json");
+    const QStringList state_keys = {"positions", "trade_history", "funding_history", "account_balance",
+                                    "peak_balance", "max_drawdown", "stop_out_held_for"};
+    const QStringList workspace_keys = {"positions",       "pending_orders",  "trade_history",  "funding_history",
+                                        "account_balance", "peak_balance",    "max_drawdown",   "total_profit",
+                                        "total_deposited", "total_withdrawn", "stop_out_held_for"};
+    const auto state = [&](std::vector<RefusedValue> refused, QStringList put_back, std::vector<QString> hold = {}) {
+        return RestoredFile{state_path, false, std::move(refused), std::move(put_back), std::move(hold)};
+    };
+    const auto workspace = [&](std::vector<RefusedValue> refused, QStringList put_back, std::vector<QString> hold = {}) {
+        return RestoredFile{workspace_path, false, std::move(refused), std::move(put_back), std::move(hold)};
+    };
+    const auto unreadable = [](const QString& path) { return RestoredFile{path, true, {}, {}, {}}; };
+    const RefusedValue deposit{"funding_history[1].amount", Why::not_finite, "NaN"};
+    const RefusedValue stood_in_deposit{"funding_history[1].amount", Why::not_finite, "NaN", workspace_path};
+    const RefusedValue hold_key{"stop_out_held_for", Why::unreadable};
+    const RefusedValue workspace_hold_key{"account.stop_out_held_for", Why::unreadable, R"({"x": 1})"};
+    std::vector<RefusedValue> cut;
+    for (const char* key : {"trade_history", "funding_history", "account_balance", "peak_balance", "max_drawdown",
+                            "total_profit", "total_deposited", "total_withdrawn"})
+        cut.push_back({QString::fromLatin1(key), Why::absent});
+    const std::vector<QString> lost_deposit = {"funding_history[1]"};
+    const QString unknown = QString::fromLatin1(STOP_OUT_HOLD_UNKNOWN_PART);
+    struct Row {
+        const char* name;
+        RestoredFiles files;
+        std::vector<QString> missing;
+        std::vector<QString> held;
+        bool shown_balance_lacks;
+        bool balance_from_lists;
+        std::vector<QString> state_told;  // where each told value stood
+        std::vector<QString> workspace_told;
+    };
+    const Row rows[] = {
+        {"a deposit refused in the per-file state alone", {state({deposit}, state_keys), std::nullopt},
+         lost_deposit, lost_deposit, true, true, {"funding_history[1].amount"}, {}},
+        {"the same deposit, its list put back by the workspace",
+         {state({deposit}, state_keys), workspace({}, workspace_keys)}, {}, {}, false, false, {}, {}},
+        {"the same deposit, its copy taken from the workspace",
+         {state({stood_in_deposit}, state_keys), workspace({}, {"positions"})}, {}, {}, false, false,
+         {"funding_history[1].amount"}, {}},
+        {"a held account's figure, named by its saved hold",
+         {state({}, state_keys), workspace({}, workspace_keys, {"account_balance"})}, {}, {"account_balance"}, false,
+         true, {}, {}},
+        {"a position refused in the workspace",
+         {state({}, state_keys), workspace({{"account.positions[3].lot_size", Why::out_of_range, "1e+300"}}, workspace_keys)},
+         {"positions[3]"}, {"positions[3]"}, false, false, {}, {"account.positions[3].lot_size"}},
+        {"a closed trade refused in the per-file state alone",
+         {state({{"trade_history[2].profit", Why::not_finite, "nan"}}, state_keys), std::nullopt}, {"trade_history[2]"},
+         {"trade_history[2]"}, true, true, {"trade_history[2].profit"}, {}},
+        {"the pending orders unreadable", {state({{"pending_orders", Why::unreadable}}, state_keys), std::nullopt},
+         {"pending_orders"}, {}, false, false, {"pending_orders"}, {}},
+        {"a pending order refused in the workspace",
+         {state({}, state_keys), workspace({{"account.pending_orders[2].price", Why::out_of_range, "-1"}}, workspace_keys)},
+         {"pending_orders[2]"}, {}, false, false, {}, {"account.pending_orders[2].price"}},
+        {"the balance refused, the figures after it with it",
+         {state({{"peak_balance", Why::not_finite, "x"}, {"account_balance", Why::not_finite, "nan"}}, state_keys),
+          std::nullopt},
+         {"account_balance"}, {"account_balance"}, false, true, {"peak_balance", "account_balance"}, {}},
+        {"the balance refused, the workspace holding the figures",
+         {state({{"account_balance", Why::not_finite, "nan"}}, state_keys), workspace({}, workspace_keys)}, {}, {},
+         false, false, {}, {}},
+        {"a deposit total refused in the workspace",
+         {state({}, state_keys), workspace({{"account.total_deposited", Why::out_of_range, "-500"}}, workspace_keys)},
+         {"total_deposited"}, {"total_deposited"}, false, false, {}, {"account.total_deposited"}},
+        {"a per-file state that could not be read, no workspace", {unreadable(state_path), std::nullopt},
+         {"positions", "trade_history", "funding_history", "account_balance"},
+         {"positions", "trade_history", "funding_history", "account_balance"}, true, true, {}, {}},
+        {"a per-file state that could not be read, the workspace holding the account",
+         {unreadable(state_path), workspace({}, workspace_keys)}, {}, {}, false, false, {}, {}},
+        {"a per-file state that could not be read, the workspace holding only the positions",
+         {unreadable(state_path), workspace({}, {"positions"})}, {"trade_history", "funding_history", "account_balance"},
+         {"trade_history", "funding_history", "account_balance"}, true, true, {}, {}},
+        {"a per-file state cut after its positions", {state(cut, {"positions", "trade_history"}), std::nullopt},
+         {"trade_history", "funding_history", "account_balance"}, {"trade_history", "funding_history", "account_balance"},
+         true, true,
+         {"trade_history", "funding_history", "account_balance", "peak_balance", "max_drawdown", "total_profit",
+          "total_deposited", "total_withdrawn"},
+         {}},
+        {"the same cut, the workspace holding the account",
+         {state(cut, {"positions", "trade_history"}), workspace({}, workspace_keys)}, {}, {}, false, false, {}, {}},
+        {"a workspace that could not be read, no per-file state", {std::nullopt, unreadable(workspace_path)},
+         {"positions", "trade_history", "funding_history", "account_balance"},
+         {"positions", "trade_history", "funding_history", "account_balance"}, true, true, {}, {}},
+        {"a workspace that could not be read beside the per-file state",
+         {state({}, state_keys), unreadable(workspace_path)}, {}, {}, false, false, {}, {}},
+        {"a workspace whose account was not taken: only what is no part of the account is told",
+         {state({}, state_keys),
+          workspace({{"account.funding_history[1].amount", Why::not_finite, "NaN"}, workspace_hold_key,
+                     {"save_mark", Why::not_a_save_mark, "-1"}},
+                    workspace_keys),
+          true},
+         {}, {}, false, false, {}, {"save_mark"}},
+        {"the workspace's saved hold", {state({}, state_keys), workspace({}, workspace_keys, lost_deposit)}, {},
+         lost_deposit, false, true, {}, {}},
+        {"the per-file state's hold where the workspace's account holds none",
+         {state({}, state_keys, lost_deposit), workspace({}, workspace_keys)}, {}, {}, false, false, {}, {}},
+        {"the per-file state's hold, its account taken as the later",
+         {state({}, state_keys, lost_deposit), workspace({}, workspace_keys), true}, {}, lost_deposit, false, true, {},
+         {}},
+        {"a hold unreadable in the workspace, sound in the per-file state",
+         {state({}, state_keys, lost_deposit), workspace({workspace_hold_key}, workspace_keys.mid(0, 10))}, {unknown},
+         {"funding_history[1]", unknown}, false, true, {}, {"account.stop_out_held_for"}},
+        {"a hold unreadable in both files",
+         {state({hold_key}, state_keys.mid(0, 6)), workspace({workspace_hold_key}, workspace_keys.mid(0, 10))},
+         {unknown}, {unknown}, false, true, {"stop_out_held_for"}, {"account.stop_out_held_for"}},
+        {"a hold unreadable in the per-file state, sound in the workspace",
+         {state({hold_key}, state_keys.mid(0, 6)), workspace({}, workspace_keys, lost_deposit)}, {}, lost_deposit, false,
+         true, {}, {}},
+        {"a hold unreadable in the per-file state alone", {state({hold_key}, state_keys.mid(0, 6)), std::nullopt},
+         {unknown}, {unknown}, false, true, {"stop_out_held_for"}, {}},
+        {"the sessions refused in the per-file state, put back by the workspace",
+         {state({{"sessions", Why::unreadable}}, state_keys), workspace({}, workspace_keys + QStringList{"sessions"})},
+         {}, {}, false, false, {}, {}},
+    };
+    const auto wheres = [](const std::vector<RefusedValue>& values) {
+        std::vector<QString> out;
+        for (const RefusedValue& value : values) out.push_back(value.where);
+        return out;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AccountLacks lacks = account_lacks(row.files);
+        EXPECT_EQ(lacks.missing, row.missing);
+        EXPECT_EQ(lacks.held, row.held);
+        EXPECT_EQ(lacks.shown_balance_lacks, row.shown_balance_lacks);
+        EXPECT_EQ(lacks.balance_from_lists, row.balance_from_lists);
+        EXPECT_EQ(wheres(lacks.state_told), row.state_told);
+        EXPECT_EQ(wheres(lacks.workspace_told), row.workspace_told);
+    }
+}
+
+// Each part as the notices name it; what is no part of the account is none.
+TEST(RestoredAccountLacks, APartIsAListsRecordOrTheListAFigureOrTheUnknownOne) {
+    using Kind = AccountPart::Kind;
+    EXPECT_EQ(account_part("funding_history[1]")->kind, Kind::funding_history);
+    EXPECT_EQ(account_part("funding_history[1]")->record, 1);
+    EXPECT_EQ(account_part("positions")->kind, Kind::positions);
+    EXPECT_FALSE(account_part("positions")->record);
+    EXPECT_EQ(account_part("pending_orders[12]")->record, 12);
+    EXPECT_EQ(account_part("total_withdrawn")->kind, Kind::figure);
+    EXPECT_EQ(account_part("total_withdrawn")->figure, QStringLiteral("total_withdrawn"));
+    EXPECT_EQ(account_part(STOP_OUT_HOLD_UNKNOWN_PART)->kind, Kind::unknown);
+    for (const char* none : {"sessions", "save_mark", "[TrainingSessions]", "stop_out_held_for", "indicators",
+                             "account_balance[2]", ""})
+        EXPECT_FALSE(account_part(QString::fromLatin1(none))) << none;
+    EXPECT_EQ(account_part_of({"account.trade_history[4].profit", RefusedValue::Why::not_finite}),
+              QStringLiteral("trade_history[4]"));
+    EXPECT_EQ(account_part_of({"account.account_balance", RefusedValue::Why::not_finite}),
+              QStringLiteral("account_balance"));
+    EXPECT_TRUE(account_part_of({"account.stop_out_held_for", RefusedValue::Why::unreadable}).isEmpty());
+    EXPECT_TRUE(account_part_of({"[Funding] total_deposited", RefusedValue::Why::out_of_range}).isEmpty());
 }
 
 // A run's limit that could never end anything is refused with its value, and the limit in force

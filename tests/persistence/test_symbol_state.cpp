@@ -96,6 +96,53 @@ TEST(SymbolStateWriter, NewFileInSectionOrderPureAscii) {
     EXPECT_TRUE(older.refused.empty());
 }
 
+// A file a save wrote, cut at the end of one of its lines, still reads as INI: with its save mark
+// before the cut, each list and figure every save writes after it is refused as absent, and the
+// figures before the cut come back. The same cut of a file without a mark (saved before the marks,
+// or one whose mark is no mark) reads as it stands.
+TEST(SymbolStateReader, AFileWithItsMarkCutAtALinesEndLacksWhatTheCutTook) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.ini");
+    const Lists lists;
+    write_symbol_state_file(path, build_symbol_state_sections(full_input(lists)));
+    const std::string whole = test::read_file(path);
+    const auto cut_before = [&](const std::string& key) { return whole.substr(0, whole.find("\n" + key) + 1); };
+    const auto absent = [](const SymbolStateRead& read) {
+        QStringList keys;
+        for (const RefusedValue& value : read.refused) {
+            EXPECT_EQ(value.why, RefusedValue::Why::absent) << value.where.toStdString();
+            keys << value.where;
+        }
+        return keys;
+    };
+    test::write_file(path, cut_before("trade_history"));
+    SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
+    EXPECT_EQ(read.positions.Size(), 1u);
+    EXPECT_EQ(absent(read), (QStringList{"trade_history", "funding_history", "account_balance", "peak_balance",
+                                         "max_drawdown", "total_profit", "total_deposited", "total_withdrawn"}));
+    EXPECT_FALSE(read.has_account);
+
+    test::write_file(path, cut_before("total_profit"));
+    read = read_symbol_state_file(path, false, true, 0);
+    EXPECT_EQ(absent(read), (QStringList{"total_profit", "total_deposited", "total_withdrawn"}));
+    EXPECT_EQ(read.account_balance, 10000.0);
+    EXPECT_EQ(read.max_drawdown, 0.0);
+    EXPECT_FALSE(read.total_profit);
+
+    for (const char* mark : {"", "save_mark = later\n"}) {
+        SCOPED_TRACE(mark);
+        std::string unmarked = cut_before("trade_history");
+        unmarked.replace(unmarked.find("save_mark = 1709633700000001\n"), 29, mark);
+        test::write_file(path, unmarked);
+        read = read_symbol_state_file(path, false, true, 0);
+        for (const RefusedValue& value : read.refused) EXPECT_NE(value.why, RefusedValue::Why::absent);
+        EXPECT_EQ(read.trade_history.Size(), 0u);
+    }
+    // A whole file lacks nothing.
+    test::write_file(path, whole);
+    EXPECT_TRUE(read_symbol_state_file(path, false, true, 0).refused.empty());
+}
+
 // The stop-out's hold goes beside the account's figures while it lasts and comes back as it
 // was written; a file without it holds nothing back, and a value that is no list of texts is
 // refused, holding nothing back either.

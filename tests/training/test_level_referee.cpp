@@ -305,6 +305,50 @@ TEST_F(RefereeTest, ADrawdownOfAnAccountThatCameBackIncompleteWaitsForTheHoldToE
     EXPECT_EQ(engine().trade_history().back().close_note.value_or(QString()), LIQUIDATION_NOTE);
 }
 
+// The level's other liquidations wait the same way while the account is held: a close without
+// a stop-loss where the level asks for one, and a close that reaches the trade budget with the
+// profit factor short. The close is counted, nothing is reset or liquidated; once the hold ends
+// the same close resets the level and liquidates what is open.
+TEST_F(RefereeTest, TheLevelsLiquidationsOfAnAccountThatCameBackIncompleteWaitForTheHoldToEnd) {
+    const struct {
+        const char* name;
+        const char* profile;
+        long long level, minutes, trades_before;
+        bool with_sl;
+        double move;
+        const char* violation;  // how the reset's text begins
+    } rows[] = {
+        {"a close without a stop-loss", "DISCIPLINED", 3, 0, 5, false, 4.0, "⚠️ VI PHẠM: Lệnh không có Stop Loss!"},
+        {"the trade budget reached with the profit factor short", "FOUNDATION", 3, 180, 119, true, -3.0,
+         "⚠️ VI PHẠM:\nProfit Factor"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        put_level(QString::fromLatin1(row.profile), row.level, row.minutes, row.trades_before);
+        engine().replace_trade_history({});
+        open(QStringLiteral("kept"));
+        std::vector<ViolationResetOutcome> resets;
+        const auto heard = QObject::connect(&referee, &LevelReferee::violation_reset,
+                                            [&](const ViolationResetOutcome& outcome) { resets.push_back(outcome); });
+        desk.hold_stop_out_for({QStringLiteral("funding_history[1]")});
+        trade(row.move, row.with_sl);
+        EXPECT_TRUE(resets.empty());
+        EXPECT_EQ(progress.level(), row.level);
+        EXPECT_EQ(progress.stats().level_trades, row.trades_before + 1);
+        EXPECT_EQ(engine().positions().size(), 1u);
+
+        desk.hold_stop_out_for({});
+        trade(row.move, row.with_sl);
+        QObject::disconnect(heard);
+        EXPECT_EQ(resets.size(), 1u);
+        for (const ViolationResetOutcome& reset : resets)
+            EXPECT_TRUE(reset.text.startsWith(QString::fromUtf8(row.violation))) << reset.text.toStdString();
+        EXPECT_TRUE(engine().positions().empty());
+        EXPECT_EQ(engine().trade_history().back().close_note.value_or(QString()), LIQUIDATION_NOTE);
+        desk.lift_lock();
+    }
+}
+
 // While a drawdown reset runs, what hears it and enforces again (or resets again) is refused, so
 // the trader is demoted once; once it is over, the next breach demotes again.
 TEST_F(RefereeTest, ARunningDrawdownResetRefusesItsReentry) {

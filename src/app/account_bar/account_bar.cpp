@@ -311,9 +311,12 @@ void AccountBar::render_compact_equity(double initial_balance, double total_equi
     const auto tip = [](QWidget* widget, const QString& text) {
         if (widget && widget->toolTip() != text) widget->setToolTip(text);
     };
-    // An explicit sign, "+" also for zero; the minus comes with the number.
-    const QString pct = (std::signbit(profit_percentage) ? QString() : QStringLiteral("+")) +
-                        fixed_point_text(profit_percentage, 2);
+    // An explicit sign, "+" also for zero; the minus comes with the number. No share of a capital
+    // that cannot be measured (NaN) reads "—".
+    const bool has_share = std::isfinite(profit_percentage);
+    const QString pct = !has_share ? dash()
+                                   : (std::signbit(profit_percentage) ? QString() : QStringLiteral("+")) +
+                                         fixed_point_text(profit_percentage, 2);
     QFrame* equity_card = _metric_cards[0];
     QFrame* change_card = _metric_cards[1];
     QFrame* open_pl_card = _metric_cards[2];
@@ -329,12 +332,14 @@ void AccountBar::render_compact_equity(double initial_balance, double total_equi
     tip(equity_card, ui_choice(QString::fromUtf8("Tổng vốn hiện tại: ") + format_money(total_equity),
                                QStringLiteral("Current equity: ") + format_money(total_equity)));
     show(_change_value, signed_money(format_money, total_pnl), value_label_sheet(pnl_color));
-    show(_change_pct, pct + QLatin1Char('%'), change_badge_sheet(profit_percentage, c));
+    show(_change_pct, has_share ? pct + QLatin1Char('%') : pct, change_badge_sheet(profit_percentage, c));
     tip(change_card,
-        ui_choice(QString::fromUtf8("Lãi/Lỗ giao dịch: ") + format_money(total_pnl) + QStringLiteral(" (") + pct +
-                      QString::fromUtf8("% vốn gốc)"),
-                  QStringLiteral("Trading P/L: ") + format_money(total_pnl) + QStringLiteral(" (") + pct +
-                      QStringLiteral("% of initial capital)")));
+        has_share ? ui_choice(QString::fromUtf8("Lãi/Lỗ giao dịch: ") + format_money(total_pnl) + QStringLiteral(" (") +
+                                  pct + QString::fromUtf8("% vốn gốc)"),
+                              QStringLiteral("Trading P/L: ") + format_money(total_pnl) + QStringLiteral(" (") + pct +
+                                  QStringLiteral("% of initial capital)"))
+                  : ui_choice(QString::fromUtf8("Lãi/Lỗ giao dịch: ") + format_money(total_pnl),
+                              QStringLiteral("Trading P/L: ") + format_money(total_pnl)));
     show(_open_pl_value, signed_money(format_money, total_unrealized), value_label_sheet(open_color));
     tip(open_pl_card,
         ui_choice(QString::fromUtf8("Lãi/lỗ chưa chốt của các vị thế đang mở: ") + format_money(total_unrealized),

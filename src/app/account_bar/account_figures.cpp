@@ -8,6 +8,7 @@
 #include "support/ui_text.h"
 #include "trading/fund_tags.h"
 #include "trading/performance_metrics.h"
+#include "trading/rounding.h"
 #include "trading/trading_system.h"
 
 #include <QRegularExpression>
@@ -69,12 +70,22 @@ RealizedSums::Funding funding_walk(const TradingSystem& engine) {
     return sums;
 }
 
+// The balance to the cent, as the engine books it at each close and as its balance protection
+// makes it up: what binary sums of cents leave over (-1e-14 after a protection) is no money, and
+// would read "-0.00" beside a balance brought to zero.
+constexpr int CENTS = 2;
+
+double summed_balance(double funding, double realized_profit, double initial_balance) {
+    const double balance = funding + realized_profit;
+    if (balance == 0.0 && funding == 0.0) return initial_balance + realized_profit;
+    return round_half_even(balance, CENTS) + 0.0;
+}
+
 void normal_balance(const TradingSystem& engine, AccountFigures& f, RealizedSums* sums) {
     f.initial_balance = engine.get_initial_balance();
     f.realized_profit = sums ? sums->realized_profit(engine) : normal_realized_profit(engine.trade_history());
     const double funding = (sums ? sums->funding(engine) : funding_walk(engine)).amounts;
-    f.account_balance = funding + f.realized_profit;
-    if (f.account_balance == 0.0 && funding == 0.0) f.account_balance = f.initial_balance + f.realized_profit;
+    f.account_balance = summed_balance(funding, f.realized_profit, f.initial_balance);
 }
 
 double capital_base(const TradingSystem& engine, const AccountFigures& f, RealizedSums* sums) {
@@ -109,7 +120,8 @@ QString line(const QString& text) { return ui_text(text).toHtmlEscaped(); }
 }  // namespace
 
 double AccountFigures::profit_percentage() const {
-    return is_measurable_balance(initial_balance) ? total_pnl() / initial_balance * 100.0 : 0.0;
+    return is_measurable_balance(initial_balance) ? total_pnl() / initial_balance * 100.0
+                                                  : std::numeric_limits<double>::quiet_NaN();
 }
 
 double RealizedSums::realized_profit(const TradingSystem& engine) {
@@ -162,6 +174,11 @@ RealizedSums::Funding RealizedSums::funding(const TradingSystem& engine) {
     return _funding;
 }
 
+double normal_account_balance(const TradingSystem& engine) {
+    return summed_balance(funding_walk(engine).amounts, normal_realized_profit(engine.trade_history()),
+                          engine.get_initial_balance());
+}
+
 double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades) {
     double sum = 0.0;
     for (const ClosedTradeRecord& trade : trades)
@@ -204,9 +221,8 @@ AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* co
     f.margin_level = f.current_margin > 0.0 ? f.total_equity / f.current_margin * 100.0 : INF;
 
     f.capital_base_for_stopout = capital_base(engine, f, sums);
-    f.equity_ratio_pct = is_measurable_balance(f.capital_base_for_stopout)
-                             ? f.total_equity / f.capital_base_for_stopout * 100.0
-                             : INF;
+    if (is_measurable_balance(f.capital_base_for_stopout))
+        f.equity_ratio_pct = f.total_equity / f.capital_base_for_stopout * 100.0;
     f.stop_out_condition = !f.filtered_open_positions.empty() && std::isfinite(f.total_equity) &&
                            f.total_equity <= f.stopout_equity_floor_usd;
     return f;
@@ -291,8 +307,10 @@ QString stop_out_report_html(const StopOutReport& r, const std::function<QString
     lines << line(u("TRẠNG THÁI: TÀI KHOẢN ĐÃ BỊ THANH LÝ")) << QString(40, QLatin1Char('-'))
           << line(u("Hệ thống đã tự động đóng các vị thế để bảo vệ tài khoản."))
           << line(u("Margin Level lúc Stop Out: ") + fixed2(r.margin_level) + u("% (chỉ dùng cảnh báo)"))
-          << line(u("Equity còn lại: ") + fixed2(r.equity_ratio_pct) + u("% vốn nền · ngưỡng tiền mặt: ") +
-                  money(r.equity_floor_usd))
+          << line(std::isnan(r.equity_ratio_pct)
+                      ? u("Equity còn lại: — vốn nền · ngưỡng tiền mặt: ") + money(r.equity_floor_usd)
+                      : u("Equity còn lại: ") + fixed2(r.equity_ratio_pct) + u("% vốn nền · ngưỡng tiền mặt: ") +
+                            money(r.equity_floor_usd))
           << line(u("Equity thực tế trước Stop Out: ") + money(r.equity_usd) + u(" · P/L mở: ") + money(r.unrealized_usd))
           << line(u("Đã nạp tổng cộng: ") + money(r.total_deposited)) << QString();
     const QString lock = stop_out_lock_text(r.enforced_lock_until, r.now);

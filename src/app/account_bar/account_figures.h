@@ -43,13 +43,15 @@ struct AccountFigures {
     double available_margin = 0.0;
     double margin_level = std::numeric_limits<double>::infinity();
     double capital_base_for_stopout = 0.0;
-    double equity_ratio_pct = std::numeric_limits<double>::infinity();
+    // NaN over a capital base that cannot be measured: no ratio (read as "—").
+    double equity_ratio_pct = std::numeric_limits<double>::quiet_NaN();
     double stopout_equity_floor_usd = STOP_OUT_EQUITY_FLOOR_USD;
     bool stop_out_condition = false;
 
     double total_pnl() const { return realized_profit + total_unrealized; }
     // A capital below one cent (the engine's starting thousandth of a dollar, a residue of deposits
-    // all withdrawn) is no capital to give a share of.
+    // all withdrawn, a deposit that never came back) is no capital to give a share of: NaN, read
+    // as "—", never as a share of 0.
     double profit_percentage() const;
 };
 
@@ -97,6 +99,9 @@ AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* co
 
 // The realized profit of the normal account: untagged closed trades, a missing profit as 0.0.
 double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades);
+// The balance of the normal account as the bar sums it from the engine's lists: the untagged
+// funding entries and closed trades (the initial balance with them when both sum to nothing).
+double normal_account_balance(const TradingSystem& engine);
 
 // The warning's volume for a margin level; absent above the warning level (and for NaN).
 std::optional<double> margin_warning_volume(double margin_level);

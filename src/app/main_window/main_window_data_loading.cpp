@@ -432,8 +432,9 @@ void VavororeZiz::_on_data_loaded(const QString& symbol, const DataRange&) {
     if (const std::optional<QString> workspace = _workspace_path_for_file(source_name); workspace && QFileInfo(*workspace).isFile())
         brand_new = false;
     if (const std::optional<QString> state = _symbol_state_path_for_file(source_name); state && QFileInfo(*state).isFile()) {
+        // A file its reader rejects held a session all the same: the restore tells what became of it.
         const ini::ReadResult read = ini::read_ini_file(*state, ini::Dialect::symbol_state());
-        if (read.ok()) brand_new = brand_new && !read.document.has_section(QStringLiteral("BacktestState"));
+        brand_new = brand_new && read.ok() && !read.document.has_section(QStringLiteral("BacktestState"));
     }
 
     // 18. A dataset becomes a used one, and the selector shows it so.

@@ -139,8 +139,10 @@ void VavororeZiz::restore_after_load() {
     if (!state_exists && !non_empty_object(run->workspace_value())) {
         // A workspace file that could not be read may be all that was saved: it is told all the same.
         try {
-            _set_aside_unreadable_workspace(run->current_file, nullptr);
-            (void)_tell_refused_saved_state();
+            RestoredFiles files;
+            if (const std::optional<QString> unreadable = _set_aside_unreadable_workspace(run->current_file, nullptr))
+                files.workspace = RestoredFile{*unreadable, true, {}, {}, {}};
+            _settle_restored_account(files);
         } catch (...) {
             report_swallowed("setting the unreadable workspace file aside");
         }
@@ -296,41 +298,50 @@ void VavororeZiz::restore_after_load() {
         } catch (...) {
             report_swallowed("the workspace account beside the symbol state");
         }
+        // Each restore holds the stop-out anew, from what each file gave the account: what it now
+        // lacks and what the account it puts back lacked when it was saved.
+        if (desk) desk->hold_stop_out_for({});
+        RestoredFiles files;
+        files.account_from_state = run->account_from_state;
+        std::optional<QString> workspace_unreadable;
         try {
-            _set_aside_unreadable_workspace(run->current_file, run->workspace_value());
+            workspace_unreadable = _set_aside_unreadable_workspace(run->current_file, run->workspace_value());
         } catch (...) {
             report_swallowed("setting the unreadable workspace file aside");
         }
-        // Each restore holds the stop-out anew: for what the account it puts back lacked when it
-        // was saved, and for what this restore could not bring back.
-        if (desk) desk->hold_stop_out_for({});
         try {
-            load_symbol_state(run->current_file, false, true, run->time_offset_hours);
+            files.state = load_symbol_state(run->current_file, false, true, run->time_offset_hours);
         } catch (...) {
             report_swallowed("the symbol state");
+            // A file its reader rejected gave nothing; it is told as a workspace that cannot be read.
+            try {
+                if (const std::optional<QString> state_path = _symbol_state_path_for_file(run->current_file))
+                    files.state = _set_aside_unreadable_state(*state_path);
+            } catch (...) {
+                report_swallowed("setting the unreadable symbol state aside");
+            }
         }
         try {
-            if (!run->account_from_state)
-                _apply_workspace_core_v2(workspace, run->time_offset_hours);
-            else if (_stand_ins_from_workspace)
-                _set_aside_refused_not_taken(_stand_ins_from_workspace->path, _stand_ins_from_workspace->refused);
+            if (!run->account_from_state) {
+                files.workspace = _apply_workspace_core_v2(workspace, run->time_offset_hours);
+            } else if (_stand_ins_from_workspace) {
+                // Its account is not taken: its copy is kept aside, and what it refused of the
+                // account is no loss.
+                _set_aside_refused(_stand_ins_from_workspace->path, _stand_ins_from_workspace->refused);
+                files.workspace = RestoredFile{_stand_ins_from_workspace->path, false,
+                                               _stand_ins_from_workspace->refused, {}, {}};
+            }
         } catch (...) {
             report_swallowed("the workspace account");
         }
+        if (!files.workspace && workspace_unreadable) files.workspace = RestoredFile{*workspace_unreadable, true, {}, {}, {}};
         _stand_ins_from_workspace.reset();
         _stand_ins_from_state.reset();
-        // An account that came back lacking part of what was saved is neither liquidated nor
-        // called nor locked before the trader plays on, and the desk holds its stop-out on until
-        // the trader moves money on it.
-        const std::vector<QString> missing = _tell_refused_saved_state();
-        _restore_runs.hold_risk_actions(!missing.empty());
-        if (desk) {
-            std::vector<QString> held = desk->stop_out_held_for();
-            for (const QString& part : missing)
-                if (std::find(held.begin(), held.end(), part) == held.end()) held.push_back(part);
-            desk->hold_stop_out_for(std::move(held));
+        try {
+            _settle_restored_account(files);
+        } catch (...) {
+            report_swallowed("what the account lacks");
         }
-        _stop_out_hold_told = false;
         _carry_funding_booked_without_file(
             run->state_holds_funding_totals ||
             (!run->account_from_state && workspace_holds_funding_totals(run->workspace_value())));

@@ -13,6 +13,7 @@
 #include "data/data_processor.h"
 #include "data/tick_arrays.h"
 #include "persistence/runtime_state.h"
+#include "persistence/stop_out_hold.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_text.h"
@@ -334,16 +335,20 @@ std::optional<QString> VavororeZiz::_loaded_workspace_path(const json::Value* wo
     return from_backup ? *path + QString::fromLatin1(WORKSPACE_BACKUP_SUFFIX) : *path;
 }
 
-void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double time_offset_hours) {
-    if (!workspace_store) return;
-    const WorkspaceStore::RestoredAccount restored =
+std::optional<RestoredFile> VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace,
+                                                                  double time_offset_hours) {
+    if (!workspace_store) return std::nullopt;
+    WorkspaceStore::RestoredAccount restored =
         workspace_store->restore_account(workspace, time_offset_hours, _stand_ins_from_state.get());
-    // What the symbol-state file lacked and the workspace gave back is no loss to tell.
-    if (const std::optional<QString> state_path = _symbol_state_path_for_file())
-        _forget_refused_put_back(*state_path, restored.put_back);
-    const std::vector<RefusedValue>& refused = restored.refused;
-    if (refused.empty()) return;
-    if (const std::optional<QString> path = _loaded_workspace_path(workspace)) _set_aside_refused(*path, refused);
+    const std::optional<QString> path = _loaded_workspace_path(workspace);
+    if (!path) return std::nullopt;
+    _set_aside_refused(*path, restored.refused);
+    RestoredFile gave{*path, false, std::move(restored.refused), std::move(restored.put_back), {}};
+    if (restored.hold) {
+        gave.put_back << QString::fromLatin1(STOP_OUT_HOLD_KEY);
+        gave.saved_hold = std::move(*restored.hold);
+    }
+    return gave;
 }
 
 // ---- the main window's layout ----

@@ -13,6 +13,7 @@
 #include "data/data_processor.h"
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
+#include "persistence/stop_out_hold.h"
 #include "persistence/symbol_state.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
@@ -474,10 +475,10 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
     }
 }
 
-void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bool safe_validate,
-                                    double time_offset_hours) {
+std::optional<RestoredFile> VavororeZiz::load_symbol_state(const QString& file_path, bool full_load,
+                                                           bool safe_validate, double time_offset_hours) {
     const std::optional<QString> path = _symbol_state_path_for_file(file_path);
-    if (!path) return;
+    if (!path) return std::nullopt;
     SymbolStateRead read = read_symbol_state_file(*path, full_load, safe_validate, time_offset_hours);
     if (!read.exists) {
         if (!full_load && desk) {
@@ -485,8 +486,10 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             desk->replace_positions({});
             desk->replace_trade_history({});
         }
-        return;
+        return std::nullopt;
     }
+    RestoredFile gave;
+    gave.path = *path;
     // A record that holds a number no session books where a number is kept (none that is finite,
     // or one out of range: each record kind's refused_number) stays out, unless the workspace
     // file holds it sound: then that copy comes back in its place. The rest of its list comes
@@ -523,7 +526,8 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
     }
     if (!read.has_backtest) {
         _set_aside_refused(*path, refused);
-        return;
+        gave.refused = refused;
+        return gave;
     }
     if (trading_system) {
         const TradingSystem& ts = *trading_system;
@@ -546,12 +550,15 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
                 log_caught_failure("VavororeZiz::load_symbol_state (trade history)");
             }
             desk->replace_trade_history(std::move(trades));
+            gave.put_back << QStringLiteral("positions") << QStringLiteral("trade_history");
         }
-        if (read.pending_orders)
+        if (read.pending_orders) {
             detail::restore_saved_pending_orders(
                 *this,
                 finite(*read.pending_orders, "pending_orders", &PendingOrder::refused_number, RecordMatch::all_keys),
                 "symbol state");
+            gave.put_back << QStringLiteral("pending_orders");
+        }
         if (active_chart && !ts.positions().empty()) {
             active_chart->set_need_refresh_positions(true);
             active_chart->set_need_refresh_trades(true);
@@ -582,6 +589,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
                     *read.funding_history, "funding_history", &FundingRecord::refused_number, RecordMatch::funding_entry));
                 normalise_records(funding);
                 desk->replace_funding_history(std::move(funding));
+                gave.put_back << QStringLiteral("funding_history");
             }
             // In order; one refused that the workspace does not hold sound ends them. A total the
             // file does not hold stays as it is.
@@ -620,10 +628,27 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             log_caught_failure("VavororeZiz::load_symbol_state (account figures)");
         }
         desk->restore_balance(figures);
-        desk->hold_stop_out_for(read.stop_out_held_for);
+        for (const auto& [key, figure] : {std::pair{"account_balance", &figures.account_balance},
+                                          std::pair{"peak_balance", &figures.peak_balance},
+                                          std::pair{"max_drawdown", &figures.max_drawdown},
+                                          std::pair{"total_profit", &figures.total_profit},
+                                          std::pair{"total_deposited", &figures.total_deposited},
+                                          std::pair{"total_withdrawn", &figures.total_withdrawn}})
+            if (*figure) gave.put_back << QString::fromLatin1(key);
+        // The hold goes with this account; one that could not be read is among the refused.
+        const QString hold_key = QString::fromLatin1(STOP_OUT_HOLD_KEY);
+        if (std::none_of(refused.begin(), refused.end(), [&](const RefusedValue& value) { return value.where == hold_key; })) {
+            gave.put_back << hold_key;
+            gave.saved_hold = read.stop_out_held_for;
+        }
     }
-    if (read.sessions) training_sessions = variant_from_json(*read.sessions, SESSION_READ).toList();
+    if (read.sessions) {
+        training_sessions = variant_from_json(*read.sessions, SESSION_READ).toList();
+        gave.put_back << QStringLiteral("sessions");
+    }
     _set_aside_refused(*path, refused);
+    gave.refused = std::move(refused);
+    return gave;
 }
 
 }  // namespace tessaro

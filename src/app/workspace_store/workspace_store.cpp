@@ -417,15 +417,16 @@ WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Valu
         // The figures read before one that failed are put back all the same.
         _desk.restore_balance(figures);
         // The hold goes with the account this file put back; a file without it holds nothing back.
-        std::vector<QString> held;
+        restored.hold.emplace();
         if (const json::Value* v = json::find(*account, STOP_OUT_HOLD_KEY)) {
-            if (std::optional<std::vector<QString>> parts = stop_out_hold_parts(*v))
-                held = std::move(*parts);
-            else
+            if (std::optional<std::vector<QString>> parts = stop_out_hold_parts(*v)) {
+                restored.hold = std::move(*parts);
+            } else {
+                restored.hold.reset();
                 refused.push_back({QStringLiteral("account.") + QString::fromLatin1(STOP_OUT_HOLD_KEY),
                                    RefusedValue::Why::unreadable, refused_value_text(*v)});
+            }
         }
-        _desk.hold_stop_out_for(std::move(held));
     }
     try {
         const json::Value* sessions = json::find(*workspace, "training_sessions");

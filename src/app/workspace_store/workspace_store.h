@@ -127,6 +127,9 @@ public:
     struct RestoredAccount {
         std::vector<RefusedValue> refused;
         QStringList put_back;
+        // The stop-out's hold of the account it put back (empty: the file holds nothing back);
+        // none when it put back no account, or when its hold key could not be read (refused).
+        std::optional<std::vector<QString>> hold;
     };
 
     // The restore's account step: the workspace's account goes to the desk (only the lists and
@@ -136,7 +139,9 @@ public:
     // holds no finite number, or a number out of range, where a number is kept is left out of its
     // list (each record kind's refused_number), and so is a figure that cannot be used, unless
     // `other` (the symbol-state file's account) holds it sound: then its copy comes back instead.
-    // A save mark that is none is refused as well, and so is a replay speed that is no number.
+    // A save mark that is none is refused as well, and so is a replay speed that is no number. The
+    // hold the account was saved with is handed back, not set: what the stop-out is held for is
+    // decided from both files (account_lacks).
     RestoredAccount restore_account(const json::Value* workspace, double time_offset_hours,
                                     const StoredAccount* other = nullptr);
 
