@@ -3,8 +3,8 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "strategy_window_fixtures.h"
 
-#include "app/strategy_library_dialogs.h"
 #include "indicators/plugins/plugin_files.h"
 #include "indicators/plugins/plugin_registry.h"
 #include "indicators/plugins/python_runtime.h"
@@ -31,19 +31,6 @@ const char* GATE_PLUGIN = R"(INDICATOR = {
 def calculate(data, params):
     return {"gap": data["close"] - params["level"]}
 )";
-
-// The builder runs as the test says, on the owner the window hands it.
-struct ScriptedDialogs final : StrategyLibraryDialogs {
-    void warning(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
-    void information(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
-    std::optional<QString> get_text(QWidget*, const QString&, const QString&, const QString&) override { return name; }
-    std::optional<BuilderResult> run_builder(StrategyBuilderOwner& owner, const json::Value*) override {
-        return build(owner);
-    }
-    QStringList shown;
-    QString name = QStringLiteral("Gate");
-    std::function<std::optional<BuilderResult>(StrategyBuilderOwner&)> build;
-};
 
 class StrategyReplayTest : public ChartWindowTest {
 protected:

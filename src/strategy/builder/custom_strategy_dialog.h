@@ -147,7 +147,9 @@ private:
     void _build_rules_area(QVBoxLayout* main_layout);
     void _build_actions(QVBoxLayout* main_layout, std::optional<bool> realtime_ui_update);
     void _apply_config(const StrategyConfig& config);
-    QLineEdit* _make_money_field(const char* placeholder);
+    QLineEdit* _make_money_field(const char* name, const char* placeholder);
+    // A number a field refused, told in a box.
+    void _tell_refused(const QString& message);
     QLabel* _make_currency_label() const;
     void _update_money_input(QLineEdit* field, double usd_value);
     double _read_money(const QLineEdit* field, double on_empty, double on_failure) const;

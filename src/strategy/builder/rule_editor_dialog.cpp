@@ -9,6 +9,7 @@
 #include "strategy/rule_params.h"
 #include "strategy/strategy_catalogue.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
 
 #include <QCheckBox>
@@ -192,7 +193,7 @@ void RuleEditorDialog::_build_condition_pages() {
     ind0 = combo(names(IND_OSCILLATOR) + external_oscillator);
     p0_lay = new QHBoxLayout;
     cond0 = combo(comparisons);
-    val0 = new QDoubleSpinBox;
+    val0 = _decimal_box(QString::fromUtf8("Giá trị"));
     val0->setRange(-VALUE_LIMIT, VALUE_LIMIT);
     m0_lay->addRow(ui_text("Chỉ báo:"), ind0);
     m0_lay->addRow(ui_text("Thông số:"), p0_lay);
@@ -267,6 +268,17 @@ void RuleEditorDialog::_build_condition_pages() {
     for (const auto& r : rows) refresh_params(r.selector->currentText(), r.row, *r.inputs);
 }
 
+DecimalSpinBox* RuleEditorDialog::_decimal_box(const QString& name) {
+    auto* box = new DecimalSpinBox;
+    box->set_field_name(name);
+    connect(box, &DecimalSpinBox::refused, this, &RuleEditorDialog::_tell_refused);
+    return box;
+}
+
+void RuleEditorDialog::_tell_refused(const QString& message) {
+    strategy_builder_prompts().warning(this, ui_text("Giá trị không hợp lệ"), message);
+}
+
 void RuleEditorDialog::_refresh_from_selector(const QString& indicator_name, QHBoxLayout* layout_obj,
                                               QList<QWidget*>& input_list) {
     try {
@@ -297,7 +309,7 @@ QWidget* RuleEditorDialog::strategy_param_widget(const json::Value& param) {
     const bool empty_default = is_unset(default_);
     QWidget* widget = nullptr;
     if (type == QLatin1String("float")) {
-        auto* box = new QDoubleSpinBox;
+        auto* box = new DecimalSpinBox;
         std::unique_ptr<QWidget> guard(box);
         box->setRange(spec_real(param, "min", -PLUGIN_LIMIT), spec_real(param, "max", PLUGIN_LIMIT));
         box->setDecimals(spec_int(param, "decimals", 4));
@@ -367,8 +379,9 @@ void RuleEditorDialog::refresh_params(const QString& indicator_name, QHBoxLayout
         for (int i = 0; i < entry->param_count; ++i) {
             const IndicatorParam& param = entry->params_storage[std::size_t(i)];
             QWidget* input = nullptr;
+            const QString name = QString::fromLatin1(param.name.data(), qsizetype(param.name.size()));
             if (const double* real = std::get_if<double>(&param.default_)) {
-                auto* box = new QDoubleSpinBox;
+                auto* box = _decimal_box(name);
                 box->setRange(0.0, double(BUILTIN_INPUT_MAX));
                 box->setValue(*real);
                 input = box;
@@ -379,8 +392,7 @@ void RuleEditorDialog::refresh_params(const QString& indicator_name, QHBoxLayout
                 input = box;
             }
             input->setFixedWidth(BUILTIN_INPUT_WIDTH_PX);
-            layout_obj->addWidget(new QLabel(ui_text(QString::fromLatin1(param.name.data(), qsizetype(param.name.size())) +
-                                                     QLatin1Char(':'))));
+            layout_obj->addWidget(new QLabel(ui_text(name + QLatin1Char(':'))));
             layout_obj->addWidget(input);
             input_list.append(input);
         }
@@ -392,6 +404,10 @@ void RuleEditorDialog::refresh_params(const QString& indicator_name, QHBoxLayout
         QWidget* input = strategy_param_widget(spec);
         const json::Value* label = spec_member(spec, "label");
         if (!label) label = spec_member(spec, "name");
+        if (auto* box = qobject_cast<DecimalSpinBox*>(input)) {
+            box->set_field_name(text_form(label));
+            connect(box, &DecimalSpinBox::refused, this, &RuleEditorDialog::_tell_refused);
+        }
         layout_obj->addWidget(new QLabel(ui_text(text_form(label) + QLatin1Char(':'))));
         layout_obj->addWidget(input);
         input_list.append(input);

@@ -28,6 +28,7 @@ class QWidget;
 namespace tessaro {
 
 class CustomStrategyDialog;
+class DecimalSpinBox;
 
 class RuleEditorDialog : public QDialog {
     Q_OBJECT
@@ -98,6 +99,9 @@ public:
     QList<QWidget*> p3_inps;
 
 private:
+    // A number field under the program's decimal rule, whose refusals name it `name`.
+    DecimalSpinBox* _decimal_box(const QString& name);
+    void _tell_refused(const QString& message);
     void _read_plugin_snapshot();
     void _build_condition_pages();
     // A selector's refresh: a parameter row that cannot be built shows why.
