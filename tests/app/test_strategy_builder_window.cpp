@@ -10,6 +10,7 @@
 #include "strategy/builder/custom_strategy_dialog.h"
 #include "strategy/builder/rule_editor_dialog.h"
 #include "strategy/builder/strategy_builder_prompts.h"
+#include "indicators/calc_series.h"
 #include "support/ui_text.h"
 
 #include <QComboBox>
@@ -34,12 +35,18 @@ struct RecordingPrompts final : StrategyBuilderPrompts {
     void information(QWidget*, const QString& title, const QString& text) override { boxes << title + "|" + text; }
     void warning(QWidget*, const QString& title, const QString& text) override { boxes << title + "|" + text; }
     void critical(QWidget*, const QString& title, const QString& text) override { boxes << title + "|" + text; }
+    BuilderChoice choice(QWidget*, const QString& title, const QString& text, const QString& first,
+                         const QString&) override {
+        questions << title + "|" + text + "|" + first;
+        return answer;
+    }
     int exec(QDialog& dialog) override {
         if (on_exec) on_exec(dialog);
         return dialog.result();
     }
     QStringList boxes;
     QStringList questions;
+    BuilderChoice answer = BuilderChoice::First;
     std::function<void(QDialog&)> on_exec;
 };
 
@@ -57,7 +64,7 @@ QString type_then_tab(QWidget* field, const QString& text) {
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, text);
     auto* box = qobject_cast<QAbstractSpinBox*>(field);
-    const QString typed = box ? box->findChild<QLineEdit*>()->text().remove(qobject_cast<QDoubleSpinBox*>(field)->suffix())
+    const QString typed = box ? box->findChild<QLineEdit*>()->text().remove(box->property("suffix").toString())
                               : qobject_cast<QLineEdit*>(field)->text();
     QTest::keyClick(field, Qt::Key_Tab);
     return typed;
@@ -186,6 +193,129 @@ TEST_F(TradingBarLotTest, BuyClickedWhileALotIsTypedOpensTheOrderOnTheFinishedLo
         charts_window.reset();
         flush();
     }
+}
+
+// ---- two sides ----
+
+// Ticks every 30 s from 2024-03-04 00:00: the bid falls 0.05 a tick for four hours, then rises as
+// fast for four more, so the RSI(14) of the M1 closes lies at 0 in the fall and at 100 in the rise.
+frame::FramePtr fall_then_rise() {
+    std::vector<Tick> ticks;
+    constexpr int HALF = 4 * 120;
+    for (int i = 0; i < 2 * HALF; ++i) {
+        const double bid = i < HALF ? 2000.0 - 0.05 * i : 2000.0 - 0.05 * HALF + 0.05 * (i - HALF);
+        ticks.push_back({at(2024, 3, 4).add_seconds(30.0 * i), bid, bid + 0.3, 1.0});
+    }
+    return make_ticks(ticks);
+}
+
+// One rule through the editor "Thêm Rule" opens, as the trader sets it: RSI(14), the comparison
+// and the value typed, the action picked by its first letter, then the confirm button.
+void add_rsi_rule(CustomStrategyDialog& builder, RecordingPrompts& prompts, char comparison, const char* value,
+                  char action) {
+    prompts.on_exec = [&](QDialog& dialog) {
+        auto& editor = static_cast<RuleEditorDialog&>(dialog);
+        if (!shown_active(editor)) return;
+        EXPECT_EQ(editor.ind0->currentText(), QStringLiteral("RSI"));
+        editor.cond0->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(editor.cond0, comparison);
+        type_then_tab(editor.val0, u(value));
+        editor.action_cb->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(editor.action_cb, action);
+        QTest::mouseClick(editor.ok_btn, Qt::LeftButton);
+    };
+    QTest::mouseClick(builder.add_rule_btn, Qt::LeftButton);
+}
+
+// The RSI(14) of the master's M1 closes at the bar that had just closed when an order opened at
+// `time`, the bar the strategy read.
+std::optional<double> rsi_when_opened(const frame::FramePtr& bars, DateTime time) {
+    const DateTime closed_bar =
+        DateTime::from_fields(time.year(), time.month(), time.day(), time.hour(), time.minute()).add_seconds(-60.0);
+    const frame::Column& times = bars->column("datetime");
+    const indicators::SeriesResult rsi = indicators::calc_series(QStringLiteral("RSI"), {14}, {}, bars);
+    if (!rsi || rsi->empty()) return std::nullopt;
+    for (int64_t row = 0; row < bars->height(); ++row)
+        if (DateTime::from_micros(unit_to_micros(times.i64()[size_t(row)], times.type().unit)) == closed_bar)
+            return rsi->front().as_double(row);
+    return std::nullopt;
+}
+
+class TwoSidesTest : public ChartWindowTest {
+protected:
+    void TearDown() override {
+        set_strategy_builder_prompts(nullptr);
+        ChartWindowTest::TearDown();
+    }
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<RecordingPrompts> prompts = std::make_shared<RecordingPrompts>();
+};
+
+// "RSI(14) < 30 → buy" then "RSI(14) > 70 → sell" added through "Thêm Rule": the sell rule is
+// offered a group of its own, which the trader takes, so the strategy has two groups and each
+// trades on its own condition in the replay: buys in the fall, sells in the rise.
+TEST_F(TwoSidesTest, ABuyRuleAndASellRuleAddedThroughTheBuilderTradeApart) {
+    set_strategy_builder_prompts(prompts);
+    ChartsWindow& w = make_charts_window();
+    w.resize(1366, 768);
+    ASSERT_TRUE(shown_active(w));
+    load(w, fall_then_rise());
+    w.processor()->set_current_file(dir.path() + "/XAUUSD.parquet");
+    w.loading_session()->name_symbol("XAUUSD");
+    set_start(w, at(2024, 3, 4, 3, 0));
+    fund_account(*w.trading_desk(), 10000.0);
+    w.add_new_chart();
+    w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
+    dialogs->name = QStringLiteral("Two sides");
+
+    QStringList map_outputs;
+    dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+        CustomStrategyDialog builder(&owner);
+        if (!shown_active(builder)) return std::nullopt;
+        type_then_tab(builder.max_positions_input, u("20"));
+        add_rsi_rule(builder, *prompts, '<', "30", 'b');
+        add_rsi_rule(builder, *prompts, '>', "70", 's');
+        for (QLabel* label : builder.rule_map_body->findChildren<QLabel*>())
+            if (label->text() == QLatin1String("BUY") || label->text() == QLatin1String("SELL")) map_outputs << label->text();
+        if (!builder.rule_map_body->findChildren<QLabel*>(QStringLiteral("groupActionNote")).isEmpty())
+            map_outputs << QStringLiteral("note");
+        QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+        if (builder.result() != QDialog::Accepted) return std::nullopt;
+        return StrategyLibraryDialogs::BuilderResult{builder.get_config(), builder.get_realtime_ui_update()};
+    };
+    ASSERT_TRUE(w._create_new_strategy()) << dialogs->shown.join("; ").toStdString();
+    EXPECT_EQ(prompts->questions.size(), 1) << "the sell rule is offered a group of its own";
+    if (!prompts->questions.isEmpty()) {
+        EXPECT_TRUE(prompts->questions.front().endsWith(u("|Nhóm riêng \"sell\""))) << prompts->questions.front().toStdString();
+    }
+    EXPECT_EQ(map_outputs, (QStringList{"BUY", "SELL"})) << "two groups on the map, one output each";
+
+    w.auto_trade_button()->setChecked(true);
+    ChartWidget* master = w.chart_list().front();
+    for (int step = 0; step < 2000 && master->current_time() && *master->current_time() < at(2024, 3, 4, 6, 30); ++step)
+        master->advance_backtest();
+    ASSERT_TRUE(master->current_time() && *master->current_time() >= at(2024, 3, 4, 6, 30));
+
+    int buys = 0;
+    int sells = 0;
+    for (const PositionRecord& position : w.engine()->positions()) {
+        const bool buy = position.type == QLatin1String("buy");
+        ++(buy ? buys : sells);
+        ASSERT_TRUE(position.open_time);
+        const std::string opened = position.open_time->isoformat(' ');
+        const std::optional<double> rsi = rsi_when_opened(master->bars(), *position.open_time);
+        ASSERT_TRUE(rsi) << opened;
+        const QString note = position.note.value_or(QString());
+        if (buy) {
+            EXPECT_LT(*rsi, 30.0) << opened;
+            EXPECT_TRUE(note.startsWith(u("Entry default: BUY → RSI(14) < 30.0"))) << note.toStdString();
+        } else {
+            EXPECT_GT(*rsi, 70.0) << opened;
+            EXPECT_TRUE(note.startsWith(u("Entry sell: SELL → RSI(14) > 70.0"))) << note.toStdString();
+        }
+    }
+    EXPECT_GT(buys, 0) << "the buy group trades in the fall";
+    EXPECT_GT(sells, 0) << "the sell group trades in the rise";
 }
 
 }  // namespace

@@ -41,12 +41,7 @@ protected:
         w.loading_session()->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 12, 7));
         w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
-        // A funded account: the strategy's orders need margin, the account bar a deposit.
-        FundingRecord deposit;
-        deposit.type = QString::fromUtf8("Nạp vốn");
-        deposit.amount = 10000.0;
-        engine_of(*w.trading_desk()).restore_funding_record(deposit);
-        engine_of(*w.trading_desk()).account_balance = 10000.0;
+        fund_account(*w.trading_desk(), 10000.0);
         w.add_new_chart();
         return w;
     }

@@ -8,6 +8,7 @@
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "strategy/rule_params.h"
 #include "strategy/strategy_catalogue.h"
+#include "strategy/strategy_config.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
@@ -420,6 +421,43 @@ void RuleEditorDialog::toggle_action_visibility() {
     action_cb->setVisible(entry);
 }
 
+std::optional<QString> RuleEditorDialog::_confirmed_group(const QString& rule_type, const QString& action) {
+    const QString typed = group_cb->currentText();
+    if (rule_type != QLatin1String("entry") || action.isEmpty()) return typed;
+    const std::pair<QString, QString> key = CustomStrategyDialog::_group_key(rule_type, typed);
+    const QString own_action = action.toLower();
+    QStringList held = builder._group_actions(key);
+    if (std::all_of(held.begin(), held.end(), [&](const QString& a) { return a == own_action; })) return typed;
+
+    // The rules of a group are one condition that enters on one side: a rule of another action
+    // joined to them would never trade its own, so it is offered a group of its own first.
+    QStringList shown;
+    for (const QString& a : held) shown << a.toUpper();
+    held << own_action;
+    const std::optional<QString> side = group_side(held);
+    const QString own = builder._free_group_name(key.first, own_action);
+    const QString text =
+        ui_text(QString::fromUtf8("Nhóm \"%1\" đã có rule %2. Các rule trong một nhóm được nối thành một điều kiện "
+                                  "(AND/OR), và cả nhóm chỉ vào lệnh %3 (hành động buy/sell đầu tiên).\n\n"
+                                  "Đặt rule %4 này vào nhóm riêng \"%5\" để nó tự vào lệnh theo điều kiện của nó?")
+                    .arg(ui_data(key.second), shown.join(QStringLiteral(", ")),
+                         side ? side->toUpper() : QStringLiteral("BUY/SELL"), action.toUpper(), ui_data(own)));
+    switch (strategy_builder_prompts().choice(
+        this, ui_text("Hành động khác trong cùng nhóm"), text,
+        ui_text(QString::fromUtf8("Nhóm riêng \"%1\"").arg(ui_data(own))),
+        ui_text(QString::fromUtf8("Giữ nhóm \"%1\"").arg(ui_data(key.second))))) {
+    case BuilderChoice::First:
+        group_cb->setEditText(own);
+        return own;
+    case BuilderChoice::Second:
+        return typed;
+    case BuilderChoice::Cancelled:
+        break;
+    }
+    // Closed unanswered: the editor stays open as it was.
+    return std::nullopt;
+}
+
 void RuleEditorDialog::on_confirm() {
     const int m = mode_cb->currentIndex();
     const QString tf = tf_cb->currentText();
@@ -470,10 +508,12 @@ void RuleEditorDialog::on_confirm() {
         strategy_builder_prompts().warning(this, ui_text("Lỗi"), ui_text("Mode không hợp lệ!"));
         return;
     }
+    const std::optional<QString> group = _confirmed_group(rule_type, action);
+    if (!group) return;
     QTableWidget* table = builder.rules_table;
     const int row = table->rowCount();
     table->insertRow(row);
-    const QStringList head{rule_type, group_cb->currentText(), logic_cb->currentText(), tf};
+    const QStringList head{rule_type, *group, logic_cb->currentText(), tf};
     QString note_text;
     if (rule_type == QLatin1String("entry")) note_text = action.isEmpty() ? desc : action.toUpper() + QString::fromUtf8(" → ") + desc;
     else note_text = QStringLiteral("Exit: ") + desc;
