@@ -135,10 +135,9 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
 }
 
 QString CustomStrategy::_decide_side(const std::vector<const StrategyRule*>& rules) const {
-    for (const StrategyRule* rule : rules) {
-        const QString action = rule->action.value_or(QString()).toLower();
-        if (action == QLatin1String("buy") || action == QLatin1String("sell")) return action;
-    }
+    QStringList actions;
+    for (const StrategyRule* rule : rules) actions << rule->action.value_or(QString());
+    if (const std::optional<QString> side = group_side(actions)) return *side;
     if (settings.order_mode == QLatin1String("buy") || settings.order_mode == QLatin1String("sell"))
         return settings.order_mode;
     return program_random().random() < 0.5 ? QStringLiteral("buy") : QStringLiteral("sell");

@@ -193,4 +193,12 @@ json::Document StrategyConfig::to_json() const {
     return doc;
 }
 
+std::optional<QString> group_side(const QStringList& actions) {
+    for (const QString& action : actions) {
+        const QString side = action.toLower();
+        if (side == QLatin1String("buy") || side == QLatin1String("sell")) return side;
+    }
+    return std::nullopt;
+}
+
 }  // namespace tessaro

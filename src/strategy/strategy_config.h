@@ -36,6 +36,11 @@ struct StrategyRule {
     bool operator==(const StrategyRule&) const = default;
 };
 
+// The side a group of rules enters on, from its rules' actions in their order: the first that reads
+// "buy" or "sell" in any letter case, in lower case; none when no rule names one (the strategy then
+// takes its order mode or a random side). The other actions of the group trade nothing.
+std::optional<QString> group_side(const QStringList& actions);
+
 struct StrategyConfig {
     std::optional<double> lot_size;
     std::optional<int> max_positions;

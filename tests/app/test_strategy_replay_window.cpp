@@ -3,8 +3,8 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "strategy_window_fixtures.h"
 
-#include "app/strategy_library_dialogs.h"
 #include "indicators/plugins/plugin_files.h"
 #include "indicators/plugins/plugin_registry.h"
 #include "indicators/plugins/python_runtime.h"
@@ -32,19 +32,6 @@ def calculate(data, params):
     return {"gap": data["close"] - params["level"]}
 )";
 
-// The builder runs as the test says, on the owner the window hands it.
-struct ScriptedDialogs final : StrategyLibraryDialogs {
-    void warning(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
-    void information(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
-    std::optional<QString> get_text(QWidget*, const QString&, const QString&, const QString&) override { return name; }
-    std::optional<BuilderResult> run_builder(StrategyBuilderOwner& owner, const json::Value*) override {
-        return build(owner);
-    }
-    QStringList shown;
-    QString name = QStringLiteral("Gate");
-    std::function<std::optional<BuilderResult>(StrategyBuilderOwner&)> build;
-};
-
 class StrategyReplayTest : public ChartWindowTest {
 protected:
     ChartsWindow& with_chart() {
@@ -54,12 +41,7 @@ protected:
         w.loading_session()->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 12, 7));
         w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
-        // A funded account: the strategy's orders need margin, the account bar a deposit.
-        FundingRecord deposit;
-        deposit.type = QString::fromUtf8("Nạp vốn");
-        deposit.amount = 10000.0;
-        engine_of(*w.trading_desk()).restore_funding_record(deposit);
-        engine_of(*w.trading_desk()).account_balance = 10000.0;
+        fund_account(*w.trading_desk(), 10000.0);
         w.add_new_chart();
         return w;
     }

@@ -1,7 +1,7 @@
 // A box that quotes a name or a note the trader typed shows it as it stands: a strategy named with
 // markup is refused in the real window by a box that reads the name as text, and every other box
-// service that quotes typed text (the strategy builder's, the order dialog's, the settings
-// screens', the first run's) does the same.
+// service that quotes typed text (the strategy builder's, its question included, the order
+// dialog's, the settings screens', the first run's) does the same.
 
 #include "app/strategy_library_dialogs.h"
 #include "orders/order_dialog.h"
@@ -76,6 +76,7 @@ TEST(TypedTextBoxes, EveryBoxServiceShowsItsTextAsItStands) {
         {"builder information", [&] { strategy_builder_prompts().information(&parent, "T", text); }},
         {"builder warning", [&] { strategy_builder_prompts().warning(&parent, "T", text); }},
         {"builder critical", [&] { strategy_builder_prompts().critical(&parent, "T", text); }},
+        {"builder choice", [&] { (void)strategy_builder_prompts().choice(&parent, "T", text, "A", "B"); }},
         {"order dialog warning", [&] { order_host.warn(&parent, "T", text); }},
         {"order dialog critical", [&] { order_host.critical(&parent, "T", text); }},
         {"settings warning", [&] { prompts.warning(&parent, "T", text); }},

@@ -11,6 +11,7 @@
 #include "app/account_bar/account_figures.h"
 #include "platform/icons/icon_font.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 #include "widgets/level_start_guided_button.h"
 #include "widgets/replay_speed_slider.h"
 
@@ -209,7 +210,12 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     btn_lot_minus = new QPushButton(ui_text("-"), trade_center_zone);
     btn_lot_minus->setFixedWidth(30);
     btn_lot_minus->setFixedHeight(34);
-    lot_size_input = new QDoubleSpinBox(trade_center_zone);
+    auto* lot_field = new DecimalSpinBox(trade_center_zone);
+    lot_field->set_field_name(QStringLiteral("Lot"));
+    // A popup that stops nothing tells it; the box already holds its value from before again.
+    connect(lot_field, &DecimalSpinBox::refused, this,
+            [this](const QString& message) { show_popup(message, ui_text("Giá trị không hợp lệ")); });
+    lot_size_input = lot_field;
     // The spin box's own steps keep the value inside its range at either end.
     connect(btn_lot_minus, &QPushButton::clicked, this, [this] { lot_size_input->stepDown(); });
     lot_size_input->setFont(font_);

@@ -8,9 +8,9 @@
 #include "strategy/builder/strategy_builder_owner.h"
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 
 #include <QCheckBox>
-#include <QDoubleValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -40,35 +40,12 @@ QString field_text(const BuilderConverter& converter, const QString& code, std::
     }
 }
 
-// The locale the field's validator accepts text in: the interface language's when the dialog
-// was built.
-QLocale field_locale(const QLineEdit* field) {
-    if (const auto* validator = qobject_cast<const QDoubleValidator*>(field->validator())) return validator->locale();
-    return QLocale();
-}
-
-// The text the program writes, in the field's own decimal mark, so that the validator accepts
-// it as it stands and it reads back as written.
-QString in_field_notation(const QLineEdit* field, QString text) {
-    const QString mark = field_locale(field).decimalPoint();
+// The text the program writes, in the interface language's decimal mark, as the trader would
+// type it there.
+QString in_field_notation(QString text) {
+    const QString mark = QLocale().decimalPoint();
     if (mark != QLatin1String(".")) text.replace(QLatin1Char('.'), mark);
     return text;
-}
-
-// The number a field holds, read as its validator reads it; while typing, the validator also
-// lets through text it would group differently ("1,5" in English): the group marks are then
-// dropped. None for text that is no number.
-std::optional<double> field_number(const QLineEdit* field, const QString& text) {
-    const QLocale locale = field_locale(field);
-    bool ok = false;
-    const double value = locale.toDouble(text, &ok);
-    if (ok) return value;
-    QString plain = text;
-    plain.remove(locale.groupSeparator());
-    plain.replace(locale.decimalPoint(), QStringLiteral("."));
-    double out = 0.0;
-    if (parse_float_strict(plain.toStdString(), out)) return out;
-    return std::nullopt;
 }
 
 }  // namespace
@@ -79,7 +56,7 @@ QString CustomStrategyDialog::_currency_input_text(std::optional<double> usd_val
 
 void CustomStrategyDialog::_update_money_input(QLineEdit* field, double usd_value) {
     const QString tooltip = converter->format(usd_value, display_currency);
-    field->setText(ui_text(in_field_notation(field, _currency_input_text(usd_value))));
+    field->setText(ui_text(in_field_notation(_currency_input_text(usd_value))));
     field->setToolTip(ui_text(tooltip));
 }
 
@@ -93,16 +70,17 @@ double CustomStrategyDialog::_read_money(const QLineEdit* field, double on_empty
     const QString text = field->text().trimmed();
     if (text.isEmpty()) return on_empty;
     try {
-        const std::optional<double> number = field_number(field, text);
+        // "." and "," alike mark the decimals; a text with both, or two of either, is no number.
+        const std::optional<DecimalText> number = read_decimal_text(text);
         // The application converter reads text that is no number as 0.0.
         if (converter->offers_parse_display_to_usd())
-            return number ? converter->parse_display_to_usd(*number, display_currency) : 0.0;
+            return number ? converter->parse_display_to_usd(number->value, display_currency) : 0.0;
         if (!number) return on_failure;
         double rate = 1.0;
         if (const auto* rates = converter->rates())
             if (const double* entry = rates->find(display_currency)) rate = *entry;
         if (std::isnan(rate)) return on_failure;
-        return *number / std::max(rate, MIN_READ_RATE);
+        return number->value / std::max(rate, MIN_READ_RATE);
     } catch (...) {
         log_caught_failure("reading a strategy money value");
         return on_failure;
@@ -140,7 +118,7 @@ void CustomStrategyDialog::refresh_currency() {
     try {
         for (const auto& [field, usd] : amounts) {
             const QString tooltip = owner_converter->format(usd, code);
-            staged.push_back({field, in_field_notation(field, field_text(*owner_converter, code, usd)), tooltip});
+            staged.push_back({field, in_field_notation(field_text(*owner_converter, code, usd)), tooltip});
         }
     } catch (const std::exception& e) {
         log_caught_failure("changing the strategy currency");

@@ -3,6 +3,7 @@
 // logic connectors to the group's outcome).
 #include "strategy/builder/custom_strategy_dialog.h"
 
+#include "strategy/strategy_config.h"
 #include "support/ui_text.h"
 #include "widgets/readable_colour.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -207,6 +209,25 @@ QFrame* logic_frame(const QString& word, bool leading_arrow) {
     return box;
 }
 
+// Beside the output card of an entry group whose rules name more than one action: the group is
+// one condition and enters on one side only, the first buy or sell (a random side without one),
+// so the rules of the other actions place nothing of their own.
+QLabel* group_action_note(const QStringList& actions) {
+    QStringList shown;
+    for (const QString& action : actions) shown << action.toUpper();
+    const std::optional<QString> side = group_side(actions);
+    auto* note = new QLabel(ui_text(QString::fromUtf8("⚠ %1 hành động (%2):\nnhóm chỉ vào lệnh %3")
+                                        .arg(actions.size())
+                                        .arg(shown.join(QStringLiteral(", ")),
+                                             side ? side->toUpper() : QStringLiteral("BUY/SELL"))));
+    note->setObjectName(QStringLiteral("groupActionNote"));
+    note->setToolTip(ui_text("Các rule trong một nhóm được nối thành một điều kiện, và nhóm vào lệnh theo hành "
+                             "động buy/sell đầu tiên. Đặt rule có hành động khác vào nhóm riêng (cột Group) để nó "
+                             "tự vào lệnh."));
+    note->setStyleSheet(QStringLiteral("color:#fbbf24; font-size:7.5pt; font-weight:700; padding:0 4px;"));
+    return note;
+}
+
 }  // namespace
 
 QFrame* CustomStrategyDialog::_make_logic_connector(const QString& logic) const {
@@ -249,6 +270,34 @@ QLabel* CustomStrategyDialog::_make_output_card(const QString& rule_type, const 
                                        "padding:4px 6px; font-size:8pt; font-weight:900;")
                             .arg(colour));
     return card;
+}
+
+std::pair<QString, QString> CustomStrategyDialog::_group_key(const QString& type, const QString& group) {
+    const QString name = group.trimmed();
+    return {type.trimmed().toLower(), name.isEmpty() ? QStringLiteral("default") : name};
+}
+
+std::pair<QString, QString> CustomStrategyDialog::_row_group_key(int row) const {
+    return _group_key(_rule_text(row, COL_TYPE, QStringLiteral("entry")), _rule_text(row, COL_GROUP));
+}
+
+QStringList CustomStrategyDialog::_group_actions(const std::pair<QString, QString>& key) const {
+    QStringList actions;
+    for (int row = 0; row < rules_table->rowCount(); ++row) {
+        if (_row_group_key(row) != key) continue;
+        const QString action = _rule_text(row, COL_ACTION).toLower();
+        if (!action.isEmpty() && !actions.contains(action)) actions << action;
+    }
+    return actions;
+}
+
+QString CustomStrategyDialog::_free_group_name(const QString& type, const QString& action) const {
+    QString name = action;
+    for (int n = 2;; ++n) {
+        const QStringList held = _group_actions({type, name});
+        if (std::all_of(held.begin(), held.end(), [&](const QString& a) { return a == action; })) return name;
+        name = action + QLatin1Char(' ') + QString::number(n);
+    }
 }
 
 void CustomStrategyDialog::_select_rule_from_map(int row) {
@@ -311,10 +360,7 @@ void CustomStrategyDialog::refresh_rule_minimap() {
     // Groups in the order their first rows appear; rows of a group keep table order.
     std::vector<std::pair<std::pair<QString, QString>, std::vector<int>>> grouped;
     for (int row = 0; row < rows; ++row) {
-        const QString type = _rule_text(row, COL_TYPE, QStringLiteral("entry")).toLower();
-        QString group = _rule_text(row, COL_GROUP, QStringLiteral("default"));
-        if (group.isEmpty()) group = QStringLiteral("default");
-        const std::pair<QString, QString> key{type, group};
+        const std::pair<QString, QString> key = _row_group_key(row);
         auto it = std::find_if(grouped.begin(), grouped.end(), [&](const auto& g) { return g.first == key; });
         if (it == grouped.end()) grouped.push_back({key, {row}});
         else it->second.push_back(row);
@@ -370,6 +416,10 @@ void CustomStrategyDialog::refresh_rule_minimap() {
         result_arrow->setStyleSheet(QStringLiteral("color:%1; font-size:15pt; font-weight:900; padding:0 2px;").arg(accent));
         flow->addWidget(result_arrow);
         flow->addWidget(_make_output_card(type, group_action));
+        if (entry) {
+            const QStringList actions = _group_actions(key);
+            if (actions.size() > 1) flow->addWidget(group_action_note(actions));
+        }
         flow->addStretch(1);
         frame_layout->addWidget(flow_widget);
         rule_map_layout->addWidget(group_frame);

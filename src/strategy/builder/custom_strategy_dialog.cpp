@@ -8,12 +8,12 @@
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "strategy/fallback_converter.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/readable_colour.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,8 +51,9 @@ QLabel* right_label(const char* text) {
     return label;
 }
 
-QDoubleSpinBox* minutes_box(double value) {
-    auto* box = new QDoubleSpinBox;
+DecimalSpinBox* minutes_box(double value, const char* name) {
+    auto* box = new DecimalSpinBox;
+    box->set_field_name(QString::fromUtf8(name));
     box->setRange(0.1, 10000);
     box->setValue(value);
     box->setMaximumWidth(SMALL_FIELD_WIDTH);
@@ -107,11 +108,15 @@ std::shared_ptr<BuilderConverter> CustomStrategyDialog::_get_currency_converter(
     return std::make_shared<FallbackConverter>();
 }
 
-QLineEdit* CustomStrategyDialog::_make_money_field(const char* placeholder) {
-    auto* field = new QLineEdit;
+void CustomStrategyDialog::_tell_refused(const QString& message) {
+    strategy_builder_prompts().warning(this, ui_text("Giá trị không hợp lệ"), message);
+}
+
+QLineEdit* CustomStrategyDialog::_make_money_field(const char* name, const char* placeholder) {
+    auto* field = new DecimalLineEdit(DecimalRange{0.0, MONEY_TOP, MONEY_DECIMALS});
+    field->set_field_name(QString::fromUtf8(name));
+    connect(field, &DecimalLineEdit::refused, this, &CustomStrategyDialog::_tell_refused);
     field->setMaximumWidth(MONEY_FIELD_WIDTH);
-    // The default locale is the interface language's, so "," is the decimal mark in Vietnamese.
-    field->setValidator(new QDoubleValidator(0.0, MONEY_TOP, MONEY_DECIMALS, field));
     field->setAlignment(Qt::AlignRight);
     // In the field's own decimal mark, like every amount the program writes there.
     field->setPlaceholderText(ui_text(QString::fromLatin1(placeholder).replace(QLatin1Char('.'), QLocale().decimalPoint())));
@@ -139,8 +144,12 @@ void CustomStrategyDialog::_build_config_group(QVBoxLayout* main_layout) {
     grid->addWidget(time_limit_checkbox, 0, 0, 1, 3);
 
     auto* time_input_layout = new QHBoxLayout;
-    min_minutes_input = minutes_box(15);
-    max_minutes_input = minutes_box(20);
+    DecimalSpinBox* min_box = minutes_box(15, "Số phút tối thiểu");
+    DecimalSpinBox* max_box = minutes_box(20, "Số phút tối đa");
+    for (DecimalSpinBox* box : {min_box, max_box})
+        connect(box, &DecimalSpinBox::refused, this, &CustomStrategyDialog::_tell_refused);
+    min_minutes_input = min_box;
+    max_minutes_input = max_box;
     time_input_layout->addWidget(min_minutes_input);
     time_input_layout->addWidget(new QLabel(ui_text("→")));
     time_input_layout->addWidget(max_minutes_input);
@@ -154,7 +163,10 @@ void CustomStrategyDialog::_build_config_group(QVBoxLayout* main_layout) {
     grid->addWidget(max_positions_input, 0, 6);
 
     grid->addWidget(right_label("💰 Lot Size:"), 1, 0);
-    lot_size_input = new QDoubleSpinBox;
+    auto* lot_box = new DecimalSpinBox;
+    lot_box->set_field_name(QStringLiteral("Lot Size"));
+    connect(lot_box, &DecimalSpinBox::refused, this, &CustomStrategyDialog::_tell_refused);
+    lot_size_input = lot_box;
     lot_size_input->setRange(0.01, 100.0);
     lot_size_input->setValue(0.01);
     lot_size_input->setDecimals(2);
@@ -164,13 +176,13 @@ void CustomStrategyDialog::_build_config_group(QVBoxLayout* main_layout) {
 
     // Money cells, in the display currency.
     grid->addWidget(right_label("🛑 Stop Loss:"), 1, 2);
-    sl_input = _make_money_field("0.00");
+    sl_input = _make_money_field("Stop Loss", "0.00");
     grid->addWidget(sl_input, 1, 3);
     currency_sl_label = _make_currency_label();
     grid->addWidget(currency_sl_label, 1, 4);
 
     grid->addWidget(right_label("🎯 Take Profit:"), 1, 5);
-    tp_input = _make_money_field("0.00");
+    tp_input = _make_money_field("Take Profit", "0.00");
     grid->addWidget(tp_input, 1, 6);
     currency_tp_label = _make_currency_label();
     grid->addWidget(currency_tp_label, 1, 7);
@@ -178,7 +190,7 @@ void CustomStrategyDialog::_build_config_group(QVBoxLayout* main_layout) {
     trailing_sl_checkbox = new QCheckBox(ui_text("Tùy chọn: Trailing Stop Loss"));
     grid->addWidget(trailing_sl_checkbox, 2, 0, 1, 2);
     grid->addWidget(right_label("Khoảng cách Trailing:"), 2, 2);
-    trailing_distance_input = _make_money_field("10.00");
+    trailing_distance_input = _make_money_field("Khoảng cách Trailing", "10.00");
     trailing_distance_input->hide();
     grid->addWidget(trailing_distance_input, 2, 3);
     currency_trailing_label = _make_currency_label();

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -74,6 +75,15 @@ public:
     QPushButton* _make_rule_card(int row, const QString& rule_type);
     QLabel* _make_output_card(const QString& rule_type, const QString& action) const;
     void _select_rule_from_map(int row);
+    // The (type, group) a rule with these cells belongs to, as the map and the strategy group
+    // rules: the type trimmed and in lower case, the group trimmed, "default" when empty.
+    static std::pair<QString, QString> _group_key(const QString& type, const QString& group);
+    std::pair<QString, QString> _row_group_key(int row) const;
+    // The actions of the rows of one group key, in lower case, each once, in table order.
+    QStringList _group_actions(const std::pair<QString, QString>& key) const;
+    // The name of a group of `type` named after `action` that holds no other action: the action
+    // itself, else the action followed by 2, 3 ...
+    QString _free_group_name(const QString& type, const QString& action) const;
     void refresh_rule_minimap();
     void _schedule_rule_minimap_refresh();
     void _reset_rule_map_body();
@@ -147,7 +157,9 @@ private:
     void _build_rules_area(QVBoxLayout* main_layout);
     void _build_actions(QVBoxLayout* main_layout, std::optional<bool> realtime_ui_update);
     void _apply_config(const StrategyConfig& config);
-    QLineEdit* _make_money_field(const char* placeholder);
+    QLineEdit* _make_money_field(const char* name, const char* placeholder);
+    // A number a field refused, told in a box.
+    void _tell_refused(const QString& message);
     QLabel* _make_currency_label() const;
     void _update_money_input(QLineEdit* field, double usd_value);
     double _read_money(const QLineEdit* field, double on_empty, double on_failure) const;

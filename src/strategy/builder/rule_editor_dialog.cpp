@@ -8,7 +8,9 @@
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "strategy/rule_params.h"
 #include "strategy/strategy_catalogue.h"
+#include "strategy/strategy_config.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
 
 #include <QCheckBox>
@@ -192,7 +194,7 @@ void RuleEditorDialog::_build_condition_pages() {
     ind0 = combo(names(IND_OSCILLATOR) + external_oscillator);
     p0_lay = new QHBoxLayout;
     cond0 = combo(comparisons);
-    val0 = new QDoubleSpinBox;
+    val0 = _decimal_box(QString::fromUtf8("Giá trị"));
     val0->setRange(-VALUE_LIMIT, VALUE_LIMIT);
     m0_lay->addRow(ui_text("Chỉ báo:"), ind0);
     m0_lay->addRow(ui_text("Thông số:"), p0_lay);
@@ -267,6 +269,17 @@ void RuleEditorDialog::_build_condition_pages() {
     for (const auto& r : rows) refresh_params(r.selector->currentText(), r.row, *r.inputs);
 }
 
+DecimalSpinBox* RuleEditorDialog::_decimal_box(const QString& name) {
+    auto* box = new DecimalSpinBox;
+    box->set_field_name(name);
+    connect(box, &DecimalSpinBox::refused, this, &RuleEditorDialog::_tell_refused);
+    return box;
+}
+
+void RuleEditorDialog::_tell_refused(const QString& message) {
+    strategy_builder_prompts().warning(this, ui_text("Giá trị không hợp lệ"), message);
+}
+
 void RuleEditorDialog::_refresh_from_selector(const QString& indicator_name, QHBoxLayout* layout_obj,
                                               QList<QWidget*>& input_list) {
     try {
@@ -297,7 +310,7 @@ QWidget* RuleEditorDialog::strategy_param_widget(const json::Value& param) {
     const bool empty_default = is_unset(default_);
     QWidget* widget = nullptr;
     if (type == QLatin1String("float")) {
-        auto* box = new QDoubleSpinBox;
+        auto* box = new DecimalSpinBox;
         std::unique_ptr<QWidget> guard(box);
         box->setRange(spec_real(param, "min", -PLUGIN_LIMIT), spec_real(param, "max", PLUGIN_LIMIT));
         box->setDecimals(spec_int(param, "decimals", 4));
@@ -367,8 +380,9 @@ void RuleEditorDialog::refresh_params(const QString& indicator_name, QHBoxLayout
         for (int i = 0; i < entry->param_count; ++i) {
             const IndicatorParam& param = entry->params_storage[std::size_t(i)];
             QWidget* input = nullptr;
+            const QString name = QString::fromLatin1(param.name.data(), qsizetype(param.name.size()));
             if (const double* real = std::get_if<double>(&param.default_)) {
-                auto* box = new QDoubleSpinBox;
+                auto* box = _decimal_box(name);
                 box->setRange(0.0, double(BUILTIN_INPUT_MAX));
                 box->setValue(*real);
                 input = box;
@@ -379,8 +393,7 @@ void RuleEditorDialog::refresh_params(const QString& indicator_name, QHBoxLayout
                 input = box;
             }
             input->setFixedWidth(BUILTIN_INPUT_WIDTH_PX);
-            layout_obj->addWidget(new QLabel(ui_text(QString::fromLatin1(param.name.data(), qsizetype(param.name.size())) +
-                                                     QLatin1Char(':'))));
+            layout_obj->addWidget(new QLabel(ui_text(name + QLatin1Char(':'))));
             layout_obj->addWidget(input);
             input_list.append(input);
         }
@@ -392,6 +405,10 @@ void RuleEditorDialog::refresh_params(const QString& indicator_name, QHBoxLayout
         QWidget* input = strategy_param_widget(spec);
         const json::Value* label = spec_member(spec, "label");
         if (!label) label = spec_member(spec, "name");
+        if (auto* box = qobject_cast<DecimalSpinBox*>(input)) {
+            box->set_field_name(text_form(label));
+            connect(box, &DecimalSpinBox::refused, this, &RuleEditorDialog::_tell_refused);
+        }
         layout_obj->addWidget(new QLabel(ui_text(text_form(label) + QLatin1Char(':'))));
         layout_obj->addWidget(input);
         input_list.append(input);
@@ -402,6 +419,43 @@ void RuleEditorDialog::toggle_action_visibility() {
     const bool entry = type_cb->currentText() == QLatin1String("entry");
     action_label->setVisible(entry);
     action_cb->setVisible(entry);
+}
+
+std::optional<QString> RuleEditorDialog::_confirmed_group(const QString& rule_type, const QString& action) {
+    const QString typed = group_cb->currentText();
+    if (rule_type != QLatin1String("entry") || action.isEmpty()) return typed;
+    const std::pair<QString, QString> key = CustomStrategyDialog::_group_key(rule_type, typed);
+    const QString own_action = action.toLower();
+    QStringList held = builder._group_actions(key);
+    if (std::all_of(held.begin(), held.end(), [&](const QString& a) { return a == own_action; })) return typed;
+
+    // The rules of a group are one condition that enters on one side: a rule of another action
+    // joined to them would never trade its own, so it is offered a group of its own first.
+    QStringList shown;
+    for (const QString& a : held) shown << a.toUpper();
+    held << own_action;
+    const std::optional<QString> side = group_side(held);
+    const QString own = builder._free_group_name(key.first, own_action);
+    const QString text =
+        ui_text(QString::fromUtf8("Nhóm \"%1\" đã có rule %2. Các rule trong một nhóm được nối thành một điều kiện "
+                                  "(AND/OR), và cả nhóm chỉ vào lệnh %3 (hành động buy/sell đầu tiên).\n\n"
+                                  "Đặt rule %4 này vào nhóm riêng \"%5\" để nó tự vào lệnh theo điều kiện của nó?")
+                    .arg(ui_data(key.second), shown.join(QStringLiteral(", ")),
+                         side ? side->toUpper() : QStringLiteral("BUY/SELL"), action.toUpper(), ui_data(own)));
+    switch (strategy_builder_prompts().choice(
+        this, ui_text("Hành động khác trong cùng nhóm"), text,
+        ui_text(QString::fromUtf8("Nhóm riêng \"%1\"").arg(ui_data(own))),
+        ui_text(QString::fromUtf8("Giữ nhóm \"%1\"").arg(ui_data(key.second))))) {
+    case BuilderChoice::First:
+        group_cb->setEditText(own);
+        return own;
+    case BuilderChoice::Second:
+        return typed;
+    case BuilderChoice::Cancelled:
+        break;
+    }
+    // Closed unanswered: the editor stays open as it was.
+    return std::nullopt;
 }
 
 void RuleEditorDialog::on_confirm() {
@@ -454,10 +508,12 @@ void RuleEditorDialog::on_confirm() {
         strategy_builder_prompts().warning(this, ui_text("Lỗi"), ui_text("Mode không hợp lệ!"));
         return;
     }
+    const std::optional<QString> group = _confirmed_group(rule_type, action);
+    if (!group) return;
     QTableWidget* table = builder.rules_table;
     const int row = table->rowCount();
     table->insertRow(row);
-    const QStringList head{rule_type, group_cb->currentText(), logic_cb->currentText(), tf};
+    const QStringList head{rule_type, *group, logic_cb->currentText(), tf};
     QString note_text;
     if (rule_type == QLatin1String("entry")) note_text = action.isEmpty() ? desc : action.toUpper() + QString::fromUtf8(" → ") + desc;
     else note_text = QStringLiteral("Exit: ") + desc;

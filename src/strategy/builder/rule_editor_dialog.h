@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -28,6 +29,7 @@ class QWidget;
 namespace tessaro {
 
 class CustomStrategyDialog;
+class DecimalSpinBox;
 
 class RuleEditorDialog : public QDialog {
     Q_OBJECT
@@ -98,6 +100,13 @@ public:
     QList<QWidget*> p3_inps;
 
 private:
+    // A number field under the program's decimal rule, whose refusals name it `name`.
+    DecimalSpinBox* _decimal_box(const QString& name);
+    void _tell_refused(const QString& message);
+    // The group a confirmed rule goes to: the typed one, or for an entry rule whose action differs
+    // from one its group already holds, a group of its own if the trader takes it; none when the
+    // question was closed unanswered.
+    std::optional<QString> _confirmed_group(const QString& rule_type, const QString& action);
     void _read_plugin_snapshot();
     void _build_condition_pages();
     // A selector's refresh: a parameter row that cannot be built shows why.

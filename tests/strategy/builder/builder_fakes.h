@@ -40,6 +40,11 @@ public:
     void critical(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({QStringLiteral("critical"), title, text});
     }
+    BuilderChoice choice(QWidget*, const QString& title, const QString& text, const QString& first,
+                         const QString& second) override {
+        questions.push_back({title, text, first, second});
+        return answer;
+    }
     QString open_file_name(QWidget*, const QString&, const QString&) override { return open_path; }
     QString save_file_name(QWidget*, const QString&, const QString&) override { return save_path; }
     int exec(QDialog& dialog) override {
@@ -47,7 +52,12 @@ public:
         return dialog.result();
     }
 
+    struct Question {
+        QString title, text, first, second;
+    };
     std::vector<ShownBox> boxes;
+    std::vector<Question> questions;
+    BuilderChoice answer = BuilderChoice::First;
     QString open_path;
     QString save_path;
     // Runs inside the modal call: the dialog being shown (the help window, the rule editor).

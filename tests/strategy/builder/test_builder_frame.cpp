@@ -226,7 +226,8 @@ TEST_F(FrameTest, FieldTextInTheDisplayCurrency) {
 }
 
 // What each field reads back, by converter: the builder's fallback (no parse of its own) or the
-// application converter.
+// application converter. "." and "," are both the decimal mark, never a thousands mark, so a text
+// with two marks is no number.
 TEST_F(FrameTest, ReadsTheFieldsBackInUsd) {
     FakeOwner owner;
     app_converter(owner, "USD");
@@ -238,8 +239,9 @@ TEST_F(FrameTest, ReadsTheFieldsBackInUsd) {
         double sl, trailing;
     } cases[] = {
         {&fallback, "", 0.0, 10.0},      {&app, "", 0.0, 10.0},         {&fallback, "  ", 0.0, 10.0},
-        {&fallback, "1,5", 15.0, 15.0},  {&fallback, "12,5", 125.0, 125.0}, {&app, "12,5", 125.0, 125.0},
-        {&fallback, "2,000.5", 2000.5, 2000.5}, {&fallback, "abc", 0.0, 10.0}, {&app, "abc", 0.0, 0.0},
+        {&fallback, "1,5", 1.5, 1.5},    {&fallback, "12,5", 12.5, 12.5}, {&app, "12,5", 12.5, 12.5},
+        {&fallback, "2,000.5", 0.0, 10.0}, {&app, "2,000.5", 0.0, 0.0}, {&fallback, "1.000,5", 0.0, 10.0},
+        {&fallback, "abc", 0.0, 10.0},   {&app, "abc", 0.0, 0.0},
         {&fallback, "-", 0.0, 10.0},     {&app, " 7.25 ", 7.25, 7.25},
     };
     for (const auto& c : cases) {
@@ -272,8 +274,8 @@ TEST_F(FrameTest, ReadBackDividesByTheRate) {
     EXPECT_EQ(dialog.get_usd_sl(), 5.0);
 }
 
-// With the Vietnamese interface "," is the decimal mark the fields accept; the program writes
-// it too, so what it writes reads back as written.
+// With the Vietnamese interface the program writes "," as the decimal mark, and what it writes
+// reads back as written; "." reads the same, and a text with both marks is no number.
 TEST_F(FrameTest, VietnameseFieldsUseTheirOwnDecimalMark) {
     QLocale::setDefault(QLocale(QStringLiteral("vi_VN")));
     FakeOwner owner;
@@ -283,8 +285,10 @@ TEST_F(FrameTest, VietnameseFieldsUseTheirOwnDecimalMark) {
     for (CustomStrategyDialog* dialog : {&app, &fallback}) {
         dialog->sl_input->setText(QStringLiteral("12,5"));
         EXPECT_EQ(dialog->get_usd_sl(), 12.5);
+        dialog->sl_input->setText(QStringLiteral("12.5"));
+        EXPECT_EQ(dialog->get_usd_sl(), 12.5);
         dialog->sl_input->setText(QStringLiteral("1.234,5"));
-        EXPECT_EQ(dialog->get_usd_sl(), 1234.5);
+        EXPECT_EQ(dialog->get_usd_sl(), 0.0);
         EXPECT_EQ(dialog->trailing_distance_input->placeholderText(), QStringLiteral("10,00"));
         dialog->_update_tp_input(12.5);
         EXPECT_EQ(dialog->tp_input->text(), QStringLiteral("12,50"));

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,6 +44,7 @@ struct MapGroup {
     QString badge;
     QString caption;
     QList<QWidget*> flow;  // cards, connectors, result arrow, output card
+    QLabel* note = nullptr;  // beside the output card of a group of several actions
 };
 
 std::vector<MapGroup> map_groups(CustomStrategyDialog& dialog) {
@@ -56,8 +58,16 @@ std::vector<MapGroup> map_groups(CustomStrategyDialog& dialog) {
         group.badge = qobject_cast<QLabel*>(header->itemAt(0)->widget())->text();
         group.caption = qobject_cast<QLabel*>(header->itemAt(1)->widget())->text();
         QLayout* flow = frame->layout()->itemAt(1)->widget()->layout();
-        for (int j = 0; j < flow->count(); ++j)
-            if (QWidget* w = flow->itemAt(j)->widget()) group.flow << w;
+        for (int j = 0; j < flow->count(); ++j) {
+            QWidget* w = flow->itemAt(j)->widget();
+            if (!w) continue;
+            if (w->objectName() == QLatin1String("groupActionNote")) {
+                EXPECT_EQ(j, flow->count() - 2) << "the note stands after the output card";
+                group.note = qobject_cast<QLabel*>(w);
+            } else {
+                group.flow << w;
+            }
+        }
         groups.push_back(group);
     }
     return groups;
@@ -112,6 +122,39 @@ TEST_F(MapTest, TableColumnsAndEditing) {
     EXPECT_EQ(dialog.rules_table->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(dialog.rules_table->editTriggers(),
               QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
+}
+
+// In the table view a double click on a cell opens its editor in place, and the edit reaches the
+// map once the table is left for it.
+TEST_F(MapTest, ADoubleClickOnACellOfTheTableEditsIt) {
+    CustomStrategyDialog dialog;
+    add_row(dialog, {"entry", "default", "AND", "M1", "RSI", "14", "<", "30", "", "buy"});
+    dialog.refresh_rule_minimap();
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+    QTest::mouseClick(dialog.rule_view_toggle, Qt::LeftButton);
+    ASSERT_EQ(dialog.rule_view_stack->currentWidget(), dialog.rules_table);
+    QTableWidget* table = dialog.rules_table;
+    const QPoint group_cell = table->visualRect(table->model()->index(0, 1)).center();
+    // As the window system delivers a double click: the second press comes before the double
+    // click itself (a lone double-click event is a press to an item view, which only selects).
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, group_cell);
+    QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, group_cell);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, group_cell);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, group_cell);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor) && table->viewport()->isAncestorOf(editor))
+        << "the double click opened no editor";
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("trend"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits the edit from the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->item(0, 1)->text() == QLatin1String("trend"); }));
+    QTest::mouseClick(dialog.rule_view_toggle, Qt::LeftButton);
+    const auto groups = map_groups(dialog);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].caption, QString::fromUtf8("Nhóm: trend"));
 }
 
 TEST_F(MapTest, CardTextFromTheRuleCells) {
@@ -223,6 +266,38 @@ TEST_F(MapTest, GroupsByTypeAndNameInFirstRowOrder) {
     // Accents: entry and exit.
     EXPECT_TRUE(cards_of(groups[0])[0]->styleSheet().contains(QStringLiteral("border:1px solid #2dd4bf")));
     EXPECT_TRUE(cards_of(groups[1])[0]->styleSheet().contains(QStringLiteral("border:1px solid #fb7185")));
+}
+
+// A group is one condition that enters on its first buy or sell: a group whose rules name several
+// actions says beside its output card which one it takes; a group of one action, or an exit
+// group, says nothing.
+TEST_F(MapTest, AGroupOfSeveralActionsSaysWhichOneItTakes) {
+    const struct {
+        const char* language;
+        std::vector<std::pair<const char*, const char*>> rows;  // type, action
+        std::optional<const char*> note;
+    } cases[] = {
+        {"vi", {{"entry", "buy"}, {"entry", "sell"}}, "⚠ 2 hành động (BUY, SELL):\nnhóm chỉ vào lệnh BUY"},
+        {"vi", {{"entry", "sell"}, {"entry", "buy"}, {"entry", "SELL"}}, "⚠ 2 hành động (SELL, BUY):\nnhóm chỉ vào lệnh SELL"},
+        {"vi", {{"entry", "random"}, {"entry", "buy"}}, "⚠ 2 hành động (RANDOM, BUY):\nnhóm chỉ vào lệnh BUY"},
+        {"vi", {{"entry", "random"}, {"entry", "hold"}}, "⚠ 2 hành động (RANDOM, HOLD):\nnhóm chỉ vào lệnh BUY/SELL"},
+        {"en", {{"entry", "buy"}, {"entry", "sell"}}, "⚠ 2 actions (BUY, SELL):\nthe group enters BUY only"},
+        {"vi", {{"entry", "buy"}, {"entry", "buy"}, {"entry", ""}}, std::nullopt},
+        {"vi", {{"exit", "buy"}, {"exit", "sell"}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        use_language(c.language, "en_US");
+        CustomStrategyDialog dialog;
+        for (const auto& [type, action] : c.rows)
+            add_row(dialog, {type, "default", "AND", "M1", "RSI", "14", "<", "30", "", action});
+        dialog.refresh_rule_minimap();
+        const auto groups = map_groups(dialog);
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_EQ(groups[0].note != nullptr, c.note.has_value()) << c.rows.size();
+        if (!c.note) continue;
+        EXPECT_EQ(groups[0].note->text(), QString::fromUtf8(*c.note));
+        EXPECT_FALSE(groups[0].note->toolTip().isEmpty());
+    }
 }
 
 TEST_F(MapTest, EnglishCaptionsAndLabels) {

@@ -4,6 +4,7 @@
 
 #include "common/test_support.h"
 #include "strategy/builder/rule_editor_dialog.h"
+#include "support/ui_text.h"
 #include "widgets/dialog_buttons.h"
 
 #include <QCheckBox>
@@ -164,8 +165,8 @@ TEST_F(RuleEditorTest, ParameterWidgetsFromSpecifications) {
         {R"({"name": "n", "type": "int", "default": 99, "min": 1, "max": 10})", "QSpinBox", "10", 90},
         {R"({"name": "n", "type": "int", "default": "7"})", "QSpinBox", "7", 90},
         {R"({"name": "n", "type": "int", "default": 1e300, "max": 1e300})", "QSpinBox", "2147483647", 90},
-        {R"({"name": "n", "type": "float"})", "QDoubleSpinBox", "0.0", 90},
-        {R"({"name": "n", "type": "float", "default": "1.25", "decimals": 1})", "QDoubleSpinBox", "1.3", 90},
+        {R"({"name": "n", "type": "float"})", "tessaro::DecimalSpinBox", "0.0", 90},
+        {R"({"name": "n", "type": "float", "default": "1.25", "decimals": 1})", "tessaro::DecimalSpinBox", "1.3", 90},
         {R"({"name": "n", "type": "bool", "default": 0})", "QCheckBox", "false", 90},
         {R"({"name": "n", "type": "bool", "default": "x"})", "QCheckBox", "true", 90},
         {R"({"name": "n", "type": "choice", "choices": [5, 10], "default": 10})", "QComboBox", R"("10")", 90},
@@ -219,6 +220,8 @@ TEST_F(RuleEditorTest, MalformedPluginSpecShowsItsError) {
 
 TEST_F(RuleEditorTest, ConfirmationAppendsTheComposedRow) {
     builder->_append_rule_row(StrategyRule{});
+    // The rows join the group they were typed for even where their action differs.
+    prompts->answer = BuilderChoice::Second;
     const struct {
         const char* name;
         std::function<void(RuleEditorDialog&)> set;
@@ -280,6 +283,96 @@ TEST_F(RuleEditorTest, ConfirmationAppendsTheComposedRow) {
     const StrategyRule cross = builder->get_config().rules->at(4);
     EXPECT_EQ(cross.params, (RuleParams{"14", "2.5", "true"}));
     EXPECT_EQ(cross.indicator2, QStringLiteral("SMA"));
+}
+
+// An entry rule whose action differs from one its group already holds is offered a group of its
+// own, named after its action, before it is added: taken, kept as typed, or the question closed
+// with the editor left open and nothing added.
+TEST_F(RuleEditorTest, ARuleOfAnotherActionIsOfferedAGroupOfItsOwn) {
+    auto confirm = [&](const char* action, const char* group = "default", const char* type = "entry") {
+        RuleEditorDialog d(*builder);
+        d.show();
+        d.type_cb->setCurrentText(QString::fromLatin1(type));
+        d.group_cb->setEditText(QString::fromUtf8(group));
+        d.cond0->setCurrentText(QStringLiteral("<"));
+        d.val0->setValue(30);
+        d.action_cb->setCurrentText(QString::fromLatin1(action));
+        d.ok_btn->click();
+        return std::make_pair(d.result() == QDialog::Accepted, d.isVisible());
+    };
+    auto groups = [&] {
+        QStringList out;
+        for (int row = 0; row < builder->rules_table->rowCount(); ++row) {
+            const QString action = builder->rules_table->item(row, 9)->text();
+            out << builder->rules_table->item(row, 1)->text() + QLatin1Char(':') + (action.isEmpty() ? "-" : action);
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(confirm("buy"), std::make_pair(true, false));
+    EXPECT_TRUE(prompts->questions.empty()) << "the first rule of a group joins it";
+
+    prompts->answer = BuilderChoice::Cancelled;
+    EXPECT_EQ(confirm("sell"), std::make_pair(false, true)) << "closed unanswered: the editor stays open";
+    ASSERT_EQ(prompts->questions.size(), 1u);
+    EXPECT_EQ(prompts->questions[0].title, QString::fromUtf8("Hành động khác trong cùng nhóm"));
+    EXPECT_EQ(prompts->questions[0].text,
+              QString::fromUtf8("Nhóm \"default\" đã có rule BUY. Các rule trong một nhóm được nối thành một điều kiện "
+                                "(AND/OR), và cả nhóm chỉ vào lệnh BUY (hành động buy/sell đầu tiên).\n\nĐặt rule "
+                                "SELL này vào nhóm riêng \"sell\" để nó tự vào lệnh theo điều kiện của nó?"));
+    EXPECT_EQ(prompts->questions[0].first, QString::fromUtf8("Nhóm riêng \"sell\""));
+    EXPECT_EQ(prompts->questions[0].second, QString::fromUtf8("Giữ nhóm \"default\""));
+    EXPECT_EQ(groups(), QStringLiteral("default:buy"));
+
+    prompts->answer = BuilderChoice::First;
+    EXPECT_EQ(confirm("sell"), std::make_pair(true, false));
+    EXPECT_EQ(groups(), QStringLiteral("default:buy sell:sell"));
+    prompts->answer = BuilderChoice::Second;
+    EXPECT_EQ(confirm("random", " default "), std::make_pair(true, false));
+    EXPECT_EQ(groups(), QStringLiteral("default:buy sell:sell  default :random"));
+    ASSERT_EQ(prompts->questions.size(), 3u);
+    EXPECT_EQ(prompts->questions[2].second, QString::fromUtf8("Giữ nhóm \"default\"")) << "the group as the map names it";
+
+    // No question: an action the group holds already, an exit rule, a group of its own.
+    prompts->questions.clear();
+    EXPECT_EQ(confirm("sell", "sell"), std::make_pair(true, false));
+    EXPECT_EQ(confirm("buy", "default", "exit"), std::make_pair(true, false));
+    EXPECT_EQ(confirm("sell", "trend"), std::make_pair(true, false));
+    EXPECT_TRUE(prompts->questions.empty());
+
+    // The group named after the action holds another one: the next free name.
+    builder->rules_table->setRowCount(0);
+    prompts->answer = BuilderChoice::First;
+    EXPECT_EQ(confirm("buy", "sell"), std::make_pair(true, false));
+    EXPECT_EQ(confirm("buy"), std::make_pair(true, false));
+    EXPECT_EQ(confirm("sell"), std::make_pair(true, false));
+    ASSERT_EQ(prompts->questions.size(), 1u);
+    EXPECT_EQ(prompts->questions[0].first, QString::fromUtf8("Nhóm riêng \"sell 2\""));
+    EXPECT_EQ(groups(), QStringLiteral("sell:buy default:buy sell 2:sell"));
+}
+
+TEST_F(RuleEditorTest, TheQuestionOfAGroupOfItsOwnInEnglish) {
+    use_language("en", "en_US");
+    StrategyRule sell;
+    sell.type = QStringLiteral("entry");
+    sell.group = QString::fromUtf8("Đà");
+    sell.indicator = QStringLiteral("RANDOM");
+    sell.action = QStringLiteral("sell");
+    builder->_append_rule_row(sell);
+    RuleEditorDialog d(*builder);
+    d.group_cb->setEditText(QString::fromUtf8("Đà"));
+    d.ok_btn->click();
+    ASSERT_EQ(prompts->questions.size(), 1u);
+    EXPECT_EQ(prompts->questions[0].title, QStringLiteral("A different action in the same group"));
+    // The group names are the trader's own, kept as they stand in the English text.
+    const QString group = ui_data(QString::fromUtf8("Đà"));
+    EXPECT_EQ(prompts->questions[0].text,
+              QStringLiteral("The group \"%1\" already has a SELL rule. The rules of a group are joined into one "
+                             "condition (AND/OR), and the whole group enters SELL only (its first buy/sell "
+                             "action).\n\nPut this BUY rule in a group of its own, \"%2\", so that it enters on "
+                             "its own condition?")
+                  .arg(group, ui_data(QStringLiteral("buy"))));
+    EXPECT_EQ(prompts->questions[0].first, QStringLiteral("Own group \"%1\"").arg(ui_data(QStringLiteral("buy"))));
+    EXPECT_EQ(prompts->questions[0].second, QStringLiteral("Keep group \"%1\"").arg(group));
 }
 
 TEST_F(RuleEditorTest, InvalidModeKeepsTheEditorOpen) {

@@ -1,0 +1,227 @@
+#include "widgets/decimal_field.h"
+
+#include "support/ui_text.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLocale>
+
+namespace tessaro {
+
+namespace {
+
+bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool is_mark(QChar c) { return c == u'.' || c == u','; }
+
+bool is_enter(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+
+// A number of a range as a field without a spin box's own format shows it: the interface
+// language's mark, no thousands mark, as few digits as it takes.
+QString plain_number_text(double value) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+class DecimalValidator final : public QValidator {
+public:
+    DecimalValidator(const DecimalRange& range, QObject* parent) : QValidator(parent), _range(range) {}
+    State validate(QString& text, int&) const override {
+        // An empty field holds the field's own default.
+        if (text.trimmed().isEmpty()) return Acceptable;
+        return decimal_text_state(text, _range);
+    }
+
+private:
+    const DecimalRange _range;
+};
+
+}  // namespace
+
+std::optional<DecimalText> read_decimal_text(const QString& text) {
+    const QString t = text.trimmed();
+    QString plain;
+    int marks = 0;
+    int places = 0;
+    bool digits = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (is_digit(c)) {
+            digits = true;
+            plain += c;
+            if (marks > 0) ++places;
+        } else if (is_mark(c)) {
+            if (++marks > 1) return std::nullopt;
+            // "1." and ".5" are numbers as typed: the mark stands between two digits here.
+            if (!digits) plain += u'0';
+            plain += u'.';
+        } else if (c == u'-' && i == 0) {
+            plain += c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) return std::nullopt;
+    if (plain.endsWith(u'.')) plain += u'0';
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return DecimalText{value, places};
+}
+
+QValidator::State decimal_text_state(const QString& text, const DecimalRange& range) {
+    const QString t = text.trimmed();
+    int marks = 0;
+    int places = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (is_digit(c)) {
+            if (marks > 0) ++places;
+        } else if (is_mark(c)) {
+            ++marks;
+        } else if (!(c == u'-' && i == 0 && range.bottom < 0)) {
+            return QValidator::Invalid;
+        }
+    }
+    if (marks == 1 && places > range.decimals) return QValidator::Invalid;
+    const std::optional<DecimalText> number = read_decimal_text(t);
+    if (!number || number->value < range.bottom || number->value > range.top) return QValidator::Intermediate;
+    return QValidator::Acceptable;
+}
+
+QString decimal_refusal(const QString& field_name, const QString& typed, const QString& bottom_text,
+                        const QString& top_text, const QString& kept) {
+    const QString field = ui_text(field_name);
+    const QString t = typed.trimmed();
+    QString problem;
+    if (t.count(u'.') + t.count(u',') > 1) {
+        problem = ui_text(QString::fromUtf8("%1: \"%2\" có nhiều hơn một dấu thập phân. Hãy dùng một dấu \".\" "
+                                            "hoặc \",\" (ví dụ 0.10 hoặc 0,10).")
+                              .arg(field, t));
+    } else if (!read_decimal_text(t)) {
+        problem = ui_text(QString::fromUtf8("%1: \"%2\" không phải là số.").arg(field, t));
+    } else {
+        problem = ui_text(QString::fromUtf8("%1: %2 nằm ngoài khoảng %3 – %4.").arg(field, t, bottom_text, top_text));
+    }
+    const QString keep = kept.isEmpty() ? ui_text("Ô được để trống như trước.")
+                                        : ui_text(QString::fromUtf8("Giữ giá trị trước: %1.").arg(kept));
+    return problem + QLatin1Char('\n') + keep;
+}
+
+// ---- the typing ----
+
+namespace detail {
+
+bool DecimalTyping::_typing_key(QKeyEvent* event) {
+    if (!is_enter(event)) {
+        if (!_typing) {
+            _typing = true;
+            _keep();
+        }
+        return true;
+    }
+    const std::optional<QString> refusal = _finish_typing();
+    if (!refusal) return true;
+    event->accept();
+    _tell_refused(*refusal);
+    return false;
+}
+
+void DecimalTyping::_typing_focus_in() {
+    if (!_typing) _keep();
+}
+
+void DecimalTyping::_typing_focus_out(const std::function<void()>& leave) {
+    const std::optional<QString> refusal = _finish_typing();
+    leave();
+    if (refusal) _tell_refused(*refusal);
+}
+
+std::optional<QString> DecimalTyping::_finish_typing() {
+    if (!_typing) return std::nullopt;
+    _typing = false;
+    const QString typed = _typed();
+    if (typed.isEmpty()) {
+        if (!_empty_stands()) _take_back();
+        return std::nullopt;
+    }
+    if (decimal_text_state(typed, _range()) == QValidator::Acceptable) return std::nullopt;
+    const QString message = _refusal(typed);
+    _take_back();
+    return message;
+}
+
+}  // namespace detail
+
+// ---- DecimalSpinBox ----
+
+DecimalSpinBox::DecimalSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
+    // An edit that no key made (a paste from the menu) is typing too.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { _typing_edited(); });
+}
+
+QString DecimalSpinBox::_core(const QString& text) const {
+    QString core = text;
+    if (!prefix().isEmpty() && core.startsWith(prefix())) core.remove(0, prefix().size());
+    if (!suffix().isEmpty() && core.endsWith(suffix())) core.chop(suffix().size());
+    return core.trimmed();
+}
+
+QString DecimalSpinBox::_typed() const { return _core(lineEdit()->displayText()); }
+
+QString DecimalSpinBox::_refusal(const QString& typed) const {
+    return decimal_refusal(_field_name, typed, textFromValue(minimum()), textFromValue(maximum()), textFromValue(_kept));
+}
+
+QValidator::State DecimalSpinBox::validate(QString& text, int&) const {
+    return decimal_text_state(_core(text), _range());
+}
+
+double DecimalSpinBox::valueFromText(const QString& text) const {
+    const std::optional<DecimalText> number = read_decimal_text(_core(text));
+    return number ? number->value : value();
+}
+
+// Nothing to mend: a text the rule does not take is refused as typed, never read another way
+// (the base would drop the locale's thousands mark, which in Vietnamese is the point).
+void DecimalSpinBox::fixup(QString&) const {}
+
+void DecimalSpinBox::keyPressEvent(QKeyEvent* event) {
+    if (_typing_key(event)) QDoubleSpinBox::keyPressEvent(event);
+}
+
+void DecimalSpinBox::focusInEvent(QFocusEvent* event) {
+    _typing_focus_in();
+    QDoubleSpinBox::focusInEvent(event);
+}
+
+void DecimalSpinBox::focusOutEvent(QFocusEvent* event) {
+    _typing_focus_out([&] { QDoubleSpinBox::focusOutEvent(event); });
+}
+
+// ---- DecimalLineEdit ----
+
+DecimalLineEdit::DecimalLineEdit(const DecimalRange& range, QWidget* parent) : QLineEdit(parent), _own_range(range) {
+    setValidator(new DecimalValidator(range, this));
+    connect(this, &QLineEdit::textEdited, this, [this] { _typing_edited(); });
+}
+
+QString DecimalLineEdit::_refusal(const QString& typed) const {
+    return decimal_refusal(_field_name, typed, plain_number_text(_own_range.bottom), plain_number_text(_own_range.top),
+                           _kept.trimmed());
+}
+
+void DecimalLineEdit::keyPressEvent(QKeyEvent* event) {
+    if (_typing_key(event)) QLineEdit::keyPressEvent(event);
+}
+
+void DecimalLineEdit::focusInEvent(QFocusEvent* event) {
+    _typing_focus_in();
+    QLineEdit::focusInEvent(event);
+}
+
+void DecimalLineEdit::focusOutEvent(QFocusEvent* event) {
+    _typing_focus_out([&] { QLineEdit::focusOutEvent(event); });
+}
+
+}  // namespace tessaro

@@ -1,0 +1,150 @@
+#pragma once
+// The typed number fields of the forms (a lot, an amount, a price, minutes): "." and "," both
+// mark the decimals whatever the interface language, and neither is ever a thousands mark, so
+// "0.10" and "0,10" are a tenth and "1.5" and "1,5" one and a half. A text that is no value of
+// the field (two marks, a sign or a mark alone, a number outside its range) stays as typed while
+// the trader types; when the trader leaves the field (Tab, a click elsewhere, Enter) it is
+// refused: the field takes back what it held before the typing began and `refused` carries a
+// message that names the field. A character no number holds, a minus where the field holds no
+// negative number and a digit past the field's decimals are not taken.
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QValidator>
+
+#include <functional>
+#include <optional>
+
+namespace tessaro {
+
+// The number a text holds under that rule and its count of decimal places; none for a text that
+// holds no number (empty, a sign or a mark alone, two marks, any other character).
+struct DecimalText {
+    double value = 0.0;
+    int places = 0;
+};
+std::optional<DecimalText> read_decimal_text(const QString& text);
+
+// What a field takes.
+struct DecimalRange {
+    double bottom = 0.0;
+    double top = 0.0;
+    int decimals = 2;
+};
+
+// Acceptable for a value of the field, Intermediate for a text that may still become one or is to
+// be refused when the field is left, Invalid for a keystroke the field does not take.
+QValidator::State decimal_text_state(const QString& text, const DecimalRange& range);
+
+// The refusal of `typed`, a text the field does not take, in the field `field_name` (untranslated,
+// "Lot Size"), translated: what is wrong with it (two marks, no number, or a number outside the
+// range, whose ends are written as the field shows them), then what the field keeps (`kept`, its
+// text before the typing; empty: an empty field).
+QString decimal_refusal(const QString& field_name, const QString& typed, const QString& bottom_text,
+                        const QString& top_text, const QString& kept);
+
+namespace detail {
+
+// The typing of one field under the rule, the same for both kinds of field: it begins with the
+// first key (what the field holds then is what a refusal brings back) or an edit no key made,
+// and it ends when the field is left or Enter is pressed, where a text the field does not take is
+// refused. The field tells what it holds, what is typed and what it takes.
+class DecimalTyping {
+public:
+    virtual ~DecimalTyping() = default;
+
+protected:
+    // Before the field's own handling of a key: false when the key goes no further (an Enter
+    // on a refused text, which so confirms nothing behind it).
+    bool _typing_key(QKeyEvent* event);
+    void _typing_focus_in();
+    // The field is left: `leave` runs the field's own handling, then a refusal is told.
+    void _typing_focus_out(const std::function<void()>& leave);
+    // Ends the typing: the refusal, with what the field held back in it; none when the text stands.
+    std::optional<QString> _finish_typing();
+    void _typing_edited() { _typing = true; }
+
+    // Remembers what the field holds, to bring back.
+    virtual void _keep() = 0;
+    virtual void _take_back() = 0;
+    // The typed number, without a spin box's prefix or suffix.
+    virtual QString _typed() const = 0;
+    // An empty text stands in a field whose empty text is a value; otherwise the field takes back
+    // what it held, without a word.
+    virtual bool _empty_stands() const = 0;
+    virtual DecimalRange _range() const = 0;
+    virtual QString _refusal(const QString& typed) const = 0;
+    virtual void _tell_refused(const QString& message) = 0;
+
+private:
+    bool _typing = false;
+};
+
+}  // namespace detail
+
+// A QDoubleSpinBox under the rule. Its range and decimals are the spin box's own; its text shows
+// the mark of its locale.
+class DecimalSpinBox : public QDoubleSpinBox, private detail::DecimalTyping {
+    Q_OBJECT
+
+public:
+    explicit DecimalSpinBox(QWidget* parent = nullptr);
+    // The name refusals give the field, untranslated.
+    void set_field_name(const QString& name) { _field_name = name; }
+
+signals:
+    void refused(const QString& message);
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override;
+    double valueFromText(const QString& text) const override;
+    void fixup(QString& text) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void _keep() override { _kept = value(); }
+    void _take_back() override { setValue(_kept); }
+    QString _typed() const override;
+    bool _empty_stands() const override { return false; }
+    DecimalRange _range() const override { return {minimum(), maximum(), decimals()}; }
+    QString _refusal(const QString& typed) const override;
+    void _tell_refused(const QString& message) override { emit refused(message); }
+    QString _core(const QString& text) const;
+
+    QString _field_name;
+    double _kept = 0.0;
+};
+
+// A QLineEdit under the rule; an empty text is a value (the field's own default).
+class DecimalLineEdit : public QLineEdit, private detail::DecimalTyping {
+    Q_OBJECT
+
+public:
+    DecimalLineEdit(const DecimalRange& range, QWidget* parent = nullptr);
+    void set_field_name(const QString& name) { _field_name = name; }
+
+signals:
+    void refused(const QString& message);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void _keep() override { _kept = text(); }
+    void _take_back() override { setText(_kept); }
+    QString _typed() const override { return text().trimmed(); }
+    bool _empty_stands() const override { return true; }
+    DecimalRange _range() const override { return _own_range; }
+    QString _refusal(const QString& typed) const override;
+    void _tell_refused(const QString& message) override { emit refused(message); }
+
+    const DecimalRange _own_range;
+    QString _field_name;
+    QString _kept;
+};
+
+}  // namespace tessaro
