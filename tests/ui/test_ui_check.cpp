@@ -692,7 +692,7 @@ const Case READING_CASES[] = {
      [](QWidget& w) { live_and_disabled_boxes(w, "#404040", "#000000"); }, "disabled check box \"Funded challenge\" reads"},
     {"a disabled check box drawn back", "en", [](QWidget& w) { live_and_disabled_boxes(w, "#101010", "#606060"); }, ""},
     {"a disabled field filled more strongly than a live one", "en",
-     [](QWidget& w) { live_and_disabled_fields(w, "#f0f0f0", "#a0a0a0"); }, "disabled text input stands out more"},
+     [](QWidget& w) { live_and_disabled_fields(w, "#f0f0f0", "#a0a0a0"); }, "disabled text input stands out more than a live field"},
     {"a disabled field in the live one's fill", "en", [](QWidget& w) { live_and_disabled_fields(w, "#f0f0f0", "#f0f0f0"); },
      ""},
     {"words in a faded frame under 3:1", "en", [](QWidget& w) { faded_label(w, "#a8a8a8"); }, "text \"Speed:\" contrast"},

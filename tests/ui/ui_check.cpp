@@ -2461,9 +2461,9 @@ private:
                 .arg(FIELD_FILL_MIN_RATIO, 0, 'f', 1).arg(FIELD_EDGE_MIN_RATIO, 0, 'f', 1));
     }
 
-    // A disabled control stands closer to its ground than a live one of its kind in the same
-    // window: its words read weaker than the weakest live words of its kind, its fill stands out
-    // no more than the faintest live fill of its kind. Otherwise it reads as the livelier one.
+    // A disabled control stands closer to its ground than a live one in the same window: its
+    // words read weaker than the weakest live words of its kind, a disabled field's fill stands
+    // out no more than the faintest live field's. Otherwise it reads as the livelier one.
     void check_disabled_stand_back() {
         const auto kind_of_text = [](const QWidget* w) {
             if (qobject_cast<const QCheckBox*>(w)) return QStringLiteral("check box");
@@ -2485,14 +2485,14 @@ private:
                     .arg(hex(off.ink.ink), hex(off.ink.background))
                     .arg(quoted(weakest->text)).arg(weakest->ink.ratio, 0, 'f', 2));
         }
+        // Fields of every kind: a disabled text input beside a live list is drawn back from it too.
         for (const FieldRead& off : _disabled_fields) {
             const FieldRead* faintest = nullptr;
             for (const FieldRead& live : _live_fields)
-                if (field_kind(live.widget) == field_kind(off.widget) && (!faintest || live.ratio < faintest->ratio))
-                    faintest = &live;
+                if (!faintest || live.ratio < faintest->ratio) faintest = &live;
             if (!faintest || off.ratio <= faintest->ratio + FIELD_FILL_MEASURING_ERROR) continue;
             add(off.widget, control_text(off.widget),
-                QStringLiteral("disabled %1 stands out more than a live one: fill %2 on %3 at %4:1, the live %5's %6 "
+                QStringLiteral("disabled %1 stands out more than a live field: fill %2 on %3 at %4:1, the live %5's %6 "
                                "at %7:1")
                     .arg(field_kind(off.widget), hex(off.fill), hex(off.ground)).arg(off.ratio, 0, 'f', 2)
                     .arg(object_name(faintest->widget, control_text(faintest->widget)), hex(faintest->fill))

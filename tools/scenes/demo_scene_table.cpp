@@ -422,6 +422,16 @@ void help_menu(DemoWindow& window, const Visit& visit) {
                [help] { help->menu()->popup(help->mapToGlobal(QPoint(0, help->height()))); });
 }
 
+// The scroll area holding `shown` moved as little as shows it whole, and the window settled.
+void scroll_into_view(QWidget* shown) {
+    for (QWidget* p = shown; p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(shown, 0, 0);
+            break;
+        }
+    settle();
+}
+
 // The practice centre opened, `setup` run on it, its choices applied; every box on the way is
 // visited (as "<name>-N") and answered Yes.
 void apply_in_hub(DemoWindow& window, const Visit& visit, const QString& name,
@@ -457,14 +467,7 @@ void level_training(DemoWindow& window, const Visit& visit) {
     // to the challenge's card: its lock note, its switch and its fields drawn back.
     on_modal(
         [&visit](QWidget& w) {
-            if (auto* hub = qobject_cast<TrainingManagerDialog*>(&w)) {
-                for (QWidget* p = hub->fund_checkbox; p; p = p->parentWidget())
-                    if (auto* area = qobject_cast<QScrollArea*>(p)) {
-                        area->ensureWidgetVisible(hub->fund_lock_banner, 0, 0);
-                        break;
-                    }
-                settle();
-            }
+            if (auto* hub = qobject_cast<TrainingManagerDialog*>(&w)) scroll_into_view(hub->fund_lock_banner);
             visit(w, QStringLiteral("training-hub-level"));
         },
         [&window] { window.show_training_manager(); });
@@ -782,8 +785,19 @@ std::vector<Scene> make_scenes() {
         on_modal([&v](QWidget& d) { visit_each_tab(d, QStringLiteral("settings"), v); },
                  [&w] { w.open_settings_dialog(); });
     });
-    add("training-hub", "the practice centre",
-        [](DemoWindow& w, const Visit& v) { modal_scene("training-hub", v, [&w] { w.show_training_manager(); }); });
+    add("training-hub", "the practice centre, at its top and at the challenge's fields", [](DemoWindow& w, const Visit& v) {
+        on_modal(
+            [&v](QWidget& d) {
+                v(d, QStringLiteral("training-hub"));
+                auto* hub = qobject_cast<TrainingManagerDialog*>(&d);
+                if (!hub) return;
+                // Scrolled as far as the challenge's first field: disabled until the challenge is
+                // switched on, below the reaction card's live list.
+                scroll_into_view(hub->fund_package_combo);
+                v(d, QStringLiteral("training-hub-fields"));
+            },
+            [&w] { w.show_training_manager(); });
+    });
     add("roadmap", "the level roadmap",
         [](DemoWindow& w, const Visit& v) { modal_scene("roadmap", v, [&w] { w.show_progress_dialog(); }); });
     add("roadmap-foundation", "the level roadmap of a FOUNDATION trader",
