@@ -24,7 +24,6 @@ namespace {
 
 inline constexpr int EDITOR_EXTRA_WIDTH_PX = 28;
 inline constexpr int EDITOR_MIN_WIDTH_PX = 100;
-inline constexpr int EDITOR_MAX_WIDTH_PX = 320;
 inline constexpr int EDITOR_EXTRA_HEIGHT_PX = 12;
 inline constexpr int EDITOR_MIN_HEIGHT_PX = 26;
 inline constexpr int EDITOR_MARGIN_PX = 4;
@@ -42,6 +41,19 @@ bool is_placeholder_content(const QString& content) {
 // Kept 4 px inside the viewport; a viewport too small for both margins gives 4.
 int keep_inside(int pos, int size, int extent) {
     return std::max(EDITOR_MARGIN_PX, std::min(pos, std::max(EDITOR_MARGIN_PX, extent - size - EDITOR_MARGIN_PX)));
+}
+
+// The editor as wide as its text (or its placeholder) needs, up to the viewport's width inside
+// its margins, so that a note's words show whole rather than scroll in a narrow field; centred
+// on `centre_x` where the viewport leaves room.
+void fit_editor(QLineEdit& editor, int centre_x, int viewport_width) {
+    const QFontMetrics metrics(editor.font());
+    QString measured = editor.text();
+    if (measured.isEmpty()) measured = editor.placeholderText();
+    if (measured.isEmpty()) measured = QStringLiteral("Text");
+    const int widest = std::max(EDITOR_MIN_WIDTH_PX, viewport_width - 2 * EDITOR_MARGIN_PX);
+    const int width = std::clamp(metrics.horizontalAdvance(measured) + EDITOR_EXTRA_WIDTH_PX, EDITOR_MIN_WIDTH_PX, widest);
+    editor.setGeometry(keep_inside(centre_x - width / 2, width, viewport_width), editor.y(), width, editor.height());
 }
 
 }  // namespace
@@ -72,15 +84,15 @@ void ChartDrawingManager::_start_note_inline_edit(const DrawingObjectPtr& obj, b
     editor->setStyleSheet(QString::fromLatin1(EDITOR_STYLE));
 
     const QFontMetrics metrics(editor->font());
-    QString measured = editor->text();
-    if (measured.isEmpty()) measured = editor->placeholderText();
-    if (measured.isEmpty()) measured = QStringLiteral("Text");
-    const int width =
-        std::clamp(metrics.horizontalAdvance(measured) + EDITOR_EXTRA_WIDTH_PX, EDITOR_MIN_WIDTH_PX, EDITOR_MAX_WIDTH_PX);
     const int height = std::max(metrics.height() + EDITOR_EXTRA_HEIGHT_PX, EDITOR_MIN_HEIGHT_PX);
-    const int x = keep_inside(static_cast<int>(at.x() - width / 2.0), width, viewport->width());
     const int y = keep_inside(static_cast<int>(at.y() - height / 2.0), height, viewport->height());
-    editor->setGeometry(x, y, width, height);
+    editor->setGeometry(0, y, EDITOR_MIN_WIDTH_PX, height);
+    const int centre_x = static_cast<int>(at.x());
+    fit_editor(*editor, centre_x, viewport->width());
+    // It widens as the trader types, about the note's place.
+    connect(editor, &QLineEdit::textChanged, editor, [editor, centre_x, viewport] {
+        fit_editor(*editor, centre_x, viewport->width());
+    });
 
     QPointer<InlineNoteEditor> guard(editor);
     connect(editor, &InlineNoteEditor::commitRequested, this, [this, guard] {

@@ -2,6 +2,8 @@
 
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
+#include "widgets/dialog_buttons.h"
+#include "widgets/readable_colour.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -119,6 +121,27 @@ void add_swatches(const std::vector<std::pair<QString, QString>>& colours, const
     }
 }
 
+// A button with a fill of its own (the green "Lưu làm mặc định", the red "Xóa"): `colour`'s
+// nearest shade under which white words read, a step darker under the pointer and another when
+// pressed, so that it reads on any theme's ground and answers the pointer.
+QString own_fill_button_style(const char* colour, bool bold) {
+    constexpr double HOVER_DARKER = 0.12;
+    constexpr double PRESSED_DARKER = 0.25;
+    const QColor fill = readable_on(QColor(Qt::white), QColor(QLatin1String(colour)), READABLE_TEXT);
+    const QColor hover = blended(fill, Qt::black, HOVER_DARKER), pressed = blended(fill, Qt::black, PRESSED_DARKER);
+    const QString weight = bold ? QStringLiteral(" font-weight: bold;") : QString();
+    return QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid %3;%4 padding: 0px 14px; }"
+                          "QPushButton:hover { background-color: %2; border-color: %2; }"
+                          "QPushButton:pressed { background-color: %3; border-color: %3; }")
+        .arg(fill.name(), hover.name(), pressed.name(), weight);
+}
+
+// A colour swatch's edge (and the chosen one's) in its colour's nearest shade that reads on the
+// dialog's ground: a black or white swatch on a ground of its own colour still shows its circle.
+QString swatch_edge(const QWidget& dialog, const char* colour) {
+    return readable_icon_on(dialog.palette().color(QPalette::Window), QColor(QLatin1String(colour))).name();
+}
+
 QString checked_name(const QButtonGroup* group) {
     if (!group) return {};
     const QAbstractButton* button = group->checkedButton();
@@ -188,7 +211,8 @@ void ObjectPropertiesDialog::_build_color_row(QVBoxLayout* layout) {
     auto* row = new QHBoxLayout();
     const QString style = QStringLiteral(
         "QRadioButton::indicator { width: 24px; height: 24px; border-radius: 12px; background-color: %1; "
-        "border: 2px solid #555555; } QRadioButton::indicator:checked { border: 3px solid #FF6600; }");
+        "border: 2px solid %2; } QRadioButton::indicator:checked { border: 3px solid %3; }")
+                              .arg(QStringLiteral("%1"), swatch_edge(*this, "#555555"), swatch_edge(*this, "#FF6600"));
     add_swatches(color_map, selected_color, SWATCH_PX, style, color_group, row, this);
     connect(color_group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool checked) {
         if (checked) selected_color = button->objectName();
@@ -215,7 +239,7 @@ void ObjectPropertiesDialog::_build_position_section(QVBoxLayout* layout) {
     layout->addWidget(position_show_labels_cb);
     auto* hint = new QLabel(ui_text("Kéo các ô vuông xanh trên biểu đồ để chỉnh Entry, TP, SL và chiều rộng vùng."), this);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color:#777; font-size:11px;"));
+    hint->setStyleSheet(QStringLiteral("color:%1; font-size:11px;").arg(readable_on_window(*this, "#777777")));
     layout->addWidget(hint);
 }
 
@@ -264,7 +288,8 @@ void ObjectPropertiesDialog::_build_note_sections(QVBoxLayout* layout) {
     selected_bg_color = record.value(QStringLiteral("note_bg_color"), QStringLiteral("white")).toString();
     const QString style = QStringLiteral(
         "QRadioButton::indicator { width: 20px; height: 20px; border-radius: 10px; background-color: %1; "
-        "border: 2px solid #666; } QRadioButton::indicator:checked { border: 3px solid #FF6600; }");
+        "border: 2px solid %2; } QRadioButton::indicator:checked { border: 3px solid %3; }")
+                              .arg(QStringLiteral("%1"), swatch_edge(*this, "#666666"), swatch_edge(*this, "#FF6600"));
     add_swatches(color_map, selected_bg_color, BG_SWATCH_PX, style, bg_color_group, bg_color_layout, bg_group);
     bg_layout->addLayout(bg_color_layout);
     auto* alpha_layout = new QHBoxLayout();
@@ -347,18 +372,22 @@ void ObjectPropertiesDialog::_update_fill_visibility() {
 void ObjectPropertiesDialog::_build_button_row(QVBoxLayout* layout) {
     auto* row = new QHBoxLayout();
     auto* save_button = new QPushButton(ui_text("Lưu làm mặc định"), this);
-    save_button->setStyleSheet(QStringLiteral("background-color: #4CAF50; color: white; padding: 6px;"));
+    save_button->setStyleSheet(own_fill_button_style("#4CAF50", false));
+    mark_dialog_button(save_button, DialogButtonRole::Other);
     connect(save_button, &QPushButton::clicked, this, [this] { save_as_default(); });
     row->addWidget(save_button);
     row->addStretch();
     auto* ok_button = new QPushButton(ui_text("OK"), this);
+    mark_dialog_button(ok_button, DialogButtonRole::Confirm);
     connect(ok_button, &QPushButton::clicked, this, [this] { accept(); });
     row->addWidget(ok_button);
     auto* cancel_button = new QPushButton(ui_text("Hủy"), this);
+    mark_dialog_button(cancel_button, DialogButtonRole::Other);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(cancel_button);
     auto* delete_button = new QPushButton(ui_text("Xóa"), this);
-    delete_button->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    delete_button->setStyleSheet(own_fill_button_style("red", true));
+    mark_dialog_button(delete_button, DialogButtonRole::Other);
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_object(); });
     row->addWidget(delete_button);
     layout->addLayout(row);

@@ -102,8 +102,6 @@ public:
     void load_fund_challenge_settings();
     void update_fund_lock_status();
 
-    // Text colour ("black" or "white") for a swatch of this background.
-    static QString get_text_color(const QString& hex_color);
     // Every timed practice session of the open file as one page in the browser. `host` is the
     // dialog it runs on (this dialog or the practice centre): the parent of its message boxes.
     static void show_all_training_reports(QWidget* host, SettingsDialogHost& app);

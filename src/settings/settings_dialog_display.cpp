@@ -28,7 +28,6 @@ namespace tessaro {
 namespace {
 
 const QString DEFAULT_PRESET = QStringLiteral("TradingView Classic");
-constexpr double TEXT_BLACK_ABOVE = 165.0;
 // Below this level of level training the chart's labels and axes are hidden.
 constexpr long long HIDE_LABELS_UNTIL_LEVEL = 3;
 constexpr int SWATCH_SPACING = 10;
@@ -46,22 +45,18 @@ constexpr PresetRow CANDLE_PRESETS[] = {
     {"Black & White", "#ffffff", "#000000"},
 };
 
+// A swatch's words read on the colour it shows, whichever colour that is (a preset's, or the one
+// the trader picked in a tool): black or white, or, where neither reads, on the colour's nearest
+// shade framed by the colour itself.
 QString swatch_style(const QString& colour) {
-    return QStringLiteral("background-color: ") + colour + QStringLiteral("; color: ") +
-           SettingsDialog::get_text_color(colour) + QStringLiteral("; font-weight: bold; border: 1px solid #555; padding: 6px;");
+    const SwatchLook look = swatch_look(QColor(colour));
+    const QString fill = look.frame ? look.fill.name() : colour;
+    const QString border = look.frame ? QStringLiteral("2px solid ") + look.frame->name() : QStringLiteral("1px solid #555");
+    return QStringLiteral("background-color: ") + fill + QStringLiteral("; color: ") + look.text.name() +
+           QStringLiteral("; font-weight: bold; border: ") + border + QStringLiteral("; padding: 6px;");
 }
 
 }  // namespace
-
-QString SettingsDialog::get_text_color(const QString& hex_color) {
-    const QColor c(hex_color);
-    // An unparsable colour counts as black (components 0), as the swatch then shows.
-    const double red = c.isValid() ? c.red() : 0.0;
-    const double green = c.isValid() ? c.green() : 0.0;
-    const double blue = c.isValid() ? c.blue() : 0.0;
-    const double brightness = red * 0.299 + green * 0.587 + blue * 0.114;
-    return brightness > TEXT_BLACK_ABOVE ? QStringLiteral("black") : QStringLiteral("white");
-}
 
 void SettingsDialog::on_candle_preset_changed(const QString& preset_name) {
     const auto it = std::find_if(candle_presets.begin(), candle_presets.end(),

@@ -1,6 +1,7 @@
 #include "widgets/empty_state_table_widget.h"
 
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -42,6 +43,18 @@ void draw_document_icon(QPainter& painter, QPointF origin, qreal scale) {
     painter.restore();
 }
 
+QColor empty_state_ink(const QPalette& palette) {
+    // The table's text faded towards its ground, as the line is meant to look: quieter than the
+    // records. Where that fade does not read on the ground (the light themes' tables) the line
+    // takes its nearest shade that does, opaque.
+    const QColor ground = palette.color(QPalette::Base);
+    QColor ink = palette.color(QPalette::Text);
+    ink.setAlpha(INK_ALPHA);
+    const QColor shown = blended(ground, ink, ink.alphaF());
+    if (contrast_ratio(shown, ground) >= READABLE_TEXT) return ink;
+    return readable_on(ground, shown, READABLE_TEXT);
+}
+
 }  // namespace
 
 EmptyStateTableWidget::EmptyStateTableWidget(QWidget* parent, int summary_rows)
@@ -71,9 +84,7 @@ void EmptyStateTableWidget::paintEvent(QPaintEvent* event) {
 
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QColor ink = palette().color(QPalette::Text);
-    ink.setAlpha(INK_ALPHA);
-    painter.setPen(QPen(ink, PEN_WIDTH));
+    painter.setPen(QPen(empty_state_ink(palette()), PEN_WIDTH));
     QFont small = font();
     small.setPointSize(TEXT_POINT_SIZE);
     painter.setFont(small);

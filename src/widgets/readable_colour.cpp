@@ -101,12 +101,16 @@ QColor default_line_on(const QColor& ground, const QColor& preferred) {
     return is_dark_ground(ground) ? readable_on(ground, preferred, READABLE_LINE) : preferred;
 }
 
+QColor readable_at_opacity(const QColor& ground, const QColor& preferred, double opacity, double ratio) {
+    return nearest_shade(ground, preferred, [&](const QColor& shade) {
+        return contrast_ratio(blended(ground, shade, opacity), ground) >= ratio;
+    });
+}
+
 QColor thin_line_on(const QColor& ground, const QColor& preferred, double width_px) {
     // A width of 0 is the toolkit's full one-pixel pen.
     const double opacity = width_px > 0 ? std::min(width_px, 1.0) : 1.0;
-    return nearest_shade(ground, preferred, [&](const QColor& pen) {
-        return contrast_ratio(blended(ground, pen, opacity), ground) >= READABLE_LINE;
-    });
+    return readable_at_opacity(ground, preferred, opacity, READABLE_LINE);
 }
 
 QColor solid_line_on_light(const QColor& ground, const QColor& preferred) {
@@ -115,6 +119,13 @@ QColor solid_line_on_light(const QColor& ground, const QColor& preferred) {
 
 QString readable_on_window(const QWidget& widget, const char* preferred) {
     return readable_on(widget.palette().color(QPalette::Window), QColor(QLatin1String(preferred)), READABLE_TEXT).name();
+}
+
+SwatchLook swatch_look(const QColor& chosen) {
+    const QColor text =
+        contrast_ratio(chosen, Qt::black) >= contrast_ratio(chosen, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+    if (contrast_ratio(chosen, text) >= READABLE_TEXT) return {chosen, text, std::nullopt};
+    return {readable_on(text, chosen, READABLE_TEXT), text, chosen};
 }
 
 QColor readable_icon_on(const QColor& background, const QColor& preferred) {

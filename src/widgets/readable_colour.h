@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -40,6 +41,14 @@ inline constexpr double READABLE_LINE = 3.3;
 // the light charts were drawn with.
 QColor default_line_on(const QColor& ground, const QColor& preferred);
 
+// Words in a frame faded while the pointer is elsewhere read at 3:1 as they rest there, with the
+// margin of a thin line's anti-aliased edges.
+inline constexpr double READABLE_FADED_TEXT = 3.3;
+
+// `preferred`, or its nearest shade (towards white or black, whichever reads better there), whose
+// colour drawn at `opacity` over `ground` reads there at `ratio`.
+QColor readable_at_opacity(const QColor& ground, const QColor& preferred, double opacity, double ratio);
+
 // A line drawn with a cosmetic pen `width_px` wide, under a pixel, is painted one pixel wide at
 // that width as its opacity: its colour shows only partly blended into the ground (a width of 0
 // is the toolkit's full one-pixel pen). The shade of
@@ -55,6 +64,10 @@ QColor solid_line_on_light(const QColor& ground, const QColor& preferred);
 // A button's edge stands out from its ground from this ratio up.
 inline constexpr double READABLE_EDGE = 1.8;
 
+// A field's edge, its shape where its fill is its ground's, reads from 2:1; the margin keeps its
+// rounded corners there.
+inline constexpr double READABLE_FIELD_EDGE = 2.2;
+
 // `preferred`, or its nearest shade that reaches `ratio` on every one of `grounds` (a button's
 // border drawn on whichever ground it is put on).
 QColor readable_on_all(const std::vector<QColor>& grounds, const QColor& preferred, double ratio);
@@ -68,6 +81,17 @@ QString locked_fill_on(const std::vector<QColor>& grounds, const QColor& live);
 // A caption's colour on the window ground of `widget` (its palette's window colour, which the
 // theme sets): `preferred` where it reads there, else its nearest shade that does. "#rrggbb".
 QString readable_on_window(const QWidget& widget, const char* preferred);
+
+// A swatch that shows a colour the trader picks, with words on it: black or white words,
+// whichever reads better on the colour. On the few colours where neither reads (mid greys, some
+// full reds and greens) the colour frames the swatch around its nearest shade that the words
+// read on.
+struct SwatchLook {
+    QColor fill;
+    QColor text;
+    std::optional<QColor> frame;  // none: the swatch is the colour itself
+};
+SwatchLook swatch_look(const QColor& chosen);
 
 // An icon's tint that a person sees on `background`: `preferred`, or its nearest shade at 3:1
 // with a margin for the anti-aliased edges of a small glyph.

@@ -12,7 +12,10 @@ class QPropertyAnimation;
 
 namespace tessaro {
 
-inline constexpr qreal REPLAY_OVERLAY_DIMMED_OPACITY = 0.4;
+// Dimmed, the bar stays faded over the chart yet its words still read there: at this strength
+// their colours can be given shades that read at 3:1 as they rest (at 0.4 not even black does
+// on the light charts).
+inline constexpr qreal REPLAY_OVERLAY_DIMMED_OPACITY = 0.6;
 inline constexpr qreal REPLAY_OVERLAY_REVEALED_OPACITY = 1.0;
 inline constexpr int REPLAY_OVERLAY_FADE_MS = 160;
 inline constexpr int REPLAY_OVERLAY_HEIGHT_PX = 40;

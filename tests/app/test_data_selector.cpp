@@ -5,7 +5,9 @@
 #include "app/data_selection.h"
 #include "data_loading_fixtures.h"
 #include "support/ui_language.h"
+#include "support/themes.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -90,7 +92,11 @@ TEST_F(SelectorTest, SampleFilesOnlyWhileTheDataFolderHasNone) {
     const QStandardItem* header = model->item(1);
     EXPECT_EQ(header->flags(), Qt::NoItemFlags);
     EXPECT_TRUE(header->font().bold());
-    EXPECT_EQ(header->foreground().color(), QColor("gray"));
+    // Grey, in its nearest shade that reads on the list's ground.
+    const QColor title = header->foreground().color();
+    EXPECT_TRUE(title.red() == title.green() && title.green() == title.blue()) << title.name().toStdString();
+    ASSERT_TRUE(w.current_theme());
+    EXPECT_GE(contrast_ratio(title, QColor(w.current_theme()->colour("popup"))), READABLE_TEXT) << title.name().toStdString();
     EXPECT_TRUE(model->item(2)->toolTip().endsWith(QString::fromUtf8("\nNguồn: Demo")));
     EXPECT_TRUE(model->item(0)->flags() & Qt::ItemIsSelectable);
 

@@ -2,6 +2,7 @@
 // pixels they paint.
 
 #include "app/level_status/hud_painted.h"
+#include "widgets/readable_colour.h"
 #include "app/level_status/hud_theme_presets.h"
 #include "platform/base/error.h"
 
@@ -54,12 +55,12 @@ TEST(ShieldBadge, LevelIsTruncatedRaisedToOneAndRepaintsOnlyOnAChange) {
 
 TEST(ShieldBadge, PaintsBodyGradientGlowHaloAndNumber) {
     LevelShieldBadge badge;
-    badge.setTheme("#1FD97D", "#FFFFFF", "#000000", "#808080", "#FFFFFF", 55);
+    badge.setTheme("#1FD97D", "#FFFFFF", "#000000", "#404040", "#202020", 55);
     const QImage image = rendered(badge);
     EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
     // Inside the body at y = 12.5 the gradient is 12.5/48 of the way from the top stop to the 0.55 stop.
     const double t = 12.5 / 48.0 / 0.55;
-    EXPECT_TRUE(near(image.pixelColor(22, 12), QColor::fromRgbF(0.502 * t, 0.502 * t, 0.502 * t)))
+    EXPECT_TRUE(near(image.pixelColor(22, 12), QColor::fromRgbF(0.251 * t, 0.251 * t, 0.251 * t)))
         << image.pixelColor(22, 12).name().toStdString();
     // Right of the flank's outline only the glow: the accent at the glow alpha.
     const QColor halo = image.pixelColor(38, 18);
@@ -69,6 +70,31 @@ TEST(ShieldBadge, PaintsBodyGradientGlowHaloAndNumber) {
     for (int y = 16; y < 32; ++y)
         for (int x = 14; x < 30; ++x) text_pixels += image.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
     EXPECT_GT(text_pixels, 4);
+}
+
+// The level's figure reads on the body wherever it crosses it: a light theme's green under its
+// white figure (3.7:1 in Ocean Mist) takes its nearest shade under which white reads; a stop the
+// figure reads on stays.
+TEST(ShieldBadge, TheFigureReadsOnEveryStopOfTheBody) {
+    LevelShieldBadge badge;
+    badge.setTheme("#1AA978", "#FFFFFF", "#27B684", "#1A936B", "#107451", 26);
+    const QImage image = rendered(badge);
+    // Beside and above and below the figure, which stands in the middle.
+    for (const QPoint at : {QPoint(22, 9), QPoint(12, 20), QPoint(31, 26), QPoint(22, 38)}) {
+        const QColor body = image.pixelColor(at);
+        EXPECT_EQ(body.alpha(), 255) << at.x() << "," << at.y();
+        EXPECT_GE(contrast_ratio(body, Qt::white), READABLE_TEXT) << at.x() << "," << at.y() << " " << body.name().toStdString();
+        EXPECT_GT(body.green(), body.red()) << "still green at " << at.x() << "," << at.y();
+    }
+    LevelShieldBadge dark;
+    dark.setTheme("#1FD97D", "#DFFFF0", "#153F31", "#0E2A23", "#081B18", 55);
+    // At y = 12.5, 12.5/48/0.55 of the way from its top stop to its middle one, unchanged.
+    const double t = 12.5 / 48.0 / 0.55;
+    const QColor top("#153F31"), mid("#0E2A23");
+    const QColor expected = QColor::fromRgbF(float(top.redF() + (mid.redF() - top.redF()) * t),
+                                             float(top.greenF() + (mid.greenF() - top.greenF()) * t),
+                                             float(top.blueF() + (mid.blueF() - top.blueF()) * t));
+    EXPECT_TRUE(near(rendered(dark).pixelColor(22, 12), expected, 4));
 }
 
 TEST(Sparkline, ProgressIsClampedAndThemeDefaultsToTheLineColour) {

@@ -297,10 +297,11 @@ TEST_F(BarTest, PageStylingFollowsStateAndThemeAndRestylesOnlyOnAChange) {
               "QProgressBar#levelProgress { background:#D5DEE5; border:1px solid #C1CED7; border-radius:4px; }"
               "QProgressBar#levelProgress::chunk { background:qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 #E9283B, "
               "stop:1 #FF6070); border-radius:3px; }");
-    // The percentage is small bold text: the state's red in its shade that reads on the card.
+    // The percentage, the state line and the figure are small text: the state's red in its shade
+    // that reads on the card.
     EXPECT_EQ(page.percent->styleSheet(), "color:#A31C29; font-size:14px; font-weight:900;");
-    EXPECT_EQ(page.hint->styleSheet(), "color:#E9283B; font-size:9px;");
-    EXPECT_EQ(page.primary->styleSheet(), "color:#E9283B; font-size:14px; font-weight:800;");
+    EXPECT_EQ(page.hint->styleSheet(), "color:#A31C29; font-size:9px;");
+    EXPECT_EQ(page.primary->styleSheet(), "color:#A31C29; font-size:14px; font-weight:800;");
     const long long sheets = bar.counts.set_style_sheet;
     bar._style_progress_state(page, QStringLiteral("breach"));
     EXPECT_EQ(bar.counts.set_style_sheet, sheets);

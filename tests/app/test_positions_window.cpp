@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
@@ -199,7 +200,7 @@ TEST_F(PositionsWindowTest, DialogStartsUnconfirmableAndBuildsTheCloseNote) {
     EXPECT_FALSE(one.btn_ok->isEnabled());
     int required = 0;
     for (QLabel* label : one.findChildren<QLabel*>("fieldLabel"))
-        required += label->text().endsWith(" <span style='color:#ef4444;'>*</span>");
+        required += label->text().contains(QRegularExpression(" <span style='color:#[0-9a-f]{6};'>\\*</span>$"));
     EXPECT_EQ(required, 2);
 
     // Both choices, and only both, enable the confirmation; a refused one warns on the card.

@@ -22,6 +22,7 @@
 #include "platform/plot/view_box.h"
 #include "support/clock.h"
 #include "support/themes.h"
+#include "widgets/readable_colour.h"
 #include "widgets/replay_controls_overlay.h"
 
 #include <QGraphicsOpacityEffect>
@@ -118,6 +119,26 @@ protected:
 };
 
 // ---- the start date ----
+
+// The colour the speed label's sheet gives its words.
+QColor speed_label_colour(VavororeZiz& w) {
+    const QString sheet = w.speed_value_text()->styleSheet();
+    return QColor(sheet.section(QStringLiteral("color:"), 1).section(QLatin1Char(';'), 0, 0));
+}
+
+// Whether the bar's words in `colour` read on the chart's ground revealed (4.7:1) and as the
+// replay bar rests faded (3.3:1 at the dimmed opacity), and are `band` itself where it reads so.
+::testing::AssertionResult reads_on_the_chart(VavororeZiz& w, const QColor& colour, const char* band) {
+    const QColor ground(w.current_theme()->colour("chart_bg"));
+    const auto reads = [&ground](const QColor& c) {
+        return contrast_ratio(c, ground) >= READABLE_TEXT &&
+               contrast_ratio(blended(ground, c, REPLAY_OVERLAY_DIMMED_OPACITY), ground) >= READABLE_FADED_TEXT;
+    };
+    const QColor preferred(QString::fromLatin1(band));
+    if (reads(preferred) ? colour == preferred : reads(colour)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << colour.name().toStdString() << " for " << band << " on "
+                                         << ground.name().toStdString();
+}
 
 TEST_F(ReplayStartTest, StartDateWithoutDataOnlyDisablesTheField) {
     StartWindow& w = make_start_window();
@@ -278,15 +299,12 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
         EXPECT_EQ(w.speed_value_text()->text(), "x" + QString::number(speed));
     }
     // FOUNDATION level 1: the label of 15 is green (in the shade that reads on the chart).
-    const auto shown = [&w](const char* band) {
-        return "font-weight:900;color:" + detail::readable_text(w.current_theme()->colour("chart_bg"), QString::fromLatin1(band)) + ";";
-    };
-    EXPECT_EQ(w.speed_value_text()->styleSheet(), shown("#f59e0b"));
+    EXPECT_TRUE(reads_on_the_chart(w, speed_label_colour(w), "#f59e0b"));
     w.level_progress().restore_training_on(true);
     w.level_progress().set_profile("FOUNDATION");
     put_level(w, 1);
     w.apply_speed_restrictions();
-    EXPECT_EQ(w.speed_value_text()->styleSheet(), shown("#22c55e"));
+    EXPECT_TRUE(reads_on_the_chart(w, speed_label_colour(w), "#22c55e"));
     set_ui_language("en");
     w.apply_speed_restrictions();
     EXPECT_EQ(w.replay_speed_slider()->toolTip(), QString::fromUtf8("Drag or click to adjust speed: x1–x15 (LV 1)"));
@@ -408,9 +426,9 @@ TEST_F(ReplayStartTest, SpeedLabelColoursByBand) {
     const QString text = w.current_theme()->colour("text");
     for (const Row& r : themed) {
         w._update_speed_value_label(r.speed);
-        // The band's colour, darkened or lightened as far as the chart's ground needs to read.
-        const QString colour = detail::readable_text(w.current_theme()->colour("chart_bg"), *r.colour ? QString::fromLatin1(r.colour) : text);
-        EXPECT_EQ(w.speed_value_text()->styleSheet(), "font-weight:900;color:" + colour + ";") << r.speed;
+        // The band's colour, darkened or lightened as far as the chart's ground needs to read,
+        // revealed and as the bar rests faded.
+        EXPECT_TRUE(reads_on_the_chart(w, speed_label_colour(w), *r.colour ? r.colour : qPrintable(text))) << r.speed;
         EXPECT_EQ(w.speed_value_text()->text(), "x" + QString::number(r.speed));
     }
     w.set_current_theme(nullptr);
@@ -511,17 +529,19 @@ TEST_F(ReplayStartTest, BarTakesTheThemeTextColourAndDimsAtOnce) {
     };
     for (const ThemeEntry& e : THEMES) {
         w.apply_theme(QString::fromUtf8(e.name.data(), qsizetype(e.name.size())));
-        EXPECT_EQ(bar->styleSheet(),
-                  sheet(QColor(e.colours.colour("text")).name(), QColor(e.colours.colour("chart_bg")).name()))
-            << e.name;
+        const QString shown = bar->styleSheet().section(QStringLiteral("color: "), 1).section(QLatin1Char(';'), 0, 0);
+        EXPECT_EQ(bar->styleSheet(), sheet(shown, QColor(e.colours.colour("chart_bg")).name())) << e.name;
+        EXPECT_TRUE(reads_on_the_chart(w, QColor(shown), e.colours.colour("text").toLatin1().constData())) << e.name;
     }
     Theme plain = *w.current_theme();
     const QString ground = QColor(plain.colour("chart_bg")).name();
     plain.text = {};
     bar->set_revealed(true, false);
     w.apply_theme(plain);
-    EXPECT_EQ(bar->styleSheet(), sheet("#e0c68a", ground));
-    EXPECT_DOUBLE_EQ(bar->_opacity_effect->opacity(), 0.4);
+    const QString fallback = bar->styleSheet().section(QStringLiteral("color: "), 1).section(QLatin1Char(';'), 0, 0);
+    EXPECT_EQ(bar->styleSheet(), sheet(fallback, ground));
+    EXPECT_TRUE(reads_on_the_chart(w, QColor(fallback), "#e0c68a"));
+    EXPECT_DOUBLE_EQ(bar->_opacity_effect->opacity(), REPLAY_OVERLAY_DIMMED_OPACITY);
 }
 
 // ---- picking the start on the chart ----

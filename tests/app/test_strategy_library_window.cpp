@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
 namespace tessaro::test {
 namespace {
@@ -17,13 +18,17 @@ struct AnsweredDialogs final : StrategyLibraryDialogs {
     void information(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
     std::optional<QString> get_text(QWidget*, const QString&, const QString&, const QString& initial) override {
         offered << initial;
+        if (while_open) while_open();
         return name;
     }
     std::optional<BuilderResult> run_builder(StrategyBuilderOwner&, const json::Value* config) override {
         ++builder_runs;
         opened_with = config ? json::write(*config) : std::string();
+        if (while_open) while_open();
         return built;
     }
+    // Runs while the name prompt and the builder are open.
+    std::function<void()> while_open;
     QStringList shown, offered;
     std::optional<QString> name;
     std::optional<BuilderResult> built;
@@ -142,6 +147,25 @@ TEST_F(StrategyRow, CreatingValidatesAppliesStoresAndSelectsTheStrategy) {
     EXPECT_EQ(edited.library.entries()[2].first, QStringLiteral("Mine"));
     EXPECT_EQ(json::write(*edited.library.entries()[2].second.config).find("0.5") != std::string::npos, true);
     EXPECT_EQ(dynamic_cast<CustomStrategy*>(w.engine()->strategy.get())->settings.lot_size, 0.5);
+}
+
+// "＋ Thêm chiến lược..." is an action picked in the list, not a strategy: while its name is asked
+// and its builder is open, the list shows the strategy in force (at 1366 px the squeezed list
+// showed the action's words cut to "＋ Thêm chi").
+TEST_F(StrategyRow, PickingTheNewEntryShowsTheStrategyInForceWhileTheBuilderIsOpen) {
+    write_library({{"S1", record(VALID)}});
+    RecordingWindow& w = open();
+    pick(w, "S1");
+    ASSERT_EQ(w.strategy_in_force(), QStringLiteral("S1"));
+    QStringList shown_while_open;
+    dialogs->while_open = [&] { shown_while_open << w.strategy_selector()->currentText(); };
+    dialogs->name = QStringLiteral("Mine");
+    pick(w, "__new__");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs->builder_runs == 1; }));
+    EXPECT_EQ(shown_while_open, (QStringList{"S1", "S1"}));
+    // Nothing built: the strategy in force stays, named in the list.
+    EXPECT_EQ(w.strategy_selector()->currentText(), QStringLiteral("S1"));
+    EXPECT_EQ(w.strategy_in_force(), QStringLiteral("S1"));
 }
 
 TEST_F(StrategyRow, NamePromptRefusals) {

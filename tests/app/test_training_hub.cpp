@@ -109,11 +109,19 @@ TEST(TrainingHubTheme, SheetHasItsRulesInOrderAndTheIconColourOfItsPalette) {
     ASSERT_EQ(lines.size(), 40);
     EXPECT_TRUE(lines[0].startsWith("QDialog {"));
     EXPECT_TRUE(lines[16].startsWith("QCheckBox#masterToggle {"));
-    EXPECT_TRUE(lines[22].startsWith("QCheckBox:disabled {"));
+    // A disabled master switch draws back as any disabled box does.
+    EXPECT_TRUE(lines[22].startsWith("QCheckBox:disabled, QCheckBox#masterToggle:disabled {"));
     EXPECT_TRUE(lines[37].startsWith("QPushButton#primaryButton:pressed {"));
     EXPECT_TRUE(lines[39].startsWith("QPushButton#secondaryButton:hover {"));
     EXPECT_TRUE(dark.contains("QLabel#trainingHubIcon { background: #214C90; color: #FFFFFF;"));
     EXPECT_TRUE(light.contains("QLabel#trainingHubIcon { background: #DDEBFF; color: #3B82F6;"));
+    // The lock note's red reads on its pink in the light themes (#D64545 on #FFE4E4 read 3.64:1);
+    // a disabled field keeps the live fields' fill.
+    const HubThemeTokens light_tokens = build_hub_theme_tokens(theme_by_name("Ocean Mist"));
+    const QString banner = light.section(QStringLiteral("QLabel#lockedBanner {"), 1).section(QLatin1Char('}'), 0, 0);
+    const QString note_colour = banner.section(QStringLiteral("; color: "), 1).section(QLatin1Char(';'), 0, 0);
+    EXPECT_GE(contrast_ratio(QColor(note_colour), QColor(light_tokens.danger_soft)), READABLE_TEXT) << note_colour.toStdString();
+    EXPECT_TRUE(light.contains("QComboBox:disabled, QLineEdit:disabled { background: " + light_tokens.surface + ";"));
 }
 
 // ---- the section reader and the fund fields ---------------------------------------------

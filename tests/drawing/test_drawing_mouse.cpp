@@ -454,6 +454,31 @@ TEST_F(InlineEditTest, OpeningAnotherEditorCommitsTheFirstAndANonNoteChangesNoth
     EXPECT_EQ(manager->editing_note, second);
 }
 
+// A note longer than the editor's first width shows whole in it, not scrolled to its end: the
+// one-line editor is as wide as the words need, up to the viewport; and it widens as the trader
+// types on.
+TEST_F(InlineEditTest, ALongNoteShowsWholeAndTheEditorWidensAsTheTraderTypes) {
+    const QString words = QString::fromUtf8("Chờ nến xác nhận rồi mới vào lệnh khi giá chạm vùng kháng cự");
+    DrawingObjectPtr n = note(words, 2.0);
+    manager->_start_note_inline_edit(n, false);
+    drawing::InlineNoteEditor* editor = manager->note_editor;
+    ASSERT_TRUE(editor);
+    const int viewport_px = view->viewport()->width();
+    const auto needed = [editor](const QString& text) { return editor->fontMetrics().horizontalAdvance(text); };
+    ASSERT_LT(needed(words) + 28, viewport_px - 8) << "the case's note fits the viewport";
+    EXPECT_GE(editor->width(), needed(words) + 28);
+    EXPECT_GE(editor->x(), 4);
+    EXPECT_LE(editor->x() + editor->width(), viewport_px - 4);
+    const int before = editor->width();
+    editor->setText(words + QString::fromUtf8(" ở đây"));
+    EXPECT_GT(editor->width(), before);
+    EXPECT_GE(editor->width(), needed(editor->text()) + 28);
+    // Longer than the viewport, it takes the viewport inside its margins.
+    editor->setText(words + words + words);
+    EXPECT_EQ(editor->width(), viewport_px - 8);
+    EXPECT_EQ(editor->x(), 4);
+}
+
 TEST_F(InlineEditTest, TheEditorStaysFourPixelsInsideTheViewport) {
     DrawingObjectPtr n = note("right edge", 3.95);
     manager->_start_note_inline_edit(n, true);

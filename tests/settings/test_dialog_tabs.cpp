@@ -3,6 +3,8 @@
 
 #include "settings/dialog_fixtures.h"
 
+#include "widgets/readable_colour.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,6 +117,10 @@ TEST_F(DialogFrame, DefaultsWithNothingStored) {
     EXPECT_FALSE(d.random_jump_checkbox->isChecked());
 }
 
+// Each preset's swatches show its colours with their words in black or white, whichever reads
+// better on the colour (white on the preset reds read at 3.3 to 4.0:1); a colour on which
+// neither reads (a full red would not; a mid grey does) is framed around its nearest readable
+// shade.
 TEST_F(DialogFrame, CandlePresetSwatches) {
     struct Row {
         const char* preset;
@@ -122,13 +128,17 @@ TEST_F(DialogFrame, CandlePresetSwatches) {
         const char* down_text;
     };
     const Row rows[] = {
-        {"TradingView Classic", "white", "white"}, {"Traditional Bright", "white", "white"},
-        {"Clean Green/Red", "white", "white"},     {"Soft Pastel", "white", "black"},
-        {"High Contrast", "white", "white"},       {"Blue & Orange", "white", "black"},
-        {"Black & White", "black", "white"},
+        {"TradingView Classic", "#000000", "#000000"}, {"Traditional Bright", "#000000", "#000000"},
+        {"Clean Green/Red", "#000000", "#000000"},     {"Soft Pastel", "#000000", "#000000"},
+        {"High Contrast", "#000000", "#000000"},       {"Blue & Orange", "#000000", "#000000"},
+        {"Black & White", "#000000", "#ffffff"},
     };
     SettingsDialog& d = make();
     ASSERT_EQ(d.candle_preset_combo->count(), 7);
+    const auto style = [](const QString& colour, const char* text, const QString& border = "1px solid #555") {
+        return "background-color: " + colour + "; color: " + text + "; font-weight: bold; border: " + border +
+               "; padding: 6px;";
+    };
     for (int i = 0; i < 7; ++i) {
         const Row& row = rows[i];
         EXPECT_EQ(d.candle_preset_combo->itemText(i), row.preset);
@@ -136,18 +146,26 @@ TEST_F(DialogFrame, CandlePresetSwatches) {
         d.candle_preset_combo->setCurrentIndex(i);
         emit d.candle_preset_combo->activated(i);
         const CandlePreset& colours = d.candle_presets[std::size_t(i)].second;
-        const auto style = [](const QString& colour, const char* text) {
-            return "background-color: " + colour + "; color: " + text +
-                   "; font-weight: bold; border: 1px solid #555; padding: 6px;";
-        };
         EXPECT_EQ(d.candle_up_button->styleSheet(), style(colours.up, row.up_text)) << row.preset;
         EXPECT_EQ(d.candle_down_button->styleSheet(), style(colours.down, row.down_text)) << row.preset;
         EXPECT_EQ(d.candle_up_color, QColor(colours.up));
     }
-    EXPECT_EQ(SettingsDialog::get_text_color("#a5a5a5"), "white");  // brightness exactly 165
-    EXPECT_EQ(SettingsDialog::get_text_color("not a colour"), "white");
     EXPECT_FALSE(d.candle_up_button->isEnabled());
     EXPECT_TRUE(host.ini.all_sections().empty());  // previewing stores nothing
+
+    // Stored colours (the trader's own, or the charts' red when none is stored) take black words
+    // on red (5.25:1; white reads 4.00:1); a mid grey takes its nearest readable shade framed in
+    // its own.
+    host.ini.clear();
+    host.set("Settings", "candle_up_color", QStringLiteral("#ff0000"));
+    host.set("Settings", "candle_down_color", QStringLiteral("#777777"));
+    SettingsDialog& stored = make();
+    EXPECT_EQ(stored.candle_up_button->styleSheet(), style("#ff0000", "#000000"));
+    const SwatchLook grey = swatch_look(QColor("#777777"));
+    ASSERT_TRUE(grey.frame.has_value());
+    EXPECT_EQ(stored.candle_down_button->styleSheet(),
+              style(grey.fill.name(), grey.text.name().toLatin1().constData(), "2px solid #777777"));
+    EXPECT_GE(contrast_ratio(grey.fill, grey.text), READABLE_TEXT);
 }
 
 TEST_F(DialogFrame, StoredValuesSelectTheControls) {

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QGraphicsEffect>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
@@ -24,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
@@ -500,14 +502,16 @@ const Case CASES[] = {
     {"a note box and check box the theme reaches in a dark window", "en",
      [](QWidget& w) {
          dark_window(w, true);
-         note_box(w);
+         note_box(w)->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #1a2229; border: 1px solid #8a96a3; }"));
          auto* c = new QCheckBox(QStringLiteral("Trailing stop"), &w);
          c->setStyleSheet(QStringLiteral("QCheckBox { color: #b8c0cc; } QCheckBox::indicator { width: 12px; height: 12px; "
                                          "border: 1px solid #8a96a3; background: #1a2229; }"));
          c->setGeometry(20, 104, 200, 24);
      },
      ""},
-    {"a white note box in a light window", "vi", [](QWidget& w) { note_box(w)->setStyleSheet(QStringLiteral("background: white;")); },
+    {"a white note box in a light window", "vi", [](QWidget& w) {
+         note_box(w)->setStyleSheet(QStringLiteral("background: white; border: 1px solid #7a7a7a;"));
+     },
      ""},
     {"a selected tab drawn like the others", "en",
      [](QWidget& w) { two_tabs(w, QStringLiteral("QTabBar::tab:selected { background: #1A2229; }")); },
@@ -626,6 +630,153 @@ class UiCheckCase : public ::testing::TestWithParam<Case> {};
 TEST_P(UiCheckCase, FindsExactlyTheFaultItWasMadeWith) { expect_the_cases_finding<QWidget>(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UiCheckCase, ::testing::ValuesIn(CASES), case_name);
+
+// ---- what a plain reading of a widget's text misses ----
+
+// A line a widget of the program paints itself, in `colour`, as a table paints its "no records"
+// line below its rows.
+class PaintedLine final : public QWidget {
+public:
+    PaintedLine(const QColor& colour, QWidget* parent) : QWidget(parent), _colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(_colour);
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No records yet"));
+    }
+
+private:
+    QColor _colour;
+};
+
+// A field with a placeholder in `colour` (drawn as the field's placeholder colour).
+QLineEdit* hinted_field(QWidget& w, const QColor& colour) {
+    auto* field = new QLineEdit(&w);
+    field->setPlaceholderText(QStringLiteral("Offset (min)"));
+    field->setStyleSheet(QStringLiteral("background: #ffffff; border: 1px solid #505050;"));
+    field->setGeometry(20, 20, 200, 26);
+    // After the style sheet has set the field's palette, as the program's placeholders are kept.
+    field->ensurePolished();
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, colour);
+    field->setPalette(palette);
+    return field;
+}
+
+// A list whose first row is a caption (no flags at all) in `colour`, over an entry.
+void captioned_list(QWidget& w, const QColor& colour) {
+    auto* list = new QListWidget(&w);
+    list->setStyleSheet(QStringLiteral("background: #ffffff; border: 1px solid #505050;"));
+    auto* caption_row = new QListWidgetItem(QStringLiteral("Sample files"), list);
+    caption_row->setFlags(Qt::NoItemFlags);
+    caption_row->setForeground(colour);
+    new QListWidgetItem(QStringLiteral("XAUUSD"), list);
+    list->setGeometry(20, 20, 200, 80);
+}
+
+// A field on the window's ground with a border in `edge` (none: no border), in a holder that
+// draws the shape when `held`.
+void field_with_edge(QWidget& w, const char* edge, bool held = false) {
+    QWidget* parent = &w;
+    if (held) {
+        auto* holder = new QFrame(&w);
+        holder->setObjectName(QStringLiteral("holder"));
+        holder->setStyleSheet(QStringLiteral("QFrame#holder { background: #dcdcdc; border: 1px solid #505050; }"));
+        holder->setGeometry(20, 20, 210, 34);
+        parent = holder;
+    }
+    auto* field = new QLineEdit(QStringLiteral("0.10"), parent);
+    field->setStyleSheet(*edge ? QStringLiteral("background: #f0f0f0; border: 1px solid %1;").arg(QLatin1String(edge))
+                               : QStringLiteral("background: transparent; border: none;"));
+    field->setGeometry(held ? 5 : 20, held ? 4 : 20, 200, 26);
+}
+
+// Two check boxes: a live one in `live`, a disabled one in `disabled`.
+void live_and_disabled_boxes(QWidget& w, const char* live, const char* disabled) {
+    auto* on = new QCheckBox(QStringLiteral("Level training"), &w);
+    on->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(live)));
+    on->setGeometry(20, 20, 200, 24);
+    auto* off = new QCheckBox(QStringLiteral("Funded challenge"), &w);
+    off->setStyleSheet(QStringLiteral("QCheckBox:disabled { color: %1; }").arg(QLatin1String(disabled)));
+    off->setEnabled(false);
+    off->setGeometry(20, 60, 200, 24);
+}
+
+// Two fields with edges: a live one filled in `live`, a disabled one in `disabled`.
+void live_and_disabled_fields(QWidget& w, const char* live, const char* disabled) {
+    const auto field = [&w](const char* fill, int y) {
+        auto* f = new QLineEdit(QStringLiteral("5000"), &w);
+        f->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid #505050; }").arg(QLatin1String(fill)));
+        f->setGeometry(20, y, 200, 26);
+        return f;
+    };
+    field(live, 20);
+    field(disabled, 70)->setEnabled(false);
+}
+
+// A label in `colour` in a frame faded to 0.6, as the replay controls rest over the chart.
+void faded_label(QWidget& w, const char* colour) {
+    auto* frame = new QFrame(&w);
+    frame->setGeometry(20, 20, 220, 40);
+    auto* effect = new QGraphicsOpacityEffect(frame);
+    effect->setOpacity(0.6);
+    frame->setGraphicsEffect(effect);
+    auto* l = new QLabel(QStringLiteral("Speed:"), frame);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+    l->setGeometry(10, 8, 120, 24);
+}
+
+// A swatch that names its colour, disabled as a preview, its words white on `fill`.
+void named_swatch(QWidget& w, const char* fill) {
+    auto* b = new QPushButton(QStringLiteral("Down candle"), &w);
+    b->setStyleSheet(QStringLiteral("background-color: %1; color: white; border: 1px solid #555;").arg(QLatin1String(fill)));
+    b->setEnabled(false);
+    b->setGeometry(20, 20, 140, 30);
+}
+
+const Case READING_CASES[] = {
+    {"a faint placeholder", "en", [](QWidget& w) { hinted_field(w, QColor(0xb0, 0xb0, 0xb0)); },
+     "placeholder text \"Offset (min)\" contrast"},
+    {"a placeholder that reads", "en", [](QWidget& w) { hinted_field(w, QColor(0x60, 0x60, 0x60)); }, ""},
+    {"a caption row in a faint grey", "en", [](QWidget& w) { captioned_list(w, QColor(0xa0, 0xa0, 0xa0)); },
+     "cell (0, 0) text \"Sample files\" contrast"},
+    {"a caption row that reads", "en", [](QWidget& w) { captioned_list(w, QColor(0x50, 0x50, 0x50)); }, ""},
+    {"a rich text whose red words do not read", "en",
+     [](QWidget& w) { label(w, QStringLiteral("Reason <span style='color:#f08080;'>*</span> required"), 200); },
+     "words in #fff08080 of a rich text: text \"*\" contrast"},
+    {"a rich text whose red words read", "en",
+     [](QWidget& w) { label(w, QStringLiteral("Reason <span style='color:#b01010;'>*</span> required"), 200); }, ""},
+    {"a line the program paints faintly", "en",
+     [](QWidget& w) { (new PaintedLine(QColor(0xb8, 0xb8, 0xb8), &w))->setGeometry(20, 20, 200, 30); },
+     "painted text \"No records yet\" contrast"},
+    {"a line the program paints that reads", "en",
+     [](QWidget& w) { (new PaintedLine(QColor(0x50, 0x50, 0x50), &w))->setGeometry(20, 20, 200, 30); }, ""},
+    {"a field with no fill or edge of its own", "en", [](QWidget& w) { field_with_edge(w, ""); },
+     "text input is no shape on its ground"},
+    {"a field whose edge hardly shows", "en", [](QWidget& w) { field_with_edge(w, "#c8c8c8"); },
+     "text input is no shape on its ground"},
+    {"a field whose edge reads", "en", [](QWidget& w) { field_with_edge(w, "#808080"); }, ""},
+    {"a flat field in a holder that is the shape", "en", [](QWidget& w) { field_with_edge(w, "", true); }, ""},
+    {"a disabled check box in stronger words than a live one", "en",
+     [](QWidget& w) { live_and_disabled_boxes(w, "#404040", "#000000"); }, "disabled check box \"Funded challenge\" reads"},
+    {"a disabled check box drawn back", "en", [](QWidget& w) { live_and_disabled_boxes(w, "#101010", "#606060"); }, ""},
+    {"a disabled field filled more strongly than a live one", "en",
+     [](QWidget& w) { live_and_disabled_fields(w, "#f0f0f0", "#a0a0a0"); }, "disabled text input stands out more than a live field"},
+    {"a disabled field in the live one's fill", "en", [](QWidget& w) { live_and_disabled_fields(w, "#f0f0f0", "#f0f0f0"); },
+     ""},
+    {"words in a faded frame under 3:1", "en", [](QWidget& w) { faded_label(w, "#a8a8a8"); }, "text \"Speed:\" contrast"},
+    {"words in a faded frame at 3:1", "en", [](QWidget& w) { faded_label(w, "#404040"); }, ""},
+    {"a disabled swatch whose white name does not read on its colour", "en",
+     [](QWidget& w) { named_swatch(w, "#ff0000"); }, "text \"Down candle\" contrast"},
+    {"a disabled swatch whose name reads", "en", [](QWidget& w) { named_swatch(w, "#b00000"); }, ""},
+};
+
+class UiCheckReading : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UiCheckReading, FindsExactlyTheFaultItWasMadeWith) { expect_the_cases_finding<QWidget>(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Reading, UiCheckReading, ::testing::ValuesIn(READING_CASES), case_name);
 
 // The buttons a dialog answers with: in a dialog window, each built by the case.
 constexpr int DIALOG_PX = widget_constants::DIALOG_BUTTON_HEIGHT_PX;

@@ -23,6 +23,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGraphicsEffect>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
@@ -56,7 +57,10 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextFragment>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -92,10 +96,11 @@ struct ComboAccess : QComboBox {
     using QComboBox::initStyleOption;
 };
 struct LineEditAccess : QLineEdit {
+    using QLineEdit::cursorRect;
     using QLineEdit::initStyleOption;
 };
 struct HeaderAccess : QHeaderView {
-    using QHeaderView::sectionSizeFromContents;
+    using QHeaderView::initStyleOptionForIndex;
 };
 struct TabAccess : QTabBar {
     using QTabBar::tabSizeHint;
@@ -173,6 +178,18 @@ constexpr int SYSTEM_WHITE_FROM = 240;
 // A selected tab differs from its unselected look in its ground, or along a line across it (an
 // underline, an outline) that covers at least this share of the tab's width or height.
 constexpr double TAB_MARK_SHARE = 0.6;
+// Words in a frame faded while the pointer is elsewhere (the replay controls at rest) read at
+// this ratio: the frame may stay faded, its words still read.
+constexpr double FADED_MIN_RATIO = 3.0;
+// A field (a text input, a number box, a combo box) stands out from its ground by its fill at the
+// ratio a button's does, or by an edge that reads as a line.
+// The edge is a line of a pixel or two round a fill much like the ground (the toolkit's own
+// field edge stands at 2.02:1 on its window).
+constexpr double FIELD_FILL_MIN_RATIO = 1.5;
+constexpr double FIELD_EDGE_MIN_RATIO = 2.0;
+// A disabled field's fill stands out from its ground no more than a live one's does, within the
+// measuring error of a median colour.
+constexpr double FIELD_FILL_MEASURING_ERROR = 0.05;
 
 QString shown_text(const QString& text) {
     // Mnemonic marks as the widget draws them: "&&" is one "&", a single "&" disappears.
@@ -636,10 +653,12 @@ public:
             if (!shown(w)) continue;
             check_widget(w);
             check_system_white(w);
+            check_unread_texts(w);
             if (auto* view = qobject_cast<QGraphicsView*>(w)) check_painted_items(view);
             if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) check_bar_fits(area);
         }
         for (const QString& name : _context.locked_buttons) check_locked(name);
+        if (_part == &_window) check_disabled_stand_back();
         return std::move(_findings);
     }
 
@@ -1291,8 +1310,8 @@ private:
         if (auto* combo = qobject_cast<QComboBox*>(w)) return check_combo(combo);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) return check_line_edit(edit);
         if (auto* view = qobject_cast<QAbstractItemView*>(w)) return check_cells(view);
-        if (auto* text = qobject_cast<QTextEdit*>(w)) return check_language(w, text->toPlainText());
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return check_language(w, plain->toPlainText());
+        if (auto* text = qobject_cast<QTextEdit*>(w)) return check_text_input(text);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return check_text_input(plain);
         if (auto* bar = qobject_cast<QMenuBar*>(w)) return check_actions(bar, bar->actions());
         if (auto* menu = qobject_cast<QMenu*>(w)) return check_actions(menu, menu->actions());
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return check_window_icon(sub);
@@ -1660,13 +1679,8 @@ private:
             QRect section = header->orientation() == Qt::Horizontal ? QRect(pos, 0, size, viewport.height())
                                                                      : QRect(0, pos, viewport.width(), size);
             if (!viewport.intersects(section)) continue;
+            // A horizontal header's cut words are read as it paints them (check_header_drawn_cut).
             check_language(header, text);
-            if (header->orientation() == Qt::Horizontal) {
-                const QSize need = (header->*(&HeaderAccess::sectionSizeFromContents))(logical);
-                if (size + SLACK_PX < need.width())
-                    add(header, text, QStringLiteral("header %1 is cut: needs %2 px wide, has %3")
-                                          .arg(quoted(text)).arg(need.width()).arg(size));
-            }
             section = section.adjusted(2, 2, -2, -2) & viewport;
             const QRect in_view = section.translated(header->viewport()->mapTo(&_window, QPoint(0, 0)));
             if (!scrolled_into_view(header->viewport(), in_view)) continue;
@@ -1718,7 +1732,14 @@ private:
         if (combo->isEditable()) return;  // its line edit is checked on its own
         check_popup_emoji(combo);
         const QString text = combo->currentText();
-        if (text.trimmed().isEmpty()) return;
+        if (text.trimmed().isEmpty()) {
+            if (const QString hint = combo->placeholderText(); combo->currentIndex() < 0 && !hint.trimmed().isEmpty())
+                check_placeholder(combo, hint, [combo, hint] {
+                    combo->setPlaceholderText(QString());
+                    return [combo, hint] { combo->setPlaceholderText(hint); };
+                });
+            return;
+        }
         check_language(combo, text);
         if (check_outside(combo, text)) return;
         QStyleOptionComboBox opt;
@@ -1818,7 +1839,7 @@ private:
     // The ring is read inside the button's holder, or with `widen` inside the first of its holders
     // that holds the whole ring (a holder drawn tight around its buttons shows little of it), and
     // outside `leave_out` (a check box's own text).
-    std::optional<QRgb> ground_around(QAbstractButton* button, const QRect& r, bool widen = false,
+    std::optional<QRgb> ground_around(QWidget* button, const QRect& r, bool widen = false,
                                       const QRect& leave_out = QRect()) const {
         std::vector<QRect> others;
         for (QWidget* w : _window.findChildren<QWidget*>()) {
@@ -1964,7 +1985,17 @@ private:
             add(edit, shown, QStringLiteral("%1 %2 is cut: needs %3 px wide, has %4")
                                  .arg(placeholder ? QStringLiteral("placeholder") : QStringLiteral("text"), quoted(shown))
                                  .arg(need).arg(have));
-        if (placeholder || edit->echoMode() != QLineEdit::Normal) return;
+        if (placeholder) {
+            check_placeholder(
+                edit, shown,
+                [edit, shown] {
+                    edit->setPlaceholderText(QString());
+                    return [edit, shown] { edit->setPlaceholderText(shown); };
+                },
+                (edit->*(&LineEditAccess::cursorRect))());
+            return;
+        }
+        if (edit->echoMode() != QLineEdit::Normal) return;
         check_text_contrast(edit, shown, [edit, text = edit->text()](bool words_stay) {
             const QSignalBlocker quiet(edit);
             edit->setText(words_stay ? without_emoji(text) : QString());
@@ -2002,8 +2033,9 @@ private:
                 if (!scrolled_into_view(view->viewport(), inner.translated(origin))) continue;
                 const QRect r = inner.translated(origin) & drawn_part(view->viewport()) & _picture.rect();
                 if (r.width() < 4 || r.height() < 4) continue;
-                // A day outside the allowed dates, like a disabled control, may be faint.
-                if (!(index.flags() & Qt::ItemIsEnabled)) continue;
+                // A day outside the allowed dates, like a disabled control, may be faint; a
+                // caption row is read.
+                if (!(index.flags() & Qt::ItemIsEnabled) && !is_caption_row(view, index)) continue;
                 QFont font = view->font();
                 if (const QVariant f = index.data(Qt::FontRole); f.canConvert<QFont>()) font = f.value<QFont>();
                 report_ink(view, text, font, cluster_rendering(crop(r)), TEXT_MIN_RATIO,
@@ -2184,8 +2216,10 @@ private:
     // A disabled widget's text is read only when `disabled_too` (a locked button's).
     void report_ink(QObject* object, const QString& text, const QFont& font, const InkSample& s, double min_ratio,
                     const QString& where = QString(), bool disabled_too = false) {
-        if (auto* w = qobject_cast<QWidget*>(object); w && !w->isEnabled() && !disabled_too) return;
-        const double need = std::min(min_ratio, required_ratio(font));
+        auto* w = qobject_cast<QWidget*>(object);
+        if (w && !w->isEnabled() && !disabled_too && !read_when_disabled(w)) return;
+        double need = std::min(min_ratio, required_ratio(font));
+        if (w && faded_at_rest(w)) need = std::min(need, FADED_MIN_RATIO);
         if (!s.drawn) {
             add(object, text, QStringLiteral("%1text %2 is not drawn (same colour as its background, or covered)")
                                   .arg(where, quoted(text)));
@@ -2202,8 +2236,9 @@ private:
     using Strip = std::function<std::function<void()>(bool words_stay)>;
 
     void check_contrast_in(QWidget* w, const QString& text, const QFont& font, const QRect& r, const Strip& strip) {
-        if (!w->isEnabled()) {
+        if (!w->isEnabled() && !read_when_disabled(w)) {
             check_qt_dialog_english(w, text);
+            if (stands_back_when_disabled(w)) _disabled_reads.push_back({w, text, text_ink(r, strip)});
             return;
         }
         check_qt_dialog_english(w, text);
@@ -2218,6 +2253,7 @@ private:
         if (only_emoji(text)) return;
         // Symbols without words (✂, ✓) are text in their own right.
         if (const QString words = without_emoji(text); words == text || words.trimmed().isEmpty()) {
+            if (stands_back_when_disabled(w)) _enabled_reads.push_back({w, text, sample});
             report_ink(w, text, font, sample, TEXT_MIN_RATIO);
             return;
         }
@@ -2225,7 +2261,9 @@ private:
         restore = strip(true);
         const QImage text_alone = render_again(r);
         restore();
-        report_ink(w, text, font, compare_renderings(text_alone, without), TEXT_MIN_RATIO);
+        const InkSample words = compare_renderings(text_alone, without);
+        if (stands_back_when_disabled(w)) _enabled_reads.push_back({w, text, words});
+        report_ink(w, text, font, words, TEXT_MIN_RATIO);
     }
 
     // Emoji come from the colour emoji font; a monochrome fallback draws them as outlines.
@@ -2254,6 +2292,9 @@ private:
 
     void check_icon_contrast(QAbstractButton* button) {
         if (!button->isEnabled() || !scrolled_into_view(button, in_window(button))) return;
+        // A frame faded at rest (the replay controls) has its words read there; its icons are
+        // read where it is revealed.
+        if (faded_at_rest(button)) return;
         QWidget* cut_by = nullptr;
         const QRect r = visible_part(button, &cut_by) & drawn_part(button) & _picture.rect();
         if (r.width() < 2 || r.height() < 2) return;
@@ -2271,6 +2312,435 @@ private:
                                   .arg(s.ratio, 0, 'f', 2).arg(hex(s.ink), hex(s.background)).arg(ICON_MIN_RATIO, 0, 'f', 1));
         }
     }
+
+    // ---- what a plain reading of a widget's text misses ----
+    // Placeholders, caption rows of a list, the words of a rich text in a colour of their own,
+    // texts a widget of the program paints itself, header words painted past their section, the
+    // shape of a field on its ground, and a disabled control standing back from the live ones.
+
+    // A row with no flags at all is a list's caption (a group's title in the data selector): it
+    // can be neither picked nor chosen, and it is there to be read.
+    // A calendar's days out of its range have no flags either: they are faint on purpose.
+    static bool is_caption_row(const QAbstractItemView* view, const QModelIndex& index) {
+        for (const QWidget* p = view; p; p = p->parentWidget())
+            if (qobject_cast<const QCalendarWidget*>(p)) return false;
+        return index.flags() == Qt::NoItemFlags;
+    }
+
+    // A disabled widget whose own style sheet gives its words one colour in every state (bare
+    // declarations, no rule for the disabled state) shows them to be read, as a colour swatch
+    // names its colour; a control drawn back when disabled has a rule of its own for that.
+    static bool read_when_disabled(const QWidget* w) {
+        static const QRegularExpression text_colour(QStringLiteral(R"((^|[;\s])color\s*:)"));
+        const QString sheet = w->styleSheet();
+        return !w->isEnabled() && !sheet.contains(QLatin1Char('{')) && text_colour.match(sheet).hasMatch();
+    }
+
+    // Whether `w` lies in a frame faded while the pointer is elsewhere (an opacity under 1).
+    bool faded_at_rest(const QWidget* w) const {
+        for (const QWidget* p = w; p; p = p->parentWidget()) {
+            if (const QGraphicsEffect* effect = p->graphicsEffect()) {
+                const QVariant opacity = effect->property("opacity");
+                if (opacity.isValid() && opacity.toDouble() < 1.0) return true;
+            }
+            if (p == &_window) break;
+        }
+        return false;
+    }
+
+    // The kinds of control whose words a disabled one draws back: its words read weaker than those
+    // of a live one of its kind in the same window.
+    static bool stands_back_when_disabled(const QWidget* w) {
+        return qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w) || qobject_cast<const QLabel*>(w);
+    }
+
+    struct TextRead {
+        QWidget* widget = nullptr;
+        QString text;
+        InkSample ink;
+    };
+
+    // The ink of the words `strip` takes away in `r`, as the window shows them.
+    InkSample text_ink(const QRect& r, const Strip& strip) {
+        const QImage with = crop(r);
+        const std::function<void()> restore = strip(false);
+        const QImage without = render_again(r);
+        restore();
+        return compare_renderings(with, without);
+    }
+
+    void check_unread_texts(QWidget* w) {
+        if (auto* label = qobject_cast<QLabel*>(w)) return check_rich_colours(label);
+        if (auto* header = qobject_cast<QHeaderView*>(w)) return check_header_drawn_cut(header);
+        if (is_field(w)) return check_field_shape(w);
+        check_own_painted_texts(w);
+    }
+
+    // A placeholder is the words a field shows until it is filled in: read as any text is. `strip`
+    // takes it away and gives what puts it back; `cursor` (in `w`) is where a focused field's
+    // blinking cursor stands, which is no ink of the placeholder.
+    void check_placeholder(QWidget* w, const QString& hint, const std::function<std::function<void()>()>& strip,
+                           const QRect& cursor = QRect()) {
+        if (!w->isEnabled() || !scrolled_into_view(w, in_window(w))) return;
+        QWidget* cut_by = nullptr;
+        const QRect r = visible_part(w, &cut_by) & drawn_part(w) & _picture.rect();
+        if (r.width() < 2 || r.height() < 2) return;
+        QImage with = render_again(r);
+        const std::function<void()> restore = strip();
+        const QImage without = render_again(r);
+        restore();
+        const QRect blink = cursor.adjusted(-1, -1, 1, 1).translated(w->mapTo(&_window, QPoint(0, 0)) - r.topLeft());
+        for (int y = std::max(0, blink.top()); y <= std::min(with.height() - 1, blink.bottom()); ++y)
+            for (int x = std::max(0, blink.left()); x <= std::min(with.width() - 1, blink.right()); ++x)
+                if (x < without.width() && y < without.height()) with.setPixel(x, y, without.pixel(x, y));
+        report_ink(w, hint, w->font(), compare_renderings(with, without), TEXT_MIN_RATIO, QStringLiteral("placeholder "));
+    }
+
+    // A text input of several lines: its language, and its placeholder while it is empty.
+    template <typename Edit>
+    void check_text_input(Edit* edit) {
+        check_language(edit, edit->toPlainText());
+        const QString hint = edit->placeholderText();
+        if (!edit->toPlainText().isEmpty() || hint.trimmed().isEmpty() || edit->isReadOnly()) return;
+        check_language(edit, hint);
+        check_placeholder(
+            edit, hint,
+            [edit, hint] {
+                edit->setPlaceholderText(QString());
+                return [edit, hint] { edit->setPlaceholderText(hint); };
+            },
+            edit->cursorRect().translated(edit->viewport()->pos()));
+    }
+
+    // The words of a rich text in a colour of their own (a figure in red, a word in the accent)
+    // are read on their own: the ink of the text as a whole is that of its strongest words.
+    void check_rich_colours(QLabel* label) {
+        const QString html = label->text();
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(html));
+        if (!rich || !label->isEnabled() || !label->pixmap().isNull()) return;
+        if (!scrolled_into_view(label, in_window(label))) return;
+        QWidget* cut_by = nullptr;
+        const QRect full = in_window(label);
+        const QRect r = visible_part(label, &cut_by) & drawn_part(label) & _picture.rect();
+        if (r != (full & _picture.rect()) || r.width() < 2 || r.height() < 2) return;  // cut: reported as such
+        struct Run {
+            int start = 0, length = 0;
+            QString colour;  // empty: the label's own text colour
+            QString text;
+            QFont font;
+        };
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setHtml(html);
+        std::vector<Run> runs;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (!f.isValid()) continue;
+                const QTextCharFormat format = f.charFormat();
+                const QString colour = format.hasProperty(QTextFormat::ForegroundBrush)
+                                           ? format.foreground().color().name(QColor::HexArgb)
+                                           : QString();
+                runs.push_back({f.position(), f.length(), colour, f.text(), format.font().resolve(label->font())});
+            }
+        std::vector<QString> colours;
+        for (const Run& run : runs)
+            if (!without_emoji(run.text).trimmed().isEmpty() &&
+                std::find(colours.begin(), colours.end(), run.colour) == colours.end())
+                colours.push_back(run.colour);
+        if (colours.size() < 2) return;
+        // The text with every run not in `kept` drawn transparent: laid out as it stands.
+        const auto only = [&](const std::optional<QString>& kept) {
+            QTextDocument copy;
+            copy.setDefaultFont(label->font());
+            copy.setHtml(html);
+            QTextCursor cursor(&copy);
+            for (const Run& run : runs) {
+                const bool keep = kept && run.colour == *kept && !has_emoji(run.text);
+                if (keep) continue;
+                cursor.setPosition(run.start);
+                cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
+                QTextCharFormat clear;
+                clear.setForeground(QColor(Qt::transparent));
+                cursor.mergeCharFormat(clear);
+            }
+            return copy.toHtml();
+        };
+        const QString none = only(std::nullopt);
+        label->setText(none);
+        const QImage without = render_again(r);
+        for (const QString& colour : colours) {
+            QString words;
+            QFont font = label->font();
+            double need = 0.0;
+            for (const Run& run : runs) {
+                if (run.colour != colour || without_emoji(run.text).trimmed().isEmpty()) continue;
+                words += run.text;
+                if (const double n = required_ratio(run.font); n > need) {
+                    need = n;
+                    font = run.font;
+                }
+            }
+            label->setText(only(colour));
+            const QImage with = render_again(r);
+            const QString shade = colour.isEmpty() ? QStringLiteral("the text's colour") : colour;
+            report_ink(label, words.simplified(), font, compare_renderings(with, without), TEXT_MIN_RATIO,
+                       QStringLiteral("words in %1 of a rich text: ").arg(shade));
+        }
+        label->setText(html);
+    }
+
+    // What a widget of the program paints itself, beyond what the toolkit's widgets draw (a
+    // table's "no records" line, a badge's figure): each text it draws, read with the widget
+    // painted again without it. Item views are read in their viewport, outside their cells.
+    static bool is_programs_own(const QWidget* w) {
+        return std::string(typeid(*w).name()).find("tessaro") != std::string::npos;
+    }
+
+    static bool draws_its_text_as_a_widget(const QWidget* w) {
+        return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+               qobject_cast<const QGroupBox*>(w) || qobject_cast<const QTabBar*>(w) ||
+               qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w) ||
+               qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QMenu*>(w) ||
+               qobject_cast<const QMenuBar*>(w);
+    }
+
+    // `target`'s own paint (no background, no children) on a picture of its size, through a
+    // device that notes each text drawn and leaves out the one numbered `drop`.
+    static QImage own_paint(QWidget* target, int drop, std::vector<TextNotingEngine::Text>* texts) {
+        QImage image(target->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        TextNotingDevice device(image, drop);
+        target->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+        if (texts) *texts = device.texts();
+        return image;
+    }
+
+    // While it lives, `target` paints `picture` in place of its own paint; its background and
+    // children are drawn as ever.
+    class PaintedInstead final : public QObject {
+    public:
+        PaintedInstead(QWidget* target, QImage picture) : _target(target), _picture(std::move(picture)) {
+            target->installEventFilter(this);
+        }
+        ~PaintedInstead() override {
+            if (_target) _target->removeEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched != _target || event->type() != QEvent::Paint) return false;
+            QPainter painter(_target);
+            painter.drawImage(0, 0, _picture);
+            return true;
+        }
+
+    private:
+        QPointer<QWidget> _target;
+        QImage _picture;
+    };
+
+    void check_own_painted_texts(QWidget* w) {
+        if (!is_programs_own(w) || draws_its_text_as_a_widget(w) || !w->isEnabled()) return;
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        if (!view && qobject_cast<QAbstractScrollArea*>(w)) return;  // a chart's view: its items are read
+        QWidget* target = view ? view->viewport() : w;
+        if (!shown(target)) return;
+        const QRect target_in_window = in_window(target);
+        if (target != &_window && !scrolled_into_view(target, target_in_window)) return;
+        const QRect drawn = target_in_window & drawn_part(target) & _picture.rect();
+        if (drawn.width() < 4 || drawn.height() < 4) return;
+        std::vector<TextNotingEngine::Text> texts;
+        own_paint(target, -1, &texts);
+        for (int i = 0; i < int(texts.size()); ++i) {
+            const TextNotingEngine::Text& t = texts[size_t(i)];
+            if (t.text.trimmed().isEmpty() || (view && in_a_cell(view, t.rect))) continue;
+            const QRect r = t.rect.translated(target_in_window.topLeft()) & drawn;
+            if (r.width() < 2 || r.height() < 2) continue;
+            QImage without;
+            {
+                const PaintedInstead instead(target, own_paint(target, i, nullptr));
+                without = render_again(r);
+            }
+            report_ink(w, t.text, t.font, compare_renderings(crop(r), without), TEXT_MIN_RATIO,
+                       QStringLiteral("painted "));
+        }
+    }
+
+    // Whether `r` (in the viewport) meets a shown cell of `view`: the cells' texts are read as cells.
+    static bool in_a_cell(QAbstractItemView* view, const QRect& r) { return view->indexAt(r.center()).isValid(); }
+
+    // A header's words drawn wider than the room its section's style leaves them are cut there,
+    // whatever size the style measured for the section; words drawn shortened are cut too.
+    void check_header_drawn_cut(QHeaderView* header) {
+        QAbstractItemModel* model = header->model();
+        if (!model || header->orientation() != Qt::Horizontal || !shown(header->viewport())) return;
+        std::vector<TextNotingEngine::Text> texts;
+        own_paint(header->viewport(), -1, &texts);
+        const int view_width = header->viewport()->width();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical)) continue;
+            const QString text = model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+            const int left = header->sectionViewportPosition(logical);
+            const int size = header->sectionSize(logical);
+            if (text.trimmed().isEmpty() || left + size <= 0 || left >= view_width) continue;
+            QString drawn;
+            QRect words;
+            for (const TextNotingEngine::Text& t : texts) {
+                const int centre = t.rect.center().x();
+                if (centre < left || centre >= left + size) continue;
+                drawn += t.text;
+                words |= t.rect;
+            }
+            if (drawn.trimmed().isEmpty()) continue;
+            QStyleOptionHeader opt;
+            (header->*(&HeaderAccess::initStyleOptionForIndex))(&opt, logical);
+            opt.rect = QRect(left, 0, size, header->viewport()->height());
+            const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+            if (drawn.simplified() != text.simplified())
+                add(header, text, QStringLiteral("header %1 is cut: drawn as %2").arg(quoted(text), quoted(drawn)));
+            else if (words.width() > label.width() + SLACK_PX)
+                add(header, text, QStringLiteral("header %1 is cut: its words take %2 px, its section leaves them %3")
+                                      .arg(quoted(text)).arg(words.width()).arg(label.width()));
+        }
+    }
+
+    // ---- fields ----
+
+    // A text input, number box or combo box (a line edit inside one of the latter is the box's).
+    static bool is_field(const QWidget* w) {
+        if (qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)) return true;
+        if (qobject_cast<const QLineEdit*>(w))
+            return !qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) &&
+                   !qobject_cast<const QComboBox*>(w->parentWidget());
+        if (auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly() && text->frameShape() != QFrame::NoFrame;
+        if (auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+        return false;
+    }
+
+    static QString field_kind(const QWidget* w) {
+        if (qobject_cast<const QAbstractSpinBox*>(w)) return QStringLiteral("number box");
+        if (qobject_cast<const QComboBox*>(w)) return QStringLiteral("combo box");
+        return QStringLiteral("text input");
+    }
+
+    struct FieldRead {
+        QWidget* widget = nullptr;
+        QRgb fill = 0, ground = 0;
+        double ratio = 1.0;
+    };
+
+    // The lines `inset` pixels inside each side of `r`: top, bottom, left, right.
+    static std::array<QRect, 4> outer_lines(const QRect& r, int inset) {
+        return {QRect(r.left(), r.top() + inset, r.width(), 1), QRect(r.left(), r.bottom() - inset, r.width(), 1),
+                QRect(r.left() + inset, r.top(), 1, r.height()), QRect(r.right() - inset, r.top(), 1, r.height())};
+    }
+
+    struct ShapeRead {
+        QRgb fill = 0, ground = 0, edge = 0;
+        double fill_ratio = 1.0, edge_ratio = 1.0;
+    };
+
+    // The fill (inside the edge) and the edge of `w` against the ground in a ring just outside
+    // it; the edge by its strongest outer line, as a button's (a field may be a line beneath).
+    // With `widen`, the ring is read inside the first holder that holds it whole (a holder drawn
+    // tight around the field's own holder).
+    std::optional<ShapeRead> read_shape(QWidget* w, bool widen = false) const {
+        const QRect r = in_window(w);
+        if (!scrolled_into_view(w, r) || r.width() < 4 * BUTTON_BORDER_PX || r.height() < 4 * BUTTON_BORDER_PX)
+            return std::nullopt;
+        const std::optional<QRgb> ground = ground_around(w, r, widen);
+        if (!ground) return std::nullopt;
+        ShapeRead read;
+        read.ground = read.edge = *ground;
+        read.fill = median_of(_picture, button_inside(r) & drawn_part(w));
+        read.fill_ratio = contrast_ratio(read.fill, *ground);
+        for (int inset = 0; inset < BUTTON_BORDER_PX; ++inset)
+            for (const QRect& side : outer_lines(r, inset)) {
+                const QRgb c = median_of(_picture, side & drawn_part(w));
+                if (const double ratio = contrast_ratio(c, *ground); ratio > read.edge_ratio) {
+                    read.edge_ratio = ratio;
+                    read.edge = c;
+                }
+            }
+        return read;
+    }
+
+    // A field reads as one by a fill that stands out from its ground, or an edge that reads there
+    // as a line. One drawn flat inside a holder of its height (the top strip's data box, the lot
+    // box between its steps) takes its shape from the holder, which is read instead. Inside an
+    // item view (a cell's editor) or a calendar a field is the view's.
+    void check_field_shape(QWidget* w) {
+        constexpr double FLAT_RATIO = 1.05;
+        constexpr int HOLDER_EXTRA_HEIGHT_PX = 16;
+        for (QWidget* p = w->parentWidget(); p && p != &_window; p = p->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(p) || qobject_cast<QCalendarWidget*>(p)) return;
+        const std::optional<ShapeRead> own = read_shape(w);
+        if (!own) return;
+        (w->isEnabled() ? _live_fields : _disabled_fields).push_back({w, own->fill, own->ground, own->fill_ratio});
+        if (!w->isEnabled()) return;
+        ShapeRead shape = *own;
+        QString holder_name;
+        QWidget* holder = w->parentWidget();
+        if (own->fill_ratio < FLAT_RATIO && own->edge_ratio < FLAT_RATIO && holder && holder != &_window &&
+            holder->height() <= w->height() + HOLDER_EXTRA_HEIGHT_PX) {
+            if (const std::optional<ShapeRead> held = read_shape(holder, true)) {
+                shape = *held;
+                holder_name = QStringLiteral(" (its holder %1)").arg(object_name(holder, QString()));
+            }
+        }
+        if (shape.fill_ratio >= FIELD_FILL_MIN_RATIO || shape.edge_ratio >= FIELD_EDGE_MIN_RATIO) return;
+        add(w, control_text(w),
+            QStringLiteral("%1 is no shape on its ground%2: fill %3 (%4:1) and edge %5 (%6:1) on %7, needs %8:1 for "
+                           "its fill or %9:1 for its edge")
+                .arg(field_kind(w), holder_name, hex(shape.fill)).arg(shape.fill_ratio, 0, 'f', 2)
+                .arg(hex(shape.edge)).arg(shape.edge_ratio, 0, 'f', 2).arg(hex(shape.ground))
+                .arg(FIELD_FILL_MIN_RATIO, 0, 'f', 1).arg(FIELD_EDGE_MIN_RATIO, 0, 'f', 1));
+    }
+
+    // A disabled control stands closer to its ground than a live one in the same window: its
+    // words read weaker than the weakest live words of its kind, a disabled field's fill stands
+    // out no more than the faintest live field's. Otherwise it reads as the livelier one.
+    void check_disabled_stand_back() {
+        const auto kind_of_text = [](const QWidget* w) {
+            if (qobject_cast<const QCheckBox*>(w)) return QStringLiteral("check box");
+            if (qobject_cast<const QRadioButton*>(w)) return QStringLiteral("radio button");
+            return QStringLiteral("label");
+        };
+        for (const TextRead& off : _disabled_reads) {
+            if (!off.ink.drawn) continue;
+            const TextRead* weakest = nullptr;
+            for (const TextRead& live : _enabled_reads)
+                if (live.ink.drawn && kind_of_text(live.widget) == kind_of_text(off.widget) &&
+                    (!weakest || live.ink.ratio < weakest->ink.ratio))
+                    weakest = &live;
+            if (!weakest || off.ink.ratio < weakest->ink.ratio) continue;
+            add(off.widget, off.text,
+                QStringLiteral("disabled %1 %2 reads %3:1 (%4 on %5), no weaker than the live %1 %6 at %7:1: a disabled "
+                               "control stands closer to its ground")
+                    .arg(kind_of_text(off.widget), quoted(off.text)).arg(off.ink.ratio, 0, 'f', 2)
+                    .arg(hex(off.ink.ink), hex(off.ink.background))
+                    .arg(quoted(weakest->text)).arg(weakest->ink.ratio, 0, 'f', 2));
+        }
+        // Fields of every kind: a disabled text input beside a live list is drawn back from it too.
+        for (const FieldRead& off : _disabled_fields) {
+            const FieldRead* faintest = nullptr;
+            for (const FieldRead& live : _live_fields)
+                if (!faintest || live.ratio < faintest->ratio) faintest = &live;
+            if (!faintest || off.ratio <= faintest->ratio + FIELD_FILL_MEASURING_ERROR) continue;
+            add(off.widget, control_text(off.widget),
+                QStringLiteral("disabled %1 stands out more than a live field: fill %2 on %3 at %4:1, the live %5's %6 "
+                               "at %7:1")
+                    .arg(field_kind(off.widget), hex(off.fill), hex(off.ground)).arg(off.ratio, 0, 'f', 2)
+                    .arg(object_name(faintest->widget, control_text(faintest->widget)), hex(faintest->fill))
+                    .arg(faintest->ratio, 0, 'f', 2));
+        }
+    }
+
+    std::vector<TextRead> _enabled_reads, _disabled_reads;
+    std::vector<FieldRead> _live_fields, _disabled_fields;
 
     QWidget& _window;
     QWidget* _part;

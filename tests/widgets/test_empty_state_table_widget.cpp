@@ -1,8 +1,10 @@
 // The empty-state table: when it counts as empty, where its message goes, when it is too small
-// for one, the compact and tall layouts, and the ink: the palette's text colour at alpha 155.
+// for one, the compact and tall layouts, and the ink: the palette's text colour at alpha 155, or
+// its nearest shade that reads on the table where that faded colour does not.
 
 #include "support/ui_language.h"
 #include "widgets/empty_state_table_widget.h"
+#include "widgets/readable_colour.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -64,6 +66,15 @@ std::optional<InkBox> ink_of(const QImage& image, int text_top = 0) {
     return ink;
 }
 
+// The darkest pixel of the ink from `text_top` on: the text's most covered pixel.
+QColor strongest_ink(const QImage& image, int text_top) {
+    QRgb darkest = PAPER;
+    for (int y = text_top; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < qGray(darkest)) darkest = image.pixel(x, y);
+    return QColor::fromRgb(darkest);
+}
+
 TEST(EmptyStateTable, RecordsAreRowsBeyondTheSummaryRowsHiddenOrNot) {
     struct Row {
         int summary_rows;
@@ -92,10 +103,11 @@ TEST(EmptyStateTable, TallLayoutCentredBelowTheVisibleSummaryRowInTheTextColourA
     EXPECT_NEAR(ink->box.top(), 115 - 27, 1);
     EXPECT_LE(ink->box.bottom(), 115 + 7 + 22);
     EXPECT_NEAR((ink->box.left() + ink->box.right()) / 2.0, 200, 3);
-    // Red at alpha 155 over white never goes beyond 155 of red over green.
-    EXPECT_LE(ink->strongest_red_excess, 156);
+    // Red at alpha 155 over white reads 2.9:1: the line takes the nearest shade of that faded
+    // red that reads on white, a darker red.
     EXPECT_GE(ink->strongest_red_excess, 100);
-    EXPECT_TRUE(ink->red_only);
+    EXPECT_FALSE(ink->red_only);
+    EXPECT_GE(contrast_ratio(strongest_ink(image, 115 + 7), QColor::fromRgb(PAPER)), 4.5);
 
     // The summary row hidden: centred in the whole viewport (cy = 100).
     positions.table.setRowHidden(0, true);
@@ -107,6 +119,20 @@ TEST(EmptyStateTable, TallLayoutCentredBelowTheVisibleSummaryRowInTheTextColourA
     positions.table.setRowHidden(0, false);
     positions.table.setRowCount(2);
     EXPECT_FALSE(ink_of(positions.shot()));
+}
+
+// Where the text at alpha 155 reads on the table (black over white, #646464 at 5.9:1), the line
+// keeps that faded colour.
+TEST(EmptyStateTable, AFadedTextThatReadsKeepsItsFade) {
+    Table history(0, 0);
+    QPalette palette = history.table.palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    history.table.setPalette(palette);
+    const QImage image = history.shot();
+    const QColor ink = strongest_ink(image, 100 + 7);
+    EXPECT_NEAR(ink.red(), 255 - 155, 6);
+    EXPECT_EQ(ink.red(), ink.green());
+    EXPECT_EQ(ink.green(), ink.blue());
 }
 
 TEST(EmptyStateTable, SizesOfTheFreeArea) {

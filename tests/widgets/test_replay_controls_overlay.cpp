@@ -60,7 +60,7 @@ TEST(ReplayControlsOverlay, Construction) {
     EXPECT_TRUE(overlay.testAttribute(Qt::WA_StyledBackground));
     EXPECT_EQ(overlay.toolTip(), QStringLiteral("Di chuột vào để điều khiển replay"));
     EXPECT_EQ(overlay.graphicsEffect(), overlay._opacity_effect);
-    EXPECT_DOUBLE_EQ(overlay._opacity_effect->opacity(), 0.4);
+    EXPECT_DOUBLE_EQ(overlay._opacity_effect->opacity(), REPLAY_OVERLAY_DIMMED_OPACITY);
     EXPECT_EQ(overlay._fade->targetObject(), overlay._opacity_effect);
     EXPECT_EQ(overlay._fade->propertyName(), QByteArray("opacity"));
     EXPECT_EQ(overlay._fade->duration(), 160);
@@ -81,26 +81,26 @@ TEST(ReplayControlsOverlay, EnteringFadesInAndLeavingFadesOutFromWhereItStood) {
     Area area;
     area.send(area.overlay, QEvent::Enter);
     ASSERT_EQ(area.overlay->_fade->state(), QAbstractAnimation::Running);
-    EXPECT_DOUBLE_EQ(area.overlay->_fade->startValue().toDouble(), 0.4);
+    EXPECT_DOUBLE_EQ(area.overlay->_fade->startValue().toDouble(), REPLAY_OVERLAY_DIMMED_OPACITY);
     EXPECT_DOUBLE_EQ(area.overlay->_fade->endValue().toDouble(), 1.0);
 
     area.overlay->_fade->setCurrentTime(40);  // part of the way in
     const qreal midway = area.opacity();
-    EXPECT_GT(midway, 0.4);
+    EXPECT_GT(midway, REPLAY_OVERLAY_DIMMED_OPACITY);
     EXPECT_LT(midway, 1.0);
     area.send(area.overlay, QEvent::Leave);  // the cursor is outside
     QCoreApplication::processEvents();
     ASSERT_EQ(area.overlay->_fade->state(), QAbstractAnimation::Running);
     EXPECT_DOUBLE_EQ(area.overlay->_fade->startValue().toDouble(), midway);
-    EXPECT_DOUBLE_EQ(area.overlay->_fade->endValue().toDouble(), 0.4);
+    EXPECT_DOUBLE_EQ(area.overlay->_fade->endValue().toDouble(), REPLAY_OVERLAY_DIMMED_OPACITY);
     area.finish_fade();
-    EXPECT_DOUBLE_EQ(area.opacity(), 0.4);
+    EXPECT_DOUBLE_EQ(area.opacity(), REPLAY_OVERLAY_DIMMED_OPACITY);
 
     // The owner's theme step: dimmed without animation.
     area.send(area.overlay, QEvent::Enter);
     area.overlay->set_revealed(false, false);
     EXPECT_NE(area.overlay->_fade->state(), QAbstractAnimation::Running);
-    EXPECT_DOUBLE_EQ(area.opacity(), 0.4);
+    EXPECT_DOUBLE_EQ(area.opacity(), REPLAY_OVERLAY_DIMMED_OPACITY);
 }
 
 TEST(ReplayControlsOverlay, CrossingOntoItsControlsKeepsItRevealed) {
@@ -124,7 +124,7 @@ TEST(ReplayControlsOverlay, CrossingOntoItsControlsKeepsItRevealed) {
     area.send(area.forward, QEvent::HoverLeave);
     QCoreApplication::processEvents();
     area.finish_fade();
-    EXPECT_DOUBLE_EQ(area.opacity(), 0.4);
+    EXPECT_DOUBLE_EQ(area.opacity(), REPLAY_OVERLAY_DIMMED_OPACITY);
 }
 
 TEST(ReplayControlsOverlay, OnlyControlsPresentAtWatchTimeAreWatchedAndNoEventIsConsumed) {
@@ -132,7 +132,7 @@ TEST(ReplayControlsOverlay, OnlyControlsPresentAtWatchTimeAreWatchedAndNoEventIs
     auto* later = new QPushButton(QStringLiteral("later"), area.overlay);
     later->show();
     area.send(later, QEvent::Enter);
-    EXPECT_DOUBLE_EQ(area.opacity(), 0.4);
+    EXPECT_DOUBLE_EQ(area.opacity(), REPLAY_OVERLAY_DIMMED_OPACITY);
     EXPECT_NE(area.overlay->_fade->state(), QAbstractAnimation::Running);
 
     int clicks = 0;

@@ -11,12 +11,17 @@
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "chart/chart_widget.h"
+#include "drawing/chart_drawing_manager.h"
 #include "drawing/object_manager_dialog.h"
 #include "indicators/dialog/indicator_dialog.h"
 #include "strategy/builder/custom_strategy_dialog.h"
+#include "strategy/builder/rule_editor_dialog.h"
+#include "platform/plot/plot_item.h"
+#include "platform/plot/view_box.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/folders.h"
+#include "support/ui_language.h"
 #include "trading/capital_discipline.h"
 #include "trading/records.h"
 #include "trading/trading_desk.h"
@@ -38,6 +43,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QInputDialog>
@@ -415,6 +421,16 @@ void help_menu(DemoWindow& window, const Visit& visit) {
                [help] { help->menu()->popup(help->mapToGlobal(QPoint(0, help->height()))); });
 }
 
+// The scroll area holding `shown` moved as little as shows it whole, and the window settled.
+void scroll_into_view(QWidget* shown) {
+    for (QWidget* p = shown; p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(shown, 0, 0);
+            break;
+        }
+    settle();
+}
+
 // The practice centre opened, `setup` run on it, its choices applied; every box on the way is
 // visited (as "<name>-N") and answered Yes.
 void apply_in_hub(DemoWindow& window, const Visit& visit, const QString& name,
@@ -446,6 +462,14 @@ void level_training(DemoWindow& window, const Visit& visit) {
     visit(window, QStringLiteral("main-level"));
     modal_scene("level-story", visit, [&window] { window._show_level_story_dialog(QStringLiteral("FOUNDATION"), 1); });
     startup_mission(window, visit, QStringLiteral("mission-level"));
+    // The practice centre while level training holds the challenge back until its level, scrolled
+    // to the challenge's card: its lock note, its switch and its fields drawn back.
+    on_modal(
+        [&visit](QWidget& w) {
+            if (auto* hub = qobject_cast<TrainingManagerDialog*>(&w)) scroll_into_view(hub->fund_lock_banner);
+            visit(w, QStringLiteral("training-hub-level"));
+        },
+        [&window] { window.show_training_manager(); });
     apply_in_hub(window, visit, QStringLiteral("hub-level-off"),
                  [](TrainingManagerDialog& hub) { hub.level_checkbox->setChecked(false); });
 }
@@ -514,7 +538,7 @@ void reaction_wait(DemoWindow& window, const Visit& visit) {
 void strategy_builder(DemoWindow& window, const Visit& visit) {
     // The name asked first, then the builder on a new strategy.
     on_each_modal(
-        [&visit](QWidget& w, int n) {
+        [&visit, &window](QWidget& w, int n) {
             if (auto* prompt = qobject_cast<QInputDialog*>(&w)) {
                 visit(w, QStringLiteral("strategy-name"));
                 prompt->setTextValue(QStringLiteral("Trend H4"));
@@ -523,13 +547,28 @@ void strategy_builder(DemoWindow& window, const Visit& visit) {
             }
             if (auto* builder = qobject_cast<CustomStrategyDialog*>(&w)) {
                 visit(w, QStringLiteral("strategy-builder"));
-                // The first rule's editor, as "Thêm Rule" opens it.
-                modal_scene("strategy-rule", visit, [builder] { builder->add_rule_btn->click(); });
+                // The strategy row of the window beneath, while the builder is open.
+                visit(window, QStringLiteral("strategy-builder-main"));
+                // The first rule's editor, as "Thêm Rule" opens it, confirmed with what it shows;
+                // then the builder with that rule on its map.
+                on_modal(
+                    [&visit](QWidget& editor) {
+                        visit(editor, QStringLiteral("strategy-rule"));
+                        if (auto* rule = qobject_cast<RuleEditorDialog*>(&editor)) rule->on_confirm();
+                    },
+                    [builder] { builder->add_rule_btn->click(); });
+                settle();
+                visit(w, QStringLiteral("strategy-builder-rule"));
                 return;
             }
             visit(w, QStringLiteral("strategy-%1").arg(n));
         },
-        [&window] { window._create_new_strategy(); });
+        // Picked in the strategy list, as the trader opens it: the list shows the entry meanwhile.
+        [&window] {
+            QComboBox* list = window.strategy_selector();
+            list->setCurrentIndex(list->count() - 1);
+            settle();
+        });
 }
 
 void narrow_window(DemoWindow& window, const Visit& visit) {
@@ -650,6 +689,72 @@ void roadmap_of(DemoWindow& window, const Visit& visit, const QString& profile) 
     window.level_progress().set_profile(before);
 }
 
+// The replay controls as they rest while the pointer is elsewhere: faded over the chart.
+void replay_controls_at_rest(DemoWindow& window, const Visit& visit) {
+    settle();
+    auto* overlay = qobject_cast<ReplayControlsOverlay*>(window.replay_controls_overlay());
+    if (!overlay) return;
+    QCursor::setPos(window.mapToGlobal(QPoint(window.width() / 2, 4)));
+    overlay->set_revealed(false, false);
+    visit(window, QStringLiteral("main-replay-rest"));
+}
+
+drawing::ChartDrawingManager* drawing_manager_of(DemoWindow& window) {
+    if (window.chart_list().empty()) return nullptr;
+    return dynamic_cast<drawing::ChartDrawingManager*>(window.chart_list().front()->drawing_manager());
+}
+
+// A drawing of `type` placed on the first chart, in the middle of its view (a position tool from
+// its entry down to its stop); none without a chart.
+drawing::DrawingObjectPtr place_drawing(DemoWindow& window, const QString& type, const drawing::PropertyRecord& options = {}) {
+    drawing::ChartDrawingManager* manager = drawing_manager_of(window);
+    plot::PlotItem* plot = window.chart_list().empty() ? nullptr : window.chart_list().front()->candle_plot();
+    if (!manager || !plot || !plot->getViewBox()) return nullptr;
+    const QRectF view = plot->getViewBox()->viewRect().normalized();
+    const QPointF at(view.left() + view.width() * 0.3, view.center().y());
+    const QPointF end(view.left() + view.width() * 0.45, view.center().y() - view.height() * 0.1);
+    std::vector<drawing::DrawingInputPoint> points{QVariant(at)};
+    if (type != QLatin1String("note")) points.push_back(QVariant(end));
+    drawing::DrawingObjectPtr obj = manager->add_object(type, points, std::nullopt, std::nullopt, options);
+    if (!obj && !manager->objects.empty()) obj = manager->objects.back();
+    settle();
+    return obj;
+}
+
+// A drawing's properties dialog, opened as the object list's "⚙" opens it; the drawing goes
+// again afterwards.
+void drawing_properties(DemoWindow& window, const Visit& visit, const QString& type, const QString& name) {
+    drawing::DrawingObjectPtr obj = place_drawing(window, type);
+    drawing::ChartDrawingManager* manager = drawing_manager_of(window);
+    if (!obj || !manager) return;
+    modal_scene(name, visit, [manager, obj] { manager->edit_object_properties(obj); });
+    manager->remove_object(obj);
+    settle();
+}
+
+// The one-line editor over a note, with a note longer than the editor's first width, and over a
+// new note, which shows the editor's placeholder.
+void note_editor(DemoWindow& window, const Visit& visit) {
+    drawing::ChartDrawingManager* manager = drawing_manager_of(window);
+    if (!manager) return;
+    // The trader's own words, in the interface's language.
+    const char* long_note = ui_is_english() ? "Wait for the candle to confirm before entering at the resistance zone here"
+                                            : "Chờ nến xác nhận rồi mới vào lệnh khi giá chạm vùng kháng cự ở đây";
+    const std::pair<const char*, const char*> notes[] = {{"note-editor", long_note}, {"note-editor-new", "Text"}};
+    for (const auto& [name, content] : notes) {
+        drawing::DrawingObjectPtr note =
+            place_drawing(window, QStringLiteral("note"), {{QStringLiteral("content"), QString::fromUtf8(content)}});
+        if (!note) continue;
+        manager->_start_note_inline_edit(note, false);
+        settle();
+        reveal_replay_controls(window);
+        visit(window, QString::fromLatin1(name));
+        manager->_close_note_editor(false);
+        manager->remove_object(note);
+        settle();
+    }
+}
+
 std::vector<Scene> make_scenes() {
     std::vector<Scene> s;
     const auto add = [&s](const char* name, const char* about, std::function<void(DemoWindow&, const Visit&)> run) {
@@ -662,6 +767,7 @@ std::vector<Scene> make_scenes() {
     add("load-greeting", "the greeting after a file's first load",
         [](DemoWindow& w, const Visit& v) { visit_shown_popups(w, v, QStringLiteral("load-greeting")); });
     add("main", "the main window on its open positions", [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, "main"); });
+    add("main-replay-rest", "the main window with the replay controls at rest", replay_controls_at_rest);
     add("main-history", "the trade history tab",
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.bottom_tabs()->indexOf(w.history_view()->history_table()), "main-history"); });
     add("main-fund-history", "the challenge history tab",
@@ -678,8 +784,19 @@ std::vector<Scene> make_scenes() {
         on_modal([&v](QWidget& d) { visit_each_tab(d, QStringLiteral("settings"), v); },
                  [&w] { w.open_settings_dialog(); });
     });
-    add("training-hub", "the practice centre",
-        [](DemoWindow& w, const Visit& v) { modal_scene("training-hub", v, [&w] { w.show_training_manager(); }); });
+    add("training-hub", "the practice centre, at its top and at the challenge's fields", [](DemoWindow& w, const Visit& v) {
+        on_modal(
+            [&v](QWidget& d) {
+                v(d, QStringLiteral("training-hub"));
+                auto* hub = qobject_cast<TrainingManagerDialog*>(&d);
+                if (!hub) return;
+                // Scrolled as far as the challenge's first field: disabled until the challenge is
+                // switched on, below the reaction card's live list.
+                scroll_into_view(hub->fund_package_combo);
+                v(d, QStringLiteral("training-hub-fields"));
+            },
+            [&w] { w.show_training_manager(); });
+    });
     add("roadmap", "the level roadmap",
         [](DemoWindow& w, const Visit& v) { modal_scene("roadmap", v, [&w] { w.show_progress_dialog(); }); });
     add("roadmap-foundation", "the level roadmap of a FOUNDATION trader",
@@ -730,6 +847,13 @@ std::vector<Scene> make_scenes() {
         modal_scene("plugin-manager", v, [&w] { w.open_external_indicator_manager(); });
     });
     add("object-manager", "the chart object manager", object_manager);
+    add("properties-note", "a note's properties dialog", [](DemoWindow& w, const Visit& v) {
+        drawing_properties(w, v, QStringLiteral("note"), QStringLiteral("properties-note"));
+    });
+    add("properties-position", "a long position's properties dialog", [](DemoWindow& w, const Visit& v) {
+        drawing_properties(w, v, QStringLiteral("long_position"), QStringLiteral("properties-position"));
+    });
+    add("note-editor", "the one-line editor over a note on the chart", note_editor);
     add("help-menu", "the help button's menu", help_menu);
     add("welcome", "the first start's welcome", welcome);
     add("guide", "the guided tour's first steps", guide_tour);

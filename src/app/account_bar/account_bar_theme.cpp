@@ -139,10 +139,14 @@ QString lot_button_sheet(const AccountBarPalette& p) {
 }
 
 QString lot_box_sheet(const AccountBarPalette& p) {
+    // The box between the lot's steps has the bar's ground: its edges above and below make it a
+    // field, joining the steps' edges.
     return QStringLiteral("QDoubleSpinBox {background-color: transparent; color: %1; border-top: 1px solid %2; "
                           "border-bottom: 1px solid %2; border-left: none; border-right: none; padding: 1px 4px; "
                           "font-size: 8pt;}")
-        .arg(p.text_color, p.card_border);
+        .arg(p.text_color,
+             readable_on_all({QColor(p.lot_bg), QColor(p.app_bg), QColor(p.combo)}, QColor(p.card_border), READABLE_FIELD_EDGE)
+                 .name());
 }
 
 QString wallet_button_sheet(const AccountBarPalette& p) {

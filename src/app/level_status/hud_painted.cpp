@@ -1,6 +1,7 @@
 #include "app/level_status/hud_painted.h"
 
 #include "platform/base/error.h"
+#include "widgets/readable_colour.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -62,9 +63,11 @@ void LevelShieldBadge::setTheme(const QString& accent, const QString& text, cons
                                 const QString& fill_mid, const QString& fill_end, int glow_alpha) {
     _accent = QColor(accent);
     _text = QColor(text);
-    _fill_top = QColor(fill_top);
-    _fill_mid = QColor(fill_mid);
-    _fill_end = QColor(fill_end);
+    // The level's figure reads on the body wherever it crosses it: a stop too light for it (the
+    // light themes' green under white) takes its nearest shade that the figure reads on.
+    _fill_top = readable_on(_text, QColor(fill_top), READABLE_TEXT);
+    _fill_mid = readable_on(_text, QColor(fill_mid), READABLE_TEXT);
+    _fill_end = readable_on(_text, QColor(fill_end), READABLE_TEXT);
     _glow_alpha = glow_alpha;
     request_repaint();
 }

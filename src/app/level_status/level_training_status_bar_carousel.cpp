@@ -111,15 +111,16 @@ void LevelTrainingStatusBar::_style_progress_state(const ProgressPage& page, con
                                          "border-radius:4px; }QProgressBar#levelProgress::chunk { background:%3; "
                                          "border-radius:3px; }")
                               .arg(hud_colour(c.track), hud_colour(c.track_border), fill));
-    // The percentage is small bold text on the card: the state's colour in its nearest shade that
-    // reads there.
+    // The percentage, the state line and the figure are small text on the card: the state's
+    // colour in its nearest shade that reads there.
     const QByteArray accent_name = accent.toLatin1();
-    _set_style_sheet(page.percent, QStringLiteral("color:%1; font-size:14px; font-weight:900;")
-                                       .arg(hud_caption_colour(c, std::string_view(accent_name.constData(), size_t(accent_name.size())))));
+    const QString readable_accent =
+        hud_caption_colour(c, std::string_view(accent_name.constData(), size_t(accent_name.size())));
+    _set_style_sheet(page.percent, QStringLiteral("color:%1; font-size:14px; font-weight:900;").arg(readable_accent));
     const bool loud = state == QLatin1String("breach") || state == QLatin1String("warning");
-    _set_style_sheet(page.hint, QStringLiteral("color:%1; font-size:9px;").arg(loud ? accent : hud_caption_colour(c, c.muted2)));
+    _set_style_sheet(page.hint, QStringLiteral("color:%1; font-size:9px;").arg(loud ? readable_accent : hud_caption_colour(c, c.muted2)));
     _set_style_sheet(page.primary, QStringLiteral("color:%1; font-size:14px; font-weight:800;")
-                                       .arg(state == QLatin1String("breach") ? accent : hud_colour(c.text_soft)));
+                                       .arg(state == QLatin1String("breach") ? readable_accent : hud_colour(c.text_soft)));
 }
 
 void LevelTrainingStatusBar::_set_button_text(QToolButton* button, const QString& text) {

@@ -37,7 +37,7 @@ QString bar_style_sheet(const HudThemePreset& c) {
              .arg(hud_colour(c.bar_bg), hud_colour(c.bar_border));
     s += QStringLiteral("QLabel { background:transparent; border:none; }");
     s += QStringLiteral("QLabel#levelTitle { color:%1; font-size:14px; font-weight:800; }").arg(hud_colour(c.text));
-    s += QStringLiteral("QLabel#profileText { color:%1; font-size:12px; font-weight:800; }").arg(hud_colour(c.level_text));
+    s += QStringLiteral("QLabel#profileText { color:%1; font-size:12px; font-weight:800; }").arg(hud_caption_colour(c, c.level_text));
     s += QStringLiteral("QLabel#levelSubtitle { color:%1; font-size:10px; }").arg(hud_caption_colour(c, c.muted));
     s += QStringLiteral("QLabel#hudCaption { color:%1; font-size:10px; font-weight:650; }").arg(hud_caption_colour(c, c.muted));
     s += QStringLiteral("QLabel#hudCaptionBlue { color:%1; font-size:10px; font-weight:750; }").arg(hud_caption_colour(c, c.objective_text));

@@ -18,7 +18,9 @@
 #include "support/datetime_parser.h"
 #include "support/folders.h"
 #include "support/json.h"
+#include "support/themes.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -94,12 +96,18 @@ void VavororeZiz::load_available_files(bool preserve_current) {
         QFont header_font = font();
         header_font.setBold(true);
         model->appendRow(new QStandardItem(QStringLiteral("None")));
+        // The section titles are grey, or its nearest shade that reads on the list's ground (the
+        // theme's popup colour): the list is built again each time it opens.
+        const QColor list_ground = theme && !theme->colour("popup").isEmpty()
+                                       ? QColor(theme->colour("popup"))
+                                       : file_combo->view()->palette().color(QPalette::Base);
+        const QColor header_colour = readable_on(list_ground, QColor(QStringLiteral("gray")), READABLE_TEXT);
 
         const auto add_header = [&](const char* title) {
             auto* item = new QStandardItem(ui_text(title));
             item->setFlags(Qt::NoItemFlags);
             item->setFont(header_font);
-            item->setForeground(QColor(QStringLiteral("gray")));
+            item->setForeground(header_colour);
             model->appendRow(item);
         };
         const auto add_local_files = [&](const QStringList& files, const QString& source) {

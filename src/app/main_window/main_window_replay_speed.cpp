@@ -15,6 +15,7 @@
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
 #include "widgets/replay_controls_overlay.h"
 
 #include <QHBoxLayout>
@@ -54,6 +55,15 @@ inline constexpr int REPLAY_OVERLAY_MIN_BOTTOM_GAP_PX = 80;
 inline constexpr double REPLAY_OVERLAY_BOTTOM_GAP_SHARE = 0.11;
 // Above the lower edge of the candles when indicator panels lie under them.
 inline constexpr int REPLAY_OVERLAY_CANDLE_GAP_PX = 12;
+
+// A word of the replay bar on the chart's ground: `preferred`, or its nearest shade that reads
+// there revealed and still reads as the bar rests faded.
+QString words_at_rest(const QString& chart_ground, const QString& preferred) {
+    const QColor ground(chart_ground);
+    const QColor revealed = readable_on(ground, QColor(preferred), READABLE_TEXT);
+    const QColor shade = readable_at_opacity(ground, revealed, REPLAY_OVERLAY_DIMMED_OPACITY, READABLE_FADED_TEXT);
+    return shade == QColor(preferred) ? preferred : shade.name(QColor::HexRgb).toUpper();
+}
 
 // The candles' plot of the chart window at `point` (in the chart area), in the chart area's
 // coordinates, with its view box.
@@ -185,8 +195,8 @@ void VavororeZiz::_update_speed_value_label(std::optional<int> value) {
     else
         colour = theme && !theme->colour("text").isEmpty() ? theme->colour("text") : QString::fromLatin1(SPEED_TEXT_FALLBACK);
     // The value floats over the chart: its colour is darkened or lightened as far as the chart's
-    // ground needs.
-    if (theme && !theme->colour("chart_bg").isEmpty()) colour = detail::readable_text(theme->colour("chart_bg"), colour);
+    // ground needs, revealed and as the bar rests faded.
+    if (theme && !theme->colour("chart_bg").isEmpty()) colour = words_at_rest(theme->colour("chart_bg"), colour);
     speed_value_label->setStyleSheet(QStringLiteral("font-weight:900;color:") + colour + u';');
 }
 
@@ -253,10 +263,11 @@ void VavororeZiz::_apply_replay_overlay_theme() {
     auto* overlay = qobject_cast<ReplayControlsOverlay*>(replay_overlay);
     if (!overlay) return;
     const QString themed = theme ? theme->colour("text") : QString();
-    const QString text = QColor(themed.isEmpty() ? QString::fromLatin1(OVERLAY_TEXT_FALLBACK) : themed).name();
+    const QString chart_ground = theme ? theme->colour("chart_bg") : QString();
+    QString text = QColor(themed.isEmpty() ? QString::fromLatin1(OVERLAY_TEXT_FALLBACK) : themed).name();
+    if (!chart_ground.isEmpty()) text = words_at_rest(chart_ground, text);
     // The frame lets the chart show through, but its labels stand on the chart's own ground: the
     // candles drawn beneath would otherwise take the colour the text was made readable against.
-    const QString chart_ground = theme ? theme->colour("chart_bg") : QString();
     const QString ground = chart_ground.isEmpty() ? QStringLiteral("transparent") : QColor(chart_ground).name();
     overlay->setStyleSheet(QStringLiteral("QFrame#replayControlsOverlay { background: transparent; border: none; }"
                                           "QFrame#replayControlsOverlay QLabel { background: ") +

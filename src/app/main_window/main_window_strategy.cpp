@@ -102,7 +102,12 @@ void VavororeZiz::_on_strategy_combo_changed(int index) {
     if (!strategy_dropdown) return;
     const QVariant data = strategy_dropdown->itemData(index);
     if (data.toString() == NEW_DATA) {
-        QTimer::singleShot(0, this, [this] { _create_new_strategy(); });
+        QTimer::singleShot(0, this, [this] {
+            // The entry is an action, not a strategy: while its name is asked and the builder is
+            // open the list shows the strategy in force, not the action's words squeezed into it.
+            _show_strategy_in_force();
+            _create_new_strategy();
+        });
         return;
     }
     if (!data.isValid() || data.toString() == NONE_DATA) {

@@ -103,12 +103,16 @@ QString base_stylesheet(const Theme& t) {
     // The theme's text colour as an edge on every ground: a radio button's circle, a check box's box,
     // the frame of a button holding the focus.
     const QString focus_edge = on_every_ground(text, READABLE_TEXT);
+    // A field's edge is its shape where its fill is its ground's (a dialog drawn in the field
+    // colour), so it reads on every ground a field stands on.
+    const QString field_edge = QStringLiteral("1px solid ") + on_every_ground(border, READABLE_FIELD_EDGE);
 
     Rules r;
     r.add("QMainWindow", {decl("background-color", app_bg)});
     r.add("QFrame#toolbar, QFrame#trading_panel", {decl("background-color", toolbar)});
+    // The top strip's boxes are the fields of the data selector and the replay date inside them.
     r.add("QFrame#topControlGroup",
-          {decl("background-color", combo), decl("border", solid_border), decl("border-radius", "5px")});
+          {decl("background-color", combo), decl("border", field_edge), decl("border-radius", "5px")});
     r.add("QLabel#topControlCaption",
           {decl("color", text), decl("font-size", "7pt"), decl("font-weight", "700"), decl("padding", "0 1px")});
     r.add("QComboBox#topDataSelector, QDateTimeEdit#topReplayDate",
@@ -191,7 +195,7 @@ QString base_stylesheet(const Theme& t) {
     r.add("QWidget#timeframeButtons QPushButton", {decl("color", readable_text(toolbar, text))});
     r.add("QPushButton:pressed", {decl("background-color", button_pressed), decl("color", pressed_text)});
     r.add("QSpinBox, QDoubleSpinBox, QLineEdit",
-          {decl("background-color", combo), decl("color", text), decl("border", solid_border),
+          {decl("background-color", combo), decl("color", text), decl("border", field_edge),
            decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")});
     r.add("QSpinBox:hover, QDoubleSpinBox:hover, QLineEdit:hover", {decl("background-color", combo_hover)});
     // A styled number box draws its step buttons empty unless it is given their arrows.
@@ -208,10 +212,10 @@ QString base_stylesheet(const Theme& t) {
         r.add(selector, step_arrow);
     }
     // Text boxes of several lines are fields like the one-line ones.
-    r.add("QPlainTextEdit, QTextEdit", {decl("background-color", combo), decl("color", combo_text), decl("border", solid_border),
+    r.add("QPlainTextEdit, QTextEdit", {decl("background-color", combo), decl("color", combo_text), decl("border", field_edge),
                                         decl("border-radius", "4px"), decl("selection-background-color", button_hover),
                                         decl("selection-color", hover_text)});
-    r.add("QComboBox, QDateTimeEdit", {decl("background-color", combo), decl("color", text), decl("border", solid_border),
+    r.add("QComboBox, QDateTimeEdit", {decl("background-color", combo), decl("color", text), decl("border", field_edge),
                                        decl("border-radius", "4px"), decl("padding", "1px 8px 1px 8px"),
                                        decl("font-size", "8pt")});
     r.add("QComboBox:hover, QDateTimeEdit:hover", {decl("background-color", combo_hover)});
@@ -294,7 +298,9 @@ QString header_stylesheet(const Theme& t) {
            decl("min-height", "16px")});
     r.add("QHeaderView::section:first", {decl("border-left", grid_line)});
     r.add("QHeaderView::section:last", {decl("border-right", grid_line)});
-    r.add("QHeaderView", {decl("background-color", "transparent")});
+    // The header itself in its sections' font: a section sized to its contents is measured in
+    // the header's own font, and in a lighter one it leaves its words less room than they take.
+    r.add("QHeaderView", {decl("background-color", "transparent"), decl("font-weight", "bold"), decl("font-size", "10pt")});
     return r.text;
 }
 

@@ -38,8 +38,7 @@ constexpr int CAPITAL_PAGE_SPACING_PX = 6;
 
 const char* const RISK_LEVELS[] = {"Thấp", "Trung bình", "Cao"};
 
-const char* const FIELD_STYLE =
-    "QLineEdit { background: #ffffff; color: #34495e; border: 1px solid #bdc3c7; border-radius: 6px; padding: 8px; }";
+const char* const FIELD_EDGE = "#bdc3c7";
 const char* const FOCUS_STYLE =
     "QLineEdit { background: #f0f8ff; color: #34495e; border: 1px solid #3498db; border-radius: 6px; padding: 8px; }";
 const char* const HINT_STYLE = "font-size: 11.5px; color: #64748b; margin: 1px 0px 3px 0px;";
@@ -51,6 +50,14 @@ QString on_white(const char* colour) {
     return readable_on(QColor(Qt::white), QColor(QLatin1String(colour)), READABLE_TEXT).name();
 }
 QString grey_caption() { return on_white("#7f8c8d"); }
+
+// A white field on the white page is its edge: the edge's grey in its nearest shade that reads
+// there as a field's.
+QString field_rule(const char* selector) {
+    return QStringLiteral("%1 { background: #ffffff; color: #34495e; border: 1px solid %2; border-radius: 6px; padding: 8px; }")
+        .arg(QLatin1String(selector),
+             readable_on(QColor(Qt::white), QColor(QLatin1String(FIELD_EDGE)), READABLE_FIELD_EDGE).name());
+}
 
 QLabel* make_label(const QString& text, const QString& style) {
     auto* label = new QLabel(text);
@@ -232,7 +239,7 @@ QLineEdit* UserSurveyDialog::add_money_row(QFormLayout* form, const char* label,
     row_label->setWordWrap(true);
     auto* input = new QLineEdit;
     input->setPlaceholderText(ui_text(placeholder));
-    input->setStyleSheet(QString::fromLatin1(focus ? FOCUS_STYLE : FIELD_STYLE));
+    input->setStyleSheet(focus ? QString::fromLatin1(FOCUS_STYLE) : field_rule("QLineEdit"));
     connect(input, &QLineEdit::textChanged, this, &UserSurveyDialog::format_vnd_and_update_usd);
     connect(input, &QLineEdit::textChanged, this, &UserSurveyDialog::update_funding_preview);
     *usd_label = make_label(QString(), usd_style());
@@ -303,8 +310,7 @@ QWidget* UserSurveyDialog::create_risk_page() {
     for (const char* level : RISK_LEVELS) risk_combo->addItem(ui_text(level), QString::fromUtf8(level));
     // The chevron in the box's own text colour: the theme's is drawn for the theme's fields, and
     // a dark theme's light chevron hardly shows on this white box.
-    QString risk_style = QStringLiteral(
-        "QComboBox { background: #ffffff; color: #34495e; border: 1px solid #bdc3c7; border-radius: 6px; padding: 8px; }");
+    QString risk_style = field_rule("QComboBox");
     if (const QString chevron = chevron_image(QColor(QStringLiteral("#34495e"))); !chevron.isEmpty())
         risk_style += QStringLiteral("QComboBox::down-arrow { image: url(%1); }").arg(chevron);
     risk_combo->setStyleSheet(risk_style);

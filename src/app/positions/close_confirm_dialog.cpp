@@ -43,7 +43,7 @@ constexpr double DISABLED_BLEND_RATIO = 0.45;
 constexpr double BUTTON_PRESSED_DARKER = 0.2;
 const QString GAIN_COLOUR = QStringLiteral("#27ae60");
 const QString LOSS_COLOUR = QStringLiteral("#e74c3c");
-const QString REQUIRED_MARK = QStringLiteral(" <span style='color:#ef4444;'>*</span>");
+const QString REQUIRED_COLOUR = QStringLiteral("#ef4444");
 
 QString colour_or(const Theme& theme, std::string_view Theme::*key, const QString& fallback) {
     const std::string_view value = theme.*key;
@@ -90,6 +90,8 @@ CloseDialogTokens CloseDialogTokens::from_theme(const Theme& theme) {
     c.border = border;
     // The secondary button has the fill of the box in the dark themes: its edge makes it one.
     c.button_edge = readable_on_all({QColor(popup), QColor(button)}, QColor(border), READABLE_EDGE).name();
+    // The fields have nearly the box's fill: their edge makes them fields.
+    c.field_edge = readable_on_all({QColor(popup), QColor(combo)}, QColor(border), READABLE_FIELD_EDGE).name();
     c.button = button;
     c.button_hover = button_hover;
     c.button_text = readable_on_all({QColor(button), QColor(button_hover)}, QColor(strong), READABLE_TEXT).name();
@@ -210,7 +212,7 @@ void CloseConfirmDialog::_apply_theme() {
         "QLabel#pnlTitle { color:%5; font-size:10px; font-weight:800; }\n"
         "QLabel#pnlValue { color:%3; font-size:24px; font-weight:900; }\n"
         "QLabel#fieldLabel { color:%6; font-size:11px; font-weight:800; }\n"
-        "QComboBox, QLineEdit { background:%7; color:%3; border:1px solid %2; border-radius:6px; padding:8px; }\n"
+        "QComboBox, QLineEdit { background:%7; color:%3; border:1px solid %27; border-radius:6px; padding:8px; }\n"
         "QComboBox:hover, QComboBox:focus, QLineEdit:focus { border-color:%8; }\n"
         "QComboBox QAbstractItemView { background:%1; color:%6; border:1px solid %2; "
         "selection-background-color:%8; selection-color:white; }\n"
@@ -230,12 +232,16 @@ void CloseConfirmDialog::_apply_theme() {
                            c.confirm.hover.name(), c.confirm.hover_text.name(), c.confirm.pressed.name(),
                            c.confirm.pressed_text.name())
                       .arg(c.button_pressed, c.button_pressed_text, c.confirm.hover_edge.name(),
-                           c.confirm.pressed_edge.name()));
+                           c.confirm.pressed_edge.name())
+                      .arg(c.field_edge));
 }
 
 QLabel* CloseConfirmDialog::create_label(const QString& text, bool required) {
     QString shown = ui_text(text);
-    if (required) shown += REQUIRED_MARK;
+    // The mark of a required choice is red, in its nearest shade that reads on the dialog.
+    if (required)
+        shown += QStringLiteral(" <span style='color:%1;'>*</span>")
+                     .arg(readable_on(QColor(_c.surface), QColor(REQUIRED_COLOUR), READABLE_TEXT).name());
     auto* label = new QLabel(ui_text(shown), container);
     label->setObjectName(QStringLiteral("fieldLabel"));
     return label;

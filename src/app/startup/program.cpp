@@ -19,6 +19,7 @@
 #include "support/ui_catalogue.h"
 #include "platform/desktop/desktop_paths.h"
 #include "widgets/dialog_edge.h"
+#include "widgets/readable_placeholder.h"
 #include "widgets/qt_text_translator.h"
 #include "widgets/ui_widget_translation.h"
 #include "widgets/working_dir_dialogs.h"
@@ -122,6 +123,7 @@ void prepare_application(QApplication& app) {
     prefer_colour_emoji_fallback();
     install_ui_language_safety_filter(&app);
     install_dialog_edges(&app);
+    install_readable_placeholders(&app);
     install_qt_text_translator(&app);
     set_working_dir_prompt(std::make_shared<WorkingDirDialogs>());
     register_loader_meta_types();

@@ -39,7 +39,7 @@ inline constexpr int NOTE_ROW_EXTRA_PX = 90;
 inline constexpr int NOTE_TABLE_MIN_PX = 180;
 inline constexpr int NOTE_TABLE_MAX_PX = 450;
 inline constexpr int NOTE_TABLE_COLUMNS = 11;
-inline constexpr std::array<int, 10> NOTE_COLUMN_WIDTHS_PX{95, 85, 85, 105, 155, 155, 155, 120, 125, 110};
+inline constexpr std::array<int, 10> NOTE_COLUMN_WIDTHS_PX{100, 85, 85, 105, 155, 155, 155, 120, 125, 110};
 inline constexpr int CARD_DARK_BELOW_LIGHTNESS = 125;
 inline constexpr double CARD_DRAWDOWN_ALERT_PCT = 20.0;
 inline constexpr qsizetype CARD_ERROR_CHARS = 80;

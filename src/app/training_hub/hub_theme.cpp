@@ -110,10 +110,10 @@ QString hub_style_sheet(const HubThemeTokens& c) {
     // other buttons and on its cards. The other buttons' text reads on their own fill.
     const ConfirmLook primary = confirm_look({readable(c.button)}, {readable(c.app_bg), readable(c.surface)});
     const QString on_button = readable_text_on({c.button, c.button_hover}, c.strong);
-    // A locked mode, a disabled field and a disabled box stand less apart from the card they lie
-    // on than the chosen mode does, so that none of them reads as the live one: the
-    // button-coloured surface4 where it does, else drawn back towards the cards. Their dashed edge
-    // shows on both, and their muted words read on them and on the cards.
+    // A locked mode and a disabled box stand less apart from the card they lie on than the chosen
+    // mode does, so that neither reads as the live one: the button-coloured surface4 where it
+    // does, else drawn back towards the cards. Their dashed edge (a disabled field's too) shows on
+    // both, and their muted words read on them and on the cards.
     const QColor locked = drawn_back(readable(c.surface4), {readable(c.surface3), readable(c.surface)},
                                      contrast_ratio(readable(c.accent_soft), readable(c.surface)));
     const QString locked_text = readable_text_on({css(locked), c.surface, c.surface3}, c.muted);
@@ -169,7 +169,8 @@ QString hub_style_sheet(const HubThemeTokens& c) {
             .arg(c.accent, chevron_image(readable_on(QColor(c.accent), QColor(c.on_accent), READABLE_TEXT),
                                          ChevronMark::Tick)),
         QStringLiteral("QCheckBox::indicator:unchecked { background: %1; }").arg(c.surface),
-        QStringLiteral("QCheckBox:disabled { color: %1; }").arg(locked_text),
+        // A disabled master switch too: its own rule would otherwise keep its strong words.
+        QStringLiteral("QCheckBox:disabled, QCheckBox#masterToggle:disabled { color: %1; }").arg(locked_text),
         QStringLiteral("QCheckBox::indicator:disabled { background: %1; border: %2; }").arg(css(locked), locked_edge),
         QStringLiteral("QCheckBox::indicator:checked:disabled { image: url(%1); }")
             .arg(chevron_image(readable(locked_text), ChevronMark::Tick)),
@@ -189,18 +190,24 @@ QString hub_style_sheet(const HubThemeTokens& c) {
             .arg(c.accent_soft, c.strong, c.accent),
         QStringLiteral("QPushButton#reactionModeCard:disabled { background: %1; color: %2; border: %3; }")
             .arg(css(locked), locked_text, locked_edge),
+        // A field has the card's fill: its edge makes it a field on every card.
         QStringLiteral("QComboBox, QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
                        "padding: 8px 10px; font-size: 12px; min-height: 26px; }")
-            .arg(c.surface, c.strong, c.outline),
+            .arg(c.surface, c.strong,
+                 readable_on_all({QColor(c.surface), QColor(c.surface2), QColor(c.surface3)}, QColor(c.outline),
+                                 READABLE_FIELD_EDGE)
+                     .name()),
         QStringLiteral("QComboBox:hover, QLineEdit:focus { border: 1px solid %1; }").arg(c.accent),
+        // A disabled field keeps the live fields' fill, so that it stands out no more than they
+        // do; its dashed edge and muted words tell it apart.
         QStringLiteral("QComboBox:disabled, QLineEdit:disabled { background: %1; color: %2; border: %3; }")
-            .arg(css(locked), locked_text, locked_edge),
+            .arg(c.surface, locked_text, locked_edge),
         QStringLiteral("QLabel#statusBanner { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
                        "padding: 11px 13px; font-size: 11px; line-height: 1.45; }")
             .arg(c.surface3, c.strong, c.outline),
         QStringLiteral("QLabel#lockedBanner { background: %1; color: %2; border: 1px solid %2; border-radius: 12px; "
                        "padding: 12px 14px; font-size: 11px; font-weight: 800; line-height: 1.45; }")
-            .arg(c.danger_soft, c.danger),
+            .arg(c.danger_soft, readable_text_on({c.danger_soft}, c.danger)),
         QStringLiteral("QPushButton#primaryButton { background: %1; color: %2; border: 1px solid %1; border-radius: 10px; "
                        "padding: 0px 18px; min-height: %3px; font-size: 12px; font-weight: 900; }")
             .arg(css(primary.fill), css(primary.fill_text))

@@ -158,15 +158,11 @@ std::optional<double> real_number(const QVariant& value) {
 
 [[noreturn]] void bad_value(const QString& key) { throw Error("Tham số không hợp lệ: " + key.toStdString()); }
 
-// The button shows the chosen colour; its label is written in black or white, whichever reads
-// better on that colour. On the few colours where neither reads (mid greys, some full reds and
-// greens) the colour frames the button, around its nearest shade that the label reads on.
+// The button shows the chosen colour with its label readable on it (swatch_look).
 QString swatch(const QColor& colour) {
-    const QColor label = contrast_ratio(colour, Qt::black) >= contrast_ratio(colour, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
-    const QString text = QStringLiteral("; color: ") + label.name();
-    if (contrast_ratio(colour, label) >= READABLE_TEXT) return QStringLiteral("background-color: ") + colour.name() + text;
-    return QStringLiteral("background-color: ") + readable_on(label, colour, READABLE_TEXT).name() + text +
-           QStringLiteral("; border: 2px solid ") + colour.name();
+    const SwatchLook look = swatch_look(colour);
+    const QString sheet = QStringLiteral("background-color: ") + look.fill.name() + QStringLiteral("; color: ") + look.text.name();
+    return look.frame ? sheet + QStringLiteral("; border: 2px solid ") + look.frame->name() : sheet;
 }
 
 }  // namespace

@@ -387,7 +387,9 @@ void CustomStrategyDialog::refresh_rule_minimap() {
         auto* group_lbl = new QLabel(ui_choice(QStringLiteral("Nhóm: ") + group, QStringLiteral("Group: ") + group));
         group_lbl->setStyleSheet(QStringLiteral("color:#9fb3c8; font-size:8pt; font-weight:800;"));
         auto* hint = new QLabel(ui_text("Logic chạy từ trái → phải"));
-        hint->setStyleSheet(QStringLiteral("color:#5f788c; font-size:7.2pt;"));
+        // Small words on the group's dark card: its grey in the nearest shade that reads there.
+        hint->setStyleSheet(QStringLiteral("color:%1; font-size:7.2pt;")
+                                .arg(readable_on(QColor(QStringLiteral("#0d1822")), QColor(QStringLiteral("#5f788c")), READABLE_TEXT).name()));
         header_row->addWidget(badge);
         header_row->addWidget(group_lbl);
         header_row->addStretch(1);
