@@ -764,6 +764,9 @@ public:
     virtual void open_external_indicator_manager();
     virtual void on_select_indicator(const QString& text);
     virtual void set_drawing_mode(const QString& mode);
+    // The chart window `now` took over from `former`: an armed tool goes with it (see
+    // drawing::follow_active_chart).
+    void _drawing_tool_follows(ChartWidget* former, ChartWidget* now);
     void position_drawing_popup();
     void update_popup_position();
     QWidget* _drawing_popup_anchor() const;

@@ -125,6 +125,9 @@ public:
 
     // Recomputes and redraws every indicator for the chart's window; nothing without indicators.
     virtual void redraw_all() {}
+    // The chart took a theme: what the indicators draw in the chart's own colours (their labels'
+    // buttons, their level labels) takes the new ground's; nothing without indicators.
+    virtual void apply_chart_theme() {}
     // Output `output` of plug-in `id` over `bars` for a custom strategy, the parameters in the
     // plug-in's declared order; none while the manager knows no plug-in of that id (a manager
     // without plug-ins knows none). Fails with the plug-in's message when its run fails.

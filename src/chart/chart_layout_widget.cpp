@@ -7,6 +7,8 @@
 #include "chart/chart_widget_p.h"
 #include "chart/constants.h"
 #include "platform/base/core_log.h"
+#include "platform/plot/axis_item.h"
+#include "platform/plot/plot_item.h"
 #include "support/clock.h"
 
 #include <QMouseEvent>
@@ -27,6 +29,9 @@ constexpr double WHEEL_HISTORY_SHARE = 0.75;
 constexpr long long WHEEL_HISTORY_MIN = 200;
 constexpr int AUTO_Y_RIGHT_OFFSET_PX = 38;
 constexpr int AUTO_Y_BOTTOM_OFFSET_PX = 40;
+// The candles keep at least this share of the chart's height: the indicator panels below them
+// give way first when the chart window is short (the statistics opened on a laptop's screen).
+constexpr double CANDLES_MIN_HEIGHT_SHARE = 0.4;
 constexpr int FALLBACK_MIN_CANDLES = 80;
 
 std::optional<DateTime> last_time(const frame::FramePtr& frame) {
@@ -126,6 +131,13 @@ void CustomGraphicsLayoutWidget::_zoom_step(int delta) {
 }
 
 void CustomGraphicsLayoutWidget::resizeEvent(QResizeEvent* event) {
+    if (plot::PlotItem* candles = pw ? pw->candle_plot() : nullptr) {
+        double axes_px = 0;
+        for (const QString& side : {QStringLiteral("top"), QStringLiteral("bottom")})
+            if (plot::AxisItem* axis = candles->isAxisShown(side) ? candles->getAxis(side) : nullptr)
+                axes_px += axis->stripSize();
+        candles->setMinimumHeight(std::floor(event->size().height() * CANDLES_MIN_HEIGHT_SHARE) + axes_px);
+    }
     plot::GraphicsLayoutWidget::resizeEvent(event);
     if (!pw) return;
     if (pw->btn_auto_y())

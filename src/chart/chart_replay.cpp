@@ -52,6 +52,11 @@ struct detail::ReplayEngine {
     // stops here (no such tick, or a tick without a time).
     static bool land_on_step_tick(ChartWidget& chart, ReplayStep& step, std::optional<DateTime> master_time,
                                   bool follower);
+    // Ticks that share a time stamp: `idx`, the last tick of the follower's at or before the
+    // master's time, or the master's own tick of that stamp when the master stands at that time
+    // on the same ticks, so that every chart shows the quote the account has (and checks its
+    // stops at it) rather than one a tick further on.
+    static long long not_past_master(const ChartWidget& chart, long long idx, DateTime master_time);
     // The stops, the pending orders, the fund challenge's live check and the strategy.
     static void run_account_stages(ChartWidget& chart, ReplayStep& step, std::optional<DateTime> master_time,
                                    bool follower);
@@ -848,6 +853,7 @@ void detail::ReplayEngine::follow_in_skip_mode(ChartWidget& chart, DateTime mast
 // last master time noted, its prices and time, and the ticks between folded into the forming
 // candle in their order (the same sums and extremes as one tick a step).
 void ChartWidget::_catch_up_deferred() {
+    const DateTime told = DateTime::from_micros(_deferred_to_micros);
     const int64_t told_ns = _deferred_to_micros * NANOS_PER_MICRO;
     _deferred_to_micros = NO_DEFERRED_TIME;
     ReplayCursor& c = _cursor;
@@ -863,6 +869,7 @@ void ChartWidget::_catch_up_deferred() {
     } else {
         while (i + 1 < n && times[i + 1] <= told_ns) ++i;
     }
+    i = std::max(from, detail::ReplayEngine::not_past_master(*this, i, told));
     if (i == from) return;
     FormingCandle& candle = *c.current_candle;
     double high = *candle.high, low = *candle.low, ask_high = *candle.ask_high, ask_low = *candle.ask_low;
@@ -928,12 +935,24 @@ DataProcessor* detail::ReplayEngine::ticks_for_step(ChartWidget& chart, const Re
     return dp;
 }
 
+long long detail::ReplayEngine::not_past_master(const ChartWidget& chart, long long idx, DateTime master_time) {
+    const frame::SharedArray<int64_t>& times = chart._time_array;
+    // A stamp of its own (the usual case) asks nothing of the master.
+    if (idx <= 0 || idx >= times.size || times[idx - 1] != times[idx]) return idx;
+    const ChartWidget* master = chart._backtest_app ? chart._backtest_app->master_chart() : nullptr;
+    if (!master || master == &chart || master->_tick_arrays_source != chart._tick_arrays_source) return idx;
+    const std::optional<long long>& at = master->_cursor.tick_idx;
+    if (!at || *at < 0 || *at >= idx || master->_cursor.current_time != master_time) return idx;
+    return times[*at] == times[idx] ? *at : idx;
+}
+
 bool detail::ReplayEngine::land_on_step_tick(ChartWidget& chart, ReplayStep& step, std::optional<DateTime> master_time,
                                              bool follower) {
     ChartWidget::ReplayCursor& c = chart._cursor;
     const long long n_ticks = chart._time_array.size;
     if (follower) {
-        c.tick_idx = last_tick_at_or_before(chart._time_array, *master_time, c.tick_idx);
+        c.tick_idx = not_past_master(chart, last_tick_at_or_before(chart._time_array, *master_time, c.tick_idx),
+                                     *master_time);
     } else if (c.tick_idx) {
         c.tick_idx = std::min(*c.tick_idx + 1, n_ticks - 1);
     } else if (c.current_time) {

@@ -5,9 +5,13 @@
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
 #include "chart/faded_label.h"
+#include "platform/plot/layout_widget.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
+
+#include <QGraphicsGridLayout>
 
 #include <algorithm>
 
@@ -29,6 +33,19 @@ QColor ChartWidget::ground_colour() const {
     return QColor(theme ? theme->colour("chart_bg") : QStringLiteral("#FFFFFF"));
 }
 
+void ChartWidget::apply_scale_look(plot::PlotItem* plot) const {
+    if (!plot) return;
+    const Theme* theme = watermark_theme(*this);
+    const QColor words = readable_on(ground_colour(), QColor(theme ? theme->colour("text") : QStringLiteral("#000000")),
+                                     READABLE_TEXT);
+    for (const char* side : {"bottom", "right", "left", "top"}) {
+        plot::AxisItem* axis = plot->getAxis(QString::fromLatin1(side));
+        if (!axis) continue;
+        axis->setTextPen(QPen(words));
+        axis->setPen(QPen(words));
+    }
+}
+
 void ChartWidget::apply_chart_theme(const Theme& theme) {
     _current_theme = &theme;
     if (!_plot_widget) return;
@@ -42,13 +59,13 @@ void ChartWidget::apply_chart_theme(const Theme& theme) {
         _fixed_grid->set_grid_params(std::nullopt, grid_color, alpha);
         _fixed_grid->setVisible(_show_grid);
     }
-    for (const char* side : {"bottom", "right"}) {
-        plot::AxisItem* axis = _candle_plot ? _candle_plot->getAxis(QString::fromLatin1(side)) : nullptr;
-        if (!axis) continue;
-        axis->setTextPen(QPen(text_color));
-        axis->setPen(QPen(text_color));
-        axis->setGrid(0);
-    }
+    for (const char* side : {"bottom", "right"})
+        if (plot::AxisItem* axis = _candle_plot ? _candle_plot->getAxis(QString::fromLatin1(side)) : nullptr)
+            axis->setGrid(0);
+    // The candles' scales and those of the indicator panels below them.
+    if (QGraphicsGridLayout* grid = _plot_widget->gridLayout())
+        for (int i = 0; i < grid->count(); ++i)
+            if (auto* plot = dynamic_cast<plot::PlotItem*>(grid->itemAt(i))) apply_scale_look(plot);
     if (_last_candle_label) _last_candle_label->setColor(text_color);
     // The pending orders' lines and labels read on the new ground.
     if (_pending_line_map) {
@@ -75,6 +92,7 @@ void ChartWidget::apply_chart_theme(const Theme& theme) {
         _v_line->setPen(pen);
         if (_h_line) _h_line->setPen(pen);
     }
+    if (_indicator_manager) _indicator_manager->apply_chart_theme();
     if (_candle_plot) _candle_plot->update();
 }
 

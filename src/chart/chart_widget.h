@@ -232,6 +232,10 @@ public:
     // The chart's ground in its theme, or in the window's before one was applied (white without
     // either).
     QColor ground_colour() const;
+    // A plot of the chart (the candles', an indicator's panel) in the look of the chart's scales:
+    // its axes' words and lines in the theme's text colour, in its nearest shade that reads as
+    // words on the chart's ground. apply_chart_theme gives it to every plot of the chart.
+    void apply_scale_look(plot::PlotItem* plot) const;
 
     // ---- visible data ----
     // The window of `num_candles` bars clamped to the data and the replay bar, rows with a

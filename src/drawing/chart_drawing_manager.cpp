@@ -47,6 +47,8 @@ inline constexpr const char* FIB_RATIO_PROPERTY = "fib_ratio";
 inline constexpr const char* FIB_ZONE_PROPERTY = "fib_zone";
 
 const QString NOTE_TEXT_FALLBACK = QStringLiteral("#0000FF");
+// The colour name a note's text is written in unless the trader picks another.
+inline constexpr const char* NOTE_TEXT_DEFAULT_NAME = "blue";
 const QString NOTE_BG_FALLBACK = QStringLiteral("#FFFFFF");
 
 QColor color_of(const QString& text) { return QColor::fromString(text); }
@@ -849,9 +851,9 @@ void ChartDrawingManager::_update_note_background(const DrawingObjectPtr& obj) {
     auto* item = qobject_cast<NoteTextItem*>(obj->artist.data());
     if (!item) return;
     const PropertyRecord& p = obj->properties;
-    const QColor text_color = note_color(p.value(QStringLiteral("color")), QStringLiteral("blue"), NOTE_TEXT_FALLBACK);
-    item->setColor(text_color);
+    QColor text_color = note_color(p.value(QStringLiteral("color")), QStringLiteral("blue"), NOTE_TEXT_FALLBACK);
     const bool bg_enabled = property_truth(p.value(QStringLiteral("note_bg_enabled"), true));
+    std::vector<QColor> grounds;
     if (bg_enabled) {
         QColor bg = note_color(p.value(QStringLiteral("note_bg_color")), QStringLiteral("white"), NOTE_BG_FALLBACK);
         const QVariant alpha = p.value(QStringLiteral("note_bg_alpha"), NOTE_BG_ALPHA_DEFAULT);
@@ -859,9 +861,19 @@ void ChartDrawingManager::_update_note_background(const DrawingObjectPtr& obj) {
             property_to_int(is_absent(alpha) ? QVariant(NOTE_BG_ALPHA_DEFAULT) : alpha, QStringLiteral("note_bg_alpha")), 0,
             255)));
         item->fill = QBrush(bg);
+        // The box is see-through: it reads as painted over whatever chart it stands on.
+        for (const QColor& under : {QColor(Qt::black), QColor(Qt::white)})
+            grounds.push_back(blended(under, bg, bg.alphaF()));
     } else {
         item->fill = QBrush(Qt::NoBrush);
+        grounds.push_back(_host->chart_ground());
     }
+    // The built-in text colour (the table's blue, hardly seen on the table's lavender "white")
+    // takes its nearest shade that reads on the note's ground; a colour the trader picked stays.
+    const QVariant chosen = p.value(QStringLiteral("color"));
+    if (is_absent(chosen) || chosen.toString() == QLatin1String(NOTE_TEXT_DEFAULT_NAME))
+        text_color = readable_on_all(grounds, text_color, READABLE_TEXT);
+    item->setColor(text_color);
     if (bg_enabled && property_truth(p.value(QStringLiteral("note_border"), true)))
         item->border = QPen(text_color, NOTE_BORDER_WIDTH);
     else

@@ -24,6 +24,7 @@ class QGraphicsObject;
 namespace tessaro::plot {
 class GraphicsScene;
 class MouseClickEvent;
+class MouseDragEvent;
 class Roi;
 }
 
@@ -183,6 +184,11 @@ public:
     // (none lets it stand) and the report after a move. The tool's drag gives them their form.
     virtual std::optional<QPointF> _position_constrain_handle(PositionToolHandle* handle, QPointF new_pos);
     virtual void _position_handle_moved(PositionToolHandle* handle);
+    // A left drag begun inside a tool's zone: the tool moves as its entry handle does, and it is
+    // the selected drawing with its handles shown. Refused (the chart pans) while a tool is armed
+    // or a drawing is under way, with a key held, while the replay point is picked on this chart,
+    // and for a locked or hidden tool.
+    bool _drag_position_body(const DrawingObjectPtr& obj, plot::MouseDragEvent* event);
     // ---- end of long and short position tools ----
     // ---- position tools: drawing, replay lookups, progress scan, drag and view resync ----
     // Puts a zone or progress rectangle at (x, y) with no transform and no offset left; a zero
@@ -296,6 +302,12 @@ private:
     // The text the open editor was opened with: an unchanged text is no edit.
     QString _note_editor_initial_text;
     // ---- end of mouse input ----
+    // The body drag under way: its tool, where its entry handle stood and the press point.
+    struct BodyDrag {
+        DrawingObjectPtr obj;
+        QPointF entry_start, press;
+    };
+    std::optional<BodyDrag> _body_drag;
     std::unique_ptr<DrawingChart> _host;
 };
 

@@ -71,6 +71,14 @@ void set_drawing_mode(DrawingModesHost& host, const std::optional<QString>& mode
     if (DraggablePopup* palette = host.drawing_popup()) palette->set_active_button(mode);
 }
 
+void follow_active_chart(DrawingModesHost& host, QWidget* former, QWidget* now) {
+    if (former == now) return;
+    const std::optional<QString> mode = host.current_mode();
+    if (!mode || *mode == CROSSHAIR || *mode == OBJECTS) return;
+    if (DrawingToolsManager* left = host.drawing_manager_of(former)) left->set_drawing_mode(std::nullopt);
+    if (DrawingToolsManager* manager = host.drawing_manager_of(now)) manager->set_drawing_mode(mode);
+}
+
 void show_object_manager(DrawingModesHost& host, QWidget* chart) {
     if (!chart) chart = host.active_chart();
     if (!chart && host.has_active_window()) chart = host.active_window_widget();

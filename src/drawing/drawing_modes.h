@@ -46,6 +46,11 @@ void set_drawing_mode(DrawingModesHost& host, const std::optional<QString>& mode
 // Ends the current mode (the crosshair on the chart it was switched on for, the tool on
 // `chart`) and leaves no mode.
 void clear_all_modes(DrawingModesHost& host, QWidget* chart);
+// The trader turned from chart window `former` to `now`: an armed tool goes with the trader, and
+// `former` drops what it had collected of a drawing under way (its points, its rubber band), so
+// that no chart finishes a drawing begun there with a later click. The forced crosshair stays
+// with the chart it was switched on for.
+void follow_active_chart(DrawingModesHost& host, QWidget* former, QWidget* now);
 // Opens a new object manager for `chart` (else the active chart), closing the previous one.
 void show_object_manager(DrawingModesHost& host, QWidget* chart = nullptr);
 

@@ -9,6 +9,7 @@
 #include "drawing/path_fill_item.h"
 #include "drawing/position_tool_handle.h"
 #include "drawing/position_tool_keys.h"
+#include "drawing/position_zone_item.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/plot/curve_item.h"
@@ -18,6 +19,7 @@
 #include "platform/plot/view_box.h"
 #include "support/ui_text.h"
 #include "support/variant_number.h"
+#include "widgets/readable_colour.h"
 
 #include <QPainterPath>
 
@@ -53,18 +55,89 @@ QString text_or(const PropertyRecord& p, const QString& key, const QString& fall
     return !v.isValid() || v.isNull() ? fallback : v.toString();
 }
 
-PathFillItem* new_zone(double z) {
-    auto* zone = new PathFillItem;
-    zone->setPen(QPen(Qt::NoPen));
-    zone->setAcceptedMouseButtons(Qt::NoButton);
-    zone->setZValue(z);
-    return zone;
+PathFillItem* new_fill(PathFillItem* fill, double z) {
+    fill->setPen(QPen(Qt::NoPen));
+    fill->setZValue(z);
+    return fill;
 }
 
+// A progress fill takes no mouse button; a zone takes the left one, for the body drag.
+PathFillItem* new_progress_fill(double z) {
+    auto* fill = new_fill(new PathFillItem, z);
+    fill->setAcceptedMouseButtons(Qt::NoButton);
+    return fill;
+}
+
+// A tag's fill: its side's colour, or the nearest darker shade of it that its white words read
+// on (the target's teal and the stop's red are too light for white words at this size).
+QColor tag_fill(const QColor& side) { return readable_on(QColor(Qt::white), side, READABLE_TEXT); }
+
 plot::TextItem* new_label(const QString& color, QPointF anchor) {
-    auto* label = new plot::TextItem(QString(), QColor(Qt::white), anchor, QPen(QColor::fromString(color)),
-                                     QBrush(QColor::fromString(color)));
+    const QColor fill = tag_fill(QColor::fromString(color));
+    auto* label = new plot::TextItem(QString(), QColor(Qt::white), anchor, QPen(fill), QBrush(fill));
     return label;
+}
+
+// Room a tag keeps from a handle's centre, in pixels: half the 9 px square, its outline and a gap.
+inline constexpr double HANDLE_CLEARANCE_PX = 8.0;
+
+// Where a position tool's corners and levels stand, in bar positions and prices.
+struct ToolGeometry {
+    double x_left, x_right, entry, target, stop;
+};
+
+// The three tags of a tool, placed in the chart's pixels so that they read beside its handles and
+// leave its zones in view: the target's and the stop's beyond their own lines, away from the
+// entry and at least clear of the handles on the entry line, centred over the tool where that
+// keeps clear of the handle at its left end and else starting past it; the entry's on its line
+// between the two handles there where it fits and its zones are as high as it is, else beside the
+// tool past its right handle (before its left one where the view ends first).
+void place_tags(plot::ViewBox* box, const ToolGeometry& g, plot::TextItem* tp, plot::TextItem* entry_tag,
+                plot::TextItem* sl) {
+    const double x_mid = (g.x_left + g.x_right) / 2;
+    const QPointF px = box ? box->pixelSize() : QPointF();
+    if (!box || !(px.x() > 0) || !(px.y() > 0) || !std::isfinite(px.x()) || !std::isfinite(px.y())) {
+        // No view to measure by: the middle of the tool.
+        const std::pair<plot::TextItem*, std::pair<double, double>> places[] = {
+            {tp, {g.target, 1.0}}, {entry_tag, {g.entry, 0.5}}, {sl, {g.stop, 0.0}}};
+        for (const auto& [tag, place] : places)
+            if (tag) {
+                tag->setAnchor({0.5, place.second});
+                tag->setPos(x_mid, place.first);
+            }
+        return;
+    }
+    const plot::Range shown = box->viewRange().x;
+    const double clear_x = HANDLE_CLEARANCE_PX * px.x(), clear_y = HANDLE_CLEARANCE_PX * px.y();
+    const double tool_px = (g.x_right - g.x_left) / px.x();
+    // Starting past `x`, or ending before `before` where the view ends first.
+    const auto beside = [&](plot::TextItem* tag, double after, double before, double level, double anchor_y) {
+        const double w = tag->boundingRect().width() * px.x();
+        const bool right = after + w <= shown.max || before - w < shown.min;
+        tag->setAnchor({right ? 0.0 : 1.0, anchor_y});
+        tag->setPos(right ? after : before, level);
+    };
+    for (const auto& [tag, level] : {std::pair{tp, g.target}, std::pair{sl, g.stop}}) {
+        if (!tag) continue;
+        const bool above = level > g.entry;
+        const double near = above ? std::max(level, g.entry + clear_y) : std::min(level, g.entry - clear_y);
+        const double anchor_y = above ? 1.0 : 0.0;
+        if ((tool_px - tag->boundingRect().width()) / 2 >= HANDLE_CLEARANCE_PX) {
+            tag->setAnchor({0.5, anchor_y});
+            tag->setPos(x_mid, near);
+        } else {
+            beside(tag, g.x_left + clear_x, g.x_left - clear_x, near, anchor_y);
+        }
+    }
+    if (!entry_tag) return;
+    const QRectF box_px = entry_tag->boundingRect();
+    const double zone_px = std::min(std::abs(g.target - g.entry), std::abs(g.stop - g.entry)) / px.y();
+    if (tool_px - box_px.width() >= 2 * HANDLE_CLEARANCE_PX && zone_px >= box_px.height()) {
+        entry_tag->setAnchor({0.5, 0.5});
+        entry_tag->setPos(x_mid, g.entry);
+    } else {
+        beside(entry_tag, g.x_right + clear_x, g.x_left - clear_x, g.entry, 0.5);
+    }
 }
 
 }  // namespace
@@ -152,10 +225,16 @@ DrawingObjectPtr ChartDrawingManager::_add_position_tool(const QString& obj_type
     auto obj = std::make_shared<DrawingObject>();
     obj->type = obj_type;
 
-    auto* tp_fill = new_zone(ZONE_Z);
-    auto* sl_fill = new_zone(ZONE_Z);
-    auto* tp_progress = new_zone(PROGRESS_Z);
-    auto* sl_progress = new_zone(PROGRESS_Z);
+    const std::weak_ptr<DrawingObject> held = obj;
+    const auto body_drag = [this, held](plot::MouseDragEvent* event) {
+        bool taken = false;
+        guarded([&] { taken = _drag_position_body(held.lock(), event); });
+        return taken;
+    };
+    auto* tp_fill = new_fill(new PositionZoneItem(body_drag), ZONE_Z);
+    auto* sl_fill = new_fill(new PositionZoneItem(body_drag), ZONE_Z);
+    auto* tp_progress = new_progress_fill(PROGRESS_Z);
+    auto* sl_progress = new_progress_fill(PROGRESS_Z);
     auto* price_edge = new plot::CurveItem({}, {}, QPen(Qt::NoPen));
     auto* terminal = new plot::ScatterItem();
     for (QGraphicsObject* zone : {tp_fill, sl_fill, tp_progress, sl_progress}) plot->addItem(zone);
@@ -273,38 +352,32 @@ void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, 
     const double reward = std::abs(target - entry), risk = std::abs(entry - stop);
     const double rr = risk > 1e-12 ? reward / risk : 0.0;
     const double base = std::max(std::abs(entry), 1e-12);
-    const double x_mid = x_left + width * 0.5;
     auto* tp_label = qobject_cast<plot::TextItem*>(obj->tp_label.data());
     auto* entry_label = qobject_cast<plot::TextItem*>(obj->entry_label.data());
     auto* sl_label = qobject_cast<plot::TextItem*>(obj->sl_label.data());
-    if (tp_label) {
-        if (!lightweight) {
-            tp_label->setText(ui_text(QStringLiteral("TP  +") + grouped_fixed_point_text(reward, LABEL_DECIMALS) +
-                                      QStringLiteral("  (") + fixed_point_text(reward / base * 100.0, LABEL_DECIMALS) +
-                                      QStringLiteral("%)  R:R ") + fixed_point_text(rr, LABEL_DECIMALS)));
-            tp_label->fill = QBrush(tp_color);
-            tp_label->border = QPen(tp_color);
-        }
-        tp_label->setPos(x_mid, target);
+    if (tp_label && !lightweight) {
+        tp_label->setText(ui_text(QStringLiteral("TP  +") + grouped_fixed_point_text(reward, LABEL_DECIMALS) +
+                                  QStringLiteral("  (") + fixed_point_text(reward / base * 100.0, LABEL_DECIMALS) +
+                                  QStringLiteral("%)  R:R ") + fixed_point_text(rr, LABEL_DECIMALS)));
+        tp_label->fill = QBrush(tag_fill(tp_color));
+        tp_label->border = QPen(tag_fill(tp_color));
     }
-    if (entry_label) {
-        if (!lightweight) {
-            const QString side = obj->type == QStringLiteral("long_position") ? QStringLiteral("LONG") : QStringLiteral("SHORT");
-            entry_label->setText(
-                ui_text(side + QStringLiteral("  Entry ") + grouped_fixed_point_text(entry, LABEL_DECIMALS)));
-        }
-        entry_label->setPos(x_mid, entry);
+    if (entry_label && !lightweight) {
+        const QString side =
+            obj->type == QStringLiteral("long_position") ? QStringLiteral("LONG") : QStringLiteral("SHORT");
+        entry_label->setText(
+            ui_text(side + QStringLiteral("  Entry ") + grouped_fixed_point_text(entry, LABEL_DECIMALS)));
     }
-    if (sl_label) {
-        if (!lightweight) {
-            sl_label->setText(ui_text(QStringLiteral("SL  -") + grouped_fixed_point_text(risk, LABEL_DECIMALS) +
-                                      QStringLiteral("  (") + fixed_point_text(risk / base * 100.0, LABEL_DECIMALS) +
-                                      QStringLiteral("%)")));
-            sl_label->fill = QBrush(sl_color);
-            sl_label->border = QPen(sl_color);
-        }
-        sl_label->setPos(x_mid, stop);
+    if (sl_label && !lightweight) {
+        sl_label->setText(ui_text(QStringLiteral("SL  -") + grouped_fixed_point_text(risk, LABEL_DECIMALS) +
+                                  QStringLiteral("  (") + fixed_point_text(risk / base * 100.0, LABEL_DECIMALS) +
+                                  QStringLiteral("%)")));
+        sl_label->fill = QBrush(tag_fill(sl_color));
+        sl_label->border = QPen(tag_fill(sl_color));
     }
+    plot::PlotItem* plot = _host->plot_item();
+    place_tags(plot ? plot->getViewBox() : nullptr, {x_left, x_right, entry, target, stop}, tp_label, entry_label,
+               sl_label);
     const QVariant labels_setting = p.value(QStringLiteral("show_labels"));
     const bool show_labels = !labels_setting.isValid() || property_truth(labels_setting);
     for (plot::TextItem* label : {tp_label, entry_label, sl_label}) {
@@ -312,9 +385,7 @@ void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, 
         label->setVisible(show_labels);
         if (!lightweight) label->update();
     }
-    if (!lightweight) {
-        if (plot::PlotItem* plot = _host->plot_item()) plot->update();
-    }
+    if (!lightweight && plot) plot->update();
 }
 
 }  // namespace tessaro::drawing

@@ -9,6 +9,7 @@
 #include "drawing/position_tool_handle.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
+#include "platform/plot/events.h"
 #include "platform/plot/plot_item.h"
 
 #include <algorithm>
@@ -91,6 +92,36 @@ void ChartDrawingManager::_position_handle_moved(PositionToolHandle* handle) {
         throw;
     }
     _position_syncing = false;
+}
+
+bool ChartDrawingManager::_drag_position_body(const DrawingObjectPtr& obj, plot::MouseDragEvent* event) {
+    if (!obj || !event) return false;
+    if (event->isStart()) {
+        _body_drag.reset();
+        bool picking = false;
+        try {
+            picking = _host->replay_point_picking_here();
+        } catch (const std::exception&) {
+            log_caught_failure("ChartDrawingManager::_drag_position_body (replay point picking)");
+        }
+        if (picking || drawing_mode || is_dragging || event->modifiers() != Qt::NoModifier) return false;
+        ensure_object_metadata(obj);
+        if (obj->locked.value_or(false) || !obj->visible.value_or(true)) return false;
+        PositionToolHandle* entry = handle_of(obj, "entry");
+        const std::optional<QPointF> press = _view_point(event->buttonDownScenePos(), /*inside_only=*/false);
+        if (!entry || !press) return false;
+        _body_drag = BodyDrag{obj, entry->pos(), *press};
+        disable_all_movable();
+        selected_object = SelectedObject{QStringLiteral("graphic"), obj};
+        _set_position_handles_visible(obj, true);
+    }
+    if (!_body_drag || _body_drag->obj != obj) return false;
+    // The entry handle's own move: its rule, the other handles following and the settling.
+    if (PositionToolHandle* entry = handle_of(obj, "entry"))
+        if (const std::optional<QPointF> at = _view_point(event->scenePos(), /*inside_only=*/false))
+            entry->setPos(_body_drag->entry_start + (*at - _body_drag->press));
+    if (event->isFinish()) _body_drag.reset();
+    return true;
 }
 
 void ChartDrawingManager::_schedule_position_finalize(const DrawingObjectPtr& obj) {

@@ -3,8 +3,11 @@
 
 #include "chart_window_fixtures.h"
 
+#include "drawing/arrow_roi.h"
 #include "drawing/chart_drawing_manager.h"
 #include "drawing/drawing_object.h"
+#include "drawing/position_tool_handle.h"
+#include "platform/plot/roi.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -23,6 +26,13 @@ protected:
         w.resize(1366, 768);
         run_events_for(100);
         return master;
+    }
+
+    // The point of the chart's candle plot at these shares of its size, in the plot view's pixels.
+    static QPoint at_share(ChartWidget* chart, double x, double y) {
+        const QRectF plot = chart->candle_plot()->getViewBox()->sceneBoundingRect();
+        return chart->plot_widget()->mapFromScene(
+            QPointF(plot.left() + x * plot.width(), plot.top() + y * plot.height()));
     }
 
     static QAbstractButton* palette_button(ChartsWindow& w, const QString& mode) {
@@ -116,6 +126,173 @@ TEST_F(ChartMouseWindowTest, EachPaletteToolDrawsWithItsOwnMouseInputOnTheActive
         }
         // A tool whose input went elsewhere leaves the chart where it was: the drag draws, it does
         // not pan.
+        EXPECT_FALSE(chart->is_scrolled_to_history());
+    }
+}
+
+// The pixels where two pictures of one rectangle differ.
+int differing_pixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+// The triangle's three clicks leave a closed outline on the chart: each of its three edges, the
+// one from the third corner back to the first included, is painted along its whole length, read
+// from the window's pixels with and without the outline.
+TEST_F(ChartMouseWindowTest, ATrianglesThreeClicksLeaveItsThreeEdgesPainted) {
+    ChartsWindow& w = make_charts_window();
+    ChartWidget* chart = shown_charts(w, two_days(), at(2024, 3, 5));
+    auto* manager = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
+    ASSERT_NE(manager, nullptr);
+    QWidget* view = chart->plot_widget()->viewport();
+    const QPoint corners[] = {at_share(chart, 0.25, 0.3), at_share(chart, 0.5, 0.75), at_share(chart, 0.4, 0.15)};
+    QTest::mouseClick(palette_button(w, QStringLiteral("triangle")), Qt::LeftButton);
+    for (const QPoint& p : corners) {
+        QTest::mouseMove(view, p);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+    }
+    flush();
+    // The chart goes on with its replay: every full redraw places the drawings again.
+    chart->update_plot();
+    flush();
+    ASSERT_EQ(manager->objects.size(), 1u);
+    auto* outline = qobject_cast<plot::PolylineRoi*>(manager->objects.front()->artist.data());
+    ASSERT_NE(outline, nullptr);
+    EXPECT_TRUE(outline->isClosed());
+    ASSERT_EQ(outline->segments().size(), 3);
+    const auto picture = [&] { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage with = picture();
+    outline->setOpacity(0.0);
+    const QImage without = picture();
+    outline->setOpacity(1.0);
+    for (int edge = 0; edge < 3; ++edge) {
+        SCOPED_TRACE(edge);
+        const QPoint from = corners[edge], to = corners[(edge + 1) % 3];
+        // Every tenth of the edge, its handles' circles left aside, shows the outline's pen.
+        for (int step = 2; step <= 8; ++step) {
+            const QPoint p = from + (to - from) * step / 10;
+            const QRect around(p - QPoint(2, 2), QSize(5, 5));
+            EXPECT_GT(differing_pixels(with.copy(around), without.copy(around)), 0)
+                << "nothing drawn at " << step << "/10";
+        }
+    }
+}
+
+// A tool chosen on the palette acts on the chart the trader works on: a triangle begun on one chart
+// and left there for another chart ends with its points; an arrow then drawn on the first chart
+// shows from its first click an arrow that follows the pointer, and its second click builds it
+// from the first click's point, on that chart alone.
+TEST_F(ChartMouseWindowTest, AToolGoesWithTheChartTheTraderClicksAndLeavesNoPointsBehind) {
+    ChartsWindow& w = make_charts_window();
+    shown_charts(w, two_days(), at(2024, 3, 5), {QStringLiteral("M5")});
+    w.chart_area()->tileSubWindows();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    run_events_for(50);
+    ChartWidget* first = w.chart_list()[0];
+    ChartWidget* second = w.chart_list()[1];
+    auto* first_drawings = dynamic_cast<drawing::ChartDrawingManager*>(first->drawing_manager());
+    auto* second_drawings = dynamic_cast<drawing::ChartDrawingManager*>(second->drawing_manager());
+    ASSERT_TRUE(first_drawings && second_drawings);
+    const auto click = [&](ChartWidget* chart, double x, double y) {
+        QWidget* view = chart->plot_widget()->viewport();
+        QTest::mouseMove(view, at_share(chart, x, y));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at_share(chart, x, y));
+        flush();
+    };
+    click(first, 0.5, 0.5);
+    ASSERT_EQ(w.chart_area()->activeSubWindow(), window_of(first));
+
+    // Two corners of a triangle on the first chart, then the trader turns to the second.
+    QTest::mouseClick(palette_button(w, QStringLiteral("triangle")), Qt::LeftButton);
+    click(first, 0.2, 0.3);
+    click(first, 0.4, 0.6);
+    click(second, 0.5, 0.5);
+    ASSERT_EQ(w.chart_area()->activeSubWindow(), window_of(second));
+    EXPECT_TRUE(first_drawings->temp_points.empty()) << "the first chart keeps the triangle's corners";
+    EXPECT_EQ(first_drawings->temp_artist, nullptr) << "the first chart keeps the triangle's rubber band";
+
+    // The arrow, chosen there, drawn back on the first chart.
+    QTest::mouseClick(palette_button(w, QStringLiteral("arrow_up")), Qt::LeftButton);
+    click(first, 0.6, 0.6);
+    ASSERT_EQ(w.chart_area()->activeSubWindow(), window_of(first));
+    QWidget* view = first->plot_widget()->viewport();
+    for (int step = 1; step <= 5; ++step) QTest::mouseMove(view, at_share(first, 0.6 + 0.02 * step, 0.6 - 0.05 * step));
+    flush();
+    auto* preview = qobject_cast<drawing::ArrowROI*>(first_drawings->temp_artist);
+    ASSERT_NE(preview, nullptr) << "no arrow follows the pointer after the first click";
+    EXPECT_TRUE(preview->isVisible());
+    click(first, 0.7, 0.35);
+    std::vector<std::string> drawn;
+    for (const drawing::DrawingObjectPtr& obj : first_drawings->objects)
+        drawn.push_back(obj->type_or(QStringLiteral("?")).toStdString());
+    EXPECT_EQ(drawn, std::vector<std::string>{"arrow_up"});
+    EXPECT_TRUE(second_drawings->objects.empty());
+    EXPECT_FALSE(second_drawings->drawing_mode) << "the second chart keeps the arrow armed";
+    EXPECT_FALSE(first_drawings->drawing_mode);
+    if (!first_drawings->objects.empty()) {
+        const std::vector<drawing::RelativePoint>& points = first_drawings->objects.front()->relative_coords;
+        const QPointF tail = first->candle_plot()->getViewBox()->mapSceneToView(
+            first->plot_widget()->mapToScene(at_share(first, 0.6, 0.6)));
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_NEAR(*points.front().x, tail.x(), 0.5) << "the arrow's tail is its first click";
+    }
+}
+
+// A long and a short position move with their bodies as with their entry handles: a drag that
+// starts inside a zone carries entry, target, stop and right edge along, and the chart stays put.
+TEST_F(ChartMouseWindowTest, APositionToolMovesWithItsBodyAsWithItsEntryHandle) {
+    ChartsWindow& w = make_charts_window();
+    ChartWidget* chart = shown_charts(w, two_days(), at(2024, 3, 5));
+    auto* manager = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
+    ASSERT_NE(manager, nullptr);
+    QWidget* view = chart->plot_widget()->viewport();
+    plot::ViewBox* box = chart->candle_plot()->getViewBox();
+    const auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 8; ++step) QTest::mouseMove(view, from + (to - from) * step / 8);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+        flush();
+    };
+    for (const char* mode : {"Long Position", "Short Position"}) {
+        SCOPED_TRACE(mode);
+        manager->clear_all();
+        QTest::mouseClick(palette_button(w, QString::fromLatin1(mode)), Qt::LeftButton);
+        drag(at_share(chart, 0.3, 0.5), at_share(chart, 0.45, 0.35));
+        ASSERT_EQ(manager->objects.size(), 1u);
+        const drawing::DrawingObjectPtr tool = manager->objects.front();
+        const std::vector<drawing::RelativePoint> before = tool->relative_coords;
+        ASSERT_EQ(before.size(), 4u);
+        const auto view_range = box->viewRange();
+        // Press inside the target zone, between the entry and the target, and drag.
+        const double inside_price = (*before[0].price + *before[2].price) / 2;
+        const QPoint press = chart->plot_widget()->mapFromScene(box->mapViewToScene(
+            QPointF((*before[0].x + *before[1].x) / 2, inside_price)));
+        const QPoint shift(60, 40);
+        drag(press, press + shift);
+        run_events_for(150);
+        const QPointF moved = box->mapSceneToView(chart->plot_widget()->mapToScene(press + shift)) -
+                              box->mapSceneToView(chart->plot_widget()->mapToScene(press));
+        const std::vector<drawing::RelativePoint>& after = tool->relative_coords;
+        ASSERT_EQ(after.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(*after[i].x - *before[i].x, moved.x(), 0.5);
+            EXPECT_NEAR(*after[i].price - *before[i].price, moved.y(), std::abs(moved.y()) * 0.05 + 1e-6);
+        }
+        for (const auto& [role, handle] : tool->position_handles) {
+            SCOPED_TRACE(role.toStdString());
+            const QPointF at = handle->pos();
+            const size_t index = role == QLatin1String("entry") ? 0 : role == QLatin1String("width") ? 1
+                               : role == QLatin1String("target") ? 2 : 3;
+            EXPECT_NEAR(at.x(), *after[index].x, 1e-9);
+            EXPECT_NEAR(at.y(), *after[index].price, 1e-9);
+        }
+        // Times follow once the drag has settled.
+        EXPECT_EQ(tool->coords[0].time, manager->_x_to_time(*after[0].x));
+        EXPECT_EQ(box->viewRange().x.min, view_range.x.min) << "the chart panned";
         EXPECT_FALSE(chart->is_scrolled_to_history());
     }
 }

@@ -521,9 +521,17 @@ TEST_F(DrawingManagerTest, NoteLookFromItsRecord) {
     EXPECT_EQ(item->toPlainText(), "buy here");
     EXPECT_EQ(item->anchor(), QPointF(0.5, 0.5));
     EXPECT_EQ(item->pos(), QPointF(10, 100));
-    EXPECT_EQ(item->color(), QColor("#007AFF"));
-    EXPECT_EQ(item->fill.color(), QColor(0xA2, 0xA2, 0xDF, 220));
-    EXPECT_EQ(item->border.color(), QColor("#007AFF"));
+    // The table's blue hardly shows on the table's lavender "white": the built-in text takes the
+    // nearest shade of it that reads on the see-through box over any chart, its border with it.
+    const QColor box(0xA2, 0xA2, 0xDF, 220);
+    const QColor default_text =
+        readable_on_all({blended(Qt::black, box, box.alphaF()), blended(Qt::white, box, box.alphaF())},
+                        QColor("#007AFF"), READABLE_TEXT);
+    EXPECT_GE(contrast_ratio(default_text, blended(Qt::black, box, box.alphaF())), 4.5);
+    EXPECT_EQ(default_text.hsvHue(), QColor("#007AFF").hsvHue());
+    EXPECT_EQ(item->color(), default_text);
+    EXPECT_EQ(item->fill.color(), box);
+    EXPECT_EQ(item->border.color(), default_text);
     EXPECT_EQ(item->border.widthF(), 2.0);
     EXPECT_EQ(item->current_font.pointSize(), 11);
 
@@ -535,8 +543,8 @@ TEST_F(DrawingManagerTest, NoteLookFromItsRecord) {
         QBrush fill;
         QPen border;
     } rows[] = {
-        {"empty content", "blue", {{"content", "   "}}, QColor("#007AFF"), QColor(0xA2, 0xA2, 0xDF, 220),
-         QPen(QColor("#007AFF"), 2)},
+        {"empty content", "blue", {{"content", "   "}}, default_text, QColor(0xA2, 0xA2, 0xDF, 220),
+         QPen(default_text, 2)},
         {"no background", "green", {{"note_bg_enabled", false}, {"note_border", true}}, QColor("#34C759"),
          QBrush(Qt::NoBrush), QPen(Qt::NoPen)},
         {"no border", "red", {{"note_border", false}, {"note_bg_color", "black"}, {"note_bg_alpha", 100}},

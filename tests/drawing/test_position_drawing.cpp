@@ -6,6 +6,7 @@
 #include "platform/plot/curve_item.h"
 #include "platform/plot/text_item.h"
 #include "position_replay_fixture.h"
+#include "widgets/readable_colour.h"
 
 #include <QTest>
 
@@ -102,7 +103,11 @@ TEST_F(PositionReplayTest, TheDrawnWidthIsAtLeastOneBar) {
     const auto before = obj->relative_coords;
     manager->_update_position_visuals(obj);
     EXPECT_DOUBLE_EQ(rect_of(obj->tp_fill).width(), 1.0);
-    EXPECT_DOUBLE_EQ(obj->tp_label->pos().x(), 10.5);
+    // Too narrow for its tag between the handles: the tag starts past the handle at its left end.
+    auto* tag = qobject_cast<plot::TextItem*>(obj->tp_label.data());
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->anchor().x(), 0.0);
+    EXPECT_GT(tag->pos().x(), 10.0);
     EXPECT_EQ(obj->relative_coords, before);
 }
 
@@ -120,7 +125,9 @@ TEST_F(PositionReplayTest, TheLightRedrawMovesButKeepsTextsAndColours) {
     EXPECT_DOUBLE_EQ(rect_of(obj->tp_fill).height(), 30.0);
     EXPECT_DOUBLE_EQ(obj->tp_label->pos().y(), 130.0);
     EXPECT_EQ(text_of(obj->tp_label), QStringLiteral("TP  +20.00  (20.00%)  R:R 4.00"));
-    EXPECT_EQ(qobject_cast<plot::TextItem*>(obj->tp_label.data())->fill.color(), QColor("#FF0000"));
+    // The tag keeps the full redraw's fill: the darker shade of the red that its white words read on.
+    EXPECT_EQ(qobject_cast<plot::TextItem*>(obj->tp_label.data())->fill.color(),
+              readable_on(Qt::white, QColor("#FF0000"), READABLE_TEXT));
     for (QGraphicsObject* item : progress_items(obj)) EXPECT_FALSE(item->isVisible());
 }
 

@@ -31,6 +31,7 @@
 #include "app/startup/program.h"
 #include "demo_scenes.h"
 #include "data_list_demo.h"
+#include "chart_tools_demo.h"
 #include "data_centre_demo.h"
 #include "fund_info_demo.h"  // fund-challenge info dialog
 #include "../common/demo_ticks.h"
@@ -133,6 +134,11 @@ int main(int argc, char** argv) {
     parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, indicator_opt, shot_opt, size_opt});
     const QCommandLineOption scene_opt("scene", "Open this shared scene and photograph its windows (list: names).", "name");
     parser.addOption(scene_opt);
+    const QCommandLineOption chart_tools_opt(
+        "chart-tools",
+        "On the sample file's chart: panes, a note, positions, a triangle and an arrow (tools, stats, drag).",
+        "what");
+    parser.addOption(chart_tools_opt);
     // ---- drawing palette ----
     const QCommandLineOption mode_opt("drawing-mode", "Choose this palette mode (needs --chart).", "mode");
     const QCommandLineOption level_bar_opt("level-bar", "Show the level status bar, the palette's other anchor.");
@@ -241,15 +247,17 @@ int main(int argc, char** argv) {
 
     tessaro::prepare_application(app);
     // ---- shared scenes ----
-    if (parser.isSet(scene_opt)) {
+    if (parser.isSet(scene_opt) || parser.isSet(chart_tools_opt)) {
         using namespace tessaro;
         if (parser.value(scene_opt) == "list") {
             for (const demo::Scene& scene : demo::scenes())
                 std::printf("%-20s %s\n", qPrintable(scene.name), qPrintable(scene.about));
             return 0;
         }
-        const demo::Scene* scene = demo::find_scene(parser.value(scene_opt));
-        if (!scene) {
+        // The chart's tools are drawn on the window a scene opens, with the sample file loaded.
+        const bool chart_tools = parser.isSet(chart_tools_opt);
+        const demo::Scene* scene = chart_tools ? nullptr : demo::find_scene(parser.value(scene_opt));
+        if (!scene && !chart_tools) {
             std::fprintf(stderr, "no scene %s (--scene list names them)\n", qPrintable(parser.value(scene_opt)));
             return 1;
         }
@@ -260,11 +268,19 @@ int main(int argc, char** argv) {
         window->show();
         demo::settle();
         QString error;
-        if (!scene->before_load && !demo::load_demo_file(*window, &error)) {
+        const bool loaded = !scene || !scene->before_load;
+        if (loaded && !demo::load_demo_file(*window, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
-        if (!scene->before_load) demo::add_demo_trades(*window);
+        if (chart_tools) {
+            chart_tools_demo::draw(*window, parser.value(chart_tools_opt));
+            const bool ok = QApplication::primaryScreen()->grabWindow(0).save(parser.value(shot_opt));
+            std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(parser.value(shot_opt)));
+            window->set_skip_persistence_on_close(true);
+            return ok ? 0 : 1;
+        }
+        if (loaded) demo::add_demo_trades(*window);
         int shots = 0;
         const QString file = parser.value(shot_opt);
         scene->run(*window, [&](QWidget& shown, const QString&) {

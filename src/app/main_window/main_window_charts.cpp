@@ -192,6 +192,7 @@ void VavororeZiz::on_subwindow_activated(QMdiSubWindow* window) {
     if (!window) return;
     auto* chart = qobject_cast<ChartWidget*>(window->widget());
     if (!chart) return;
+    _drawing_tool_follows(active_chart.data(), chart);
     active_chart = chart;
     _refresh_order_quotes();
     if (!tf_button_group) return;

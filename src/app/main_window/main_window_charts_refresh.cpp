@@ -10,6 +10,7 @@
 #include "app/main_window/main_window_layout_p.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "drawing/drawing_tools_manager.h"
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
@@ -379,7 +380,11 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
 
 // Drawing tools: the chart's armed tool ends, the palette and the mode clear.
 void VavororeZiz::clear_all_modes(ChartWidget* chart) {
-    if (chart && chart->drawing_manager()) chart->drawing_manager()->drawing_mode.reset();
+    // The tool ends with the points and the rubber band of a drawing under way.
+    if (auto* tools = chart ? dynamic_cast<drawing::DrawingToolsManager*>(chart->drawing_manager()) : nullptr)
+        tools->set_drawing_mode(std::nullopt);
+    else if (chart && chart->drawing_manager())
+        chart->drawing_manager()->drawing_mode.reset();
     clear_palette(drawing_popup);
     current_mode.reset();
 }

@@ -31,6 +31,10 @@ void VavororeZiz::set_drawing_mode(const QString& mode) {
     drawing::set_drawing_mode(modes_host(*this), mode.isNull() ? std::nullopt : std::optional<QString>(mode));
 }
 
+void VavororeZiz::_drawing_tool_follows(ChartWidget* former, ChartWidget* now) {
+    drawing::follow_active_chart(modes_host(*this), former, now);
+}
+
 // The charts' managers carry the drawing tools' surface, so the modes reach their tools.
 DrawingManager* detail::WindowChartHost::make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) {
     return new drawing::ChartDrawingManager(plot, chart);

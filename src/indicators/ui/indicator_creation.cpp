@@ -12,6 +12,7 @@
 #include "platform/plot/infinite_line.h"
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/plot_item.h"
+#include "widgets/readable_colour.h"
 
 #include <QTimer>
 #include <QUuid>
@@ -66,9 +67,11 @@ QString text(const IndicatorConfig& config, const char* key, const char* fallbac
     return value.isValid() && !value.isNull() ? value.toString() : QString::fromUtf8(fallback);
 }
 
-QColor colour(const IndicatorConfig& config, const char* key, const QColor& fallback) {
+// A colour the configuration gives, as given; where it gives none, the built-in `fallback`, or
+// its nearest shade that stands out as a line on the chart's `ground`.
+QColor colour(const IndicatorConfig& config, const char* key, const QColor& fallback, const QColor& ground) {
     const QVariant value = config.value(QString::fromUtf8(key));
-    if (!value.isValid() || value.isNull()) return fallback;
+    if (!value.isValid() || value.isNull()) return readable_on(ground, fallback, READABLE_LINE);
     const QColor c = value.typeId() == QMetaType::QColor ? value.value<QColor>() : plot::makeColor(value.toString());
     if (!c.isValid()) throw Error(std::string("Màu không hợp lệ: ") + key);
     return c;
@@ -177,18 +180,21 @@ const std::vector<TypeKeys>& type_keys() {
     return table;
 }
 
-// The record's parameters and colours from the configuration, defaults where it has none.
-void read_parameters(const IndicatorConfig& config, IndicatorItem& r) {
+// The record's parameters and colours from the configuration, defaults where it has none (a
+// default colour in its shade that stands out on the chart's `ground`).
+void read_parameters(const IndicatorConfig& config, IndicatorItem& r, const QColor& ground) {
     for (const TypeKeys& keys : type_keys()) {
         if (!QString::fromUtf8(keys.names).split(' ').contains(r.name)) continue;
         for (const NumberKey& k : keys.numbers) r.*k.field = number(config, k.key, k.fallback);
-        for (const ColourKey& k : keys.colours) r.*k.field = colour(config, k.key, QColor(k.fallback));
+        for (const ColourKey& k : keys.colours) r.*k.field = colour(config, k.key, QColor(k.fallback), ground);
     }
     if (r.name == "ICHIMOKU")
         r.colors = IchimokuColors{
-            colour(config, "tenkan_color", QColor("red")), colour(config, "kijun_color", QColor("blue")),
-            colour(config, "span_a_color", QColor("#00FF00")), colour(config, "span_b_color", QColor("#FF0000")),
-            colour(config, "chikou_color", QColor("white"))};
+            colour(config, "tenkan_color", QColor("red"), ground),
+            colour(config, "kijun_color", QColor("blue"), ground),
+            colour(config, "span_a_color", QColor("#00FF00"), ground),
+            colour(config, "span_b_color", QColor("#FF0000"), ground),
+            colour(config, "chikou_color", QColor("white"), ground)};
     if (r.name == "PIVOT") {
         r.type = text(config, "type", "Classic");
         r.timeframe = text(config, "timeframe", "Daily");
@@ -229,6 +235,7 @@ plot::PlotItem* IndicatorManager::create_panel(const QString& name) {
             if (plot::AxisItem* price_axis = chart->candle_plot()->getAxis(QStringLiteral("right")))
                 axis->setWidth(price_axis->stripSize());
         }
+        chart->apply_scale_look(panel);
         *slot = panel;
     }
     if (name == "RSI" || name == "STOCHASTIC")
@@ -258,7 +265,7 @@ bool IndicatorManager::add_indicator(const IndicatorConfig& config, AddRefused r
     record->kind = spec ? QString::fromUtf8(spec->kind) : QStringLiteral("overlay");
     IndicatorItem& r = *record;
     try {
-        read_parameters(config, r);
+        read_parameters(config, r, chart->ground_colour());
         _build(r, *window);
     } catch (const std::exception&) {
         log_caught_failure("IndicatorManager::add_indicator");

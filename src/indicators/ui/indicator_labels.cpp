@@ -2,10 +2,13 @@
 
 #include "chart/chart_widget.h"
 #include "indicators/ui/indicator_manager.h"
+#include "indicators/ui/indicator_manager_p.h"
 #include "platform/icons/icon_font.h"
+#include "platform/plot/infinite_line.h"
 #include "platform/plot/plot_item.h"
 #include "platform/plot/view_box.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QFrame>
 #include <QGraphicsScene>
@@ -21,10 +24,18 @@ constexpr int LABEL_Z_BASE = 10000;
 constexpr double PANEL_LABEL_X = 10, PANEL_LABEL_STEP = 150, PANEL_LABEL_Y = 2;
 constexpr double OVERLAY_LABEL_X = 14, OVERLAY_LABEL_Y = 32, OVERLAY_LABEL_STEP = 22;
 constexpr int DOT_SIZE = 10, BUTTON_SIZE = 16;
+constexpr const char* LABEL_ICON_COLOUR = "#999999";
+const QString SETTINGS_ICON = QStringLiteral("mdi.cog-outline");
+const QString REMOVE_ICON = QStringLiteral("mdi.trash-can-outline");
 
-QPushButton* label_button(const QString& icon, const QString& hover) {
+// The grey of the labels' gear and bin, in its nearest shade that reads on the chart's ground.
+QIcon label_icon(const QString& icon, const QColor& ground) {
+    return icons::icon(icon, readable_icon_on(ground, QColor(QString::fromLatin1(LABEL_ICON_COLOUR))));
+}
+
+QPushButton* label_button(const QString& icon, const QString& hover, const QColor& ground) {
     auto* button = new QPushButton;
-    button->setIcon(icons::icon(icon, QColor(QStringLiteral("#999999"))));
+    button->setIcon(label_icon(icon, ground));
     button->setFixedSize(BUTTON_SIZE, BUTTON_SIZE);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0px; } "
@@ -44,8 +55,9 @@ IndicatorLabel* IndicatorManager::_create_label(const QString& text, const std::
     dot->setStyleSheet(QStringLiteral("background-color: %1; border: none; border-radius: 5px;").arg(dot_colour));
     auto* label = new QLabel(ui_text(text));
     label->setStyleSheet(QStringLiteral("font-size: 11px; background: transparent; padding: 0px;"));
-    QPushButton* settings = label_button(QStringLiteral("mdi.cog-outline"), QStringLiteral("#2196F3"));
-    QPushButton* remove = label_button(QStringLiteral("mdi.trash-can-outline"), QStringLiteral("#ef5350"));
+    const QColor ground = chart->ground_colour();
+    QPushButton* settings = label_button(SETTINGS_ICON, QStringLiteral("#2196F3"), ground);
+    QPushButton* remove = label_button(REMOVE_ICON, QStringLiteral("#ef5350"), ground);
 
     auto* container = new QWidget;
     container->setAttribute(Qt::WA_TranslucentBackground);
@@ -93,6 +105,19 @@ void IndicatorManager::_update_overlay_label_positions() {
         if (!on_price_plot) continue;
         record->label_item->setPos(OVERLAY_LABEL_X, OVERLAY_LABEL_Y + OVERLAY_LABEL_STEP * i);
         ++i;
+    }
+}
+
+void IndicatorManager::apply_chart_theme() {
+    const QColor ground = chart->ground_colour();
+    for (const ItemPtr& record : items) {
+        if (IndicatorLabel* label = record->label_item) {
+            if (label->settings_button) label->settings_button->setIcon(label_icon(SETTINGS_ICON, ground));
+            if (label->remove_button) label->remove_button->setIcon(label_icon(REMOVE_ICON, ground));
+        }
+        for (plot::InfiniteLine* line : record->ref_lines.value_or(std::vector<plot::InfiniteLine*>{}))
+            if (plot::LineLabel* words = line->label())
+                words->setColor(indicators::detail::level_words_colour(line->pen().color(), ground));
     }
 }
 

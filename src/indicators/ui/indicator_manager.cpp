@@ -7,6 +7,7 @@
 #include "platform/plot/curve_item.h"
 #include "platform/plot/plot_item.h"
 #include "platform/plot/view_box.h"
+#include "widgets/readable_colour.h"
 
 #include <QGraphicsScene>
 
@@ -84,6 +85,8 @@ void remove_quietly(plot::PlotItem* plot, QGraphicsItem* item) {
         // A line already gone from its plot is simply dropped from the record.
     }
 }
+
+QColor level_words_colour(const QColor& line, const QColor& ground) { return readable_on(ground, line, READABLE_TEXT); }
 
 }  // namespace detail
 

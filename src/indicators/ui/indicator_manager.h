@@ -100,6 +100,8 @@ public:
 
     // ---- redraw ----
     void redraw_all() override;
+    // The labels' gear and bin and the level lines' words in their shades on the chart's ground.
+    void apply_chart_theme() override;
     // The lowest and highest finite value the overlay curves now show; none without any.
     std::optional<std::pair<double, double>> overlay_y_range() const;
 

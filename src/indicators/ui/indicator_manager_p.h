@@ -20,6 +20,9 @@ void set_finite_data(plot::CurveItem* curve, const plot::Vec& x, const plot::Vec
 int whole(const std::optional<double>& value, int fallback);
 // Takes an item off a plot, ignoring a failure.
 void remove_quietly(plot::PlotItem* plot, QGraphicsItem* item);
+// The words of a level line ("70", "30"): the line's colour, or its nearest shade that reads as
+// words on the chart's ground.
+QColor level_words_colour(const QColor& line, const QColor& ground);
 
 // ---- stateful overlays ----
 // The bar time of a row of the frame; none without a datetime column or past its rows.

@@ -2,6 +2,7 @@
 // panels: recompute over the full frame, give the visible part to the existing curves, and
 // rebuild the level lines from the record's current levels.
 
+#include "chart/chart_widget.h"
 #include "indicators/ui/indicator_manager.h"
 #include "indicators/ui/indicator_manager_p.h"
 #include "platform/base/error.h"
@@ -47,17 +48,18 @@ void drop_levels(IndicatorItem& item) {
     item.ref_lines = std::vector<plot::InfiniteLine*>{};
 }
 
-// Adds the record's two level lines, upper first, to its panel.
+// Adds the record's two level lines, upper first, to its panel (on the chart's `ground`).
 void add_levels(IndicatorItem& item, double upper, const QColor& upper_color, double lower, const QColor& lower_color,
-                double width, bool labelled, bool ignore_bounds) {
-    // Each label stands on its own line at the panel's right end, in the line's colour, so that
-    // it reads as that level's value and never sits between two levels.
+                double width, bool labelled, bool ignore_bounds, const QColor& ground) {
+    // Each label stands on its own line at the panel's right end, in the line's colour (as a
+    // shade that reads as words), so that it reads as that level's value and never sits between
+    // two levels.
     plot::InfiniteLineLabelOpts label_at_right_end;
     label_at_right_end.position = 1.0;
     label_at_right_end.anchors = {QPointF(1.0, 1.0)};
     auto make = [&](double level, const QColor& colour) {
         plot::InfiniteLineLabelOpts opts = label_at_right_end;
-        opts.color = colour;
+        opts.color = detail::level_words_colour(colour, ground);
         return new plot::InfiniteLine(level, 0, plot::makePen(colour, width, Qt::DashLine), std::nullopt, false,
                                       labelled ? level_text(level) : QString(), opts);
     };
@@ -111,7 +113,7 @@ void IndicatorManager::_redraw_rsi(IndicatorItem& item, const RedrawWindow& w) {
     if (!draw_line_and_drop_levels(item, _rsi(*w.full_df, whole(item.period, 14)), w)) return;
     add_levels(item, item.rsi_upper.value_or(70), item.rsi_upper_color.value_or(QColor("#FF4444")),
                item.rsi_lower.value_or(30), item.rsi_lower_color.value_or(QColor("#44AA44")), RSI_LINE_WIDTH, true,
-               true);
+               true, chart->ground_colour());
 }
 
 void IndicatorManager::_redraw_macd(IndicatorItem& item, const RedrawWindow& w) {
@@ -148,14 +150,15 @@ void IndicatorManager::_redraw_stochastic(IndicatorItem& item, const RedrawWindo
     const double upper = required(item.stoch_upper, "stoch_upper");
     const double lower = required(item.stoch_lower, "stoch_lower");
     const QColor colour = required(item.ref_color, "ref_color");
-    add_levels(item, upper, colour, lower, colour, 1, false, false);
+    add_levels(item, upper, colour, lower, colour, 1, false, false, chart->ground_colour());
 }
 
 void IndicatorManager::_redraw_williams_r(IndicatorItem& item, const RedrawWindow& w) {
     if (!draw_line_and_drop_levels(item, _williams_r(*w.full_df, whole(item.period, 14)), w)) return;
     const QColor upper_color = required(item.upper_color, "upper_color");
     const QColor lower_color = required(item.lower_color, "lower_color");
-    add_levels(item, item.upper.value_or(-20), upper_color, item.lower.value_or(-80), lower_color, 1, false, true);
+    add_levels(item, item.upper.value_or(-20), upper_color, item.lower.value_or(-80), lower_color, 1, false, true,
+               chart->ground_colour());
 }
 
 }  // namespace tessaro::indicators

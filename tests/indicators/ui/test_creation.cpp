@@ -5,6 +5,7 @@
 #include "platform/plot/bar_item.h"
 #include "platform/plot/fill_between_item.h"
 #include "platform/plot/layout_widget.h"
+#include "widgets/readable_colour.h"
 
 #include <QApplication>
 #include <QGraphicsGridLayout>
@@ -89,21 +90,27 @@ TEST(IndicatorCreation, EveryBuiltInType) {
         }
     }
     const RedrawWindow w = *f.manager()._redraw_window();
-    // Defaults stored under their keys, colours as colour objects.
+    // Defaults stored under their keys, colours as colour objects: a built-in colour in its
+    // nearest shade that stands out as a line on the chart's ground (this chart's is white).
     const auto& items = f.manager().items;
+    const auto shown = [&](const char* built_in) {
+        return readable_on(f.chart.ground_colour(), QColor(built_in), READABLE_LINE);
+    };
+    EXPECT_EQ(f.chart.ground_colour(), QColor(Qt::white));
     EXPECT_EQ(items[0]->period, 14.0);
-    EXPECT_EQ(items[0]->color, QColor("yellow"));
+    EXPECT_EQ(items[0]->color, shown("yellow"));
+    EXPECT_NE(shown("yellow"), QColor("yellow"));
     EXPECT_EQ(items[3]->k, 2.0);
     EXPECT_EQ(items[3]->upper_color, QColor(255, 0, 0));
-    EXPECT_EQ(items[4]->colors->chikou, QColor("white"));
+    EXPECT_EQ(items[4]->colors->chikou, shown("white"));
     EXPECT_EQ(items[4]->cloud_opacity, 0.3);
     EXPECT_FALSE(items[4]->cloud_items.empty());
     for (plot::FillBetweenItem* cloud : items[4]->cloud_items) EXPECT_EQ(cloud->zValue(), -10);
     EXPECT_EQ(items[5]->st_full.size(), size_t(w.full_df->height()));
     EXPECT_EQ(items[5]->trend_full.size(), size_t(w.full_df->height()));
     EXPECT_EQ(items[7]->type, "Classic");
-    EXPECT_EQ(items[8]->rsi_upper_color, QColor("#FF4444"));
-    EXPECT_EQ(items[10]->ref_color, QColor("#BBBBBB"));
+    EXPECT_EQ(items[8]->rsi_upper_color, shown("#FF4444"));
+    EXPECT_EQ(items[10]->ref_color, shown("#BBBBBB"));
     EXPECT_EQ(items[14]->lower, -80.0);
     // Panel ranges set at creation.
     const plot::Range wr = f.manager().williams_r_plot->getViewBox()->viewRange().y;

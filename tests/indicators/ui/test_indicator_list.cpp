@@ -3,6 +3,7 @@
 #include "indicators/dialog/indicator_dialog.h"
 #include "indicators/ui/list_fixtures.h"
 #include "indicators/ui/saved_indicator_json.h"
+#include "widgets/readable_colour.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -92,7 +93,9 @@ TEST(SavedIndicatorList, WritesEachTypeWithItsKeysAndDefaults) {
     EXPECT_EQ(saved[2].value("pp_color"), "#ffffff00");
     EXPECT_EQ(saved[2].value("r1s1_color"), "#ff008000");
     EXPECT_EQ(saved[3].value("cloud_opacity"), 0.3);
-    EXPECT_EQ(saved[3].value("span_a_color"), "#ff00ff00");
+    // A colour the record took at creation: the built-in green in its shade on the white chart.
+    EXPECT_EQ(saved[3].value("span_a_color"),
+              readable_on(c.chart->ground_colour(), QColor("#00FF00"), READABLE_LINE).name(QColor::HexArgb));
 
     m.items[0]->color = QColor(0, 0, 255, 128);
     EXPECT_EQ(m.get_serializable_configs()[0].value("color"), "#800000ff");

@@ -5,6 +5,7 @@
 #include "indicators/ui/list_fixtures.h"
 #include "platform/plot/bar_item.h"
 #include "platform/plot/fill_between_item.h"
+#include "widgets/readable_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,10 @@ TEST(IchimokuRedraw, ReplacesTheCloudWithFillsOfTheSpanColoursAndLeavesNoneEarly
         EXPECT_TRUE(std::find(first.begin(), first.end(), fill) == first.end());
         const QColor colour = fill->brush().color();
         EXPECT_NEAR(colour.alphaF(), 0.3, 0.01);
-        EXPECT_TRUE(colour.rgb() == QColor("#00FF00").rgb() || colour.rgb() == QColor("#FF0000").rgb());
+        // The span colours, each in its shade that stands out on the chart's ground.
+        const QColor ground = c.chart->ground_colour();
+        EXPECT_TRUE(colour.rgb() == readable_on(ground, QColor("#00FF00"), READABLE_LINE).rgb() ||
+                    colour.rgb() == readable_on(ground, QColor("#FF0000"), READABLE_LINE).rgb());
         EXPECT_GE(fill->curves().first->getData().first.size(), 2);
     }
 

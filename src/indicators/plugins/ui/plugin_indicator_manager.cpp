@@ -690,6 +690,7 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
             panel->hideAxis(QStringLiteral("bottom"));
             panel->hideAxis(QStringLiteral("left"));
             panel->showAxis(QStringLiteral("right"));
+            chart->apply_scale_look(panel);
             pending->target = panel;
         }
         for (const auto& [out_name, spec] : meta.outputs)

@@ -1,0 +1,519 @@
+// What the trader reads on a chart of the window, in every theme, taken from the pixels: a note
+// placed with the note tool, the RSI and MACD panes added through the indicator list, and a long
+// and a short position drawn with the palette's tools, their labels beside their handles and
+// beside their zones.
+
+#include "chart_window_fixtures.h"
+
+#include "app/statistics/stats_panel.h"
+#include "drawing/chart_drawing_manager.h"
+#include "drawing/drawing_object.h"
+#include "drawing/note_text_item.h"
+#include "drawing/position_tool_handle.h"
+#include "indicators/dialog/indicator_dialog.h"
+#include "indicators/ui/indicator_manager.h"
+#include "platform/plot/axis_item.h"
+#include "platform/plot/curve_item.h"
+#include "platform/plot/infinite_line.h"
+#include "platform/plot/layout_widget.h"
+#include "platform/plot/plot_item.h"
+#include "platform/plot/text_item.h"
+#include "platform/plot/view_box.h"
+#include "widgets/prompt_service.h"
+#include "widgets/readable_colour.h"
+
+#include <QComboBox>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QPushButton>
+#include <QTabBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
+
+namespace tessaro::test {
+namespace {
+
+// What a painted part shows: the pixels where two pictures of one rectangle differ, one taken with
+// the part and one without it; its ink is the middle colour of the hundredth of those pixels that
+// stand out most from the ground beneath them (the glyphs' fully covered pixels, as the window
+// check reads them, not their anti-aliased edges).
+struct Ink {
+    bool drawn = false;
+    QColor ink, ground;
+    double ratio = 1.0;
+};
+
+QColor middle_by_luminance(std::vector<QColor> colours) {
+    std::sort(colours.begin(), colours.end(),
+              [](const QColor& a, const QColor& b) { return contrast_ratio(a, Qt::black) < contrast_ratio(b, Qt::black); });
+    return colours[colours.size() / 2];
+}
+
+Ink ink_between(const QImage& with, const QImage& without) {
+    constexpr int DIFFERENT = 24;  // summed over the three channels
+    std::vector<QColor> ground;
+    std::vector<std::pair<QColor, QColor>> differing;  // (with, without)
+    for (int y = 0; y < std::min(with.height(), without.height()); ++y)
+        for (int x = 0; x < std::min(with.width(), without.width()); ++x) {
+            const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= DIFFERENT)
+                continue;
+            differing.emplace_back(a, b);
+            ground.push_back(b);
+        }
+    Ink out;
+    if (differing.empty()) return out;
+    out.drawn = true;
+    out.ground = middle_by_luminance(ground);
+    std::sort(differing.begin(), differing.end(), [&](const auto& a, const auto& b) {
+        return contrast_ratio(a.first, out.ground) > contrast_ratio(b.first, out.ground);
+    });
+    std::vector<QColor> strongest;
+    for (size_t i = 0; i < std::max<size_t>(1, differing.size() / 100); ++i) strongest.push_back(differing[i].first);
+    out.ink = middle_by_luminance(strongest);
+    out.ratio = contrast_ratio(out.ink, out.ground);
+    return out;
+}
+
+std::string describe(const Ink& ink) {
+    return QStringLiteral("%1:1 (%2 on %3)")
+        .arg(ink.ratio, 0, 'f', 2)
+        .arg(ink.ink.name(), ink.ground.name())
+        .toStdString();
+}
+
+class ChartToolsLookTest : public ChartWindowTest {
+protected:
+    ChartsWindow& themed_window(const char* theme) {
+        write_settings(QStringLiteral("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\ntheme = %1\n")
+                           .arg(QLatin1String(theme)));
+        ChartsWindow& w = make_charts_window();
+        replay_charts(w, two_days(), at(2024, 3, 5), {}, 0.0);
+        w.showNormal();
+        w.resize(1366, 768);
+        run_events_for(100);
+        return w;
+    }
+
+    // `item` in the window's pixels, as the chart's view shows it.
+    static QRect in_window(ChartsWindow& w, ChartWidget* chart, const QGraphicsItem* item) {
+        QGraphicsView* view = chart->plot_widget();
+        const QRectF device = item->deviceTransform(view->viewportTransform()).mapRect(item->boundingRect());
+        return QRect(view->viewport()->mapTo(&w, device.topLeft().toPoint()), device.size().toSize());
+    }
+
+    // The pictures of `r` with `item` shown and with it at no opacity.
+    static Ink read_item(ChartsWindow& w, const QRect& r, QGraphicsItem* item) {
+        const QImage with = w.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal opacity = item->opacity();
+        item->setOpacity(0.0);
+        const QImage without = w.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+        item->setOpacity(opacity);
+        return ink_between(with, without);
+    }
+
+    // The indicator list's dialogs confirmed as they open while it lives; after it the real
+    // dialogs and colour chooser are back.
+    struct AcceptedDialogs {
+        AcceptedDialogs() {
+            indicators::set_dialog_runner([](indicators::IndicatorDialog&) { return int(QDialog::Accepted); });
+        }
+        ~AcceptedDialogs() {
+            indicators::set_dialog_runner({});
+            set_prompt_service(nullptr);
+        }
+    };
+
+    // The window in the theme of `entry` with its first chart and that chart's ground.
+    struct ThemedChart {
+        ChartsWindow& w;
+        ChartWidget* chart;
+        QColor ground;
+    };
+    ThemedChart themed_chart(const ThemeEntry& entry) {
+        ChartsWindow& w = themed_window(std::string(entry.name).c_str());
+        return {w, w.chart_list().front(), QColor(entry.colours.chart_bg.data())};
+    }
+
+    static QAbstractButton* palette_button(ChartsWindow& w, const QString& mode) {
+        for (const auto& [name, button] : *w.drawing_palette_buttons())
+            if (name == mode) return button;
+        return nullptr;
+    }
+};
+
+TEST_F(ChartToolsLookTest, NotesPanesAndPositionToolsReadOnEveryThemesChart) {
+    const AcceptedDialogs accepted;
+    for (const ThemeEntry& entry : THEMES) {
+        SCOPED_TRACE(std::string(entry.name));
+        const auto [w, chart, ground] = themed_chart(entry);
+        auto* drawings = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
+        auto* indicators = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
+        ASSERT_TRUE(drawings && indicators);
+
+        // The two panes, as the indicator list adds them.
+        for (const char* name : {"RSI", "MACD"}) w.indicator_selector()->setCurrentText(QString::fromLatin1(name));
+        flush();
+        run_events_for(50);
+        ASSERT_EQ(indicators->items.size(), 2u);
+
+        QWidget* view = chart->plot_widget()->viewport();
+        const QRectF plot = chart->candle_plot()->getViewBox()->sceneBoundingRect();
+        const auto at_share = [&](double x, double y) {
+            return chart->plot_widget()->mapFromScene(QPointF(plot.left() + x * plot.width(), plot.top() + y * plot.height()));
+        };
+        const auto drag = [&](const char* mode, QPoint from, QPoint to) {
+            QTest::mouseClick(palette_button(w, QString::fromLatin1(mode)), Qt::LeftButton);
+            QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+            for (int step = 1; step <= 8; ++step) QTest::mouseMove(view, from + (to - from) * step / 8);
+            QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+            flush();
+        };
+        // A note with the note tool, its text written in place.
+        QTest::mouseClick(palette_button(w, QStringLiteral("Note")), Qt::LeftButton);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at_share(0.15, 0.2));
+        flush();
+        auto* editor = chart->findChild<drawing::InlineNoteEditor*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QStringLiteral("Vung khang cu"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        flush();
+        // A long position, and a short whose stop stands close above its entry.
+        drag("Long Position", at_share(0.35, 0.5), at_share(0.45, 0.3));
+        drag("Short Position", at_share(0.65, 0.45), at_share(0.72, 0.48));
+        run_events_for(100);
+        ASSERT_EQ(drawings->objects.size(), 3u);
+
+        // The note's words on its box.
+        const drawing::DrawingObjectPtr note = drawings->objects[0];
+        auto* note_item = qobject_cast<drawing::NoteTextItem*>(note->artist.data());
+        ASSERT_NE(note_item, nullptr);
+        const Ink note_ink = read_item(w, in_window(w, chart, note_item), note_item->textItem());
+        EXPECT_GE(note_ink.ratio, 4.5) << "note: " << describe(note_ink);
+
+        // Each pane's scale: its labels read as words, its line as a line; its level labels read.
+        for (const indicators::IndicatorManager::ItemPtr& record : indicators->items) {
+            SCOPED_TRACE(record->name.toStdString());
+            ASSERT_NE(record->panel, nullptr);
+            plot::AxisItem* axis = record->panel->getAxis(QStringLiteral("right"));
+            ASSERT_NE(axis, nullptr);
+            const QRect strip = in_window(w, chart, axis);
+            const qreal pen = axis->opacity();
+            const QImage with = w.grab(strip).toImage().convertToFormat(QImage::Format_RGB32);
+            axis->setOpacity(0.0);
+            const QImage without = w.grab(strip).toImage().convertToFormat(QImage::Format_RGB32);
+            axis->setOpacity(pen);
+            constexpr int LINE_COLUMNS = 3;
+            const Ink line = ink_between(with.copy(0, 0, LINE_COLUMNS, with.height()),
+                                         without.copy(0, 0, LINE_COLUMNS, without.height()));
+            const Ink labels = ink_between(with.copy(LINE_COLUMNS, 0, with.width(), with.height()),
+                                           without.copy(LINE_COLUMNS, 0, without.width(), without.height()));
+            EXPECT_TRUE(line.drawn && labels.drawn);
+            EXPECT_GE(line.ratio, 3.0) << "scale line: " << describe(line);
+            EXPECT_GE(labels.ratio, 4.5) << "scale labels: " << describe(labels);
+            for (plot::InfiniteLine* level : record->ref_lines.value_or(std::vector<plot::InfiniteLine*>{})) {
+                plot::LineLabel* label = level->label();
+                if (!label) continue;
+                const Ink words = read_item(w, in_window(w, chart, label), label->textItem());
+                EXPECT_GE(words.ratio, 4.5) << "level " << label->toPlainText().toStdString() << ": " << describe(words);
+            }
+            // The gear and the bin beside the pane's name.
+            ASSERT_NE(record->label_item, nullptr);
+            for (QPushButton* button : {record->label_item->settings_button, record->label_item->remove_button}) {
+                ASSERT_NE(button, nullptr);
+                // The button lives in the label's own widget, shown in the chart's scene.
+                QGraphicsView* chart_view = chart->plot_widget();
+                const QPointF in_label = button->mapTo(record->label_item->widget(), QPointF(0, 0));
+                const QPointF device =
+                    record->label_item->deviceTransform(chart_view->viewportTransform()).map(in_label);
+                const QRect r(chart_view->viewport()->mapTo(&w, device.toPoint()), button->size());
+                const QImage shown = w.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+                const QIcon icon = button->icon();
+                button->setIcon(QIcon());
+                run_events_for(20);
+                const QImage bare = w.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+                button->setIcon(icon);
+                const Ink glyph = ink_between(shown, bare);
+                EXPECT_TRUE(glyph.drawn);
+                EXPECT_GE(glyph.ratio, 3.0) << "pane icon: " << describe(glyph);
+            }
+        }
+
+        // The position tools' words on their tags; each tag clear of the handles and of the zones.
+        for (size_t i = 1; i < drawings->objects.size(); ++i) {
+            const drawing::DrawingObjectPtr tool = drawings->objects[i];
+            SCOPED_TRACE(tool->type_or(QString()).toStdString());
+            // Selected as the trader selects it: a click on its entry line, a third of the way along.
+            ASSERT_EQ(tool->relative_coords.size(), 4u);
+            const double entry_x = *tool->relative_coords[0].x, right_x = *tool->relative_coords[1].x;
+            const QPointF on_line = chart->candle_plot()->getViewBox()->mapViewToScene(
+                QPointF(entry_x + (right_x - entry_x) / 3, *tool->relative_coords[0].price));
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, chart->plot_widget()->mapFromScene(on_line));
+            flush();
+            std::vector<std::pair<std::string, QRect>> handles;
+            for (const auto& [role, handle] : tool->position_handles) {
+                ASSERT_TRUE(handle && handle->isVisible()) << role.toStdString();
+                handles.emplace_back(role.toStdString(), in_window(w, chart, handle));
+            }
+            const QRect tp_zone = in_window(w, chart, tool->tp_fill.data());
+            const QRect sl_zone = in_window(w, chart, tool->sl_fill.data());
+            std::vector<QRect> tags;
+            for (QGraphicsObject* item : {tool->tp_label.data(), tool->entry_label.data(), tool->sl_label.data()}) {
+                auto* tag = qobject_cast<plot::TextItem*>(item);
+                ASSERT_NE(tag, nullptr);
+                SCOPED_TRACE(tag->toPlainText().toStdString());
+                const QRect r = in_window(w, chart, tag);
+                tags.push_back(r);
+                const Ink words = read_item(w, r, tag->textItem());
+                EXPECT_GE(words.ratio, 4.5) << describe(words);
+                std::string covering;
+                for (const auto& [role, handle] : handles)
+                    if (r.intersects(handle)) covering += " " + role;
+                EXPECT_EQ(covering, "") << "handles over the tag";
+            }
+            // Each zone shows a band of its own height across the tool that no tag covers.
+            for (const QRect& zone : {tp_zone, sl_zone}) {
+                int open_rows = 0;
+                for (int y = zone.top(); y <= zone.bottom(); ++y) {
+                    const bool covered = std::any_of(tags.begin(), tags.end(), [&](const QRect& tag) {
+                        return tag.top() <= y && y <= tag.bottom() && tag.left() <= zone.left() && tag.right() >= zone.right();
+                    });
+                    if (!covered) ++open_rows;
+                }
+                EXPECT_GE(open_rows, zone.height() / 2) << "the tags cover the zone " << zone.height() << " px high";
+            }
+        }
+        charts_window.reset();
+        flush();
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+// A theme chosen after the panes were added: their scales, the RSI's level words and the gear and
+// bin beside their names take the new ground's shades at once.
+TEST_F(ChartToolsLookTest, PanesFollowAThemeChosenAfterThem) {
+    const AcceptedDialogs accepted;
+    ChartsWindow& w = themed_window("Midnight");
+    ChartWidget* chart = w.chart_list().front();
+    auto* indicators = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
+    ASSERT_NE(indicators, nullptr);
+    for (const char* name : {"RSI", "MACD"}) w.indicator_selector()->setCurrentText(QString::fromLatin1(name));
+    flush();
+    ASSERT_EQ(indicators->items.size(), 2u);
+    for (const char* theme : {"Mint Minimal", "Ocean Mist", "Sunset Gold"}) {
+        SCOPED_TRACE(theme);
+        w.apply_theme(QString::fromLatin1(theme));
+        const QColor ground(theme_by_name(QString::fromLatin1(theme)).colour("chart_bg"));
+        // The chart takes the theme a turn of the event loop later.
+        ASSERT_TRUE(run_loop_until([&] { return chart->ground_colour() == ground; }, 5000));
+        for (const indicators::IndicatorManager::ItemPtr& record : indicators->items) {
+            SCOPED_TRACE(record->name.toStdString());
+            plot::AxisItem* axis = record->panel->getAxis(QStringLiteral("right"));
+            EXPECT_GE(contrast_ratio(axis->textPen().color(), ground), 4.5);
+            EXPECT_GE(contrast_ratio(axis->pen().color(), ground), 3.0);
+            for (plot::InfiniteLine* level : record->ref_lines.value_or(std::vector<plot::InfiniteLine*>{})) {
+                plot::LineLabel* label = level->label();
+                ASSERT_NE(label, nullptr);
+                EXPECT_GE(contrast_ratio(label->color(), ground), 4.5);
+            }
+            // The glyph's colour: that of its most covered pixels.
+            for (QPushButton* button : {record->label_item->settings_button, record->label_item->remove_button}) {
+                const QImage glyph = button->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+                int most = 0;
+                QColor ink;
+                for (int y = 0; y < glyph.height(); ++y)
+                    for (int x = 0; x < glyph.width(); ++x)
+                        if (const int alpha = qAlpha(glyph.pixel(x, y)); alpha > most) {
+                            most = alpha;
+                            ink = QColor(QRgb(glyph.pixel(x, y) | 0xFF000000u));
+                        }
+                ASSERT_GT(most, 128);
+                EXPECT_GE(contrast_ratio(ink, ground), 3.0) << ink.name().toStdString();
+            }
+        }
+    }
+}
+
+// On a laptop's screen the statistics page takes the room it needs below the chart; the chart's
+// candles keep a height to read them by, panes and all.
+TEST_F(ChartToolsLookTest, TheCandlesKeepTheirHeightWhenTheStatisticsOpenOnALaptop) {
+    ChartsWindow& w = themed_window("Mint Minimal");
+    ChartWidget* chart = w.chart_list().front();
+    auto* indicators = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
+    ASSERT_NE(indicators, nullptr);
+    for (const char* name : {"RSI", "MACD"}) ASSERT_TRUE(indicators->add_indicator({{"name", name}})) << name;
+    flush();
+    run_events_for(50);
+    plot::ViewBox* candles = chart->candle_plot()->getViewBox();
+    const double before = candles->sceneBoundingRect().height();
+    QTabBar* tabs = w.bottom_tabs()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(w.bottom_tabs()->indexOf(w.stats_view())).center());
+    run_events_for(200);
+    ASSERT_EQ(w.bottom_tabs()->currentWidget(), w.stats_view());
+    const double after = candles->sceneBoundingRect().height();
+    // The panes give way first: the candles keep two fifths of the chart's height.
+    const int chart_px = chart->plot_widget()->viewport()->height();
+    EXPECT_GE(after, std::floor(chart_px * 0.4)) << "the candles shrank from " << before << " px to " << after << " of " << chart_px;
+    EXPECT_GE(after, 100.0);
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+// Answers every colour chooser with one colour.
+class ChooserAnswer final : public PromptService {
+public:
+    explicit ChooserAnswer(QColor answer) : _answer(std::move(answer)) {}
+    std::optional<QColor> choose_color(QWidget*, const QColor&) override { return _answer; }
+
+private:
+    QColor _answer;
+};
+
+// The colours an indicator's lines are drawn in: its record's line colours (a histogram's fill
+// left aside) and the pens of its curves and level lines.
+std::vector<std::pair<std::string, QColor>> line_colours(const indicators::IndicatorItem& r) {
+    std::vector<std::pair<std::string, QColor>> out;
+    const auto take = [&](const char* what, const std::optional<QColor>& c) {
+        if (c) out.emplace_back(what, *c);
+    };
+    take("color", r.color);
+    take("rsi_upper_color", r.rsi_upper_color);
+    take("rsi_lower_color", r.rsi_lower_color);
+    take("sma_color", r.sma_color);
+    take("upper_color", r.upper_color);
+    take("lower_color", r.lower_color);
+    take("macd_color", r.macd_color);
+    take("signal_color", r.signal_color);
+    take("k_color", r.k_color);
+    take("d_color", r.d_color);
+    take("ref_color", r.ref_color);
+    take("up_color", r.up_color);
+    take("down_color", r.down_color);
+    take("pp_color", r.pp_color);
+    take("r1s1_color", r.r1s1_color);
+    take("r2s2_color", r.r2s2_color);
+    take("r3s3_color", r.r3s3_color);
+    if (r.colors) {
+        take("tenkan", r.colors->tenkan);
+        take("kijun", r.colors->kijun);
+        take("span_a", r.colors->span_a);
+        take("span_b", r.colors->span_b);
+        take("chikou", r.colors->chikou);
+    }
+    if (r.item) out.emplace_back("curve", r.item->pen().color());
+    for (QGraphicsItem* sub : r.sub_items.value_or(std::vector<QGraphicsItem*>{})) {
+        if (auto* curve = dynamic_cast<plot::CurveItem*>(sub); curve && curve->pen().style() != Qt::NoPen)
+            out.emplace_back("sub curve", curve->pen().color());
+        if (auto* line = dynamic_cast<plot::InfiniteLine*>(sub)) out.emplace_back("sub line", line->pen().color());
+    }
+    for (plot::InfiniteLine* line : r.ref_lines.value_or(std::vector<plot::InfiniteLine*>{}))
+        out.emplace_back("level", line->pen().color());
+    return out;
+}
+
+// Each built-in indicator added from the indicator list, its colours left as the list offers
+// them, and one added without its dialog (as a restored or training indicator is), draws its
+// lines at 3:1 on each theme's chart; a colour the trader picks stays as picked.
+TEST_F(ChartToolsLookTest, ANewIndicatorsBuiltInLinesStandOutOnEveryThemesChart) {
+    const char* const listed[] = {"SMA",        "EMA", "BOLLINGER", "ICHIMOKU", "RSI",        "MACD",
+                                  "STOCHASTIC", "CCI", "OBV",       "ATR",      "SUPERTREND", "VWAP", "PIVOT"};
+    const AcceptedDialogs accepted;
+    for (const ThemeEntry& entry : THEMES) {
+        SCOPED_TRACE(std::string(entry.name));
+        const auto [w, chart, ground] = themed_chart(entry);
+        auto* indicators = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
+        ASSERT_NE(indicators, nullptr);
+        for (const char* name : listed) w.indicator_selector()->setCurrentText(QString::fromLatin1(name));
+        ASSERT_TRUE(indicators->add_indicator({{"name", "WILLIAMS_R"}}));
+        flush();
+        ASSERT_EQ(indicators->items.size(), std::size(listed) + 1);
+        for (const indicators::IndicatorManager::ItemPtr& record : indicators->items) {
+            SCOPED_TRACE(record->name.toStdString());
+            for (const auto& [what, colour] : line_colours(*record))
+                EXPECT_GE(contrast_ratio(colour, ground), 3.0) << what << " " << colour.name().toStdString();
+        }
+
+        // The trader picks white for the RSI's line: it stays white on every ground.
+        set_prompt_service(std::make_shared<ChooserAnswer>(QColor(Qt::white)));
+        indicators::set_dialog_runner([](indicators::IndicatorDialog& dialog) {
+            for (const auto& [key, button] : dialog.color_buttons)
+                if (key == QLatin1String("rsi_line")) QTest::mouseClick(button, Qt::LeftButton);
+            return int(QDialog::Accepted);
+        });
+        w.indicator_selector()->setCurrentText(QStringLiteral("RSI"));
+        set_prompt_service(nullptr);
+        indicators::set_dialog_runner([](indicators::IndicatorDialog&) { return int(QDialog::Accepted); });
+        ASSERT_EQ(indicators->items.size(), std::size(listed) + 2);
+        const indicators::IndicatorItem& picked = *indicators->items.back();
+        ASSERT_TRUE(picked.color && picked.item);
+        EXPECT_EQ(picked.color->name(), QStringLiteral("#ffffff"));
+        EXPECT_EQ(picked.item->pen().color().name(), QStringLiteral("#ffffff"));
+        charts_window.reset();
+        flush();
+    }
+}
+
+// Ticks of two days from 2024-03-04, two to a time stamp 30 s apart, the second of each pair a
+// few cents off the first, as a data file's ticks of one second come.
+frame::FramePtr paired_ticks() {
+    std::vector<Tick> ticks;
+    const DateTime first = at(2024, 3, 4);
+    for (int i = 0; i < 2 * 2 * 24 * 120; ++i) {
+        const double bid = 2000.0 + 0.1 * (i % 37) - 0.05 * (i % 11) + (i % 2 ? 0.26 : 0.0);
+        ticks.push_back({first.add_seconds(30.0 * (i / 2)), bid, bid + 0.36, 1.0});
+    }
+    return make_ticks(ticks);
+}
+
+// A chart added while the replay is paused leaves every chart at the current quotes: the first
+// chart's bid and ask lines stand where the account's quotes and the new chart's lines stand,
+// also where ticks share a time stamp.
+TEST_F(ChartToolsLookTest, AddingAChartLeavesEveryChartAtTheCurrentQuotes) {
+    write_settings(QStringLiteral("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
+                                  "level_based_training = False\n"));
+    ChartsWindow& w = make_charts_window();
+    replay_charts(w, paired_ticks(), at(2024, 3, 5), {}, 0.0);
+    w.showNormal();
+    w.resize(1366, 768);
+    run_events_for(100);
+    ChartWidget* master = w.chart_list().front();
+    master->set_replay_batch_budget_ms(0.0);
+    w.replay_speed_slider()->setValue(20);
+    w.toggle_backtest();
+    ASSERT_TRUE(master->is_backtest_running());
+    ASSERT_TRUE(run_loop_until([&] { return master->step_counter() > 40; }, 20000));
+    w.toggle_backtest();
+    const std::optional<double> paused_bid = w.trading_desk()->bid();
+    ASSERT_TRUE(paused_bid);
+    EXPECT_DOUBLE_EQ(master->bid_line()->value(), *paused_bid);
+    ASSERT_FALSE(master->is_backtest_running());
+    run_events_for(100);
+    QTest::mouseClick(w.add_table_button(), Qt::LeftButton);
+    flush();
+    run_events_for(100);
+    ASSERT_EQ(w.chart_list().size(), 2u);
+    ChartWidget* added = w.chart_list().back();
+    const std::optional<double> bid = w.trading_desk()->bid(), ask = w.trading_desk()->ask();
+    ASSERT_TRUE(bid && ask);
+    for (ChartWidget* chart : {master, added}) {
+        SCOPED_TRACE(chart == master ? "first chart" : "added chart");
+        ASSERT_TRUE(chart->bid_line() && chart->ask_line());
+        EXPECT_DOUBLE_EQ(chart->bid_line()->value(), *bid);
+        EXPECT_DOUBLE_EQ(chart->ask_line()->value(), *ask);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test
