@@ -15,10 +15,12 @@
 #include "widgets/checkable_combo_box.h"
 #include "window_fixtures.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -304,6 +306,78 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     EXPECT_GT(eighth_row_bottom(), page->viewport()->height());
     w.bottom_tabs()->setCurrentIndex(0);
     EXPECT_EQ(w.main_splitter_widget()->sizes(), dragged);
+}
+
+// A click on a note filter opens its list and the list stays open while its entries are ticked,
+// one click each; a click outside it, or on the filter again, closes it. The clicks go through
+// the window's handle, the way the window system delivers the trader's: the list that opens on
+// the press is then the window that the release reaches.
+TEST_F(StatisticsWindowTest, ANoteFilterOpensWithAClickAndStaysOpenWhileItsEntriesAreTicked) {
+    RecordingWindow& w = make_window();
+    w.showNormal();
+    w.resize(1366, 768);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+    ClosedTradeRecord a = trade(10.0, day(1), QStringLiteral("A"));
+    a.close_note = QStringLiteral("X");
+    ClosedTradeRecord b = trade(-4.0, day(2), QStringLiteral("B"));
+    b.close_note = QStringLiteral("Y");
+    engine_of(*w.trading_desk()).replace_trade_history({a, b});
+    w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+    run_events_for(50);
+    const auto click = [](QWidget* widget, QPoint at) {
+        QWidget* top = widget->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+        run_events_for(20);
+    };
+    for (CheckableComboBox* combo : {w.stats_view()->open_note_combo(), w.stats_view()->close_note_combo()}) {
+        SCOPED_TRACE(combo == w.stats_view()->open_note_combo() ? "open note" : "close note");
+        ASSERT_EQ(combo->count(), 5);  // Select All, Unselect All, blank and the two notes
+        ASSERT_TRUE(combo->isVisible());
+        auto* items = qobject_cast<QStandardItemModel*>(combo->model());
+        const auto ticks = [items] {
+            std::vector<bool> on;
+            for (int row = 0; row < items->rowCount(); ++row) on.push_back(items->item(row)->checkState() == Qt::Checked);
+            return on;
+        };
+        const std::vector<bool> none(5, false);
+        QAbstractItemView* list = combo->view();
+
+        click(combo->lineEdit(), combo->lineEdit()->rect().center());
+        ASSERT_TRUE(list->isVisible()) << "a click opens the list";
+        EXPECT_EQ(ticks(), none) << "the click that opened it ticks nothing";
+        for (const int row : {3, 4}) {
+            click(list->viewport(), list->visualRect(items->index(row, 0)).center());
+            EXPECT_TRUE(list->isVisible()) << "the list stays open while entries are ticked";
+        }
+        EXPECT_EQ(ticks(), (std::vector<bool>{false, false, false, true, true}));
+        EXPECT_EQ(combo->lineEdit()->text(), items->item(3)->text() + QStringLiteral(", ") + items->item(4)->text());
+
+        // A click on the filter while its list is open closes it, and it stays closed.
+        click(combo->lineEdit(), combo->lineEdit()->rect().center());
+        EXPECT_FALSE(list->isVisible()) << "a click on the filter closes its open list";
+        // Where the platform hands a press that closed a list on to the widget below (Windows),
+        // that press would open the list again: the list keeps it.
+        EXPECT_TRUE(list->window()->testAttribute(Qt::WA_NoMouseReplay));
+        run_events_for(50);
+        EXPECT_FALSE(list->isVisible()) << "and it does not open again";
+        EXPECT_EQ(ticks(), (std::vector<bool>{false, false, false, true, true}));
+
+        // A click outside (on the empty end of the filters' row) closes it and ticks nothing.
+        click(combo->lineEdit(), combo->lineEdit()->rect().center());
+        ASSERT_TRUE(list->isVisible());
+        click(list->viewport(), list->visualRect(items->index(1, 0)).center());  // Unselect All
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(ticks(), none);
+        QWidget* row = combo->parentWidget();
+        const QPoint empty_end(row->width() - 20, row->height() / 2);
+        ASSERT_EQ(row->childAt(empty_end), nullptr);
+        ASSERT_FALSE(list->window()->geometry().contains(row->mapToGlobal(empty_end)));
+        click(row, empty_end);
+        EXPECT_FALSE(list->isVisible()) << "a click outside closes the list";
+        EXPECT_FALSE(list->window()->testAttribute(Qt::WA_NoMouseReplay)) << "a press elsewhere goes on where it went";
+        EXPECT_EQ(ticks(), none);
+    }
 }
 
 // The cards' captions are small bold capitals and their hints small text: in each theme, with the
