@@ -12,6 +12,7 @@
 #include "trading/constants.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
 #include "widgets/checkable_combo_box.h"
 #include "window_fixtures.h"
 
@@ -32,6 +33,7 @@
 #include <QTest>
 
 #include <map>
+#include <tuple>
 
 namespace tessaro::test {
 namespace {
@@ -378,6 +380,66 @@ TEST_F(StatisticsWindowTest, ANoteFilterOpensWithAClickAndStaysOpenWhileItsEntri
         EXPECT_FALSE(list->window()->testAttribute(Qt::WA_NoMouseReplay)) << "a press elsewhere goes on where it went";
         EXPECT_EQ(ticks(), none);
     }
+}
+
+// The strongest contrast of a cell's pixels with the cell's ground (its most common colour): what
+// the darkest or brightest core of its text gives.
+double ink_on_ground(const QImage& cell) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x) ++counts[cell.pixel(x, y) | 0xFF000000u];
+    QRgb ground = 0;
+    int most = -1;
+    for (const auto& [rgb, n] : counts)
+        if (n > most) std::tie(ground, most) = std::pair{rgb, n};
+    double best = 1.0;
+    for (const auto& [rgb, n] : counts) best = std::max(best, contrast_ratio(QColor(rgb), QColor(ground)));
+    return best;
+}
+
+// The block headers of the page ("--- THEO HƯỚNG GIAO DỊCH (BUY vs SELL) ---", "┌ BUY" and its
+// closing rule, the per-note title) read on the page's ground in every theme, as soon as the
+// theme is switched: the page is not computed again for it.
+TEST_F(StatisticsWindowTest, TheBlockHeadersReadInEveryThemeRightAfterTheSwitch) {
+    RecordingWindow& w = make_window();
+    w.showNormal();
+    w.resize(1600, 1000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+    engine_of(*w.trading_desk()).replace_trade_history(
+        {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"), "sell")});
+    w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+    QTableWidget* table = w.stats_view()->stats_table();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 30; }, 10000));
+    run_events_for(50);
+    QSignalSpy refreshed(w.stats_view(), &StatsPanel::refreshed);
+    for (const char* theme : {"Sunset Gold", "Midnight", "Ocean Mist", "Mint Minimal"}) {
+        SCOPED_TRACE(theme);
+        w.apply_theme(QString::fromLatin1(theme));
+        run_events_for(20);
+        int read = 0;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                const QTableWidgetItem* item = table->item(row, column);
+                if (!item) continue;
+                const QString text = item->text();
+                const bool rule = text.startsWith(QChar(0x2514));
+                if (!(text.startsWith(QStringLiteral("---")) || text.startsWith(QChar(0x250C)) || rule ||
+                      text.contains(QString::fromUtf8("📊"))))
+                    continue;
+                table->scrollToItem(item);
+                w.stats_view()->page_scroll()->ensureWidgetVisible(table);
+                const QRect cell = table->visualItemRect(item) & table->viewport()->rect();
+                ASSERT_FALSE(cell.isEmpty()) << text.toStdString();
+                const double ratio = ink_on_ground(table->viewport()->grab(cell).toImage());
+                // The closing rule is a line: 3:1.
+                EXPECT_GE(ratio, rule ? 3.0 : 4.5) << text.toStdString() << " reads " << ratio << ":1";
+                ++read;
+            }
+        }
+        EXPECT_EQ(read, 6) << "the direction headline, two sides' headers and rules, the per-note title";
+    }
+    EXPECT_EQ(refreshed.count(), 0) << "the switch computed the page again";
 }
 
 // The cards' captions are small bold capitals and their hints small text: in each theme, with the
