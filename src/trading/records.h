@@ -78,6 +78,9 @@ struct PositionRecord {
     std::optional<bool> level_active_at_entry;
     std::optional<long long> level_at_entry;
     std::optional<QString> challenge_id;
+    // USD, the package capital of the challenge `challenge_id` names, as it was at the booking;
+    // written beside the id whenever the package reads as a number.
+    AddedKey<double> challenge_capital;
     std::optional<DateTime> real_open_time;     // wall clock
     std::optional<QString> asset;
     std::optional<QString> type;                // "buy" or "sell"
@@ -125,6 +128,7 @@ struct ClosedTradeRecord {
     std::optional<bool> level_active_at_entry;
     std::optional<long long> level_at_entry;
     std::optional<QString> challenge_id;
+    AddedKey<double> challenge_capital;         // the position's
     std::optional<DateTime> real_open_time;
     std::optional<double> planned_risk_usd;
     std::optional<double> initial_risk_usd;
