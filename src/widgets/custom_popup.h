@@ -1,6 +1,8 @@
 #pragma once
 // The program's one message window: an optional icon, a centred word-wrapped message and an OK
-// button, in the colours of a theme. Title, message and button text pass through ui_text, so
+// button, in the colours of a theme. A word of a plain message too wide for a line of the popup
+// (a path, a file name) breaks after its separators, and where need be anywhere, on lines of the
+// popup's width; every other word stays whole. Title, message and button text pass through ui_text, so
 // callers may give Vietnamese or English.
 
 #include "support/themes.h"
