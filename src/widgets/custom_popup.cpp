@@ -162,7 +162,8 @@ CustomPopup::CustomPopup(const QString& title, const QString& message, const The
     auto* message_label = new QLabel(this);
     message_label->setObjectName(QStringLiteral("msg"));
     message_label->setTextFormat(message_format);
-    show_message(*message_label, ui_text(message));
+    _message = ui_text(message);
+    show_message(*message_label, _message);
     message_label->setWordWrap(true);
     message_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(message_label);
@@ -178,9 +179,17 @@ CustomPopup::CustomPopup(const QString& title, const QString& message, const The
 }
 
 void CustomPopup::set_message(const QString& message) {
-    if (auto* label = findChild<QLabel*>(QStringLiteral("msg"), Qt::FindDirectChildrenOnly))
-        show_message(*label, ui_text(message));
+    _message = ui_text(message);
+    if (auto* label = findChild<QLabel*>(QStringLiteral("msg"), Qt::FindDirectChildrenOnly)) show_message(*label, _message);
     if (isVisible()) _fit_height();
+}
+
+QString CustomPopup::plain_message() const {
+    const auto* label = findChild<QLabel*>(QStringLiteral("msg"), Qt::FindDirectChildrenOnly);
+    if (!label || !shows_rich_text(*label, _message)) return _message;
+    QTextDocument document;
+    document.setHtml(_message);
+    return document.toPlainText();
 }
 
 void CustomPopup::resizeEvent(QResizeEvent* event) {
