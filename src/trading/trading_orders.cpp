@@ -218,7 +218,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
     record.level_active_at_entry = app && app->level_based_training();
     record.level_at_entry = level_at_entry;
     record.challenge_id = challenge_id;
-    if (challenge_capital) record.challenge_capital = *challenge_capital;
+    record.challenge_capital = challenge_capital;
     record.real_open_time = real_open_time;
     record.asset = engine.symbol();
     record.type = order.side;

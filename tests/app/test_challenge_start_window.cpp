@@ -308,7 +308,7 @@ TEST_F(ChallengeCapitalTest, EachChallengesRowsCountFromTheCapitalItWasPlayedWit
 
     // Trades that carry no capital count from the package in force.
     std::vector<ClosedTradeRecord> older = again.engine()->trade_history();
-    for (ClosedTradeRecord& trade : older) trade.challenge_capital.erase();
+    for (ClosedTradeRecord& trade : older) trade.challenge_capital.reset();
     again.trading_desk()->replace_trade_history(older);
     again.history_view()->update_history_table(true);
     const CurrencyConverter& money_now = *again.currency_converter();
