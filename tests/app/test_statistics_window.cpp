@@ -40,6 +40,18 @@ namespace {
 
 class StatisticsWindowTest : public WindowTest {
 protected:
+    // A window shown at `size` over a deposit of 1 000 and `history`, the statistics tab open.
+    RecordingWindow& shown_page(QSize size, const std::vector<ClosedTradeRecord>& history) {
+        RecordingWindow& w = make_window();
+        w.showNormal();
+        w.resize(size);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+        engine_of(*w.trading_desk()).replace_trade_history(history);
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+        return w;
+    }
+
     // The statistics page's label and value cells, row by row and left to right, as a window in
     // `language` shows them for a deposit of 1 000 and `history`.
     std::vector<std::pair<QString, QString>> page_cells(const char* language,
@@ -315,17 +327,11 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
 // the window's handle, the way the window system delivers the trader's: the list that opens on
 // the press is then the window that the release reaches.
 TEST_F(StatisticsWindowTest, ANoteFilterOpensWithAClickAndStaysOpenWhileItsEntriesAreTicked) {
-    RecordingWindow& w = make_window();
-    w.showNormal();
-    w.resize(1366, 768);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
     ClosedTradeRecord a = trade(10.0, day(1), QStringLiteral("A"));
     a.close_note = QStringLiteral("X");
     ClosedTradeRecord b = trade(-4.0, day(2), QStringLiteral("B"));
     b.close_note = QStringLiteral("Y");
-    engine_of(*w.trading_desk()).replace_trade_history({a, b});
-    w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+    RecordingWindow& w = shown_page({1366, 768}, {a, b});
     run_events_for(50);
     const auto click = [](QWidget* widget, QPoint at) {
         QWidget* top = widget->window();
@@ -401,14 +407,8 @@ double ink_on_ground(const QImage& cell) {
 // closing rule, the per-note title) read on the page's ground in every theme, as soon as the
 // theme is switched: the page is not computed again for it.
 TEST_F(StatisticsWindowTest, TheBlockHeadersReadInEveryThemeRightAfterTheSwitch) {
-    RecordingWindow& w = make_window();
-    w.showNormal();
-    w.resize(1600, 1000);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
-    engine_of(*w.trading_desk()).replace_trade_history(
-        {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"), "sell")});
-    w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+    RecordingWindow& w =
+        shown_page({1600, 1000}, {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"), "sell")});
     QTableWidget* table = w.stats_view()->stats_table();
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 30; }, 10000));
     run_events_for(50);
