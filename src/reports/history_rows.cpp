@@ -148,14 +148,19 @@ public:
 };
 
 // The running balances from `from` on, as one pass from the oldest event gives them: each
-// challenge's from `start`, the steps before `from` keeping theirs.
+// challenge's from the capital its trades carry, else from `start`; the steps before `from`
+// keeping theirs.
 void balance_from(std::vector<Step>& steps, size_t from, double start) {
+    std::map<QString, double> capitals;
+    for (const Step& step : steps)
+        if (step.run && step.capital) capitals.try_emplace(*step.run, *step.capital);
     std::map<QString, double> balances;
     QString run;
     for (size_t i = 0; i < steps.size(); ++i) {
         Step& step = steps[i];
         if (step.run) run = *step.run;
-        double& balance = balances.try_emplace(run, start).first->second;
+        const auto capital = capitals.find(run);
+        double& balance = balances.try_emplace(run, capital != capitals.end() ? capital->second : start).first->second;
         if (i < from) {
             balance = step.balance_after;
             continue;
@@ -185,11 +190,13 @@ bool is_fund_trade(const ClosedTradeRecord& trade) {
 }
 
 Step trade_step(const ClosedTradeRecord& trade, size_t index) {
-    return {trade.real_close_time.value_or(DateTime::min()), false, index, trade.profit.value_or(0.0), 0.0, std::nullopt};
+    return {trade.real_close_time.value_or(DateTime::min()), false, index, trade.profit.value_or(0.0), 0.0, std::nullopt,
+            std::nullopt};
 }
 
 Step funding_step(const FundingRecord& entry, size_t index) {
-    return {entry.real_time.value_or(DateTime::min()), true, index, entry.amount.value_or(0.0), 0.0, std::nullopt};
+    return {entry.real_time.value_or(DateTime::min()), true, index, entry.amount.value_or(0.0), 0.0, std::nullopt,
+            std::nullopt};
 }
 
 // The steps of the records from `trades` and `funding` on, each into its table.
@@ -203,6 +210,7 @@ void split_steps(const HistoryRowsInput& input, size_t trades, size_t funding, s
         }
         Step step = trade_step(trade, i);
         step.run = trade.challenge_id.value_or(QString());
+        if (trade.challenge_capital && std::isfinite(*trade.challenge_capital)) step.capital = *trade.challenge_capital;
         fund.push_back(std::move(step));
     }
     for (size_t i = funding; i < input.funding.size(); ++i)

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the two history tables (trade history and challenge history): closed trades and
 // funding entries on one time line per table, running balances (in the challenge table, one per
-// challenge), newest first, as cell texts. No widget here: the main window writes the cells into
+// challenge, from the capital it was played with), newest first, as cell texts. No widget here: the main window writes the cells into
 // its tables.
 
 #include "trading/records.h"
@@ -54,7 +54,8 @@ struct HistoryRowsInput {
     const std::vector<FundingRecord>& funding;
     QString engine_symbol;
     const CurrencyConverter& converter;
-    // The starting balance of each challenge in the challenge table (fund_challenge_capital).
+    // The starting balance in the challenge table of each challenge whose trades carry no
+    // capital of their own (fund_challenge_capital).
     double fund_capital = 0.0;
     // The lot text (the positions table's mini-lot rule); none: two decimals.
     std::function<QString(double)> format_lot;
@@ -129,9 +130,12 @@ public:
         double change = 0.0;
         double balance_after = 0.0;
         // The challenge a challenge trade was opened in (its `challenge_id`): each challenge's
-        // balance starts at the capital. None for the other events: a funding entry counts in
+        // balance starts at its capital. None for the other events: a funding entry counts in
         // the challenge of the event before it, and the trade table has one balance.
         std::optional<QString> run;
+        // The capital the trade's challenge was played with (its `challenge_capital`); none for
+        // a trade that was saved without it, whose challenge starts at the capital in force.
+        std::optional<double> capital;
     };
 
 private:

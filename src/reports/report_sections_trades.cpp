@@ -253,11 +253,11 @@ QString report_exit_section(const ReportContext& ctx, const MasterReportSections
     const PerformanceMetrics& f = ctx.metrics;
     // The share of the trades that stored a stop or a target whose close reached one of them. The
     // two hit rates are each of their own trades, so their sum is a share of nothing and passes
-    // 100 % as soon as both are high. A trade whose levels crossed can read as a hit of both: the
-    // share still never passes all of the trades.
-    const long long hits = std::min(f.hit_sl_count + f.hit_tp_count, f.trades_with_any_sl_or_tp);
-    const double actual_hit_rate =
-        f.trades_with_any_sl_or_tp > 0 ? 100.0 * double(hits) / double(f.trades_with_any_sl_or_tp) : 0.0;
+    // 100 % as soon as both are high; a trade whose levels crossed reads as a hit of both, and is
+    // one trade that exited at its level.
+    const double actual_hit_rate = f.trades_with_any_sl_or_tp > 0 ? 100.0 * double(f.hit_sl_or_tp_count) /
+                                                                        double(f.trades_with_any_sl_or_tp)
+                                                                  : 0.0;
     const char* planned_color = actual_hit_rate >= 80 ? GREEN : actual_hit_rate >= 60 ? ORANGE : RED;
     const long long early_total = f.early_exit_sl_loss + f.early_exit_tp_win;
     const double total = double(f.total_trades);

@@ -101,6 +101,7 @@ const Field SCALAR_FIELDS[] = {
     TESSARO_METRIC(pct_no_tp_won),
     TESSARO_METRIC(hit_sl_count),
     TESSARO_METRIC(hit_tp_count),
+    TESSARO_METRIC(hit_sl_or_tp_count),
     TESSARO_METRIC(early_exit_sl_loss),
     TESSARO_METRIC(early_exit_tp_win),
     TESSARO_METRIC(hit_sl_rate),
@@ -334,7 +335,7 @@ struct StopCounts {
     long long both = 0, any = 0, none = 0;
     long long has_sl = 0, no_sl = 0, has_tp = 0, no_tp = 0;
     long long sl_lost = 0, no_sl_lost = 0, tp_won = 0, no_tp_won = 0;
-    long long hit_sl = 0, hit_tp = 0, early_sl = 0, early_tp = 0;
+    long long hit_sl = 0, hit_tp = 0, hit_either = 0, early_sl = 0, early_tp = 0;
     double profit = 0.0, commission = 0.0, spread_cost = 0.0;
     long long wins = 0;
 
@@ -353,6 +354,7 @@ struct StopCounts {
             no_tp_won += !r.has_tp && r.is_win;
             hit_sl += r.hit_sl;
             hit_tp += r.hit_tp;
+            hit_either += r.hit_sl || r.hit_tp;
             early_sl += r.early_exit_sl_loss;
             early_tp += r.early_exit_tp_win;
             profit += r.profit;
@@ -471,6 +473,7 @@ PerformanceMetrics get_performance_metrics(const MetricsSource& source, const No
         m.pct_no_tp_won = rounded(share(c.no_tp_won, c.no_tp), 2);
         m.hit_sl_count = c.hit_sl;
         m.hit_tp_count = c.hit_tp;
+        m.hit_sl_or_tp_count = c.hit_either;
         m.early_exit_sl_loss = c.early_sl;
         m.early_exit_tp_win = c.early_tp;
         m.hit_sl_rate = rounded(share(c.hit_sl, c.has_sl), 2);

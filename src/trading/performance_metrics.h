@@ -102,7 +102,7 @@ const Row* find_row(const KeyedRows<Row>& rows, const QString& key) {
 // The statistics record. A figure that has no value (a side without trades, an average over no
 // trade, a ratio without its divisor) is an empty optional or a null `MetricValue`. A default record is empty (no key at all: what the readers carry on
 // with when the computation fails); the early result of an account without events holds only
-// `initial_balance`, `current_balance` and `total_trades`; the full record holds the 82 keys in
+// `initial_balance`, `current_balance` and `total_trades`; the full record holds the 83 keys in
 // the order of the fields below.
 struct PerformanceMetrics {
     enum class Form { Empty, Early, Full };
@@ -155,6 +155,9 @@ struct PerformanceMetrics {
     double pct_no_tp_won = 0.0;
     long long hit_sl_count = 0;
     long long hit_tp_count = 0;
+    // The trades whose close reached their stop or their target, each once: a trade whose levels
+    // crossed counts in both counts above.
+    long long hit_sl_or_tp_count = 0;
     long long early_exit_sl_loss = 0;
     long long early_exit_tp_win = 0;
     double hit_sl_rate = 0.0;
@@ -213,7 +216,7 @@ struct PerformanceMetrics {
     bool operator==(const PerformanceMetrics&) const = default;
 };
 
-// The 82 keys of the full record, in order.
+// The 83 keys of the full record, in order.
 const std::vector<std::string_view>& performance_metrics_keys();
 
 // The note filters of one call. Absent: no filter on that note. A list keeps the trades whose

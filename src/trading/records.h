@@ -78,6 +78,9 @@ struct PositionRecord {
     std::optional<bool> level_active_at_entry;
     std::optional<long long> level_at_entry;
     std::optional<QString> challenge_id;
+    // USD, the package capital of the challenge `challenge_id` names, as it was at the booking;
+    // null where the package read as no number (and in records saved before it was kept).
+    std::optional<double> challenge_capital;
     std::optional<DateTime> real_open_time;     // wall clock
     std::optional<QString> asset;
     std::optional<QString> type;                // "buy" or "sell"
@@ -125,6 +128,7 @@ struct ClosedTradeRecord {
     std::optional<bool> level_active_at_entry;
     std::optional<long long> level_at_entry;
     std::optional<QString> challenge_id;
+    std::optional<double> challenge_capital;    // the position's
     std::optional<DateTime> real_open_time;
     std::optional<double> planned_risk_usd;
     std::optional<double> initial_risk_usd;

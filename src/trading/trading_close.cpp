@@ -126,6 +126,7 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
     trade.level_active_at_entry = pos.level_active_at_entry;
     trade.level_at_entry = pos.level_at_entry;
     trade.challenge_id = pos.challenge_id.value_or(QString());
+    trade.challenge_capital = pos.challenge_capital;
     trade.real_open_time = pos.real_open_time;
     trade.planned_risk_usd = pos.planned_risk_usd && *pos.planned_risk_usd != 0 ? *pos.planned_risk_usd : 0.0;
     trade.initial_risk_usd = pos.initial_risk_usd;

@@ -9,6 +9,8 @@
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/fund_challenge_constants.h"
+#include "trading/fund_challenge_section.h"
 #include "trading/level_close_listener.h"
 #include "trading/order_execution_p.h"
 #include "trading/trading_records_p.h"
@@ -177,6 +179,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
     QString practice_mode = QLatin1StringView(DEFAULT_PRACTICE_MODE);
     std::optional<long long> level_at_entry;
     QString challenge_id;
+    std::optional<double> challenge_capital;
     if (app) {
         try {
             practice_mode = app->current_practice_mode_key();
@@ -187,11 +190,19 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
         level_at_entry = app->user_level().value_or(1);
         try {
             const ini::IniFile* settings = app->config();
-            if (settings && settings->has_section(fund_challenge_section()))
+            if (settings && settings->has_section(fund_challenge_section())) {
                 challenge_id = settings->get(fund_challenge_section(), QStringLiteral("created_time"), QString());
+                // The capital the challenge is played with goes beside its id: a later challenge
+                // may be on another package, and this one still counts from its own.
+                if (const std::optional<QString> package =
+                        settings->value(fund_challenge_section(), QLatin1StringView(FUND_KEY_PACKAGE)))
+                    challenge_capital = fund_package_capital(*package);
+                if (challenge_capital && !std::isfinite(*challenge_capital)) challenge_capital.reset();
+            }
         } catch (...) {
             log_caught_failure("booking an order (challenge id)");
             challenge_id.clear();
+            challenge_capital.reset();
         }
     }
 
@@ -208,6 +219,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
     record.level_active_at_entry = app && app->level_based_training();
     record.level_at_entry = level_at_entry;
     record.challenge_id = challenge_id;
+    record.challenge_capital = challenge_capital;
     record.real_open_time = real_open_time;
     record.asset = engine.symbol();
     record.type = order.side;

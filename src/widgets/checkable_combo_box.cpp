@@ -3,11 +3,14 @@
 #include "support/ui_text.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStringList>
+
+#include <utility>
 
 namespace tessaro {
 
@@ -31,6 +34,7 @@ CheckableComboBox::CheckableComboBox(QWidget* parent) : QComboBox(parent) {
     installEventFilter(this);
     lineEdit()->installEventFilter(this);
     view()->viewport()->installEventFilter(this);
+    popup()->installEventFilter(this);
     _block_item_logic = false;
     connect(standard_model(), &QStandardItemModel::itemChanged, this, &CheckableComboBox::_handle_item_changed);
 }
@@ -39,22 +43,47 @@ QStandardItemModel* CheckableComboBox::standard_model() const {
     return qobject_cast<QStandardItemModel*>(model());
 }
 
+QWidget* CheckableComboBox::popup() const { return view()->window(); }
+
+// The list opens on the press, as a popup that takes the mouse from then on: the release of the
+// same click goes to the list's window, which reads a release outside it as a click outside and
+// closes. That release, near where the press went down, is the end of the opening click and is
+// left out; one elsewhere (the pointer dragged onto a row, or away) counts as any other.
 bool CheckableComboBox::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == this || watched == lineEdit()) && event->type() == QEvent::MouseButtonPress) {
-        if (view()->isVisible())
+    const QEvent::Type type = event->type();
+    if ((watched == this || watched == lineEdit()) && type == QEvent::MouseButtonPress) {
+        if (view()->isVisible()) {
             hidePopup();
-        else
+        } else {
             showPopup();
+            if (view()->isVisible()) _opening_press = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        }
         return true;
     }
-    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    const bool in_list = watched == view()->viewport() || watched == popup();
+    if (in_list && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->globalPosition().toPoint();
+        const std::optional<QPoint> opened_at = std::exchange(_opening_press, std::nullopt);
+        if (type == QEvent::MouseButtonPress) {
+            // A press on the box itself closes the list, as any press outside it does, and stops
+            // there: handed on to the box, it would open the list again.
+            if (watched == popup()) popup()->setAttribute(Qt::WA_NoMouseReplay, rect().contains(mapFromGlobal(at)));
+            return QComboBox::eventFilter(watched, event);
+        }
+        if (opened_at && (at - *opened_at).manhattanLength() < QApplication::startDragDistance()) return true;
+        if (watched != view()->viewport()) return QComboBox::eventFilter(watched, event);
         if (QStandardItem* item = standard_model()->itemFromIndex(view()->indexAt(mouse->position().toPoint())))
             item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         // Consumed either way: the popup stays open and the current entry never changes.
         return true;
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+void CheckableComboBox::hidePopup() {
+    _opening_press.reset();
+    QComboBox::hidePopup();
 }
 
 void CheckableComboBox::addItem(const QString& text, const std::optional<QString>& display_text) {

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QVariant>
 
@@ -30,6 +31,7 @@ public:
     void update_text();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hidePopup() override;
 
     // True while _handle_item_changed itself changes ticks; owners read it to skip those changes.
     bool _block_item_logic = false;
@@ -38,7 +40,13 @@ public:
 
 private:
     QStandardItemModel* standard_model() const;
+    // The list's window: the popup that takes every mouse event while it is open.
+    QWidget* popup() const;
     QList<const QStandardItem*> checked_data_items() const;
+
+    // Where (on the screen) the press that opened the list went down, until the next press or
+    // release in the list: the release of that click ends it and is no answer.
+    std::optional<QPoint> _opening_press;
 };
 
 }  // namespace tessaro

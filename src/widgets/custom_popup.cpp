@@ -6,11 +6,14 @@
 #include "widgets/readable_colour.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace tessaro {
@@ -22,6 +25,12 @@ constexpr int MAX_WIDTH_PX = 600;
 constexpr int MARGIN_PX = 20;
 constexpr int SPACING_PX = 16;
 constexpr int ICON_SIZE_PX = 32;
+constexpr int MESSAGE_PADDING_PX = 12;
+constexpr int BORDER_PX = 1;
+// The narrowest line a message has: the popup at its least width.
+constexpr int NARROWEST_LINE_PX = MIN_WIDTH_PX - 2 * (MARGIN_PX + MESSAGE_PADDING_PX + BORDER_PX);
+// A zero-width space: a place where a line may break, drawn as nothing.
+constexpr char16_t BREAK_HERE = 0x200B;
 
 // The shade of the theme's button a pressed button takes (the window's own pressed buttons').
 constexpr double PRESSED_DARKER = 0.2;
@@ -40,10 +49,10 @@ QString style_sheet(const Theme& theme) {
     return QStringLiteral(
                "QDialog { background-color: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
                "font-family: 'Segoe UI'; }\n"
-               "QLabel#msg { color: %2; font-size: 11pt; padding: 12px; background: transparent; }\n"
+               "QLabel#msg { color: %2; font-size: 11pt; padding: %9px; background: transparent; }\n"
                "QPushButton { background-color: %4; color: %6; border: 1px solid %7; border-radius: 6px; "
                "padding: 0px 19px; min-height: %8px; font-weight: bold; min-width: 80px; }\n"
-               "QPushButton:hover { background-color: %5; color: %9; }\n")
+               "QPushButton:hover { background-color: %5; color: %10; }\n")
                .arg(theme.colour("popup"), text, theme.colour("border"), theme.colour("button"),
                     theme.colour("button_hover"), on(button),
                     // The button's edge reads on the box, whose ground its fill shares in the dark themes.
@@ -51,9 +60,72 @@ QString style_sheet(const Theme& theme) {
                                     READABLE_EDGE)
                         .name())
                .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX)
+               .arg(MESSAGE_PADDING_PX)
                .arg(on(hover)) +
            QStringLiteral("QPushButton:pressed { background-color: %1; color: %2; }\n")
                .arg(pressed.name(QColor::HexRgb).toUpper(), on(pressed));
+}
+
+bool is_path_separator(QChar c) {
+    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+           c == QLatin1Char('.');
+}
+
+// `piece` with a place to break after each of its characters (whole graphemes: a letter keeps
+// its marks).
+QString breakable_anywhere(const QString& piece) {
+    QString out;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece);
+    qsizetype from = 0;
+    for (qsizetype to = graphemes.toNextBoundary(); to != -1; to = graphemes.toNextBoundary()) {
+        out += piece.mid(from, to - from);
+        if (to < piece.size()) out += QChar(BREAK_HERE);
+        from = to;
+    }
+    return out;
+}
+
+// `text` with places to break in each word wider than `line_px`: after every separator of a path
+// or file name, and inside a piece between separators that is still wider, after each character.
+// The words a line holds are left whole.
+QString with_breaks_in_wide_words(const QString& text, const QFontMetrics& metrics, int line_px) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && !text.at(end).isSpace()) ++end;
+        const QString word = text.mid(i, end - i);
+        if (metrics.horizontalAdvance(word) <= line_px) {
+            out += word;
+        } else {
+            qsizetype from = 0;
+            for (qsizetype at = 0; at < word.size(); ++at) {
+                if (!is_path_separator(word.at(at)) && at + 1 < word.size()) continue;
+                const QString piece = word.mid(from, at + 1 - from);
+                out += metrics.horizontalAdvance(piece) > line_px ? breakable_anywhere(piece) : piece;
+                if (at + 1 < word.size()) out += QChar(BREAK_HERE);
+                from = at + 1;
+            }
+        }
+        while (end < text.size() && text.at(end).isSpace()) out += text.at(end++);
+        i = end;
+    }
+    return out;
+}
+
+bool shows_rich_text(const QLabel& label, const QString& text) {
+    return label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+}
+
+// Shows `message` in `label`; a plain one with places to break in its words too wide for a line.
+void show_message(QLabel& label, const QString& message) {
+    if (shows_rich_text(label, message)) {
+        label.setText(message);
+        return;
+    }
+    label.ensurePolished();
+    label.setText(with_breaks_in_wide_words(message, label.fontMetrics(), NARROWEST_LINE_PX));
 }
 
 QIcon icon_for(const QString& name) {
@@ -100,7 +172,8 @@ CustomPopup::CustomPopup(const QString& title, const QString& message, const The
     auto* message_label = new QLabel(this);
     message_label->setObjectName(QStringLiteral("msg"));
     message_label->setTextFormat(message_format);
-    message_label->setText(ui_text(message));
+    _message = ui_text(message);
+    show_message(*message_label, _message);
     message_label->setWordWrap(true);
     message_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(message_label);
@@ -116,9 +189,17 @@ CustomPopup::CustomPopup(const QString& title, const QString& message, const The
 }
 
 void CustomPopup::set_message(const QString& message) {
-    if (auto* label = findChild<QLabel*>(QStringLiteral("msg"), Qt::FindDirectChildrenOnly))
-        label->setText(ui_text(message));
+    _message = ui_text(message);
+    if (auto* label = findChild<QLabel*>(QStringLiteral("msg"), Qt::FindDirectChildrenOnly)) show_message(*label, _message);
     if (isVisible()) _fit_height();
+}
+
+QString CustomPopup::plain_message() const {
+    const auto* label = findChild<QLabel*>(QStringLiteral("msg"), Qt::FindDirectChildrenOnly);
+    if (!label || !shows_rich_text(*label, _message)) return _message;
+    QTextDocument document;
+    document.setHtml(_message);
+    return document.toPlainText();
 }
 
 void CustomPopup::resizeEvent(QResizeEvent* event) {

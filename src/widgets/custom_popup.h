@@ -1,7 +1,9 @@
 #pragma once
 // The program's one message window: an optional icon, a centred word-wrapped message and an OK
-// button, in the colours of a theme. Title, message and button text pass through ui_text, so
-// callers may give Vietnamese or English.
+// button, in the colours of a theme. A word of a plain message too wide for a line of the popup
+// (a path, a file name) breaks after its separators, and where need be anywhere, on lines of the
+// popup's width; every other word stays whole. Title, message and button text pass through
+// ui_text, so callers may give Vietnamese or English.
 
 #include "support/themes.h"
 
@@ -30,6 +32,9 @@ public:
     void set_cause(const QString& cause) { _cause = cause; }
     // Replaces the shown message (translated through ui_text, in the popup's text format).
     void set_message(const QString& message);
+    // The message as the trader reads it, as plain text, its lines apart by "\n": rich text
+    // rendered to its words, a plain message as it was given (translated).
+    QString plain_message() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -39,6 +44,7 @@ private:
     void _fit_height();
 
     QString _cause;
+    QString _message;
 };
 
 // What a popup tells: a notice, or a failure the trader must act on (a save that failed, data

@@ -143,7 +143,7 @@ protected:
     static std::vector<QString> popup_texts(QWidget& w) {
         std::vector<QString> out;
         for (CustomPopup* popup : w.findChildren<CustomPopup*>())
-            if (auto* label = popup->findChild<QLabel*>("msg")) out.push_back(label->text());
+            if (popup->findChild<QLabel*>("msg")) out.push_back(popup_words(*popup));
         return out;
     }
 

@@ -59,7 +59,7 @@ public:
 inline QStringList take_popups(QWidget& w) {
     QStringList texts;
     for (CustomPopup* popup : w.findChildren<CustomPopup*>()) {
-        if (auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << label->text();
+        if (popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << popup_words(*popup);
         popup->close();
         delete popup;
     }

@@ -31,12 +31,14 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QDateTimeEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tessaro::test {
@@ -82,10 +84,16 @@ protected:
         w.trading_desk()->set_quote(1995.0, 1995.3);
         return w;
     }
-    static void start_challenge(ChartsWindow& w, bool on = true) {
+    // Switched on (with `package` chosen, when given) or off in the practice centre.
+    static void start_challenge(ChartsWindow& w, bool on = true, const char* package = nullptr) {
         const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
         TrainingManagerDialog hub(*host);
         hub.fund_checkbox->setChecked(on);
+        if (package) {
+            const int index = hub.fund_package_combo->findData(QString::fromLatin1(package));
+            ASSERT_GE(index, 0) << package;
+            hub.fund_package_combo->setCurrentIndex(index);
+        }
         hub.apply_btn->click();
     }
 
@@ -159,13 +167,15 @@ TEST_F(ChallengeStartTest, TheAccountBarShowsTheChallengesFiguresAtItsStartAndSt
 
 // ---- two challenges in one run of the program ----
 
-// A challenge started from the practice centre at `start`, one 0.01 lot buy closed from the
-// positions table `gain` dollars per ounce higher, then ended as `end` says.
+// A challenge started from the practice centre at `start` (on `package`, when given), one 0.01
+// lot buy closed from the positions table `gain` dollars per ounce higher, then ended as `end`
+// says.
 struct ChallengeRun {
     enum class End { Stopped, RunsOn, FailedAndStopped };
     DateTime start;
     double gain = 0.0;
     End end = End::Stopped;
+    const char* package = nullptr;
 };
 
 class ChallengeRunsTest : public ChallengeStartTest {
@@ -187,7 +197,7 @@ protected:
     // The run played; the profit of its trade.
     double play(ChartsWindow& w, const ChallengeRun& run) {
         clock.set_now(run.start);
-        start_challenge(w);
+        start_challenge(w, true, run.package);
         flush();
         EXPECT_TRUE(w.fund_challenge_on());
         EXPECT_EQ(w.settings()->get("FundChallenge", "created_time"), run.start.to_qstring());
@@ -238,6 +248,75 @@ TEST_F(ChallengeRunsTest, EachChallengesHistoryRowsCountFromItsOwnCapital) {
         for (int row = 0; row < table->rowCount(); ++row) balances << table->item(row, HISTORY_COL_BALANCE)->text();
         EXPECT_EQ(balances, expected);
     }
+}
+
+// Two challenges on two packages: each one's rows count from the capital it was played with,
+// whether they were placed as each trade closed or written anew, and at the next start, which
+// reads them from the saved files. Trades saved without their capital (an older file) count from
+// the package in force, as they did before.
+class ChallengeCapitalTest : public ChallengeRunsTest {
+protected:
+    void SetUp() override {
+        ChallengeRunsTest::SetUp();
+        ASSERT_TRUE(state.isValid());
+        env = std::make_unique<ScopedEnv>("LOCALAPPDATA", state.path());
+    }
+    void TearDown() override {
+        ChallengeRunsTest::TearDown();
+        env.reset();
+    }
+    static QStringList balances(ChartsWindow& w) {
+        const QTableWidget* table = w.history_view()->fund_history_table();
+        QStringList out;
+        for (int row = 0; row < table->rowCount(); ++row) out << table->item(row, HISTORY_COL_BALANCE)->text();
+        return out;
+    }
+    QTemporaryDir state;
+    std::unique_ptr<ScopedEnv> env;
+};
+
+TEST_F(ChallengeCapitalTest, EachChallengesRowsCountFromTheCapitalItWasPlayedWith) {
+    const QString data_file = working() + "/data/XAUUSD_ticks.parquet";
+    ChartsWindow& w = trading_window();
+    const double first = play(w, {at(2024, 6, 1, 9), 7.7, ChallengeRun::End::Stopped, "5000 USD"});
+    const double second = play(w, {at(2024, 6, 1, 10), 3.8, ChallengeRun::End::Stopped, "10000 USD"});
+    ASSERT_GT(first, 0.0);
+    ASSERT_GT(second, 0.0);
+    ASSERT_EQ(capital(w), 10000.0);
+    const CurrencyConverter& money = *w.currency_converter();
+    // Newest first: the 10 000 $ challenge, then the 5 000 $ one.
+    const QStringList expected{money.format(10000.0 + second), money.format(5000.0 + first)};
+    EXPECT_EQ(balances(w), expected) << "placed as they closed";
+    w.history_view()->update_history_table(true);
+    EXPECT_EQ(balances(w), expected) << "written anew";
+
+    // The next start, with the package switched once more in between.
+    ASSERT_TRUE(w._save_workspace_file(true, true));
+    w.save_symbol_state_for_current_file(true);
+    w.settings()->set(QStringLiteral("FundChallenge"), QStringLiteral("package"), QStringLiteral("15000 USD"));
+    w.save_config();
+    charts_window.reset();
+    flush();
+    ChartsWindow& again = make_charts_window();
+    load(again, two_days());
+    again.processor()->set_current_file(data_file);
+    set_start(again, at(2024, 3, 5, 12));
+    again.restore_after_load();
+    ASSERT_TRUE(run_loop_until([&] { return !again.restore_runs().under_way(); }, 20000));
+    take_shown_popups();
+    ASSERT_EQ(again.engine()->trade_history().size(), 2u);
+    ASSERT_EQ(capital(again), 15000.0);
+    again.history_view()->update_history_table(true);
+    EXPECT_EQ(balances(again), expected) << "at the next start";
+
+    // Trades that carry no capital count from the package in force.
+    std::vector<ClosedTradeRecord> older = again.engine()->trade_history();
+    for (ClosedTradeRecord& trade : older) trade.challenge_capital.reset();
+    again.trading_desk()->replace_trade_history(older);
+    again.history_view()->update_history_table(true);
+    const CurrencyConverter& money_now = *again.currency_converter();
+    EXPECT_EQ(balances(again), (QStringList{money_now.format(15000.0 + second), money_now.format(15000.0 + first)}))
+        << "trades saved without their capital";
 }
 
 // The exit review's challenge line reads the last challenge the run used: the one running at the

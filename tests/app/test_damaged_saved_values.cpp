@@ -20,8 +20,12 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -115,7 +119,7 @@ protected:
         write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nui_language = " +
                        language +
                        "\nlevel_based_training = False\ndisplay_vietnam_time = False\n\n[BacktestState]\nlast_file = " +
-                       DATA_NAME + "\n" + more_settings);
+                       data_name + "\n" + more_settings);
         WindowOptions o = options();
         o.dialogs.exec_stop_out_box = [&stop_outs](QMessageBox&) { ++stop_outs.shown; };
         replaying = std::make_unique<ReplayingWindow>(std::move(o));
@@ -139,6 +143,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    QString data_name = DATA_NAME;
     QString data_file;
 };
 
@@ -146,6 +151,62 @@ std::vector<std::string> trade_ids(const TradingSystem& engine) {
     std::vector<std::string> ids;
     for (const PositionRecord& p : engine.positions()) ids.push_back(p.trade_id.value_or(QString()).toStdString());
     return ids;
+}
+
+// The notice of a refused value names where the original was kept, a path longer than the box is
+// wide on a laptop's screen: in both languages the box shows the whole path on lines of its own
+// width, its words whole, and no line runs into the box's margins on either side.
+TEST_F(DamagedSavedValueTest, TheNoticeShowsALongPathOfTheKeptOriginalWhole) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        // A data file with a long name: the kept copy's name is longer than a line of the box.
+        data_name = QStringLiteral("XAUUSD_ticks_from_the_broker_for_the_whole_of_2024_restore.parquet");
+        data_file = write_tick_file(data_dir() + "/" + data_name, ticks_between(at(2024, 3, 4), at(2024, 3, 7), 5));
+        store(state_path(), QString::fromStdString(state_file("", "NaN")).replace(DATA_NAME, data_name).toStdString());
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs, QString::fromLatin1(language));
+        w.showNormal();
+        w.resize(1366, 768);
+        std::vector<CustomPopup*> popups = shown_popups();
+        ASSERT_EQ(popups.size(), 1u);
+        CustomPopup& popup = *popups.front();
+        run_loop_until([] { return false; }, 50);
+        auto* label = popup.findChild<QLabel*>(QStringLiteral("msg"));
+        ASSERT_NE(label, nullptr);
+        const QString path = state_path() + ".rejected";
+        const QString shown = label->text().remove(QChar(0x200B));
+        ASSERT_TRUE(shown.contains(path)) << shown.toStdString();
+        ASSERT_GT(label->fontMetrics().horizontalAdvance(path), label->contentsRect().width()) << "the path fits a line";
+
+        // Every word that is no path stands whole: nothing may break it.
+        for (const QString& word : shown.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            if (!word.contains(QLatin1Char('/'))) {
+                EXPECT_TRUE(label->text().contains(word)) << word.toStdString();
+            }
+        }
+        // The label's text drawn as the label draws it, at the width of its text's room but
+        // without the label's cut there: no line runs past the room on either side.
+        const QRect room = label->contentsRect();
+        constexpr int BESIDE_PX = 300;
+        QImage drawn(room.width() + 2 * BESIDE_PX, room.height(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            painter.setFont(label->font());
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(BESIDE_PX, 0, room.width(), room.height()),
+                             int(label->alignment()) | Qt::TextWordWrap | Qt::TextDontClip, label->text());
+        }
+        int beside = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (x < BESIDE_PX - 1 || x > BESIDE_PX + room.width()) beside += qAlpha(drawn.pixel(x, y)) != 0;
+        EXPECT_EQ(beside, 0) << "pixels of text past the edges of the lines, which the label cuts";
+        take_shown_popups();
+        drop();
+    }
 }
 
 // A refused deposit (in either file) and a third position with a negative price or a huge lot:

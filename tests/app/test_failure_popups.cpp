@@ -15,7 +15,7 @@ class FailurePopupsTest : public ReplayingTest {};
 
 QStringList texts(const std::vector<CustomPopup*>& popups) {
     QStringList out;
-    for (CustomPopup* popup : popups) out << popup->findChild<QLabel*>("msg")->text();
+    for (CustomPopup* popup : popups) out << popup_words(*popup);
     return out;
 }
 

@@ -12,13 +12,16 @@
 #include "trading/constants.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
 #include "widgets/checkable_combo_box.h"
 #include "window_fixtures.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,12 +33,25 @@
 #include <QTest>
 
 #include <map>
+#include <tuple>
 
 namespace tessaro::test {
 namespace {
 
 class StatisticsWindowTest : public WindowTest {
 protected:
+    // A window shown at `size` over a deposit of 1 000 and `history`, the statistics tab open.
+    RecordingWindow& shown_page(QSize size, const std::vector<ClosedTradeRecord>& history) {
+        RecordingWindow& w = make_window();
+        w.showNormal();
+        w.resize(size);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+        engine_of(*w.trading_desk()).replace_trade_history(history);
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+        return w;
+    }
+
     // The statistics page's label and value cells, row by row and left to right, as a window in
     // `language` shows them for a deposit of 1 000 and `history`.
     std::vector<std::pair<QString, QString>> page_cells(const char* language,
@@ -304,6 +320,126 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     EXPECT_GT(eighth_row_bottom(), page->viewport()->height());
     w.bottom_tabs()->setCurrentIndex(0);
     EXPECT_EQ(w.main_splitter_widget()->sizes(), dragged);
+}
+
+// A click on a note filter opens its list and the list stays open while its entries are ticked,
+// one click each; a click outside it, or on the filter again, closes it. The clicks go through
+// the window's handle, the way the window system delivers the trader's: the list that opens on
+// the press is then the window that the release reaches.
+TEST_F(StatisticsWindowTest, ANoteFilterOpensWithAClickAndStaysOpenWhileItsEntriesAreTicked) {
+    ClosedTradeRecord a = trade(10.0, day(1), QStringLiteral("A"));
+    a.close_note = QStringLiteral("X");
+    ClosedTradeRecord b = trade(-4.0, day(2), QStringLiteral("B"));
+    b.close_note = QStringLiteral("Y");
+    RecordingWindow& w = shown_page({1366, 768}, {a, b});
+    run_events_for(50);
+    const auto click = [](QWidget* widget, QPoint at) {
+        QWidget* top = widget->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+        run_events_for(20);
+    };
+    for (CheckableComboBox* combo : {w.stats_view()->open_note_combo(), w.stats_view()->close_note_combo()}) {
+        SCOPED_TRACE(combo == w.stats_view()->open_note_combo() ? "open note" : "close note");
+        ASSERT_EQ(combo->count(), 5);  // Select All, Unselect All, blank and the two notes
+        ASSERT_TRUE(combo->isVisible());
+        auto* items = qobject_cast<QStandardItemModel*>(combo->model());
+        const auto ticks = [items] {
+            std::vector<bool> on;
+            for (int row = 0; row < items->rowCount(); ++row) on.push_back(items->item(row)->checkState() == Qt::Checked);
+            return on;
+        };
+        const std::vector<bool> none(5, false);
+        QAbstractItemView* list = combo->view();
+
+        click(combo->lineEdit(), combo->lineEdit()->rect().center());
+        ASSERT_TRUE(list->isVisible()) << "a click opens the list";
+        EXPECT_EQ(ticks(), none) << "the click that opened it ticks nothing";
+        for (const int row : {3, 4}) {
+            click(list->viewport(), list->visualRect(items->index(row, 0)).center());
+            EXPECT_TRUE(list->isVisible()) << "the list stays open while entries are ticked";
+        }
+        EXPECT_EQ(ticks(), (std::vector<bool>{false, false, false, true, true}));
+        EXPECT_EQ(combo->lineEdit()->text(), items->item(3)->text() + QStringLiteral(", ") + items->item(4)->text());
+
+        // A click on the filter while its list is open closes it, and it stays closed.
+        click(combo->lineEdit(), combo->lineEdit()->rect().center());
+        EXPECT_FALSE(list->isVisible()) << "a click on the filter closes its open list";
+        // Where the platform hands a press that closed a list on to the widget below (Windows),
+        // that press would open the list again: the list keeps it.
+        EXPECT_TRUE(list->window()->testAttribute(Qt::WA_NoMouseReplay));
+        run_events_for(50);
+        EXPECT_FALSE(list->isVisible()) << "and it does not open again";
+        EXPECT_EQ(ticks(), (std::vector<bool>{false, false, false, true, true}));
+
+        // A click outside (on the empty end of the filters' row) closes it and ticks nothing.
+        click(combo->lineEdit(), combo->lineEdit()->rect().center());
+        ASSERT_TRUE(list->isVisible());
+        click(list->viewport(), list->visualRect(items->index(1, 0)).center());  // Unselect All
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(ticks(), none);
+        QWidget* row = combo->parentWidget();
+        const QPoint empty_end(row->width() - 20, row->height() / 2);
+        ASSERT_EQ(row->childAt(empty_end), nullptr);
+        ASSERT_FALSE(list->window()->geometry().contains(row->mapToGlobal(empty_end)));
+        click(row, empty_end);
+        EXPECT_FALSE(list->isVisible()) << "a click outside closes the list";
+        EXPECT_FALSE(list->window()->testAttribute(Qt::WA_NoMouseReplay)) << "a press elsewhere goes on where it went";
+        EXPECT_EQ(ticks(), none);
+    }
+}
+
+// The strongest contrast of a cell's pixels with the cell's ground (its most common colour): what
+// the darkest or brightest core of its text gives.
+double ink_on_ground(const QImage& cell) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x) ++counts[cell.pixel(x, y) | 0xFF000000u];
+    QRgb ground = 0;
+    int most = -1;
+    for (const auto& [rgb, n] : counts)
+        if (n > most) std::tie(ground, most) = std::pair{rgb, n};
+    double best = 1.0;
+    for (const auto& [rgb, n] : counts) best = std::max(best, contrast_ratio(QColor(rgb), QColor(ground)));
+    return best;
+}
+
+// The block headers of the page ("--- THEO HƯỚNG GIAO DỊCH (BUY vs SELL) ---", "┌ BUY" and its
+// closing rule, the per-note title) read on the page's ground in every theme, as soon as the
+// theme is switched: the page is not computed again for it.
+TEST_F(StatisticsWindowTest, TheBlockHeadersReadInEveryThemeRightAfterTheSwitch) {
+    RecordingWindow& w =
+        shown_page({1600, 1000}, {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"), "sell")});
+    QTableWidget* table = w.stats_view()->stats_table();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 30; }, 10000));
+    run_events_for(50);
+    QSignalSpy refreshed(w.stats_view(), &StatsPanel::refreshed);
+    for (const char* theme : {"Sunset Gold", "Midnight", "Ocean Mist", "Mint Minimal"}) {
+        SCOPED_TRACE(theme);
+        w.apply_theme(QString::fromLatin1(theme));
+        run_events_for(20);
+        int read = 0;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                const QTableWidgetItem* item = table->item(row, column);
+                if (!item) continue;
+                const QString text = item->text();
+                const bool rule = text.startsWith(QChar(0x2514));
+                if (!(text.startsWith(QStringLiteral("---")) || text.startsWith(QChar(0x250C)) || rule ||
+                      text.contains(QString::fromUtf8("📊"))))
+                    continue;
+                table->scrollToItem(item);
+                w.stats_view()->page_scroll()->ensureWidgetVisible(table);
+                const QRect cell = table->visualItemRect(item) & table->viewport()->rect();
+                ASSERT_FALSE(cell.isEmpty()) << text.toStdString();
+                const double ratio = ink_on_ground(table->viewport()->grab(cell).toImage());
+                // The closing rule is a line: 3:1.
+                EXPECT_GE(ratio, rule ? 3.0 : 4.5) << text.toStdString() << " reads " << ratio << ":1";
+                ++read;
+            }
+        }
+        EXPECT_EQ(read, 6) << "the direction headline, two sides' headers and rules, the per-note title";
+    }
+    EXPECT_EQ(refreshed.count(), 0) << "the switch computed the page again";
 }
 
 // The cards' captions are small bold capitals and their hints small text: in each theme, with the

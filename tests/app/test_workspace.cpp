@@ -61,7 +61,7 @@ protected:
     static QStringList told(ChartsWindow& w) {
         QStringList texts;
         for (CustomPopup* popup : w.findChildren<CustomPopup*>())
-            if (auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << label->text();
+            if (popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << popup_words(*popup);
         return texts;
     }
 

@@ -113,11 +113,18 @@ inline std::vector<CustomPopup*> shown_popups() {
     return out;
 }
 
+// The words a popup's message label shows: its text without the places where a path too wide
+// for a line may break, which draw as nothing.
+inline QString popup_words(const CustomPopup& popup) {
+    const auto* label = popup.findChild<QLabel*>(QStringLiteral("msg"));
+    return label ? label->text().remove(QChar(0x200B)) : QString();
+}
+
 // The texts of the popups shown now; closes them.
 inline QStringList take_shown_popups() {
     QStringList texts;
     for (CustomPopup* popup : shown_popups()) {
-        if (auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << label->text();
+        if (popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << popup_words(*popup);
         popup->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

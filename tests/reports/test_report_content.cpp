@@ -528,27 +528,28 @@ TEST(ReportExit, ColoursChartDataAndTable) {
     // The share of exits is the trades whose close reached their stop or their target over the
     // trades that stored either; the first two slices are the two rates, each of its own trades.
     const struct {
-        long long sl_hits, tp_hits, with_levels;
+        long long sl_hits, tp_hits, hit_trades, with_levels;
         double sl_rate, tp_rate, lost;
         const char* shown;
         const char* data;
-    } cases[] = {{3, 4, 10, 30, 40, 20, "color:#A66908;\">70.0% lệnh", "[30.0, 40.0, 20.0, 10.0]"},
-                 {4, 5, 10, 40, 50, 45, "color:#1E874B;\">90.0% lệnh", "[40.0, 50.0, 45.0, 0.0]"},
-                 {8, 0, 10, 80, 0, 0, "color:#1E874B;\">80.0% lệnh", nullptr},
-                 {799, 0, 1000, 79.9, 0, 0, "color:#A66908;\">79.9% lệnh", nullptr},
-                 {6, 0, 10, 60, 0, 0, "color:#A66908;\">60.0% lệnh", nullptr},
-                 {599, 0, 1000, 59.9, 0, 0, "color:#E22E1C;\">59.9% lệnh", nullptr},
+    } cases[] = {{3, 4, 7, 10, 30, 40, 20, "color:#A66908;\">70.0% lệnh", "[30.0, 40.0, 20.0, 10.0]"},
+                 {4, 5, 9, 10, 40, 50, 45, "color:#1E874B;\">90.0% lệnh", "[40.0, 50.0, 45.0, 0.0]"},
+                 {8, 0, 8, 10, 80, 0, 0, "color:#1E874B;\">80.0% lệnh", nullptr},
+                 {799, 0, 799, 1000, 79.9, 0, 0, "color:#A66908;\">79.9% lệnh", nullptr},
+                 {6, 0, 6, 10, 60, 0, 0, "color:#A66908;\">60.0% lệnh", nullptr},
+                 {599, 0, 599, 1000, 59.9, 0, 0, "color:#E22E1C;\">59.9% lệnh", nullptr},
                  // Two rates of 100 on different trades: all three exits, not 200 %.
-                 {2, 1, 3, 100, 100, 0, "color:#1E874B;\">100.0% lệnh", "[100.0, 100.0, 0.0, 0.0]"},
+                 {2, 1, 3, 3, 100, 100, 0, "color:#1E874B;\">100.0% lệnh", "[100.0, 100.0, 0.0, 0.0]"},
                  // One stop of five reached, the one target reached: 2 of 6, not 120 %.
-                 {1, 1, 6, 20, 100, 20, "color:#E22E1C;\">33.3% lệnh", "[20.0, 100.0, 20.0, 46.7]"},
-                 // A trade whose levels crossed reads as a hit of both: still never more than all.
-                 {2, 2, 3, 100, 100, 0, "color:#1E874B;\">100.0% lệnh", nullptr},
-                 {0, 0, 0, 0, 0, 0, "color:#E22E1C;\">0.0% lệnh", "[0.0, 0.0, 0.0, 100.0]"}};
+                 {1, 1, 2, 6, 20, 100, 20, "color:#E22E1C;\">33.3% lệnh", "[20.0, 100.0, 20.0, 46.7]"},
+                 // A trade whose levels crossed reads as a hit of both and is one trade: 2 of 3.
+                 {2, 2, 2, 3, 100, 100, 0, "color:#A66908;\">66.7% lệnh", nullptr},
+                 {0, 0, 0, 0, 0, 0, 0, "color:#E22E1C;\">0.0% lệnh", "[0.0, 0.0, 0.0, 100.0]"}};
     for (const auto& c : cases) {
         SectionFixture f;
         f.metrics.hit_sl_count = c.sl_hits;
         f.metrics.hit_tp_count = c.tp_hits;
+        f.metrics.hit_sl_or_tp_count = c.hit_trades;
         f.metrics.trades_with_any_sl_or_tp = c.with_levels;
         f.metrics.hit_sl_rate = c.sl_rate;
         f.metrics.hit_tp_rate = c.tp_rate;
@@ -622,6 +623,32 @@ TEST(ReportExit, EveryExitAtItsLevelIsAllOfThem) {
     const QString html = report_exit_section(f.context(), f.sections);
     EXPECT_TRUE(html.contains(u("color:#1E874B;\">100.0% lệnh thoát đúng SL/TP</p>")));
     EXPECT_TRUE(html.contains("datasets: [{data: [100.0, 100.0, 100.0, 0.0]"));
+}
+
+// A buy whose stop and target crossed (the stop above the target) closed between them, which
+// reads as a hit of both levels, beside one that reached neither: one of the two trades exited
+// at a level it stored, not both.
+TEST(ReportExit, ATradeAtBothItsLevelsCountsOnce) {
+    History h = funded();
+    h.contract_size = 1.0;
+    const auto closed = [](int on_day, double stop, double target) {
+        ClosedTradeRecord t = trade(0.0, day(on_day));
+        t.stop_loss = stop;
+        t.take_profit = target;
+        return t;
+    };
+    h.trades = {closed(1, 100.5, 99.5), closed(2, 99.0, 102.0)};
+    SectionFixture f;
+    f.trades = h.trades;
+    f.funding = h.funding;
+    f.metrics = h.metrics();
+    ASSERT_EQ(f.metrics.hit_sl_count, 1);
+    ASSERT_EQ(f.metrics.hit_tp_count, 1);
+    ASSERT_EQ(f.metrics.trades_with_any_sl_or_tp, 2);
+    const QString html = report_exit_section(f.context(), f.sections);
+    const qsizetype line = html.indexOf(u("% lệnh thoát đúng SL/TP"));
+    EXPECT_TRUE(html.contains(u("color:#E22E1C;\">50.0% lệnh thoát đúng SL/TP</p>")))
+        << html.mid(line - 24, 48).toStdString();
 }
 
 struct DirectionCase {

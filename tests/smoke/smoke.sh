@@ -2,8 +2,9 @@
 # The real program under Xvfb, driven through its stages by its test-only driver, in an isolated
 # home with a prepared working folder; the user's own settings and working folder are never read
 # or touched. Prints the program's lines as they come. Passes when every stage line appears, in
-# order, the last line gives the account ("smoke: account balance=… equity=… trades=N") and the
-# program exits 0. scripts/run.sh runs this on a machine without a display.
+# order, the last line gives the account ("smoke: account balance=… equity=… trades=N"), each
+# popup is told as its words (the greeting's markup left out) and the program exits 0.
+# scripts/run.sh runs this on a machine without a display.
 #   smoke.sh TESSARO_EXECUTABLE
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/stages.sh"
@@ -25,6 +26,15 @@ account='^smoke: account balance=-?[0-9]+\.[0-9]{2} equity=-?[0-9]+\.[0-9]{2} tr
 if ! tail -n 1 "$root/out.txt" | grep -Eq "$account"; then
   echo "smoke: the last line does not give the account" >&2
   cat "$root/err.txt" >&2
+  exit 1
+fi
+# Each popup's words as the trader reads them, the first load's greeting among them: no markup.
+if ! grep -q '^smoke: told: Load file thành công! / ' "$root/out.txt"; then
+  echo "smoke: the greeting is not told as its words" >&2
+  exit 1
+fi
+if grep '^smoke: told: ' "$root/out.txt" | grep -Eq '<[a-zA-Z/][^>]*>'; then
+  echo "smoke: a popup is told as markup: $(grep '^smoke: told: .*<[a-zA-Z/]' "$root/out.txt" | head -n 1)" >&2
   exit 1
 fi
 if [ "$rc" -ne 0 ]; then

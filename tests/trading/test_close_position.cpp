@@ -95,12 +95,12 @@ TEST(ClosePosition, WorkedExample) {
     EXPECT_EQ(*t.stopout_batch_id, QString());
     EXPECT_DOUBLE_EQ(*t.planned_risk_usd, 0.0);
 
-    // The 33 keys of the record in their order, then the two the usage journal added.
+    // The 34 keys of the record in their order, then the two the usage journal added.
     const std::vector<std::string> keys = written_keys(t);
-    ASSERT_EQ(keys.size(), 35u);
-    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 33), written_keys(ClosedTradeRecord{}));
-    EXPECT_EQ(keys[33], "close_session_id");
-    EXPECT_EQ(keys[34], "close_practice_mode");
+    ASSERT_EQ(keys.size(), 36u);
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 34), written_keys(ClosedTradeRecord{}));
+    EXPECT_EQ(keys[34], "close_session_id");
+    EXPECT_EQ(keys[35], "close_practice_mode");
     EXPECT_TRUE(desk.engine->positions().empty());
 }
 

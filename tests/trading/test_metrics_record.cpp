@@ -26,7 +26,7 @@ const std::vector<std::string_view> FULL_KEYS = {
     "start_date", "end_date", "trades_with_sl_tp", "trades_with_any_sl_or_tp", "trades_without_sl_tp",
     "pct_with_sl_tp", "trades_with_sl_lost", "trades_without_sl_lost", "trades_with_tp_won",
     "trades_without_tp_won", "pct_sl_lost", "pct_no_sl_lost", "pct_tp_won", "pct_no_tp_won", "hit_sl_count",
-    "hit_tp_count", "early_exit_sl_loss", "early_exit_tp_win", "hit_sl_rate", "hit_tp_rate",
+    "hit_tp_count", "hit_sl_or_tp_count", "early_exit_sl_loss", "early_exit_tp_win", "hit_sl_rate", "hit_tp_rate",
     "avg_risk_per_trade_pct", "avg_reward_per_trade_pct", "avg_rr_ratio", "max_risk_single_trade_pct",
     "capital_lost_to_sl_pct", "capital_lost_no_sl_pct", "buy_trades", "sell_trades", "buy_win_rate",
     "sell_win_rate", "buy_total_profit", "sell_total_profit", "buy_gross_profit", "sell_gross_profit",
@@ -74,7 +74,7 @@ TEST(MetricsRecord, DepositsOnlyGiveTheFullRecordInKeyOrder) {
     const PerformanceMetrics m = h.metrics();
     ASSERT_EQ(m.form, PerformanceMetrics::Form::Full);
     EXPECT_EQ(m.keys(), FULL_KEYS);
-    EXPECT_EQ(m.keys().size(), 82u);
+    EXPECT_EQ(m.keys().size(), 83u);
     EXPECT_EQ(performance_metrics_keys(), FULL_KEYS);
 
     EXPECT_EQ(value(m, "file_name"), MetricValue(QStringLiteral("Unknown")));
@@ -137,7 +137,7 @@ TEST(MetricsRecord, JsonAndTextFormsKeepEachKind) {
     for (const char* line : {"\ncagr: None\n", "\ncalmar_ratio: inf\n", "\nprofit_factor: inf\n", "\ntotal_trades: 2\n",
                              "\nstart_date: 2024-01-01 00:00\n"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 82);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 83);
 
     // The default record is empty: readers fall back to their own defaults for every key.
     const PerformanceMetrics empty;

@@ -454,7 +454,8 @@ TEST(PlaceOrderBooking, TheRecordAsWritten) {
     for (auto it = written.MemberBegin(); it != written.MemberEnd(); ++it) keys.emplace_back(it->name.GetString());
     EXPECT_EQ(keys, (std::vector<std::string>{
                         "idx", "trade_id", "session_id", "practice_mode", "level_active_at_entry", "level_at_entry",
-                        "challenge_id", "real_open_time", "asset", "type", "open_price", "open_time", "lot_size",
+                        "challenge_id", "challenge_capital", "real_open_time", "asset", "type", "open_price",
+                        "open_time", "lot_size",
                         "stop_loss", "take_profit", "status", "spread_cost", "open_slippage_value",
                         "open_slippage_pct", "session", "phase", "note", "trailing_sl_enabled", "trailing_distance",
                         "initial_risk_usd", "planned_risk_usd"}));

@@ -23,15 +23,16 @@ json::Document parsed(const std::string& text) { return json::parse(text, {.allo
 TEST(Records, KeysAreWrittenInTheirStoredOrder) {
     EXPECT_EQ(written_keys(PositionRecord{}),
               (std::vector<std::string>{"idx", "trade_id", "session_id", "practice_mode", "level_active_at_entry",
-                                        "level_at_entry", "challenge_id", "real_open_time", "asset", "type",
+                                        "level_at_entry", "challenge_id", "challenge_capital", "real_open_time",
+                                        "asset", "type",
                                         "open_price", "open_time", "lot_size", "stop_loss", "take_profit", "status",
                                         "spread_cost", "open_slippage_value", "open_slippage_pct", "session",
                                         "phase", "note", "trailing_sl_enabled", "trailing_distance",
                                         "initial_risk_usd", "planned_risk_usd"}));
     EXPECT_EQ(written_keys(ClosedTradeRecord{}),
               (std::vector<std::string>{"type", "open_price", "lot_size", "trade_id", "session_id", "practice_mode",
-                                        "level_active_at_entry", "level_at_entry", "challenge_id", "real_open_time",
-                                        "planned_risk_usd", "initial_risk_usd", "open_time", "close_time",
+                                        "level_active_at_entry", "level_at_entry", "challenge_id",
+                                        "challenge_capital", "real_open_time", "planned_risk_usd", "initial_risk_usd", "open_time", "close_time",
                                         "real_close_time", "close_price", "open_slippage_value",
                                         "open_slippage_pct", "close_slippage_value", "close_slippage_pct", "profit",
                                         "asset", "session", "phase", "amount", "balance_after", "spread_cost",
@@ -54,7 +55,8 @@ TEST(Records, KeysAreWrittenInTheirStoredOrder) {
 TEST(Records, PositionRoundTripKeepsValuesAndUnknownKeys) {
     const std::string text =
         R"({"idx":3,"trade_id":"0a1b","session_id":"","practice_mode":"free","level_active_at_entry":false,)"
-        R"("level_at_entry":null,"challenge_id":"","real_open_time":"2024-03-05T10:15:00.250000","asset":"XAUUSD",)"
+        R"("level_at_entry":null,"challenge_id":"2024-03-01T09:00:00","challenge_capital":5000.0,)"
+        R"("real_open_time":"2024-03-05T10:15:00.250000","asset":"XAUUSD",)"
         R"("type":"buy","open_price":2000.55,"open_time":"2024-03-05T10:15:00","lot_size":0.01,"stop_loss":null,)"
         R"("take_profit":2050.0,"status":"open","spread_cost":0.3,"open_slippage_value":-0.01,)"
         R"("open_slippage_pct":-5e-06,"session":"asia","phase":"early","note":"([Fund]) thử","trailing_sl_enabled":true,)"

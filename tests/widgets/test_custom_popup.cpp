@@ -147,6 +147,27 @@ TEST(CustomPopup, TextFormatDecidesWhetherMarkupIsRendered) {
     EXPECT_EQ(message_label(plain)->text(), S(u"File không tồn tại: /tmp/<b>x</b>.parquet"));
 }
 
+// What the trader reads, as plain text: markup rendered to its words and lines, a plain message
+// as given, a long path in it whole (the places where it may break are no part of it).
+TEST(CustomPopup, ThePlainMessageIsTheWordsTheTraderReads) {
+    const QString path = QStringLiteral("/tmp/a_folder_with_a_rather_long_name/and_another_one_below_it/"
+                                        "XAUUSD_ticks_of_the_whole_year_e63776e192.ini.rejected");
+    const struct {
+        QString message;
+        Qt::TextFormat format;
+        QString plain;
+    } cases[] = {
+        {S(u"<b style='font-size:12pt; color:#1565c0;'>Load file thành công!</b><br><br>• Chọn ngày<br><i>Bắt đầu</i>"),
+         Qt::RichText, S(u"Load file thành công!\n\n• Chọn ngày\nBắt đầu")},
+        {S(u"Bản gốc được giữ ở ") + path + QStringLiteral("."), Qt::PlainText, S(u"Bản gốc được giữ ở ") + path + QStringLiteral(".")},
+        {S(u"File không tồn tại: /tmp/<b>x</b>.parquet"), Qt::PlainText, S(u"File không tồn tại: /tmp/<b>x</b>.parquet")},
+    };
+    for (const auto& c : cases) {
+        CustomPopup popup(S(u"Thông báo"), c.message, MIDNIGHT, nullptr, {}, c.format);
+        EXPECT_EQ(popup.plain_message(), c.plain);
+    }
+}
+
 TEST(CustomPopup, StandardIconsAndTheEmojiFallback) {
     for (const char* name : {"info", "warning", "error", "success"}) {
         CustomPopup popup(S(u"Thông báo"), S(u"Xin chào"), MIDNIGHT, nullptr, QString::fromLatin1(name));

@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <csignal>
@@ -34,10 +35,13 @@ namespace {
 
 void say(const char* stage) { detail::say_stage("smoke", stage); }
 
+// The popup's words as the trader reads them, line by line: a greeting's markup and the blank
+// lines it leaves are no part of them.
 void report_popup(const CustomPopup& popup) {
-    const QLabel* message = popup.findChild<QLabel*>(QStringLiteral("msg"));
-    if (!message) return;
-    const QString text = message->text().split(QLatin1Char('\n')).join(QStringLiteral(" / "));
+    QStringList lines;
+    for (const QString& line : popup.plain_message().split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) lines << line.trimmed();
+    const QString text = lines.join(QStringLiteral(" / "));
     std::printf("smoke: told: %s\n", text.toUtf8().constData());
     std::fflush(stdout);
 }

@@ -2,8 +2,8 @@
 // A test-only driver (TESSARO_SMOKE_DRIVER=1) that takes the real program through its stages,
 // answers every message box on the way and prints one "smoke: <stage>" line per stage reached,
 // then a last line with the account as the replay left it ("smoke: account balance=… equity=…
-// trades=N"). Each popup shown on the way is printed as "smoke: told: <its message>", its lines
-// joined by " / ".
+// trades=N"). Each popup shown on the way is printed as "smoke: told: <its message>", as plain
+// text (a message in markup as its words), its lines joined by " / ", blank lines left out.
 
 class QApplication;
 

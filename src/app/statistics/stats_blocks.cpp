@@ -234,6 +234,16 @@ bool is_heading(const QString& label) {
     return label.startsWith(QLatin1String("---")) || label.startsWith(QChar(0x250C)) || label.startsWith(QChar(0x2514));
 }
 
+// Marks a heading cell of the grid, whose colour follows the table's ground.
+inline constexpr int HEADING_ROLE = Qt::UserRole + 34;
+
+// The accent, or its nearest shade that reads on every ground the table paints its rows on.
+QColor heading_colour(const QTableWidget& table) {
+    std::vector<QColor> grounds{table.palette().color(QPalette::Base)};
+    if (table.alternatingRowColors()) grounds.push_back(table.palette().color(QPalette::AlternateBase));
+    return readable_on_all(grounds, QColor(QLatin1String(ACCENT)), READABLE_TEXT);
+}
+
 QTableWidgetItem* plain_item(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled);
@@ -364,6 +374,7 @@ void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries
         for (int column = 0; column < 4; ++column)
             if (table->cellWidget(row, column)) table->removeCellWidget(row, column);
     }
+    const QColor heading = heading_colour(*table);
     for (int k = 0; k < 2 * rows; ++k) {
         const int row = k / 2;
         const int half = k % 2;
@@ -379,13 +390,25 @@ void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries
             font.setBold(true);
             for (QTableWidgetItem* item : {label.get(), value.get()}) {
                 item->setFont(font);
-                item->setForeground(QColor(QLatin1String(ACCENT)));
+                item->setForeground(heading);
+                item->setData(HEADING_ROLE, true);
             }
         }
         label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         put_item(table, row, 2 * half, std::move(label));
         put_item(table, row, 2 * half + 1, std::move(value));
+    }
+}
+
+void recolour_stats_headings(QTableWidget* table) {
+    const QColor heading = heading_colour(*table);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QTableWidgetItem* item = table->item(row, column);
+            if (item && item->data(HEADING_ROLE).toBool() && item->foreground().color() != heading)
+                item->setForeground(heading);
+        }
     }
 }
 

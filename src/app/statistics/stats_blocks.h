@@ -58,6 +58,11 @@ std::vector<StatsEntry> stats_entries(const PerformanceMetrics& metrics, const S
 // kept: rows are added or taken off at the grid's end, and a cell is written only when it would
 // show something else, so that a refresh that changes a few figures lays out only their rows.
 void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries, int kept_tail = 0);
+// The grid's headings (the rows whose label starts with "---", "┌" or "└") in the page's accent
+// where it reads on the table's ground as the table's palette holds it now, else in the accent's
+// nearest shade that does. fill_stats_grid colours them so; the page calls this when the table's
+// look changes, so that a theme switch needs no refresh.
+void recolour_stats_headings(QTableWidget* table);
 
 // The per-note title row and the table in the row below it, kept by the page from one refresh to
 // the next: the table has its own style sheet, and one made anew at every booking is restyled

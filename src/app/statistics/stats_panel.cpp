@@ -15,6 +15,7 @@
 #include "widgets/table_rows.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -94,6 +95,7 @@ StatsPanel::StatsPanel(const TradingSystem& engine, StatsPanelServices& services
 StatsPanel::~StatsPanel() {
     // A computation under way ends on its own copy of the records; its outcome goes nowhere.
     if (_cancel) _cancel->store(true);
+    if (_stats_table) _stats_table->removeEventFilter(this);
     // The page's widgets are destroyed after this body and signal as they go: none of that may
     // reach a half-destroyed page.
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
@@ -177,6 +179,7 @@ void StatsPanel::_build_page() {
     _stats_table->setColumnCount(2);
     _stats_table->setHorizontalHeaderLabels(ui_text_list(QStringList{"Chỉ số", "Giá trị"}));
     read_only_stretched(_stats_table, TABLE_ROW_PX);
+    _stats_table->installEventFilter(this);
     page->addWidget(_stats_table);
 
     _diagnosis_btn = new QPushButton(ui_text("Xem chẩn đoán từ dữ liệu giao dịch"), content);
@@ -189,6 +192,11 @@ void StatsPanel::_build_page() {
 
     _stats_table->setMinimumHeight(0);
     fit_height_to_rows(_stats_table);
+}
+
+bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _stats_table && event->type() == QEvent::PaletteChange) recolour_stats_headings(_stats_table);
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- Refresh ----

@@ -117,6 +117,10 @@ public:
     // What one refresh computed, the table's and the cards' contents before they are shown.
     struct Outcome;
 
+protected:
+    // The table's look changed (a theme switch): its headings take the colour that reads on it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Inputs;
     void _build_page();
