@@ -21,10 +21,12 @@
 #include "platform/plot/view_box.h"
 #include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
+#include "widgets/replay_controls_overlay.h"
 
 #include <QComboBox>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QSplitter>
@@ -603,6 +605,40 @@ TEST_F(ChartToolsLookTest, BuiltInPaneColoursFollowEveryThemeChosenAfterThemAndA
         charts_window.reset();
         flush();
     }
+}
+
+// The replay bar's speed value, read from its pixels revealed and as the bar rests faded, in the
+// shade of the theme chosen last: after every switch from any theme to any other.
+TEST_F(ChartToolsLookTest, TheReplaySpeedValueReadsAfterEveryThemeSwitch) {
+    ChartsWindow& w = themed_window("Midnight");
+    w.replay_speed_slider()->setValue(10);
+    QLabel* value = w.speed_value_text();
+    ASSERT_EQ(value->text(), "x10");
+    for (const ThemeEntry& from : THEMES)
+        for (const ThemeEntry& to : THEMES) {
+            if (from.name == to.name) continue;
+            SCOPED_TRACE(std::string(from.name) + " then " + std::string(to.name));
+            w.apply_theme(QString::fromUtf8(from.name.data(), qsizetype(from.name.size())));
+            flush();
+            w.apply_theme(QString::fromUtf8(to.name.data(), qsizetype(to.name.size())));
+            flush();
+            const QImage with = value->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            value->setText(QString());
+            const QImage without = value->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            value->setText(QStringLiteral("x10"));
+            const Ink ink = ink_between(with, without);
+            ASSERT_TRUE(ink.drawn);
+            EXPECT_EQ(ink.ground, QColor(to.colours.chart_bg.data())) << describe(ink);
+            EXPECT_GE(ink.ratio, 4.5) << describe(ink);
+            const Ink faded{true, blended(ink.ground, ink.ink, REPLAY_OVERLAY_DIMMED_OPACITY), ink.ground,
+                            contrast_ratio(blended(ink.ground, ink.ink, REPLAY_OVERLAY_DIMMED_OPACITY), ink.ground)};
+            EXPECT_GE(faded.ratio, 3.0) << "at rest " << describe(faded);
+        }
+    // A held line's slowed speed on show stays the one shown through a switch.
+    w.chart_host()._update_speed_value_label(7);
+    w.apply_theme(QStringLiteral("Ocean Mist"));
+    flush();
+    EXPECT_EQ(value->text(), "x7");
 }
 
 }  // namespace
