@@ -1475,6 +1475,9 @@ private:
     bool _replay_point_mode = false;
     // The speed cap; none until the caps are first applied (then 30 counts).
     std::optional<int> current_max_speed;
+    // The speed the value label shows (a held line's slowed speed may differ from the slider's),
+    // coloured again for a new theme's ground; none before it first showed one.
+    std::optional<int> _speed_value_shown;
     // Session restore: whether the account timer ran when the overlay stopped it.
     bool _restore_equity_timer_was_active = false;
     // The file whose symbol had no asset entry: loading it again is not "the same file".

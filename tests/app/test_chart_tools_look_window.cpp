@@ -21,10 +21,12 @@
 #include "platform/plot/view_box.h"
 #include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
+#include "widgets/replay_controls_overlay.h"
 
 #include <QComboBox>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QSplitter>
@@ -136,6 +138,18 @@ protected:
     ThemedChart themed_chart(const ThemeEntry& entry) {
         ChartsWindow& w = themed_window(std::string(entry.name).c_str());
         return {w, w.chart_list().front(), QColor(entry.colours.chart_bg.data())};
+    }
+
+    // The ink of one line of a pane as the window shows it, read over the pane's whole box; a
+    // level line's words are left out of both pictures, so that they cannot stand in for a faint
+    // line.
+    static Ink line_ink(ChartsWindow& w, ChartWidget* chart, plot::PlotItem* pane, QGraphicsItem* line) {
+        plot::LineLabel* words = nullptr;
+        if (auto* level = dynamic_cast<plot::InfiniteLine*>(line)) words = level->label();
+        if (words) words->setVisible(false);
+        const Ink ink = read_item(w, in_window(w, chart, pane->getViewBox()), line);
+        if (words) words->setVisible(true);
+        return ink;
     }
 
     static QAbstractButton* palette_button(ChartsWindow& w, const QString& mode) {
@@ -381,37 +395,10 @@ private:
     QColor _answer;
 };
 
-// The colours an indicator's lines are drawn in: its record's line colours (a histogram's fill
-// left aside) and the pens of its curves and level lines.
+// The colours an indicator's lines are drawn in: the pens of its curves and level lines (the
+// record keeps the colours it comes with, which the chart draws in their shades for its ground).
 std::vector<std::pair<std::string, QColor>> line_colours(const indicators::IndicatorItem& r) {
     std::vector<std::pair<std::string, QColor>> out;
-    const auto take = [&](const char* what, const std::optional<QColor>& c) {
-        if (c) out.emplace_back(what, *c);
-    };
-    take("color", r.color);
-    take("rsi_upper_color", r.rsi_upper_color);
-    take("rsi_lower_color", r.rsi_lower_color);
-    take("sma_color", r.sma_color);
-    take("upper_color", r.upper_color);
-    take("lower_color", r.lower_color);
-    take("macd_color", r.macd_color);
-    take("signal_color", r.signal_color);
-    take("k_color", r.k_color);
-    take("d_color", r.d_color);
-    take("ref_color", r.ref_color);
-    take("up_color", r.up_color);
-    take("down_color", r.down_color);
-    take("pp_color", r.pp_color);
-    take("r1s1_color", r.r1s1_color);
-    take("r2s2_color", r.r2s2_color);
-    take("r3s3_color", r.r3s3_color);
-    if (r.colors) {
-        take("tenkan", r.colors->tenkan);
-        take("kijun", r.colors->kijun);
-        take("span_a", r.colors->span_a);
-        take("span_b", r.colors->span_b);
-        take("chikou", r.colors->chikou);
-    }
     if (r.item) out.emplace_back("curve", r.item->pen().color());
     for (QGraphicsItem* sub : r.sub_items.value_or(std::vector<QGraphicsItem*>{})) {
         if (auto* curve = dynamic_cast<plot::CurveItem*>(sub); curve && curve->pen().style() != Qt::NoPen)
@@ -513,6 +500,145 @@ TEST_F(ChartToolsLookTest, AddingAChartLeavesEveryChartAtTheCurrentQuotes) {
         EXPECT_DOUBLE_EQ(chart->bid_line()->value(), *bid);
         EXPECT_DOUBLE_EQ(chart->ask_line()->value(), *ask);
     }
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+// The lines of the RSI and MACD panes, each named and with its pane: the RSI's line and its 70
+// and 30 levels, the MACD's line and its signal.
+struct PaneLine {
+    std::string what;
+    plot::PlotItem* pane;
+    QGraphicsItem* line;
+};
+std::vector<PaneLine> pane_lines(const indicators::IndicatorManager& m) {
+    std::vector<PaneLine> out;
+    for (const indicators::IndicatorManager::ItemPtr& r : m.items) {
+        const std::string name = r->name.toStdString();
+        if (r->name == "RSI") {
+            out.push_back({name + " line", r->panel, r->item});
+            for (plot::InfiniteLine* level : r->ref_lines.value_or(std::vector<plot::InfiniteLine*>{}))
+                out.push_back({name + " level " + level->label()->toPlainText().toStdString(), r->panel, level});
+        } else if (r->name == "MACD" && r->sub_items && r->sub_items->size() >= 2) {
+            out.push_back({name + " line", r->panel, r->sub_items->at(0)});
+            out.push_back({name + " signal", r->panel, r->sub_items->at(1)});
+        }
+    }
+    return out;
+}
+
+const indicators::IndicatorItem* record_named(const indicators::IndicatorManager& m, const char* name) {
+    for (const indicators::IndicatorManager::ItemPtr& r : m.items)
+        if (r->name == QLatin1String(name)) return r.get();
+    return nullptr;
+}
+
+// A purple the trader picked for a moving average: it stays as picked on every ground.
+const QColor PICKED("#8E24AA");
+
+// An RSI and a MACD added from the indicator list in one theme keep the colours they come with
+// and draw them, as the pixels show, at 3:1 on the chart of every theme chosen after them and on
+// that of a window that restores them in another theme; a picked colour stays as picked.
+TEST_F(ChartToolsLookTest, BuiltInPaneColoursFollowEveryThemeChosenAfterThemAndARestart) {
+    const AcceptedDialogs accepted;
+    const auto expect_lines_read = [&](ChartsWindow& w, ChartWidget* chart, const indicators::IndicatorManager& m) {
+        const QColor ground = chart->ground_colour();
+        for (const PaneLine& p : pane_lines(m)) {
+            SCOPED_TRACE(p.what);
+            ASSERT_TRUE(p.pane && p.line);
+            const Ink ink = line_ink(w, chart, p.pane, p.line);
+            ASSERT_TRUE(ink.drawn);
+            EXPECT_GE(ink.ratio, 3.0) << describe(ink) << " on the chart's " << ground.name().toStdString();
+        }
+        const indicators::IndicatorItem* sma = record_named(m, "SMA");
+        ASSERT_TRUE(sma && sma->item);
+        EXPECT_EQ(sma->item->pen().color().name(), PICKED.name());
+    };
+    for (const ThemeEntry& made_in : THEMES) {
+        SCOPED_TRACE("made in " + std::string(made_in.name));
+        std::vector<indicators::OrderedConfig> saved;
+        {
+            const auto [w, chart, ground] = themed_chart(made_in);
+            auto* m = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
+            ASSERT_NE(m, nullptr);
+            for (const char* name : {"RSI", "MACD"}) w.indicator_selector()->setCurrentText(QString::fromLatin1(name));
+            ASSERT_TRUE(m->add_indicator({{"name", "SMA"}, {"color", PICKED}}));
+            flush();
+            ASSERT_EQ(pane_lines(*m).size(), 5u);
+            for (const ThemeEntry& chosen : THEMES) {
+                if (chosen.name == made_in.name) continue;
+                SCOPED_TRACE("then " + std::string(chosen.name));
+                const QColor now(chosen.colours.chart_bg.data());
+                w.apply_theme(QString::fromUtf8(chosen.name.data(), qsizetype(chosen.name.size())));
+                ASSERT_TRUE(run_loop_until([&] { return chart->ground_colour() == now; }, 5000));
+                run_events_for(50);
+                expect_lines_read(w, chart, *m);
+            }
+            // The saved list keeps the colours the indicators come with, not a shade of one ground.
+            saved = m->get_serializable_configs();
+            for (const indicators::OrderedConfig& entry : saved) {
+                if (entry.value("name") == "MACD") {
+                    EXPECT_EQ(entry.value("signal_color").toString().toStdString(), "#ffffff00");
+                } else if (entry.value("name") == "RSI") {
+                    EXPECT_EQ(entry.value("rsi_upper_color").toString().toStdString(), "#ffbbbbbb");
+                }
+            }
+            charts_window.reset();
+            flush();
+        }
+        // A restart in the next theme restores them from the saved list.
+        const ThemeEntry& next = THEMES[size_t((&made_in - THEMES.data() + 1) % THEMES.size())];
+        SCOPED_TRACE("restored in " + std::string(next.name));
+        const auto [w, chart, ground] = themed_chart(next);
+        auto* m = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
+        ASSERT_NE(m, nullptr);
+        m->load_and_add_indicators(saved);
+        chart->update_plot();
+        flush();
+        run_events_for(50);
+        ASSERT_EQ(pane_lines(*m).size(), 5u);
+        expect_lines_read(w, chart, *m);
+        charts_window.reset();
+        flush();
+    }
+}
+
+// The replay bar's speed value, read from its pixels revealed and as the bar rests faded, in the
+// shade of the theme chosen last: after every switch from any theme to any other.
+TEST_F(ChartToolsLookTest, TheReplaySpeedValueReadsAfterEveryThemeSwitch) {
+    ChartsWindow& w = themed_window("Midnight");
+    w.replay_speed_slider()->setValue(10);
+    QLabel* value = w.speed_value_text();
+    ASSERT_EQ(value->text(), "x10");
+    for (const ThemeEntry& from : THEMES)
+        for (const ThemeEntry& to : THEMES) {
+            if (from.name == to.name) continue;
+            SCOPED_TRACE(std::string(from.name) + " then " + std::string(to.name));
+            w.apply_theme(QString::fromUtf8(from.name.data(), qsizetype(from.name.size())));
+            flush();
+            w.apply_theme(QString::fromUtf8(to.name.data(), qsizetype(to.name.size())));
+            flush();
+            const QImage with = value->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            value->setText(QString());
+            const QImage without = value->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            value->setText(QStringLiteral("x10"));
+            const Ink ink = ink_between(with, without);
+            ASSERT_TRUE(ink.drawn);
+            EXPECT_EQ(ink.ground, QColor(to.colours.chart_bg.data())) << describe(ink);
+            EXPECT_GE(ink.ratio, 4.5) << describe(ink);
+            const Ink faded{true, blended(ink.ground, ink.ink, REPLAY_OVERLAY_DIMMED_OPACITY), ink.ground,
+                            contrast_ratio(blended(ink.ground, ink.ink, REPLAY_OVERLAY_DIMMED_OPACITY), ink.ground)};
+            EXPECT_GE(faded.ratio, 3.0) << "at rest " << describe(faded);
+        }
+    // A held line's slowed speed on show stays the one shown through a switch.
+    w.chart_host()._update_speed_value_label(7);
+    w.apply_theme(QStringLiteral("Ocean Mist"));
+    flush();
+    EXPECT_EQ(value->text(), "x7");
 }
 
 }  // namespace

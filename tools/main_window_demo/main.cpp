@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption popup_opt("popup", "Show a popup over the window.");
     const QCommandLineOption chart_opt("chart", "Open one chart window on generated bars.");
     const QCommandLineOption indicator_opt("indicator", "Add these indicators (comma-separated) to every chart.", "names");
+    const QCommandLineOption then_theme_opt("then-theme", "Switch to this theme once the charts and their indicators are made.",
+                                            "name");
     const QCommandLineOption shot_opt("screenshot", "Write the screen to this PNG and quit.", "file");
     const QCommandLineOption size_opt("size", "Window size instead of the screen's area.", "WxH");
     // ---- chart windows: N windows through add_new_chart over generated ticks ----
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption close_master_opt("close-master", "Then close the master chart's window.");
     parser.addOptions({charts_opt, close_master_opt});
     // ---- end of chart windows ----
-    parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, indicator_opt, shot_opt, size_opt});
+    parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, indicator_opt, then_theme_opt, shot_opt, size_opt});
     const QCommandLineOption scene_opt("scene", "Open this shared scene and photograph its windows (list: names).", "name");
     parser.addOption(scene_opt);
     const QCommandLineOption chart_tools_opt(
@@ -364,6 +366,10 @@ int main(int argc, char** argv) {
             if (auto* manager = dynamic_cast<tessaro::indicators::IndicatorManager*>(chart->indicator_manager()))
                 for (const QString& name : parser.value(indicator_opt).split(QLatin1Char(','), Qt::SkipEmptyParts))
                     manager->add_indicator({{"name", name}});
+    }
+    if (parser.isSet(then_theme_opt)) {
+        QCoreApplication::processEvents();
+        window.apply_theme(parser.value(then_theme_opt));
     }
     // ---- end of chart windows ----
     // ---- settings dialog behaviour ----

@@ -122,7 +122,6 @@ void VavororeZiz::on_select_indicator(const QString& indicator) {
         if (target && target->indicator_manager()) {
             QPointer<indicators::IndicatorDialog> dialog =
                 new indicators::IndicatorDialog(plugin ? code : indicator, this);
-            dialog->set_chart_ground(target->ground_colour());
             const int result = indicators::run_dialog(*dialog);
             std::optional<indicators::OrderedConfig> config;
             if (dialog && result == QDialog::Accepted) config = dialog->get_config();

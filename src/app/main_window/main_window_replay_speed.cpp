@@ -184,6 +184,7 @@ void VavororeZiz::_sync_speed_slider_enabled() {
 void VavororeZiz::_update_speed_value_label(std::optional<int> value) {
     if (!speed_value_label) return;
     const int speed = value.value_or(speed_slider ? speed_slider->value() : SPEED_MIN);
+    _speed_value_shown = speed;
     speed_value_label->setText(ui_text(QStringLiteral("x") + QString::number(speed)));
     QString colour;
     if (speed >= SPEED_RED_FROM)
@@ -274,6 +275,8 @@ void VavororeZiz::_apply_replay_overlay_theme() {
                            ground + QStringLiteral("; border-radius: 3px; color: ") + text +
                            QStringLiteral("; border: none; }"));
     overlay->set_revealed(false, false);
+    // The speed value's own sheet holds the shade picked for the ground it was last shown on.
+    _update_speed_value_label(_speed_value_shown);
     // The media icons follow the palette the theme has just set.
     if (rewind_btn) rewind_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
     if (forward_btn) forward_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));

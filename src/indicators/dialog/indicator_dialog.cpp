@@ -376,18 +376,7 @@ void IndicatorDialog::_pick_color_for(const QString& key, QPushButton* button) {
     const std::optional<QColor> chosen = prompt_service().choose_color(this, QColor(Qt::white));
     if (!chosen || !chosen->isValid()) return;
     _color_cache[key] = *chosen;
-    _picked_colours.insert(key);
     button->setStyleSheet(swatch(*chosen));
-}
-
-void IndicatorDialog::set_chart_ground(const QColor& ground) {
-    for (const auto& [key, button] : color_buttons) {
-        if (_picked_colours.count(key)) continue;
-        const auto it = _color_cache.find(key);
-        if (it == _color_cache.end()) continue;
-        it->second = readable_on(ground, it->second, READABLE_LINE);
-        if (button) button->setStyleSheet(swatch(it->second));
-    }
 }
 
 void IndicatorDialog::_update_color_buttons() {

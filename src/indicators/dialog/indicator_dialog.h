@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -86,10 +85,6 @@ public:
                             const QString& default_colour = QStringLiteral("red"));
     void _pick_color_for(const QString& key, QPushButton* button);
     void _update_color_buttons();
-    // A new indicator's form for the chart it goes on: each colour field the trader has not
-    // picked takes its colour's nearest shade that stands out as a line on the chart's `ground`
-    // (a built-in default such as a yellow signal line hardly shows on a light chart).
-    void set_chart_ground(const QColor& ground);
 
     // The form as a configuration: `name` and the keys of its type in table order, colours as
     // QColor; none when the form cannot be read.
@@ -99,8 +94,6 @@ public:
     void load_from_config(const OrderedConfig& config);
 
 private:
-    // The colour keys the trader picked a colour for.
-    std::set<QString> _picked_colours;
     void _add_combo(QFormLayout* form, const QString& label, QComboBox*& member, const QStringList& items,
                     const QString& initial);
     void _show_build_error(const QString& message);

@@ -67,11 +67,11 @@ QString text(const IndicatorConfig& config, const char* key, const char* fallbac
     return value.isValid() && !value.isNull() ? value.toString() : QString::fromUtf8(fallback);
 }
 
-// A colour the configuration gives, as given; where it gives none, the built-in `fallback`, or
-// its nearest shade that stands out as a line on the chart's `ground`.
-QColor colour(const IndicatorConfig& config, const char* key, const QColor& fallback, const QColor& ground) {
+// A colour the configuration gives, as given; where it gives none, the built-in `fallback`. The
+// record keeps it so: the chart gives a built-in colour its shade for the ground as it draws.
+QColor colour(const IndicatorConfig& config, const char* key, const QColor& fallback) {
     const QVariant value = config.value(QString::fromUtf8(key));
-    if (!value.isValid() || value.isNull()) return readable_on(ground, fallback, READABLE_LINE);
+    if (!value.isValid() || value.isNull()) return fallback;
     const QColor c = value.typeId() == QMetaType::QColor ? value.value<QColor>() : plot::makeColor(value.toString());
     if (!c.isValid()) throw Error(std::string("Màu không hợp lệ: ") + key);
     return c;
@@ -180,21 +180,18 @@ const std::vector<TypeKeys>& type_keys() {
     return table;
 }
 
-// The record's parameters and colours from the configuration, defaults where it has none (a
-// default colour in its shade that stands out on the chart's `ground`).
-void read_parameters(const IndicatorConfig& config, IndicatorItem& r, const QColor& ground) {
+// The record's parameters and colours from the configuration, defaults where it has none.
+void read_parameters(const IndicatorConfig& config, IndicatorItem& r) {
     for (const TypeKeys& keys : type_keys()) {
         if (!QString::fromUtf8(keys.names).split(' ').contains(r.name)) continue;
         for (const NumberKey& k : keys.numbers) r.*k.field = number(config, k.key, k.fallback);
-        for (const ColourKey& k : keys.colours) r.*k.field = colour(config, k.key, QColor(k.fallback), ground);
+        for (const ColourKey& k : keys.colours) r.*k.field = colour(config, k.key, QColor(k.fallback));
     }
     if (r.name == "ICHIMOKU")
         r.colors = IchimokuColors{
-            colour(config, "tenkan_color", QColor("red"), ground),
-            colour(config, "kijun_color", QColor("blue"), ground),
-            colour(config, "span_a_color", QColor("#00FF00"), ground),
-            colour(config, "span_b_color", QColor("#FF0000"), ground),
-            colour(config, "chikou_color", QColor("white"), ground)};
+            colour(config, "tenkan_color", QColor("red")), colour(config, "kijun_color", QColor("blue")),
+            colour(config, "span_a_color", QColor("#00FF00")), colour(config, "span_b_color", QColor("#FF0000")),
+            colour(config, "chikou_color", QColor("white"))};
     if (r.name == "PIVOT") {
         r.type = text(config, "type", "Classic");
         r.timeframe = text(config, "timeframe", "Daily");
@@ -265,7 +262,7 @@ bool IndicatorManager::add_indicator(const IndicatorConfig& config, AddRefused r
     record->kind = spec ? QString::fromUtf8(spec->kind) : QStringLiteral("overlay");
     IndicatorItem& r = *record;
     try {
-        read_parameters(config, r, chart->ground_colour());
+        read_parameters(config, r);
         _build(r, *window);
     } catch (const std::exception&) {
         log_caught_failure("IndicatorManager::add_indicator");
@@ -282,11 +279,11 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
     const frame::Frame& full = *w.full_df;
     const QString& name = r.name;
     QString label_text = name;
-    std::optional<QColor> label_colour = r.color;
+    const auto drawn = [&](const QColor& kept) { return _drawn(r, kept); };
     auto whole = [](const std::optional<double>& v) { return detail::whole(v, 0); };
     try {
         if (name == "SMA" || name == "EMA" || name == "VWAP") {
-            r.item = new_curve(*r.color);
+            r.item = new_curve(drawn(*r.color));
             placed.add(price, r.item);
             if (name == "VWAP") {
                 _redraw_vwap(r, w);
@@ -300,13 +297,12 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
             const std::pair<const frame::Column*, QColor> lines[] = {
                 {&b.middle, *r.sma_color}, {&b.upper, *r.upper_color}, {&b.lower, *r.lower_color}};
             for (const auto& [series, c] : lines) {
-                plot::CurveItem* curve = new_curve(c);
+                plot::CurveItem* curve = new_curve(drawn(c));
                 fill_or_placeholder(curve, w.x_visible, visible_values(*series, w));
                 placed.add(price, curve);
                 r.sub_items->push_back(curve);
             }
             label_text = QStringLiteral("BB(%1, %2)").arg(whole(r.period)).arg(number_text(*r.k));
-            label_colour = r.sma_color;
         } else if (name == "ICHIMOKU") {
             const Ichimoku ich = _ichimoku(full, whole(r.tenkan), whole(r.kijun), whole(r.senkou));
             const IchimokuColors& c = *r.colors;
@@ -317,7 +313,7 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
                                                                      {&ich.chikou, c.chikou}};
             r.sub_items.emplace();
             for (const auto& [series, colour_of_line] : lines) {
-                plot::CurveItem* curve = new_curve(colour_of_line, 1, plot::CurveItem::Connect::All);
+                plot::CurveItem* curve = new_curve(drawn(colour_of_line), 1, plot::CurveItem::Connect::All);
                 fill_or_placeholder(curve, w.x_visible, visible_values(*series, w));
                 placed.add(price, curve);
                 r.sub_items->push_back(curve);
@@ -328,7 +324,7 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
                 const plot::Vec rx(run.x.begin(), run.x.end());
                 auto* upper = new plot::CurveItem(rx, plot::Vec(run.a.begin(), run.a.end()));
                 auto* lower = new plot::CurveItem(rx, plot::Vec(run.b.begin(), run.b.end()));
-                QColor fill = run.state == 1 ? c.span_a : c.span_b;
+                QColor fill = drawn(run.state == 1 ? c.span_a : c.span_b);
                 fill.setAlphaF(float(std::clamp(*r.cloud_opacity, 0.0, 1.0)));
                 auto* cloud = new plot::FillBetweenItem(upper, lower, QBrush(fill));
                 cloud->setZValue(CLOUD_Z);
@@ -343,7 +339,6 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
             }
             label_text =
                 QStringLiteral("Ichimoku(%1, %2, %3)").arg(whole(r.tenkan)).arg(whole(r.kijun)).arg(whole(r.senkou));
-            label_colour = c.tenkan;
         } else if (name == "SUPERTREND") {
             const Supertrend st = _supertrend(full, whole(r.period), *r.multiplier);
             r.st_full = st.values;
@@ -355,8 +350,8 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
                 up[i] = st.trends[i] == 1 ? st.values[i] : std::nan("");
                 down[i] = st.trends[i] == -1 ? st.values[i] : std::nan("");
             }
-            plot::CurveItem* up_curve = new_curve(*r.up_color, 2);
-            plot::CurveItem* down_curve = new_curve(*r.down_color, 2);
+            plot::CurveItem* up_curve = new_curve(drawn(*r.up_color), 2);
+            plot::CurveItem* down_curve = new_curve(drawn(*r.down_color), 2);
             // NaN breaks the line where the trend turns, so the two colours never join.
             up_curve->setData(w.x_visible, visible_values(up, w));
             down_curve->setData(w.x_visible, visible_values(down, w));
@@ -364,11 +359,10 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
             placed.add(price, down_curve);
             r.sub_items = std::vector<QGraphicsItem*>{up_curve, down_curve};
             label_text = QStringLiteral("Supertrend(%1, %2)").arg(whole(r.period)).arg(number_text(*r.multiplier));
-            label_colour = r.up_color;
         } else if (name == "VOLUME_PROFILE") {
             const VolumeProfile vp = _volume_profile(*w.visible_df, whole(r.num_bars));
             r.sub_items.emplace();
-            QColor fill = *r.hist_color;
+            QColor fill = drawn(*r.hist_color);
             fill.setAlphaF(float(std::clamp(*r.opacity, 0.0, 1.0)));
             for (size_t i = 0; i < vp.centres.size(); ++i) {
                 auto* bar = new plot::BarItem(detail::volume_profile_bar(vp, i, QBrush(fill)));
@@ -376,17 +370,16 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
                 r.sub_items->push_back(bar);
             }
             label_text = QStringLiteral("VP(%1)").arg(whole(r.num_bars));
-            label_colour = r.hist_color;
         } else if (name == "PIVOT") {
             const PivotLevels levels = _pivot_points(full, r.type->toStdString(), r.timeframe->toStdString());
             r.sub_items.emplace();
             for (const auto& [level, price_of_level] : levels) {
                 if (!(price_of_level > 0)) continue;
                 const QString key = QString::fromStdString(level);
-                const QColor c = key == "PP"                  ? *r.pp_color
-                                 : key == "R1" || key == "S1" ? *r.r1s1_color
-                                 : key == "R2" || key == "S2" ? *r.r2s2_color
-                                                              : *r.r3s3_color;
+                const QColor c = drawn(key == "PP"                  ? *r.pp_color
+                                       : key == "R1" || key == "S1" ? *r.r1s1_color
+                                       : key == "R2" || key == "S2" ? *r.r2s2_color
+                                                                    : *r.r3s3_color);
                 plot::InfiniteLineLabelOpts label_opts;
                 label_opts.position = PIVOT_LABEL_POSITION;
                 label_opts.color = c;
@@ -396,14 +389,13 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
                 r.sub_items->push_back(line);
             }
             label_text = QStringLiteral("Pivot(%1, %2)").arg(*r.type, *r.timeframe);
-            label_colour = r.pp_color;
         } else {
             // A panel indicator.
             r.panel = create_panel(name);
             if (name == "MACD" || name == "STOCHASTIC") {
                 const bool macd = name == "MACD";
-                plot::CurveItem* first = new_curve(macd ? *r.macd_color : *r.k_color);
-                plot::CurveItem* second = new_curve(macd ? *r.signal_color : *r.d_color);
+                plot::CurveItem* first = new_curve(drawn(macd ? *r.macd_color : *r.k_color));
+                plot::CurveItem* second = new_curve(drawn(macd ? *r.signal_color : *r.d_color));
                 placed.add(r.panel, first);
                 placed.add(r.panel, second);
                 r.sub_items = std::vector<QGraphicsItem*>{first, second};
@@ -412,14 +404,12 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
                     if (r.sub_items->size() > 2) placed.items.emplace_back(r.panel, r.sub_items->at(2));
                     label_text =
                         QStringLiteral("MACD(%1, %2, %3)").arg(whole(r.fast)).arg(whole(r.slow)).arg(whole(r.signal));
-                    label_colour = r.macd_color;
                 } else {
                     _redraw_stochastic(r, w);
                     label_text = QStringLiteral("Stoch(%1, %2)").arg(whole(r.k_period)).arg(whole(r.d_period));
-                    label_colour = r.k_color;
                 }
             } else {
-                r.item = new_curve(*r.color, name == "WILLIAMS_R" ? 2 : 1);
+                r.item = new_curve(drawn(*r.color), name == "WILLIAMS_R" ? 2 : 1);
                 placed.add(r.panel, r.item);
                 if (name == "ATR" || name == "CCI" || name == "ADX") r.sub_items = std::vector<QGraphicsItem*>{r.item};
                 if (name == "RSI")
@@ -437,13 +427,54 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
         }
         QGraphicsItem* host = r.panel ? static_cast<QGraphicsItem*>(r.panel->getViewBox())
                                       : static_cast<QGraphicsItem*>(price->getViewBox());
-        r.label_item =
-            _create_label(label_text, label_colour.value_or(QColor("red")), host, r.panel != nullptr, r.indicator_id);
+        r.label_item = _create_label(label_text, drawn(detail::label_colour(r).value_or(QColor("red"))), host,
+                                     r.panel != nullptr, r.indicator_id);
     } catch (...) {
         placed.undo();
         r.cloud_curves.clear();
         throw;
     }
+}
+
+std::optional<QColor> detail::label_colour(const IndicatorItem& r) {
+    const QString& name = r.name;
+    if (name == "BOLLINGER") return r.sma_color;
+    if (name == "ICHIMOKU") return r.colors ? std::optional<QColor>(r.colors->tenkan) : std::nullopt;
+    if (name == "SUPERTREND") return r.up_color;
+    if (name == "VOLUME_PROFILE") return r.hist_color;
+    if (name == "PIVOT") return r.pp_color;
+    if (name == "MACD") return r.macd_color;
+    if (name == "STOCHASTIC") return r.k_color;
+    return r.color;
+}
+
+QColor IndicatorManager::_drawn(const IndicatorItem& r, const QColor& kept) const {
+    return detail::comes_with(r.name, kept) ? readable_on(chart->ground_colour(), kept, READABLE_LINE) : kept;
+}
+
+void IndicatorManager::_repaint_lines(IndicatorItem& r) {
+    const auto repaint = [&](QGraphicsItem* item, const std::optional<QColor>& kept) {
+        auto* curve = dynamic_cast<plot::CurveItem*>(item);
+        if (!curve || !kept) return;
+        QPen pen = curve->pen();
+        pen.setColor(_drawn(r, *kept));
+        curve->setPen(pen);
+    };
+    // The colour of each line of `sub_items`, in their order.
+    std::vector<std::optional<QColor>> lines;
+    if (r.name == "BOLLINGER")
+        lines = {r.sma_color, r.upper_color, r.lower_color};
+    else if (r.name == "ICHIMOKU" && r.colors)
+        lines = {r.colors->tenkan, r.colors->kijun, r.colors->span_a, r.colors->span_b, r.colors->chikou};
+    else if (r.name == "SUPERTREND")
+        lines = {r.up_color, r.down_color};
+    else if (r.name == "MACD")
+        lines = {r.macd_color, r.signal_color};
+    else if (r.name == "STOCHASTIC")
+        lines = {r.k_color, r.d_color};
+    if (r.item) repaint(r.item, r.color);
+    const std::vector<QGraphicsItem*>& subs = r.sub_items ? *r.sub_items : std::vector<QGraphicsItem*>{};
+    for (size_t i = 0; i < std::min(lines.size(), subs.size()); ++i) repaint(subs[i], lines[i]);
 }
 
 }  // namespace tessaro::indicators

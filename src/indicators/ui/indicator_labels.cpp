@@ -33,6 +33,11 @@ QIcon label_icon(const QString& icon, const QColor& ground) {
     return icons::icon(icon, readable_icon_on(ground, QColor(QString::fromLatin1(LABEL_ICON_COLOUR))));
 }
 
+QString dot_sheet(const std::optional<QColor>& colour) {
+    const QString fill = colour && colour->isValid() ? colour->name() : QStringLiteral("#808080");
+    return QStringLiteral("background-color: %1; border: none; border-radius: 5px;").arg(fill);
+}
+
 QPushButton* label_button(const QString& icon, const QString& hover, const QColor& ground) {
     auto* button = new QPushButton;
     button->setIcon(label_icon(icon, ground));
@@ -51,8 +56,7 @@ IndicatorLabel* IndicatorManager::_create_label(const QString& text, const std::
                                                 const QString& indicator_id) {
     auto* dot = new QFrame;
     dot->setFixedSize(DOT_SIZE, DOT_SIZE);
-    const QString dot_colour = color && color->isValid() ? color->name() : QStringLiteral("#808080");
-    dot->setStyleSheet(QStringLiteral("background-color: %1; border: none; border-radius: 5px;").arg(dot_colour));
+    dot->setStyleSheet(dot_sheet(color));
     auto* label = new QLabel(ui_text(text));
     label->setStyleSheet(QStringLiteral("font-size: 11px; background: transparent; padding: 0px;"));
     const QColor ground = chart->ground_colour();
@@ -110,10 +114,26 @@ void IndicatorManager::_update_overlay_label_positions() {
 
 void IndicatorManager::apply_chart_theme() {
     const QColor ground = chart->ground_colour();
+    const std::optional<RedrawWindow> window = _redraw_window();
     for (const ItemPtr& record : items) {
-        if (IndicatorLabel* label = record->label_item) {
+        IndicatorLabel* label = record->label_item;
+        if (label) {
             if (label->settings_button) label->settings_button->setIcon(label_icon(SETTINGS_ICON, ground));
             if (label->remove_button) label->remove_button->setIcon(label_icon(REMOVE_ICON, ground));
+        }
+        if (record->kind != "external") {
+            _repaint_lines(*record);
+            if (label && label->_color_dot)
+                label->_color_dot->setStyleSheet(
+                    dot_sheet(_drawn(*record, detail::label_colour(*record).value_or(QColor("red")))));
+            // The level lines, the histogram, the cloud and the profile are made again in theirs.
+            if (window) {
+                try {
+                    _redraw_built_in(*record, *window);
+                } catch (const std::exception& error) {
+                    _report_failure(*record, QString::fromUtf8(error.what()));
+                }
+            }
         }
         for (plot::InfiniteLine* line : record->ref_lines.value_or(std::vector<plot::InfiniteLine*>{}))
             if (plot::LineLabel* words = line->label())

@@ -88,6 +88,34 @@ void remove_quietly(plot::PlotItem* plot, QGraphicsItem* item) {
 
 QColor level_words_colour(const QColor& line, const QColor& ground) { return readable_on(ground, line, READABLE_TEXT); }
 
+bool comes_with(const QString& name, const QColor& colour) {
+    struct Palette {
+        const char* names;  // the types sharing these colours, separated by spaces
+        std::vector<const char*> colours;
+    };
+    static const std::vector<Palette> palettes = {
+        {"SMA EMA", {"yellow", "red"}},
+        {"VWAP", {"#FF00FF"}},
+        {"OBV", {"#FFFF00"}},
+        {"ATR CCI ADX", {"cyan", "red"}},
+        {"RSI", {"#00FF00", "red", "#FF4444", "#44AA44", "#BBBBBB"}},
+        {"BOLLINGER", {"red"}},
+        {"MACD", {"red", "yellow", "gray"}},
+        {"STOCHASTIC", {"red", "yellow", "#BBBBBB"}},
+        {"ICHIMOKU", {"red", "blue", "yellow", "green", "#00FF00", "white"}},
+        {"VOLUME_PROFILE", {"blue"}},
+        {"SUPERTREND", {"#00FF00", "#FF0000"}},
+        {"WILLIAMS_R", {"#00FFFF", "#FF4444", "#44AA44"}},
+        {"PIVOT", {"#FFFF00", "#00FF00", "#00AA00", "#008800", "green"}},
+    };
+    for (const Palette& palette : palettes) {
+        if (!QString::fromLatin1(palette.names).split(u' ').contains(name)) continue;
+        for (const char* built_in : palette.colours)
+            if (QColor(QLatin1String(built_in)).rgba() == colour.rgba()) return true;
+    }
+    return false;
+}
+
 }  // namespace detail
 
 IndicatorManager::IndicatorManager(ChartWidget* chart) : tessaro::IndicatorManager(chart) {}
@@ -170,35 +198,7 @@ void IndicatorManager::redraw_all() {
                 _redraw_external(item);
                 continue;
             }
-            const QString name = item.name.toUpper();
-            if (name == "SUPERTREND") {
-                _redraw_supertrend(item, w);
-            } else if (item.kind == "overlay") {
-                if (name == "VOLUME_PROFILE")
-                    _redraw_volume_profile(item, w.visible_df);
-                else if (name == "BOLLINGER")
-                    _redraw_bollinger(item, w);
-                else if (name == "ICHIMOKU")
-                    _redraw_ichimoku(item, w);
-                else if (name == "VWAP")
-                    _redraw_vwap(item, w);
-                else if (name == "SMA" || name == "EMA")
-                    _redraw_ma(item, w);
-                else if (name == "PIVOT")
-                    _redraw_pivot(item, w.full_df);
-            } else if (item.kind == "rsi") {
-                _redraw_rsi(item, w);
-            } else if (item.kind == "macd") {
-                _redraw_macd(item, w);
-            } else if (item.kind == "stochastic") {
-                _redraw_stochastic(item, w);
-            } else if (item.kind == "atr" || item.kind == "cci" || item.kind == "adx") {
-                _redraw_oscillator(item, w);
-            } else if (name == "WILLIAMS_R") {
-                _redraw_williams_r(item, w);
-            } else if (name == "OBV") {
-                _redraw_obv(item, w);
-            }
+            _redraw_built_in(item, w);
         } catch (const std::exception& error) {
             if (item.kind == "external")
                 _set_external_error(item, error);
@@ -207,6 +207,38 @@ void IndicatorManager::redraw_all() {
         }
     }
     _update_overlay_label_positions();
+}
+
+void IndicatorManager::_redraw_built_in(IndicatorItem& item, const RedrawWindow& w) {
+    const QString name = item.name.toUpper();
+    if (name == "SUPERTREND") {
+        _redraw_supertrend(item, w);
+    } else if (item.kind == "overlay") {
+        if (name == "VOLUME_PROFILE")
+            _redraw_volume_profile(item, w.visible_df);
+        else if (name == "BOLLINGER")
+            _redraw_bollinger(item, w);
+        else if (name == "ICHIMOKU")
+            _redraw_ichimoku(item, w);
+        else if (name == "VWAP")
+            _redraw_vwap(item, w);
+        else if (name == "SMA" || name == "EMA")
+            _redraw_ma(item, w);
+        else if (name == "PIVOT")
+            _redraw_pivot(item, w.full_df);
+    } else if (item.kind == "rsi") {
+        _redraw_rsi(item, w);
+    } else if (item.kind == "macd") {
+        _redraw_macd(item, w);
+    } else if (item.kind == "stochastic") {
+        _redraw_stochastic(item, w);
+    } else if (item.kind == "atr" || item.kind == "cci" || item.kind == "adx") {
+        _redraw_oscillator(item, w);
+    } else if (name == "WILLIAMS_R") {
+        _redraw_williams_r(item, w);
+    } else if (name == "OBV") {
+        _redraw_obv(item, w);
+    }
 }
 
 std::optional<std::pair<double, double>> IndicatorManager::overlay_y_range() const {

@@ -100,8 +100,14 @@ public:
 
     // ---- redraw ----
     void redraw_all() override;
-    // The labels' gear and bin and the level lines' words in their shades on the chart's ground.
+    // The labels' gear and bin and the level lines' words in their shades on the chart's ground,
+    // and the built-in indicators' lines drawn again in the colours they keep (see _drawn).
     void apply_chart_theme() override;
+    // `kept`, a colour of record `r`, as the chart draws it on its ground now: a colour the
+    // indicator comes with in its nearest shade that stands out there as a line, a colour the
+    // trader picked as picked. The record keeps the colour itself, so that a later ground (a
+    // theme switch, a restart in another theme) draws it in that ground's shade.
+    QColor _drawn(const IndicatorItem& r, const QColor& kept) const;
     // The lowest and highest finite value the overlay curves now show; none without any.
     std::optional<std::pair<double, double>> overlay_y_range() const;
 
@@ -155,6 +161,11 @@ protected:
 
 private:
     void _build(IndicatorItem& record, const RedrawWindow& w);
+    // A built-in record's curves and its label's dot in their colours as drawn now (the level
+    // lines, histogram bars, cloud and profile take theirs on each redraw).
+    void _repaint_lines(IndicatorItem& record);
+    // One built-in record's redraw for the window; fails as its type's redraw does.
+    void _redraw_built_in(IndicatorItem& record, const RedrawWindow& w);
     void _report_failure(const IndicatorItem& item, const QString& message);
     // Record id and message pairs already written to standard error.
     std::set<std::pair<QString, QString>> _reported;

@@ -23,6 +23,11 @@ void remove_quietly(plot::PlotItem* plot, QGraphicsItem* item);
 // The words of a level line ("70", "30"): the line's colour, or its nearest shade that reads as
 // words on the chart's ground.
 QColor level_words_colour(const QColor& line, const QColor& ground);
+// Whether `colour` is one that indicator type `name` comes with (a default of its settings form,
+// of its creation or of its saved entry) rather than one the trader picked.
+bool comes_with(const QString& name, const QColor& colour);
+// The colour kept for a record's label dot: that of its first line.
+std::optional<QColor> label_colour(const IndicatorItem& r);
 
 // ---- stateful overlays ----
 // The bar time of a row of the frame; none without a datetime column or past its rows.

@@ -111,9 +111,9 @@ void IndicatorManager::_redraw_oscillator(IndicatorItem& item, const RedrawWindo
 
 void IndicatorManager::_redraw_rsi(IndicatorItem& item, const RedrawWindow& w) {
     if (!draw_line_and_drop_levels(item, _rsi(*w.full_df, whole(item.period, 14)), w)) return;
-    add_levels(item, item.rsi_upper.value_or(70), item.rsi_upper_color.value_or(QColor("#FF4444")),
-               item.rsi_lower.value_or(30), item.rsi_lower_color.value_or(QColor("#44AA44")), RSI_LINE_WIDTH, true,
-               true, chart->ground_colour());
+    add_levels(item, item.rsi_upper.value_or(70), _drawn(item, item.rsi_upper_color.value_or(QColor("#FF4444"))),
+               item.rsi_lower.value_or(30), _drawn(item, item.rsi_lower_color.value_or(QColor("#44AA44"))),
+               RSI_LINE_WIDTH, true, true, chart->ground_colour());
 }
 
 void IndicatorManager::_redraw_macd(IndicatorItem& item, const RedrawWindow& w) {
@@ -128,7 +128,7 @@ void IndicatorManager::_redraw_macd(IndicatorItem& item, const RedrawWindow& w) 
     }
     const auto [x, h] = detail::finite_points(w.x_visible, visible_values(m.hist, w));
     if (x.isEmpty()) return;
-    const QColor colour = required(item.hist_color, "hist_color");
+    const QColor colour = _drawn(item, required(item.hist_color, "hist_color"));
     if (!item.panel) throw Error("Thiếu khóa: panel");
     plot::BarItem::Opts opts;
     opts.x = x;
@@ -149,14 +149,14 @@ void IndicatorManager::_redraw_stochastic(IndicatorItem& item, const RedrawWindo
     drop_levels(item);
     const double upper = required(item.stoch_upper, "stoch_upper");
     const double lower = required(item.stoch_lower, "stoch_lower");
-    const QColor colour = required(item.ref_color, "ref_color");
+    const QColor colour = _drawn(item, required(item.ref_color, "ref_color"));
     add_levels(item, upper, colour, lower, colour, 1, false, false, chart->ground_colour());
 }
 
 void IndicatorManager::_redraw_williams_r(IndicatorItem& item, const RedrawWindow& w) {
     if (!draw_line_and_drop_levels(item, _williams_r(*w.full_df, whole(item.period, 14)), w)) return;
-    const QColor upper_color = required(item.upper_color, "upper_color");
-    const QColor lower_color = required(item.lower_color, "lower_color");
+    const QColor upper_color = _drawn(item, required(item.upper_color, "upper_color"));
+    const QColor lower_color = _drawn(item, required(item.lower_color, "lower_color"));
     add_levels(item, item.upper.value_or(-20), upper_color, item.lower.value_or(-80), lower_color, 1, false, true,
                chart->ground_colour());
 }

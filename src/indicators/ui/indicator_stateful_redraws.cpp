@@ -204,8 +204,8 @@ void IndicatorManager::_redraw_ichimoku(IndicatorItem& item, const RedrawWindow&
     if (!price) throw Error("Biểu đồ chưa có bảng vẽ");
 
     const float opacity = float(item.cloud_opacity.value_or(0.3));
-    QColor up = item.colors ? item.colors->span_a : QColor(QStringLiteral("#00FF00"));
-    QColor down = item.colors ? item.colors->span_b : QColor(QStringLiteral("#FF0000"));
+    QColor up = _drawn(item, item.colors ? item.colors->span_a : QColor(QStringLiteral("#00FF00")));
+    QColor down = _drawn(item, item.colors ? item.colors->span_b : QColor(QStringLiteral("#FF0000")));
     up.setAlphaF(std::clamp(opacity, 0.0f, 1.0f));
     down.setAlphaF(std::clamp(opacity, 0.0f, 1.0f));
 
@@ -252,7 +252,7 @@ void IndicatorManager::_redraw_volume_profile(IndicatorItem& item, const frame::
     const int num_bars = whole(item.num_bars, 20);
     const VolumeProfile vp = _volume_profile(*visible_df, num_bars);
     if (vp.centres.empty()) return;
-    QColor fill = item.hist_color.value_or(QColor(QStringLiteral("blue")));
+    QColor fill = _drawn(item, item.hist_color.value_or(QColor(QStringLiteral("blue"))));
     fill.setAlphaF(float(std::clamp(item.opacity.value_or(0.5), 0.0, 1.0)));
     const QBrush brush(fill);
     if (!item.sub_items) item.sub_items.emplace();
@@ -286,8 +286,10 @@ void IndicatorManager::_redraw_pivot(IndicatorItem& item, const frame::FramePtr&
     const PivotLevels levels =
         _pivot_points(*full_df, item.type->toStdString(), item.timeframe.value_or(QStringLiteral("Daily")).toStdString());
     if (levels.empty()) return;
-    const QColor colours[] = {colour_or(item.pp_color, "pp_color"), colour_or(item.r1s1_color, "r1s1_color"),
-                              colour_or(item.r2s2_color, "r2s2_color"), colour_or(item.r3s3_color, "r3s3_color")};
+    const QColor colours[] = {_drawn(item, colour_or(item.pp_color, "pp_color")),
+                              _drawn(item, colour_or(item.r1s1_color, "r1s1_color")),
+                              _drawn(item, colour_or(item.r2s2_color, "r2s2_color")),
+                              _drawn(item, colour_or(item.r3s3_color, "r3s3_color"))};
     if (!item.sub_items) throw Error("Thiếu khóa: sub_items");
     // Each line goes with the level it was made for, named by its label: creation skips the
     // levels at or below zero, so the lines and the levels need not line up by position.
@@ -303,6 +305,7 @@ void IndicatorManager::_redraw_pivot(IndicatorItem& item, const frame::FramePtr&
                                                                                          : 0;
         line->setPos(level->second);
         line->setPen(plot::makePen(colours[index], 1, Qt::DashLine));
+        line->label()->setColor(colours[index]);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "indicator_fixtures.h"
 #include "platform/plot/axis_item.h"
 #include "platform/plot/bar_item.h"
+#include "platform/plot/curve_item.h"
 #include "platform/plot/fill_between_item.h"
+#include "platform/plot/infinite_line.h"
 #include "platform/plot/layout_widget.h"
 #include "widgets/readable_colour.h"
 
@@ -90,27 +92,37 @@ TEST(IndicatorCreation, EveryBuiltInType) {
         }
     }
     const RedrawWindow w = *f.manager()._redraw_window();
-    // Defaults stored under their keys, colours as colour objects: a built-in colour in its
-    // nearest shade that stands out as a line on the chart's ground (this chart's is white).
+    // Defaults stored under their keys, colours as colour objects, as the indicator comes with
+    // them; the lines draw a built-in colour in its nearest shade that stands out as a line on the
+    // chart's ground (this chart's is white).
     const auto& items = f.manager().items;
     const auto shown = [&](const char* built_in) {
         return readable_on(f.chart.ground_colour(), QColor(built_in), READABLE_LINE);
     };
+    const auto pen_of = [](QGraphicsItem* line) {
+        if (auto* curve = dynamic_cast<plot::CurveItem*>(line)) return curve->pen().color();
+        if (auto* level = dynamic_cast<plot::InfiniteLine*>(line)) return level->pen().color();
+        return QColor();
+    };
     EXPECT_EQ(f.chart.ground_colour(), QColor(Qt::white));
     EXPECT_EQ(items[0]->period, 14.0);
-    EXPECT_EQ(items[0]->color, shown("yellow"));
+    EXPECT_EQ(items[0]->color, QColor("yellow"));
+    EXPECT_EQ(pen_of(items[0]->item), shown("yellow"));
     EXPECT_NE(shown("yellow"), QColor("yellow"));
     EXPECT_EQ(items[3]->k, 2.0);
     EXPECT_EQ(items[3]->upper_color, QColor(255, 0, 0));
-    EXPECT_EQ(items[4]->colors->chikou, shown("white"));
+    EXPECT_EQ(items[4]->colors->chikou, QColor("white"));
+    EXPECT_EQ(pen_of(items[4]->sub_items->at(4)), shown("white"));
     EXPECT_EQ(items[4]->cloud_opacity, 0.3);
     EXPECT_FALSE(items[4]->cloud_items.empty());
     for (plot::FillBetweenItem* cloud : items[4]->cloud_items) EXPECT_EQ(cloud->zValue(), -10);
     EXPECT_EQ(items[5]->st_full.size(), size_t(w.full_df->height()));
     EXPECT_EQ(items[5]->trend_full.size(), size_t(w.full_df->height()));
     EXPECT_EQ(items[7]->type, "Classic");
-    EXPECT_EQ(items[8]->rsi_upper_color, shown("#FF4444"));
-    EXPECT_EQ(items[10]->ref_color, shown("#BBBBBB"));
+    EXPECT_EQ(items[8]->rsi_upper_color, QColor("#FF4444"));
+    EXPECT_EQ(pen_of(items[8]->ref_lines->at(0)), shown("#FF4444"));
+    EXPECT_EQ(items[10]->ref_color, QColor("#BBBBBB"));
+    EXPECT_EQ(pen_of(items[10]->ref_lines->at(1)), shown("#BBBBBB"));
     EXPECT_EQ(items[14]->lower, -80.0);
     // Panel ranges set at creation.
     const plot::Range wr = f.manager().williams_r_plot->getViewBox()->viewRange().y;

@@ -93,9 +93,9 @@ TEST(SavedIndicatorList, WritesEachTypeWithItsKeysAndDefaults) {
     EXPECT_EQ(saved[2].value("pp_color"), "#ffffff00");
     EXPECT_EQ(saved[2].value("r1s1_color"), "#ff008000");
     EXPECT_EQ(saved[3].value("cloud_opacity"), 0.3);
-    // A colour the record took at creation: the built-in green in its shade on the white chart.
-    EXPECT_EQ(saved[3].value("span_a_color"),
-              readable_on(c.chart->ground_colour(), QColor("#00FF00"), READABLE_LINE).name(QColor::HexArgb));
+    // A colour the record took at creation: the built-in green as it comes, not the shade the
+    // white chart draws it in.
+    EXPECT_EQ(saved[3].value("span_a_color"), "#ff00ff00");
 
     m.items[0]->color = QColor(0, 0, 255, 128);
     EXPECT_EQ(m.get_serializable_configs()[0].value("color"), "#800000ff");
