@@ -158,9 +158,11 @@ TEST_F(OrderlyTermination, ABookingUnderTheExitReviewOutlivesAKillAndAnEndFromOu
             w.toggle_backtest();
             ASSERT_TRUE(run_loop_until([&] { return master.step_counter() > 2; }, CLOSE_BOUND_MS));
             w.pause_replay();
-            // The saw-tooth of the ticks falls by more than this within a few dozen steps.
-            const double stop = *w.trading_desk()->bid() - 1.0;
-            ASSERT_TRUE(master.place_order("buy", std::nullopt, std::nullopt, {}, QVariant(0.01), stop).ok);
+            // The saw-tooth of the ticks climbs, and each tooth's top comes back higher within a few
+            // hundred ticks, wherever the pause landed; its troughs do not: a stop below the bid
+            // taken near the deepest one lay under every trough to come.
+            const double stop = *w.trading_desk()->ask() + 0.3;
+            ASSERT_TRUE(master.place_order("sell", std::nullopt, std::nullopt, {}, QVariant(0.01), stop).ok);
             // The order's own booked save, in both files, before the close begins.
             ASSERT_EQ(engine.positions().size(), 1u);
             const std::string order_id = engine.positions().front().trade_id.value_or(QString()).toStdString();
