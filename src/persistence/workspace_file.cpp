@@ -8,6 +8,7 @@
 #include "support/clock.h"
 #include "support/time_utils.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -65,14 +66,27 @@ long long stored_integer(const json::Value* value) {
     throw Error(QStringLiteral("schema_version is not a number"));
 }
 
+// The previous file becomes the backup only once its copy is whole: the copy is written beside the
+// backup and renamed over it, so a disk without room for it leaves the older backup as it was.
 void copy_keeping_times(const QString& from, const QString& to) {
-    QFile::remove(to);
-    if (!QFile::copy(from, to)) return;
-    const QFileInfo source(from);
-    QFile copy(to);
-    if (!copy.open(QIODevice::ReadWrite)) return;
-    copy.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
-    copy.setFileTime(source.lastRead(), QFileDevice::FileAccessTime);
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot open %1 (%2)").arg(QFileInfo(from).fileName(), source.errorString()));
+    const QByteArray bytes = source.readAll();
+    source.close();
+    const QFileInfo info(from);
+    const QDateTime modified = info.lastModified();
+    const QDateTime read = info.lastRead();
+    const QFileDevice::Permissions mode = info.permissions();
+    replace_file_atomically(to, bytes, {.fsync = false, .before_rename = [&](const QString& temporary) {
+                                            QFile copy(temporary);
+                                            if (!copy.open(QIODevice::ReadWrite)) return;
+                                            copy.setFileTime(modified, QFileDevice::FileModificationTime);
+                                            copy.setFileTime(read, QFileDevice::FileAccessTime);
+                                            copy.setPermissions(mode);
+                                        },
+                                        .sibling_targets = {},
+                                        .order = 0});
 }
 
 }  // namespace
@@ -109,8 +123,14 @@ bool write_workspace_file(const QString& path, const QByteArray& text, Workspace
         // A main file that could not be read must not push a good backup out of the way.
         if (const std::optional<QString> why = take_rejected_state_file(path))
             keep_rejected_file(path, *why, QStringLiteral("a new one is written"));
-        else if (!options.backup_pace || options.backup_pace->take(path))
-            copy_keeping_times(path, backup);
+        else if (!options.backup_pace || options.backup_pace->take(path)) {
+            try {
+                copy_keeping_times(path, backup);
+            } catch (const Error&) {
+                // The backup stays one save older; the file itself is still written.
+                log_caught_failure("copying the workspace file over its backup");
+            }
+        }
     }
     return replace_file_atomically(
         path, text, {.fsync = true, .before_rename = {}, .sibling_targets = {}, .order = options.order});
@@ -133,6 +153,13 @@ std::optional<json::Document> read_workspace_file(const QString& path, const QSt
     for (const QString& candidate : {path, backup}) {
         if (!QFileInfo::exists(candidate)) continue;
         json::Document doc;
+        // A file this reader passes over, though it could be read (one a newer program left, or
+        // of another store), is the trader's too: it is noted as an unreadable one is, so that it
+        // is kept aside and told rather than written over by the next save.
+        const auto passed_over = [&candidate](const QString& why) {
+            workspace_not_restored(candidate, why);
+            note_rejected_state_file(candidate, why);
+        };
         try {
             QFile file(candidate);
             if (!file.open(QIODevice::ReadOnly)) {
@@ -141,7 +168,9 @@ std::optional<json::Document> read_workspace_file(const QString& path, const QSt
             }
             const QByteArray bytes = file.readAll();
             try {
-                doc = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), {.allow_nan_inf = true});
+                // An editor may lead the text with a byte-order mark; what follows it is read.
+                doc = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())),
+                                  {.allow_bom = true, .allow_nan_inf = true});
             } catch (const Error& e) {
                 log_caught_failure("reading the workspace file");
                 note_rejected_state_file(candidate, QString::fromUtf8(e.what()));
@@ -152,22 +181,29 @@ std::optional<json::Document> read_workspace_file(const QString& path, const QSt
                 note_rejected_state_file(candidate, QStringLiteral("not a JSON object"));
                 continue;
             }
-            if (const json::Value* schema = json::find(doc, "schema_version");
-                stored_integer(schema) != WORKSPACE_SCHEMA_VERSION) {
-                workspace_not_restored(candidate, QStringLiteral("schema_version is %1, not %2")
-                                                      .arg(schema ? QString::fromStdString(json::write(*schema, {.allow_nan_inf = true}))
-                                                                  : QStringLiteral("missing"))
-                                                      .arg(WORKSPACE_SCHEMA_VERSION));
+            const json::Value* schema = json::find(doc, "schema_version");
+            const QString stored_schema =
+                schema ? QString::fromStdString(json::write(*schema, {.allow_nan_inf = true})) : QStringLiteral("missing");
+            long long version = 0;
+            try {
+                version = stored_integer(schema);
+            } catch (const Error& e) {
+                passed_over(QString::fromUtf8(e.what()));
+                continue;
+            }
+            if (version != WORKSPACE_SCHEMA_VERSION) {
+                passed_over(QStringLiteral("schema_version is %1, not %2").arg(stored_schema).arg(WORKSPACE_SCHEMA_VERSION));
                 continue;
             }
             if (const QString ns = stored_text(json::find(doc, "state_namespace")); ns != QLatin1String(RUNTIME_STATE_NAMESPACE)) {
-                workspace_not_restored(candidate, QStringLiteral("state_namespace is \"%1\", not \"%2\"")
-                                                      .arg(ns, QLatin1String(RUNTIME_STATE_NAMESPACE)));
+                passed_over(QStringLiteral("state_namespace is \"%1\", not \"%2\"").arg(ns, QLatin1String(RUNTIME_STATE_NAMESPACE)));
                 continue;
             }
             const QString saved = stored_text(json::find(doc, "file_name"));
-            if (!saved.isEmpty() && !expected_name.isEmpty() && last_component(saved) != last_component(expected_name))
+            if (!saved.isEmpty() && !expected_name.isEmpty() && last_component(saved) != last_component(expected_name)) {
+                passed_over(QStringLiteral("file_name is \"%1\", not \"%2\"").arg(saved, last_component(expected_name)));
                 continue;
+            }
         } catch (...) {
             log_caught_failure("reading the workspace file");
             continue;

@@ -51,7 +51,8 @@ struct WorkspaceWriteOptions {
 };
 
 // Writes the workspace file at `path`: makes its folder, copies an existing file over the
-// `.backup` name when its pace allows (timestamps kept; a failed copy is ignored), writes a uniquely named
+// `.backup` name when its pace allows (timestamps kept; the copy is written beside the backup and
+// renamed over it, so a failed copy is logged and leaves the backup as it was), writes a uniquely named
 // temporary file beside it, flushed and forced to disk, and renames it over `path`. A stored file
 // that the reader rejected as unreadable is kept aside as `.rejected` instead of becoming the
 // backup. Fails with tessaro::Error; the previous file is then left as it was. False when an
@@ -61,8 +62,9 @@ bool write_workspace_file(const QString& path, const QByteArray& text, Workspace
 // Reads the workspace at `path`, else its `.backup`: a JSON object with `schema_version` 3,
 // `state_namespace` "runtime_state_v10" and, when both are non-empty, a `file_name` whose last
 // component equals `expected_name` (letter case counts). `y_range` is removed from every chart
-// entry; `_loaded_from_backup` is added. Absent when neither passes. Writes nothing; a file that
-// is not valid JSON or no object is noted for the next save to keep aside.
+// entry; `_loaded_from_backup` is added. A leading UTF-8 byte-order mark is read past. Absent when
+// neither passes. Writes nothing; a file that is there and readable but fails a check, as one that
+// is not valid JSON or no object, is noted for the next save to keep aside.
 std::optional<json::Document> read_workspace_file(const QString& path, const QString& expected_name);
 
 // How a record walk reads the times of its records: the keys whose times the offset moves, the

@@ -1086,6 +1086,63 @@ void play_past_the_saved_time(ReplayingWindow& w, StopOuts& stop_outs) {
 
 }  // namespace
 
+// A workspace file a newer program left (the program updates itself, and the trader may go back
+// to the older one), or one of another store or another data file, is read but not taken: the
+// older backup stands in as before, and the trader is told as of an unreadable file which file
+// was set aside, where its copy is and which backup was read instead, with or without the
+// per-file state beside it. The saves that follow write the account as it came back and leave
+// the copy as it was: the newer file is never written over.
+TEST_F(DamagedSavedValueTest, AWorkspaceThisProgramDoesNotTakeIsSetAsideToldAndNeverWrittenOver) {
+    const std::string third = R"(, {"idx": 2, "trade_id": "c3", "asset": "XAUUSD", "type": "buy", "open_price": 2005.0, )"
+                              R"("open_time": "2024-03-05T11:30:00", "lot_size": 0.01, "status": "open"})";
+    const std::string newer = workspace_file(third, "1000.0");
+    struct Row {
+        const char* name;
+        std::string stored;
+        bool state;  // the per-file state is there
+    };
+    const Row rows[] = {
+        {"a newer program's, no per-file state", replaced(newer, R"("schema_version": 3)", R"("schema_version": 4)"), false},
+        {"a newer program's, beside the per-file state", replaced(newer, R"("schema_version": 3)", R"("schema_version": 4)"),
+         true},
+        {"another store's", replaced(newer, "runtime_state_v10", "runtime_state_v11"), false},
+        {"another data file's", replaced(newer, DATA_NAME.toStdString(), "EURUSD_restore.parquet"), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        const QString backup = workspace_path() + WORKSPACE_BACKUP_SUFFIX;
+        if (row.state) store(state_path(), state_file("", "1000.0"));
+        store(workspace_path(), row.stored);
+        store(backup, workspace_file("", "1000.0"));
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs);
+
+        EXPECT_EQ(trade_ids(*w.engine()), (std::vector<std::string>{"a1", "b2"}));
+        const QString kept = workspace_path() + ".rejected";
+        EXPECT_EQ(shown_texts(),
+                  QStringList{NOTICE_HEAD + QString::fromUtf8("tệp %1 không đọc được nên không được nạp. Bản gốc được giữ ở "
+                                                              "%2.\nBản sao lưu %3 (lần lưu trước đó) đã được nạp thay.")
+                                                .arg(QFileInfo(workspace_path()).fileName(), kept,
+                                                     QFileInfo(backup).fileName())});
+        w.save_workspace_v2(true, true);
+        w.save_workspace_v2(true, true);
+        for (const QString& file : {workspace_path(), backup}) {
+            SCOPED_TRACE(file.toStdString());
+            ASSERT_TRUE(QFileInfo::exists(file));
+            const json::Document saved = json::parse(read_file(file), {.allow_nan_inf = true});
+            EXPECT_EQ(saved["schema_version"].GetInt(), 3);
+            EXPECT_EQ(saved["account"]["positions"].Size(), 2u);
+        }
+        EXPECT_EQ(read_file(kept), row.stored);
+        EXPECT_EQ(QDir(QFileInfo(kept).absolutePath()).entryList({"*.rejected*"}, QDir::Files),
+                  QStringList{QFileInfo(kept).fileName()});
+        drop();
+    }
+}
+
+
 // A per-file state that cannot be read at all (cut inside a section header), or one cut at a
 // line's end after its positions (a file this program wrote: it carries a save mark, and every
 // save writes the trades, the funding and the figures after the positions), with no workspace,

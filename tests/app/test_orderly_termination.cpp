@@ -9,6 +9,8 @@
 #include "data_loading_fixtures.h"
 #include "held_load.h"
 
+#include "common/window_save_seam.h"
+
 #include "app/startup/orderly_termination.h"
 #include "platform/desktop/termination_watch.h"
 #include "support/json.h"
@@ -156,13 +158,25 @@ TEST_F(OrderlyTermination, ABookingUnderTheExitReviewOutlivesAKillAndAnEndFromOu
             w.toggle_backtest();
             ASSERT_TRUE(run_loop_until([&] { return master.step_counter() > 2; }, CLOSE_BOUND_MS));
             w.pause_replay();
-            // The saw-tooth of the ticks falls by more than this within a few dozen steps.
-            const double stop = *w.trading_desk()->bid() - 1.0;
-            ASSERT_TRUE(master.place_order("buy", std::nullopt, std::nullopt, {}, QVariant(0.01), stop).ok);
-            run_loop_until([] { return false; }, 3 * BOOKED_SAVE_DELAY_MS);  // the order's own booked save
+            // The saw-tooth of the ticks climbs, and each tooth's top comes back higher within a few
+            // hundred ticks, wherever the pause landed; its troughs do not: a stop below the bid
+            // taken near the deepest one lay under every trough to come.
+            const double stop = *w.trading_desk()->ask() + 0.3;
+            ASSERT_TRUE(master.place_order("sell", std::nullopt, std::nullopt, {}, QVariant(0.01), stop).ok);
+            // The order's own booked save, in both files, before the close begins.
+            ASSERT_EQ(engine.positions().size(), 1u);
+            const std::string order_id = engine.positions().front().trade_id.value_or(QString()).toStdString();
+            ASSERT_FALSE(order_id.empty());
+            const auto holds_order = [&order_id](const QString& path) {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains(order_id.c_str());
+            };
+            ASSERT_TRUE(run_loop_until([&] { return holds_order(workspace_path) && holds_order(state_path); },
+                                       CLOSE_BOUND_MS))
+                << "the order's booked save never reached both files";
+            ASSERT_TRUE(booked_saves_written(w));
             const std::string workspace_before = read_file(workspace_path);
             const std::string state_before = read_file(state_path);
-            ASSERT_EQ(engine.positions().size(), 1u);
 
             bool booked_on_disk = false;
             bool left_open = false;

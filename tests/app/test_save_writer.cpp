@@ -247,7 +247,9 @@ TEST_F(SaveWriterTest, SettingsAreWrittenFirstAndAnOlderCopyNeverReplacesALaterO
     ASSERT_TRUE(written_all());
     EXPECT_EQ(read_file(settings), "[A]\nk = 3\n");
     EXPECT_EQ(watch.writes(settings), 1) << "the waiting copy was replaced by the later one";
-    const std::vector<QString> sequence = watch.sequence();
+    // The workspace's backup is written within the workspace's own write, whose place is its file's.
+    std::vector<QString> sequence = watch.sequence();
+    std::erase_if(sequence, [&](const QString& path) { return path == files.workspace + WORKSPACE_BACKUP_SUFFIX; });
     ASSERT_EQ(sequence.size(), 5u);
     EXPECT_EQ(sequence[2], settings) << "the follow-up's settings before its per-file state";
     EXPECT_EQ(sequence[3], files.state);

@@ -6,6 +6,7 @@
 #include "app/history/history_panel.h"
 #include "app/account_bar/account_figures.h"
 #include "common/desk_seam.h"
+#include "common/window_save_seam.h"
 
 #include "app/charts/chart_look_managers.h"
 #include "app/restore_geometry.h"
@@ -502,8 +503,9 @@ TEST_F(SessionRestoreTest, EachBookingIsKeptWhenTheProgramIsKilledASecondAfterIt
                 w.set_master_time(at(2024, 3, 5, 12));
                 ChartWidget& master = *w.chart_list().front();
                 row.before(w, master);
-                // What stood before the booking was saved, as a close or an autosave left it.
-                QTest::qWait(3 * BOOKED_SAVE_DELAY_MS);
+                // What stood before the booking was saved, as a close or an autosave left it: the
+                // booked save of what came before is written first, so that it cannot land later.
+                ASSERT_TRUE(booked_saves_written(w));
                 ASSERT_TRUE(w._save_workspace_file(false, true));
                 w.save_symbol_state_for_current_file(true);
                 const std::string workspace_before = read_file(workspace_path);
@@ -522,11 +524,10 @@ TEST_F(SessionRestoreTest, EachBookingIsKeptWhenTheProgramIsKilledASecondAfterIt
                 row.action(w, master);
                 const BookedAccount booked = account_of(w);
                 ASSERT_EQ(booked, row.kept);
-                QElapsedTimer waited;
-                waited.start();
-                while (waited.elapsed() < 5000 &&
-                       (read_file(workspace_path) == workspace_before || read_file(state_path) == state_before))
-                    QTest::qWait(20);
+                EXPECT_TRUE(process_events_until(
+                    [&] { return read_file(workspace_path) != workspace_before && read_file(state_path) != state_before; },
+                    20000))
+                    << "the booking's save never reached both files";
                 charts_window.reset();  // no close and none of its saves
                 flush();
                 set_write_fault({});

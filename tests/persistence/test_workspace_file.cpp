@@ -4,6 +4,7 @@
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "persistence/workspace_file.h"
+#include "platform/base/error.h"
 
 #include "common/test_support.h"
 
@@ -14,7 +15,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <thread>
 
 namespace tessaro {
@@ -72,65 +76,149 @@ TEST(WorkspaceWriter, APlantedTemporaryNameNeitherBlocksNorRedirectsTheSave) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("target/x")));
 }
 
-TEST(WorkspaceWriter, AnUnreadableMainFileIsKeptAsideInsteadOfReplacingTheBackup) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("k.workspace.v3.json");
-    test::write_file(path, R"({"schema_version":3,"state_nam)");
-    test::write_file(path + ".backup", valid_workspace());
-    const std::optional<json::Document> read = read_workspace_file(path, "XAUUSD.parquet");
-    ASSERT_TRUE(read);
-    EXPECT_TRUE((*read)["_loaded_from_backup"].GetBool());
+// A main file the reader passed over, whether it could not be read or a newer program left it, is
+// kept aside once instead of becoming the backup, and the next save is an ordinary one again.
+TEST(WorkspaceWriter, AMainFileThatWasNotTakenIsKeptAsideInsteadOfReplacingTheBackup) {
+    struct Case {
+        const char* name;
+        std::string main;
+    };
+    const Case cases[] = {
+        {"unreadable", R"({"schema_version":3,"state_nam)"},
+        {"of a newer program", R"({"schema_version":4,"state_namespace":"runtime_state_v10","file_name":"XAUUSD.parquet"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("k.workspace.v3.json");
+        test::write_file(path, c.main);
+        test::write_file(path + ".backup", valid_workspace());
+        const std::optional<json::Document> read = read_workspace_file(path, "XAUUSD.parquet");
+        ASSERT_TRUE(read);
+        EXPECT_TRUE((*read)["_loaded_from_backup"].GetBool());
 
-    testing::internal::CaptureStderr();
-    write_workspace_file(path, "new");
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(test::read_file(path + ".backup"), valid_workspace());
-    EXPECT_EQ(test::read_file(path + ".rejected"), R"({"schema_version":3,"state_nam)");
-    EXPECT_NE(log.find("[Tessaro core] k.workspace.v3.json could not be read ("), std::string::npos);
-    EXPECT_NE(log.find("it is kept as k.workspace.v3.json.rejected and a new one is written"), std::string::npos);
-    // The next save is an ordinary one again.
-    write_workspace_file(path, "newer");
-    EXPECT_EQ(test::read_file(path + ".backup"), "new");
+        testing::internal::CaptureStderr();
+        write_workspace_file(path, "new");
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(test::read_file(path + ".backup"), valid_workspace());
+        EXPECT_EQ(test::read_file(path + ".rejected"), c.main);
+        EXPECT_NE(log.find("[Tessaro core] k.workspace.v3.json could not be read ("), std::string::npos);
+        EXPECT_NE(log.find("it is kept as k.workspace.v3.json.rejected and a new one is written"), std::string::npos);
+        // The next save is an ordinary one again, and the copy stays.
+        write_workspace_file(path, "newer");
+        EXPECT_EQ(test::read_file(path + ".backup"), "new");
+        EXPECT_EQ(test::read_file(path + ".rejected"), c.main);
+    }
 }
 
+// A process may write no file beyond a set size: every write past it fails as one on a full disk
+// does, whatever room the disk has. The limit holds for the life of this object.
+class NoRoomToWrite {
+public:
+    explicit NoRoomToWrite(rlim_t bytes) {
+        _previous_signal = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        getrlimit(RLIMIT_FSIZE, &_previous);
+        rlimit limit = _previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~NoRoomToWrite() {
+        setrlimit(RLIMIT_FSIZE, &_previous);
+        std::signal(SIGXFSZ, _previous_signal);
+    }
+    NoRoomToWrite(const NoRoomToWrite&) = delete;
+    NoRoomToWrite& operator=(const NoRoomToWrite&) = delete;
+
+private:
+    rlimit _previous{};
+    void (*_previous_signal)(int) = nullptr;
+};
+
+// A save with no room for the files leaves the backup as it was, its times too: its replacement
+// is written whole beside it before it goes. The save itself fails and leaves the file it would
+// have replaced; nothing half written stays in the folder.
+TEST(WorkspaceWriter, ASaveWithNoRoomLeavesTheBackupAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("workspaces/k.workspace.v3.json");
+    const std::string older = valid_workspace(R"(,"charts":")" + std::string(4000, 'o') + "\"");
+    const std::string last = valid_workspace(R"(,"charts":")" + std::string(4000, 'l') + "\"");
+    write_workspace_file(path, QByteArray::fromStdString(older));
+    write_workspace_file(path, QByteArray::fromStdString(last));
+    ASSERT_EQ(test::read_file(path + ".backup"), older);
+    const QDateTime backup_time = QFileInfo(path + ".backup").lastModified();
+    {
+        const NoRoomToWrite no_room(1024);
+        EXPECT_THROW(write_workspace_file(path, QByteArray::fromStdString(valid_workspace(std::string(4000, ' ')))), Error);
+    }
+    EXPECT_EQ(test::read_file(path + ".backup"), older);
+    EXPECT_EQ(QFileInfo(path + ".backup").lastModified(), backup_time);
+    EXPECT_EQ(test::read_file(path), last);
+    EXPECT_EQ(folder_entries(dir.filePath("workspaces")),
+              QStringList({"k.workspace.v3.json", "k.workspace.v3.json.backup"}));
+}
+
+// A stored file the reader does not take is noted for the next save to keep aside, with why,
+// whether it could not be read or was read and failed a check (one a newer program left): only a
+// file that is not there is nothing to keep. A byte-order mark an editor put in front is read past.
 TEST(WorkspaceReader, AcceptsAndRejectsStoredFiles) {
     struct Case {
         const char* name;
         std::string main;  // "" = no main file
         bool accepted;
+        const char* noted = "";  // the start of the reason noted for the next save ("" = none)
     };
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string spread = "{\r\n  \"schema_version\": 3,\r\n  \"state_namespace\": \"runtime_state_v10\",\r\n"
+                               "  \"file_name\": \"XAUUSD.parquet\"\r\n}\r\n";
     const Case cases[] = {
         {"valid", valid_workspace(), true},
         {"schema as text", R"({"schema_version":"3","state_namespace":"runtime_state_v10"})", true},
-        {"schema true", R"({"schema_version":true,"state_namespace":"runtime_state_v10"})", false},
-        {"schema 2", R"({"schema_version":2,"state_namespace":"runtime_state_v10"})", false},
-        {"schema missing", R"({"state_namespace":"runtime_state_v10"})", false},
-        {"schema not a number", R"({"schema_version":"three","state_namespace":"runtime_state_v10"})", false},
-        {"namespace missing", R"({"schema_version":3})", false},
-        {"other namespace", R"({"schema_version":3,"state_namespace":"runtime_state_v9"})", false},
+        {"schema true", R"({"schema_version":true,"state_namespace":"runtime_state_v10"})", false,
+         "schema_version is true, not 3"},
+        {"schema 2", R"({"schema_version":2,"state_namespace":"runtime_state_v10"})", false,
+         "schema_version is 2, not 3"},
+        {"schema of a newer program", R"({"schema_version":4,"state_namespace":"runtime_state_v10"})", false,
+         "schema_version is 4, not 3"},
+        {"schema missing", R"({"state_namespace":"runtime_state_v10"})", false, "schema_version is missing, not 3"},
+        {"schema not a number", R"({"schema_version":"three","state_namespace":"runtime_state_v10"})", false,
+         "schema_version is not a whole number"},
+        {"namespace missing", R"({"schema_version":3})", false, "state_namespace is \"\", not \"runtime_state_v10\""},
+        {"other namespace", R"({"schema_version":3,"state_namespace":"runtime_state_v9"})", false,
+         "state_namespace is \"runtime_state_v9\", not \"runtime_state_v10\""},
         {"name with folders",
          R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"C:\\data\\XAUUSD.parquet"})", true},
         {"name with posix folders",
          R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"/data/XAUUSD.parquet"})", true},
         {"name in other case", R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"xauusd.parquet"})",
-         false},
+         false, "file_name is \"xauusd.parquet\", not \"XAUUSD.parquet\""},
         {"another file's name", R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"EURUSD.parquet"})",
-         false},
+         false, "file_name is \"EURUSD.parquet\", not \"XAUUSD.parquet\""},
         {"empty name", R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":""})", true},
-        {"truncated", R"({"schema_version":3,"state_na)", false},
-        {"not an object", "[3]", false},
+        {"truncated", R"({"schema_version":3,"state_na)", false, "JSON không hợp lệ"},
+        {"not an object", "[3]", false, "not a JSON object"},
+        {"a byte-order mark", mark + valid_workspace(), true},
+        {"a byte-order mark and CRLF", mark + spread, true},
+        {"CRLF", spread, true},
+        {"two byte-order marks", mark + mark + valid_workspace(), false, "JSON không hợp lệ"},
+        {"a mark before text that is not UTF-8", mark + valid_workspace(R"(,"note":")" + std::string("\xC3(") + "\""),
+         false, "JSON không hợp lệ"},
         {"neither file", "", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = dir.filePath("k.workspace.v3.json");
         if (!c.main.empty()) test::write_file(path, c.main);
         const std::optional<json::Document> read = read_workspace_file(path, "XAUUSD.parquet");
-        EXPECT_EQ(read.has_value(), c.accepted) << c.name;
+        EXPECT_EQ(read.has_value(), c.accepted);
         if (read) {
-            EXPECT_FALSE((*read)["_loaded_from_backup"].GetBool()) << c.name;
+            EXPECT_FALSE((*read)["_loaded_from_backup"].GetBool());
         }
-        take_rejected_state_file(path);
+        const std::optional<QString> noted = take_rejected_state_file(path);
+        if (*c.noted)
+            EXPECT_TRUE(noted && noted->startsWith(QString::fromUtf8(c.noted))) << noted.value_or("(none)").toStdString();
+        else
+            EXPECT_FALSE(noted) << noted->toStdString();
     }
 }
 

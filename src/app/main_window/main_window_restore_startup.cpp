@@ -24,6 +24,11 @@ const char* const MISSING_LAST_FILE =
     "Không tìm thấy file dữ liệu của phiên trước:\n{0}\n\nPhiên làm việc đã lưu của file này vẫn được giữ nguyên; "
     "khi file có lại trong thư mục dữ liệu, hãy chọn nó để làm tiếp.";
 
+const char* const MISSING_CHALLENGE_FILE =
+    "File dữ liệu của Challenge đang chạy không còn ở chỗ cũ. Chương trình tìm nó ở:\n{0}\n\nChallenge và phiên "
+    "làm việc đã lưu của nó vẫn được giữ nguyên, không có gì bị ghi đè. Khi file có lại ở đường dẫn này, hãy mở lại "
+    "chương trình để thi tiếp; hoặc kết thúc Challenge để dùng dữ liệu khác.";
+
 const QString SERVER_PREFIX =
     QString::fromLatin1(DATASET_ITEM_PREFIX.data(), qsizetype(DATASET_ITEM_PREFIX.size()));
 
@@ -117,6 +122,23 @@ void run_startup_restore(VavororeZiz& w) {
                 resolved_path = candidate;
                 break;
             }
+        }
+    }
+    // A running challenge is bound to its own data file, and its account is saved under that
+    // file's path: the start opens that file, or none while it is not there (another copy of the
+    // data elsewhere would show an empty account and save over nothing of the challenge's).
+    if (w._fund_challenge_strict_active()) {
+        const QString locked = w._fund_challenge_locked_source_path();
+        if (!locked.isEmpty() && !(resolved_path && w._fund_challenge_source_matches(*resolved_path))) {
+            if (!QFileInfo(locked).isFile()) {
+                write_core_line(QStringLiteral("Start-up restore: the data file of the running challenge is missing: %1").arg(locked));
+                w._finish_restore_overlay();
+                w.show_failure_popup(detail::fill_template(ui_text(MISSING_CHALLENGE_FILE), {ui_data(QDir::toNativeSeparators(locked))}),
+                                     QStringLiteral("Cảnh báo"), QStringLiteral("warning"));
+                return;
+            }
+            resolved_path = locked;
+            selected_combo_index = -1;
         }
     }
     if (!resolved_path) {
