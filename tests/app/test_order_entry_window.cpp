@@ -173,6 +173,58 @@ TEST_F(OrderEntryTest, EnterAndOkFinishAValueStillBeingTyped) {
     }
 }
 
+// A lot typed with either decimal mark is the lot typed, in either language: the comma key reaches
+// the field (it was dropped, so "0,1" became "01" and a 1.00-lot position).
+TEST_F(OrderEntryTest, ALotTypedWithACommaIsTheLotTypedInEitherLanguage) {
+    const struct {
+        const char* typed;
+        double lot;
+    } cases[] = {{"0,1", 0.10}, {"0.1", 0.10}, {"0,05", 0.05}};
+    for (const char* language : {"vi", "en"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.typed);
+            write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+            ChartsWindow& w = window_with_quotes(100000.0);
+            OrderDialog* d = buy(w);
+            ASSERT_TRUE(d);
+            type_with_ticks(*d, d->lot_input, u(c.typed));
+            EXPECT_EQ(d->lot_input->text(), u(c.typed));
+            const QStringList boxes = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+            ASSERT_EQ(w.engine()->positions().size(), 1u);
+            EXPECT_NEAR(w.engine()->positions()[0].lot_size.value_or(0.0), c.lot, 1e-9);
+        }
+    }
+}
+
+// The ratio the form writes after the stop-loss and the take-profit are typed is read back as
+// written when the trader Tabs through its field: the take-profit booked is the one shown (in the
+// Vietnamese locale the "." of "2.0" was taken for a thousands mark, the field made it 20 and the
+// take-profit moved to 20R).
+TEST_F(OrderEntryTest, TabbingThroughTheRatioKeepsTheTakeProfitShown) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(100000.0);
+        OrderDialog* d = buy(w);
+        ASSERT_TRUE(d);
+        type_with_ticks(*d, d->sl_input, u("1998.30"));
+        type_with_ticks(*d, d->tp_input, u("2004.30"));
+        EXPECT_EQ(d->rr_input->text(), u("2.0"));
+        QTest::keyClick(d->tp_input, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d->rr_input);
+        QTest::keyClick(d->rr_input, Qt::Key_Tab);
+        d->emotion_combo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(d->emotion_combo, Qt::Key_Down);
+        EXPECT_EQ(d->tp_input->text(), u("2004.30"));
+        EXPECT_EQ(d->rr_input->text(), u("2.0"));
+        const QStringList boxes = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        ASSERT_EQ(w.engine()->positions().size(), 1u);
+        EXPECT_NEAR(w.engine()->positions()[0].take_profit.value_or(0.0), 2004.30, 1e-9);
+    }
+}
+
 // At the first FOUNDATION level BUY says that the level is for watching and how long is left,
 // instead of opening an order form that could only be refused; a level with a position limit
 // names it when the limit refuses the order.
@@ -255,6 +307,44 @@ TEST_F(OrderEntryTest, ARefusedOrdersMarkGoesOnceItsFieldIsMadeValid) {
     type_with_ticks(*d, d->rr_input, u("2"));
     EXPECT_TRUE(boxes_while([ok] { QTest::mouseClick(ok, Qt::LeftButton); }).isEmpty());
     EXPECT_EQ(w.engine()->positions().size(), 1u);
+}
+
+// The red marks of a refused OK come and go without moving the form (they took their room only
+// when shown, so every row below moved by about 20 px), and the lot over the margin limit is
+// told in full in the room beside the field (its line was cut at its top and bottom).
+TEST_F(OrderEntryTest, TheMarksAndTheMarginRefusalMoveNothingAndShowWhole) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(1000.0);
+        at_foundation_level(w, 2);
+        OrderDialog* d = buy(w);
+        ASSERT_TRUE(d);
+        QApplication::processEvents();
+        const auto places = [d] {
+            QStringList at;
+            for (QWidget* field : std::initializer_list<QWidget*>{d->lot_input, d->sl_input, d->tp_input, d->rr_input,
+                                                                  d->emotion_combo, d->note_edit, d->btns})
+                at << QStringLiteral("%1,%2 %3x%4")
+                          .arg(field->mapTo(d, QPoint(0, 0)).x())
+                          .arg(field->mapTo(d, QPoint(0, 0)).y())
+                          .arg(field->width())
+                          .arg(field->height());
+            return at.join(QStringLiteral(" | ")).toStdString();
+        };
+        const std::string before = places();
+        boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+        QApplication::processEvents();
+        ASSERT_TRUE(d->warning_sl->isVisible());
+        EXPECT_EQ(places(), before) << "the marks moved the form";
+
+        type_with_ticks(*d, d->lot_input, u("50"));
+        QApplication::processEvents();
+        ASSERT_TRUE(d->lot_warning->isVisible());
+        EXPECT_EQ(places(), before) << "the margin mark moved the form";
+        QLabel* status = d->lot_status_label;
+        EXPECT_GE(status->height(), status->heightForWidth(status->width())) << status->text().toStdString();
+    }
 }
 
 // The keyboard reaches the dialog BUY opens, so Escape cancels it as in every dialog: only a real
