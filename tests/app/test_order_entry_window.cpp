@@ -412,5 +412,45 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
     EXPECT_TRUE(w.engine()->positions().empty());
 }
 
+// A lot the BUY click refuses (the click takes the keyboard from the trading bar's lot box) is
+// told over the order form the same click opens, and the keyboard is the refusal's until it is
+// read: the box lay under the form, unseen, and came back when the form was gone. Only a real
+// window system stacks windows.
+TEST_F(OrderDialogOnX11, ALotRefusedByTheBuyClickIsToldOverTheFormItOpens) {
+    ChartsWindow& w = window_with_quotes(1000.0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.lot_size_box()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(w.lot_size_box(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.lot_size_box(), u("1,000"));
+    QTest::mouseClick(w.buy_button(), Qt::LeftButton);
+    CustomPopup* refusal = nullptr;
+    for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+        if (popup->isVisible()) refusal = popup;
+    ASSERT_TRUE(refusal);
+    const QList<OrderDialog*> forms = w.findChildren<OrderDialog*>();
+    ASSERT_EQ(forms.size(), 1);
+    QPointer<OrderDialog> form = forms.front();
+    const QPoint middle = refusal->frameGeometry().center();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == refusal; }))
+        << "under " << (QApplication::topLevelAt(middle) ? QApplication::topLevelAt(middle)->metaObject()->className() : "nothing");
+    const auto keyboard_in = [](QWidget* window) {
+        return QTest::qWaitFor([window] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->window() == window;
+        });
+    };
+    ASSERT_TRUE(keyboard_in(refusal)) << "the keyboard is not the refusal's: active "
+                                      << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                                      << ", focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(keyboard_in(form)) << "the keyboard did not go back to the form";
+    EXPECT_TRUE(w.engine()->positions().empty()) << "Enter was the refusal's, not the form's OK";
+    form->reject();
+}
+
 }  // namespace
 }  // namespace tessaro::test
