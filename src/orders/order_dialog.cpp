@@ -9,13 +9,12 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/message_box.h"
-#include "widgets/point_validator.h"
+#include "widgets/decimal_field.h"
 #include "widgets/readable_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleValidator>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -45,8 +44,12 @@ constexpr double PENDING_ENTRY_Z = 100;
 constexpr int PENDING_CONNECT_MS = 100;
 // An equity below one cent is written as 0.00: a percentage of it is no figure to show.
 constexpr double MIN_SHOWN_EQUITY_USD = 0.01;
-// The lot field holds the widest lot the validator accepts, with room for its frame.
+// The lot field holds the widest lot it takes, with room for its frame.
+constexpr double LOT_TOP = 9999.999;
 constexpr const char* WIDEST_LOT_TEXT = "9999.999";
+constexpr double RR_BOTTOM = 0.1;
+constexpr double RR_TOP = 100.0;
+constexpr int RR_DECIMALS = 2;
 constexpr int LOT_FIELD_FRAME_PX = 16;
 
 // The warning red where it reads on the dialog's ground, else its nearest shade that does; on
@@ -86,10 +89,18 @@ double lot_of(const QString& text) {
 }
 bool is_buy(const QString& order_type) { return order_type == QStringLiteral("buy"); }
 
+// A mark keeps its room while hidden: one that took it only when shown moved every row below.
+void keep_room_when_hidden(QWidget* mark) {
+    QSizePolicy policy = mark->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    mark->setSizePolicy(policy);
+}
+
 QLabel* mark_label(const char* tooltip) {
     auto* mark = new QLabel(ui_text("!"));
     mark->setStyleSheet(QString::fromLatin1(MARK_STYLE));
     mark->setToolTip(ui_text(tooltip));
+    keep_room_when_hidden(mark);
     mark->hide();
     return mark;
 }
@@ -227,19 +238,28 @@ void OrderDialog::build_form() {
     form_layout->setContentsMargins(10, 8, 10, 8);
     form_layout->setSpacing(6);
     auto* lot_hbox = new QHBoxLayout;
-    lot_input = new QLineEdit(fmt_lot(s.initial_lot));
-    lot_input->setValidator(make_point_validator(9999.999, s.lot_decimals, lot_input));
+    // Either mark is the decimal mark, in both languages: "0,1" is a tenth of a lot.
+    lot_input = new DecimalLineEdit(DecimalRange{0.0, LOT_TOP, s.lot_decimals});
+    lot_input->set_field_name(QStringLiteral("Lot"));
+    lot_input->setText(fmt_lot(s.initial_lot));
+    connect(lot_input, &DecimalLineEdit::refused, this, [this](const QString& message) {
+        host.warn(this, ui_text("Giá trị không hợp lệ"), message);
+    });
     lot_input->setPlaceholderText(ui_text("Nhập lot tự do"));
-    lot_input->setMinimumWidth(lot_input->fontMetrics().horizontalAdvance(QLatin1String(WIDEST_LOT_TEXT)) + LOT_FIELD_FRAME_PX);
+    // The field keeps the width of the widest lot, so the status beside it has the room of its
+    // longest text ("Lot lớn hơn giới hạn margin (…)") in two lines.
+    lot_input->setFixedWidth(lot_input->fontMetrics().horizontalAdvance(QLatin1String(WIDEST_LOT_TEXT)) + LOT_FIELD_FRAME_PX);
     lot_warning = new QLabel(ui_text("!"));
     lot_warning->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold; font-size: 16pt; padding: 0 4px;"));
     lot_warning->setToolTip(ui_text("Lot lớn hơn giới hạn margin khả dụng"));
+    keep_room_when_hidden(lot_warning);
     lot_warning->hide();
     lot_status_label = new QLabel(ui_choice(QStringLiteral("Lot tối đa theo margin: ") + fmt_lot(max_lot_by_margin),
                                             QStringLiteral("Maximum lot by margin: ") + fmt_lot(max_lot_by_margin)));
     lot_status_label->setStyleSheet(status_ok_style(*this));
     // The refusal is longer than the room beside the field: it wraps rather than being cut.
     lot_status_label->setWordWrap(true);
+    lot_status_label->setMinimumHeight(2 * lot_status_label->fontMetrics().lineSpacing());
     lot_hbox->addWidget(lot_input);
     lot_hbox->addWidget(lot_warning);
     lot_hbox->addWidget(lot_status_label, 1);
@@ -303,11 +323,14 @@ void OrderDialog::build_form() {
     tp_input = new QLineEdit;
     tp_input->setPlaceholderText(ui_text("0.00000"));
     warning_tp = mark_label("Bắt buộc nhập Take Profit hợp lệ (> 0 và đúng hướng)");
-    rr_input = new QLineEdit;
+    // The ratio the form writes ("0.8") reads back as written in every language: a locale's
+    // validator took the point for a thousands mark and made it 8 when the field was left.
+    rr_input = new DecimalLineEdit(DecimalRange{RR_BOTTOM, RR_TOP, RR_DECIMALS});
+    rr_input->set_field_name(QStringLiteral("R:R"));
     rr_input->setFixedWidth(60);
-    auto* rr_validator = new QDoubleValidator(0.1, 100.0, 2, rr_input);
-    rr_validator->setNotation(QDoubleValidator::StandardNotation);
-    rr_input->setValidator(rr_validator);
+    connect(rr_input, &DecimalLineEdit::refused, this, [this](const QString& message) {
+        host.warn(this, ui_text("Giá trị không hợp lệ"), message);
+    });
     tp_h_layout->addWidget(new QLabel(ui_text("Giá TP:")));
     tp_h_layout->addWidget(tp_input);
     tp_h_layout->addWidget(warning_tp);
@@ -379,7 +402,7 @@ void OrderDialog::wire() {
         sl_label->setText(state == Qt::Checked ? ui_text("Tiền Trail:") : ui_text("Giá SL:"));
         risk_chain();
     });
-    for (QLineEdit* field : {lot_input, risk_percent_input, risk_currency_input, sl_input}) {
+    for (QLineEdit* field : std::initializer_list<QLineEdit*>{lot_input, risk_percent_input, risk_currency_input, sl_input}) {
         // textEdited comes before textChanged, so the field's own handlers already know.
         connect(field, &QLineEdit::textEdited, this, [this, field] { _typing = field; });
         connect(field, &QLineEdit::returnPressed, this, [this, field] { finish_typed_value(field); });
@@ -387,7 +410,7 @@ void OrderDialog::wire() {
     }
     connect(preset_combo, &QComboBox::currentIndexChanged, this, [this](int index) { append_preset(index); });
     // Connected after the fields' own handlers, so the marks see the values those left.
-    for (QLineEdit* field : {sl_input, tp_input, rr_input})
+    for (QLineEdit* field : std::initializer_list<QLineEdit*>{sl_input, tp_input, rr_input})
         connect(field, &QLineEdit::textChanged, this, [this] { clear_marks_of_valid_fields(); });
     connect(emotion_combo, &QComboBox::currentIndexChanged, this, [this] { clear_marks_of_valid_fields(); });
     connect(note_edit, &QPlainTextEdit::textChanged, this, [this] { clear_marks_of_valid_fields(); });
@@ -742,7 +765,8 @@ void OrderDialog::refresh_risk_label_later() {
 
 void OrderDialog::update_tp_from_rr() {
     try {
-        const std::optional<double> rr_val = read_comma(rr_input->text());
+        // A ratio still being typed that the field will refuse ("1,000") moves nothing.
+        const std::optional<double> rr_val = rr_input->number();
         if (!rr_val) return;
         const double risk_usd = get_current_risk_usd();
         if (risk_usd <= 0) return;
@@ -963,7 +987,8 @@ bool OrderDialog::validate_and_place_order() {
     try {
         const QString lot_t = lot_input->text().trimmed();
         if (!lot_t.isEmpty()) {
-            const std::optional<double> v = read_comma(lot_t);
+            // The field's own reading: "0,1" a tenth, "1,000" no lot.
+            const std::optional<double> v = lot_input->number();
             if (!v || !std::isfinite(*v)) {
                 host.warn(this, ui_text("Lỗi"), ui_text("Lot phải là số hợp lệ"));
                 lot_input->setFocus();

@@ -8,6 +8,7 @@
 #include "chart/pending_entry_line.h"
 #include "orders/order_quotes.h"
 #include "support/action_result.h"
+#include "widgets/decimal_field.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -135,7 +136,7 @@ public:
     // ---- widgets ----
     QLabel* price_label = nullptr;
     QLabel* live_hint = nullptr;
-    QLineEdit* lot_input = nullptr;
+    DecimalLineEdit* lot_input = nullptr;
     QLabel* lot_warning = nullptr;
     QLabel* lot_status_label = nullptr;
     QLineEdit* risk_percent_input = nullptr;
@@ -149,7 +150,7 @@ public:
     QLabel* risk_limit_lbl = nullptr;
     QLineEdit* tp_input = nullptr;
     QLabel* warning_tp = nullptr;
-    QLineEdit* rr_input = nullptr;
+    DecimalLineEdit* rr_input = nullptr;
     QLabel* profit_label = nullptr;
     QLabel* rr_limit_lbl = nullptr;
     QComboBox* emotion_combo = nullptr;

@@ -284,6 +284,8 @@ void show_next_under(QWidget* parent) {
 
 }  // namespace
 
+CustomPopup* shown_popup(QWidget* parent) { return shown_under(parent); }
+
 void close_popups(QWidget* parent, const QString& cause) {
     while (CustomPopup* open = open_popup_of(parent, cause)) {
         if (waiting(open)) {

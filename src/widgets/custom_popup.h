@@ -72,4 +72,7 @@ void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& me
 // what they said no longer holds.
 void close_popups(QWidget* parent, const QString& cause);
 
+// The popup of `parent` shown now (one at most: the others wait their turn); none when none is.
+CustomPopup* shown_popup(QWidget* parent);
+
 }  // namespace tessaro

@@ -25,15 +25,15 @@ QString plain_number_text(double value) {
 
 class DecimalValidator final : public QValidator {
 public:
-    DecimalValidator(const DecimalRange& range, QObject* parent) : QValidator(parent), _range(range) {}
+    DecimalValidator(const DecimalRange* range, QObject* parent) : QValidator(parent), _range(range) {}
     State validate(QString& text, int&) const override {
         // An empty field holds the field's own default.
         if (text.trimmed().isEmpty()) return Acceptable;
-        return decimal_text_state(text, _range);
+        return decimal_text_state(text, *_range);
     }
 
 private:
-    const DecimalRange _range;
+    const DecimalRange* const _range;  // the field's own, which outlives its validator
 };
 
 }  // namespace
@@ -69,39 +69,72 @@ std::optional<DecimalText> read_decimal_text(const QString& text) {
     return DecimalText{value, places};
 }
 
-QValidator::State decimal_text_state(const QString& text, const DecimalRange& range) {
+DecimalFault decimal_fault(const QString& text, const DecimalRange& range) {
     const QString t = text.trimmed();
-    int marks = 0;
-    int places = 0;
+    int points = 0;
+    int commas = 0;
+    qsizetype mark_at = -1;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar c = t[i];
-        if (is_digit(c)) {
-            if (marks > 0) ++places;
-        } else if (is_mark(c)) {
-            ++marks;
+        if (is_digit(c)) continue;
+        if (is_mark(c)) {
+            (c == u'.' ? points : commas) += 1;
+            mark_at = i;
         } else if (!(c == u'-' && i == 0 && range.bottom < 0)) {
-            return QValidator::Invalid;
+            return DecimalFault::NoNumber;
         }
     }
-    if (marks == 1 && places > range.decimals) return QValidator::Invalid;
+    if (points + commas > 1) return DecimalFault::Marks;
     const std::optional<DecimalText> number = read_decimal_text(t);
-    if (!number || number->value < range.bottom || number->value > range.top) return QValidator::Intermediate;
-    return QValidator::Acceptable;
+    if (!number) return DecimalFault::NoNumber;
+    if (mark_at >= 0) {
+        const qsizetype first_digit = t.startsWith(u'-') ? 1 : 0;
+        const qsizetype whole = mark_at - first_digit;
+        const qsizetype places = t.size() - mark_at - 1;
+        // "2,091" or "50.000": a trader who types a thousands mark means a thousand times more
+        // than the decimal reading gives, so a text that may be either is no value of the field.
+        if (range.decimals < 3 && whole >= 1 && whole <= 3 && t[first_digit] != u'0' && places == 3)
+            return DecimalFault::Thousands;
+        for (qsizetype i = mark_at + 1 + range.decimals; i < t.size(); ++i)
+            if (t[i] != u'0') return DecimalFault::Places;
+    }
+    if (number->value < range.bottom || number->value > range.top) return DecimalFault::Range;
+    return DecimalFault::None;
 }
 
-QString decimal_refusal(const QString& field_name, const QString& typed, const QString& bottom_text,
-                        const QString& top_text, const QString& kept) {
+QValidator::State decimal_text_state(const QString& text, const DecimalRange& range) {
+    // No key is dropped as it is typed: what the field cannot take is refused, by name, once the
+    // field is left, and a dropped key would change the number the trader sees.
+    return decimal_fault(text, range) == DecimalFault::None ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+QString decimal_refusal(const QString& field_name, const QString& typed, const DecimalRange& range,
+                        const QString& bottom_text, const QString& top_text, const QString& kept) {
     const QString field = ui_text(field_name);
     const QString t = typed.trimmed();
     QString problem;
-    if (t.count(u'.') + t.count(u',') > 1) {
+    switch (decimal_fault(t, range)) {
+    case DecimalFault::Marks:
         problem = ui_text(QString::fromUtf8("%1: \"%2\" có nhiều hơn một dấu thập phân. Hãy dùng một dấu \".\" "
                                             "hoặc \",\" (ví dụ 0.10 hoặc 0,10).")
                               .arg(field, t));
-    } else if (!read_decimal_text(t)) {
-        problem = ui_text(QString::fromUtf8("%1: \"%2\" không phải là số.").arg(field, t));
-    } else {
+        break;
+    case DecimalFault::Thousands:
+        problem = ui_text(QString::fromUtf8("%1: \"%2\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có "
+                                            "dấu phân cách hàng nghìn.")
+                              .arg(field, t));
+        break;
+    case DecimalFault::Places:
+        problem = ui_text(QString::fromUtf8("%1: \"%2\" có hơn %3 chữ số thập phân.")
+                              .arg(field, t, QString::number(range.decimals)));
+        break;
+    case DecimalFault::Range:
         problem = ui_text(QString::fromUtf8("%1: %2 nằm ngoài khoảng %3 – %4.").arg(field, t, bottom_text, top_text));
+        break;
+    case DecimalFault::NoNumber:
+    case DecimalFault::None:
+        problem = ui_text(QString::fromUtf8("%1: \"%2\" không phải là số.").arg(field, t));
+        break;
     }
     const QString keep = kept.isEmpty() ? ui_text("Ô được để trống như trước.")
                                         : ui_text(QString::fromUtf8("Giữ giá trị trước: %1.").arg(kept));
@@ -170,7 +203,8 @@ QString DecimalSpinBox::_core(const QString& text) const {
 QString DecimalSpinBox::_typed() const { return _core(lineEdit()->displayText()); }
 
 QString DecimalSpinBox::_refusal(const QString& typed) const {
-    return decimal_refusal(_field_name, typed, textFromValue(minimum()), textFromValue(maximum()), textFromValue(_kept));
+    return decimal_refusal(_field_name, typed, _range(), textFromValue(minimum()), textFromValue(maximum()),
+                           textFromValue(_kept));
 }
 
 QValidator::State DecimalSpinBox::validate(QString& text, int&) const {
@@ -202,13 +236,22 @@ void DecimalSpinBox::focusOutEvent(QFocusEvent* event) {
 // ---- DecimalLineEdit ----
 
 DecimalLineEdit::DecimalLineEdit(const DecimalRange& range, QWidget* parent) : QLineEdit(parent), _own_range(range) {
-    setValidator(new DecimalValidator(range, this));
+    setValidator(new DecimalValidator(&_own_range, this));
     connect(this, &QLineEdit::textEdited, this, [this] { _typing_edited(); });
 }
 
 QString DecimalLineEdit::_refusal(const QString& typed) const {
-    return decimal_refusal(_field_name, typed, plain_number_text(_own_range.bottom), plain_number_text(_own_range.top),
-                           _kept.trimmed());
+    return decimal_refusal(_field_name, typed, _own_range, plain_number_text(_own_range.bottom),
+                           plain_number_text(_own_range.top), _kept.trimmed());
+}
+
+std::optional<double> DecimalLineEdit::number() const {
+    const QString t = text().trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    const DecimalFault fault = decimal_fault(t, _own_range);
+    if (fault == DecimalFault::NoNumber || fault == DecimalFault::Marks || fault == DecimalFault::Thousands)
+        return std::nullopt;
+    return read_decimal_text(t)->value;
 }
 
 void DecimalLineEdit::keyPressEvent(QKeyEvent* event) {

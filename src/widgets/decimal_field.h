@@ -1,12 +1,14 @@
 #pragma once
-// The typed number fields of the forms (a lot, an amount, a price, minutes): "." and "," both
-// mark the decimals whatever the interface language, and neither is ever a thousands mark, so
-// "0.10" and "0,10" are a tenth and "1.5" and "1,5" one and a half. A text that is no value of
-// the field (two marks, a sign or a mark alone, a number outside its range) stays as typed while
-// the trader types; when the trader leaves the field (Tab, a click elsewhere, Enter) it is
-// refused: the field takes back what it held before the typing began and `refused` carries a
-// message that names the field. A character no number holds, a minus where the field holds no
-// negative number and a digit past the field's decimals are not taken.
+// The typed number fields of the forms (a lot, an amount, a ratio, minutes): "." and "," both
+// mark the decimals whatever the interface language, so "0.10" and "0,10" are a tenth and "1.5"
+// and "1,5" one and a half. No key is dropped as it is typed; a text that is no value of the
+// field stays as typed while the trader types, and when the trader leaves the field (Tab, a click
+// elsewhere, Enter) it is refused: the field takes back what it held before the typing began and
+// `refused` carries a message that names the field. No value of a field: a letter, a blank, a
+// sign where the field holds no negative number, two marks ("1.000.000", "1.000,5"), a mark that
+// may be a thousands mark (one to three digits not beginning with 0, the mark, three digits, in a
+// field of fewer than three decimals: "2,091", "50.000"), a digit other than 0 past the field's
+// decimals ("0,100" is a tenth in a field of two), a number outside its range.
 
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -32,16 +34,20 @@ struct DecimalRange {
     int decimals = 2;
 };
 
-// Acceptable for a value of the field, Intermediate for a text that may still become one or is to
-// be refused when the field is left, Invalid for a keystroke the field does not take.
+// Why a text is no value of the field; None for a value.
+enum class DecimalFault { None, NoNumber, Marks, Thousands, Places, Range };
+DecimalFault decimal_fault(const QString& text, const DecimalRange& range);
+
+// Acceptable for a value of the field, Intermediate for any other text: it stays while typed and
+// is refused when the field is left.
 QValidator::State decimal_text_state(const QString& text, const DecimalRange& range);
 
 // The refusal of `typed`, a text the field does not take, in the field `field_name` (untranslated,
-// "Lot Size"), translated: what is wrong with it (two marks, no number, or a number outside the
-// range, whose ends are written as the field shows them), then what the field keeps (`kept`, its
-// text before the typing; empty: an empty field).
-QString decimal_refusal(const QString& field_name, const QString& typed, const QString& bottom_text,
-                        const QString& top_text, const QString& kept);
+// "Lot Size") of `range`, translated: what is wrong with it (its fault; the range's ends written as
+// the field shows them), then what the field keeps (`kept`, its text before the typing; empty: an
+// empty field).
+QString decimal_refusal(const QString& field_name, const QString& typed, const DecimalRange& range,
+                        const QString& bottom_text, const QString& top_text, const QString& kept);
 
 namespace detail {
 
@@ -124,6 +130,12 @@ class DecimalLineEdit : public QLineEdit, private detail::DecimalTyping {
 public:
     DecimalLineEdit(const DecimalRange& range, QWidget* parent = nullptr);
     void set_field_name(const QString& name) { _field_name = name; }
+    // A money field takes its currency's decimals, which change with the currency.
+    void set_decimals(int decimals) { _own_range.decimals = decimals; }
+    // The number the text holds; none for an empty text, no number, two marks or a mark that may
+    // be a thousands mark. A number outside the range or with digits past the decimals is read:
+    // the field refuses it when it is left.
+    std::optional<double> number() const;
 
 signals:
     void refused(const QString& message);
@@ -142,7 +154,7 @@ private:
     QString _refusal(const QString& typed) const override;
     void _tell_refused(const QString& message) override { emit refused(message); }
 
-    const DecimalRange _own_range;
+    DecimalRange _own_range;
     QString _field_name;
     QString _kept;
 };

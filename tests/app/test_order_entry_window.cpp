@@ -173,6 +173,58 @@ TEST_F(OrderEntryTest, EnterAndOkFinishAValueStillBeingTyped) {
     }
 }
 
+// A lot typed with either decimal mark is the lot typed, in either language: the comma key reaches
+// the field (it was dropped, so "0,1" became "01" and a 1.00-lot position).
+TEST_F(OrderEntryTest, ALotTypedWithACommaIsTheLotTypedInEitherLanguage) {
+    const struct {
+        const char* typed;
+        double lot;
+    } cases[] = {{"0,1", 0.10}, {"0.1", 0.10}, {"0,05", 0.05}};
+    for (const char* language : {"vi", "en"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.typed);
+            write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+            ChartsWindow& w = window_with_quotes(100000.0);
+            OrderDialog* d = buy(w);
+            ASSERT_TRUE(d);
+            type_with_ticks(*d, d->lot_input, u(c.typed));
+            EXPECT_EQ(d->lot_input->text(), u(c.typed));
+            const QStringList boxes = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+            ASSERT_EQ(w.engine()->positions().size(), 1u);
+            EXPECT_NEAR(w.engine()->positions()[0].lot_size.value_or(0.0), c.lot, 1e-9);
+        }
+    }
+}
+
+// The ratio the form writes after the stop-loss and the take-profit are typed is read back as
+// written when the trader Tabs through its field: the take-profit booked is the one shown (in the
+// Vietnamese locale the "." of "2.0" was taken for a thousands mark, the field made it 20 and the
+// take-profit moved to 20R).
+TEST_F(OrderEntryTest, TabbingThroughTheRatioKeepsTheTakeProfitShown) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(100000.0);
+        OrderDialog* d = buy(w);
+        ASSERT_TRUE(d);
+        type_with_ticks(*d, d->sl_input, u("1998.30"));
+        type_with_ticks(*d, d->tp_input, u("2004.30"));
+        EXPECT_EQ(d->rr_input->text(), u("2.0"));
+        QTest::keyClick(d->tp_input, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d->rr_input);
+        QTest::keyClick(d->rr_input, Qt::Key_Tab);
+        d->emotion_combo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(d->emotion_combo, Qt::Key_Down);
+        EXPECT_EQ(d->tp_input->text(), u("2004.30"));
+        EXPECT_EQ(d->rr_input->text(), u("2.0"));
+        const QStringList boxes = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        ASSERT_EQ(w.engine()->positions().size(), 1u);
+        EXPECT_NEAR(w.engine()->positions()[0].take_profit.value_or(0.0), 2004.30, 1e-9);
+    }
+}
+
 // At the first FOUNDATION level BUY says that the level is for watching and how long is left,
 // instead of opening an order form that could only be refused; a level with a position limit
 // names it when the limit refuses the order.
@@ -257,6 +309,44 @@ TEST_F(OrderEntryTest, ARefusedOrdersMarkGoesOnceItsFieldIsMadeValid) {
     EXPECT_EQ(w.engine()->positions().size(), 1u);
 }
 
+// The red marks of a refused OK come and go without moving the form (they took their room only
+// when shown, so every row below moved by about 20 px), and the lot over the margin limit is
+// told in full in the room beside the field (its line was cut at its top and bottom).
+TEST_F(OrderEntryTest, TheMarksAndTheMarginRefusalMoveNothingAndShowWhole) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(1000.0);
+        at_foundation_level(w, 2);
+        OrderDialog* d = buy(w);
+        ASSERT_TRUE(d);
+        QApplication::processEvents();
+        const auto places = [d] {
+            QStringList at;
+            for (QWidget* field : std::initializer_list<QWidget*>{d->lot_input, d->sl_input, d->tp_input, d->rr_input,
+                                                                  d->emotion_combo, d->note_edit, d->btns})
+                at << QStringLiteral("%1,%2 %3x%4")
+                          .arg(field->mapTo(d, QPoint(0, 0)).x())
+                          .arg(field->mapTo(d, QPoint(0, 0)).y())
+                          .arg(field->width())
+                          .arg(field->height());
+            return at.join(QStringLiteral(" | ")).toStdString();
+        };
+        const std::string before = places();
+        boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+        QApplication::processEvents();
+        ASSERT_TRUE(d->warning_sl->isVisible());
+        EXPECT_EQ(places(), before) << "the marks moved the form";
+
+        type_with_ticks(*d, d->lot_input, u("50"));
+        QApplication::processEvents();
+        ASSERT_TRUE(d->lot_warning->isVisible());
+        EXPECT_EQ(places(), before) << "the margin mark moved the form";
+        QLabel* status = d->lot_status_label;
+        EXPECT_GE(status->height(), status->heightForWidth(status->width())) << status->text().toStdString();
+    }
+}
+
 // The keyboard reaches the dialog BUY opens, so Escape cancels it as in every dialog: only a real
 // window system decides which window has the keyboard (its own CTest entry runs this on xcb).
 // A button's resting fill, read beside its left edge, half-way down: where no text lies.
@@ -320,6 +410,46 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(!dialog || !dialog->isVisible());
     EXPECT_TRUE(w.engine()->positions().empty());
+}
+
+// A lot the BUY click refuses (the click takes the keyboard from the trading bar's lot box) is
+// told over the order form the same click opens, and the keyboard is the refusal's until it is
+// read: the box lay under the form, unseen, and came back when the form was gone. Only a real
+// window system stacks windows.
+TEST_F(OrderDialogOnX11, ALotRefusedByTheBuyClickIsToldOverTheFormItOpens) {
+    ChartsWindow& w = window_with_quotes(1000.0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.lot_size_box()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(w.lot_size_box(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.lot_size_box(), u("1,000"));
+    QTest::mouseClick(w.buy_button(), Qt::LeftButton);
+    CustomPopup* refusal = nullptr;
+    for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+        if (popup->isVisible()) refusal = popup;
+    ASSERT_TRUE(refusal);
+    const QList<OrderDialog*> forms = w.findChildren<OrderDialog*>();
+    ASSERT_EQ(forms.size(), 1);
+    QPointer<OrderDialog> form = forms.front();
+    const QPoint middle = refusal->frameGeometry().center();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == refusal; }))
+        << "under " << (QApplication::topLevelAt(middle) ? QApplication::topLevelAt(middle)->metaObject()->className() : "nothing");
+    const auto keyboard_in = [](QWidget* window) {
+        return QTest::qWaitFor([window] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->window() == window;
+        });
+    };
+    ASSERT_TRUE(keyboard_in(refusal)) << "the keyboard is not the refusal's: active "
+                                      << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                                      << ", focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(keyboard_in(form)) << "the keyboard did not go back to the form";
+    EXPECT_TRUE(w.engine()->positions().empty()) << "Enter was the refusal's, not the form's OK";
+    form->reject();
 }
 
 }  // namespace

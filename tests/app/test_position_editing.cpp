@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QValidator>
 #include <QWidgetAction>
 
@@ -117,10 +118,11 @@ TEST(SlTpDialog, UnsetOrZeroLevelOpensEmptyAndWithoutUnitsPercentagesDoNothing) 
     EXPECT_EQ(dialog.price_input->text(), "49.0");
     EXPECT_EQ(dialog.calc_label->text(), QString::fromUtf8("Dự kiến: 0.00% (0.00 $)"));
 
-    // The point is the only separator, whatever the system locale.
+    // The point is the only separator, whatever the system locale; a comma is kept as typed, for
+    // the commit to refuse by name.
     QString comma = "49,5";
     int at = 0;
-    EXPECT_EQ(dialog.price_input->validator()->validate(comma, at), QValidator::Invalid);
+    EXPECT_EQ(dialog.price_input->validator()->validate(comma, at), QValidator::Intermediate);
 }
 
 // ---- the trailing dialog on its own ----
@@ -137,9 +139,9 @@ TEST(TrailingDialog, PercentagesSetTheDistanceWithinItsRange) {
     EXPECT_EQ(dialog.pct_manual_input->text(), "2.0");
     EXPECT_DOUBLE_EQ(dialog.trailing_distance_input->value(), 100.0);
     EXPECT_EQ(dialog.info_label->text(), QString::fromUtf8("Tương ứng rủi ro: 2.00% vốn (~100.00 $)"));
-    QString comma = "2,5";
-    int at = 0;
-    EXPECT_EQ(dialog.pct_manual_input->validator()->validate(comma, at), QValidator::Invalid);
+    dialog.pct_manual_input->setText("2,5");  // a percentage's comma is its decimal mark
+    EXPECT_DOUBLE_EQ(dialog.trailing_distance_input->value(), 125.0);
+    dialog.pct_manual_input->setText("2");
     dialog.pct_manual_input->clear();  // no number: the distance stays
     EXPECT_DOUBLE_EQ(dialog.trailing_distance_input->value(), 100.0);
 
@@ -324,8 +326,9 @@ TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
         {"sell", 4, "2010", 2010.0, nullptr},
         {"sell", 5, "2001.5", {}, "Chốt lời của lệnh SELL phải thấp hơn giá Ask hiện tại."},
         {"sell", 5, "-3", {}, "Giá SL/TP phải là số dương."},
-        {"buy", 4, "1990,5", {}, "Giá không hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
-        {"buy", 4, ".", {}, "Giá không hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+        {"buy", 4, "1990,5", {}, "Dừng lỗ: \"1990,5\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+        {"buy", 4, ".", {}, "Dừng lỗ: \".\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+        {"buy", 5, "1,5e3", {}, "Chốt lời: \"1,5e3\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
     };
     for (const auto& row : rows) {
         EditingWindow& w = make();
@@ -352,6 +355,61 @@ TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
             EXPECT_TRUE(w.lock_free_at_refresh);
         }
     }
+}
+
+// Every key typed into the editors' fields stays where it was typed (a comma was dropped, so the
+// digits joined: "2091,50" became the price 209150): a price written with a decimal comma is
+// refused by the field's name and nothing is written, and a percentage reads either mark.
+TEST_F(PositionEditingTest, KeysTypedIntoTheEditorsStayAndACommaPriceIsRefusedByName) {
+    const struct {
+        int column;
+        const char* message;
+    } rows[] = {
+        {4, "Dừng lỗ: \"2091,50\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+        {5, "Chốt lời: \"2091,50\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.column);
+        EditingWindow& w = make();
+        add(w, "a", "buy", [](PositionRecord& p) {
+            p.stop_loss = 1234.0;
+            p.take_profit = 1234.0;
+        });
+        QString shown;
+        w.set_dialog(&WindowDialogs::position_dialog_runner, [&shown](QDialog& d) {
+            QLineEdit* price = static_cast<SlTpDialog&>(d).price_input;
+            price->setFocus();
+            price->selectAll();
+            QTest::keyClicks(price, QStringLiteral("2091,50"));
+            shown = price->text();
+            return int(QDialog::Accepted);
+        });
+        right_click(w, 1, row.column);
+        EXPECT_EQ(shown, QStringLiteral("2091,50"));
+        const PositionRecord& after = w.engine()->positions()[0];
+        EXPECT_EQ(after.stop_loss, 1234.0);
+        EXPECT_EQ(after.take_profit, 1234.0);
+        EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8(row.message)});
+    }
+
+    EditingWindow& w = make();
+    add(w, "t");
+    QString typed;
+    double distance = 0.0;
+    double expected = 0.0;
+    w.set_dialog(&WindowDialogs::position_dialog_runner, [&](QDialog& d) {
+        auto& dialog = static_cast<TrailingSlDialog&>(d);
+        dialog.pct_manual_input->setFocus();
+        QTest::keyClicks(dialog.pct_manual_input, QStringLiteral("1,5"));
+        typed = dialog.pct_manual_input->text();
+        distance = dialog.trailing_distance_input->value();
+        expected = 1.5 / 100.0 * dialog.input.total_equity_usd;
+        return int(QDialog::Rejected);
+    });
+    w.show_trailing_sl_dialog(0);
+    EXPECT_EQ(typed, QStringLiteral("1,5"));
+    EXPECT_GT(expected, 0.0);
+    EXPECT_NEAR(distance, expected, 0.005);
 }
 
 TEST_F(PositionEditingTest, EditorWritesThePositionItWasOpenedForWhileTheListMoves) {

@@ -185,7 +185,7 @@ TEST_F(TradingBarLotTest, BuyClickedWhileALotIsTypedOpensTheOrderOnTheFinishedLo
         EXPECT_EQ(forms.front()->lot_input->text(), u(c.form_lot));
         if (c.refused) {
             ASSERT_EQ(popups.size(), 1);
-            EXPECT_TRUE(popups.front().startsWith(u("Lot: \"1.00,5\""))) << popups.front().toStdString();
+            EXPECT_TRUE(popups.front().startsWith(u("Lot: \"1.000,5\""))) << popups.front().toStdString();
         } else {
             EXPECT_TRUE(popups.isEmpty()) << popups.join("; ").toStdString();
         }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tessaro {
 namespace {
 
@@ -323,21 +325,22 @@ TEST(OrderDialogPlacement, RefusalShowsTheEnginesReasonUnlessItToldTheTraderItse
 
 TEST(OrderDialogPlacement, UnreadableFieldsAtOkNameTheFieldAndPlaceNothing) {
     const struct {
-        QLineEdit* OrderDialog::*field;
+        std::function<QLineEdit*(OrderDialog&)> field;
         const char* text;
         const char* message;
     } rows[] = {
-        {&OrderDialog::sl_input, "1,099", "Không đọc được giá SL (dùng dấu chấm thập phân)"},
-        {&OrderDialog::tp_input, "1,102", "Không đọc được giá TP (dùng dấu chấm thập phân)"},
-        {&OrderDialog::rr_input, "abc", "Không đọc được R:R"},
-        {&OrderDialog::risk_percent_input, "x", "Không đọc được % rủi ro mục tiêu"},
-        {&OrderDialog::risk_currency_input, "1x0", "Không đọc được số tiền rủi ro mục tiêu"},
-        {&OrderDialog::lot_input, "0.0a", "Lot phải là số hợp lệ"},
+        {[](OrderDialog& d) -> QLineEdit* { return d.sl_input; }, "1,099", "Không đọc được giá SL (dùng dấu chấm thập phân)"},
+        {[](OrderDialog& d) -> QLineEdit* { return d.tp_input; }, "1,102", "Không đọc được giá TP (dùng dấu chấm thập phân)"},
+        {[](OrderDialog& d) -> QLineEdit* { return d.rr_input; }, "abc", "Không đọc được R:R"},
+        {[](OrderDialog& d) -> QLineEdit* { return d.lot_input; }, "1,000", "Lot phải là số hợp lệ"},
+        {[](OrderDialog& d) -> QLineEdit* { return d.risk_percent_input; }, "x", "Không đọc được % rủi ro mục tiêu"},
+        {[](OrderDialog& d) -> QLineEdit* { return d.risk_currency_input; }, "1x0", "Không đọc được số tiền rủi ro mục tiêu"},
+        {[](OrderDialog& d) -> QLineEdit* { return d.lot_input; }, "0.0a", "Lot phải là số hợp lệ"},
     };
     for (const auto& row : rows) {
         Desk desk;
         desk.fill_valid();
-        Desk::quietly((*desk.dialog).*row.field, row.text);
+        Desk::quietly(row.field(*desk.dialog), row.text);
         EXPECT_FALSE(desk.dialog->validate_and_place_order());
         EXPECT_TRUE(desk.host.requests.empty());
         ASSERT_EQ(desk.host.boxes.size(), 1u) << row.text;

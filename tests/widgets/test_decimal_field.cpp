@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tessaro {
 namespace {
 
@@ -52,15 +54,18 @@ TEST(DecimalText, WhatAFieldTakesWhileTyped) {
         {&lot, "0", QValidator::Intermediate},     {&lot, "0.", QValidator::Intermediate},
         {&lot, "", QValidator::Intermediate},      {&lot, "500", QValidator::Intermediate},
         {&lot, "1.00,5", QValidator::Intermediate}, {&lot, "1,0.", QValidator::Intermediate},
-        {&lot, "0.015", QValidator::Invalid},      {&lot, "-1", QValidator::Invalid},
-        {&lot, "1a", QValidator::Invalid},         {&lot, "1 0", QValidator::Invalid},
+        {&lot, "0.015", QValidator::Intermediate}, {&lot, "-1", QValidator::Intermediate},
+        {&lot, "1a", QValidator::Intermediate},    {&lot, "1 0", QValidator::Intermediate},
+        {&lot, "0,100", QValidator::Acceptable},   {&lot, "2,091", QValidator::Intermediate},
         {&signed_value, "-", QValidator::Intermediate}, {&signed_value, "-2,5", QValidator::Acceptable},
-        {&signed_value, "2-", QValidator::Invalid},
+        {&signed_value, "2-", QValidator::Intermediate}, {&signed_value, "-1,000", QValidator::Intermediate},
+        {&signed_value, "0,001", QValidator::Intermediate}, {&signed_value, "1000", QValidator::Intermediate},
     };
     for (const auto& c : cases) EXPECT_EQ(decimal_text_state(u(c.text), *c.range), c.state) << c.text;
 }
 
-// The refusal says what is wrong and what the field keeps, in the interface language, with the
+// The refusal says what is wrong (two marks, a mark that may be a thousands mark, digits past the
+// decimals, no number, a number outside the range) and what the field keeps, in the interface language, with the
 // field's name translated.
 TEST(DecimalText, RefusalsNameTheFieldInEitherLanguage) {
     const struct {
@@ -81,11 +86,21 @@ TEST(DecimalText, RefusalsNameTheFieldInEitherLanguage) {
         {"Khoảng cách Trailing", ".", "",
          "Khoảng cách Trailing: \".\" không phải là số.\nÔ được để trống như trước.",
          "Trailing Distance: \".\" is not a number.\nThe field stays empty, as it was."},
+        {"Lot Size", "2,091", "1,50",
+         "Lot Size: \"2,091\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có dấu phân cách hàng nghìn."
+         "\nGiữ giá trị trước: 1,50.",
+         "Lot Size: \"2,091\" may hold a thousands mark. Type the number without a thousands mark.\nThe value "
+         "stays 1,50, as before."},
+        {"Lot Size", "0,105", "1,50", "Lot Size: \"0,105\" có hơn 2 chữ số thập phân.\nGiữ giá trị trước: 1,50.",
+         "Lot Size: \"0,105\" has more than 2 decimal places.\nThe value stays 1,50, as before."},
+        {"Lot Size", "1e3", "", "Lot Size: \"1e3\" không phải là số.\nÔ được để trống như trước.",
+         "Lot Size: \"1e3\" is not a number.\nThe field stays empty, as it was."},
     };
+    const DecimalRange range{0.10, 100.0, 2};
     for (const char* language : {"vi", "en"}) {
         set_ui_language(QString::fromLatin1(language));
         for (const auto& c : cases)
-            EXPECT_EQ(decimal_refusal(u(c.name), u(c.typed), u("0,10"), u("100,00"), u(c.kept)),
+            EXPECT_EQ(decimal_refusal(u(c.name), u(c.typed), range, u("0,10"), u("100,00"), u(c.kept)),
                       u(QString(language) == QLatin1String("vi") ? c.vi : c.en))
                 << language << " " << c.typed;
     }
@@ -138,6 +153,96 @@ TEST(DecimalSpinBox, EnterOnARefusedTextKeepsTheValueAndConfirmsNothing) {
         EXPECT_EQ(form.box->text(), QLocale().toString(c.value, 'f', 2)) << c.text;
         EXPECT_EQ(refused.size(), c.refused ? 1 : 0) << c.text;
         EXPECT_EQ(form.dialog.result() == QDialog::Accepted, !c.refused) << c.text;
+    }
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+}
+
+// A field beside another one to Tab to, as the forms have them; the keys go in one by one and the
+// field is left, where a text the field does not take is refused and what it held comes back.
+struct TypedForm {
+    explicit TypedForm(QWidget* field_) : field(field_) {
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(field);
+        next = new QPushButton(QStringLiteral("next"));
+        layout->addWidget(next);
+        dialog.show();
+        dialog.activateWindow();
+        ready = QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; });
+        field->setFocus(Qt::TabFocusReason);
+    }
+    // What the field shows after each key, then the refusals once it is left.
+    QStringList type_and_leave(const QString& text, const std::function<QString()>& shown) {
+        QStringList seen;
+        for (const QChar c : text) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            seen << shown();
+        }
+        next->setFocus(Qt::TabFocusReason);
+        return seen;
+    }
+    QDialog dialog;
+    QWidget* field = nullptr;
+    QPushButton* next = nullptr;
+    bool ready = false;
+};
+
+// Either mark is the decimal mark, but a mark that may be a thousands mark ("2,091" in a field of
+// two decimals), two marks, a letter or a blank are refused by name when the field is left, never
+// dropped as typed (a dropped key turned "1,000" into 1.00 and "1e3" into 13): the field takes back
+// what it held. Zeros past the field's decimals are taken, other digits past them refused.
+TEST(DecimalFields, AThousandsMarkOrAKeyTheFieldCannotHoldIsRefusedWhenLeftAndNothingIsDropped) {
+    enum Kind { Lot, MiniLot, RuleValue, Usd, Vnd };
+    const struct {
+        Kind kind;
+        const char* text;
+        std::optional<double> value;  // none: refused
+    } cases[] = {
+        {Lot, "0.10", 0.10},   {Lot, "0,10", 0.10},        {Lot, "1,5", 1.50},          {Lot, "0,100", 0.10},
+        {Lot, "1,000", {}},    {Lot, "2,091", {}},         {Lot, "1.000,5", {}},        {Lot, "1e3", {}},
+        {Lot, "12.345", {}},   {Lot, "1 000", {}},         {Lot, "0,105", {}},          {Lot, "1.000.000", {}},
+        {Lot, "1,5,3", {}},    {MiniLot, "1,234", 1.234},  {MiniLot, "1,000", 1.000},   {RuleValue, "2091", 2091},
+        {RuleValue, "-20", -20}, {RuleValue, "2,091", {}}, {RuleValue, "-1,000", {}},   {Usd, "20,5", 20.50},
+        {Usd, "1,000", {}},    {Vnd, "50000", 50000},      {Vnd, "50.000", {}},         {Vnd, "0,500", {}},
+    };
+    for (const char* locale : {"vi_VN", "en_US"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " " + c.text);
+            const QString typed = u(c.text);
+            QStringList seen;
+            double value = 0.0;
+            int refusals = 0;
+            if (c.kind == Usd || c.kind == Vnd) {
+                auto* field = new DecimalLineEdit(DecimalRange{0.0, 1e12, c.kind == Usd ? 2 : 0});
+                field->setText(QStringLiteral("7"));
+                QSignalSpy refused(field, &DecimalLineEdit::refused);
+                TypedForm form(field);
+                ASSERT_TRUE(form.ready);
+                field->selectAll();
+                seen = form.type_and_leave(typed, [field] { return field->text(); });
+                value = read_decimal_text(field->text()).value_or(DecimalText{-1.0, 0}).value;
+                refusals = int(refused.size());
+            } else {
+                auto* box = new DecimalSpinBox;
+                box->set_field_name(QStringLiteral("Lot"));
+                box->setDecimals(c.kind == MiniLot ? 3 : 2);
+                if (c.kind == RuleValue)
+                    box->setRange(-1e6, 1e6);
+                else
+                    box->setRange(c.kind == MiniLot ? 0.001 : 0.01, 9999.0);
+                box->setValue(7);
+                QSignalSpy refused(box, &DecimalSpinBox::refused);
+                TypedForm form(box);
+                ASSERT_TRUE(form.ready);
+                box->selectAll();
+                seen = form.type_and_leave(typed, [box] { return box->text(); });
+                value = box->value();
+                refusals = int(refused.size());
+            }
+            EXPECT_EQ(seen.last().toStdString(), typed.toStdString()) << "a key was dropped: " << seen.join(u(" | ")).toStdString();
+            EXPECT_EQ(refusals, c.value ? 0 : 1);
+            EXPECT_NEAR(value, c.value.value_or(7.0), 1e-9) << "a refused text leaves what the field held";
+        }
     }
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
 }

@@ -146,6 +146,24 @@ int main(int argc, char** argv) {
                                                   QString::fromLatin1(side), limits ? QStringLiteral("_limits") : QString());
                     dialog.grab().save(name);
                     std::printf("%s\n", qPrintable(name));
+                    // A lot over the margin limit, with the first levels' marks of a refused OK.
+                    const QSize before = dialog.size();
+                    const int group_top = dialog.note_edit->mapTo(&dialog, QPoint(0, 0)).y();
+                    dialog.lot_input->setText(QStringLiteral("50"));
+                    dialog.refresh_dialog_quote();
+                    if (limits) {
+                        dialog.sl_input->clear();
+                        dialog.tp_input->clear();
+                        dialog.emotion_combo->setCurrentIndex(0);
+                        dialog.note_edit->clear();
+                        dialog.validate_and_place_order();
+                    }
+                    app.processEvents();
+                    const QString over = QString(name).replace(QStringLiteral(".png"), QStringLiteral("_over.png"));
+                    dialog.grab().save(over);
+                    std::printf("%s (size %dx%d -> %dx%d, journal at %d -> %d)\n", qPrintable(over), before.width(),
+                                before.height(), dialog.width(), dialog.height(), group_top,
+                                dialog.note_edit->mapTo(&dialog, QPoint(0, 0)).y());
                 }
             }
         }

@@ -17,13 +17,17 @@
 #include "training/level_referee.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
+#include "widgets/custom_popup.h"
 
 #include <QDoubleSpinBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSlider>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tessaro {
 
@@ -143,6 +147,34 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
         QMessageBox::warning(&w, ui_text("Lỗi đặt lệnh"), ui_text(refusal_message(result)));
 }
 
+// A message told on the click that brought the order form up (the trading bar's lot refused as
+// the click took the keyboard from it) stays in front of the form, which would hide it, and has
+// the keys until it is read: an Enter meant for it must not confirm the order.
+static void keep_told_message_in_front(QWidget* window, QDialog* form) {
+    QPointer<CustomPopup> told = shown_popup(window);
+    if (!told) return;
+    const auto bring_forward = [told] {
+        if (!told || !told->isVisible()) return;
+        told->raise();
+        told->activateWindow();
+    };
+    bring_forward();
+    // The form takes the keyboard only once the window system has mapped it: the message is
+    // brought forward again then, once.
+    if (QWindow* handle = form->windowHandle()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(handle, &QWindow::activeChanged, told, [handle, bring_forward, once] {
+            if (!handle->isActive()) return;
+            QObject::disconnect(*once);
+            bring_forward();
+        });
+    }
+    QObject::connect(told, &QDialog::finished, form, [form] {
+        form->raise();
+        form->activateWindow();
+    });
+}
+
 void VavororeZiz::handle_buy_click() { run_order_action(*this, QStringLiteral("buy")); }
 void VavororeZiz::handle_sell_click() { run_order_action(*this, QStringLiteral("sell")); }
 
@@ -155,6 +187,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
         if (!dialog || !dialog->isVisible()) continue;
         dialog->raise();
         dialog->activateWindow();
+        keep_told_message_in_front(this, dialog);
         return;
     }
     if (charts.empty() || !charts.front() || !charts.front()->trading_system()) {
@@ -260,6 +293,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     // window manager would leave the keyboard with the main window.
     dialog->raise();
     dialog->activateWindow();
+    keep_told_message_in_front(this, dialog);
 }
 
 }  // namespace tessaro

@@ -15,6 +15,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
+#include "widgets/point_validator.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -131,12 +132,15 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
         const QString raw = dialog.price_input->text().trimmed();
         std::optional<double> new_price;
         if (!raw.isEmpty()) {
-            bool ok = false;
-            const double value = QLocale::c().toDouble(raw, &ok);
-            if (!ok || !std::isfinite(value)) {
-                show_popup(ui_text("Giá không hợp lệ: hãy nhập một số dùng dấu chấm thập phân."));
+            const std::optional<double> read = read_point_number(raw);
+            if (!read) {
+                // The field is named: a decimal comma is refused here, never read another way.
+                show_popup(ui_text(QString::fromUtf8("%1: \"%2\" không phải là giá hợp lệ: hãy nhập một số dùng dấu "
+                                                     "chấm thập phân.")
+                                       .arg(ui_text(take_profit ? "Chốt lời" : "Dừng lỗ"), raw)));
                 return;
             }
+            const double value = *read;
             _sync_trading_quotes_from_master_chart();
             const QString refusal = level_refusal(value, take_profit, buy, ts.latest_bid(), ts.latest_ask());
             if (!refusal.isEmpty()) {

@@ -34,11 +34,9 @@ constexpr double PRESETS[] = {0.5, 1.0, 2.0, 5.0};
 const char* const GAIN_COLOUR = "#2E7D32";
 const char* const LOSS_COLOUR = "#D32F2F";
 
-std::optional<double> read_number(const QString& text) {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
+// A percentage is no price: a comma there can only be its decimal mark.
+std::optional<double> read_percent(QString text) {
+    return read_point_number(text.replace(QLatin1Char(','), QLatin1Char('.')));
 }
 
 }  // namespace
@@ -106,7 +104,7 @@ void SlTpDialog::update_price_from_pct(std::optional<double> pct_val) {
         if (!pct_val) {
             const QString text = pct_input->text().trimmed();
             if (text.isEmpty()) return;
-            pct_val = read_number(text);
+            pct_val = read_percent(text);
             if (!pct_val) return;
         }
         const double units = input.lots * input.contract_size;
@@ -136,7 +134,7 @@ void SlTpDialog::update_calc_info() {
             pct_input->clear();
             return;
         }
-        const std::optional<double> target = read_number(text);
+        const std::optional<double> target = read_point_number(text);
         if (!target) return;
         const bool buy = input.order_type == QLatin1String("buy");
         const double diff = buy ? *target - input.entry_price : input.entry_price - *target;

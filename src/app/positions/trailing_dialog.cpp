@@ -91,10 +91,10 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
 
 void TrailingSlDialog::apply_pct_to_dist(const QString& pct_val) {
     try {
-        bool ok = false;
-        const double pct = QLocale::c().toDouble(pct_val.trimmed(), &ok);
-        if (!ok || !std::isfinite(pct)) return;
-        trailing_distance_input->setValue(pct / 100.0 * input.total_equity_usd * rate);
+        // A percentage is no price: a comma there can only be its decimal mark.
+        const std::optional<double> pct = read_point_number(QString(pct_val).replace(QLatin1Char(','), QLatin1Char('.')));
+        if (!pct) return;
+        trailing_distance_input->setValue(*pct / 100.0 * input.total_equity_usd * rate);
     } catch (const std::exception&) {
         log_caught_failure("TrailingSlDialog::apply_pct_to_dist");
     }

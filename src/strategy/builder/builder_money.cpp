@@ -25,13 +25,16 @@ namespace {
 constexpr double MIN_READ_RATE = 1e-12;
 constexpr double EMPTY_TRAILING_USD = 10.0;
 
+int money_decimals(const BuilderConverter& converter, const QString& code) {
+    return converter.offers_decimals_for() ? converter.decimals_for(code)
+                                           : (code == QLatin1String("VND") || code == QLatin1String("JPY") ? 0 : 2);
+}
+
 // The field text of a USD amount in `code`, "." as decimal point.
 QString field_text(const BuilderConverter& converter, const QString& code, std::optional<double> usd_value) {
     try {
         const double value = converter.to_display(usd_value.value_or(0.0), code);
-        const int decimals = converter.offers_decimals_for()
-                                 ? converter.decimals_for(code)
-                                 : (code == QLatin1String("VND") || code == QLatin1String("JPY") ? 0 : 2);
+        const int decimals = money_decimals(converter, code);
         if (!std::isfinite(value) || decimals < 0) return QStringLiteral("0");
         return QString::fromStdString(format_fixed(value, decimals));
     } catch (...) {
@@ -49,6 +52,17 @@ QString in_field_notation(QString text) {
 }
 
 }  // namespace
+
+void CustomStrategyDialog::_take_currency_decimals() {
+    int decimals = 2;
+    try {
+        decimals = std::max(0, money_decimals(*converter, display_currency));
+    } catch (...) {
+        log_caught_failure("reading the decimals of the strategy currency");
+    }
+    for (QLineEdit* field : {sl_input, tp_input, trailing_distance_input})
+        if (auto* money = qobject_cast<DecimalLineEdit*>(field)) money->set_decimals(decimals);
+}
 
 QString CustomStrategyDialog::_currency_input_text(std::optional<double> usd_value) const {
     return field_text(*converter, display_currency, usd_value);
@@ -129,6 +143,7 @@ void CustomStrategyDialog::refresh_currency() {
 
     converter = std::move(owner_converter);
     display_currency = code;
+    _take_currency_decimals();
     const QString label = ui_text(QStringLiteral(" %1 ").arg(code));
     for (QLabel* currency_label : {currency_sl_label, currency_tp_label, currency_trailing_label})
         currency_label->setText(label);

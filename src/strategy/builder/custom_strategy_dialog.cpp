@@ -37,7 +37,8 @@ constexpr int SMALL_FIELD_WIDTH = 80;
 constexpr int LOT_FIELD_WIDTH = 100;
 constexpr int MONEY_FIELD_WIDTH = 100;
 constexpr double MONEY_TOP = 1e15;
-constexpr int MONEY_DECIMALS = 4;
+// Until the dialog knows its currency.
+constexpr int MONEY_DECIMALS = 2;
 constexpr int HELP_BUTTON_WIDTH = 180;
 
 // Non-empty: anything but null or an object without members.
@@ -80,6 +81,7 @@ CustomStrategyDialog::CustomStrategyDialog(StrategyBuilderOwner* owner, const js
 
     auto* main_layout = new QVBoxLayout(this);
     _build_config_group(main_layout);
+    _take_currency_decimals();
     _build_rules_area(main_layout);
     _build_actions(main_layout, realtime_ui_update);
 

@@ -158,6 +158,8 @@ private:
     void _build_actions(QVBoxLayout* main_layout, std::optional<bool> realtime_ui_update);
     void _apply_config(const StrategyConfig& config);
     QLineEdit* _make_money_field(const char* name, const char* placeholder);
+    // The money fields take the decimals of the display currency.
+    void _take_currency_decimals();
     // A number a field refused, told in a box.
     void _tell_refused(const QString& message);
     QLabel* _make_currency_label() const;

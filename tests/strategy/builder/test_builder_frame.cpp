@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
+#include <QApplication>
 
 #include <cmath>
 #include <limits>
@@ -166,27 +168,47 @@ TEST_F(FrameTest, TrailingFieldFollowsItsOption) {
     }
 }
 
-TEST_F(FrameTest, ValidatorRefusesMinusAndAFifthDecimal) {
-    for (const char* locale : {"en_US", "vi_VN"}) {
-        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
-        CustomStrategyDialog dialog;
-        const QValidator* validator = dialog.sl_input->validator();
-        const QString mark = QLocale().decimalPoint();
-        const struct {
-            QString text;
-            QValidator::State state;
-        } cases[] = {
-            {QStringLiteral("-1"), QValidator::Invalid},
-            {QStringLiteral("1") + mark + QStringLiteral("23456"), QValidator::Invalid},
-            {QStringLiteral("1") + mark + QStringLiteral("2345"), QValidator::Acceptable},
-        };
+// The money fields take their currency's decimals (USD 2, VND 0): a mark that may be a thousands
+// mark is refused by name when the field is left and the field keeps what it held, in either
+// language; no key is dropped meanwhile.
+TEST_F(FrameTest, AMoneyFieldTakesItsCurrencysDecimalsAndRefusesAThousandsMark) {
+    const struct {
+        const char* currency;
+        const char* typed;
+        const char* stays;  // the field's text once left
+    } cases[] = {
+        {"USD", "20,5", "20,5"}, {"USD", "1,000", "7"},   {"USD", "12.345", "7"}, {"USD", "-1", "7"},
+        {"VND", "50000", "50000"}, {"VND", "50.000", "7"}, {"VND", "2,5", "7"},
+    };
+    for (const auto& language : {std::pair{"vi", "vi_VN"}, std::pair{"en", "en_US"}}) {
+        use_language(language.first, language.second);
         for (const auto& c : cases) {
-            QString text = c.text;
-            int pos = 0;
-            EXPECT_EQ(validator->validate(text, pos), c.state) << locale << " " << c.text.toStdString();
+            SCOPED_TRACE(std::string(language.first) + " " + c.currency + " " + c.typed);
+            FakeOwner owner;
+            app_converter(owner, c.currency);
+            CustomStrategyDialog dialog(&owner);
+            dialog.sl_input->setText(QStringLiteral("7"));
+            dialog.show();
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+            prompts->boxes.clear();
+            dialog.sl_input->setFocus(Qt::TabFocusReason);
+            dialog.sl_input->selectAll();
+            QTest::keyClicks(dialog.sl_input, QString::fromLatin1(c.typed));
+            EXPECT_EQ(dialog.sl_input->text(), QString::fromLatin1(c.typed)) << "a key was dropped";
+            dialog.tp_input->setFocus(Qt::TabFocusReason);
+            EXPECT_EQ(dialog.sl_input->text(), QString::fromLatin1(c.stays));
+            const bool refused = QLatin1String(c.stays) != QLatin1String(c.typed);
+            ASSERT_EQ(prompts->boxes.size(), refused ? 1u : 0u);
+            if (refused) EXPECT_TRUE(prompts->boxes[0].text.startsWith(QStringLiteral("Stop Loss: ")));
         }
-        EXPECT_LE(dialog.sl_input->maximumWidth(), 100);
     }
+    use_language("vi", "en_US");
+    FakeOwner owner;
+    app_converter(owner, "USD");
+    CustomStrategyDialog dialog(&owner);
+    dialog.sl_input->setText(QStringLiteral("20,5"));
+    EXPECT_EQ(dialog.get_usd_sl(), 20.5);
 }
 
 TEST_F(FrameTest, FieldTextInTheDisplayCurrency) {
