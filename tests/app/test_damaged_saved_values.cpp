@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace tessaro::test {
@@ -116,10 +117,10 @@ protected:
     // refreshes that follow it ran; the stop-out boxes it shows are counted.
     ReplayingWindow& start(StopOuts& stop_outs, const QString& language = QStringLiteral("vi"),
                            const QString& more_settings = QString()) {
-        write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nui_language = " +
-                       language +
-                       "\nlevel_based_training = False\ndisplay_vietnam_time = False\n\n[BacktestState]\nlast_file = " +
-                       data_name + "\n" + more_settings);
+        write_settings(settings_saved_as(
+            "[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nui_language = " + language +
+            "\nlevel_based_training = False\ndisplay_vietnam_time = False\n\n[BacktestState]\nlast_file = " + data_name +
+            "\n" + more_settings));
         WindowOptions o = options();
         o.dialogs.exec_stop_out_box = [&stop_outs](QMessageBox&) { ++stop_outs.shown; };
         replaying = std::make_unique<ReplayingWindow>(std::move(o));
@@ -145,6 +146,8 @@ protected:
 
     QString data_name = DATA_NAME;
     QString data_file;
+    // settings.ini as the next start finds it, from the text the program would have written.
+    std::function<QString(const QString&)> settings_saved_as = [](const QString& text) { return text; };
 };
 
 std::vector<std::string> trade_ids(const TradingSystem& engine) {
@@ -1179,6 +1182,56 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
                               HELD_BOX_TAIL});
         drop();
     }
+}
+
+// A per-file state or a settings.ini that an editor saved with a UTF-8 byte-order mark, its lines
+// ending as the program wrote them or in CR LF: read past the mark, the account comes back whole
+// and the settings stand; nothing is told, held or kept aside, and the next save writes no mark.
+TEST_F(DamagedSavedValueTest, AFileSavedWithAByteOrderMarkIsReadPastIt) {
+    const QString mark = QString(QChar(0xFEFF));
+    const auto edited = [&](const QString& text, bool crlf) {
+        return mark + (crlf ? QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) : text);
+    };
+    struct Row {
+        const char* name;
+        bool state_marked;
+        bool settings_marked;
+        bool crlf;
+    };
+    const Row rows[] = {
+        {"the per-file state", true, false, false},
+        {"the per-file state, CR LF", true, false, true},
+        {"settings.ini", false, true, false},
+        {"settings.ini, CR LF", false, true, true},
+        {"both, CR LF", true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        const QString state = QString::fromStdString(state_with_mark(state_file("", "1000.0"), "100"));
+        store(state_path(), (row.state_marked ? edited(state, row.crlf) : state).toStdString());
+        settings_saved_as = [&](const QString& text) { return row.settings_marked ? edited(text, row.crlf) : text; };
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs, QStringLiteral("en"));
+        const TradingSystem& engine = *w.engine();
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        EXPECT_EQ(engine.account_balance, 1001.5);
+        EXPECT_EQ(engine.total_deposited, 1000.0);
+        EXPECT_EQ(engine.trade_history().size(), 1u);
+        EXPECT_EQ(ui_language(), QStringLiteral("en"));
+        EXPECT_FALSE(w.trading_desk()->stop_out_held());
+        EXPECT_TRUE(shown_texts().isEmpty()) << shown_texts().join("|").toStdString();
+        w.save_symbol_state_for_current_file(true);
+        w.save_config();
+        EXPECT_EQ(kept_aside(state_path()), "");
+        EXPECT_EQ(kept_aside(settings_path()), "");
+        for (const QString& path : {state_path(), settings_path()})
+            EXPECT_EQ(read_file(path).rfind('[', 0), 0u) << path.toStdString();
+        drop();
+        set_ui_language(QStringLiteral("vi"));
+    }
+    settings_saved_as = [](const QString& text) { return text; };
 }
 
 // A hold key that cannot be read, on an account saved while held (the deposit left both funding
