@@ -668,6 +668,9 @@ TEST_F(DamagedSavedValueTest, EverySaveWritesAMarkTheNextStartTakes) {
         {"both files at a clock's mark", std::to_string(clock_mark), std::to_string(clock_mark), false},
         {"the workspace at the highest mark, the per-file state below it", below, highest, false},
         {"the per-file state at the highest mark, the workspace below it", highest, below, true},
+        // Past the highest mark the marks run round from 0: a wrapped mark is the later one.
+        {"the per-file state wrapped past the highest mark, the workspace at it", "5", highest, true},
+        {"the workspace wrapped past the highest mark, the per-file state at it", highest, "5", false},
     };
     const auto read_back = [&] {
         ReadBack back;
@@ -1096,10 +1099,29 @@ void play_past_the_saved_time(ReplayingWindow& w, StopOuts& stop_outs) {
 // is stopped out on the figures it lacks, though what is shown stands below the floor, and the
 // hold is saved for the next start. With a workspace that holds the account, the account comes
 // back whole: the unreadable file is told and kept aside, the cut one only kept aside.
+//
+// Cut before its save mark (after any of the lines ahead of it, or inside the mark's line), the
+// file lacks the lists every save writes for an account: it was cut too, and is told and held
+// the same way. So is an older file without a mark cut after its positions.
 TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAccountLacks) {
     const std::string whole = state_with_mark(state_file("", "1000.0"), "100");
     const std::string unreadable = whole.substr(0, whole.find("[AccountState]") + 8);
     const std::string cut = whole.substr(0, whole.find("\ntrade_history") + 1);
+    // As the writer orders it: the mark after the file's name.
+    const std::string written =
+        replaced(replaced(whole, "save_mark = 100\n", ""), DATA_NAME.toStdString() + "\n",
+                 DATA_NAME.toStdString() + "\nsave_mark = 100\n");
+    const auto first_lines = [&](int count) {
+        size_t end = 0;
+        for (int i = 0; i < count; ++i) end = written.find('\n', end) + 1;
+        return written.substr(0, end);
+    };
+    const std::string unmarked = state_file("", "1000.0");
+    const char* all_missing =
+        "các mục positions, trade_history, funding_history, account_balance, peak_balance, max_drawdown, "
+        "total_profit, total_deposited, total_withdrawn không có trong tệp";
+    const char* all_lacks =
+        "các vị thế đang mở, lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi";
     const std::string workspace =
         replaced(workspace_with_mark(workspace_file("", "1000.0"), "100"), R"("max_drawdown": 0.0})",
                  R"("max_drawdown": 0.0, "total_profit": 1.5, "total_deposited": 1000.0, "total_withdrawn": 0.0})");
@@ -1123,6 +1145,21 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
          "total_deposited, total_withdrawn không có trong tệp",
          "lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi", true},
         {"cut after its positions, with a workspace", cut, true, {"a1", "b2"}, nullptr, nullptr, false},
+        {"cut after its header, no workspace", first_lines(1), false, {}, all_missing, all_lacks, true},
+        {"cut after its replay time, no workspace", first_lines(2), false, {}, all_missing, all_lacks, true},
+        {"cut after its time display, no workspace", first_lines(3), false, {}, all_missing, all_lacks, true},
+        {"cut after its timeframe, no workspace", first_lines(4), false, {}, all_missing, all_lacks, true},
+        {"cut after its file's name, no workspace", first_lines(5), false, {}, all_missing, all_lacks, true},
+        {"cut after its save mark, no workspace", first_lines(6), false, {}, all_missing, all_lacks, true},
+        {"cut inside its save mark, no workspace", first_lines(5) + "save_mark = \n", false, {},
+         "mục save_mark không đọc được; các mục positions, trade_history, funding_history, account_balance, "
+         "peak_balance, max_drawdown, total_profit, total_deposited, total_withdrawn không có trong tệp",
+         all_lacks, true},
+        {"without a mark, cut after its positions, no workspace",
+         unmarked.substr(0, unmarked.find("\ntrade_history") + 1), false, {"a1", "b2"},
+         "các mục trade_history, funding_history, account_balance, peak_balance, max_drawdown, total_profit, "
+         "total_deposited, total_withdrawn không có trong tệp",
+         "lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
