@@ -62,12 +62,21 @@ bool until_failure(const char* member, std::initializer_list<std::function<void(
 }
 
 // The writer's key order within each section; a key kept from the old file takes its place here.
-constexpr std::array<std::string_view, 10> BACKTEST_KEY_ORDER = {
-    "last_current_time", "display_vietnam_time_at_save", "last_timeframe", "last_file",  "save_mark",
-    "positions",         "trade_history",                "pending_orders", "indicators", "objects"};
-constexpr std::array<std::string_view, 8> ACCOUNT_KEY_ORDER = {
-    "funding_history", "account_balance", "peak_balance",    "max_drawdown",
-    "total_profit",    "total_deposited", "total_withdrawn", STOP_OUT_HOLD_KEY};
+constexpr std::array<std::string_view, 11> BACKTEST_KEY_ORDER = {
+    "last_current_time", "display_vietnam_time_at_save", "last_timeframe", "last_file", WITHOUT_ACCOUNT_KEY,
+    "save_mark",         "positions",                    "trade_history",  "pending_orders", "indicators", "objects"};
+constexpr auto ACCOUNT_KEY_ORDER = [] {
+    std::array<std::string_view, ACCOUNT_FIGURE_KEYS.size() + 2> order{};
+    order.front() = "funding_history";
+    for (size_t i = 0; i < ACCOUNT_FIGURE_KEYS.size(); ++i) order[i + 1] = ACCOUNT_FIGURE_KEYS[i];
+    order.back() = STOP_OUT_HOLD_KEY;
+    return order;
+}();
+
+// SymbolStateRead's figures in the order of ACCOUNT_FIGURE_KEYS.
+constexpr std::array<std::optional<double> SymbolStateRead::*, ACCOUNT_FIGURE_KEYS.size()> READ_FIGURES = {
+    &SymbolStateRead::account_balance, &SymbolStateRead::peak_balance,    &SymbolStateRead::max_drawdown,
+    &SymbolStateRead::total_profit,    &SymbolStateRead::total_deposited, &SymbolStateRead::total_withdrawn};
 
 size_t key_rank(const QString& key, const auto& order) {
     const QByteArray k = key.toLatin1();
@@ -136,10 +145,10 @@ bool reads_as_section_name(const QString& name) {
 // The record list under `key`: empty when missing or unreadable, empty when damaged; either is
 // refused.
 json::Document restored_list(const ini::IniFile& file, const QString& key, bool safe_validate, double offset,
-                             std::initializer_list<std::string_view> tested, Refusals& refusals, bool written_whole) {
+                             std::initializer_list<std::string_view> tested, Refusals& refusals, bool written) {
     const std::optional<QString> text = file.value(section(SECTION_SYMBOL_BACKTEST), key);
     if (!text) {
-        if (written_whole) refusals.add(key, RefusedValue::Why::absent);
+        if (written) refusals.add(key, RefusedValue::Why::absent);
         return empty_array();
     }
     json::Document list;
@@ -201,6 +210,9 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
                         *in.display_vietnam_time_at_save ? QStringLiteral("true") : QStringLiteral("false"));
     bt.emplace_back(QStringLiteral("last_timeframe"), in.last_timeframe.isEmpty() ? QStringLiteral("M1") : in.last_timeframe);
     bt.emplace_back(QStringLiteral("last_file"), in.last_file);
+    // Every save with an account writes its lists after the lines above; a file without them is
+    // one cut there, unless it says it was written without an account.
+    if (!in.has_trading_engine) bt.emplace_back(QString::fromLatin1(WITHOUT_ACCOUNT_KEY), QStringLiteral("true"));
     if (in.save_mark) bt.emplace_back(QStringLiteral("save_mark"), QString::number(*in.save_mark));
     if (in.has_trading_engine) {
         // The open positions and the closed trades describe one account: when either cannot be
@@ -228,13 +240,12 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
                            }},
                            &out.account_failure))
             out.kept_account << QStringLiteral("funding_history");
-        for (const auto& entry : {std::pair{"account_balance", in.account_balance},
-                                  std::pair{"peak_balance", in.peak_balance}, std::pair{"max_drawdown", in.max_drawdown},
-                                  std::pair{"total_profit", in.total_profit},
-                                  std::pair{"total_deposited", in.total_deposited},
-                                  std::pair{"total_withdrawn", in.total_withdrawn}}) {
-            const QString name = QString::fromLatin1(entry.first);
-            const double figure = entry.second;
+        const std::array<double, ACCOUNT_FIGURE_KEYS.size()> figures = {
+            in.account_balance, in.peak_balance,    in.max_drawdown,
+            in.total_profit,    in.total_deposited, in.total_withdrawn};
+        for (size_t i = 0; i < figures.size(); ++i) {
+            const QString name = QString::fromLatin1(ACCOUNT_FIGURE_KEYS[i]);
+            const double figure = figures[i];
             if (!until_failure("writing the symbol state (account figures)",
                                {[&] {
                                    if (!std::isfinite(figure))
@@ -416,17 +427,26 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
         return out;
     }
     out.has_backtest = true;
-    const StoredSaveMark mark = read_save_mark(file.value(backtest, QStringLiteral("save_mark")));
+    const std::optional<QString> stored_mark = file.value(backtest, QStringLiteral("save_mark"));
+    const StoredSaveMark mark = read_save_mark(stored_mark);
     if (mark.refused) refusals.values.push_back(*mark.refused);
-    // Every save since the marks writes its mark ahead of the account's lists and figures, and
-    // all of them each time: in a file that holds a sound mark, a list or figure that is not there
-    // was cut off (a file cut at a line's end reads as INI all the same), and did not come back.
-    // An older file without the mark lacks them as it was saved.
-    const bool written_whole = mark.mark.has_value();
+    // The program never writes an empty value: an empty mark is what a cut inside its line left.
+    if (stored_mark && stored_mark->trimmed().isEmpty())
+        refusals.add(QStringLiteral("save_mark"), RefusedValue::Why::unreadable);
+    // Every save with an account writes the open positions and the closed trades, after the mark
+    // when it has one, and every save since the marks writes the account's figures after them. A
+    // file cut at a line's end reads as INI all the same: one that lacks either list, or holds a
+    // sound mark, lacks what the cut took of the rest too, and that did not come back. An older
+    // file without the mark that holds both lists lacks the rest as it was saved; a file written
+    // without an account says so.
+    const bool lists_written = file.value(backtest, QString::fromLatin1(WITHOUT_ACCOUNT_KEY)) != QStringLiteral("true");
+    const bool written_whole =
+        lists_written && (mark.mark || !file.value(backtest, QStringLiteral("positions")) ||
+                          !file.value(backtest, QStringLiteral("trade_history")));
     out.positions = restored_list(file, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"},
-                                  refusals, written_whole);
+                                  refusals, lists_written);
     out.trade_history = restored_list(file, QStringLiteral("trade_history"), safe_validate, offset,
-                                      {"entry_time", "close_time"}, refusals, written_whole);
+                                      {"entry_time", "close_time"}, refusals, lists_written);
     try {
         if (const std::optional<QString> text = file.value(backtest, QStringLiteral("pending_orders"))) {
             json::Document orders = converted_records(*text, offset);
@@ -452,10 +472,12 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
         }
     }
     if (written_whole) {
-        // Each key of the account's section the save writes, as far as the file holds none of it.
-        for (const char* key : {"funding_history", "account_balance", "peak_balance", "max_drawdown", "total_profit",
-                                "total_deposited", "total_withdrawn"})
-            if (!file.value(account, QString::fromLatin1(key))) refusals.add(QString::fromLatin1(key), RefusedValue::Why::absent);
+        // Each key of the account's section the save writes, as far as the file holds none of it
+        // (the hold, last, only while it lasts).
+        for (size_t i = 0; i + 1 < ACCOUNT_KEY_ORDER.size(); ++i) {
+            const QString key = QString::fromLatin1(ACCOUNT_KEY_ORDER[i].data(), qsizetype(ACCOUNT_KEY_ORDER[i].size()));
+            if (!file.value(account, key)) refusals.add(key, RefusedValue::Why::absent);
+        }
     }
     const auto absent = [&](const char* key) {
         return std::any_of(refusals.values.begin(), refusals.values.end(), [&](const RefusedValue& value) {
@@ -477,18 +499,13 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
             refusals.add(QStringLiteral("funding_history"), RefusedValue::Why::unreadable);
             funding_read = false;
         }
-        for (auto [key, target] : {std::pair{"account_balance", &out.account_balance},
-                                   std::pair{"peak_balance", &out.peak_balance},
-                                   std::pair{"max_drawdown", &out.max_drawdown}}) {
-            if (!funding_read) break;
-            if (!absent(key)) *target = account_figure(file, QString::fromLatin1(key), refusals);
-        }
-        // A file saved before the totals were kept here leaves them as they are.
-        for (auto [key, target] : {std::pair{"total_profit", &out.total_profit},
-                                   std::pair{"total_deposited", &out.total_deposited},
-                                   std::pair{"total_withdrawn", &out.total_withdrawn}}) {
-            if (!funding_read) break;
-            if (!absent(key)) *target = account_figure(file, QString::fromLatin1(key), refusals, std::nullopt);
+        // In an older file a figure taken together with the balance reads 0 where it is missing;
+        // one saved before the totals were kept here leaves them as they are.
+        for (size_t i = 0; funding_read && i < ACCOUNT_FIGURE_KEYS.size(); ++i) {
+            const char* key = ACCOUNT_FIGURE_KEYS[i];
+            if (absent(key)) continue;
+            const std::optional<double> missing = i < FIGURES_TAKEN_TOGETHER ? std::optional(0.0) : std::nullopt;
+            out.*READ_FIGURES[i] = account_figure(file, QString::fromLatin1(key), refusals, missing);
         }
         if (const std::optional<QString> text = file.value(account, QString::fromLatin1(STOP_OUT_HOLD_KEY))) {
             std::optional<std::vector<QString>> parts;
@@ -515,5 +532,7 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
     finish();
     return out;
 }
+
+std::optional<double> SymbolStateRead::figure(size_t index) const { return this->*READ_FIGURES.at(index); }
 
 }  // namespace tessaro

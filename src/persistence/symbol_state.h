@@ -21,6 +21,9 @@ namespace tessaro {
 inline constexpr const char* SECTION_SYMBOL_BACKTEST = "BacktestState";
 inline constexpr const char* SECTION_SYMBOL_ACCOUNT = "AccountState";
 inline constexpr const char* SECTION_SYMBOL_SESSIONS = "TrainingSessions";
+// In `BacktestState` of a file saved without a trading engine ("true"): it holds no account, where
+// a file without the account's lists is otherwise one that was cut.
+inline constexpr const char* WITHOUT_ACCOUNT_KEY = "saved_without_account";
 
 // What the writer takes from the running session. A null list pointer means "not there" (no
 // trading engine, no active chart or manager, no sessions).
@@ -107,6 +110,8 @@ struct SymbolStateRead {
     std::optional<double> total_profit;
     std::optional<double> total_deposited;
     std::optional<double> total_withdrawn;
+    // The figure under ACCOUNT_FIGURE_KEYS[index].
+    std::optional<double> figure(size_t index) const;
     // What the account lacked while its stop-out was held; empty in a file that holds nothing
     // back (or one saved before the hold was kept).
     std::vector<QString> stop_out_held_for;

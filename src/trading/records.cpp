@@ -439,6 +439,12 @@ Value stood_in_records(const Value& list, const QString& list_name, RefusedNumbe
     return kept;
 }
 
+std::optional<size_t> account_figure_index(std::string_view key) {
+    for (size_t i = 0; i < ACCOUNT_FIGURE_KEYS.size(); ++i)
+        if (key == ACCOUNT_FIGURE_KEYS[i]) return i;
+    return std::nullopt;
+}
+
 std::optional<RefusedValue::Why> refused_account_figure(std::string_view key, double figure) {
     if (!std::isfinite(figure)) return RefusedValue::Why::not_finite;
     if (std::fabs(figure) > MAX_KEPT_MAGNITUDE) return RefusedValue::Why::out_of_range;

@@ -12,8 +12,11 @@
 
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaro {
@@ -206,6 +209,17 @@ enum class RecordMatch {
 json::Value stood_in_records(const json::Value& list, const QString& list_name, RefusedNumberCheck refused_number,
                              RecordMatch match, const json::Value* other, const QString& other_file,
                              json::Allocator& allocator, std::vector<RefusedValue>& refused);
+// The account's figures as its stored files name them, in the order a restore takes them.
+inline constexpr std::array<const char*, 6> ACCOUNT_FIGURE_KEYS = {
+    "account_balance", "peak_balance", "max_drawdown", "total_profit", "total_deposited", "total_withdrawn"};
+// The balance, its peak and the drawdown go together: every file with an account holds all three,
+// and the first of them a restore cannot take ends the figures there (the account lacks it and
+// the ones after it). A total after them stands on its own: a file saved before the totals were
+// kept holds none, and the figure stays as it is.
+inline constexpr size_t FIGURES_TAKEN_TOGETHER = 3;
+// The place of `key` among ACCOUNT_FIGURE_KEYS; none for what is no figure.
+std::optional<size_t> account_figure_index(std::string_view key);
+
 // Why an account figure (`account_balance`, `total_deposited`, ...) as read may not stand: beyond
 // the magnitude of any amount, or a deposit or withdrawal total below 0 (the profit may be below
 // 0). None when it may.

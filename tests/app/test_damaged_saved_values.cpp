@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace tessaro::test {
@@ -116,10 +117,10 @@ protected:
     // refreshes that follow it ran; the stop-out boxes it shows are counted.
     ReplayingWindow& start(StopOuts& stop_outs, const QString& language = QStringLiteral("vi"),
                            const QString& more_settings = QString()) {
-        write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nui_language = " +
-                       language +
-                       "\nlevel_based_training = False\ndisplay_vietnam_time = False\n\n[BacktestState]\nlast_file = " +
-                       data_name + "\n" + more_settings);
+        write_settings(settings_saved_as(
+            "[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nui_language = " + language +
+            "\nlevel_based_training = False\ndisplay_vietnam_time = False\n\n[BacktestState]\nlast_file = " + data_name +
+            "\n" + more_settings));
         WindowOptions o = options();
         o.dialogs.exec_stop_out_box = [&stop_outs](QMessageBox&) { ++stop_outs.shown; };
         replaying = std::make_unique<ReplayingWindow>(std::move(o));
@@ -145,6 +146,8 @@ protected:
 
     QString data_name = DATA_NAME;
     QString data_file;
+    // settings.ini as the next start finds it, from the text the program would have written.
+    std::function<QString(const QString&)> settings_saved_as = [](const QString& text) { return text; };
 };
 
 std::vector<std::string> trade_ids(const TradingSystem& engine) {
@@ -665,6 +668,9 @@ TEST_F(DamagedSavedValueTest, EverySaveWritesAMarkTheNextStartTakes) {
         {"both files at a clock's mark", std::to_string(clock_mark), std::to_string(clock_mark), false},
         {"the workspace at the highest mark, the per-file state below it", below, highest, false},
         {"the per-file state at the highest mark, the workspace below it", highest, below, true},
+        // Past the highest mark the marks run round from 0: a wrapped mark is the later one.
+        {"the per-file state wrapped past the highest mark, the workspace at it", "5", highest, true},
+        {"the workspace wrapped past the highest mark, the per-file state at it", highest, "5", false},
     };
     const auto read_back = [&] {
         ReadBack back;
@@ -1150,10 +1156,29 @@ TEST_F(DamagedSavedValueTest, AWorkspaceThisProgramDoesNotTakeIsSetAsideToldAndN
 // is stopped out on the figures it lacks, though what is shown stands below the floor, and the
 // hold is saved for the next start. With a workspace that holds the account, the account comes
 // back whole: the unreadable file is told and kept aside, the cut one only kept aside.
+//
+// Cut before its save mark (after any of the lines ahead of it, or inside the mark's line), the
+// file lacks the lists every save writes for an account: it was cut too, and is told and held
+// the same way. So is an older file without a mark cut after its positions.
 TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAccountLacks) {
     const std::string whole = state_with_mark(state_file("", "1000.0"), "100");
     const std::string unreadable = whole.substr(0, whole.find("[AccountState]") + 8);
     const std::string cut = whole.substr(0, whole.find("\ntrade_history") + 1);
+    // As the writer orders it: the mark after the file's name.
+    const std::string written =
+        replaced(replaced(whole, "save_mark = 100\n", ""), DATA_NAME.toStdString() + "\n",
+                 DATA_NAME.toStdString() + "\nsave_mark = 100\n");
+    const auto first_lines = [&](int count) {
+        size_t end = 0;
+        for (int i = 0; i < count; ++i) end = written.find('\n', end) + 1;
+        return written.substr(0, end);
+    };
+    const std::string unmarked = state_file("", "1000.0");
+    const char* all_missing =
+        "các mục positions, trade_history, funding_history, account_balance, peak_balance, max_drawdown, "
+        "total_profit, total_deposited, total_withdrawn không có trong tệp";
+    const char* all_lacks =
+        "các vị thế đang mở, lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi";
     const std::string workspace =
         replaced(workspace_with_mark(workspace_file("", "1000.0"), "100"), R"("max_drawdown": 0.0})",
                  R"("max_drawdown": 0.0, "total_profit": 1.5, "total_deposited": 1000.0, "total_withdrawn": 0.0})");
@@ -1177,6 +1202,21 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
          "total_deposited, total_withdrawn không có trong tệp",
          "lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi", true},
         {"cut after its positions, with a workspace", cut, true, {"a1", "b2"}, nullptr, nullptr, false},
+        {"cut after its header, no workspace", first_lines(1), false, {}, all_missing, all_lacks, true},
+        {"cut after its replay time, no workspace", first_lines(2), false, {}, all_missing, all_lacks, true},
+        {"cut after its time display, no workspace", first_lines(3), false, {}, all_missing, all_lacks, true},
+        {"cut after its timeframe, no workspace", first_lines(4), false, {}, all_missing, all_lacks, true},
+        {"cut after its file's name, no workspace", first_lines(5), false, {}, all_missing, all_lacks, true},
+        {"cut after its save mark, no workspace", first_lines(6), false, {}, all_missing, all_lacks, true},
+        {"cut inside its save mark, no workspace", first_lines(5) + "save_mark = \n", false, {},
+         "mục save_mark không đọc được; các mục positions, trade_history, funding_history, account_balance, "
+         "peak_balance, max_drawdown, total_profit, total_deposited, total_withdrawn không có trong tệp",
+         all_lacks, true},
+        {"without a mark, cut after its positions, no workspace",
+         unmarked.substr(0, unmarked.find("\ntrade_history") + 1), false, {"a1", "b2"},
+         "các mục trade_history, funding_history, account_balance, peak_balance, max_drawdown, total_profit, "
+         "total_deposited, total_withdrawn không có trong tệp",
+         "lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1236,6 +1276,56 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
                               HELD_BOX_TAIL});
         drop();
     }
+}
+
+// A per-file state or a settings.ini that an editor saved with a UTF-8 byte-order mark, its lines
+// ending as the program wrote them or in CR LF: read past the mark, the account comes back whole
+// and the settings stand; nothing is told, held or kept aside, and the next save writes no mark.
+TEST_F(DamagedSavedValueTest, AFileSavedWithAByteOrderMarkIsReadPastIt) {
+    const QString mark = QString(QChar(0xFEFF));
+    const auto edited = [&](const QString& text, bool crlf) {
+        return mark + (crlf ? QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) : text);
+    };
+    struct Row {
+        const char* name;
+        bool state_marked;
+        bool settings_marked;
+        bool crlf;
+    };
+    const Row rows[] = {
+        {"the per-file state", true, false, false},
+        {"the per-file state, CR LF", true, false, true},
+        {"settings.ini", false, true, false},
+        {"settings.ini, CR LF", false, true, true},
+        {"both, CR LF", true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        const QString state = QString::fromStdString(state_with_mark(state_file("", "1000.0"), "100"));
+        store(state_path(), (row.state_marked ? edited(state, row.crlf) : state).toStdString());
+        settings_saved_as = [&](const QString& text) { return row.settings_marked ? edited(text, row.crlf) : text; };
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs, QStringLiteral("en"));
+        const TradingSystem& engine = *w.engine();
+        EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+        EXPECT_EQ(engine.account_balance, 1001.5);
+        EXPECT_EQ(engine.total_deposited, 1000.0);
+        EXPECT_EQ(engine.trade_history().size(), 1u);
+        EXPECT_EQ(ui_language(), QStringLiteral("en"));
+        EXPECT_FALSE(w.trading_desk()->stop_out_held());
+        EXPECT_TRUE(shown_texts().isEmpty()) << shown_texts().join("|").toStdString();
+        w.save_symbol_state_for_current_file(true);
+        w.save_config();
+        EXPECT_EQ(kept_aside(state_path()), "");
+        EXPECT_EQ(kept_aside(settings_path()), "");
+        for (const QString& path : {state_path(), settings_path()})
+            EXPECT_EQ(read_file(path).rfind('[', 0), 0u) << path.toStdString();
+        drop();
+        set_ui_language(QStringLiteral("vi"));
+    }
+    settings_saved_as = [](const QString& text) { return text; };
 }
 
 // A hold key that cannot be read, on an account saved while held (the deposit left both funding

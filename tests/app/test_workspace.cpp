@@ -523,7 +523,7 @@ TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
     for (int i = 0; i < 2; ++i) w.load_symbol_state(data_file, false, true, 0.0);
     const std::string name = QFileInfo(path).fileName().toStdString();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[Tessaro core] VavororeZiz::load_symbol_state (account figures) failed: Error: peak_balance is "
+              "[Tessaro core] WorkspaceStore::restore_state_account (account figures) failed: Error: peak_balance is "
               "missing or no number\n[Tessaro core] " +
                   name + " could not be read (peak_balance is not a finite number (abc)); it is kept as " + name +
                   ".rejected and the rest is restored\n");

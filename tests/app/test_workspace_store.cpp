@@ -9,7 +9,9 @@
 #include "app/workspace_store/restore_runs.h"
 
 #include "common/test_support.h"
+#include "persistence/runtime_state.h"
 #include "persistence/stop_out_hold.h"
+#include "persistence/symbol_state.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/error.h"
 #include "support/clock.h"
@@ -189,6 +191,62 @@ TEST_F(WorkspaceStoreTest, TheAccountGoesBackToTheDeskWithOnlyWhatTheWorkspaceHo
     EXPECT_EQ(put_back, QStringList{"sessions"});
     ASSERT_EQ(parts.sessions.size(), 2);
     EXPECT_EQ(parts.sessions[0].toMap().value("start").toString(), QStringLiteral("2024-03-01T10:00:00"));
+}
+
+// The per-file state's account goes to the desk figure by figure: the balance, its peak and the
+// drawdown together, so that the first of them the file cannot give (and the workspace does not
+// hold sound) ends the figures there; a total an older file lacks leaves the desk's as it is.
+TEST_F(WorkspaceStoreTest, ThePerFileStatesFiguresGoBackInOrderAndStopWhereNeitherFileGivesOne) {
+    const TradingSystem& ts = desk.engine();
+    const QString path = folder.filePath("k.ini");
+    StoredAccount workspace;
+    workspace.path = QStringLiteral("w.json");
+    workspace.lists.SetObject();
+    workspace.figures = {{"peak_balance", 1250.5}, {"max_drawdown", 3.0}};
+    const std::string head = "[BacktestState]\nlast_file = x.parquet\npositions = []\ntrade_history = []\n\n"
+                             "[AccountState]\nfunding_history = []\naccount_balance = 1000.0\n";
+    const struct {
+        const char* name;
+        std::string figures;
+        const StoredAccount* other;
+        QStringList put_back;  // the figures among what it put back
+        std::optional<double> peak;
+        double total_profit;
+        QString stood_in_from;
+    } rows[] = {
+        {"whole", "peak_balance = 1100.0\nmax_drawdown = 2.0\ntotal_profit = 4.0\ntotal_deposited = 1000.0\n"
+                  "total_withdrawn = 0.0\n",
+         nullptr, {"account_balance", "peak_balance", "max_drawdown", "total_profit", "total_deposited", "total_withdrawn"},
+         1100.0, 4.0, QString()},
+        {"an older file without the totals", "peak_balance = 1100.0\nmax_drawdown = 2.0\n", nullptr,
+         {"account_balance", "peak_balance", "max_drawdown"}, 1100.0, 9.0, QString()},
+        {"a peak that is no number", "peak_balance = abc\nmax_drawdown = 2.0\ntotal_profit = 4.0\n", nullptr,
+         {"account_balance"}, std::nullopt, 9.0, QString()},
+        {"a peak that is no number, sound in the workspace", "peak_balance = abc\nmax_drawdown = 2.0\ntotal_profit = 4.0\n",
+         &workspace, {"account_balance", "peak_balance", "max_drawdown", "total_profit"}, 1250.5, 4.0,
+         QStringLiteral("w.json")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        desk.restore_balance({.account_balance = 1.0, .peak_balance = 7.0, .total_profit = 9.0});
+        write_file(path, head + row.figures);
+        const SymbolStateRead read = read_symbol_state_file(path, false, true, 0.0);
+        take_rejected_state_file(path);
+        const RestoredFile gave = store.restore_state_account(read, path, row.other);
+        QStringList figures = gave.put_back;
+        figures.removeIf([](const QString& key) { return !account_figure_index(key.toStdString()); });
+        EXPECT_EQ(figures, row.put_back);
+        EXPECT_TRUE(gave.put_back.contains("positions") && gave.put_back.contains("funding_history"));
+        EXPECT_EQ(ts.account_balance, 1000.0);
+        EXPECT_EQ(ts.peak_balance, row.peak.value_or(7.0));
+        EXPECT_EQ(ts.total_profit, row.total_profit);
+        const auto refused = std::find_if(gave.refused.begin(), gave.refused.end(),
+                                          [](const RefusedValue& value) { return value.where == "peak_balance"; });
+        EXPECT_EQ(refused != gave.refused.end(), !row.peak || row.other);
+        if (refused != gave.refused.end()) {
+            EXPECT_EQ(refused->stood_in_from, row.stood_in_from);
+        }
+    }
 }
 
 TEST_F(WorkspaceStoreTest, ASavedAccountComesBackOnAnotherDeskAsItWas) {

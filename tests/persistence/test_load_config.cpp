@@ -256,6 +256,21 @@ TEST_F(LoadConfig, PercentSignsFollowTheDoubledRule) {
     EXPECT_FALSE(app.config().has_section("Settings"));
 }
 
+// A file an editor saved with a byte-order mark, with either line end, is read past the mark and
+// not rejected: nothing of it is kept aside at the next save.
+TEST_F(LoadConfig, AByteOrderMarkIsReadPast) {
+    for (const char* file : {"\xEF\xBB\xBF[User]\nprofile = FOUNDATION\n[Penalty]\ncurrent_dd_limit = 8.0\n",
+                             "\xEF\xBB\xBF[User]\r\nprofile = FOUNDATION\r\n[Penalty]\r\ncurrent_dd_limit = 8.0\r\n"}) {
+        write_config(file);
+        AppConfig app(config_path());
+        FakeHost host;
+        app.load_config(host);
+        EXPECT_FALSE(app.rejected_reason().has_value()) << app.rejected_reason()->toStdString();
+        EXPECT_EQ(host.user_profile_v, "FOUNDATION");
+        EXPECT_EQ(host.level.penalty().current_dd_limit, 8.0);
+    }
+}
+
 // A rejected file stays on disk as it is; what its readable lines say of each section goes over
 // the first-run values (the last of a key given twice), sections of other names included.
 TEST_F(LoadConfig, ARejectedFileContributesItsReadableLinesAndStaysOnDisk) {
@@ -270,7 +285,6 @@ TEST_F(LoadConfig, ARejectedFileContributesItsReadableLinesAndStaysOnDisk) {
         {"[User]\nprofile = FOUNDATION\n[User]\nsurvey_completed = True\n", "FOUNDATION", 12.0},
         {"[User]\nprofile = FOUNDATION\nProfile = PRO\n", "PRO", 12.0},
         {"[User]\nprofile = FOUNDATION\nthis line is neither\n", "FOUNDATION", 12.0},
-        {"\xEF\xBB\xBF[User]\nprofile = FOUNDATION\n", "FOUNDATION", 12.0},
         {"[User]\nprofile = FOUND\xFF" "ATION\n[Penalty]\ncurrent_dd_limit = 8.0\n", "PRO", 8.0},
         {"[Penalty]\ncurrent_dd_limit = 8.0\n[FundChallenge]\nenabled = True\n[Penalty]\ncurrent_dd_limit = 9.5\n[Funding]\nfunding_cycle_li",
          "PRO", 9.5, "FundChallenge"},

@@ -88,7 +88,8 @@ TEST(SymbolStateWriter, NewFileInSectionOrderPureAscii) {
     EXPECT_EQ(read.total_deposited, 10000.0);
     EXPECT_EQ(read.total_withdrawn, 0.0);
     // A file saved before the totals were kept there leaves them absent, not 0.
-    test::write_file(path, "[BacktestState]\nlast_file = XAUUSD.parquet\n\n[AccountState]\naccount_balance = 5.0\n");
+    test::write_file(path, "[BacktestState]\nlast_file = XAUUSD.parquet\npositions = []\ntrade_history = []\n\n"
+                           "[AccountState]\naccount_balance = 5.0\n");
     const SymbolStateRead older = read_symbol_state_file(path, false, true, 0);
     EXPECT_EQ(older.account_balance, 5.0);
     EXPECT_EQ(older.max_drawdown, 0.0);
@@ -98,8 +99,10 @@ TEST(SymbolStateWriter, NewFileInSectionOrderPureAscii) {
 
 // A file a save wrote, cut at the end of one of its lines, still reads as INI: with its save mark
 // before the cut, each list and figure every save writes after it is refused as absent, and the
-// figures before the cut come back. The same cut of a file without a mark (saved before the marks,
-// or one whose mark is no mark) reads as it stands.
+// figures before the cut come back. Cut before the mark or inside it, the file lacks the open
+// positions and the closed trades every save writes for an account: it was cut too, and so was a
+// file without a mark (saved before the marks) that lacks them. Only a file written without an
+// account, which says so, lacks them as it was saved.
 TEST(SymbolStateReader, AFileWithItsMarkCutAtALinesEndLacksWhatTheCutTook) {
     QTemporaryDir dir;
     const QString path = dir.filePath("k.ini");
@@ -129,18 +132,68 @@ TEST(SymbolStateReader, AFileWithItsMarkCutAtALinesEndLacksWhatTheCutTook) {
     EXPECT_EQ(read.max_drawdown, 0.0);
     EXPECT_FALSE(read.total_profit);
 
-    for (const char* mark : {"", "save_mark = later\n"}) {
-        SCOPED_TRACE(mark);
-        std::string unmarked = cut_before("trade_history");
-        unmarked.replace(unmarked.find("save_mark = 1709633700000001\n"), 29, mark);
-        test::write_file(path, unmarked);
+    const QStringList all_absent = {"positions",    "trade_history", "funding_history", "account_balance", "peak_balance",
+                                    "max_drawdown", "total_profit",  "total_deposited", "total_withdrawn"};
+    const struct {
+        const char* name;
+        std::string text;
+        QStringList refused;  // in the order met, each absent unless it is the mark
+    } cuts[] = {
+        {"after its header", "[BacktestState]\n", all_absent},
+        {"after its file's name", cut_before("save_mark"), all_absent},
+        {"inside its mark", cut_before("save_mark") + "save_mark = \n", QStringList{"save_mark"} + all_absent},
+        {"inside its mark, no line end", cut_before("save_mark") + "save_mark = ", QStringList{"save_mark"} + all_absent},
+        {"a mark that is none, cut after its positions",
+         QString::fromStdString(cut_before("trade_history")).replace("save_mark = 1709633700000001", "save_mark = later").toStdString(),
+         QStringList{"save_mark"} + all_absent.mid(1)},
+        {"without a mark, cut after its positions",
+         QString::fromStdString(cut_before("trade_history")).remove("save_mark = 1709633700000001\n").toStdString(),
+         all_absent.mid(1)},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        test::write_file(path, cut.text);
         read = read_symbol_state_file(path, false, true, 0);
-        for (const RefusedValue& value : read.refused) EXPECT_NE(value.why, RefusedValue::Why::absent);
-        EXPECT_EQ(read.trade_history.Size(), 0u);
+        QStringList refused;
+        for (const RefusedValue& value : read.refused) {
+            refused << value.where;
+            EXPECT_EQ(value.why == RefusedValue::Why::absent, value.where != "save_mark") << value.where.toStdString();
+        }
+        EXPECT_EQ(refused, cut.refused);
+        EXPECT_TRUE(read.records_dropped);
     }
-    // A whole file lacks nothing.
-    test::write_file(path, whole);
-    EXPECT_TRUE(read_symbol_state_file(path, false, true, 0).refused.empty());
+    // A whole file lacks nothing, with its mark or without (saved before the marks).
+    for (const std::string& text : {whole, QString::fromStdString(whole).remove("save_mark = 1709633700000001\n").toStdString()}) {
+        test::write_file(path, text);
+        EXPECT_TRUE(read_symbol_state_file(path, false, true, 0).refused.empty());
+    }
+}
+
+// A save without a trading engine writes no account, and says so: its file reads whole, while the
+// same file without that word is one cut before its account.
+TEST(SymbolStateWriter, AFileWrittenWithoutAnAccountSaysSo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.ini");
+    const Lists lists;
+    SymbolStateInput in = full_input(lists);
+    in.has_trading_engine = false;
+    in.save_mark.reset();
+    write_symbol_state_file(path, build_symbol_state_sections(in));
+    const std::string written = test::read_file(path);
+    EXPECT_EQ(written.substr(0, written.find("indicators")),
+              "[BacktestState]\n"
+              "last_current_time = 2024-03-05T10:15:00\n"
+              "display_vietnam_time_at_save = true\n"
+              "last_timeframe = H1\n"
+              "last_file = XAUUSD.parquet\n"
+              "saved_without_account = true\n");
+    SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
+    EXPECT_TRUE(read.refused.empty());
+    EXPECT_FALSE(read.has_account);
+    test::write_file(path, QString::fromStdString(written).remove("saved_without_account = true\n").toStdString());
+    read = read_symbol_state_file(path, false, true, 0);
+    ASSERT_FALSE(read.refused.empty());
+    EXPECT_EQ(read.refused.front().where, "positions");
 }
 
 // The stop-out's hold goes beside the account's figures while it lasts and comes back as it
@@ -167,7 +220,8 @@ TEST(SymbolStateWriter, TheStopOutHoldIsWrittenWhileItLastsAndReadBack) {
 
     for (const char* value : {"yes", "[1]", "[\"\"]", "[\"funding_history[1]\""}) {
         SCOPED_TRACE(value);
-        test::write_file(path, std::string("[BacktestState]\nlast_file = XAUUSD.parquet\n\n[AccountState]\n"
+        test::write_file(path, std::string("[BacktestState]\nlast_file = XAUUSD.parquet\npositions = []\ntrade_history = []\n\n"
+                                           "[AccountState]\n"
                                            "account_balance = 5.0\npeak_balance = 5.0\nmax_drawdown = 0.0\n"
                                            "stop_out_held_for = ") +
                                    value + "\n");
@@ -191,7 +245,7 @@ TEST(SymbolStateWriter, ARewriteReplacesBacktestStateWholeAndKeepsWhatItHasNothi
     in.last_file = "XAUUSD.parquet";
     write_symbol_state_file(path, build_symbol_state_sections(in));
     EXPECT_EQ(test::read_file(path),
-              "[BacktestState]\nlast_timeframe = M1\nlast_file = XAUUSD.parquet\n\n"
+              "[BacktestState]\nlast_timeframe = M1\nlast_file = XAUUSD.parquet\nsaved_without_account = true\n\n"
               "[Extra]\nmine = kept\n\n"
               "[TrainingSessions]\nsessions = [{\"start\": \"old\"}]\n\n");
 }
@@ -420,7 +474,7 @@ TEST(SymbolStateReader, HandEditedAndForeignFiles) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(test::read_file(path + ".rejected"), duplicate);
     EXPECT_NE(log.find("k.ini.rejected and a new one is written"), std::string::npos);
-    EXPECT_EQ(test::read_file(path), "[BacktestState]\nlast_timeframe = M1\n\n");
+    EXPECT_EQ(test::read_file(path), "[BacktestState]\nlast_timeframe = M1\nsaved_without_account = true\n\n");
 
     // No BacktestState: nothing is restored, AccountState included.
     test::write_file(path, "[AccountState]\naccount_balance = 7.0\n\n");

@@ -67,11 +67,9 @@ json::Value time_or_null(const std::optional<DateTime>& t, json::Allocator& a) {
     return t ? json::make_string(t->isoformat(), a) : json::Value();
 }
 
-// The session lists: date-times as ISO text, unknown kinds as their text; `start` and `end`
-// read back as times.
+// The session lists: date-times as ISO text, unknown kinds as their text (the workspace store
+// reads `start` and `end` back as times).
 const VariantWriteOptions SESSION_WRITE = {.string_lists = true, .unsigned_64 = true, .times = true};
-constexpr std::string_view SESSION_TIME_KEYS[] = {"start", "end"};
-const VariantReadOptions SESSION_READ = {.time_keys = SESSION_TIME_KEYS};
 
 json::Value variant_json(const QVariant& v, json::Allocator& a) { return variant_to_json_value(v, a, SESSION_WRITE); }
 
@@ -479,7 +477,7 @@ std::optional<RestoredFile> VavororeZiz::load_symbol_state(const QString& file_p
                                                            bool safe_validate, double time_offset_hours) {
     const std::optional<QString> path = _symbol_state_path_for_file(file_path);
     if (!path) return std::nullopt;
-    SymbolStateRead read = read_symbol_state_file(*path, full_load, safe_validate, time_offset_hours);
+    const SymbolStateRead read = read_symbol_state_file(*path, full_load, safe_validate, time_offset_hours);
     if (!read.exists) {
         if (!full_load && desk) {
             const std::lock_guard lock(trading_system->positions_lock);
@@ -488,87 +486,22 @@ std::optional<RestoredFile> VavororeZiz::load_symbol_state(const QString& file_p
         }
         return std::nullopt;
     }
-    RestoredFile gave;
-    gave.path = *path;
-    // A record that holds a number no session books where a number is kept (none that is finite,
-    // or one out of range: each record kind's refused_number) stays out, unless the workspace
-    // file holds it sound: then that copy comes back in its place. The rest of its list comes
-    // back; the file is kept aside with what the read refused.
-    std::vector<RefusedValue> refused = std::move(read.refused);
-    json::Document scratch;
-    json::Allocator& a = scratch.GetAllocator();
-    const StoredAccount* other = _stand_ins_from_workspace.get();
-    const auto finite = [&](const json::Value& list, const char* name, RefusedNumberCheck check, RecordMatch match) {
-        return stood_in_records(list, QString::fromLatin1(name), check, match, other ? other->list(name) : nullptr,
-                                other ? other->path : QString(), a, refused);
-    };
     // This file's account, for what the workspace's restore refuses.
-    if (_stand_ins_from_workspace) {
-        auto stand_ins = std::make_shared<StoredAccount>();
-        stand_ins->path = *path;
-        stand_ins->lists.SetObject();
-        json::Allocator& sa = stand_ins->lists.GetAllocator();
-        const auto add = [&](const char* key, const json::Value* list) {
-            if (list && list->IsArray()) stand_ins->lists.AddMember(rapidjson::StringRef(key), json::Value(*list, sa), sa);
-        };
-        add("positions", &read.positions);
-        add("trade_history", &read.trade_history);
-        add("pending_orders", read.pending_orders ? &*read.pending_orders : nullptr);
-        add("funding_history", read.funding_history ? &*read.funding_history : nullptr);
-        for (const auto& [key, figure] : {std::pair{"account_balance", read.account_balance},
-                                          std::pair{"peak_balance", read.peak_balance},
-                                          std::pair{"max_drawdown", read.max_drawdown},
-                                          std::pair{"total_profit", read.total_profit},
-                                          std::pair{"total_deposited", read.total_deposited},
-                                          std::pair{"total_withdrawn", read.total_withdrawn}})
-            if (figure && read.has_account) stand_ins->figures[QString::fromLatin1(key)] = *figure;
-        _stand_ins_from_state = std::move(stand_ins);
+    if (_stand_ins_from_workspace)
+        _stand_ins_from_state = std::make_shared<const StoredAccount>(WorkspaceStore::stored_account(read, *path));
+    // The store decides what of the account comes back (and from which file); the window shows it.
+    RestoredFile gave = trading_system && workspace_store
+                            ? workspace_store->restore_state_account(read, *path, _stand_ins_from_workspace.get())
+                            : RestoredFile{*path, false, read.refused, {}, {}};
+    if (read.has_backtest && trading_system && active_chart && !trading_system->positions().empty()) {
+        active_chart->set_need_refresh_positions(true);
+        active_chart->set_need_refresh_trades(true);
+        QPointer<ChartWidget> chart = active_chart;
+        QTimer::singleShot(0, this, [chart] {
+            if (chart) chart->update_position_hlines();
+        });
     }
-    if (!read.has_backtest) {
-        _set_aside_refused(*path, refused);
-        gave.refused = refused;
-        return gave;
-    }
-    if (trading_system) {
-        const TradingSystem& ts = *trading_system;
-        {
-            const std::lock_guard lock(ts.positions_lock);
-            std::vector<PositionRecord> positions;
-            try {
-                positions = positions_from_json(
-                    finite(read.positions, "positions", &PositionRecord::refused_number, RecordMatch::trade_id));
-            } catch (...) {
-                log_caught_failure("VavororeZiz::load_symbol_state (positions)");
-            }
-            desk->replace_positions(std::move(positions));
-            std::vector<ClosedTradeRecord> trades;
-            try {
-                trades = trades_from_json(finite(read.trade_history, "trade_history", &ClosedTradeRecord::refused_number,
-                                                 RecordMatch::trade_id));
-                normalise_records(trades);
-            } catch (...) {
-                log_caught_failure("VavororeZiz::load_symbol_state (trade history)");
-            }
-            desk->replace_trade_history(std::move(trades));
-            gave.put_back << QStringLiteral("positions") << QStringLiteral("trade_history");
-        }
-        if (read.pending_orders) {
-            detail::restore_saved_pending_orders(
-                *this,
-                finite(*read.pending_orders, "pending_orders", &PendingOrder::refused_number, RecordMatch::all_keys),
-                "symbol state");
-            gave.put_back << QStringLiteral("pending_orders");
-        }
-        if (active_chart && !ts.positions().empty()) {
-            active_chart->set_need_refresh_positions(true);
-            active_chart->set_need_refresh_trades(true);
-            QPointer<ChartWidget> chart = active_chart;
-            QTimer::singleShot(0, this, [chart] {
-                if (chart) chart->update_position_hlines();
-            });
-        }
-    }
-    if (full_load && active_chart && chart_look_managers) {
+    if (read.has_backtest && full_load && active_chart && chart_look_managers) {
         try {
             if (read.indicators) chart_look_managers->load_and_add_indicators(*active_chart, *read.indicators);
         } catch (...) {
@@ -580,74 +513,7 @@ std::optional<RestoredFile> VavororeZiz::load_symbol_state(const QString& file_p
             log_caught_failure("VavororeZiz::load_symbol_state (drawings)");
         }
     }
-    if (read.has_account && trading_system) {
-        // The figures read before one that fails are put back all the same.
-        TradingDesk::BalanceFigures figures;
-        try {
-            if (read.funding_history) {
-                std::vector<FundingRecord> funding = funding_from_json(finite(
-                    *read.funding_history, "funding_history", &FundingRecord::refused_number, RecordMatch::funding_entry));
-                normalise_records(funding);
-                desk->replace_funding_history(std::move(funding));
-                gave.put_back << QStringLiteral("funding_history");
-            }
-            // In order; one refused that the workspace does not hold sound ends them. A total the
-            // file does not hold stays as it is.
-            struct Figure {
-                const char* key;
-                const std::optional<double>& stored;
-                std::optional<double>& target;
-                bool required;
-            };
-            const Figure stored_figures[] = {
-                {"account_balance", read.account_balance, figures.account_balance, true},
-                {"peak_balance", read.peak_balance, figures.peak_balance, true},
-                {"max_drawdown", read.max_drawdown, figures.max_drawdown, true},
-                {"total_profit", read.total_profit, figures.total_profit, false},
-                {"total_deposited", read.total_deposited, figures.total_deposited, false},
-                {"total_withdrawn", read.total_withdrawn, figures.total_withdrawn, false},
-            };
-            for (const Figure& figure : stored_figures) {
-                if (figure.stored) {
-                    figure.target = figure.stored;
-                    continue;
-                }
-                const QString key = QString::fromLatin1(figure.key);
-                const auto refusal = std::find_if(refused.begin(), refused.end(),
-                                                  [&](const RefusedValue& value) { return value.where == key; });
-                if (refusal == refused.end() && !figure.required) continue;
-                if (const std::optional<double> stand_in = other ? other->figure(key) : std::nullopt;
-                    stand_in && refusal != refused.end()) {
-                    figure.target = stand_in;
-                    refusal->stood_in_from = other->path;
-                    continue;
-                }
-                throw Error(key + QStringLiteral(" is missing or no number"));
-            }
-        } catch (...) {
-            log_caught_failure("VavororeZiz::load_symbol_state (account figures)");
-        }
-        desk->restore_balance(figures);
-        for (const auto& [key, figure] : {std::pair{"account_balance", &figures.account_balance},
-                                          std::pair{"peak_balance", &figures.peak_balance},
-                                          std::pair{"max_drawdown", &figures.max_drawdown},
-                                          std::pair{"total_profit", &figures.total_profit},
-                                          std::pair{"total_deposited", &figures.total_deposited},
-                                          std::pair{"total_withdrawn", &figures.total_withdrawn}})
-            if (*figure) gave.put_back << QString::fromLatin1(key);
-        // The hold goes with this account; one that could not be read is among the refused.
-        const QString hold_key = QString::fromLatin1(STOP_OUT_HOLD_KEY);
-        if (std::none_of(refused.begin(), refused.end(), [&](const RefusedValue& value) { return value.where == hold_key; })) {
-            gave.put_back << hold_key;
-            gave.saved_hold = read.stop_out_held_for;
-        }
-    }
-    if (read.sessions) {
-        training_sessions = variant_from_json(*read.sessions, SESSION_READ).toList();
-        gave.put_back << QStringLiteral("sessions");
-    }
-    _set_aside_refused(*path, refused);
-    gave.refused = std::move(refused);
+    _set_aside_refused(*path, gave.refused);
     return gave;
 }
 

@@ -1,6 +1,7 @@
 #include "app/workspace_store/account_lacks.h"
 
 #include "persistence/stop_out_hold.h"
+#include "trading/records.h"
 
 #include <QRegularExpression>
 
@@ -22,12 +23,6 @@ constexpr std::array<ListKind, 4> ACCOUNT_LISTS = {{
     {"trade_history", AccountPart::Kind::trade_history, true},
     {"funding_history", AccountPart::Kind::funding_history, true},
 }};
-// The account's figures in the order their readers take them: a missing one ends the figures
-// there, so the account lacks it and the ones after it.
-constexpr std::array<const char*, 6> FIGURE_KEYS = {"account_balance", "peak_balance",    "max_drawdown",
-                                                    "total_profit",    "total_deposited", "total_withdrawn"};
-// The figures the per-file state's reader requires together; a total is restored on its own.
-constexpr size_t REQUIRED_FIGURES = 3;
 // What every save writes of the account, and so what a file that could not be read at all took
 // with it. The pending orders are written only while a chart is open.
 constexpr std::array<const char*, 4> WHOLE_ACCOUNT = {"positions", "trade_history", "funding_history",
@@ -52,21 +47,20 @@ const ListKind* list_of(const QString& key) {
 }
 
 std::optional<size_t> figure_index(const QString& key) {
-    for (size_t i = 0; i < FIGURE_KEYS.size(); ++i)
-        if (key == QLatin1String(FIGURE_KEYS[i])) return i;
-    return std::nullopt;
+    const QByteArray name = key.toLatin1();
+    return account_figure_index(std::string_view(name.constData(), size_t(name.size())));
 }
 
 bool is_hold_key(const QString& key) { return key == QLatin1String(STOP_OUT_HOLD_KEY); }
 
 // Whether what stood under `key` in one file came back from the keys the other file put back: a
-// list whole, a figure with every figure read together after it.
+// list whole, a figure with every figure taken together after it.
 bool came_back(const QString& key, const QStringList& put_back) {
     const QString base = list_or_figure(key);
     const std::optional<size_t> figure = figure_index(base);
-    if (!figure || *figure >= REQUIRED_FIGURES) return put_back.contains(base);
-    for (size_t i = *figure; i < REQUIRED_FIGURES; ++i)
-        if (!put_back.contains(QLatin1String(FIGURE_KEYS[i]))) return false;
+    if (!figure || *figure >= FIGURES_TAKEN_TOGETHER) return put_back.contains(base);
+    for (size_t i = *figure; i < FIGURES_TAKEN_TOGETHER; ++i)
+        if (!put_back.contains(QLatin1String(ACCOUNT_FIGURE_KEYS[i]))) return false;
     return true;
 }
 
@@ -94,7 +88,7 @@ public:
     std::vector<QString> parts() const {
         std::vector<QString> parts = _order;
         for (QString& part : parts)
-            if (part.isEmpty()) part = QLatin1String(FIGURE_KEYS[*_figure]);
+            if (part.isEmpty()) part = QLatin1String(ACCOUNT_FIGURE_KEYS[*_figure]);
         return parts;
     }
 
@@ -201,7 +195,7 @@ AccountLacks account_lacks(const RestoredFiles& files) {
     // A hold nobody can name may stand for either.
     lacks.balance_from_lists = std::any_of(lacks.held.begin(), lacks.held.end(), [](const QString& part) {
         const ListKind* list = list_of(list_or_figure(part));
-        return (list && list->counts_in_balance) || part == QLatin1String(FIGURE_KEYS[0]) ||
+        return (list && list->counts_in_balance) || part == QLatin1String(ACCOUNT_FIGURE_KEYS[0]) ||
                part == QLatin1String(STOP_OUT_HOLD_UNKNOWN_PART);
     });
     return lacks;

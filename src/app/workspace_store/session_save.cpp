@@ -7,6 +7,7 @@
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/ui_text.h"
+#include "trading/records.h"
 
 #include <QFileInfo>
 
@@ -43,10 +44,12 @@ void leave_out_non_finite(json::Value& account) {
     const json::Value* history = json::find(account, "trade_history");
     if ((positions && !all_finite(*positions)) || (history && !all_finite(*history)))
         leave_out({"positions", "trade_history"}, "writing the workspace account (positions and history)");
-    for (const char* key : {"pending_orders", "funding_history", "account_balance", "peak_balance", "max_drawdown",
-                            "total_profit", "total_deposited", "total_withdrawn"})
+    const auto leave_out_if_not_finite = [&](const char* key) {
         if (const json::Value* v = json::find(account, key); v && !all_finite(*v))
             leave_out({key}, "writing the workspace account");
+    };
+    for (const char* key : {"pending_orders", "funding_history"}) leave_out_if_not_finite(key);
+    for (const char* key : ACCOUNT_FIGURE_KEYS) leave_out_if_not_finite(key);
 }
 
 // A failed write, to report on the GUI thread with its cause.

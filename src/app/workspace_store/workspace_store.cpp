@@ -4,6 +4,7 @@
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "persistence/stop_out_hold.h"
+#include "persistence/symbol_state.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -62,8 +64,15 @@ std::optional<double> account_figure(const char* key, const json::Value& v, std:
     return figure;
 }
 
-constexpr const char* FIGURE_KEYS[] = {"account_balance", "peak_balance",    "max_drawdown",
-                                       "total_profit",    "total_deposited", "total_withdrawn"};
+// The desk's figures in the order of ACCOUNT_FIGURE_KEYS.
+constexpr std::array<std::optional<double> TradingDesk::BalanceFigures::*, ACCOUNT_FIGURE_KEYS.size()> DESK_FIGURES = {
+    &TradingDesk::BalanceFigures::account_balance, &TradingDesk::BalanceFigures::peak_balance,
+    &TradingDesk::BalanceFigures::max_drawdown,    &TradingDesk::BalanceFigures::total_profit,
+    &TradingDesk::BalanceFigures::total_deposited, &TradingDesk::BalanceFigures::total_withdrawn};
+
+// The practice sessions of the per-file state: `start` and `end` read back as times.
+constexpr std::string_view SESSION_TIME_KEYS[] = {"start", "end"};
+const VariantReadOptions SESSION_READ = {.time_keys = SESSION_TIME_KEYS};
 
 struct AccountList {
     const char* key;
@@ -193,7 +202,7 @@ StoredAccount WorkspaceStore::stored_account(const json::Value* workspace, doubl
                                  scratch.GetAllocator(), stored.refused);
             stored.lists.AddMember(rapidjson::StringRef(list.key), converted, a);
         }
-        for (const char* key : FIGURE_KEYS) {
+        for (const char* key : ACCOUNT_FIGURE_KEYS) {
             const json::Value* v = json::find(*account, key);
             if (!v) continue;
             std::optional<RefusedValue::Why> why;
@@ -386,14 +395,11 @@ WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Valu
                 _desk.replace_funding_history(std::move(funding));
                 restored.put_back << QStringLiteral("funding_history");
             }
-            const std::pair<const char*, std::optional<double>*> figure_keys[] = {
-                {"account_balance", &figures.account_balance}, {"peak_balance", &figures.peak_balance},
-                {"max_drawdown", &figures.max_drawdown},       {"total_profit", &figures.total_profit},
-                {"total_deposited", &figures.total_deposited}, {"total_withdrawn", &figures.total_withdrawn},
-            };
             // The figures stop at the first one that cannot be used and that the symbol-state file
             // does not hold sound.
-            for (const auto& [key, target] : figure_keys) {
+            for (size_t i = 0; i < ACCOUNT_FIGURE_KEYS.size(); ++i) {
+                const char* key = ACCOUNT_FIGURE_KEYS[i];
+                std::optional<double>* target = &(figures.*DESK_FIGURES[i]);
                 const json::Value* v = json::find(*account, key);
                 if (!v) continue;
                 std::optional<RefusedValue::Why> why;
@@ -445,6 +451,119 @@ WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Valu
         write_core_line(QStringLiteral("Session restore: workspace training sessions were not applied"));
     }
     return restored;
+}
+
+}  // namespace tessaro
+
+namespace tessaro {
+
+StoredAccount WorkspaceStore::stored_account(const SymbolStateRead& read, const QString& path) {
+    StoredAccount stored;
+    stored.path = path;
+    stored.lists.SetObject();
+    json::Allocator& a = stored.lists.GetAllocator();
+    const auto add = [&](const char* key, const json::Value* list) {
+        if (list && list->IsArray()) stored.lists.AddMember(rapidjson::StringRef(key), json::Value(*list, a), a);
+    };
+    add("positions", &read.positions);
+    add("trade_history", &read.trade_history);
+    add("pending_orders", read.pending_orders ? &*read.pending_orders : nullptr);
+    add("funding_history", read.funding_history ? &*read.funding_history : nullptr);
+    if (read.has_account)
+        for (size_t i = 0; i < ACCOUNT_FIGURE_KEYS.size(); ++i)
+            if (const std::optional<double> figure = read.figure(i))
+                stored.figures[QString::fromLatin1(ACCOUNT_FIGURE_KEYS[i])] = *figure;
+    return stored;
+}
+
+RestoredFile WorkspaceStore::restore_state_account(const SymbolStateRead& read, const QString& path,
+                                                   const StoredAccount* other) {
+    RestoredFile gave;
+    gave.path = path;
+    gave.refused = read.refused;
+    // Nothing is restored from a file without its backtest state.
+    if (!read.has_backtest) return gave;
+    std::vector<RefusedValue>& refused = gave.refused;
+    json::Document scratch;
+    json::Allocator& a = scratch.GetAllocator();
+    // A record that holds a number no session books where a number is kept stays out, unless the
+    // workspace file holds it sound: then that copy comes back in its place. The rest of its list
+    // comes back.
+    const auto finite = [&](const json::Value& list, const char* key) {
+        const AccountList* kind = std::find_if(std::begin(ACCOUNT_LISTS), std::end(ACCOUNT_LISTS),
+                                               [&](const AccountList& l) { return std::strcmp(l.key, key) == 0; });
+        return stood_in_records(list, QString::fromLatin1(key), kind->check, kind->match,
+                                other ? other->list(key) : nullptr, other ? other->path : QString(), a, refused);
+    };
+    {
+        const std::lock_guard lock(_desk.engine().positions_lock);
+        std::vector<PositionRecord> positions;
+        try {
+            positions = positions_from_json(finite(read.positions, "positions"));
+        } catch (...) {
+            log_caught_failure("WorkspaceStore::restore_state_account (positions)");
+        }
+        _desk.replace_positions(std::move(positions));
+        std::vector<ClosedTradeRecord> trades;
+        try {
+            trades = trades_from_json(finite(read.trade_history, "trade_history"));
+            normalise_records(trades);
+        } catch (...) {
+            log_caught_failure("WorkspaceStore::restore_state_account (trade history)");
+        }
+        _desk.replace_trade_history(std::move(trades));
+        gave.put_back << QStringLiteral("positions") << QStringLiteral("trade_history");
+    }
+    if (read.pending_orders) {
+        _host.restore_pending_orders(finite(*read.pending_orders, "pending_orders"), "symbol state");
+        gave.put_back << QStringLiteral("pending_orders");
+    }
+    if (read.has_account) {
+        // The figures taken before one that fails are put back all the same.
+        TradingDesk::BalanceFigures figures;
+        try {
+            if (read.funding_history) {
+                std::vector<FundingRecord> funding = funding_from_json(finite(*read.funding_history, "funding_history"));
+                normalise_records(funding);
+                _desk.replace_funding_history(std::move(funding));
+                gave.put_back << QStringLiteral("funding_history");
+            }
+            // In order; one refused that the workspace does not hold sound ends them, and so does
+            // one taken together with the balance that the file lacks. A total the file does not
+            // hold stays as it is.
+            for (size_t i = 0; i < ACCOUNT_FIGURE_KEYS.size(); ++i) {
+                std::optional<double>& target = figures.*DESK_FIGURES[i];
+                if ((target = read.figure(i))) continue;
+                const QString key = QString::fromLatin1(ACCOUNT_FIGURE_KEYS[i]);
+                const auto refusal = std::find_if(refused.begin(), refused.end(),
+                                                  [&](const RefusedValue& value) { return value.where == key; });
+                if (refusal == refused.end() && i >= FIGURES_TAKEN_TOGETHER) continue;
+                if (const std::optional<double> stand_in = other ? other->figure(key) : std::nullopt;
+                    stand_in && refusal != refused.end()) {
+                    target = stand_in;
+                    refusal->stood_in_from = other->path;
+                    continue;
+                }
+                throw Error(key + QStringLiteral(" is missing or no number"));
+            }
+        } catch (...) {
+            log_caught_failure("WorkspaceStore::restore_state_account (account figures)");
+        }
+        _desk.restore_balance(figures);
+        for (size_t i = 0; i < ACCOUNT_FIGURE_KEYS.size(); ++i)
+            if (figures.*DESK_FIGURES[i]) gave.put_back << QString::fromLatin1(ACCOUNT_FIGURE_KEYS[i]);
+        // The hold goes with this account; one that could not be read is among the refused.
+        const QString hold_key = QString::fromLatin1(STOP_OUT_HOLD_KEY);
+        if (std::none_of(refused.begin(), refused.end(), [&](const RefusedValue& value) { return value.where == hold_key; })) {
+            gave.put_back << hold_key;
+            gave.saved_hold = read.stop_out_held_for;
+        }
+    }
+    if (read.sessions) {
+        _host.restore_training_sessions(variant_from_json(*read.sessions, SESSION_READ).toList());
+        gave.put_back << QStringLiteral("sessions");
+    }
+    return gave;
 }
 
 }  // namespace tessaro

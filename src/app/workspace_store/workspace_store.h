@@ -7,6 +7,7 @@
 // whether the workspace has changed since its last save, whether a save is under way and the
 // mark of the account each save writes.
 
+#include "app/workspace_store/account_lacks.h"
 #include "app/workspace_store/session_save.h"
 #include "app/workspace_store/workspace_host.h"
 #include "persistence/save_mark.h"
@@ -26,6 +27,7 @@
 namespace tessaro {
 
 class TradingDesk;
+struct SymbolStateRead;
 
 // Where a restore resumes and how its saved times are read: the replay anchor, the hours every
 // saved time is moved by (0, 5 or -5) and the timeframe the master opens in.
@@ -144,6 +146,21 @@ public:
     // decided from both files (account_lacks).
     RestoredAccount restore_account(const json::Value* workspace, double time_offset_hours,
                                     const StoredAccount* other = nullptr);
+
+    // This per-file state's account as the workspace's restore may take from it; `path` names the
+    // file read.
+    static StoredAccount stored_account(const SymbolStateRead& read, const QString& path);
+
+    // The restore's account step for the per-file state `read` from `path`: its open positions and
+    // closed trades go to the desk, its pending orders to the master chart, its funding and figures
+    // to the desk when it has an account section and its practice sessions to the window. A record
+    // or figure it refused comes from `other` (the workspace's account) where that holds it sound.
+    // The figures go in order (ACCOUNT_FIGURE_KEYS): the first that neither file can give ends
+    // them, as does one taken together with the balance that the file lacks; a total the file does
+    // not hold stays as it is. Returns what the file refused, what it put back and the hold it was
+    // saved with, for account_lacks. A file without its backtest state puts nothing back.
+    RestoredFile restore_state_account(const SymbolStateRead& read, const QString& path,
+                                       const StoredAccount* other = nullptr);
 
 private:
     TradingDesk& _desk;

@@ -4,9 +4,11 @@
 // marks), and the few options in which those files differ.
 //
 // Text
-// - UTF-8 without a byte-order mark. A file that is not valid UTF-8 is rejected; a leading
-//   byte-order mark counts as not valid UTF-8. Lines end at LF, CR LF or a lone CR; the writer
-//   ends every line with a single LF on every platform.
+// - UTF-8. A file that is not valid UTF-8 is rejected. A leading byte-order mark is an option
+//   of each file: settings.ini and the symbol-state files, which an editor may save with one,
+//   read past it; the other files count it as not valid UTF-8. The writer never writes one.
+//   Lines end at LF, CR LF or a lone CR; the writer ends every line with a single LF on every
+//   platform.
 //
 // Reading (the same for every file)
 // - A whole line whose first non-blank character is "#" or ";" is a comment. Comments are not
@@ -91,12 +93,18 @@ struct Dialect {
     bool default_section = false;  // "DEFAULT" lends its keys to every section
     LineBreaks line_breaks = LineBreaks::AsBlanks;
     JsonForm json = JsonForm::SpacedUnescaped;
+    bool byte_order_mark_read_past = false;  // a leading UTF-8 byte-order mark is skipped
 
-    static Dialect settings_ini() { return {}; }
+    static Dialect settings_ini() {
+        Dialect d;
+        d.byte_order_mark_read_past = true;
+        return d;
+    }
     static Dialect asset_configs() { return {}; }
     static Dialect symbol_state() {
         Dialect d;
         d.json = JsonForm::SpacedAscii;
+        d.byte_order_mark_read_past = true;
         return d;
     }
     static Dialect usage_marks() {

@@ -150,9 +150,12 @@ void append_section(QByteArray& out, const IniFile& doc, const IniFile::Section&
 
 ReadResult parse_ini(QByteArrayView utf8, const Dialect& dialect) {
     ReadResult result{IniFile(dialect), std::nullopt, false};
-    if (utf8.startsWith(QByteArrayView(UTF8_BOM))) {
-        result.error = QStringLiteral("not valid UTF-8: the text starts with a byte-order mark");
-        return result;
+    if (const QByteArrayView mark(UTF8_BOM); utf8.startsWith(mark)) {
+        if (!dialect.byte_order_mark_read_past) {
+            result.error = QStringLiteral("not valid UTF-8: the text starts with a byte-order mark");
+            return result;
+        }
+        utf8 = utf8.sliced(mark.size());
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder.decode(utf8);

@@ -90,7 +90,6 @@ TEST(IniReader, RejectsTheWholeFile) {
         {"nothing before delimiter", "[S]\n= 1\n", "line 2: neither a section header nor a key line: = 1"},
         {"empty header", "[S]\n[]\n", "line 2: not a section header: []"},
         {"header with text after it", "[S] x = 1\n", "line 1: not a section header: [S] x = 1"},
-        {"byte-order mark", "\xEF\xBB\xBF[S]\na = 1\n", "not valid UTF-8: the text starts with a byte-order mark"},
         {"invalid UTF-8", "[S]\na = \xC3\x28\n", "not valid UTF-8"},
         {"encoded surrogate", "[S]\na = \xED\xA0\x80\n", "not valid UTF-8"},
         {"overlong encoding", "[S]\na = \xC0\xAF\n", "not valid UTF-8"},
@@ -100,6 +99,48 @@ TEST(IniReader, RejectsTheWholeFile) {
         const ReadResult r = parse_ini(QByteArray(c.text), Dialect::settings_ini());
         ASSERT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.error->toStdString(), c.error) << c.name;
+    }
+}
+
+// A leading byte-order mark, as an editor saves one: settings.ini and the symbol-state files read
+// past it, whatever their line ends; the files that refuse one still do, and text that is no
+// UTF-8 after the mark (a second mark included) is refused with its reason.
+TEST(IniReader, ReadsPastAByteOrderMarkWhereTheFileAllowsOne) {
+    const struct {
+        const char* name;
+        Dialect dialect;
+        bool read_past;
+    } dialects[] = {{"settings", Dialect::settings_ini(), true},
+                    {"symbol state", Dialect::symbol_state(), true},
+                    {"asset configs", Dialect::asset_configs(), false},
+                    {"usage marks", Dialect::usage_marks(), false}};
+    for (const auto& d : dialects) {
+        SCOPED_TRACE(d.name);
+        for (const char* text : {"\xEF\xBB\xBF[S]\na = 1\n", "\xEF\xBB\xBF[S]\r\na = 1\r\n"}) {
+            const ReadResult r = parse_ini(QByteArray(text), d.dialect);
+            if (!d.read_past) {
+                ASSERT_FALSE(r.ok());
+                EXPECT_EQ(*r.error, "not valid UTF-8: the text starts with a byte-order mark");
+                continue;
+            }
+            ASSERT_TRUE(r.ok()) << r.error->toStdString();
+            EXPECT_EQ(r.document.sections(), QStringList{"S"});
+            EXPECT_EQ(r.document.get("S", "a"), "1");
+            EXPECT_EQ(write_ini(r.document), "[S]\na = 1\n\n");
+        }
+        if (!d.read_past) continue;
+        const struct {
+            const char* text;
+            const char* error;
+        } refused[] = {
+            {"\xEF\xBB\xBF[S]\na = \xC3\x28\n", "not valid UTF-8"},
+            {"\xEF\xBB\xBF\xEF\xBB\xBF[S]\na = 1\n", "line 1: neither a section header nor a key line: \xEF\xBB\xBF[S]"},
+        };
+        for (const auto& c : refused) {
+            const ReadResult r = parse_ini(QByteArray(c.text), d.dialect);
+            ASSERT_FALSE(r.ok()) << c.text;
+            EXPECT_EQ(*r.error, QString::fromUtf8(c.error));
+        }
     }
 }
 
