@@ -80,7 +80,7 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
     if (!quote_bid || !quote_ask) return ActionResult::failure(REFUSED);
     // A refused quote is never written: the engine keeps its last good one.
     if (!usable_quote(*quote_bid) || !usable_quote(*quote_ask)) return ActionResult::failure(REFUSED);
-    _desk->set_quote(*quote_bid, *quote_ask);
+    if (!_filling_pending_order) _desk->set_quote(*quote_bid, *quote_ask);
 
     QVariant lot = lot_size;
     if (!lot.isValid() || lot.isNull()) {

@@ -8,6 +8,7 @@
 #include "trading/trading_system.h"
 
 #include <QDialog>
+#include <QScopedValueRollback>
 #include <QUuid>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <tuple>
+
 #include <unordered_set>
 
 namespace tessaro {
@@ -320,6 +322,7 @@ ActionResult ChartWidget::_fill_pending_order(const PendingOrder& order, const Q
     const QString type = order.type.value_or(QString());
     const bool limit_kind = type == QLatin1String(pending::BUY_LIMIT) || type == QLatin1String(pending::SELL_LIMIT);
     const std::optional<double> limit = limit_kind ? order.price.value() : std::nullopt;
+    const QScopedValueRollback filling(_filling_pending_order, true);
     return place_order(side, bid, ask, time, lot, price_variant(order.stop_loss.value()),
                        price_variant(order.take_profit.value()),
                        order.trailing_sl_enabled.value_or(false), order.trailing_distance.value_or(0.0),
@@ -422,7 +425,7 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
             if (_desk) _desk->set_quote(bid, ask, time);
             throw;
         }
-        // The fill's quotes stood around its own price; the rest of the step sees the step's quotes.
+        // The fill priced itself at its own quotes; the rest of the step sees this step's quotes.
         if (_desk) _desk->set_quote(bid, ask, time);
         if (!result || !result->ok) return;
         if (order.oco_id && !order.oco_id->isEmpty()) {

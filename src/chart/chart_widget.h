@@ -718,6 +718,10 @@ private:
     // Per listed record, the cause of the refusal last told about its fill: a reached order that
     // the account keeps refusing is tried at every step but told once per cause.
     std::unordered_map<uint64_t, QString> _pending_refusals_told;
+    // Set while a triggered order books at its own fill quotes: those price the fill only, and the
+    // desk's quote stays the step's for whatever reads the account meanwhile (the refusal's free
+    // margin, the refresh of the pause a refusal makes, a stop-out it runs).
+    bool _filling_pending_order = false;
     // The chart owns its pending orders: every change goes through its named methods (the
     // writers, the cancels, the pass's fills and conversions, the restores, the reset), each of
     // which ends in `_pending_orders_changed`, so the band is never left on an older list.

@@ -15,11 +15,13 @@
 #include "training/level_requirements.h"
 
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace tessaro {
 namespace {
@@ -37,7 +39,30 @@ QString what_of(const std::exception_ptr& error) { return failure_text(error); }
 
 LevelReferee::LevelReferee(LevelProgress& progress, TradingDesk& desk, const LevelRefereeHost& host,
                            ini::IniFile* settings, QObject* parent)
-    : QObject(parent), _progress(progress), _desk(desk), _host(host), _settings(settings) {}
+    : QObject(parent), _progress(progress), _desk(desk), _host(host), _settings(settings) {
+    connect(&_desk, &TradingDesk::stop_out_hold_changed, this, [this] {
+        if (_desk.stop_out_held()) return;
+        // Judged once whoever ended the hold (a deposit, a withdrawal, a reset) has finished, and
+        // only if the account is still the trader's own then.
+        QTimer::singleShot(0, this, [this] { _judge_after_hold(); });
+    });
+}
+
+void LevelReferee::_judge_after_hold() {
+    if (_desk.stop_out_held()) return;
+    std::optional<QString> held = std::exchange(_held_violation, std::nullopt);
+    try {
+        if (!_progress.training_on() || _progress.violation_check_suppressed()) return;
+        if (held) {
+            const ActionResult reset = reset_for_violation(*held);
+            if (!reset.ok) report(QStringLiteral("held violation reset: %1").arg(reset.message));
+            return;
+        }
+        if (!_host.waiting_for_start()) check_level_up();
+    } catch (const std::exception& e) {
+        report(QStringLiteral("after the stop-out hold: %1").arg(what_of(e)));
+    }
+}
 
 bool LevelReferee::suppress_violation_check() const { return _progress.violation_check_suppressed(); }
 void LevelReferee::set_suppress_violation_check(bool on) { _progress.suppress_violation_check(on); }
@@ -172,6 +197,8 @@ void LevelReferee::_demote(const ViolationResetOutcome& outcome, long long coold
 }
 
 void LevelReferee::check_level_up() {
+    // A promotion judged on figures known to be wrong would stand: it waits for the hold's end.
+    if (_desk.stop_out_held()) return;
     try {
         const long long level = _progress.level();
         if (level >= TOP_LEVEL) return;
@@ -212,7 +239,13 @@ void LevelReferee::on_trade_closed(bool is_win, bool is_loss, double trade_profi
         // the demotion starts from stand on figures known to be wrong. The close still counts.
         const bool liquidation_held = _desk.stop_out_held();
         if (level < TOP_LEVEL && level_requires_stop_loss(profile, level) && !has_sl) {
-            if (!liquidation_held) reset_for_violation(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
+            const QString violation = QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!");
+            // The missing stop-loss needs none of the lost figures: it is a violation now, and
+            // only its reset waits for the hold to end.
+            if (liquidation_held)
+                _held_violation = violation;
+            else
+                reset_for_violation(violation);
             return;
         }
         const LevelRequirements req = get_level_requirements(profile, level);
@@ -240,6 +273,9 @@ void LevelReferee::on_trade_closed(bool is_win, bool is_loss, double trade_profi
                 return;
             }
         }
+        // The budget's verdict and the promotion stand on the figures the hold lacks: the next
+        // close after the hold judges them again.
+        if (liquidation_held) return;
         if (level < TOP_LEVEL && reached_time) check_level_up();
     } catch (const std::exception& e) {
         report(QStringLiteral("on_trade_closed: %1").arg(what_of(e)));

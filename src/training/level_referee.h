@@ -85,6 +85,8 @@ private:
                  const std::optional<QString>& cooldown_reason);
     void _store_progress();
     double _balance() const;
+    // The hold ended: the violation that waited for it is reset, or else the level is judged.
+    void _judge_after_hold();
 
     LevelProgress& _progress;
     TradingDesk& _desk;
@@ -94,6 +96,9 @@ private:
     // that runs blocks a second one, so two severe breaks in a row demote once.
     bool _dd_reset_in_progress = false;
     bool _violation_reset_running = false;
+    // A violation found on a close while the account was held, whose reset waits for the hold's
+    // end; kept for this run of the program only.
+    std::optional<QString> _held_violation;
 };
 
 }  // namespace tessaro

@@ -7,6 +7,7 @@
 
 #include "level_desk_fixture.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -305,10 +306,11 @@ TEST_F(RefereeTest, ADrawdownOfAnAccountThatCameBackIncompleteWaitsForTheHoldToE
     EXPECT_EQ(engine().trade_history().back().close_note.value_or(QString()), LIQUIDATION_NOTE);
 }
 
-// The level's other liquidations wait the same way while the account is held: a close without
-// a stop-loss where the level asks for one, and a close that reaches the trade budget with the
-// profit factor short. The close is counted, nothing is reset or liquidated; once the hold ends
-// the same close resets the level and liquidates what is open.
+// The level's other liquidations wait the same way while the account is held. A close without a
+// stop-loss where the level asks for one is a violation whatever the lost figures: it is counted
+// at the close, and its reset (which liquidates) runs once the hold ends, without a second close.
+// A close that reaches the trade budget with the profit factor short is judged on those figures:
+// nothing is reset while held, and the next close after the hold resets the level.
 TEST_F(RefereeTest, TheLevelsLiquidationsOfAnAccountThatCameBackIncompleteWaitForTheHoldToEnd) {
     const struct {
         const char* name;
@@ -317,35 +319,117 @@ TEST_F(RefereeTest, TheLevelsLiquidationsOfAnAccountThatCameBackIncompleteWaitFo
         bool with_sl;
         double move;
         const char* violation;  // how the reset's text begins
+        bool reset_at_hold_end;
     } rows[] = {
-        {"a close without a stop-loss", "DISCIPLINED", 3, 0, 5, false, 4.0, "⚠️ VI PHẠM: Lệnh không có Stop Loss!"},
+        {"a close without a stop-loss", "DISCIPLINED", 3, 0, 5, false, 4.0, "⚠️ VI PHẠM: Lệnh không có Stop Loss!", true},
         {"the trade budget reached with the profit factor short", "FOUNDATION", 3, 180, 119, true, -3.0,
-         "⚠️ VI PHẠM:\nProfit Factor"},
+         "⚠️ VI PHẠM:\nProfit Factor", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         put_level(QString::fromLatin1(row.profile), row.level, row.minutes, row.trades_before);
         engine().replace_trade_history({});
+        engine().replace_positions({});
         open(QStringLiteral("kept"));
         std::vector<ViolationResetOutcome> resets;
+        std::vector<long long> passed;
         const auto heard = QObject::connect(&referee, &LevelReferee::violation_reset,
                                             [&](const ViolationResetOutcome& outcome) { resets.push_back(outcome); });
+        const auto promoted =
+            QObject::connect(&referee, &LevelReferee::level_passed, [&](long long done, long long) { passed.push_back(done); });
         desk.hold_stop_out_for({QStringLiteral("funding_history[1]")});
         trade(row.move, row.with_sl);
+        QCoreApplication::processEvents();
         EXPECT_TRUE(resets.empty());
         EXPECT_EQ(progress.level(), row.level);
         EXPECT_EQ(progress.stats().level_trades, row.trades_before + 1);
         EXPECT_EQ(engine().positions().size(), 1u);
 
         desk.hold_stop_out_for({});
-        trade(row.move, row.with_sl);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(resets.size(), row.reset_at_hold_end ? 1u : 0u);
+        if (!row.reset_at_hold_end) trade(row.move, row.with_sl);
+        QCoreApplication::processEvents();
         QObject::disconnect(heard);
+        QObject::disconnect(promoted);
         EXPECT_EQ(resets.size(), 1u);
         for (const ViolationResetOutcome& reset : resets)
             EXPECT_TRUE(reset.text.startsWith(QString::fromUtf8(row.violation))) << reset.text.toStdString();
+        EXPECT_TRUE(passed.empty());
         EXPECT_TRUE(engine().positions().empty());
+        ASSERT_FALSE(engine().trade_history().empty());
         EXPECT_EQ(engine().trade_history().back().close_note.value_or(QString()), LIQUIDATION_NOTE);
         desk.lift_lock();
+    }
+}
+
+// A held violation's reset goes with the hold it waited for: a hold that ends while training is
+// off, or set again before the reset's turn comes, resets nothing.
+TEST_F(RefereeTest, AHeldViolationsResetRunsOnlyWhenTheHoldReallyEnds) {
+    for (const bool training_off_first : {true, false}) {
+        SCOPED_TRACE(training_off_first ? "training switched off" : "held again at once");
+        put_level(QStringLiteral("DISCIPLINED"), 3, 0, 5);
+        engine().replace_trade_history({});
+        open(QStringLiteral("kept"));
+        QSignalSpy resets(&referee, &LevelReferee::violation_reset);
+        desk.hold_stop_out_for({QStringLiteral("positions[0]")});
+        trade(4.0, false);
+        if (training_off_first) {
+            progress.restore_training_on(false);
+            desk.hold_stop_out_for({});
+        } else {
+            desk.hold_stop_out_for({});
+            desk.hold_stop_out_for({QStringLiteral("positions[0]")});
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(engine().positions().size(), 1u);
+        progress.restore_training_on(true);
+        desk.hold_stop_out_for({});
+        QCoreApplication::processEvents();
+        // Switched off, the violation was dropped; held again, it still waits for this end.
+        EXPECT_EQ(resets.count(), training_off_first ? 0 : 1);
+        engine().replace_positions({});
+    }
+}
+
+// While the account is held no promotion is judged, from a close that completes the level or
+// from the practice clock's reading that reaches its target: the figures it would be judged on
+// are known to be wrong. Once the hold ends the level is judged on the account as it stands.
+TEST_F(RefereeTest, NoPromotionIsJudgedWhileTheAccountIsHeld) {
+    const struct {
+        const char* name;
+        long long level, minutes, trades_before;
+        bool by_close;
+    } rows[] = {
+        {"a close that completes time and trades", 2, 90, 34, true},
+        {"the practice clock reaching the target", 1, 29, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        put_level(QStringLiteral("FOUNDATION"), row.level, row.minutes, row.trades_before);
+        engine().replace_trade_history({});
+        QSignalSpy passed(&referee, &LevelReferee::level_passed);
+        desk.hold_stop_out_for({QStringLiteral("account_balance")});
+        if (row.by_close) {
+            trade(3.0);
+        } else {
+            referee.count_practice_time(true);
+            for (int s = 0; s < 60; s += 5) {
+                clock.advance_seconds(5);
+                referee.count_practice_time(true);
+            }
+            EXPECT_EQ(progress.practice_minutes(), row.minutes + 1);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(passed.count(), 0);
+        EXPECT_EQ(progress.level(), row.level);
+
+        desk.hold_stop_out_for({});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(passed.count(), 1);
+        EXPECT_EQ(passed.at(0).at(0).toLongLong(), row.level);
+        EXPECT_EQ(progress.level(), row.level + 1);
     }
 }
 

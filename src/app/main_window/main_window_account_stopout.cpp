@@ -1,11 +1,14 @@
-// The stop-out of the normal account: every position closed at the quotes of the replay time, the
-// margin call registered, the level consequence, the sound and the liquidation report. The report
+// The stop-out of the normal account: every position closed at the quote the account was judged
+// at, the margin call registered, the level consequence, the sound and the liquidation report,
+// with the emptied account on the cards and the table behind it. The report
 // states the trading lock that is really in force, and a close that leaves positions open is told
 // once per position, however often the refresh retries it.
 
+#include "app/account_bar/account_bar.h"
 #include "app/account_bar/account_figures.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/positions/positions_panel.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "platform/base/core_log.h"
@@ -99,9 +102,15 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
     try {
         const auto pos_idx = tick_index_at_or_before(data_processor->_get_filtered_time_array(), *current_time);
         if (!pos_idx) return;
+        // The account was judged at the desk's quote, the step's own tick: the closes take that
+        // quote, so the report's figures are what they booked. The tick found by the replay time
+        // is the last of those sharing its stamp, which the replay may not have reached yet.
         const TickArraysPtr arrays = data_processor->get_tick_arrays();
-        const double bid = arrays->bids[*pos_idx];
-        const double ask = arrays->asks[*pos_idx];
+        const std::optional<double> desk_bid = desk->bid();
+        const std::optional<double> desk_ask = desk->ask();
+        const bool valued_at_desk = desk_bid && desk_ask;
+        const double bid = valued_at_desk ? *desk_bid : arrays->bids[*pos_idx];
+        const double ask = valued_at_desk ? *desk_ask : arrays->asks[*pos_idx];
         const size_t trades_before = engine.trade_history().size();
         const ActionResult result = desk->close_all_positions_as_batch(bid, ask, TimeValue(*current_time), false, std::nullopt,
                                                                true, false, true, QString::fromLatin1(STOP_OUT_CLOSE_REASON));
@@ -165,6 +174,16 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
         const QString html = stop_out_report_html(report, format_money, [&limits_converter](double usd) {
             return amount_limit_text(*limits_converter, usd);
         });
+
+        // The box waits for the trader while the replay may stand paused and the account timer
+        // rests: the cards and the table behind it show the emptied account from now on.
+        // A failure of either is its own: the report is still shown.
+        try {
+            if (account_bar) account_bar->update_equity_label();
+            if (positions_panel) positions_panel->update_positions_table();
+        } catch (...) {
+            log_caught_failure("VavororeZiz::_run_stop_out (the emptied account behind the report)");
+        }
 
         QMessageBox box(this);
         box.setIcon(QMessageBox::Critical);
