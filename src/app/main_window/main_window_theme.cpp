@@ -432,13 +432,14 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
     if (history_panel) history_panel->recolour_history_cells();
 
     if (mdi_area) {
-        const QString border_style = QStringLiteral("border: 2px solid ") + t.colour("border") + QStringLiteral(";");
+        // A chart window's edge is the application sheet's QMdiSubWindow rule. A sheet set on the
+        // window itself would reach every widget below it, the dialogs its chart opens included,
+        // and frame each of their labels, boxes and swatches.
         for (QMdiSubWindow* sub : mdi_area->subWindowList()) {
             auto* chart = qobject_cast<ChartWidget*>(sub->widget());
             if (!chart) continue;
             // The chart and the table in force now; a chart closed meanwhile is skipped.
             QTimer::singleShot(CHART_RETHEME_DELAY_MS, chart, [chart, table = &t] { chart->apply_chart_theme(*table); });
-            sub->setStyleSheet(border_style);
         }
     }
 }
