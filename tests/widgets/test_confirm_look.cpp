@@ -3,6 +3,8 @@
 
 #include "widgets/confirm_look.h"
 
+#include "support/themes.h"
+#include "widgets/readable_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,22 @@ TEST(ConfirmLook, APaleTintIsNeverTakenAsLive) {
         EXPECT_EQ(look.fill.name().toStdString(), "#2563eb");
         EXPECT_EQ(look.hover.name().toStdString(), "#1d4ed8");
         EXPECT_EQ(look.pressed.name().toStdString(), "#1e40af");
+    }
+}
+
+// Under the pointer the fill changes from its look at rest, and pressed from its look under the
+// pointer, by the ratio a trader sees, in every theme: in the light themes the other buttons leave
+// the blue a narrow band of dark shades, and an edge alone (white) does not show on a white box.
+TEST(ConfirmLook, EachLookChangesTheFillInEveryTheme) {
+    constexpr double SEEN_APART = 1.1;
+    for (const ThemeEntry& entry : THEMES) {
+        SCOPED_TRACE(std::string(entry.name));
+        const ConfirmLook look = confirm_look(entry.colours);
+        EXPECT_GE(contrast_ratio(look.hover, look.fill), SEEN_APART)
+            << "under the pointer " << look.hover.name().toStdString() << ", at rest " << look.fill.name().toStdString();
+        EXPECT_GE(contrast_ratio(look.pressed, look.hover), SEEN_APART)
+            << "pressed " << look.pressed.name().toStdString() << ", under the pointer " << look.hover.name().toStdString();
+        for (const QColor& fill : {look.fill, look.hover, look.pressed}) EXPECT_LE(fill.lightnessF(), 0.8);
     }
 }
 
