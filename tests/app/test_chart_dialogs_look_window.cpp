@@ -36,10 +36,10 @@ int differing_pixels(const QImage& a, const QImage& b) {
 
 class ChartDialogsLookTest : public ChartWindowTest {
 protected:
-    ChartsWindow& themed_window(const QString& theme) {
+    ChartsWindow& themed_window(const QString& theme, const char* language) {
         write_settings(QStringLiteral("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
-                                      "level_based_training = False\ntheme = %1\n")
-                           .arg(theme));
+                                      "level_based_training = False\ntheme = %1\nui_language = %2\n")
+                           .arg(theme, QLatin1String(language)));
         ChartsWindow& w = make_charts_window();
         replay_charts(w, two_days(), at(2024, 3, 5), {}, 0.0);
         w.showNormal();
@@ -83,53 +83,57 @@ protected:
 };
 
 TEST_F(ChartDialogsLookTest, AChartsDialogsLookAsAtStartAfterSettingsOrAThemeSwitch) {
-    for (const ThemeEntry& entry : THEMES) {
-        const QString theme = QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size()));
-        const QString other = theme == QLatin1String("Midnight") ? QStringLiteral("Mint Minimal") : QStringLiteral("Midnight");
-        ChartsWindow& w = themed_window(theme);
-        ASSERT_FALSE(w.chart_list().empty());
-        ChartWidget* chart = w.chart_list().front();
-        const ChartDialogs at_start = chart_dialogs(chart);
-        ASSERT_FALSE(at_start.indicator.picture.isNull()) << entry.name;
-        ASSERT_FALSE(at_start.properties.picture.isNull()) << entry.name;
+    for (const ThemeEntry& entry : THEMES)
+        for (const char* language : {"vi", "en"}) {
+            const QString theme = QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size()));
+            const QString other = theme == QLatin1String("Midnight") ? QStringLiteral("Mint Minimal") : QStringLiteral("Midnight");
+            ChartsWindow& w = themed_window(theme, language);
+            ASSERT_FALSE(w.chart_list().empty());
+            ChartWidget* chart = w.chart_list().front();
+            const ChartDialogs at_start = chart_dialogs(chart);
+            ASSERT_FALSE(at_start.indicator.picture.isNull()) << entry.name;
+            ASSERT_FALSE(at_start.properties.picture.isNull()) << entry.name;
 
-        const struct {
-            const char* after;
-            std::function<void()> step;
-        } rows[] = {
-            {"Settings opened and cancelled",
-             [&] {
-                 QTimer::singleShot(0, [] {
-                     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
-                 });
-                 w.open_settings_dialog();
-                 // Its Cancel puts the stored theme back a moment later.
-                 run_events_for(400);
-                 flush();
-             }},
-            {"the theme switched and back",
-             [&] {
-                 w.apply_theme(other);
-                 run_events_for(100);
-                 w.apply_theme(theme);
-                 run_events_for(100);
-                 flush();
-             }},
-        };
-        for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(entry.name) + ", after " + row.after);
-            row.step();
-            const ChartDialogs after = chart_dialogs(chart);
-            for (const auto& [name, before, now] :
-                 {std::tuple{"the gear's indicator settings", &at_start.indicator, &after.indicator},
-                  std::tuple{"the rectangle's Properties", &at_start.properties, &after.properties}}) {
-                const auto size_text = [](const QSize& size) { return std::to_string(size.width()) + "x" + std::to_string(size.height()); };
-                EXPECT_EQ(size_text(now->size), size_text(before->size)) << name << " changed its size";
-                if (now->size == before->size)
-                    EXPECT_EQ(differing_pixels(now->picture, before->picture), 0) << name << " changed its look";
+            const struct {
+                const char* after;
+                std::function<void()> step;
+            } rows[] = {
+                {"Settings opened and cancelled",
+                 [&] {
+                     QTimer::singleShot(0, [] {
+                         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+                     });
+                     w.open_settings_dialog();
+                     // Its Cancel puts the stored theme back a moment later.
+                     run_events_for(400);
+                     flush();
+                 }},
+                {"the theme switched and back",
+                 [&] {
+                     w.apply_theme(other);
+                     run_events_for(100);
+                     w.apply_theme(theme);
+                     run_events_for(100);
+                     flush();
+                 }},
+            };
+            for (const auto& row : rows) {
+                SCOPED_TRACE(std::string(entry.name) + " in " + language + ", after " + row.after);
+                row.step();
+                const ChartDialogs after = chart_dialogs(chart);
+                for (const auto& [name, before, now] :
+                     {std::tuple{"the gear's indicator settings", &at_start.indicator, &after.indicator},
+                      std::tuple{"the rectangle's Properties", &at_start.properties, &after.properties}}) {
+                    const auto size_text = [](const QSize& size) {
+                        return std::to_string(size.width()) + "x" + std::to_string(size.height());
+                    };
+                    EXPECT_EQ(size_text(now->size), size_text(before->size)) << name << " changed its size";
+                    if (now->size == before->size) {
+                        EXPECT_EQ(differing_pixels(now->picture, before->picture), 0) << name << " changed its look";
+                    }
+                }
             }
         }
-    }
 }
 
 }  // namespace
