@@ -69,8 +69,18 @@ std::optional<Shade> live(const QColor& fill, const std::vector<QColor>& others,
 // In whole channels, as a style sheet draws it.
 QColor drawn(const QColor& colour) { return QColor(colour.toRgb().rgb()); }
 
-Shade live_shade(const QColor& preferred, const std::vector<QColor>& others, const std::vector<QColor>& grounds) {
-    if (const std::optional<Shade> as_is = live(preferred, others, grounds)) return *as_is;
+bool looks_apart(const QColor& a, const QColor& b) { return contrast_ratio(a, b) >= LOOKS_APART; }
+
+// The live shade nearest `preferred` whose fill stands apart from each of `looks` (the button's
+// looks already chosen); none where no live shade does.
+std::optional<Shade> live_shade_apart(const QColor& preferred, const std::vector<QColor>& others,
+                                      const std::vector<QColor>& grounds, const std::vector<QColor>& looks) {
+    const auto fits = [&](const QColor& fill) -> std::optional<Shade> {
+        for (const QColor& look : looks)
+            if (!looks_apart(fill, look)) return std::nullopt;
+        return live(fill, others, grounds);
+    };
+    if (const std::optional<Shade> as_is = fits(preferred)) return as_is;
     double saturation = preferred.hslSaturationF();
     for (const QColor& other : others) saturation = std::max(saturation, double(other.hslSaturationF()) + SATURATION_MARGIN);
     saturation = std::min(saturation, 1.0);
@@ -81,9 +91,13 @@ Shade live_shade(const QColor& preferred, const std::vector<QColor>& others, con
         for (const int side : {-1, 1}) {
             const double l = lightness + side * step * LIGHTNESS_STEP;
             if (l < 0.0 || l > 1.0) continue;
-            if (const std::optional<Shade> shade = live(drawn(QColor::fromHslF(hue, saturation, l)), others, grounds))
-                return *shade;
+            if (const std::optional<Shade> shade = fits(drawn(QColor::fromHslF(hue, saturation, l)))) return shade;
         }
+    return std::nullopt;
+}
+
+Shade live_shade(const QColor& preferred, const std::vector<QColor>& others, const std::vector<QColor>& grounds) {
+    if (const std::optional<Shade> shade = live_shade_apart(preferred, others, grounds, {})) return *shade;
     QStringList beside;
     for (const QColor& other : others) beside << other.name();
     // Once per kind: the look is asked for again at every change of theme.
@@ -101,13 +115,18 @@ Shade live_shade(const QColor& preferred, const std::vector<QColor>& others, con
 
 ConfirmLook confirm_look(const std::vector<QColor>& others, const std::vector<QColor>& grounds) {
     const Shade fill = live_shade(QColor(QLatin1String(BLUE_SHADES[0])), others, grounds);
-    const Shade hover = live_shade(QColor(QLatin1String(BLUE_SHADES[1])), others, grounds);
-    const Shade pressed = live_shade(QColor(QLatin1String(BLUE_SHADES[2])), others, grounds);
-    // Where the live shades lie close together (a dark theme's buttons leave the blue little
-    // room), the edge tells the looks apart.
-    const auto apart = [](const QColor& a, const QColor& b) { return contrast_ratio(a, b) >= LOOKS_APART; };
-    const QColor hover_edge = apart(hover.fill, fill.fill) ? hover.fill : hover.text;
-    const QColor pressed_edge = apart(pressed.fill, fill.fill) && apart(pressed.fill, hover.fill)
+    // Under the pointer and pressed the fill itself changes, as the other buttons' does, where the
+    // live shades leave room for it: an edge alone may not show on the ground (a white line on a
+    // light theme's white box).
+    const QColor hover_blue{QLatin1String(BLUE_SHADES[1])}, pressed_blue{QLatin1String(BLUE_SHADES[2])};
+    const Shade hover =
+        live_shade_apart(hover_blue, others, grounds, {fill.fill}).value_or(live_shade(hover_blue, others, grounds));
+    const Shade pressed = live_shade_apart(pressed_blue, others, grounds, {fill.fill, hover.fill})
+                              .value_or(live_shade(pressed_blue, others, grounds));
+    // Where the live shades lie too close together for that (a dark theme's buttons leave the blue
+    // little room), the edge tells the looks apart.
+    const QColor hover_edge = looks_apart(hover.fill, fill.fill) ? hover.fill : hover.text;
+    const QColor pressed_edge = looks_apart(pressed.fill, fill.fill) && looks_apart(pressed.fill, hover.fill)
                                     ? pressed.fill
                                     : blended(pressed.fill, QColor(Qt::black), PRESSED_EDGE_DARKER);
     return {fill.fill, hover.fill, pressed.fill, fill.text, hover.text, pressed.text, hover_edge, pressed_edge};

@@ -24,8 +24,9 @@ struct ConfirmLook {
 // `others` (the fills of the dialog's other answers): at least as saturated as each of them, apart
 // from each by lightness or by hue, a shape on every one of `grounds`, its white text readable.
 // Else, in that shade's hue at that saturation, the nearest lightness that is; its text white, or
-// the nearest shade of white that reads. Where no lightness is, the blue as it is (and a line
-// says so).
+// the nearest shade of white that reads. Under the pointer and pressed, the nearest such shade
+// whose fill also stands apart from the looks before, where one does. Where no lightness is live,
+// the blue as it is (and a line says so).
 ConfirmLook confirm_look(const std::vector<QColor>& others, const std::vector<QColor>& grounds);
 
 // The look beside a theme's buttons, on the grounds its dialogs are drawn on: their popup, field,

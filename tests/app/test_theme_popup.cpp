@@ -13,6 +13,7 @@
 #include "support/themes.h"
 #include "widgets/custom_popup.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -167,7 +168,10 @@ TEST_F(ThemeTest, StatusBarsFollowTheThemeAndChartWindowsAreThemedTwice) {
     EXPECT_EQ(w.fund_challenge_bar()->styleSheet(), detail::fund_hud_stylesheet(t));
     EXPECT_EQ(chart_window->styled, std::vector<const Theme*>{&t});
     EXPECT_EQ(chart->current_theme(), &t);
-    EXPECT_EQ(chart_window->styleSheet(), "border: 2px solid #4A9BE0;");
+    // The chart windows' edge comes from the application's sheet: a sheet of a chart window's own
+    // would reach the dialogs its chart opens.
+    EXPECT_NE(qApp->styleSheet().indexOf("QMdiSubWindow { background-color: #C5D8E0; border: 2px solid #4A9BE0; }"), -1);
+    EXPECT_EQ(chart_window->styleSheet(), "");
     EXPECT_EQ(other->styleSheet(), "");
 
     // The second pass 10 ms later uses the table in force when it was scheduled.

@@ -786,9 +786,23 @@ const QString CONFIRMING_SHEET = QStringLiteral("QPushButton { ") + CONFIRMING +
 // A Cancel in a strong orange, as a warm theme draws its buttons.
 const QString ORANGE_CANCEL = QStringLiteral("background: #e07f2e; color: black; border: 1px solid #e07f2e;");
 
+// What every themed button does beside the look a case gives it (a case's own rules come after
+// and win): with the focus it is framed, the frame alone showing it; under the pointer its edge
+// turns grey and pressed a lighter grey, each reading on light and dark grounds alike.
+const QString POINTER_AND_FOCUS = QStringLiteral(
+    "QPushButton:focus { border: 2px solid #101010; outline: none; } "
+    "QPushButton:hover { border-color: #808080; } QPushButton:pressed { border-color: #b0b0b0; } ");
+// A theme's plain button.
+const QString THEMED_BUTTON = QStringLiteral("background: #dcdcdc; color: #101010; border: 1px solid #a0a0a0;");
+
+// A dialog's button in `style`: a look (declarations) or a sheet of rules; none is the theme's
+// plain button. Either takes the themed looks above unless it says its own.
 QPushButton* dialog_button(QWidget& w, const QString& text, int x, int height, const QString& style = {}) {
     auto* b = new QPushButton(text, &w);
-    if (!style.isEmpty()) b->setStyleSheet(style);
+    const QString look = style.isEmpty() ? THEMED_BUTTON : style;
+    b->setStyleSheet(POINTER_AND_FOCUS + (look.contains(QLatin1Char('{'))
+                                              ? look
+                                              : QStringLiteral("QPushButton { ") + look + QStringLiteral(" }")));
     b->setGeometry(x, 80, 110, height);
     return b;
 }
@@ -811,11 +825,17 @@ void answer_box(QWidget& w, const QString& rules, bool marked) {
     box->setGeometry(20, 80, 280, DIALOG_PX + 4);
     for (QAbstractButton* b : box->buttons()) b->setFixedHeight(DIALOG_PX);
     if (marked) mark_dialog_button(box->button(QDialogButtonBox::Ok), DialogButtonRole::Confirm);
-    box->setStyleSheet(rules);
+    box->setStyleSheet(QStringLiteral("QPushButton { ") + THEMED_BUTTON + QStringLiteral(" } ") + rules +
+                       QStringLiteral(" QPushButton:hover { border-color: #808080; } "
+                                      "QPushButton:pressed { border-color: #b0b0b0; }"));
 }
 
 // The default answer's frame, in the case's text colour.
 const QString FRAMED_DEFAULT = QStringLiteral("border: 2px solid #101010;");
+// A dialog's own Cancel in a light grey, lighter under the pointer and darker pressed.
+const QString PLAIN_CANCEL = QStringLiteral(
+    "QPushButton { background: #dcdcdc; color: #101010; border: 1px solid #a0a0a0; } "
+    "QPushButton:hover { background: #c4c4c4; } QPushButton:pressed { background: #a0a0a0; }");
 
 const Case DIALOG_CASES[] = {
     {"a Yes/No question drawn as the theme's buttons, its default framed", "en",
@@ -855,7 +875,7 @@ const Case DIALOG_CASES[] = {
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, QStringLiteral("background: #d3e0fb; color: #303030;"));
          dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX,
-                       QStringLiteral("background: #303030; color: white; border: 1px solid #303030;"));
+                       QStringLiteral("background: #303030; color: white; border: 1px solid #a0a0a0;"));
      },
      "confirming button \"OK\" does not stand apart from the theme's buttons (at rest, under the pointer, pressed)",
      "confirming button \"OK\" is no shape on its ground (at rest, under the pointer, pressed)"},
@@ -867,7 +887,7 @@ const Case DIALOG_CASES[] = {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,
                        QStringLiteral("background: #cbdafa; color: #202020; border: 1px solid #cbdafa;"));
          dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX,
-                       QStringLiteral("background: #c15f15; color: black; border: 1px solid #c15f15;"));
+                       QStringLiteral("background: #c15f15; color: black; border: 1px solid #a0a0a0;"));
      },
      "confirming button \"OK\" does not stand apart from the theme's buttons (at rest, under the pointer, pressed)"},
     {"a pale tint of a confirm beside an orange Cancel, on a dark ground", "en",
@@ -902,9 +922,9 @@ const Case DIALOG_CASES[] = {
      "confirming button \"OK\" is less saturated than the theme's buttons (pressed)"},
     {"a notice's lone OK that does not change under the pointer", "en",
      [](QWidget& w) {
-         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,
-                       QStringLiteral("QPushButton, QPushButton:hover { background: #dcdcdc; } "
-                                      "QPushButton:pressed { background: #b4b4b4; }"));
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX)
+             ->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover { background: #dcdcdc; } "
+                                            "QPushButton:pressed { background: #b4b4b4; }"));
      },
      "button \"OK\" looks under the pointer as at rest"},
     {"a notice's lone OK that changes under the pointer and pressed", "en",
@@ -916,14 +936,49 @@ const Case DIALOG_CASES[] = {
     {"a box whose confirm keeps its look, a focused Cancel framed", "en",
      [](QWidget& w) {
          answer_box(w, QStringLiteral("QPushButton[dialogButton=\"confirm\"] { ") + CONFIRMING +
-                           QStringLiteral(" } QPushButton:focus { border: 2px solid #101010; }"), true);
+                           QStringLiteral(" } QPushButton:focus { border: 2px solid #101010; outline: none; }"), true);
      },
      ""},
     {"a box whose focused Cancel shows no edge", "en",
      [](QWidget& w) {
          answer_box(w, QStringLiteral("QPushButton[dialogButton=\"confirm\"] { ") + CONFIRMING + QStringLiteral(" }"), true);
      },
+     "\"Cancel\" shows no edge while it holds the focus",
+     "\"Cancel\" marks the focus inside its edge while it holds the focus"},
+    {"a dialog's own Cancel, outside a box, that shows no edge while it holds the focus", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, CONFIRMING);
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX,
+                       PLAIN_CANCEL + QStringLiteral(" QPushButton:focus { border: 1px solid #a0a0a0; }"));
+     },
      "\"Cancel\" shows no edge while it holds the focus"},
+    {"a dialog's own Cancel framed while it holds the focus", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, CONFIRMING);
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, PLAIN_CANCEL);
+     },
+     ""},
+    {"a focused Cancel framed and marked again inside by the toolkit", "en",
+     [](QWidget& w) {
+         answer_box(w, QStringLiteral("QPushButton[dialogButton=\"confirm\"] { ") + CONFIRMING +
+                           QStringLiteral(" } QPushButton:focus { border: 2px solid #101010; }"), true);
+     },
+     "\"Cancel\" marks the focus inside its edge while it holds the focus"},
+    {"a Cancel pressed as it looks under the pointer", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, CONFIRMING);
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX,
+                       PLAIN_CANCEL + QStringLiteral(" QPushButton:pressed { background: #c4c4c4; border-color: #808080; }"));
+     },
+     "button \"Cancel\" looks pressed as under the pointer"},
+    {"a confirm whose edge alone turns white under the pointer, on a light ground", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX,
+                       CONFIRMING_SHEET + QStringLiteral(" QPushButton:hover { border-color: #ffffff; } "
+                                                         "QPushButton:pressed { background: #1e40af; }"));
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, PLAIN_CANCEL);
+     },
+     "button \"OK\" looks under the pointer as at rest"},
     {"a confirm and a cancel at the dialogs' height, told apart", "vi",
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, CONFIRMING);

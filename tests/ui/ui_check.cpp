@@ -155,6 +155,9 @@ constexpr double CONFIRM_TINT_LIGHTNESS = 0.8;
 constexpr double POINTER_LOOK_RATIO = 1.1;
 // A button holding the focus shows it by an edge this far from its edge without the focus.
 constexpr double FOCUS_EDGE_RATIO = 3.0;
+// A pixel inside a button changes with the focus from this summed channel difference (the
+// toolkit's focus rectangle tints what it encloses faintly).
+constexpr int FOCUS_MARK_DIFFERENCE = 16;
 // The answers of a Yes/No question are drawn alike: their fills differ by at most this summed
 // channel difference.
 constexpr int ALIKE_FILL_DIFFERENCE = 24;
@@ -1118,9 +1121,9 @@ private:
     }
 
     // Under the pointer a button differs from its look at rest, and pressed from both, by its fill
-    // or its edge; its words (or its icon) read in each look. `as` names the button's state (its
-    // check state) in the findings.
-    void check_pointer_looks(QAbstractButton* button, const QString& as = QString()) {
+    // or its edge; its words (or its icon) read in each look (unless `read_ink` is off: a rule of
+    // its own reads them). `as` names the button's state (its check state) in the findings.
+    void check_pointer_looks(QAbstractButton* button, const QString& as = QString(), bool read_ink = true) {
         if (!button->isEnabled() || !scrolled_into_view(button, in_window(button))) return;
         const QRect r = in_window(button);
         if (r.width() < 4 * BUTTON_BORDER_PX || r.height() < 4 * BUTTON_BORDER_PX || !_picture.rect().contains(r)) return;
@@ -1131,6 +1134,7 @@ private:
         BrokenLooks unreadable;
         for (int i = 0; i < 3; ++i) {
             looks[i] = drawn_look(button, states[i]);
+            if (!read_ink) continue;
             if (const std::optional<QString> faded = unreadable_ink(button, looks[i])) unreadable.note(states[i], *faded);
         }
         if (!unreadable.states.isEmpty())
@@ -1139,11 +1143,17 @@ private:
                                                  ? QStringLiteral("an icon that does not read")
                                                  : QStringLiteral("words that do not read"),
                                        unreadable.states.join(QStringLiteral(", ")), unreadable.detail));
+        // An edge tells a look apart only where it shows on the ground around the button: a white
+        // line on a white box leaves the button as it was.
+        const std::optional<QRgb> ground = ground_around(button, r, true);
         const std::pair<int, int> pairs[] = {{1, 0}, {2, 1}, {2, 0}};
         for (const auto& [now, before] : pairs) {
             const ButtonLook& a = looks[now];
             const ButtonLook& b = looks[before];
-            const double fills = contrast_ratio(a.fill, b.fill), edges = contrast_ratio(a.edge, b.edge);
+            const double fills = contrast_ratio(a.fill, b.fill);
+            const double edges = !ground || contrast_ratio(a.edge, *ground) >= BUTTON_SHAPE_MIN_RATIO
+                                     ? contrast_ratio(a.edge, b.edge)
+                                     : 1.0;
             if (fills >= POINTER_LOOK_RATIO || edges >= POINTER_LOOK_RATIO) continue;
             add(button, text, QStringLiteral("button %1 looks %2 as %3: fills %4 and %5 (%6:1), edges %7 and %8 (%9:1), "
                                              "needs %10:1 for one")
@@ -1225,6 +1235,9 @@ private:
         }
         if (confirming.size() != 1) return;
         QPushButton* confirm = confirming.front();
+        // Each answer changes under the pointer and pressed, as every other button does.
+        check_pointer_looks(confirm, QString(), false);
+        for (QPushButton* cancel : cancelling) check_pointer_looks(cancel);
         const QRect rc = in_window(confirm) & _picture.rect();
         for (QPushButton* cancel : cancelling) {
             if (cancel->hasFocus() || cancel->focusPolicy() == Qt::NoFocus) continue;
@@ -1233,9 +1246,17 @@ private:
             const QRgb confirm_before = resting_fill(confirm), cancel_before = resting_fill(cancel);
             const QRgb edge_before = outer_line(_picture, rk);
             const QPointer<QWidget> focused_before = QApplication::focusWidget();
-            cancel->setFocus(Qt::MouseFocusReason);
-            if (!cancel->hasFocus()) continue;  // a window not active takes no focus
+            // Reached by Tab: the keyboard's focus is the one the toolkit marks the most (it marks
+            // it once the window's focus has moved by a key).
+            const bool keyboard_before = _window.testAttribute(Qt::WA_KeyboardFocusChange);
+            _window.setAttribute(Qt::WA_KeyboardFocusChange, true);
+            cancel->setFocus(Qt::TabFocusReason);
+            if (!cancel->hasFocus()) {  // a window not active takes no focus
+                _window.setAttribute(Qt::WA_KeyboardFocusChange, keyboard_before);
+                continue;
+            }
             const QImage confirm_now = render_again(rc), cancel_now = render_again(rk);
+            _window.setAttribute(Qt::WA_KeyboardFocusChange, keyboard_before);
             if (focused_before)
                 focused_before->setFocus(Qt::OtherFocusReason);
             else
@@ -1250,18 +1271,43 @@ private:
                                      .arg(quoted(ok), quoted(no), hex(confirm_after), hex(confirm_before)));
             // Where the two are drawn alike at rest, that is told of already.
             if (distance(confirm_before, cancel_before) < DISTINCT_FILL_DIFFERENCE) continue;
-            if (distance(cancel_after, confirm_before) < DISTINCT_FILL_DIFFERENCE)
+            if (distance(cancel_after, confirm_before) < DISTINCT_FILL_DIFFERENCE) {
                 add(cancel, no, QStringLiteral("%1 takes the confirming look while it holds the focus: fill %2, was %3, "
                                                "beside confirming %4")
                                     .arg(quoted(no), hex(cancel_after), hex(cancel_before), hex(confirm_before)));
-            else if (const double edges = contrast_ratio(edge_after, edge_before);
-                     edges < FOCUS_EDGE_RATIO && qobject_cast<QDialogButtonBox*>(cancel->parentWidget()))
+                continue;
+            }
+            if (const double edges = contrast_ratio(edge_after, edge_before); edges < FOCUS_EDGE_RATIO)
                 add(cancel, no, QStringLiteral("%1 shows no edge while it holds the focus: edge %2, without the focus %3 "
                                                "(%4:1), needs %5:1")
                                     .arg(quoted(no), hex(edge_after), hex(edge_before))
                                     .arg(edges, 0, 'f', 2)
                                     .arg(FOCUS_EDGE_RATIO, 0, 'f', 1));
+            // The edge alone shows the focus: a mark inside it (the toolkit's own focus rectangle)
+            // frames the button twice, or, without the edge, shows the focus by a faint tint only.
+            if (const int marked = changed_inside(cancel_now, rk); marked >= focus_mark_pixels(rk))
+                add(cancel, no, QStringLiteral("%1 marks the focus inside its edge while it holds the focus: "
+                                               "%2 px inside it change")
+                                    .arg(quoted(no))
+                                    .arg(marked));
         }
+    }
+
+    // The pixels inside a button's edge (at `r` in the window) that differ between `now` (a picture
+    // of `r`) and the window as first shown.
+    int changed_inside(const QImage& now, const QRect& r) const {
+        const QRect inside = button_inside(r);
+        int changed = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (distance(now.pixel(x - r.left(), y - r.top()), _picture.pixel(x, y)) > FOCUS_MARK_DIFFERENCE) ++changed;
+        return changed;
+    }
+
+    // A mark inside a button from this many changed pixels up: a quarter of a line round its inside.
+    static int focus_mark_pixels(const QRect& r) {
+        const QRect inside = button_inside(r);
+        return std::max(1, (inside.width() + inside.height()) / 2);
     }
 
     // ---- geometry ----

@@ -149,13 +149,16 @@ QString base_stylesheet(const Theme& t) {
                                  decl("border-color", name(confirm.hover_edge))});
     r.add(confirming(":pressed"), {decl("background-color", name(confirm.pressed)), decl("color", name(confirm.pressed_text)),
                                    decl("border-color", name(confirm.pressed_edge))});
-    // A box's button holding the focus (the one Enter presses then) is framed in the theme's text
-    // colour, its edge taking a pixel more of the same size. Under the pointer and pressed the
-    // confirm's edge takes the colour that tells those looks apart.
-    const QString focused = QStringLiteral("QDialogButtonBox QPushButton:focus");
+    // A dialog's button holding the focus (the one Enter presses then), in a box or laid out by its
+    // dialog, is framed in the theme's text colour, its edge taking a pixel more of the same size;
+    // the frame alone shows the focus, the toolkit's own rectangle inside it goes. Under the
+    // pointer and pressed a box's confirm's edge takes the colour that tells those looks apart.
+    const QString focused = QStringLiteral("QDialogButtonBox QPushButton:focus, ") +
+                            marked_dialog_button(DIALOG_BUTTON_CONFIRM, ":focus") + QStringLiteral(", ") +
+                            marked_dialog_button(DIALOG_BUTTON_OTHER, ":focus");
     r.add(focused, {decl("border", QStringLiteral("2px solid ") + focus_edge),
                     decl("min-height", QStringLiteral("%1px").arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX - 2)),
-                    decl("padding", "0px 13px")});
+                    decl("padding", "0px 13px"), decl("outline", "none")});
     // A question answered Yes or No has no answer that confirms: both are the theme's buttons, and
     // the one Enter presses keeps a frame in the buttons' text colour, its edge taking a pixel
     // more of the same height.
@@ -432,13 +435,14 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
     if (history_panel) history_panel->recolour_history_cells();
 
     if (mdi_area) {
-        const QString border_style = QStringLiteral("border: 2px solid ") + t.colour("border") + QStringLiteral(";");
+        // A chart window's edge is the application sheet's QMdiSubWindow rule. A sheet set on the
+        // window itself would reach every widget below it, the dialogs its chart opens included,
+        // and frame each of their labels, boxes and swatches.
         for (QMdiSubWindow* sub : mdi_area->subWindowList()) {
             auto* chart = qobject_cast<ChartWidget*>(sub->widget());
             if (!chart) continue;
             // The chart and the table in force now; a chart closed meanwhile is skipped.
             QTimer::singleShot(CHART_RETHEME_DELAY_MS, chart, [chart, table = &t] { chart->apply_chart_theme(*table); });
-            sub->setStyleSheet(border_style);
         }
     }
 }

@@ -41,6 +41,8 @@ constexpr int REFRESH_INTERVAL_MS = 200;
 constexpr int DARK_LIGHTNESS_BELOW = 125;
 constexpr double DISABLED_BLEND_RATIO = 0.45;
 constexpr double BUTTON_PRESSED_DARKER = 0.2;
+// A button holding the focus is framed this far from its edge without it.
+constexpr double FOCUS_EDGE_APART = 3.0;
 const QString GAIN_COLOUR = QStringLiteral("#27ae60");
 const QString LOSS_COLOUR = QStringLiteral("#e74c3c");
 const QString REQUIRED_COLOUR = QStringLiteral("#ef4444");
@@ -93,6 +95,18 @@ CloseDialogTokens CloseDialogTokens::from_theme(const Theme& theme) {
     // The fields have nearly the box's fill: their edge makes them fields.
     c.field_edge = readable_on_all({QColor(popup), QColor(combo)}, QColor(border), READABLE_FIELD_EDGE).name();
     c.button = button;
+    // The focus frame: the words' colour on the box; where that lies near the edge it replaces,
+    // black or white, whichever reads on the box and stands apart from that edge.
+    c.focus_edge = [&] {
+        const QColor words = readable_on_all({QColor(popup), QColor(alt)}, QColor(strong), READABLE_TEXT);
+        const QColor edge(c.button_edge);
+        if (contrast_ratio(words, edge) >= FOCUS_EDGE_APART) return words.name();
+        for (const QColor& extreme : {QColor(Qt::black), QColor(Qt::white)})
+            if (contrast_ratio(extreme, edge) >= FOCUS_EDGE_APART && contrast_ratio(extreme, QColor(popup)) >= READABLE_TEXT &&
+                contrast_ratio(extreme, QColor(alt)) >= READABLE_TEXT)
+                return extreme.name();
+        return words.name();
+    }();
     c.button_hover = button_hover;
     c.button_text = readable_on_all({QColor(button), QColor(button_hover)}, QColor(strong), READABLE_TEXT).name();
     // Pressed, darker, as the window's pressed buttons are: apart from its look under the pointer.
@@ -224,7 +238,11 @@ void CloseConfirmDialog::_apply_theme() {
         "border:1px solid %17; border-radius:8px; font-weight:900; }\n"
         "QPushButton#closePrimary:hover:enabled { background:%19; color:%20; border-color:%25; }\n"
         "QPushButton#closePrimary:pressed:enabled { background:%21; color:%22; border-color:%26; }\n"
-        "QPushButton#closePrimary:disabled { background:%12; color:%13; border-color:%2; }")
+        "QPushButton#closePrimary:disabled { background:%12; color:%13; border-color:%2; }\n"
+        // The button holding the focus is framed in the words' colour, its edge a pixel wider of
+        // the same size; the toolkit's own focus rectangle inside it goes.
+        "QPushButton#closeSecondary:focus, QPushButton#closePrimary:focus { border-width:2px; border-color:%28; "
+        "padding:0px 9px; min-height:%29px; outline:none; }")
                       .arg(c.surface, c.border, c.strong, c.surface2, c.muted, c.text, c.input, c.accent, c.button)
                       .arg(c.button_hover, c.disabled, c.disabled_text)
                       .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX)
@@ -233,7 +251,8 @@ void CloseConfirmDialog::_apply_theme() {
                            c.confirm.pressed_text.name())
                       .arg(c.button_pressed, c.button_pressed_text, c.confirm.hover_edge.name(),
                            c.confirm.pressed_edge.name())
-                      .arg(c.field_edge));
+                      .arg(c.field_edge, c.focus_edge)
+                      .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX - 2));
 }
 
 QLabel* CloseConfirmDialog::create_label(const QString& text, bool required) {

@@ -39,6 +39,7 @@ struct CloseDialogTokens {
     QString button;
     QString button_hover;
     QString button_edge;  // the secondary button's border, readable on the box
+    QString focus_edge;   // the frame of the button holding the focus, readable on the box
     QString field_edge;   // the fields' border, readable on the box and on their fill
     QString button_text;  // the secondary button's text, readable on its fill
     QString button_pressed, button_pressed_text;  // the secondary button pressed, and its text

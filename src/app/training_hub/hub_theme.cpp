@@ -22,6 +22,11 @@ constexpr int DARK_LIGHTNESS_BELOW = 125;
 constexpr int ICON_ON_ACCENT_BELOW = 130;
 const char* const WHITE = "#FFFFFF";
 constexpr int DRAW_BACK_STEPS = 10;
+// Two looks of a button are told apart from this ratio up; where the theme's hover is not, the
+// fill goes this much towards black under the pointer, and pressed this much.
+constexpr double LOOKS_APART = 1.15;
+constexpr double HOVER_DARKER = 0.1;
+constexpr double PRESSED_DARKER = 0.2;
 
 QString key_or(std::string_view value, const QString& fallback) {
     return value.empty() ? fallback : QString::fromLatin1(value.data(), qsizetype(value.size()));
@@ -109,7 +114,16 @@ QString hub_style_sheet(const HubThemeTokens& c) {
     // The main button confirms: it takes the look every dialog confirms with, beside the centre's
     // other buttons and on its cards. The other buttons' text reads on their own fill.
     const ConfirmLook primary = confirm_look({readable(c.button)}, {readable(c.app_bg), readable(c.surface)});
-    const QString on_button = readable_text_on({c.button, c.button_hover}, c.strong);
+    // Under the pointer the other buttons take the theme's hover where it stands apart from their
+    // fill, else their fill a little darker; pressed, darker still. The focus is a frame in the
+    // words' colour, read on the cards, a pixel wider than the edge at rest.
+    const QString hover = contrast_ratio(readable(c.button_hover), readable(c.button)) >= LOOKS_APART
+                              ? c.button_hover
+                              : css(darkened(readable(c.button), HOVER_DARKER));
+    const QString on_button = readable_text_on({c.button, hover}, c.strong);
+    const QString pressed = css(darkened(readable(c.button), PRESSED_DARKER));
+    const QString on_pressed = readable_text_on({pressed}, c.strong);
+    const QString focus_edge = css(readable_on_all({readable(c.app_bg), readable(c.surface)}, readable(c.strong), READABLE_TEXT));
     // A locked mode and a disabled box stand less apart from the card they lie on than the chosen
     // mode does, so that neither reads as the live one: the button-coloured surface4 where it
     // does, else drawn back towards the cards. Their dashed edge (a disabled field's too) shows on
@@ -220,7 +234,13 @@ QString hub_style_sheet(const HubThemeTokens& c) {
                        "border-radius: 10px; padding: 0px 18px; min-height: %4px; font-size: 12px; font-weight: 800; }")
             .arg(c.button, on_button, c.outline)
             .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX),
-        QStringLiteral("QPushButton#secondaryButton:hover { background: %1; }").arg(c.button_hover),
+        QStringLiteral("QPushButton#secondaryButton:hover { background: %1; }").arg(hover),
+        QStringLiteral("QPushButton#secondaryButton:pressed { background: %1; color: %2; }").arg(pressed, on_pressed),
+        // The toolkit's own focus rectangle inside the frame goes: the frame alone shows the focus.
+        QStringLiteral("QPushButton#primaryButton:focus, QPushButton#secondaryButton:focus { border: 2px solid %1; "
+                       "padding: 0px 17px; min-height: %2px; outline: none; }")
+            .arg(focus_edge)
+            .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX - 2),
     };
     QString sheet;
     for (const QString& rule : rules) {
