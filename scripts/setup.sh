@@ -19,6 +19,8 @@ PACKAGES=(
   # Colour emoji of every label and list (fontconfig's library puts the colour font first among the
   # fallbacks), Arial metrics of the chart's entry line.
   fonts-noto-color-emoji fonts-liberation2 libfontconfig-dev
+  # The full-width plus sign of the strategy list's add entry: no other font here draws it.
+  fonts-wqy-microhei
 )
 
 # One query for the whole list: what is not fully installed is missing.

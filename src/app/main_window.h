@@ -1165,6 +1165,9 @@ public:
     // holds it (`why`); its own again once nothing does. While the level waits for its start the
     // tooltip is the level's.
     void _tell_play_lock(const std::optional<QString>& why);
+    // Play, BUY and SELL take their own tips back (with what still holds BUY and SELL) once the
+    // level no longer waits for its start.
+    void _drop_level_start_hint();
     // Gives the top strip's countdown the width of its widest text in the interface language.
     void _keep_lock_countdown_room();
     // The sound service the account bar plays on (the window's `sound`).
@@ -1491,6 +1494,8 @@ private:
     std::optional<QString> _order_lock_shown;
     // Whether Play's tooltip says why something holds it.
     bool _play_lock_shown = false;
+    // Whether Play, BUY and SELL show the level's start hint in place of their own tips.
+    bool _level_start_hint_shown = false;
     // BUY's and SELL's look: the corner radius (the layout's, or the reaction practice's once it
     // styled them) and whether a blink step shows.
     int _order_button_corner_px = ORDER_BUTTON_CORNER_PX;

@@ -2,7 +2,9 @@
 
 #include "chart/chart_widget.h"
 #include "drawing/drawing_tools_manager.h"
+#include "platform/icons/icon_font.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 #include "widgets/dialog_buttons.h"
 
 #include <QCheckBox>
@@ -22,6 +24,22 @@ inline constexpr int WINDOW_WIDTH_PX = 760;
 inline constexpr int WINDOW_HEIGHT_PX = 470;
 inline constexpr int ROW_BUTTON_WIDTH_PX = 36;
 inline constexpr int CHECK_MARGIN_PX = 8;
+inline constexpr const char* BIN_ICON = "mdi.trash-can";
+// The colour emoji wastebasket is a grey picture that stood out from some themes' buttons by
+// 1.3:1; the bin is drawn instead in the button's words colour, which the theme makes read on
+// the button, shaded where it would not read there as an icon. The emoji stays where the icon
+// font cannot be read.
+void show_bin(QPushButton& button) {
+    button.ensurePolished();
+    const QPalette& palette = button.palette();
+    const QColor ink = readable_icon_on(palette.color(QPalette::Button), palette.color(QPalette::ButtonText));
+    const QIcon bin = icons::icon(QString::fromLatin1(BIN_ICON), ink);
+    if (bin.isNull()) {
+        button.setText(ui_text("🗑"));
+        return;
+    }
+    button.setIcon(bin);
+}
 enum Column { NAME = 0, TYPE = 1, VISIBLE = 2, LOCKED = 3, EDIT = 4, REMOVE = 5, COLUMNS = 6 };
 
 QWidget* centred(QCheckBox* box) {
@@ -145,11 +163,13 @@ void ObjectManagerDialog::refresh_table() {
         connect(edit_btn, &QPushButton::clicked, this, [this, oid] { _edit_object(oid); });
         table->setCellWidget(row, EDIT, edit_btn);
 
-        auto* delete_btn = new QPushButton(ui_text("🗑"));
+        auto* delete_btn = new QPushButton();
         delete_btn->setToolTip(ui_text("Xóa đối tượng"));
+        delete_btn->setAccessibleName(delete_btn->toolTip());
         delete_btn->setFixedWidth(ROW_BUTTON_WIDTH_PX);
         connect(delete_btn, &QPushButton::clicked, this, [this, oid] { _delete_object(oid); });
         table->setCellWidget(row, REMOVE, delete_btn);
+        show_bin(*delete_btn);
     }
     count_label->setText(ui_text(QStringLiteral("Tổng: ") + QString::number(drawings.size()) + QStringLiteral(" đối tượng")));
 }

@@ -32,7 +32,8 @@ QString notes_head() {
                               "Profit Factor", "Max Win Streak", "Avg R:R"}) {
         // "Thua" holds no Vietnamese letter, so the language pass would leave it as it is.
         const QString text = qstrcmp(title, "Thua") == 0 ? ui_choice(u(title), QStringLiteral("Losses")) : u(title);
-        th += QStringLiteral("<th style=\"background: linear-gradient(135deg, #2980B9 0%, #3498DB 100%) !important; "
+        // The blues deep enough that the white words read at both ends of the gradient.
+        th += QStringLiteral("<th style=\"background: linear-gradient(135deg, #1F618D 0%, #2471A3 100%) !important; "
                              "color:white !important;\">") +
               text + QStringLiteral("</th>");
     }

@@ -32,6 +32,12 @@ const char* GREEN = "#1E874B";
 const char* ORANGE = "#A66908";
 const char* RED = "#E22E1C";
 const char* NEUTRAL = "#647677";
+// The same on the grey panel of the BUY/SELL comparison (#F8F9FA to #E9ECEF): the nearest darker
+// shades that read on its darker end.
+const char* GREEN_ON_GREY = "#1A7742";
+const char* ORANGE_ON_GREY = "#925C07";
+const char* RED_ON_GREY = "#C72819";
+const char* NEUTRAL_ON_GREY = "#5B6B6C";
 // The same on the dark summary of the BUY/SELL comparison (#2C3E50): the nearest lighter shades.
 const char* GREEN_ON_DARK = "#2ABE69";
 const char* ORANGE_ON_DARK = "#F39C12";
@@ -377,6 +383,8 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
     const double bias_size = bias ? std::fabs(*bias) : 0.0;
     const int bias_level = !bias ? 0 : bias_size < BIAS_WATCH ? 1 : bias_size < BIAS_BAD ? 2 : 3;
     const QString bias_color = QLatin1String(std::array{NEUTRAL, GREEN, ORANGE, RED}[size_t(bias_level)]);
+    const QString bias_color_on_grey =
+        QLatin1String(std::array{NEUTRAL_ON_GREY, GREEN_ON_GREY, ORANGE_ON_GREY, RED_ON_GREY}[size_t(bias_level)]);
     const QString bias_color_on_dark =
         QLatin1String(std::array{NEUTRAL_ON_DARK, GREEN_ON_DARK, ORANGE_ON_DARK, RED_ON_DARK}[size_t(bias_level)]);
     const QString bias_pct_f = bias ? report::signed_fixed(*bias, 1) + QLatin1Char('%') : DASH;
@@ -489,10 +497,10 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
                       "CHIẾU BUY / SELL TRONG MẪU HIỆN TẠI</h3><table class=\"analysis-table\"><thead><tr><th>Tiêu chí</th><th>Buy</th>"
                       "<th>Sell</th><th>Khác biệt quan sát</th><th>Kiểm tra tiếp</th></tr></thead><tbody>");
     block += row("Số lệnh", QString::number(f.buy_trades), QString::number(f.sell_trades), bias_direction,
-                 "Đối chiếu giai đoạn thị trường của hai hướng", bias_color);
+                 "Đối chiếu giai đoạn thị trường của hai hướng", bias_color_on_grey);
     block += row("Win Rate", buy_win_f, sell_win_f, win_verdict, "Chỉ so tỷ lệ khi mỗi hướng có đủ lệnh");
     block += row("Profit Factor", buy_pf_f, sell_pf_f, pf_verdict, "Xem lãi/lỗ bình quân và số lệnh mỗi hướng");
-    block += row("Expectancy", buy_expectancy_f, sell_expectancy_f, bias_direction, "Kiểm tra tập lệnh chưa dùng để tối ưu", bias_color);
+    block += row("Expectancy", buy_expectancy_f, sell_expectancy_f, bias_direction, "Kiểm tra tập lệnh chưa dùng để tối ưu", bias_color_on_grey);
     block += row("RR Ratio (Avg)", report::figure(f.buy_avg_rr, 2, QStringLiteral("x")),
                  report::figure(f.sell_avg_rr, 2, QStringLiteral("x")), rr_verdict, "Đọc lại SL/TP đã ghi theo từng hướng");
     block += row("Streak Stability",

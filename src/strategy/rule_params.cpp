@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <cctype>
+#include <string>
 #include <cmath>
 
 namespace tessaro {
@@ -49,7 +50,11 @@ RuleParams parse_rule_params(const QString& raw) {
         if (trimmed.isEmpty()) continue;
         const std::optional<double> number = parse_finite_number(trimmed.toStdString());
         if (!number) return {};  // the whole list is given up, not the one piece
-        out.push_back(format_float_repr(*number));
+        // A whole number typed without a point or an exponent is kept as the integer it reads
+        // as, so that RSI(14) is written back as 14, not 14.0.
+        bool whole = false;
+        const qlonglong integer = trimmed.toLongLong(&whole);
+        out.push_back(whole ? std::to_string(integer) : format_float_repr(*number));
     }
     return out;
 }

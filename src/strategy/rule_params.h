@@ -17,8 +17,8 @@ namespace tessaro {
 std::optional<double> parse_finite_number(std::string_view text);
 
 // The parameter text of a `Per` cell as a list: "" gives none; "@json:" followed by an array
-// gives its elements as they are; a comma list gives reals, or nothing when one piece is no
-// number.
+// gives its elements as they are; a comma list gives numbers (integers where a piece is a whole
+// number without a point or an exponent, else reals), or nothing when one piece is no number.
 RuleParams parse_rule_params(const QString& raw);
 
 // The text form of a value put into a cell: a text itself, 14, 2.0, 1e-05, True, None.

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -61,9 +62,11 @@ bool CheckableComboBox::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     const bool in_list = watched == view()->viewport() || watched == popup();
+    if (watched == popup() && type == QEvent::Hide) leave_unless_pointed_at();
     if (in_list && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->globalPosition().toPoint();
+        _last_list_press = at;
         const std::optional<QPoint> opened_at = std::exchange(_opening_press, std::nullopt);
         if (type == QEvent::MouseButtonPress) {
             // A press on the box itself closes the list, as any press outside it does, and stops
@@ -79,6 +82,22 @@ bool CheckableComboBox::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+// While the list is open it takes every pointer event, so the box hears nothing of a pointer
+// that left it; once the list has closed, the window system tells of no leave either, and the box
+// would show its look under the pointer until the pointer came back. It leaves where the pointer
+// is elsewhere: where the press that closed the list went down, else where the pointer is now.
+void CheckableComboBox::leave_unless_pointed_at() {
+    const QPoint pointer = std::exchange(_last_list_press, std::nullopt).value_or(QCursor::pos());
+    for (QWidget* part : {static_cast<QWidget*>(this), static_cast<QWidget*>(lineEdit())}) {
+        if (!part || !part->testAttribute(Qt::WA_UnderMouse)) continue;
+        if (part->rect().contains(part->mapFromGlobal(pointer))) continue;
+        part->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(part, &leave);
+        part->update();
+    }
 }
 
 void CheckableComboBox::hidePopup() {

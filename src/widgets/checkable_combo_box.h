@@ -44,9 +44,15 @@ private:
     QWidget* popup() const;
     QList<const QStandardItem*> checked_data_items() const;
 
+    // Takes the look under the pointer off the box and its edit field once the list has closed,
+    // where the pointer is not over them.
+    void leave_unless_pointed_at();
+
     // Where (on the screen) the press that opened the list went down, until the next press or
     // release in the list: the release of that click ends it and is no answer.
     std::optional<QPoint> _opening_press;
+    // Where the last press or release the list took went, until the list closes.
+    std::optional<QPoint> _last_list_press;
 };
 
 }  // namespace tessaro

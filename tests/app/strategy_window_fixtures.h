@@ -18,10 +18,13 @@ struct ScriptedDialogs final : StrategyLibraryDialogs {
     void warning(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
     void information(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
     std::optional<QString> get_text(QWidget*, const QString&, const QString&, const QString&) override { return name; }
-    std::optional<BuilderResult> run_builder(StrategyBuilderOwner& owner, const json::Value*) override {
+    std::optional<BuilderResult> run_builder(StrategyBuilderOwner& owner, const json::Value* config) override {
+        opened = config;
         return build(owner);
     }
     QStringList shown;
+    // The configuration the builder was last opened on (none for a new strategy).
+    const json::Value* opened = nullptr;
     QString name = QStringLiteral("Gate");
     std::function<std::optional<BuilderResult>(StrategyBuilderOwner&)> build;
 };

@@ -626,5 +626,39 @@ TEST_F(ChallengeAfterMarginCallTest, AReactionModeRunsTheChallengesReplayOnAfter
     w.set_practice_mode(QString::fromUtf8("Bình thường"));
 }
 
+// Level training switched off in the practice centre while the level waited for its start, in
+// practice and in a challenge: Play, BUY and SELL drop the level's start hint for their own tips,
+// and Play runs the replay.
+TEST_F(ChallengeRunsTest, TheLevelStartHintGoesWhenLevelTrainingIsSwitchedOff) {
+    const QString hint = QString::fromUtf8("🔒 Chưa bắt đầu Level · bấm để xem hướng dẫn chọn ngày");
+    for (const bool challenge : {false, true}) {
+        SCOPED_TRACE(challenge ? "in a challenge" : "in practice");
+        ChartsWindow& w = trading_window();
+        if (challenge) {
+            start_challenge(w);
+            ASSERT_TRUE(w.fund_challenge_on());
+        }
+        put_level(w, 3);
+        w.level_progress().restore_training_on(true);
+        w._sync_training_replay_lock_ui();
+        for (QWidget* button : {static_cast<QWidget*>(w.run_pause_button()), static_cast<QWidget*>(w.buy_button()),
+                                static_cast<QWidget*>(w.sell_button())})
+            ASSERT_TRUE(button->toolTip().contains(hint)) << button->toolTip().toStdString();
+
+        const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
+        TrainingManagerDialog hub(*host);
+        hub.level_checkbox->setChecked(false);
+        hub.apply_btn->click();
+        ASSERT_FALSE(w.level_progress().training_on());
+
+        EXPECT_EQ(w.run_pause_button()->toolTip(), QString::fromUtf8("Chạy / Tạm dừng\n Phím tắt: Space"));
+        EXPECT_EQ(w.buy_button()->toolTip(), QString::fromUtf8("Phím tắt: Shift + B"));
+        EXPECT_EQ(w.sell_button()->toolTip(), QString::fromUtf8("Phím tắt: Shift + S"));
+        QTest::mouseClick(w.run_pause_button(), Qt::LeftButton);
+        EXPECT_TRUE(w.chart_list().front()->is_backtest_running());
+        QTest::mouseClick(w.run_pause_button(), Qt::LeftButton);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::test

@@ -9,6 +9,7 @@
 #include "drawing/chart_drawing_manager.h"
 #include "drawing/drawing_object.h"
 #include "drawing/note_text_item.h"
+#include "drawing/object_manager_dialog.h"
 #include "drawing/position_tool_handle.h"
 #include "indicators/dialog/indicator_dialog.h"
 #include "indicators/ui/indicator_manager.h"
@@ -28,6 +29,7 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTabBar>
 #include <QSplitter>
 #include <QTabWidget>
@@ -353,6 +355,60 @@ TEST_F(ChartToolsLookTest, PanesFollowAThemeChosenAfterThem) {
                 EXPECT_GE(contrast_ratio(ink, ground), 3.0) << ink.name().toStdString();
             }
         }
+    }
+}
+
+// The object manager's row buttons, opened from the drawing palette, show their marks on their
+// button in every theme: the gear and the bin read as icons.
+TEST_F(ChartToolsLookTest, TheObjectManagersRowButtonsReadInEveryTheme) {
+    const auto [w, chart, first_ground] = themed_chart(THEMES.front());
+    auto* drawings = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
+    ASSERT_NE(drawings, nullptr);
+    QWidget* view = chart->plot_widget()->viewport();
+    const QRectF plot = chart->candle_plot()->getViewBox()->sceneBoundingRect();
+    const auto at_share = [&](double x, double y) {
+        return chart->plot_widget()->mapFromScene(QPointF(plot.left() + x * plot.width(), plot.top() + y * plot.height()));
+    };
+    QTest::mouseClick(palette_button(w, QStringLiteral("Rectangle")), Qt::LeftButton);
+    const QPoint from = at_share(0.3, 0.3), to = at_share(0.5, 0.6);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 8; ++step) QTest::mouseMove(view, from + (to - from) * step / 8);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+    flush();
+    ASSERT_EQ(drawings->objects.size(), 1u);
+    for (const ThemeEntry& entry : THEMES) {
+        SCOPED_TRACE(std::string(entry.name));
+        w.apply_theme(QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size())));
+        run_events_for(50);
+        QTest::mouseClick(palette_button(w, QStringLiteral("Objects")), Qt::LeftButton);
+        drawing::ObjectManagerDialog* manager = nullptr;
+        ASSERT_TRUE(run_loop_until(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<drawing::ObjectManagerDialog*>(top); d && d->isVisible()) manager = d;
+                return manager != nullptr;
+            },
+            5000));
+        run_events_for(50);
+        ASSERT_GE(manager->table->rowCount(), 1);
+        for (const int column : {4, 5}) {
+            auto* button = qobject_cast<QPushButton*>(manager->table->cellWidget(0, column));
+            ASSERT_NE(button, nullptr);
+            SCOPED_TRACE(button->toolTip().toStdString());
+            const QString text = button->text();
+            const QIcon icon = button->icon();
+            const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            button->setText(QString());
+            button->setIcon(QIcon());
+            const QImage bare = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            button->setText(text);
+            button->setIcon(icon);
+            const Ink mark = ink_between(shown, bare);
+            EXPECT_TRUE(mark.drawn);
+            EXPECT_GE(mark.ratio, 3.0) << describe(mark);
+        }
+        manager->close();
+        run_events_for(20);
     }
 }
 

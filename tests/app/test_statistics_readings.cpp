@@ -88,7 +88,7 @@ std::vector<Reading> readings() {
          {},
          {"Buy Expectancy: <span style=\"color:#1E874B;\">—</span> | Sell: <span style=\"color:#E22E1C;\">+2.50 $</span>",
           "Bias %:</span> <b style=\"color:#647677;\">—</b>", "→ Diff:— – —</small>", "<small style=\"color:#697576;\">→ —</small>",
-          "<tr><td>Số lệnh</td><td>0</td><td>2</td><td style=\"color:#647677;\">—</td>",
+          "<tr><td>Số lệnh</td><td>0</td><td>2</td><td style=\"color:#5B6B6C;\">—</td>",
           "<b>→ —</b> <span style=\"color:#99A9AA;\">[— bias]</span>", "labels: ['Buy Bias', 'Sell Bias', 'Balanced'], datasets: [{data: [0, 0, 0]",
           "<td>Profit Factor</td><td>—</td><td>2.00x</td><td>—</td>",
           "<td>Win Rate</td><td>—</td><td>50.0%</td><td>—</td>",

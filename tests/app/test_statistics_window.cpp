@@ -388,6 +388,53 @@ TEST_F(StatisticsWindowTest, ANoteFilterOpensWithAClickAndStaysOpenWhileItsEntri
     }
 }
 
+// The pointer's comings and goings are the window system's to tell: these tests run on xcb under a
+// virtual X display.
+class StatisticsWindowOnX11 : public StatisticsWindowTest {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+        StatisticsWindowTest::SetUp();
+    }
+};
+
+// A note filter whose list a click elsewhere closed is no longer under the pointer: it shows its
+// resting fill, not the fill it had under the pointer when the list opened.
+TEST_F(StatisticsWindowOnX11, ANoteFilterLosesItsHoverFillWhenItsListClosesElsewhere) {
+    RecordingWindow& w = shown_page({1366, 768}, {trade(10.0, day(1), QStringLiteral("A"))});
+    w.apply_theme(QStringLiteral("Sunset Gold"));
+    run_events_for(50);
+    CheckableComboBox* combo = w.stats_view()->open_note_combo();
+    QWidget* top = combo->window();
+    QWidget* row = combo->parentWidget();
+    const QPoint empty_end(row->width() - 20, row->height() / 2);
+    ASSERT_EQ(row->childAt(empty_end), nullptr);
+    const auto move = [&](QWidget* widget, QPoint at) {
+        QTest::mouseMove(top->windowHandle(), widget->mapTo(top, at));
+        run_events_for(20);
+    };
+    const auto click = [&](QWidget* widget, QPoint at) {
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+        run_events_for(20);
+    };
+    // The fill beside the filter's left edge, half-way down, where no word lies.
+    const auto fill = [combo] { return combo->grab().toImage().pixelColor(3, combo->height() / 2); };
+    move(row, empty_end);
+    const QColor resting = fill();
+    move(combo->lineEdit(), combo->lineEdit()->rect().center());
+    ASSERT_TRUE(combo->lineEdit()->underMouse());
+    ASSERT_NE(fill(), resting) << "the filter has a fill of its own under the pointer";
+
+    click(combo->lineEdit(), combo->lineEdit()->rect().center());
+    ASSERT_TRUE(combo->view()->isVisible());
+    click(row, empty_end);
+    ASSERT_FALSE(combo->view()->isVisible());
+    run_events_for(50);
+    EXPECT_FALSE(combo->underMouse());
+    EXPECT_FALSE(combo->lineEdit()->underMouse());
+    EXPECT_EQ(fill(), resting) << fill().name().toStdString() << " at rest " << resting.name().toStdString();
+}
+
 // The strongest contrast of a cell's pixels with the cell's ground (its most common colour): what
 // the darkest or brightest core of its text gives.
 double ink_on_ground(const QImage& cell) {

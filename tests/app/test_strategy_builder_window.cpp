@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -316,6 +317,52 @@ TEST_F(TwoSidesTest, ABuyRuleAndASellRuleAddedThroughTheBuilderTradeApart) {
     }
     EXPECT_GT(buys, 0) << "the buy group trades in the fall";
     EXPECT_GT(sells, 0) << "the sell group trades in the rise";
+}
+
+// A rule set to RSI(14) in the editor reads RSI(14) once saved: in the success box and on the
+// map cards of the saved strategy opened again, as on the cards before saving.
+TEST_F(TwoSidesTest, ASavedStrategyReadsItsParametersAsTyped) {
+    set_strategy_builder_prompts(prompts);
+    ChartsWindow& w = make_charts_window();
+    w.resize(1366, 768);
+    ASSERT_TRUE(shown_active(w));
+    load(w, fall_then_rise());
+    w.add_new_chart();
+    w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
+    dialogs->name = QStringLiteral("Kept");
+
+    // The map cards' words, as the builder shows them.
+    const auto card_words = [](CustomStrategyDialog& builder) {
+        QStringList words;
+        for (int row = 0; row < builder.rules_table->rowCount(); ++row) words << builder._rule_summary_text(row);
+        return words.join(QLatin1Char('|'));
+    };
+    QString before;
+    dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+        CustomStrategyDialog builder(&owner, dialogs->opened);
+        if (!shown_active(builder)) return std::nullopt;
+        add_rsi_rule(builder, *prompts, '<', "30", 'b');
+        before = card_words(builder);
+        QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+        if (builder.result() != QDialog::Accepted) return std::nullopt;
+        return StrategyLibraryDialogs::BuilderResult{builder.get_config(), builder.get_realtime_ui_update()};
+    };
+    ASSERT_TRUE(w._create_new_strategy()) << dialogs->shown.join("; ").toStdString();
+    ASSERT_TRUE(before.contains(QLatin1String("RSI(14)"))) << before.toStdString();
+    const QString success = take_shown_popups().join('\n');
+    EXPECT_TRUE(success.contains(QLatin1String("RSI(14)"))) << success.toStdString();
+    EXPECT_FALSE(success.contains(QLatin1String("RSI(14.0)"))) << success.toStdString();
+
+    QString reopened;
+    dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+        CustomStrategyDialog builder(&owner, dialogs->opened);
+        if (!shown_active(builder)) return std::nullopt;
+        reopened = card_words(builder);
+        return std::nullopt;
+    };
+    w.edit_current_strategy();
+    ASSERT_NE(dialogs->opened, nullptr);
+    EXPECT_EQ(reopened, before);
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 #include "trading/trading_system.h"
 #include "window_fixtures.h"
 
+#include "support/ui_language.h"
+
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QGlyphRun>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 
 namespace tessaro::test {
 namespace {
@@ -84,6 +89,39 @@ TEST_F(StrategyRow, TheDropdownListsTheLibraryInFileOrderAndARefillNeverSwitches
     EXPECT_EQ(w.strategy_selector()->currentText(), QStringLiteral("A"));
     w._refresh_strategy_dropdown(QStringLiteral("Gone"));
     EXPECT_EQ(w.strategy_selector()->currentData().toString(), QStringLiteral("__none__"));
+}
+
+// The characters of `text` in `font` that no font the program has draws (the toolkit shows a
+// box for each), as code points in hexadecimal.
+QStringList undrawn_characters(const QString& text, const QFont& font) {
+    QStringList undrawn;
+    for (const char32_t code : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        QTextLayout layout(character, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool drawn = true;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            for (const quint32 glyph : run.glyphIndexes()) drawn = drawn && glyph != 0;
+        if (!drawn) undrawn << QString::number(uint(code), 16).toUpper();
+    }
+    return undrawn;
+}
+
+// The add entry's full-width plus sign is drawn, not a missing-glyph box, in both languages.
+TEST_F(StrategyRow, TheAddEntryDrawsEveryCharacter) {
+    RecordingWindow& w = open();
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        set_ui_language(QLatin1String(language));
+        w._refresh_strategy_dropdown();
+        const QString entry = w.strategy_selector()->itemText(w.strategy_selector()->findData(QStringLiteral("__new__")));
+        ASSERT_TRUE(entry.startsWith(QChar(0xFF0B))) << entry.toStdString();
+        EXPECT_EQ(undrawn_characters(entry, w.strategy_selector()->font()), QStringList()) << entry.toStdString();
+        EXPECT_EQ(undrawn_characters(entry, w.strategy_selector()->view()->font()), QStringList()) << entry.toStdString();
+    }
+    set_ui_language(QStringLiteral("vi"));
 }
 
 TEST_F(StrategyRow, PickingPutsAStrategyInForceAndARefusalKeepsTheOneInForce) {

@@ -219,9 +219,10 @@ TEST(ReportBrowser, FullReportDrawsEverySectionInBothLanguages) {
 // ---- the report's text colours ----
 
 // Reads every text of the page against the ground it is drawn on (the background colours of its
-// element and the elements around it, laid over one another up to the first opaque one; a text
-// over a picture or a gradient is counted apart) as the browser draws it, and lists the texts
-// that read below 4.5:1 (3:1 at 24 px, or 18.66 px bold, and more).
+// element and the elements around it, laid over one another up to the first opaque one; a
+// gradient is read at each of its colour stops, the text at its worst one; a text over a picture
+// is counted apart) as the browser draws it, and lists the texts that read below 4.5:1 (3:1 at
+// 24 px, or 18.66 px bold, and more).
 const char* CONTRAST_CHECK = R"HTML(<pre id="contrast-check"></pre><script>
 window.addEventListener('load', function () {
   setTimeout(function () {
@@ -239,16 +240,28 @@ window.addEventListener('load', function () {
     function lum(c) { return 0.2126 * channel(c[0]) + 0.7152 * channel(c[1]) + 0.0722 * channel(c[2]); }
     function ratio(a, b) { var x = lum(a), y = lum(b); return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05); }
     function hex(c) { return '#' + c.slice(0, 3).map(function (v) { return ('0' + Math.round(v).toString(16)).slice(-2); }).join(''); }
-    function ground(el) {
+    // The grounds a text may stand on: one colour, or one for each stop of a gradient under it;
+    // null over a picture.
+    function grounds(el) {
       var layers = [];
       for (var e = el; e && e.nodeType === 1; e = e.parentElement) {
         var s = getComputedStyle(e);
-        if (s.backgroundImage && s.backgroundImage !== 'none') return null;
         var c = rgba(s.backgroundColor);
-        if (c && c[3] > 0) { layers.push(c); if (c[3] >= 1) break; }
+        if (s.backgroundImage && s.backgroundImage !== 'none') {
+          if (!/gradient\(/.test(s.backgroundImage) || /url\(/.test(s.backgroundImage)) return null;
+          var stops = (s.backgroundImage.match(/rgba?\([^)]+\)/g) || []).map(rgba);
+          if (!stops.length) return null;
+          layers.push(stops);
+          if (stops.every(function (t) { return t[3] >= 1; })) break;
+        }
+        if (c && c[3] > 0) { layers.push([c]); if (c[3] >= 1) break; }
       }
-      var g = [255, 255, 255, 1];
-      for (var i = layers.length - 1; i >= 0; --i) g = over(layers[i], g);
+      var g = [[255, 255, 255, 1]];
+      for (var i = layers.length - 1; i >= 0; --i) {
+        var next = [];
+        layers[i].forEach(function (top) { g.forEach(function (below) { next.push(over(top, below)); }); });
+        g = next;
+      }
       return g;
     }
     var low = [], read = 0, over_pictures = 0, seen = new Set();
@@ -260,13 +273,17 @@ window.addEventListener('load', function () {
       if (el.closest('script,style,noscript,svg,#report-check,#contrast-check')) continue;
       var s = getComputedStyle(el), box = el.getBoundingClientRect();
       if (s.visibility !== 'visible' || box.width === 0 || box.height === 0) continue;
-      var g = ground(el);
-      if (!g) { ++over_pictures; continue; }
+      var gs = grounds(el);
+      if (!gs) { ++over_pictures; continue; }
       var c = rgba(s.color), opacity = 1;
       for (var e = el; e && e.nodeType === 1; e = e.parentElement) opacity *= parseFloat(getComputedStyle(e).opacity);
       c[3] *= opacity;
-      var shown = over(c, g), size = parseFloat(s.fontSize), bold = parseInt(s.fontWeight, 10) >= 700;
-      var need = size >= 24 || (size >= 18.66 && bold) ? 3 : 4.5, k = ratio(shown, g);
+      var size = parseFloat(s.fontSize), bold = parseInt(s.fontWeight, 10) >= 700;
+      var need = size >= 24 || (size >= 18.66 && bold) ? 3 : 4.5, k = Infinity, g = null, shown = null;
+      gs.forEach(function (each) {
+        var on = over(c, each), r = ratio(on, each);
+        if (r < k) { k = r; g = each; shown = on; }
+      });
       ++read;
       if (k < need)
         low.push({text: n.textContent.trim().slice(0, 60), color: hex(shown), ground: hex(g), ratio: Math.round(k * 100) / 100, need: need});

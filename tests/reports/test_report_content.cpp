@@ -294,7 +294,7 @@ TEST(ReportNotesSection, RowsColoursAndPlaceholder) {
         f.metrics.note_stats.push_back({u(r.note), row});
     }
     const QString html = report_notes_section(f.context(), f.sections);
-    EXPECT_EQ(html.count("<th style=\"background: linear-gradient(135deg, #2980B9 0%, #3498DB 100%) !important; color:white !important;\">"),
+    EXPECT_EQ(html.count("<th style=\"background: linear-gradient(135deg, #1F618D 0%, #2471A3 100%) !important; color:white !important;\">"),
               11);
     QStringList rendered;
     static const QRegularExpression name(QStringLiteral("<tr style=\"border-bottom: 1px solid #ecf0f1;\"><td [^>]*>([^<]*)</td>"));
@@ -806,7 +806,7 @@ TEST(ReportContent, EnglishReportLeavesNoVietnameseText) {
     // Every line of the page, scripts and their chart texts included.
     for (const QString& line : html.split(QLatin1Char('\n')))
         EXPECT_FALSE(detail::has_vietnamese_letter(line)) << line.toStdString();
-    EXPECT_TRUE(html.contains("<th style=\"background: linear-gradient(135deg, #2980B9 0%, #3498DB 100%) !important; "
+    EXPECT_TRUE(html.contains("<th style=\"background: linear-gradient(135deg, #1F618D 0%, #2471A3 100%) !important; "
                               "color:white !important;\">Losses</th>"));
     EXPECT_TRUE(html.contains("const labels = [\"Start\""));
 }

@@ -14,11 +14,16 @@ TEST(RuleParams, ParameterTextsReadAsLists) {
     } cases[] = {
         {"", {}},
         {"   ", {}},
-        {"14", {"14.0"}},
-        {"12, 26, 9", {"12.0", "26.0", "9.0"}},
-        {"12,26,9", {"12.0", "26.0", "9.0"}},
-        {"14,,2", {"14.0", "2.0"}},
+        // A whole number typed as one stays one; a point or an exponent makes a real.
+        {"14", {"14"}},
+        {"12, 26, 9", {"12", "26", "9"}},
+        {"12,26,9", {"12", "26", "9"}},
+        {"14,,2", {"14", "2"}},
+        {"20, 2.0", {"20", "2.0"}},
+        {"+7, -3, 007", {"7", "-3", "7"}},
+        {"14.0", {"14.0"}},
         {"-0.25, 1e3", {"-0.25", "1000.0"}},
+        {"99999999999999999999", {"1e+20"}},  // beyond a 64-bit integer: read as a real
         {"14,abc", {}},  // the whole list is given up
         {"@json:[14,2.5,true]", {"14", "2.5", "true"}},
         {R"(@json:[14,"close",null,[1]])", {"14", "\"close\"", "null", "[1]"}},
@@ -52,11 +57,8 @@ TEST(RuleParams, StoredListsKeepWhatTheyHold) {
     for (const auto& c : cases) {
         const QString text = stored_params_text(c.params, c.plugin);
         EXPECT_EQ(text, QString::fromUtf8(c.text));
-        // What the loader writes reads back the same, integers and flags included (numbers of a
-        // comma list come back as reals).
-        if (text.startsWith(QLatin1String("@json:"))) {
-            EXPECT_EQ(parse_rule_params(text), c.params) << c.text;
-        }
+        // What the loader writes reads back the same: integers, reals and flags as they were.
+        EXPECT_EQ(parse_rule_params(text), c.params) << c.text;
     }
 }
 

@@ -650,11 +650,14 @@ private:
     QColor _colour;
 };
 
-// A field with a placeholder in `colour` (drawn as the field's placeholder colour).
-QLineEdit* hinted_field(QWidget& w, const QColor& colour) {
+// A field with a placeholder in `colour` (drawn as the field's placeholder colour), on `hover`
+// under the pointer.
+QLineEdit* hinted_field(QWidget& w, const QColor& colour, const char* hover = "#ffffff") {
     auto* field = new QLineEdit(&w);
     field->setPlaceholderText(QStringLiteral("Offset (min)"));
-    field->setStyleSheet(QStringLiteral("background: #ffffff; border: 1px solid #505050;"));
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: #ffffff; border: 1px solid #505050; } "
+                                        "QLineEdit:hover { background: %1; }")
+                             .arg(QLatin1String(hover)));
     field->setGeometry(20, 20, 200, 26);
     // After the style sheet has set the field's palette, as the program's placeholders are kept.
     field->ensurePolished();
@@ -739,6 +742,11 @@ const Case READING_CASES[] = {
     {"a faint placeholder", "en", [](QWidget& w) { hinted_field(w, QColor(0xb0, 0xb0, 0xb0)); },
      "placeholder text \"Offset (min)\" contrast"},
     {"a placeholder that reads", "en", [](QWidget& w) { hinted_field(w, QColor(0x60, 0x60, 0x60)); }, ""},
+    {"a placeholder that fades under the pointer", "en",
+     [](QWidget& w) { hinted_field(w, QColor(0x60, 0x60, 0x60), "#b8b8b8"); },
+     "placeholder under the pointer text \"Offset (min)\" contrast"},
+    {"a placeholder that reads under the pointer too", "en",
+     [](QWidget& w) { hinted_field(w, QColor(0x40, 0x40, 0x40), "#d8d8d8"); }, ""},
     {"a caption row in a faint grey", "en", [](QWidget& w) { captioned_list(w, QColor(0xa0, 0xa0, 0xa0)); },
      "cell (0, 0) text \"Sample files\" contrast"},
     {"a caption row that reads", "en", [](QWidget& w) { captioned_list(w, QColor(0x50, 0x50, 0x50)); }, ""},

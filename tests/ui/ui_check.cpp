@@ -2431,15 +2431,38 @@ private:
         QWidget* cut_by = nullptr;
         const QRect r = visible_part(w, &cut_by) & drawn_part(w) & _picture.rect();
         if (r.width() < 2 || r.height() < 2) return;
-        QImage with = render_again(r);
-        const std::function<void()> restore = strip();
-        const QImage without = render_again(r);
-        restore();
         const QRect blink = cursor.adjusted(-1, -1, 1, 1).translated(w->mapTo(&_window, QPoint(0, 0)) - r.topLeft());
-        for (int y = std::max(0, blink.top()); y <= std::min(with.height() - 1, blink.bottom()); ++y)
-            for (int x = std::max(0, blink.left()); x <= std::min(with.width() - 1, blink.right()); ++x)
-                if (x < without.width() && y < without.height()) with.setPixel(x, y, without.pixel(x, y));
-        report_ink(w, hint, w->font(), compare_renderings(with, without), TEXT_MIN_RATIO, QStringLiteral("placeholder "));
+        // Read at rest, then under the pointer, where a field takes its hover fill: one fault is
+        // one finding, so a placeholder that does not read at rest is not read again.
+        const std::size_t before = _findings.size();
+        for (const bool under : {false, true}) {
+            if (under && _findings.size() != before) break;
+            const bool was_under = w->testAttribute(Qt::WA_UnderMouse);
+            if (under) pointer_over(w, true);
+            QImage with = render_again(r);
+            const std::function<void()> restore = strip();
+            const QImage without = render_again(r);
+            restore();
+            if (under) pointer_over(w, was_under);
+            for (int y = std::max(0, blink.top()); y <= std::min(with.height() - 1, blink.bottom()); ++y)
+                for (int x = std::max(0, blink.left()); x <= std::min(with.width() - 1, blink.right()); ++x)
+                    if (x < without.width() && y < without.height()) with.setPixel(x, y, without.pixel(x, y));
+            report_ink(w, hint, w->font(), compare_renderings(with, without), TEXT_MIN_RATIO,
+                       under ? QStringLiteral("placeholder under the pointer ") : QStringLiteral("placeholder "));
+        }
+    }
+
+    // Puts the pointer over `w` (and the field that holds it, as over a combo box's line edit) or
+    // takes it away, as a move of the pointer tells them.
+    static void pointer_over(QWidget* w, bool over) {
+        QWidget* holder = qobject_cast<QComboBox*>(w->parentWidget()) ? w->parentWidget() : nullptr;
+        for (QWidget* each : {w, holder}) {
+            if (!each) continue;
+            each->setAttribute(Qt::WA_UnderMouse, over);
+            const QPointF at = over ? QRectF(each->rect()).center() : QPointF(-1.0, -1.0);
+            QMouseEvent move(QEvent::MouseMove, at, each->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(each, &move);
+        }
     }
 
     // A text input of several lines: its language, and its placeholder while it is empty.

@@ -77,5 +77,45 @@ TEST(ReadablePlaceholder, EveryFieldKeepsItsPlaceholderReadableThroughItsStyleSh
     EXPECT_GE(drawn_placeholder_contrast(*line), 4.5);
 }
 
+// A field's placeholder reads under the pointer too, where its style sheet gives it a fill of
+// its own (a dark theme's fields lighten there): a text input, a closed combo box and the line
+// edit of an editable one, as a multi-pick list has.
+TEST(ReadablePlaceholder, ThePlaceholderReadsOnTheFillUnderThePointer) {
+    install_readable_placeholders(qobject_cast<QApplication*>(QCoreApplication::instance()));
+    const QColor rest("#322a25"), hover("#4a3a2f");
+    const QString sheet = QStringLiteral(
+        "QLineEdit, QComboBox { background: #322a25; color: #e0c68a; border: 1px solid #8b6648; } "
+        "QLineEdit:hover, QComboBox:hover { background: #4a3a2f; }");
+    QWidget window;
+    window.setStyleSheet(sheet);
+    window.resize(320, 160);
+    auto* line = new QLineEdit(&window);
+    line->setPlaceholderText(QStringLiteral("% of equity, e.g. 1.0"));
+    line->setGeometry(10, 10, 200, 26);
+    auto* closed = new QComboBox(&window);
+    closed->setPlaceholderText(QStringLiteral("Offset (min)"));
+    closed->setCurrentIndex(-1);
+    closed->setGeometry(10, 50, 200, 26);
+    auto* editable = new QComboBox(&window);
+    editable->setEditable(true);
+    editable->lineEdit()->setPlaceholderText(QStringLiteral("Select options..."));
+    editable->setGeometry(10, 90, 200, 26);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const struct {
+        const char* name;
+        QWidget* field;
+        QPalette::ColorRole ground;
+    } fields[] = {{"text input", line, QPalette::Base},
+                  {"closed combo box", closed, QPalette::Button},
+                  {"editable combo box's line edit", editable->lineEdit(), QPalette::Base}};
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.name);
+        const QColor placeholder = f.field->palette().color(QPalette::Active, QPalette::PlaceholderText);
+        EXPECT_GE(contrast_ratio(placeholder, rest), 5.5);
+        EXPECT_GE(contrast_ratio(placeholder, hover), 5.5) << placeholder.name().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

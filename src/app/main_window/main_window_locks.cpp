@@ -202,6 +202,7 @@ void VavororeZiz::_tell_order_lock(const std::optional<QString>& why) {
         if (level_waits) {
             const QString hint = ui_choice(detail::LEVEL_NOT_STARTED_VI, detail::LEVEL_NOT_STARTED_EN);
             tip = why ? *why + QLatin1Char('\n') + hint : hint;
+            _level_start_hint_shown = true;
         } else {
             tip = why ? ui_text(u(shortcut)) + QLatin1Char('\n') + *why : ui_text(u(shortcut));
         }
@@ -211,6 +212,19 @@ void VavororeZiz::_tell_order_lock(const std::optional<QString>& why) {
         show_order_button_locked(button, why.has_value() && button->isEnabled());
     }
     _order_lock_shown = why;
+}
+
+void VavororeZiz::_drop_level_start_hint() {
+    if (!_level_start_hint_shown) return;
+    _level_start_hint_shown = false;
+    // Play's own tip; the next tick names what holds it, if anything does.
+    _play_lock_shown = false;
+    if (run_pause_btn) run_pause_btn->setToolTip(ui_text(PLAY_SHORTCUT_TIP));
+    for (auto [button, shortcut] : {std::pair{btn_buy, BUY_SHORTCUT_TIP}, std::pair{btn_sell, SELL_SHORTCUT_TIP}}) {
+        if (!button) continue;
+        const QString own = ui_text(u(shortcut));
+        button->setToolTip(_order_lock_shown ? own + QLatin1Char('\n') + *_order_lock_shown : own);
+    }
 }
 
 void VavororeZiz::_tell_play_lock(const std::optional<QString>& why) {

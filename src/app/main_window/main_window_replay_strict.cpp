@@ -474,8 +474,11 @@ void VavororeZiz::_sync_training_replay_lock_ui() {
             button->setEnabled(true);
             button->setToolTip(tip);
         }
+        _level_start_hint_shown = true;
         // A lock that holds BUY and SELL is still named before the hint, until the tick says it ended.
         if (_order_lock_shown) _tell_order_lock(_order_lock_shown);
+    } else {
+        _drop_level_start_hint();
     }
     if (_fund_challenge_strict_active()) _sync_fund_challenge_strict_ui();
 }

@@ -211,7 +211,7 @@ TEST_F(ActionsTest, StoredRecordOpensWithItsRulesInOrder) {
     ASSERT_EQ(config.rules->size(), 3u);
     EXPECT_EQ((*config.rules)[0].value, 30.0);
     EXPECT_EQ((*config.rules)[1].indicator2, QStringLiteral("EMA"));
-    EXPECT_EQ((*config.rules)[1].params2, RuleParams{"26.0"});
+    EXPECT_EQ((*config.rules)[1].params2, RuleParams{"26"});  // a whole number stays one
     EXPECT_EQ((*config.rules)[2].pattern, QStringLiteral("Doji"));
 }
 

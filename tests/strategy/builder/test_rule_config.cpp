@@ -42,16 +42,16 @@ TEST_F(ConfigTest, RowsReadAsRules) {
         {"", R"({"type":"entry","group":"default","logic":"AND","tf":"M1","indicator":"","params":[],"condition":"",)"
              R"("indicator2":null,"params2":[],"value":0.0,"action":"random","note":""})"},
         {"entry||AND|M5|RSI|14|<|30|||n", R"({"type":"entry","group":"","logic":"AND","tf":"M5","indicator":"RSI",)"
-                                          R"("params":[14.0],"condition":"<","indicator2":null,"params2":[],)"
+                                          R"("params":[14],"condition":"<","indicator2":null,"params2":[],)"
                                           R"("value":30.0,"action":"","note":"n"})"},
         {" entry | g | OR | H1 | RSI | 14, 2 | > | -0.25 | | buy | ",
-         R"({"type":"entry","group":"g","logic":"OR","tf":"H1","indicator":"RSI","params":[14.0,2.0],)"
+         R"({"type":"entry","group":"g","logic":"OR","tf":"H1","indicator":"RSI","params":[14,2],)"
          R"("condition":">","indicator2":null,"params2":[],"value":-0.25,"action":"buy","note":""})"},
         {"exit|g|AND|M1|SMA|20|>|EMA|50|buy|x", R"({"type":"exit","group":"g","logic":"AND","tf":"M1","indicator":"SMA",)"
-                                                R"("params":[20.0],"condition":">","indicator2":"EMA","params2":[50.0],)"
+                                                R"("params":[20],"condition":">","indicator2":"EMA","params2":[50],)"
                                                 R"("value":0.0,"action":"","note":"x"})"},
         {"Entry|g|AND|M1|SMA|20|>|1e3||sell|", R"({"type":"Entry","group":"g","logic":"AND","tf":"M1","indicator":"SMA",)"
-                                               R"("params":[20.0],"condition":">","indicator2":null,"params2":[],)"
+                                               R"("params":[20],"condition":">","indicator2":null,"params2":[],)"
                                                R"("value":1000.0,"action":"sell","note":""})"},
         // inf is no number: it names a second operand.
         {"entry|g|AND|M1|SMA|inf|>|inf||buy|", R"({"type":"entry","group":"g","logic":"AND","tf":"M1","indicator":"SMA",)"
