@@ -374,13 +374,13 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
     // Against the money both sides moved, so the sign follows the side that made more (or lost
     // less) whatever the net total, and the bias stays within ±100. A side alone has no bias.
     const double moved = std::fabs(B) + std::fabs(S);
-    const std::optional<double> bias =
-        both_sides ? std::optional<double>(moved != 0.0 ? (B - S) / moved * 100.0 : 0.0) : std::nullopt;
+    const double bias_figure = both_sides && moved != 0.0 ? (B - S) / moved * 100.0 : 0.0;
+    const std::optional<double> bias = both_sides ? std::optional<double>(bias_figure) : std::nullopt;
     const QString bias_direction = !bias                  ? DASH
                                    : *bias > BIAS_STRONG  ? u("BUY BIAS MẠNH (Uptrend phù hợp)")
                                    : *bias < -BIAS_STRONG ? u("SELL BIAS MẠNH (Downtrend phù hợp)")
                                                           : u("CÂN BẰNG (Market sideway)");
-    const double bias_size = bias ? std::fabs(*bias) : 0.0;
+    const double bias_size = std::fabs(bias_figure);
     const int bias_level = !bias ? 0 : bias_size < BIAS_WATCH ? 1 : bias_size < BIAS_BAD ? 2 : 3;
     const QString bias_color = QLatin1String(std::array{NEUTRAL, GREEN, ORANGE, RED}[size_t(bias_level)]);
     const QString bias_color_on_grey =
@@ -390,7 +390,7 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
     const QString bias_pct_f = bias ? report::signed_fixed(*bias, 1) + QLatin1Char('%') : DASH;
     // The gauge draws no slice without a bias.
     const std::vector<double> gauge =
-        bias ? std::vector<double>{std::max(0.0, *bias), std::max(0.0, -*bias), 100.0 - bias_size}
+        bias ? std::vector<double>{std::max(0.0, bias_figure), std::max(0.0, -bias_figure), 100.0 - bias_size}
              : std::vector<double>{0.0, 0.0, 0.0};
     const long long streak_diff = (f.buy_max_consecutive_wins - f.sell_max_consecutive_wins) -
                                   (f.buy_max_consecutive_losses - f.sell_max_consecutive_losses);

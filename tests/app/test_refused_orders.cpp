@@ -6,6 +6,7 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "common/pinned_wall_clock.h"
 
 #include "app/main_window/window_order_dialog_host.h"
 #include "trading/constants.h"
@@ -25,21 +26,6 @@
 
 namespace tessaro::test {
 namespace {
-
-// The wall clock pinned to one moment (the margin-call lock and its day are wall-clock times),
-// the monotonic clock real, so that the replay's timer paces its steps as in the program.
-class PinnedWallClock final : public Clock {
-public:
-    explicit PinnedWallClock(DateTime now) : _now(now) {}
-    DateTime now() const override { return _now; }
-    DateTime utc_now() const override { return _now; }
-    double monotonic_seconds() const override {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
-private:
-    DateTime _now;
-};
 
 QString text_of(CustomPopup* popup) {
     auto* label = popup->findChild<QLabel*>("msg");

@@ -5,6 +5,7 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "common/pinned_wall_clock.h"
 #include "common/no_slippage.h"
 
 #include "app/account_bar/account_bar.h"
@@ -23,21 +24,6 @@
 
 namespace tessaro::test {
 namespace {
-
-// The wall clock pinned (the margin call and its lock are wall-clock times), the monotonic clock
-// real, so that the replay's timer paces its steps as in the program.
-class PinnedWallClock final : public Clock {
-public:
-    explicit PinnedWallClock(DateTime now) : _now(now) {}
-    DateTime now() const override { return _now; }
-    DateTime utc_now() const override { return _now; }
-    double monotonic_seconds() const override {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
-private:
-    DateTime _now;
-};
 
 constexpr double SPREAD = 0.3;
 
