@@ -8,6 +8,8 @@
 #include "drawing/drawing_object.h"
 #include "drawing/position_tool_handle.h"
 #include "platform/plot/roi.h"
+#include "common/widget_mouse.h"
+#include "trading/trading_system.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -128,6 +130,60 @@ TEST_F(ChartMouseWindowTest, EachPaletteToolDrawsWithItsOwnMouseInputOnTheActive
         // not pan.
         EXPECT_FALSE(chart->is_scrolled_to_history());
     }
+}
+
+// While a tool is armed its clicks and double clicks are the tool's: a zigzag whose middle vertex
+// lands on a position's entry line and whose double click ends it on the take-profit line is
+// drawn through all three points, and the level is not one answer away from removal; with the
+// tool done, the same double click asks about the take-profit again.
+TEST_F(ChartMouseWindowTest, AnArmedToolTakesTheClicksThatLandOnAPositionsLines) {
+    ChartsWindow& w = make_charts_window();
+    ChartWidget* chart = shown_charts(w, two_days(), at(2024, 3, 5));
+    auto* manager = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
+    ASSERT_NE(manager, nullptr);
+    QWidget* view = chart->plot_widget()->viewport();
+    plot::ViewBox* box = chart->candle_plot()->getViewBox();
+    const plot::ViewRange range = box->viewRange();
+    const double take_profit = range.y.min + 0.85 * (range.y.max - range.y.min);
+    const ActionResult placed = chart->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {},
+                                                   QVariant(0.1), QVariant(), QVariant(take_profit));
+    ASSERT_TRUE(placed.ok) << placed.message.toStdString();
+    flush();
+    const PositionRecord& position = chart->trading_system()->positions().at(0);
+    ASSERT_LT(*position.open_price, take_profit);
+    int questions = 0;
+    chart->set_sl_tp_removal_question([&](QWidget*, const QString&, const QString&) { return ++questions, false; });
+    const auto point = [&](double share_x, double price) {
+        return chart->plot_widget()->mapFromScene(
+            box->mapViewToScene(QPointF(range.x.min + share_x * (range.x.max - range.x.min), price)));
+    };
+    const QPoint free = at_share(chart, 0.3, 0.5);
+    const QPoint on_entry = point(0.45, *position.open_price);
+    const QPoint on_target = point(0.6, take_profit);
+
+    QTest::mouseClick(palette_button(w, QStringLiteral("ZigZag")), Qt::LeftButton);
+    ASSERT_TRUE(manager->drawing_mode);
+    for (const QPoint& p : {free, on_entry}) {
+        QTest::mouseMove(view, p);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+    }
+    QTest::mouseMove(view, on_target);
+    send_double_click(view, on_target);
+    flush();
+
+    EXPECT_EQ(questions, 0) << "the double click asked to remove the take-profit";
+    EXPECT_EQ(chart->trading_system()->positions().at(0).take_profit, take_profit);
+    ASSERT_EQ(manager->objects.size(), 1u);
+    EXPECT_EQ(manager->objects.front()->type_or(QString()), QStringLiteral("zigzag"));
+    const std::vector<drawing::RelativePoint>& vertices = manager->objects.front()->relative_coords;
+    ASSERT_EQ(vertices.size(), 3u) << "a click on a line was lost to it";
+    EXPECT_NEAR(*vertices[1].price, *position.open_price, (range.y.max - range.y.min) * 0.01);
+    EXPECT_NEAR(*vertices[2].price, take_profit, (range.y.max - range.y.min) * 0.01);
+    EXPECT_FALSE(manager->drawing_mode);
+
+    send_double_click(view, on_target);
+    flush();
+    EXPECT_EQ(questions, 1) << "with no tool armed the line's double click asks";
 }
 
 // The pixels where two pictures of one rectangle differ.
