@@ -6,6 +6,7 @@
 #include "drawing/arrow_roi.h"
 #include "drawing/chart_drawing_manager.h"
 #include "drawing/drawing_object.h"
+#include "drawing/note_text_item.h"
 #include "drawing/position_tool_handle.h"
 #include "platform/plot/roi.h"
 #include "common/widget_mouse.h"
@@ -144,7 +145,11 @@ TEST_F(ChartMouseWindowTest, AnArmedToolTakesTheClicksThatLandOnAPositionsLines)
     QWidget* view = chart->plot_widget()->viewport();
     plot::ViewBox* box = chart->candle_plot()->getViewBox();
     const plot::ViewRange range = box->viewRange();
-    const double take_profit = range.y.min + 0.85 * (range.y.max - range.y.min);
+    // Halfway between the ask and the plot's top, which its margin keeps above every candle.
+    ASSERT_TRUE(chart->current_ask_price());
+    const double ask = *chart->current_ask_price();
+    ASSERT_LT(ask, range.y.max);
+    const double take_profit = ask + 0.5 * (range.y.max - ask);
     const ActionResult placed = chart->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {},
                                                    QVariant(0.1), QVariant(), QVariant(take_profit));
     ASSERT_TRUE(placed.ok) << placed.message.toStdString();
@@ -184,6 +189,65 @@ TEST_F(ChartMouseWindowTest, AnArmedToolTakesTheClicksThatLandOnAPositionsLines)
     send_double_click(view, on_target);
     flush();
     EXPECT_EQ(questions, 1) << "with no tool armed the line's double click asks";
+}
+
+// A note written with the note tool stands inside the plot wherever its point is, next to the
+// chart's edges too, and its words are drawn over the candles, the forming one included; it still
+// stands at its point, and keeps inside after the chart is drawn again.
+TEST_F(ChartMouseWindowTest, ANoteStaysInsideThePlotAndOverTheCandles) {
+    ChartsWindow& w = make_charts_window();
+    ChartWidget* chart = shown_charts(w, two_days(), at(2024, 3, 5));
+    auto* manager = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
+    ASSERT_NE(manager, nullptr);
+    QWidget* view = chart->plot_widget()->viewport();
+    plot::ViewBox* box = chart->candle_plot()->getViewBox();
+    const QString words = QStringLiteral("Vung khang cu manh tuan truoc, cho gia quay lai roi moi vao lenh");
+    struct Place {
+        const char* name;
+        double x, y;  // shares of the plot
+    };
+    const Place places[] = {{"left edge", 0.02, 0.5}, {"right edge", 0.85, 0.5}, {"top", 0.5, 0.01},
+                            {"bottom", 0.5, 0.99},     {"middle", 0.5, 0.5}};
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        manager->clear_all();
+        QTest::mouseClick(palette_button(w, QStringLiteral("Note")), Qt::LeftButton);
+        const QPoint at_point = at_share(chart, place.x, place.y);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at_point);
+        flush();
+        auto* editor = chart->findChild<drawing::InlineNoteEditor*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, words);
+        QTest::keyClick(editor, Qt::Key_Return);
+        flush();
+        ASSERT_EQ(manager->objects.size(), 1u);
+        auto* note = qobject_cast<drawing::NoteTextItem*>(manager->objects.front()->artist.data());
+        ASSERT_NE(note, nullptr);
+        ASSERT_EQ(note->toPlainText(), words);
+        for (const char* when : {"as written", "after a redraw"}) {
+            SCOPED_TRACE(when);
+            ASSERT_TRUE(note->isVisible());
+            const QRectF plot = box->sceneBoundingRect();
+            const QRectF shown = note->sceneBoundingRect();
+            ASSERT_LT(shown.width(), plot.width());
+            EXPECT_GE(shown.left(), plot.left() - 0.5);
+            EXPECT_LE(shown.right(), plot.right() + 0.5);
+            EXPECT_GE(shown.top(), plot.top() - 0.5);
+            EXPECT_LE(shown.bottom(), plot.bottom() + 0.5);
+            const QPointF point = box->mapViewToScene(note->pos());
+            EXPECT_GE(point.x(), shown.left() - 0.5) << "the note left its point";
+            EXPECT_LE(point.x(), shown.right() + 0.5) << "the note left its point";
+            // Nothing of the candles is stacked over the note's words.
+            const std::vector<QGraphicsItem*> candles = {chart->up_bars(), chart->down_bars(), chart->live_candle_body()};
+            for (QGraphicsItem* item : note->scene()->items(shown, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
+                if (item == note || item->parentItem() == note) break;
+                const bool candle = std::find(candles.begin(), candles.end(), item) != candles.end();
+                EXPECT_FALSE(candle) << "a candle item is drawn over the note";
+            }
+            chart->update_plot(true);
+            flush();
+        }
+    }
 }
 
 // The pixels where two pictures of one rectangle differ.
