@@ -27,4 +27,13 @@ inline QRect fit_rect_into(const QRect& rect, const QRect& area) {
     return QRect(x, y, width, height);
 }
 
+// A chart's saved sub-window as it stood while its title bar can be reached in `area`, the chart
+// area as it is during the restore: that area is still the start-up window's and grows or shrinks
+// with the window's own layout coming back afterwards, so a window partly beyond it is left where
+// the trader put it. Only one wholly outside it, or with its title above it, is brought onto it.
+inline QRect reachable_rect(const QRect& rect, const QRect& area) {
+    if (area.isEmpty() || (area.intersects(rect) && rect.top() >= area.top())) return rect;
+    return fit_rect_into(rect, area);
+}
+
 }  // namespace tessaro

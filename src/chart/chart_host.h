@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QVariantList>
 
@@ -215,6 +216,9 @@ public:
     virtual ChartWidget* replay_cut_chart() = 0;
     // The main window's widget: the skip-mode popup is centred on its screen; none: the chart's.
     virtual QWidget* main_widget() = 0;
+    // The window's controls floating over the charts (the replay bar) while shown, in global
+    // pixels: the tags a chart draws keep clear of them.
+    virtual std::vector<QRect> controls_over_charts() = 0;
 
     // ---- trades on the chart ----
     // The lot as the trading panel writes it; none: the chart writes 2 or 3 decimals.
@@ -278,6 +282,7 @@ public:
     bool replay_point_mode() override { return false; }
     ChartWidget* replay_cut_chart() override { return nullptr; }
     QWidget* main_widget() override { return nullptr; }
+    std::vector<QRect> controls_over_charts() override { return {}; }
     std::optional<QString> format_lot_size(double) override { return std::nullopt; }
     void _update_speed_value_label(std::optional<int> = std::nullopt) override {}
     std::pair<double, int> lot_step_spec() override { return {0.01, 2}; }

@@ -136,6 +136,10 @@ void ChartWidget::setup_ui() {
     _drawing_manager->connect_mouse_events(_plot_widget->plotScene());
     connect(view_box, &plot::ViewBox::sigRangeChanged, _drawing_manager,
             [manager = _drawing_manager] { manager->schedule_position_view_sync(); });
+    // A plot resized under the same range (a panel opened beneath) moves the floating controls
+    // over it: the position tools' tags are placed again, clear of them.
+    connect(view_box, &QGraphicsWidget::geometryChanged, _drawing_manager,
+            [manager = _drawing_manager] { manager->schedule_position_view_sync(); });
 
     init_crosshair();
 

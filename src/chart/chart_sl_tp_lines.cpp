@@ -204,6 +204,7 @@ void ChartWidget::update_trailing_sl_lines_only() {
             line->key = key;
             line->indices = indices;
             line->setDoubleClickHandler([this, line](QGraphicsSceneMouseEvent*) {
+                if (drawing_tool_armed()) return false;
                 _delete_trailing_group(line);
                 return true;
             });

@@ -67,7 +67,7 @@ std::function<bool(QGraphicsSceneMouseEvent*)> ChartWidget::_make_line_click_han
     const int idx = line->idx;
     const QString kind = line->line_type;
     return [this, idx, kind](QGraphicsSceneMouseEvent* ev) {
-        if (ev->button() != Qt::LeftButton) return false;
+        if (ev->button() != Qt::LeftButton || drawing_tool_armed()) return false;
         if (!detail::is_position_index(_trading_system, idx)) return false;
         const PositionRecord& pos = _trading_system->positions()[size_t(idx)];
         const std::optional<double> current = level_field(pos, kind);

@@ -528,6 +528,9 @@ public:
     ini::IniFile* settings() const { return _cached_config; }
     IndicatorManager* indicator_manager() const { return _indicator_manager.get(); }
     DrawingManager* drawing_manager() const { return _drawing_manager; }
+    // A drawing tool waits for its points: the order lines leave their clicks, double clicks and
+    // drags to it, so that no level is moved or one answer away from removal while drawing.
+    bool drawing_tool_armed() const { return _drawing_manager && _drawing_manager->drawing_mode.has_value(); }
     plot::GraphicsLayoutWidget* plot_widget() const { return _plot_widget; }
     TimeAxis* time_axis() const { return _time_axis; }
     FixedGridItem* fixed_grid() const { return _fixed_grid; }

@@ -107,6 +107,10 @@ void EntryDragLine::hoverLeaveEvent(QGraphicsSceneHoverEvent* ev) {
 }
 
 void EntryDragLine::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
+    if (chart->drawing_tool_armed()) {
+        ev->ignore();  // the click is the armed tool's
+        return;
+    }
     if (ev->button() != Qt::LeftButton) {
         InfiniteLine::mousePressEvent(ev);
         return;
@@ -145,6 +149,10 @@ void EntryDragLine::mouseReleaseEvent(QGraphicsSceneMouseEvent* ev) {
 }
 
 void EntryDragLine::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* ev) {
+    if (chart->drawing_tool_armed()) {
+        ev->ignore();
+        return;
+    }
     if (ev->button() != Qt::LeftButton) {
         InfiniteLine::mouseDoubleClickEvent(ev);
         return;

@@ -165,6 +165,10 @@ int PendingEntryLine::_price_decimals() const {
 }
 
 void PendingEntryLine::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
+    if (chart->drawing_tool_armed()) {
+        ev->ignore();  // the click is the armed tool's
+        return;
+    }
     if (ev->button() != Qt::LeftButton) {
         InfiniteLine::mousePressEvent(ev);
         return;

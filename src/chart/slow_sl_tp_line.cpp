@@ -13,11 +13,15 @@ SlowSLTPLine::SlowSLTPLine(ChartWidget* chart_widget, double pos, double angle, 
       _slow_chart(chart_widget) {}
 
 void SlowSLTPLine::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
-    if (ev->button() == Qt::LeftButton) _slow_chart->_begin_sl_tp_drag_slowdown();
+    if (ev->button() == Qt::LeftButton && !_slow_chart->drawing_tool_armed()) _slow_chart->_begin_sl_tp_drag_slowdown();
     InfiniteLine::mousePressEvent(ev);
 }
 
 void SlowSLTPLine::mouseDragEvent(plot::MouseDragEvent* ev) {
+    if (ev->isStart() && _slow_chart->drawing_tool_armed()) {
+        ev->ignore();  // the drag is the armed tool's
+        return;
+    }
     if (ev->button() == Qt::LeftButton && ev->isStart()) _slow_chart->_begin_sl_tp_drag_slowdown();
     // The speed comes back at the finish even when the drag handling fails.
     try {

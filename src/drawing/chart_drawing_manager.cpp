@@ -22,6 +22,7 @@
 #include "platform/plot/text_item.h"
 
 #include <QCursor>
+#include <QGraphicsView>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -142,6 +143,20 @@ frame::FramePtr ChartWidgetDrawingChart::plot_data() const { return _chart ? _ch
 bool ChartWidgetDrawingChart::has_main_window() const { return _chart && _chart->backtest_app(); }
 
 QColor ChartWidgetDrawingChart::chart_ground() const { return _chart ? _chart->ground_colour() : QColor(Qt::white); }
+
+std::vector<QRectF> ChartWidgetDrawingChart::plot_covers() const {
+    std::vector<QRectF> covers;
+    if (!_chart) return covers;
+    if (plot::TextItem* ohlc = _chart->last_candle_label(); ohlc && ohlc->isVisible() && !ohlc->toPlainText().isEmpty())
+        covers.push_back(ohlc->sceneBoundingRect());
+    QGraphicsView* view = _chart->plot_widget();
+    if (!_chart->backtest_app() || !view || !view->viewport()) return covers;
+    for (const QRect& global : _chart->backtest_app()->controls_over_charts()) {
+        const QPoint top_left = view->viewport()->mapFromGlobal(global.topLeft());
+        covers.push_back(view->mapToScene(QRect(top_left, global.size())).boundingRect());
+    }
+    return covers;
+}
 
 void ChartWidgetDrawingChart::mark_workspace_dirty() {
     if (has_main_window()) _chart->backtest_app()->mark_workspace_dirty();

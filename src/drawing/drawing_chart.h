@@ -9,12 +9,14 @@
 #include "support/time_utils.h"
 
 #include <QColor>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
 
 class QGraphicsView;
 #include <utility>
+#include <vector>
 
 namespace tessaro {
 class ChartWidget;
@@ -52,6 +54,9 @@ public:
     // The ground the chart draws its drawings on: the built-in colours take a shade that reads
     // there. White for a chart without a theme.
     virtual QColor chart_ground() const { return QColor(Qt::white); }
+    // What stands over the plot, in scene coordinates: the chart's OHLC line and the window's
+    // floating controls. The position tools' tags keep clear of them.
+    virtual std::vector<QRectF> plot_covers() const { return {}; }
     // ---- end of the main window's drawing mode ----
     // ---- what the position tools read of the replay ----
     // The time of the latest replayed tick as the replay stored it; absent before the replay.
@@ -92,6 +97,7 @@ public:
     bool replay_point_picking_here() const override;
     QGraphicsView* graphics_view() const override;
     QColor chart_ground() const override;
+    std::vector<QRectF> plot_covers() const override;
     // ---- what the position tools read of the replay ----
     TimeValue last_reference_time() const override;
     std::optional<DateTime> current_time() const override;

@@ -1,6 +1,7 @@
 #include "drawing/note_text_item.h"
 
 #include "platform/base/error.h"
+#include "platform/plot/view_box.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
@@ -8,13 +9,28 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaro::drawing {
 
 namespace {
 inline constexpr int NOTE_FONT_SIZE_PT = 11;
+// Above the candles (bodies 2, the forming candle up to 122) and the trade lines, below the
+// position tools' lines and tags.
+inline constexpr double NOTE_Z = 130;
+inline constexpr double CENTRE = 0.5;
+
+// The share of the box before the point, nearest the centre, that keeps [point - share * size,
+// point + (1 - share) * size] inside [low, high]; a box larger than the span starts at `low`.
+double inside_share(double point, double low, double high, double size) {
+    if (!(size > 0) || !std::isfinite(point)) return CENTRE;
+    double share = std::min(CENTRE, (point - low) / size);
+    share = std::max(share, 1.0 - (high - point) / size);
+    if (high - low < size) share = (point - low) / size;
+    return std::clamp(share, 0.0, 1.0);
 }
+}  // namespace
 
 NoteTextItem::NoteTextItem(const QString& text, const plot::ColorSpec& color, QPointF anchor, Callback on_moved_cb,
                            Callback on_double_click_cb, QGraphicsItem* parent)
@@ -31,6 +47,31 @@ NoteTextItem::NoteTextItem(const QString& text, const plot::ColorSpec& color, QP
     if (textItem()) textItem()->setAcceptedMouseButtons(Qt::NoButton);
     current_font = QFont(QStringLiteral("Arial"), NOTE_FONT_SIZE_PT);
     setFont(current_font);
+    setZValue(NOTE_Z);
+}
+
+void NoteTextItem::setText(const QString& text) {
+    plot::TextItem::setText(text);
+    _keep_inside_view();
+}
+
+void NoteTextItem::viewTransformChanged() {
+    plot::TextItem::viewTransformChanged();
+    _keep_inside_view();
+}
+
+void NoteTextItem::_keep_inside_view() {
+    plot::ViewBox* box = getViewBox();
+    QGraphicsItem* parent = parentItem();
+    if (!box || !parent || !textItem()) return;
+    const QRectF area = box->sceneBoundingRect();
+    if (area.isEmpty()) return;
+    const QPointF point = parent->mapToScene(pos());
+    const QSizeF inner = textItem()->boundingRect().size();
+    const QSizeF size = mapRectToScene(QRectF(QPointF(0, 0), inner)).size();
+    const QPointF wanted(inside_share(point.x(), area.left(), area.right(), size.width()),
+                         inside_share(point.y(), area.top(), area.bottom(), size.height()));
+    if (wanted != anchor()) setAnchor(wanted);
 }
 
 void NoteTextItem::update_font(std::optional<QVariant> size, std::optional<bool> bold, std::optional<bool> italic) {
@@ -46,10 +87,14 @@ void NoteTextItem::update_font(std::optional<QVariant> size, std::optional<bool>
     if (italic) font.setItalic(*italic);
     current_font = font;
     setFont(current_font);
+    _keep_inside_view();
 }
 
 QVariant NoteTextItem::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemPositionHasChanged && on_moved) on_moved(this);
+    if (change == ItemPositionHasChanged) {
+        _keep_inside_view();
+        if (on_moved) on_moved(this);
+    }
     return plot::TextItem::itemChange(change, value);
 }
 

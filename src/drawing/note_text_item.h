@@ -1,6 +1,8 @@
 #pragma once
 // The chart item of a note (a text dragged with the left button, reporting its moves and double
 // clicks to the drawing manager) and the one-line editor laid over a note to edit it in place.
+// A note is drawn over the candles and, centred on its point where it fits, slides along its
+// point so that it stays whole inside the plot near the plot's edges.
 
 #include "platform/plot/text_item.h"
 
@@ -25,6 +27,9 @@ public:
     // and changes nothing.
     void update_font(std::optional<QVariant> size = std::nullopt, std::optional<bool> bold = std::nullopt,
                      std::optional<bool> italic = std::nullopt);
+    // The text, kept inside the plot as it is laid out.
+    void setText(const QString& text);
+    void viewTransformChanged() override;
 
     QFont current_font;
     // Run for every completed position change, from code or a drag.
@@ -37,6 +42,10 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    // The anchor nearest the centre that keeps the text's box inside the view box.
+    void _keep_inside_view();
 };
 
 class InlineNoteEditor : public QLineEdit {

@@ -25,6 +25,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace tessaro::drawing {
 
@@ -86,14 +89,86 @@ struct ToolGeometry {
     double x_left, x_right, entry, target, stop;
 };
 
+// The gap a tag keeps from what it is moved off.
+inline constexpr double COVER_GAP_PX = 2.0;
+
+// Where `tag` stands in the scene: its box about its point (the tag is drawn at screen size).
+QRectF tag_scene_rect(const plot::TextItem* tag) {
+    const QGraphicsItem* parent = tag->parentItem();
+    const QPointF point = parent ? parent->mapToScene(tag->pos()) : tag->pos();
+    return tag->boundingRect().translated(point);
+}
+
+// `tag` moved by the least distance that puts it whole inside the plot and off every cover: the
+// fixed ones (the OHLC line, the floating controls, this tool's tags placed before it) and the
+// others' tags. Where no place clears them all, the fixed ones are cleared alone; where none
+// clears those either, the tag stays inside the plot.
+void keep_clear(plot::ViewBox* box, plot::TextItem* tag, const std::vector<QRectF>& fixed,
+                const std::vector<QRectF>& others) {
+    QGraphicsItem* parent = tag ? tag->parentItem() : nullptr;
+    if (!box || !parent || !tag->isVisible()) return;
+    const QRectF plot = box->sceneBoundingRect();
+    const QRectF start = tag_scene_rect(tag);
+    if (plot.isEmpty() || start.isEmpty()) return;
+    const auto into_plot = [&](QRectF r) {
+        if (r.right() > plot.right()) r.moveRight(plot.right());
+        if (r.left() < plot.left()) r.moveLeft(plot.left());
+        if (r.bottom() > plot.bottom()) r.moveBottom(plot.bottom());
+        if (r.top() < plot.top()) r.moveTop(plot.top());
+        return r;
+    };
+    const QRectF inside = into_plot(start);
+    const auto nearest_clear = [&](const std::vector<QRectF>& covers) -> std::optional<QRectF> {
+        const auto fits = [&](const QRectF& r) {
+            if (!plot.adjusted(-0.01, -0.01, 0.01, 0.01).contains(r)) return false;
+            return std::none_of(covers.begin(), covers.end(), [&](const QRectF& c) { return c.intersects(r); });
+        };
+        if (fits(inside)) return inside;
+        // Off each cover in turn by each of its sides, twice over (off the OHLC line can land on
+        // the controls in a short plot); the nearest place that fits wins.
+        std::vector<QRectF> tries{inside};
+        for (int round = 0; round < 2; ++round) {
+            const std::vector<QRectF> from = tries;
+            for (const QRectF& r : from)
+                for (const QRectF& c : covers) {
+                    if (!c.intersects(r)) continue;
+                    tries.push_back(r.translated(0, c.top() - COVER_GAP_PX - r.bottom()));
+                    tries.push_back(r.translated(0, c.bottom() + COVER_GAP_PX - r.top()));
+                    tries.push_back(r.translated(c.left() - COVER_GAP_PX - r.right(), 0));
+                    tries.push_back(r.translated(c.right() + COVER_GAP_PX - r.left(), 0));
+                }
+        }
+        std::optional<QRectF> best;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const QRectF& r : tries) {
+            const QPointF d = r.topLeft() - start.topLeft();
+            const double distance = std::hypot(d.x(), d.y());
+            if (fits(r) && distance < nearest) {
+                nearest = distance;
+                best = r;
+            }
+        }
+        return best;
+    };
+    std::vector<QRectF> all = fixed;
+    all.insert(all.end(), others.begin(), others.end());
+    std::optional<QRectF> place = nearest_clear(all);
+    if (!place && !others.empty()) place = nearest_clear(fixed);
+    const QPointF shift = place.value_or(inside).topLeft() - start.topLeft();
+    if (shift.isNull()) return;
+    tag->setPos(parent->mapFromScene(parent->mapToScene(tag->pos()) + shift));
+}
+
 // The three tags of a tool, placed in the chart's pixels so that they read beside its handles and
 // leave its zones in view: the target's and the stop's beyond their own lines, away from the
 // entry and at least clear of the handles on the entry line, centred over the tool where that
 // keeps clear of the handle at its left end and else starting past it; the entry's on its line
 // between the two handles there where it fits and its zones are as high as it is, else beside the
 // tool past its right handle (before its left one where the view ends first).
+// Then each is moved, where it must, whole into the plot and off the `covers` and, where there is
+// room, off the `others` (scene rectangles: the other tools' tags).
 void place_tags(plot::ViewBox* box, const ToolGeometry& g, plot::TextItem* tp, plot::TextItem* entry_tag,
-                plot::TextItem* sl) {
+                plot::TextItem* sl, std::vector<QRectF> covers, const std::vector<QRectF>& others) {
     const double x_mid = (g.x_left + g.x_right) / 2;
     const QPointF px = box ? box->pixelSize() : QPointF();
     if (!box || !(px.x() > 0) || !(px.y() > 0) || !std::isfinite(px.x()) || !std::isfinite(px.y())) {
@@ -129,14 +204,22 @@ void place_tags(plot::ViewBox* box, const ToolGeometry& g, plot::TextItem* tp, p
             beside(tag, g.x_left + clear_x, g.x_left - clear_x, near, anchor_y);
         }
     }
-    if (!entry_tag) return;
-    const QRectF box_px = entry_tag->boundingRect();
-    const double zone_px = std::min(std::abs(g.target - g.entry), std::abs(g.stop - g.entry)) / px.y();
-    if (tool_px - box_px.width() >= 2 * HANDLE_CLEARANCE_PX && zone_px >= box_px.height()) {
-        entry_tag->setAnchor({0.5, 0.5});
-        entry_tag->setPos(x_mid, g.entry);
-    } else {
-        beside(entry_tag, g.x_right + clear_x, g.x_left - clear_x, g.entry, 0.5);
+    if (entry_tag) {
+        const QRectF box_px = entry_tag->boundingRect();
+        const double zone_px = std::min(std::abs(g.target - g.entry), std::abs(g.stop - g.entry)) / px.y();
+        if (tool_px - box_px.width() >= 2 * HANDLE_CLEARANCE_PX && zone_px >= box_px.height()) {
+            entry_tag->setAnchor({0.5, 0.5});
+            entry_tag->setPos(x_mid, g.entry);
+        } else {
+            beside(entry_tag, g.x_right + clear_x, g.x_left - clear_x, g.entry, 0.5);
+        }
+    }
+    // Each tag whole in the plot and clear of what stands over it, the entry's first; each one
+    // placed is then a cover for the next.
+    for (plot::TextItem* tag : {entry_tag, tp, sl}) {
+        if (!tag) continue;
+        keep_clear(box, tag, covers, others);
+        covers.push_back(tag_scene_rect(tag));
     }
 }
 
@@ -376,8 +459,14 @@ void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, 
         sl_label->border = QPen(tag_fill(sl_color));
     }
     plot::PlotItem* plot = _host->plot_item();
+    std::vector<QRectF> other_tags;
+    for (const DrawingObjectPtr& other : objects) {
+        if (!other || other == obj || !is_position_type(other->type_or(QString()))) continue;
+        for (QGraphicsObject* item : {other->tp_label.data(), other->entry_label.data(), other->sl_label.data()})
+            if (auto* tag = qobject_cast<plot::TextItem*>(item); tag && tag->isVisible()) other_tags.push_back(tag_scene_rect(tag));
+    }
     place_tags(plot ? plot->getViewBox() : nullptr, {x_left, x_right, entry, target, stop}, tp_label, entry_label,
-               sl_label);
+               sl_label, _host->plot_covers(), other_tags);
     const QVariant labels_setting = p.value(QStringLiteral("show_labels"));
     const bool show_labels = !labels_setting.isValid() || property_truth(labels_setting);
     for (plot::TextItem* label : {tp_label, entry_label, sl_label}) {

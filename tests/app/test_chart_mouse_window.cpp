@@ -6,8 +6,11 @@
 #include "drawing/arrow_roi.h"
 #include "drawing/chart_drawing_manager.h"
 #include "drawing/drawing_object.h"
+#include "drawing/note_text_item.h"
 #include "drawing/position_tool_handle.h"
 #include "platform/plot/roi.h"
+#include "common/widget_mouse.h"
+#include "trading/trading_system.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -127,6 +130,123 @@ TEST_F(ChartMouseWindowTest, EachPaletteToolDrawsWithItsOwnMouseInputOnTheActive
         // A tool whose input went elsewhere leaves the chart where it was: the drag draws, it does
         // not pan.
         EXPECT_FALSE(chart->is_scrolled_to_history());
+    }
+}
+
+// While a tool is armed its clicks and double clicks are the tool's: a zigzag whose middle vertex
+// lands on a position's entry line and whose double click ends it on the take-profit line is
+// drawn through all three points, and the level is not one answer away from removal; with the
+// tool done, the same double click asks about the take-profit again.
+TEST_F(ChartMouseWindowTest, AnArmedToolTakesTheClicksThatLandOnAPositionsLines) {
+    ChartsWindow& w = make_charts_window();
+    ChartWidget* chart = shown_charts(w, two_days(), at(2024, 3, 5));
+    auto* manager = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
+    ASSERT_NE(manager, nullptr);
+    QWidget* view = chart->plot_widget()->viewport();
+    plot::ViewBox* box = chart->candle_plot()->getViewBox();
+    const plot::ViewRange range = box->viewRange();
+    // Halfway between the ask and the plot's top, which its margin keeps above every candle.
+    ASSERT_TRUE(chart->current_ask_price());
+    const double ask = *chart->current_ask_price();
+    ASSERT_LT(ask, range.y.max);
+    const double take_profit = ask + 0.5 * (range.y.max - ask);
+    const ActionResult placed = chart->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {},
+                                                   QVariant(0.1), QVariant(), QVariant(take_profit));
+    ASSERT_TRUE(placed.ok) << placed.message.toStdString();
+    flush();
+    const PositionRecord& position = chart->trading_system()->positions().at(0);
+    ASSERT_LT(*position.open_price, take_profit);
+    int questions = 0;
+    chart->set_sl_tp_removal_question([&](QWidget*, const QString&, const QString&) { return ++questions, false; });
+    const auto point = [&](double share_x, double price) {
+        return chart->plot_widget()->mapFromScene(
+            box->mapViewToScene(QPointF(range.x.min + share_x * (range.x.max - range.x.min), price)));
+    };
+    const QPoint free = at_share(chart, 0.3, 0.5);
+    const QPoint on_entry = point(0.45, *position.open_price);
+    const QPoint on_target = point(0.6, take_profit);
+
+    QTest::mouseClick(palette_button(w, QStringLiteral("ZigZag")), Qt::LeftButton);
+    ASSERT_TRUE(manager->drawing_mode);
+    for (const QPoint& p : {free, on_entry}) {
+        QTest::mouseMove(view, p);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+    }
+    QTest::mouseMove(view, on_target);
+    send_double_click(view, on_target);
+    flush();
+
+    EXPECT_EQ(questions, 0) << "the double click asked to remove the take-profit";
+    EXPECT_EQ(chart->trading_system()->positions().at(0).take_profit, take_profit);
+    ASSERT_EQ(manager->objects.size(), 1u);
+    EXPECT_EQ(manager->objects.front()->type_or(QString()), QStringLiteral("zigzag"));
+    const std::vector<drawing::RelativePoint>& vertices = manager->objects.front()->relative_coords;
+    ASSERT_EQ(vertices.size(), 3u) << "a click on a line was lost to it";
+    EXPECT_NEAR(*vertices[1].price, *position.open_price, (range.y.max - range.y.min) * 0.01);
+    EXPECT_NEAR(*vertices[2].price, take_profit, (range.y.max - range.y.min) * 0.01);
+    EXPECT_FALSE(manager->drawing_mode);
+
+    send_double_click(view, on_target);
+    flush();
+    EXPECT_EQ(questions, 1) << "with no tool armed the line's double click asks";
+}
+
+// A note written with the note tool stands inside the plot wherever its point is, next to the
+// chart's edges too, and its words are drawn over the candles, the forming one included; it still
+// stands at its point, and keeps inside after the chart is drawn again.
+TEST_F(ChartMouseWindowTest, ANoteStaysInsideThePlotAndOverTheCandles) {
+    ChartsWindow& w = make_charts_window();
+    ChartWidget* chart = shown_charts(w, two_days(), at(2024, 3, 5));
+    auto* manager = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
+    ASSERT_NE(manager, nullptr);
+    QWidget* view = chart->plot_widget()->viewport();
+    plot::ViewBox* box = chart->candle_plot()->getViewBox();
+    const QString words = QStringLiteral("Vung khang cu manh tuan truoc, cho gia quay lai roi moi vao lenh");
+    struct Place {
+        const char* name;
+        double x, y;  // shares of the plot
+    };
+    const Place places[] = {{"left edge", 0.02, 0.5}, {"right edge", 0.85, 0.5}, {"top", 0.5, 0.01},
+                            {"bottom", 0.5, 0.99},     {"middle", 0.5, 0.5}};
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        manager->clear_all();
+        QTest::mouseClick(palette_button(w, QStringLiteral("Note")), Qt::LeftButton);
+        const QPoint at_point = at_share(chart, place.x, place.y);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at_point);
+        flush();
+        auto* editor = chart->findChild<drawing::InlineNoteEditor*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, words);
+        QTest::keyClick(editor, Qt::Key_Return);
+        flush();
+        ASSERT_EQ(manager->objects.size(), 1u);
+        auto* note = qobject_cast<drawing::NoteTextItem*>(manager->objects.front()->artist.data());
+        ASSERT_NE(note, nullptr);
+        ASSERT_EQ(note->toPlainText(), words);
+        for (const char* when : {"as written", "after a redraw"}) {
+            SCOPED_TRACE(when);
+            ASSERT_TRUE(note->isVisible());
+            const QRectF plot = box->sceneBoundingRect();
+            const QRectF shown = note->sceneBoundingRect();
+            ASSERT_LT(shown.width(), plot.width());
+            EXPECT_GE(shown.left(), plot.left() - 0.5);
+            EXPECT_LE(shown.right(), plot.right() + 0.5);
+            EXPECT_GE(shown.top(), plot.top() - 0.5);
+            EXPECT_LE(shown.bottom(), plot.bottom() + 0.5);
+            const QPointF point = box->mapViewToScene(note->pos());
+            EXPECT_GE(point.x(), shown.left() - 0.5) << "the note left its point";
+            EXPECT_LE(point.x(), shown.right() + 0.5) << "the note left its point";
+            // Nothing of the candles is stacked over the note's words.
+            const std::vector<QGraphicsItem*> candles = {chart->up_bars(), chart->down_bars(), chart->live_candle_body()};
+            for (QGraphicsItem* item : note->scene()->items(shown, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
+                if (item == note || item->parentItem() == note) break;
+                const bool candle = std::find(candles.begin(), candles.end(), item) != candles.end();
+                EXPECT_FALSE(candle) << "a candle item is drawn over the note";
+            }
+            chart->update_plot(true);
+            flush();
+        }
     }
 }
 

@@ -435,6 +435,80 @@ TEST_F(ChartToolsLookTest, TheCandlesKeepTheirHeightWhenTheStatisticsOpenOnALapt
     EXPECT_GE(after, 100.0);
 }
 
+// A position tool's tags stay whole inside the plot and clear of what stands over it: the chart's
+// OHLC line at its top and the replay controls floating over its lower part, on a laptop's
+// screen with the statistics open, opened before the tool is drawn or after it. A short drawn near
+// the top has its stop above the entry; a long and a short drawn where the controls float have
+// their entry and target tags there.
+TEST_F(ChartToolsLookTest, APositionToolsTagsStayInsideThePlotAndClearOfTheOhlcLineAndTheControls) {
+    ChartsWindow& w = themed_window("Mint Minimal");
+    ChartWidget* chart = w.chart_list().front();
+    auto* drawings = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
+    ASSERT_NE(drawings, nullptr);
+    QTabBar* tabs = w.bottom_tabs()->tabBar();
+    const auto open_tab = [&](int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+        run_events_for(200);
+        ASSERT_EQ(w.bottom_tabs()->currentIndex(), index);
+    };
+    const int statistics = w.bottom_tabs()->indexOf(w.stats_view());
+    QWidget* controls = w.replay_controls_overlay();
+    ASSERT_NE(controls, nullptr);
+
+    QGraphicsView* view = chart->plot_widget();
+    plot::ViewBox* box = chart->candle_plot()->getViewBox();
+    const auto scene_rect_of = [&](QWidget* widget) {
+        const QPoint top_left = view->viewport()->mapFromGlobal(widget->mapToGlobal(QPoint(0, 0)));
+        return view->mapToScene(QRect(top_left, widget->size())).boundingRect();
+    };
+    struct Tool {
+        const char* name;
+        const char* mode;
+        QPointF from, to;  // shares of the plot
+        bool statistics_after;
+    };
+    const Tool tools[] = {
+        {"a short near the top", "Short Position", {0.3, 0.07}, {0.38, 0.1}, false},
+        {"a long under the controls", "Long Position", {0.47, 0.9}, {0.53, 0.84}, false},
+        {"a short under the controls", "Short Position", {0.5, 0.8}, {0.56, 0.84}, false},
+        {"a long under the controls, the statistics opened after it", "Long Position", {0.47, 0.9}, {0.53, 0.84}, true},
+    };
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        drawings->clear_all();
+        open_tab(tool.statistics_after ? 0 : statistics);
+        const QRectF plot = box->sceneBoundingRect();
+        const auto at_share = [&](QPointF share) {
+            return view->mapFromScene(QPointF(plot.left() + share.x() * plot.width(), plot.top() + share.y() * plot.height()));
+        };
+        QTest::mouseClick(palette_button(w, QString::fromLatin1(tool.mode)), Qt::LeftButton);
+        const QPoint from = at_share(tool.from), to = at_share(tool.to);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 8; ++step) QTest::mouseMove(view->viewport(), from + (to - from) * step / 8);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        flush();
+        run_events_for(100);
+        if (tool.statistics_after) open_tab(statistics);
+        ASSERT_TRUE(controls->isVisible());
+        ASSERT_EQ(drawings->objects.size(), 1u);
+        const drawing::DrawingObjectPtr drawn = drawings->objects.front();
+        const QRectF plot_now = box->sceneBoundingRect();
+        const QRectF ohlc = chart->last_candle_label()->sceneBoundingRect();
+        ASSERT_FALSE(ohlc.isEmpty());
+        const QRectF over = scene_rect_of(controls);
+        for (const auto& [name, item] : {std::pair{"TP", drawn->tp_label.data()}, std::pair{"Entry", drawn->entry_label.data()},
+                                         std::pair{"SL", drawn->sl_label.data()}}) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(item->isVisible());
+            const QRectF tag = item->sceneBoundingRect();
+            EXPECT_TRUE(plot_now.adjusted(-0.5, -0.5, 0.5, 0.5).contains(tag)) << "the tag leaves the plot";
+            EXPECT_FALSE(tag.intersects(ohlc)) << "the tag and the OHLC line paint over each other";
+            EXPECT_FALSE(tag.intersects(over)) << "the replay controls cover the tag";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::test
 

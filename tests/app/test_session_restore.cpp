@@ -890,6 +890,67 @@ TEST_F(SessionRestoreTest, ARestartComesBackWhereTheExitLeftTheMasterTheFollower
     }
 }
 
+// The chart windows come back where the trader left them, one partly over the other, and the one
+// brought to the front stays in front and active: the charts come back into a chart area that is
+// smaller than at the exit (its layout comes back after them) and not shown until they are all
+// there.
+TEST_F(SessionRestoreTest, ARestartPutsTheChartWindowsBackWhereAndHowTheyStood) {
+    const QRect first(342, 0, 640, 393), second(40, 0, 650, 393);
+    const auto stacking = [](VavororeZiz& w) {
+        std::vector<int> order;  // chart numbers from the back to the front
+        for (QMdiSubWindow* sub : w.chart_area()->subWindowList(QMdiArea::StackingOrder)) {
+            const auto it = std::find(w.chart_list().begin(), w.chart_list().end(), sub->widget());
+            if (it != w.chart_list().end()) order.push_back(int(it - w.chart_list().begin()) + 1);
+        }
+        return order;
+    };
+    {
+        const PinnedRun pinned;
+        charts_window = std::make_unique<ExitingWindow>(options());
+        ChartsWindow& before = *charts_window;
+        before.resize(1366, 768);
+        before.show();
+        flush();
+        replay_charts(before, two_days(), at(2024, 3, 5, 1), {"H1"}, 0.0);
+        before.processor()->set_current_file(data_file);
+        flush();
+        ASSERT_EQ(before.chart_list().size(), 2u);
+        QMdiSubWindow* one = window_of(before.chart_list()[0]);
+        QMdiSubWindow* two = window_of(before.chart_list()[1]);
+        one->showNormal();
+        one->setGeometry(first);
+        two->setGeometry(second);
+        before.chart_area()->setActiveSubWindow(one);
+        flush();
+        ASSERT_EQ(one->geometry(), first);
+        ASSERT_EQ(two->geometry(), second);
+        ASSERT_EQ(stacking(before), (std::vector<int>{2, 1}));
+        QCloseEvent event;
+        before.closeEvent(&event);
+        ASSERT_TRUE(event.isAccepted());
+        charts_window.reset();
+        flush();
+    }
+    RestoreWindow& w = make_restore_window();
+    w.processor()->install_ticks(two_days());
+    w.trading_desk()->set_tick_data(w.processor()->data());
+    w.processor()->set_current_file(data_file);
+    set_start(w, at(2024, 3, 5, 1));
+    w.hide();
+    w.restore_after_load();
+    for (int guard = 0; guard < 100 && !w.pending.empty(); ++guard) w.run_next();
+    w.show();
+    ASSERT_TRUE(w.pending.empty());
+    flush();
+    ASSERT_EQ(w.chart_list().size(), 2u);
+    EXPECT_EQ(window_of(w.chart_list()[0])->geometry(), first);
+    EXPECT_EQ(window_of(w.chart_list()[1])->geometry(), second);
+    EXPECT_EQ(stacking(w), (std::vector<int>{2, 1})) << "chart 1 came back behind chart 2";
+    EXPECT_EQ(w.focused_chart(), w.chart_list()[0]);
+    restore_window.reset();
+    flush();
+}
+
 // What a saved session holds as the trader sees it: the account, the orders, the history, the
 // replay point and every chart's quote.
 struct SessionView {
@@ -1340,6 +1401,16 @@ TEST(RestoreHelpers, RectanglesComeBackOntoTheArea) {
         {QRect(10, 10, 2000, 1200), QRect(0, 0, 1600, 1000)},
     };
     for (const Case& c : cases) EXPECT_EQ(fit_rect_into(c.saved, area), c.fitted) << c.saved.x();
+
+    // A chart's window stays as saved while its title bar can be reached.
+    const Case windows[] = {
+        {QRect(342, 0, 640, 393), QRect(342, 0, 640, 393)},     // partly beyond the start-up area
+        {QRect(1500, 900, 800, 600), QRect(1500, 900, 800, 600)},
+        {QRect(100, -20, 800, 600), QRect(100, 0, 800, 600)},   // the title above the area
+        {QRect(-5000, 200, 800, 600), QRect(0, 200, 800, 600)},  // wholly outside
+        {QRect(1600, 0, 300, 200), QRect(1300, 0, 300, 200)},
+    };
+    for (const Case& c : windows) EXPECT_EQ(reachable_rect(c.saved, area), c.fitted) << c.saved.x();
 }
 
 }  // namespace

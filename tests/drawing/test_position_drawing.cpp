@@ -112,6 +112,8 @@ TEST_F(PositionReplayTest, TheDrawnWidthIsAtLeastOneBar) {
 }
 
 TEST_F(PositionReplayTest, TheLightRedrawMovesButKeepsTextsAndColours) {
+    // The target moves to 130: in view, so its tag stands at it and not at the plot's edge.
+    plot.getViewBox()->setRange(plot::Range{0, 40}, plot::Range{90, 150}, 0.0);
     auto obj = make("long_position", {{10, 100}, {20, 100}, {10, 110}, {10, 95}});
     for (QGraphicsObject* item : progress_items(obj)) item->setVisible(true);
     obj->relative_coords[2].price = 120.0;

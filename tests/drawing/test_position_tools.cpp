@@ -127,6 +127,8 @@ TEST_F(PositionToolTest, TooFewOrMalformedPointsMakeNothing) {
 // ---- the record and its items ----
 
 TEST_F(PositionToolTest, ARecordOwnsItsSixteenItemsAndFourHandles) {
+    // The tool in view, so that its tags stand at its levels and not at the plot's edge.
+    plot.getViewBox()->setRange(plot::Range{0, 40}, plot::Range{1950, 2050}, 0.0);
     const int items_before = int(plot_items().size());
     DrawingObjectPtr obj = make("long_position", {{2, 2000}, {20, 2010}});
     ASSERT_TRUE(obj);

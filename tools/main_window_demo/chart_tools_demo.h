@@ -2,7 +2,8 @@
 // The chart's tools drawn on the sample file's chart as a trader draws them: the RSI and MACD
 // panes through the indicator list, a note with the note tool, a long and a short position, a
 // triangle and an up arrow with the palette and the mouse; with "stats" the statistics tab is
-// opened after them, with "drag" the long position is dragged by its body.
+// opened after them, with "drag" the long position is dragged by its body; with "edges" a long
+// note and three positions are drawn at the plot's edges, then the statistics are opened.
 
 #include "chart/chart_widget.h"
 #include "indicators/dialog/indicator_dialog.h"
@@ -54,6 +55,26 @@ inline void draw(tessaro::demo::DemoWindow& window, const QString& what) {
         // Apart in time, so that no two clicks make a double click.
         QTest::qWait(QApplication::doubleClickInterval() + 50);
     };
+    if (what.contains(QLatin1String("edges"))) {
+        // At the plot's edges: a long note at the left edge, a short near the top, a long and a
+        // short where the replay controls float; then the statistics open beneath the chart.
+        tool("Note");
+        click(at(0.02, 0.6));
+        if (auto* editor = chart->findChild<QLineEdit*>()) {
+            QTest::keyClicks(editor, QStringLiteral("Vung khang cu manh tuan truoc, cho gia quay lai roi moi vao lenh"));
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        tool("Short Position");
+        drag(at(0.3, 0.06), at(0.36, 0.1));
+        tool("Long Position");
+        drag(at(0.47, 0.92), at(0.52, 0.85));
+        tool("Short Position");
+        drag(at(0.6, 0.86), at(0.66, 0.9));
+        QTabBar* tabs = window.bottom_tabs()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tabs->count() - 1).center());
+        demo::settle(400);
+        return;
+    }
     tool("Note");
     click(at(0.12, 0.25));
     if (auto* editor = chart->findChild<QLineEdit*>()) {

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     parser.addOption(scene_opt);
     const QCommandLineOption chart_tools_opt(
         "chart-tools",
-        "On the sample file's chart: panes, a note, positions, a triangle and an arrow (tools, stats, drag).",
+        "On the sample file's chart: panes, a note, positions, a triangle and an arrow (tools, stats, drag, edges).",
         "what");
     parser.addOption(chart_tools_opt);
     // ---- drawing palette ----

@@ -42,4 +42,10 @@ DrawingManager* detail::WindowChartHost::make_drawing_manager(plot::PlotItem* pl
 
 void detail::WindowChartHost::set_drawing_mode(std::optional<QString> mode) { w.set_drawing_mode(mode.value_or(QString())); }
 
+std::vector<QRect> detail::WindowChartHost::controls_over_charts() {
+    QWidget* bar = w.replay_controls_overlay();
+    if (!bar || !bar->isVisible()) return {};
+    return {QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())};
+}
+
 }  // namespace tessaro

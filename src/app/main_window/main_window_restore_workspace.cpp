@@ -32,6 +32,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUuid>
 
 #include <cmath>
@@ -92,6 +93,52 @@ QMdiSubWindow* sub_window_of(QMdiArea* area, ChartWidget* chart) {
     for (QMdiSubWindow* window : area->subWindowList())
         if (window->widget() == chart) return window;
     return nullptr;
+}
+
+// Makes `window` the chart area's active sub-window and brings it to the front. A chart area not
+// shown yet holds its windows' activation and, when it is shown, activates the window added last:
+// the saved active chart would come back behind the later ones. There the activation is made
+// again once the area has been shown.
+inline constexpr QLatin1StringView ACTIVATION_ON_SHOW("chartActivationOnShow");
+
+class ActivationOnShow final : public QObject {
+public:
+    ActivationOnShow(QMdiArea* area, QMdiSubWindow* window) : QObject(area), _area(area), _window(window) {
+        setObjectName(ACTIVATION_ON_SHOW);
+        area->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _area && event->type() == QEvent::Show) {
+            // After the area's own activation on its showing, which runs once this filter returns.
+            QTimer::singleShot(0, this, [this] {
+                if (_area && _window && _window->mdiArea() == _area) {
+                    _area->setActiveSubWindow(_window);
+                    _window->raise();
+                }
+                deleteLater();
+            });
+            _area->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QMdiArea> _area;
+    QPointer<QMdiSubWindow> _window;
+};
+
+void activate_sub_window(QMdiArea* area, QMdiSubWindow* window) {
+    area->setActiveSubWindow(window);
+    window->raise();
+    if (!area->isVisible()) {
+        for (QObject* earlier : area->findChildren<QObject*>(ACTIVATION_ON_SHOW, Qt::FindDirectChildrenOnly)) {
+            area->removeEventFilter(earlier);
+            earlier->deleteLater();
+        }
+        new ActivationOnShow(area, window);
+    }
 }
 
 // A stored time moved by the offset; a text that does not parse fails.
@@ -198,7 +245,7 @@ void VavororeZiz::_restore_workspace_charts_v2(const json::Value* workspace, dou
                 if (!charts.empty()) {
                     active_chart = charts[size_t(position)];
                     if (QMdiSubWindow* window = sub_window_of(mdi_area, active_chart))
-                        mdi_area->setActiveSubWindow(window);
+                        activate_sub_window(mdi_area, window);
                     set_tf_button(active_chart->timeframe().isEmpty() ? QStringLiteral("M1") : active_chart->timeframe());
                 }
             } catch (...) {
@@ -317,7 +364,7 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
             const QRect saved(int(whole_or_fail(&(*geometry)[0])), int(whole_or_fail(&(*geometry)[1])),
                               int(whole_or_fail(&(*geometry)[2])), int(whole_or_fail(&(*geometry)[3])));
             window->showNormal();
-            window->setGeometry(fit_rect_into(saved, mdi_area->viewport() ? mdi_area->viewport()->rect() : QRect()));
+            window->setGeometry(reachable_rect(saved, mdi_area->viewport() ? mdi_area->viewport()->rect() : QRect()));
         }
     } catch (...) {
         log_caught_failure("VavororeZiz::_restore_chart_window_state_v2 (window geometry)");

@@ -94,6 +94,7 @@ public:
     bool count_pause_candle(const QString& timeframe) override;
     QWidget* main_widget() override;
     // ---- drawing modes (main_window_drawing.cpp) ----
+    std::vector<QRect> controls_over_charts() override;
     void set_drawing_mode(std::optional<QString> mode) override;
     DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) override;
     // ---- drawings ----
