@@ -46,10 +46,13 @@ double report_figure(const QString& report, const QString& lead, const QString& 
 class StopOutReplayTest : public ChartWindowTest {
 protected:
     // A window on `ticks` of XAUUSD (an hour of them before FIRST) replaying from FIRST, 200 $ in
-    // the account and one open buy of `lot` at 2000.30; level training off.
-    ChartsWindow& window_on(const frame::FramePtr& ticks, double lot) {
-        write_settings(
-            "[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n");
+    // the account and one open buy of `lot` at 2000.30; level training off. The leverage is the
+    // setting's, since the level's rules set the engine's from it whenever they are applied.
+    ChartsWindow& window_on(const frame::FramePtr& ticks, double lot, int leverage = 500) {
+        write_settings(("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
+                        "level_based_training = False\nleverage = " +
+                        std::to_string(leverage) + "\n")
+                           .c_str());
         ChartsWindow& w = make_charts_window();
         load(w, ticks);
         w.loading_session()->name_symbol("XAUUSD");
@@ -149,8 +152,7 @@ TEST_F(StopOutReplayTest, APendingOrderRefusedAtAStepReadsTheAccountAtTheStepsQu
     std::vector<Tick> ticks;
     for (int k = -3600; k < 600; ++k) ticks.push_back({FIRST.add_seconds(k), 2000.0, 2000.0 + SPREAD, 1.0});
     // At the step's bid the 4-lot buy has lost 120 $ of 200; at its limit fill's bid, 200.
-    ChartsWindow& w = window_on(make_ticks(ticks), 4.0);
-    w.trading_desk()->set_leverage(100);
+    ChartsWindow& w = window_on(make_ticks(ticks), 4.0, 100);
     ChartWidget* master = w.chart_list().front();
     master->add_pending_order("buy_limit", 2000.1, 0.10, QVariant(), QVariant(), false, 0.0, nullptr);
     ASSERT_EQ(master->pending_orders().size(), 1u);
