@@ -1291,6 +1291,7 @@ TEST_F(DamagedSavedValueTest, AFileSavedWithAByteOrderMarkIsReadPastIt) {
         bool state_marked;
         bool settings_marked;
         bool crlf;
+        bool with_workspace = false;  // beside the state, marked and ended as it is
     };
     const Row rows[] = {
         {"the per-file state", true, false, false},
@@ -1298,6 +1299,7 @@ TEST_F(DamagedSavedValueTest, AFileSavedWithAByteOrderMarkIsReadPastIt) {
         {"settings.ini", false, true, false},
         {"settings.ini, CR LF", false, true, true},
         {"both, CR LF", true, true, true},
+        {"all three files, CR LF", true, true, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1305,6 +1307,10 @@ TEST_F(DamagedSavedValueTest, AFileSavedWithAByteOrderMarkIsReadPastIt) {
         const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
         const QString state = QString::fromStdString(state_with_mark(state_file("", "1000.0"), "100"));
         store(state_path(), (row.state_marked ? edited(state, row.crlf) : state).toStdString());
+        if (row.with_workspace)
+            store(workspace_path(),
+                  edited(QString::fromStdString(workspace_with_mark(workspace_file("", "1000.0"), "100")), row.crlf)
+                      .toStdString());
         settings_saved_as = [&](const QString& text) { return row.settings_marked ? edited(text, row.crlf) : text; };
         StopOuts stop_outs;
         ReplayingWindow& w = start(stop_outs, QStringLiteral("en"));
@@ -1322,6 +1328,11 @@ TEST_F(DamagedSavedValueTest, AFileSavedWithAByteOrderMarkIsReadPastIt) {
         EXPECT_EQ(kept_aside(settings_path()), "");
         for (const QString& path : {state_path(), settings_path()})
             EXPECT_EQ(read_file(path).rfind('[', 0), 0u) << path.toStdString();
+        if (row.with_workspace) {
+            EXPECT_EQ(kept_aside(workspace_path()), "");
+            w.save_workspace_v2(true, true);
+            EXPECT_EQ(read_file(workspace_path()).rfind('{', 0), 0u);
+        }
         drop();
         set_ui_language(QStringLiteral("vi"));
     }
