@@ -151,7 +151,6 @@ TEST_F(DataFileGoneTest, ARunningChallengeWhoseDataFileMovedOpensNoOtherCopyAndS
                        "False\ndisplay_vietnam_time = False\n\n[BacktestState]\nlast_file = " + name + "\n\n" + challenge);
         ReplayingWindow& w = make_replaying();
         EXPECT_TRUE(wait_until([&] { return w.startup_ready_announced() && !w.restore_runs().under_way(); }));
-        run_loop_until([] { return false; }, 300);  // what the start would show after its restore
         return w;
     };
     const auto shown = [] {
@@ -164,6 +163,7 @@ TEST_F(DataFileGoneTest, ARunningChallengeWhoseDataFileMovedOpensNoOtherCopyAndS
     ASSERT_TRUE(QFile::rename(challenge_file, moved_to));
     {
         ReplayingWindow& w = start();
+        ASSERT_TRUE(wait_until([] { return !shown_popups().empty(); })) << "the start told nothing";
         EXPECT_EQ(shown(), QStringList{QString::fromUtf8(
                                 "File dữ liệu của Challenge đang chạy không còn ở chỗ cũ. Chương trình tìm nó ở:\n%1\n\n"
                                 "Challenge và phiên làm việc đã lưu của nó vẫn được giữ nguyên, không có gì bị ghi đè. "
@@ -188,7 +188,9 @@ TEST_F(DataFileGoneTest, ARunningChallengeWhoseDataFileMovedOpensNoOtherCopyAndS
     ASSERT_TRUE(QFile::rename(moved_to, challenge_file));
     {
         ReplayingWindow& w = start();
-        EXPECT_EQ(w.processor()->current_file(), challenge_file);
+        // The account comes back with the file it is kept under.
+        ASSERT_TRUE(wait_until(
+            [&] { return w.processor()->current_file() == challenge_file && !w.engine()->positions().empty(); }));
         ASSERT_EQ(w.engine()->positions().size(), 1u);
         EXPECT_EQ(w.engine()->positions().front().trade_id, QStringLiteral("c1"));
         EXPECT_TRUE(w.fund_challenge_on());
