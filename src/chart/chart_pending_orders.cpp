@@ -16,7 +16,6 @@
 #include <iterator>
 #include <limits>
 #include <tuple>
-
 #include <unordered_set>
 
 namespace tessaro {

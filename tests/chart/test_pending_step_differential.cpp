@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ using test::engine_of;
 int fills_seen = 0;
 int limit_fills_at_limit = 0;
 int limit_fills_past_limit = 0;
+// The step's quote, and the fills after which the desk stood at another: a fill is priced at its
+// own quotes, while whatever reads the account meanwhile (a refusal's free margin, a stop-out)
+// reads it at the step's.
+std::optional<double> step_bid, step_ask;
+int fills_off_the_step_quote = 0;
 
 class CountingChart : public ChartWidget {
 public:
@@ -43,6 +49,7 @@ public:
         ++fills_seen;
         const size_t before = engine_of(*desk()).positions().size();
         ActionResult result = ChartWidget::_fill_pending_order(order, side, price, spread, lot, time);
+        if (desk()->bid() != step_bid || desk()->ask() != step_ask) ++fills_off_the_step_quote;
         const std::vector<PositionRecord>& positions = engine_of(*desk()).positions();
         const QString type = order.type.value_or(QString());
         const bool buy_limit = type == QLatin1String(pending::BUY_LIMIT);
@@ -92,6 +99,8 @@ public:
         chart.edit_cursor().last_close_price = q.bid;
         chart.edit_cursor().current_ask_price = q.ask;
         const size_t before = engine().positions().size();
+        step_bid = desk().bid();
+        step_ask = desk().ask();
         chart.manage_pending_orders(q.bid, q.ask, q.time);
         // A fill books a position under a new random trade id on each side: the fresh account's
         // take the running one's, so that every other field is compared.
@@ -241,7 +250,7 @@ TEST(ReplayStepPendingOrders, MatchesAFreshChartAfterEveryTick) {
     const StepMarket bitcoin{"BTCUSD", 2, 60000.0, 6.0, 12.0};
     constexpr uint64_t SEEDS[] = {11, 12};
     constexpr int TICKS = 1500;
-    fills_seen = 0;
+    fills_seen = fills_off_the_step_quote = 0;
     std::map<std::string, int> paths;
     for (const uint64_t seed : SEEDS) {
         test::StepDifferential run{seed, {gold, bitcoin}, TICKS};
@@ -253,6 +262,7 @@ TEST(ReplayStepPendingOrders, MatchesAFreshChartAfterEveryTick) {
         for (const auto& [path, n] : counts.paths) paths[path] += n;
     }
     EXPECT_GT(fills_seen, 100) << "the runs filled pending orders";
+    EXPECT_EQ(fills_off_the_step_quote, 0) << "a fill left its own quotes on the desk";
     for (const char* path : {"pending order", "pending stop-limit", "pending pair", "pending cancel",
                              "pending restore", "pending outside write"})
         EXPECT_GT(paths[path], 0) << path;
