@@ -238,13 +238,16 @@ void OrderDialog::build_form() {
     form_layout->setContentsMargins(10, 8, 10, 8);
     form_layout->setSpacing(6);
     auto* lot_hbox = new QHBoxLayout;
+    // A number field's refusal, said by name when the trader leaves it.
+    const auto warn_refusals_of = [this](DecimalLineEdit* field) {
+        connect(field, &DecimalLineEdit::refused, this,
+                [this](const QString& message) { host.warn(this, ui_text("Giá trị không hợp lệ"), message); });
+    };
     // Either mark is the decimal mark, in both languages: "0,1" is a tenth of a lot.
     lot_input = new DecimalLineEdit(DecimalRange{0.0, LOT_TOP, s.lot_decimals});
     lot_input->set_field_name(QStringLiteral("Lot"));
     lot_input->setText(fmt_lot(s.initial_lot));
-    connect(lot_input, &DecimalLineEdit::refused, this, [this](const QString& message) {
-        host.warn(this, ui_text("Giá trị không hợp lệ"), message);
-    });
+    warn_refusals_of(lot_input);
     lot_input->setPlaceholderText(ui_text("Nhập lot tự do"));
     // The field keeps the width of the widest lot, so the status beside it has the room of its
     // longest text ("Lot lớn hơn giới hạn margin (…)") in two lines.
@@ -328,9 +331,7 @@ void OrderDialog::build_form() {
     rr_input = new DecimalLineEdit(DecimalRange{RR_BOTTOM, RR_TOP, RR_DECIMALS});
     rr_input->set_field_name(QStringLiteral("R:R"));
     rr_input->setFixedWidth(60);
-    connect(rr_input, &DecimalLineEdit::refused, this, [this](const QString& message) {
-        host.warn(this, ui_text("Giá trị không hợp lệ"), message);
-    });
+    warn_refusals_of(rr_input);
     tp_h_layout->addWidget(new QLabel(ui_text("Giá TP:")));
     tp_h_layout->addWidget(tp_input);
     tp_h_layout->addWidget(warning_tp);
