@@ -42,6 +42,16 @@ struct FullDisk {
 
 enum class Answer { Dismiss, QuitWithoutSaving, RetryWithRoom };
 
+// The balance the per-file state at `path` holds. Read from its key: a search for the digits
+// alone also finds them in the save mark, the clock's microseconds, about once in seventy saves.
+std::optional<double> saved_balance(const QString& path) {
+    const std::string text = read_file(path);
+    const std::string key = "\naccount_balance = ";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    return std::stod(text.substr(at + key.size(), text.find('\n', at + key.size()) - at - key.size()));
+}
+
 class UnsavedClose : public StateFolderTest {
 protected:
     // A window on a data file, its start over and its files saved. What its start told of the
@@ -153,7 +163,7 @@ TEST_F(UnsavedClose, AsksBeforeAnythingStopsAndNeverPromisesALaterSave) {
         }
         disk.reset();
         if (row.answer == Answer::RetryWithRoom)
-            EXPECT_NE(read_file(state_file).find("777"), std::string::npos) << "the retry saved the account";
+            EXPECT_EQ(saved_balance(state_file), 777.0) << "the retry saved the account";
         else
             EXPECT_EQ(read_file(state_file), before);
         charts_window.reset();
@@ -331,7 +341,7 @@ TEST_F(UnsavedClose, TheEndOfTheProgramClosesWithTheSavesAndIsNeverRefused) {
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(QFileInfo::exists(mark()), !row.saved);
         disk.reset();
-        EXPECT_EQ(read_file(state_file).find("777") != std::string::npos, row.saved);
+        EXPECT_EQ(saved_balance(state_file) == 777.0, row.saved);
         EXPECT_FALSE(w.close_for_termination([] { return true; }));
         take_shown_popups();
         charts_window.reset();
