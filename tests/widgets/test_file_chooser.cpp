@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -34,8 +35,18 @@ TEST(FileChooser, ItsColumnsShowTheirHeadersAndValuesWhole) {
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(tree, nullptr);
     QHeaderView* header = tree->header();
-    // The file list fills in the background.
-    for (int i = 0; i < 200 && tree->model()->rowCount(tree->rootIndex()) == 0; ++i) QApplication::processEvents();
+    // The file list fills in the background, the file's row first and its size, type and date
+    // after it: the values are waited for (only a hang reaches the bound), whatever the load.
+    const auto values_shown = [&] {
+        const QModelIndex root = tree->rootIndex();
+        if (tree->model()->rowCount(root) == 0 || header->count() < 4) return false;
+        for (int column = 1; column < header->count(); ++column)
+            if (!header->isSectionHidden(column) && tree->model()->index(0, column, root).data().toString().isEmpty())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(values_shown, 30000)) << "the file list never showed the file's values";
+    // The columns fit their contents as the view lays itself out again.
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     ASSERT_GE(header->count(), 4);
     for (int column = 1; column < header->count(); ++column) {
