@@ -8,8 +8,8 @@
 #include <QRegularExpression>
 
 #include <cctype>
-#include <string>
 #include <cmath>
+#include <string>
 
 namespace tessaro {
 

@@ -453,10 +453,6 @@ WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Valu
     return restored;
 }
 
-}  // namespace tessaro
-
-namespace tessaro {
-
 StoredAccount WorkspaceStore::stored_account(const SymbolStateRead& read, const QString& path) {
     StoredAccount stored;
     stored.path = path;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace tessaro::indicators {
 
@@ -89,31 +90,35 @@ void remove_quietly(plot::PlotItem* plot, QGraphicsItem* item) {
 QColor level_words_colour(const QColor& line, const QColor& ground) { return readable_on(ground, line, READABLE_TEXT); }
 
 bool comes_with(const QString& name, const QColor& colour) {
-    struct Palette {
-        const char* names;  // the types sharing these colours, separated by spaces
-        std::vector<const char*> colours;
-    };
-    static const std::vector<Palette> palettes = {
-        {"SMA EMA", {"yellow", "red"}},
-        {"VWAP", {"#FF00FF"}},
-        {"OBV", {"#FFFF00"}},
-        {"ATR CCI ADX", {"cyan", "red"}},
-        {"RSI", {"#00FF00", "red", "#FF4444", "#44AA44", "#BBBBBB"}},
-        {"BOLLINGER", {"red"}},
-        {"MACD", {"red", "yellow", "gray"}},
-        {"STOCHASTIC", {"red", "yellow", "#BBBBBB"}},
-        {"ICHIMOKU", {"red", "blue", "yellow", "green", "#00FF00", "white"}},
-        {"VOLUME_PROFILE", {"blue"}},
-        {"SUPERTREND", {"#00FF00", "#FF0000"}},
-        {"WILLIAMS_R", {"#00FFFF", "#FF4444", "#44AA44"}},
-        {"PIVOT", {"#FFFF00", "#00FF00", "#00AA00", "#008800", "green"}},
-    };
-    for (const Palette& palette : palettes) {
-        if (!QString::fromLatin1(palette.names).split(u' ').contains(name)) continue;
-        for (const char* built_in : palette.colours)
-            if (QColor(QLatin1String(built_in)).rgba() == colour.rgba()) return true;
-    }
-    return false;
+    // Read once: every redraw asks of each line it draws.
+    static const std::map<QString, std::vector<QRgb>> built_in = [] {
+        struct Palette {
+            const char* names;  // the types sharing these colours, separated by spaces
+            std::vector<const char*> colours;
+        };
+        const Palette palettes[] = {
+            {"SMA EMA", {"yellow", "red"}},
+            {"VWAP", {"#FF00FF"}},
+            {"OBV", {"#FFFF00"}},
+            {"ATR CCI ADX", {"cyan", "red"}},
+            {"RSI", {"#00FF00", "red", "#FF4444", "#44AA44", "#BBBBBB"}},
+            {"BOLLINGER", {"red"}},
+            {"MACD", {"red", "yellow", "gray"}},
+            {"STOCHASTIC", {"red", "yellow", "#BBBBBB"}},
+            {"ICHIMOKU", {"red", "blue", "yellow", "green", "#00FF00", "white"}},
+            {"VOLUME_PROFILE", {"blue"}},
+            {"SUPERTREND", {"#00FF00", "#FF0000"}},
+            {"WILLIAMS_R", {"#00FFFF", "#FF4444", "#44AA44"}},
+            {"PIVOT", {"#FFFF00", "#00FF00", "#00AA00", "#008800", "green"}},
+        };
+        std::map<QString, std::vector<QRgb>> table;
+        for (const Palette& palette : palettes)
+            for (const QString& type : QString::fromLatin1(palette.names).split(u' '))
+                for (const char* built : palette.colours) table[type].push_back(QColor(QLatin1String(built)).rgba());
+        return table;
+    }();
+    const auto it = built_in.find(name);
+    return it != built_in.end() && std::find(it->second.begin(), it->second.end(), colour.rgba()) != it->second.end();
 }
 
 }  // namespace detail
