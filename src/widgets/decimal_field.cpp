@@ -2,9 +2,12 @@
 
 #include "support/ui_text.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPointer>
+#include <QTimer>
 
 namespace tessaro {
 
@@ -36,7 +39,60 @@ private:
     const DecimalRange* const _range;  // the field's own, which outlives its validator
 };
 
+// Counts the clicks the application has ended, so a refusal told when a press took the focus is
+// matched with the click that press began: the click's own release (on which a button confirms)
+// still sees it, any later click does not. The count moves after the release has been delivered.
+class ClickCount final : public QObject {
+public:
+    static quint64 ended() { return instance()._ended; }
+
+private:
+    static ClickCount& instance() {
+        static ClickCount* const count = [] {
+            auto* c = new ClickCount;
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                c->setParent(app);
+                app->installEventFilter(c);
+            }
+            return c;
+        }();
+        return *count;
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && !_pending) {
+            _pending = true;
+            QTimer::singleShot(0, this, [this] {
+                _pending = false;
+                ++_ended;
+            });
+        }
+        return false;
+    }
+    quint64 _ended = 0;
+    bool _pending = false;
+};
+
+const char* const PLAIN_FIELD_PROPERTY = "tessaro_plain_field";
+
+// Digits of a number with one mark, the mark removed: "25.000" is written "25000" without it.
+QString without_mark(const QString& text) {
+    QString out;
+    for (const QChar c : text)
+        if (!is_mark(c)) out += c;
+    return out;
+}
+
 }  // namespace
+
+void mark_plain_field(QLineEdit* field, PlainField kind) {
+    field->setProperty(PLAIN_FIELD_PROPERTY, int(kind));
+}
+
+std::optional<PlainField> plain_field_of(const QLineEdit* field) {
+    const QVariant v = field->property(PLAIN_FIELD_PROPERTY);
+    if (!v.isValid()) return std::nullopt;
+    return PlainField(v.toInt());
+}
 
 std::optional<DecimalText> read_decimal_text(const QString& text) {
     const QString t = text.trimmed();
@@ -87,19 +143,26 @@ DecimalFault decimal_fault(const QString& text, const DecimalRange& range) {
     if (points + commas > 1) return DecimalFault::Marks;
     const std::optional<DecimalText> number = read_decimal_text(t);
     if (!number) return DecimalFault::NoNumber;
+    if (range.whole && mark_at >= 0) return DecimalFault::Whole;
     if (mark_at >= 0) {
         const qsizetype first_digit = t.startsWith(u'-') ? 1 : 0;
         const qsizetype whole = mark_at - first_digit;
         const qsizetype places = t.size() - mark_at - 1;
         // "2,091" or "50.000": a trader who types a thousands mark means a thousand times more
         // than the decimal reading gives, so a text that may be either is no value of the field.
-        if (range.decimals < 3 && whole >= 1 && whole <= 3 && t[first_digit] != u'0' && places == 3)
+        if ((range.decimals < 3 || range.thousands_at_any_decimals) && whole >= 1 && whole <= 3 &&
+            t[first_digit] != u'0' && places == 3)
             return DecimalFault::Thousands;
         for (qsizetype i = mark_at + 1 + range.decimals; i < t.size(); ++i)
             if (t[i] != u'0') return DecimalFault::Places;
     }
     if (number->value < range.bottom || number->value > range.top) return DecimalFault::Range;
     return DecimalFault::None;
+}
+
+std::optional<double> decimal_value(const QString& text, const DecimalRange& range) {
+    if (decimal_fault(text, range) != DecimalFault::None) return std::nullopt;
+    return read_decimal_text(text)->value;
 }
 
 QValidator::State decimal_text_state(const QString& text, const DecimalRange& range) {
@@ -120,13 +183,27 @@ QString decimal_refusal(const QString& field_name, const QString& typed, const D
                               .arg(field, t));
         break;
     case DecimalFault::Thousands:
-        problem = ui_text(QString::fromUtf8("%1: \"%2\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có "
-                                            "dấu phân cách hàng nghìn.")
-                              .arg(field, t));
+        if (range.decimals >= 3)
+            // Three places are a usual value of such a field: say both ways to write what is meant.
+            problem = ui_text(QString::fromUtf8("%1: \"%2\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có "
+                                                "dấu phân cách hàng nghìn (%3) hoặc thêm chữ số thập phân thứ tư (%4).")
+                                  .arg(field, t, without_mark(t), t + QLatin1Char('0')));
+        else
+            problem = ui_text(QString::fromUtf8("%1: \"%2\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có "
+                                                "dấu phân cách hàng nghìn.")
+                                  .arg(field, t));
         break;
     case DecimalFault::Places:
-        problem = ui_text(QString::fromUtf8("%1: \"%2\" có hơn %3 chữ số thập phân.")
-                              .arg(field, t, QString::number(range.decimals)));
+        if (range.decimals == 0)
+            problem = ui_text(QString::fromUtf8("%1: \"%2\" không phải là số nguyên. Ô này chỉ nhận số nguyên.").arg(field, t));
+        else
+            problem = ui_text(QString::fromUtf8("%1: \"%2\" có hơn %3 chữ số thập phân.")
+                                  .arg(field, t, QString::number(range.decimals)));
+        break;
+    case DecimalFault::Whole:
+        problem = ui_text(QString::fromUtf8("%1: \"%2\" không phải là số nguyên. Ô này chỉ nhận số nguyên, "
+                                            "không có dấu \".\" hay \",\".")
+                              .arg(field, t));
         break;
     case DecimalFault::Range:
         problem = ui_text(QString::fromUtf8("%1: %2 nằm ngoài khoảng %3 – %4.").arg(field, t, bottom_text, top_text));
@@ -164,10 +241,25 @@ void DecimalTyping::_typing_focus_in() {
     if (!_typing) _keep();
 }
 
-void DecimalTyping::_typing_focus_out(const std::function<void()>& leave) {
+void DecimalTyping::_typing_focus_out(const QFocusEvent* event, const std::function<void()>& leave) {
     const std::optional<QString> refusal = _finish_typing();
     leave();
-    if (refusal) _tell_refused(*refusal);
+    if (!refusal) return;
+    if (event->reason() == Qt::MouseFocusReason) {
+        _click_refusal = refusal;
+        _click_refusal_at = ClickCount::ended();
+    }
+    _tell_refused(*refusal);
+}
+
+std::optional<QString> DecimalTyping::finish_typing() {
+    if (std::optional<QString> refusal = _finish_typing()) {
+        _tell_refused(*refusal);
+        return refusal;
+    }
+    if (_click_refusal && _click_refusal_at == ClickCount::ended()) return _click_refusal;
+    _click_refusal.reset();
+    return std::nullopt;
 }
 
 std::optional<QString> DecimalTyping::_finish_typing() {
@@ -230,7 +322,57 @@ void DecimalSpinBox::focusInEvent(QFocusEvent* event) {
 }
 
 void DecimalSpinBox::focusOutEvent(QFocusEvent* event) {
-    _typing_focus_out([&] { QDoubleSpinBox::focusOutEvent(event); });
+    _typing_focus_out(event, [&] { QDoubleSpinBox::focusOutEvent(event); });
+}
+
+// ---- WholeSpinBox ----
+
+WholeSpinBox::WholeSpinBox(QWidget* parent) : QSpinBox(parent) {
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { _typing_edited(); });
+}
+
+DecimalRange WholeSpinBox::_range() const {
+    DecimalRange range{double(minimum()), double(maximum()), 0};
+    range.whole = true;
+    return range;
+}
+
+QString WholeSpinBox::_core(const QString& text) const {
+    QString core = text;
+    if (!prefix().isEmpty() && core.startsWith(prefix())) core.remove(0, prefix().size());
+    if (!suffix().isEmpty() && core.endsWith(suffix())) core.chop(suffix().size());
+    return core.trimmed();
+}
+
+QString WholeSpinBox::_typed() const { return _core(lineEdit()->displayText()); }
+
+QString WholeSpinBox::_refusal(const QString& typed) const {
+    return decimal_refusal(_field_name, typed, _range(), textFromValue(minimum()), textFromValue(maximum()),
+                           textFromValue(_kept));
+}
+
+QValidator::State WholeSpinBox::validate(QString& text, int&) const {
+    return decimal_text_state(_core(text), _range());
+}
+
+int WholeSpinBox::valueFromText(const QString& text) const {
+    const std::optional<double> number = decimal_value(_core(text), _range());
+    return number ? int(*number) : value();
+}
+
+void WholeSpinBox::fixup(QString&) const {}
+
+void WholeSpinBox::keyPressEvent(QKeyEvent* event) {
+    if (_typing_key(event)) QSpinBox::keyPressEvent(event);
+}
+
+void WholeSpinBox::focusInEvent(QFocusEvent* event) {
+    _typing_focus_in();
+    QSpinBox::focusInEvent(event);
+}
+
+void WholeSpinBox::focusOutEvent(QFocusEvent* event) {
+    _typing_focus_out(event, [&] { QSpinBox::focusOutEvent(event); });
 }
 
 // ---- DecimalLineEdit ----
@@ -264,7 +406,7 @@ void DecimalLineEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void DecimalLineEdit::focusOutEvent(QFocusEvent* event) {
-    _typing_focus_out([&] { QLineEdit::focusOutEvent(event); });
+    _typing_focus_out(event, [&] { QLineEdit::focusOutEvent(event); });
 }
 
 }  // namespace tessaro

@@ -8,10 +8,16 @@
 // sign where the field holds no negative number, two marks ("1.000.000", "1.000,5"), a mark that
 // may be a thousands mark (one to three digits not beginning with 0, the mark, three digits, in a
 // field of fewer than three decimals: "2,091", "50.000"), a digit other than 0 past the field's
-// decimals ("0,100" is a tenth in a field of two), a number outside its range.
+// decimals ("0,100" is a tenth in a field of two), a number outside its range; in a count, any
+// mark at all.
+//
+// A click that confirms a form (OK, BUY) first finishes the typing of its fields by the same rule
+// (`finish_typing`), so a text the field refuses is never booked at another value: neither as the
+// toolkit would read it nor as the value the refusal brought back.
 
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QValidator>
 
 #include <functional>
@@ -32,11 +38,22 @@ struct DecimalRange {
     double bottom = 0.0;
     double top = 0.0;
     int decimals = 2;
+    // A field whose usual values have three decimals or more (an exchange rate: "7.245" yuan or
+    // "25.000" dong for a dollar) still refuses one to three digits, a mark and exactly three
+    // digits: there the two readings differ a thousandfold and both are written. A fourth place
+    // ("7.2450") or no mark ("25000") says which is meant.
+    bool thousands_at_any_decimals = false;
+    // A count: a whole number, no mark at all ("1.5" periods is no count, and neither is "14.0").
+    bool whole = false;
 };
 
 // Why a text is no value of the field; None for a value.
-enum class DecimalFault { None, NoNumber, Marks, Thousands, Places, Range };
+enum class DecimalFault { None, NoNumber, Marks, Thousands, Places, Range, Whole };
 DecimalFault decimal_fault(const QString& text, const DecimalRange& range);
+
+// The value `text` holds when a field of `range` takes it; none for any text the field refuses.
+// The one reading of a field's text: what the form shows from it and what its OK books.
+std::optional<double> decimal_value(const QString& text, const DecimalRange& range);
 
 // Acceptable for a value of the field, Intermediate for any other text: it stays while typed and
 // is refused when the field is left.
@@ -49,6 +66,14 @@ QValidator::State decimal_text_state(const QString& text, const DecimalRange& ra
 QString decimal_refusal(const QString& field_name, const QString& typed, const DecimalRange& range,
                         const QString& bottom_text, const QString& top_text, const QString& kept);
 
+// What a text field that takes no number by the rule holds, for the check that every typed number
+// of the program goes through the rule: a price (point only, refused by name by its reader), a
+// name or free text, an answer of the survey.
+enum class PlainField { Price, Text, Survey };
+void mark_plain_field(QLineEdit* field, PlainField kind);
+// The mark given, none for a field never marked.
+std::optional<PlainField> plain_field_of(const QLineEdit* field);
+
 namespace detail {
 
 // The typing of one field under the rule, the same for both kinds of field: it begins with the
@@ -59,13 +84,20 @@ class DecimalTyping {
 public:
     virtual ~DecimalTyping() = default;
 
+    // Ends the typing as leaving the field does, for a click or key that confirms while the
+    // field may keep the focus: the refusal (told through the field's `refused` as well), none
+    // when the text stands. A refusal told because the click now under way took the focus from the
+    // field counts too, so that click confirms nothing: the field holds the value the refusal
+    // brought back, which the trader never confirmed.
+    std::optional<QString> finish_typing();
+
 protected:
     // Before the field's own handling of a key: false when the key goes no further (an Enter
     // on a refused text, which so confirms nothing behind it).
     bool _typing_key(QKeyEvent* event);
     void _typing_focus_in();
     // The field is left: `leave` runs the field's own handling, then a refusal is told.
-    void _typing_focus_out(const std::function<void()>& leave);
+    void _typing_focus_out(const QFocusEvent* event, const std::function<void()>& leave);
     // Ends the typing: the refusal, with what the field held back in it; none when the text stands.
     std::optional<QString> _finish_typing();
     void _typing_edited() { _typing = true; }
@@ -84,13 +116,16 @@ protected:
 
 private:
     bool _typing = false;
+    // The refusal told when a mouse press took the focus, until that click has ended.
+    std::optional<QString> _click_refusal;
+    quint64 _click_refusal_at = 0;
 };
 
 }  // namespace detail
 
 // A QDoubleSpinBox under the rule. Its range and decimals are the spin box's own; its text shows
 // the mark of its locale.
-class DecimalSpinBox : public QDoubleSpinBox, private detail::DecimalTyping {
+class DecimalSpinBox : public QDoubleSpinBox, public detail::DecimalTyping {
     Q_OBJECT
 
 public:
@@ -123,8 +158,43 @@ private:
     double _kept = 0.0;
 };
 
+// A QSpinBox under the rule for a count (periods, positions, a font size): a whole number in its
+// range; a mark, a letter or a number outside the range is refused by name when the field is left,
+// never read as the digits that remain ("1.5" is no fifteen).
+class WholeSpinBox : public QSpinBox, public detail::DecimalTyping {
+    Q_OBJECT
+
+public:
+    explicit WholeSpinBox(QWidget* parent = nullptr);
+    void set_field_name(const QString& name) { _field_name = name; }
+
+signals:
+    void refused(const QString& message);
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override;
+    int valueFromText(const QString& text) const override;
+    void fixup(QString& text) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void _keep() override { _kept = value(); }
+    void _take_back() override { setValue(_kept); }
+    QString _typed() const override;
+    bool _empty_stands() const override { return false; }
+    DecimalRange _range() const override;
+    QString _refusal(const QString& typed) const override;
+    void _tell_refused(const QString& message) override { emit refused(message); }
+    QString _core(const QString& text) const;
+
+    QString _field_name;
+    int _kept = 0;
+};
+
 // A QLineEdit under the rule; an empty text is a value (the field's own default).
-class DecimalLineEdit : public QLineEdit, private detail::DecimalTyping {
+class DecimalLineEdit : public QLineEdit, public detail::DecimalTyping {
     Q_OBJECT
 
 public:
@@ -132,6 +202,7 @@ public:
     void set_field_name(const QString& name) { _field_name = name; }
     // A money field takes its currency's decimals, which change with the currency.
     void set_decimals(int decimals) { _own_range.decimals = decimals; }
+    const DecimalRange& range() const { return _own_range; }
     // The number the text holds; none for an empty text, no number, two marks or a mark that may
     // be a thousands mark. A number outside the range or with digits past the decimals is read:
     // the field refuses it when it is left.

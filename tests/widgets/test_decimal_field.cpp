@@ -247,5 +247,143 @@ TEST(DecimalFields, AThousandsMarkOrAKeyTheFieldCannotHoldIsRefusedWhenLeftAndNo
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
 }
 
+// An exchange rate has six decimals, yet "25.000" dong or "7.245" yuan for a dollar is refused: the
+// two readings differ a thousandfold and both are written. A fourth place or no mark says which is
+// meant, and the refusal says so. A count takes no mark at all, and a field of no decimals says it
+// takes whole numbers.
+TEST(DecimalText, ARateRefusesThreePlacesAndACountRefusesAnyMark) {
+    DecimalRange rate{0.000001, 1e9, 6};
+    rate.thousands_at_any_decimals = true;
+    DecimalRange count{1, 500, 0};
+    count.whole = true;
+    const DecimalRange dong{0, 1e12, 0};
+    const struct {
+        const DecimalRange* range;
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {&rate, "25.000", {}},      {&rate, "25,000", {}},       {&rate, "26.350", {}},   {&rate, "7.245", {}},
+        {&rate, "151.250", {}},     {&rate, "1.000.000", {}},    {&rate, "26350", 26350}, {&rate, "26350.5", 26350.5},
+        {&rate, "26350,5", 26350.5}, {&rate, "0.92", 0.92},      {&rate, "0,925", 0.925}, {&rate, "1.0850", 1.085},
+        {&rate, "7.2450", 7.245},   {&rate, "7.25", 7.25},       {&rate, "151.25", 151.25},
+        {&count, "14", 14},         {&count, "1.5", {}},         {&count, "14.0", {}},    {&count, "1,000", {}},
+        {&count, "0", {}},          {&count, "abc", {}},         {&dong, "50000", 50000}, {&dong, "1,5", {}},
+        {&dong, "50.000", {}},      {&dong, "50000,0", 50000},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> value = decimal_value(u(c.text), *c.range);
+        ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text;
+        if (value) {
+            EXPECT_DOUBLE_EQ(*value, *c.value) << c.text;
+        }
+    }
+    const struct {
+        const DecimalRange* range;
+        const char* typed;
+        const char* vi;
+        const char* en;
+    } refusals[] = {
+        {&rate, "7.245",
+         "Lot Size: \"7.245\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có dấu phân cách hàng nghìn (7245) "
+         "hoặc thêm chữ số thập phân thứ tư (7.2450).\nGiữ giá trị trước: 25000.",
+         "Lot Size: \"7.245\" may hold a thousands mark. Type the number without a thousands mark (7245) or with a "
+         "fourth decimal place (7.2450).\nThe value stays 25000, as before."},
+        {&count, "1.5",
+         "Lot Size: \"1.5\" không phải là số nguyên. Ô này chỉ nhận số nguyên, không có dấu \".\" hay \",\".\nGiữ giá "
+         "trị trước: 25000.",
+         "Lot Size: \"1.5\" is not a whole number. This field takes whole numbers only, without \".\" or \",\".\nThe "
+         "value stays 25000, as before."},
+        {&dong, "1,5",
+         "Lot Size: \"1,5\" không phải là số nguyên. Ô này chỉ nhận số nguyên.\nGiữ giá trị trước: 25000.",
+         "Lot Size: \"1,5\" is not a whole number. This field takes whole numbers only.\nThe value stays 25000, as "
+         "before."},
+    };
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(QString::fromLatin1(language));
+        for (const auto& c : refusals)
+            EXPECT_EQ(decimal_refusal(u("Lot Size"), u(c.typed), *c.range, u("0"), u("1"), u("25000")),
+                      u(QString(language) == QLatin1String("vi") ? c.vi : c.en))
+                << language << " " << c.typed;
+    }
+    set_ui_language(QStringLiteral("vi"));
+}
+
+TEST(WholeSpinBox, AMarkOrANumberOutsideTheRangeIsRefusedNeverReadAsItsDigits) {
+    const struct {
+        const char* text;
+        int value;
+        bool refused;
+    } cases[] = {{"21", 21, false}, {"1.5", 14, true}, {"1,5", 14, true}, {"14.0", 14, true}, {"0", 14, true},
+                 {"501", 14, true}, {"2a", 14, true}};
+    for (const auto& c : cases) {
+        auto* box = new WholeSpinBox;
+        box->set_field_name(QStringLiteral("Period"));
+        box->setRange(1, 500);
+        box->setValue(14);
+        QSignalSpy refused(box, &WholeSpinBox::refused);
+        TypedForm form(box);
+        ASSERT_TRUE(form.ready);
+        box->selectAll();
+        const QStringList seen = form.type_and_leave(u(c.text), [box] { return box->text(); });
+        EXPECT_EQ(seen.last(), u(c.text)) << "a key was dropped: " << seen.join(u(" | ")).toStdString();
+        EXPECT_EQ(box->value(), c.value) << c.text;
+        EXPECT_EQ(refused.size(), c.refused ? 1 : 0) << c.text;
+    }
+}
+
+// A click that confirms finishes the typing first: whether the button takes the focus (the
+// refusal is told on the press, and that click must not book the value brought back) or not (the
+// field still has the typing when the button's handler runs). A text the field takes, not yet
+// left, is booked as typed.
+TEST(DecimalFields, AClickThatEndsTheTypingConfirmsNothingTheFieldRefuses) {
+    QLocale::setDefault(QLocale(QStringLiteral("vi_VN")));
+    const struct {
+        const char* text;
+        Qt::FocusPolicy button_focus;
+        std::optional<double> booked;  // none: nothing booked
+    } cases[] = {
+        {"0,123", Qt::StrongFocus, {}}, {"0,123", Qt::NoFocus, {}}, {"1.000", Qt::StrongFocus, {}},
+        {"1.000", Qt::NoFocus, {}},     {"0,25", Qt::StrongFocus, 0.25}, {"0,25", Qt::NoFocus, 0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.button_focus == Qt::NoFocus ? " no focus" : " focus"));
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* field = new DecimalLineEdit(DecimalRange{0.01, 100.0, 2});
+        field->setText(QStringLiteral("0,5"));
+        layout->addWidget(field);
+        auto* ok = new QPushButton(QStringLiteral("OK"));
+        ok->setFocusPolicy(c.button_focus);
+        layout->addWidget(ok);
+        std::vector<double> booked;
+        QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+            if (field->finish_typing()) return;
+            booked.push_back(field->number().value_or(-1));
+        });
+        QSignalSpy refused(field, &DecimalLineEdit::refused);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, u(c.text));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(refused.size(), c.booked ? 0 : 1) << "told once";
+        if (c.booked) {
+            ASSERT_EQ(booked.size(), 1u);
+            EXPECT_DOUBLE_EQ(booked[0], *c.booked);
+            continue;
+        }
+        EXPECT_TRUE(booked.empty());
+        // The next click confirms what the field shows now.
+        QCoreApplication::processEvents();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_EQ(booked.size(), 1u);
+        EXPECT_DOUBLE_EQ(booked[0], 0.5);
+        EXPECT_EQ(refused.size(), 1);
+    }
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+}
+
 }  // namespace
 }  // namespace tessaro
