@@ -265,6 +265,7 @@ std::optional<QString> DecimalTyping::finish_typing() {
 std::optional<QString> DecimalTyping::_finish_typing() {
     if (!_typing) return std::nullopt;
     _typing = false;
+    if (!_holds_number()) return std::nullopt;
     const QString typed = _typed();
     if (typed.isEmpty()) {
         if (!_empty_stands()) _take_back();
@@ -378,8 +379,14 @@ void WholeSpinBox::focusOutEvent(QFocusEvent* event) {
 // ---- DecimalLineEdit ----
 
 DecimalLineEdit::DecimalLineEdit(const DecimalRange& range, QWidget* parent) : QLineEdit(parent), _own_range(range) {
-    setValidator(new DecimalValidator(&_own_range, this));
+    _validator = new DecimalValidator(&_own_range, this);
+    setValidator(_validator);
     connect(this, &QLineEdit::textEdited, this, [this] { _typing_edited(); });
+}
+
+void DecimalLineEdit::set_holds_number(bool holds) {
+    _number_held = holds;
+    setValidator(holds ? _validator : nullptr);
 }
 
 QString DecimalLineEdit::_refusal(const QString& typed) const {
@@ -388,12 +395,8 @@ QString DecimalLineEdit::_refusal(const QString& typed) const {
 }
 
 std::optional<double> DecimalLineEdit::number() const {
-    const QString t = text().trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    const DecimalFault fault = decimal_fault(t, _own_range);
-    if (fault == DecimalFault::NoNumber || fault == DecimalFault::Marks || fault == DecimalFault::Thousands)
-        return std::nullopt;
-    return read_decimal_text(t)->value;
+    if (!_number_held) return std::nullopt;
+    return decimal_value(text(), _own_range);
 }
 
 void DecimalLineEdit::keyPressEvent(QKeyEvent* event) {

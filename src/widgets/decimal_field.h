@@ -113,6 +113,8 @@ protected:
     virtual DecimalRange _range() const = 0;
     virtual QString _refusal(const QString& typed) const = 0;
     virtual void _tell_refused(const QString& message) = 0;
+    // A field that holds no number for now takes any text: its typing ends with no refusal.
+    virtual bool _holds_number() const { return true; }
 
 private:
     bool _typing = false;
@@ -203,10 +205,15 @@ public:
     // A money field takes its currency's decimals, which change with the currency.
     void set_decimals(int decimals) { _own_range.decimals = decimals; }
     const DecimalRange& range() const { return _own_range; }
-    // The number the text holds; none for an empty text, no number, two marks or a mark that may
-    // be a thousands mark. A number outside the range or with digits past the decimals is read:
-    // the field refuses it when it is left.
+    // The field's one reading of its text (`decimal_value`): none for an empty text and for every
+    // text the field will refuse when it is left, so what a form shows from the field is what its
+    // OK can book.
     std::optional<double> number() const;
+    // A field that holds a number of the rule only at times (the order form's stop-loss is a
+    // price, point only, read and refused by the form itself, until its trailing box makes it an
+    // amount of money) holds none at the other times: it then takes any text as typed, refuses
+    // none and reads as no number.
+    void set_holds_number(bool holds);
 
 signals:
     void refused(const QString& message);
@@ -224,10 +231,13 @@ private:
     DecimalRange _range() const override { return _own_range; }
     QString _refusal(const QString& typed) const override;
     void _tell_refused(const QString& message) override { emit refused(message); }
+    bool _holds_number() const override { return _number_held; }
 
     DecimalRange _own_range;
     QString _field_name;
     QString _kept;
+    QValidator* _validator = nullptr;
+    bool _number_held = true;
 };
 
 }  // namespace tessaro

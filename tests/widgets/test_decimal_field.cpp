@@ -385,5 +385,53 @@ TEST(DecimalFields, AClickThatEndsTheTypingConfirmsNothingTheFieldRefuses) {
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
 }
 
+// What a form reads from a line field is what the field will take: none for a text it will refuse
+// when it is left (digits past its decimals, a number outside its range), as for one that holds
+// no number at all, so no line of the form shows a figure of a text the field then refuses.
+TEST(DecimalLineEdit, ItsNumberIsNoneForEveryTextItWillRefuse) {
+    const struct {
+        const char* text;
+        std::optional<double> number;
+    } cases[] = {{"1,5", 1.5}, {"2", 2.0}, {"0,80", 0.8}, {"1.", 1.0}, {"0", {}}, {"0,05", {}}, {"150", {}},
+                 {"0,123", {}}, {"1,000", {}}, {"1.000,5", {}}, {"", {}}, {"abc", {}}};
+    DecimalLineEdit field(DecimalRange{0.1, 100.0, 2});
+    for (const auto& c : cases) {
+        field.setText(u(c.text));
+        EXPECT_EQ(field.number(), c.number) << c.text;
+    }
+}
+
+// A field that holds a number of the rule only at times (a price, point only and read by its form,
+// until a box makes it an amount of money) takes any text and refuses none while it holds none;
+// switched back, the next typing is under the rule again.
+TEST(DecimalLineEdit, WhileItHoldsNoNumberItTakesAnyTextAndRefusesNone) {
+    QLocale::setDefault(QLocale(QStringLiteral("vi_VN")));
+    auto* field = new DecimalLineEdit(DecimalRange{0.0, 1e9, 0});
+    field->set_field_name(QStringLiteral("Tiền Trail"));
+    field->set_holds_number(false);
+    QSignalSpy refused(field, &DecimalLineEdit::refused);
+    TypedForm form(field);
+    ASSERT_TRUE(form.ready);
+    form.type_and_leave(u("2091,50"), [field] { return field->text(); });
+    EXPECT_EQ(field->text(), u("2091,50"));
+    EXPECT_EQ(field->number(), std::nullopt) << "a price is read by its form";
+    field->setFocus(Qt::TabFocusReason);
+    field->selectAll();
+    QTest::keyClicks(field, u("1.000"));
+    EXPECT_EQ(field->finish_typing(), std::nullopt);
+    EXPECT_EQ(refused.size(), 0);
+
+    field->set_holds_number(true);
+    field->setText(u("50000"));
+    field->setFocus(Qt::TabFocusReason);
+    field->selectAll();
+    form.type_and_leave(u("50.000"), [field] { return field->text(); });
+    EXPECT_EQ(field->text(), u("50000"));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0][0].toString().startsWith(u("Tiền Trail: \"50.000\""))) << refused[0][0].toString().toStdString();
+    EXPECT_EQ(field->number(), 50000.0);
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+}
+
 }  // namespace
 }  // namespace tessaro
