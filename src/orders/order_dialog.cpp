@@ -50,6 +50,10 @@ constexpr const char* WIDEST_LOT_TEXT = "9999.999";
 constexpr double RR_BOTTOM = 0.1;
 constexpr double RR_TOP = 100.0;
 constexpr int RR_DECIMALS = 2;
+constexpr double RISK_PCT_TOP = 100.0;
+constexpr int RISK_PCT_DECIMALS = 2;
+// The largest amount of money typed in the display currency (a target risk, a trailing amount).
+constexpr double MONEY_TOP = 999'999'999'999.0;
 constexpr int LOT_FIELD_FRAME_PX = 16;
 
 // The warning red where it reads on the dialog's ground, else its nearest shade that does; on
@@ -70,22 +74,13 @@ const char* const MARK_STYLE = "color: #D32F2F; font-weight: bold; font-size: 20
 
 QString fixed(double v, int decimals) { return fixed_point_text(v, decimals); }
 
-// A plain decimal number with "." as the decimal point.
+// A price: a plain decimal number with "." as the decimal point (under the rule of the number
+// fields a five-decimal price would read "2,091" as 2.091).
 std::optional<double> read_plain(const QString& text) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!ok) return std::nullopt;
     return v;
-}
-// The same with "," read as the decimal point.
-std::optional<double> read_comma(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return read_plain(t);
-}
-double lot_of(const QString& text) {
-    const QString t = text.trimmed();
-    return read_comma(t.isEmpty() ? QStringLiteral("0") : t).value_or(0.0);
 }
 bool is_buy(const QString& order_type) { return order_type == QStringLiteral("buy"); }
 
@@ -238,16 +233,10 @@ void OrderDialog::build_form() {
     form_layout->setContentsMargins(10, 8, 10, 8);
     form_layout->setSpacing(6);
     auto* lot_hbox = new QHBoxLayout;
-    // A number field's refusal, said by name when the trader leaves it.
-    const auto warn_refusals_of = [this](DecimalLineEdit* field) {
-        connect(field, &DecimalLineEdit::refused, this,
-                [this](const QString& message) { host.warn(this, ui_text("Giá trị không hợp lệ"), message); });
-    };
     // Either mark is the decimal mark, in both languages: "0,1" is a tenth of a lot.
     lot_input = new DecimalLineEdit(DecimalRange{0.0, LOT_TOP, s.lot_decimals});
     lot_input->set_field_name(QStringLiteral("Lot"));
     lot_input->setText(fmt_lot(s.initial_lot));
-    warn_refusals_of(lot_input);
     lot_input->setPlaceholderText(ui_text("Nhập lot tự do"));
     // The field keeps the width of the widest lot, so the status beside it has the room of its
     // longest text ("Lot lớn hơn giới hạn margin (…)") in two lines.
@@ -269,13 +258,19 @@ void OrderDialog::build_form() {
     form_layout->addRow(ui_text("Khối lượng (Lot):"), lot_hbox);
     auto* risk_row = new QHBoxLayout;
     risk_row->setSpacing(6);
-    risk_percent_input = new QLineEdit;
+    // The target risk takes the rule as every typed amount does: "1,5" is 1.50 $ or 1.5 %, and
+    // the thousands marks of the display currency's own writing are refused by name ("50.000" ₫),
+    // never dropped (a ten times larger risk booked a stop ten times as far).
+    risk_percent_input = new DecimalLineEdit(DecimalRange{0.0, RISK_PCT_TOP, RISK_PCT_DECIMALS});
+    risk_percent_input->set_field_name(QString::fromUtf8("Rủi ro mục tiêu (%)"));
     risk_percent_input->setPlaceholderText(ui_text("% vốn, vd 1.0"));
-    risk_currency_input = new QLineEdit;
+    const int money_decimals = s.converter ? s.converter->decimals_for() : 2;
+    risk_currency_input = new DecimalLineEdit(DecimalRange{0.0, MONEY_TOP, money_decimals});
+    risk_currency_input->set_field_name(QString::fromUtf8("Rủi ro mục tiêu (tiền)"));
     const QString code = s.converter ? s.converter->code() : QStringLiteral("USD");
     const QString sign = s.converter ? s.converter->symbol() : QStringLiteral("$");
     const bool vnd = code == QStringLiteral("VND");
-    risk_currency_input->setPlaceholderText(ui_text((vnd ? QStringLiteral("1,000,000") : QStringLiteral("100.00")) +
+    risk_currency_input->setPlaceholderText(ui_text((vnd ? QStringLiteral("1000000") : QStringLiteral("100.00")) +
                                                     (vnd ? QString::fromUtf8(" ₫") : QStringLiteral(" ") + sign)));
     risk_row->addWidget(risk_percent_input, 1);
     risk_row->addWidget(risk_currency_input, 1);
@@ -295,7 +290,11 @@ void OrderDialog::build_form() {
     sl_v_layout->addWidget(tsl_check);
     auto* sl_h_layout = new QHBoxLayout;
     sl_label = new QLabel(ui_text("Giá SL:"));
-    sl_input = new QLineEdit;
+    // The trailing amount is money of the display currency, under the rule ("50.000" ₫ was 50 ₫);
+    // the price is read by the form.
+    sl_input = new DecimalLineEdit(DecimalRange{0.0, MONEY_TOP, money_decimals});
+    sl_input->set_field_name(QStringLiteral("Tiền Trail"));
+    sl_input->set_holds_number(false);
     warning_sl = mark_label("Bắt buộc nhập SL hoặc tiền Trail hợp lệ (> 0)");
     sl_h_layout->addWidget(sl_label);
     sl_h_layout->addWidget(sl_input);
@@ -324,6 +323,7 @@ void OrderDialog::build_form() {
     auto* tp_v_layout = new QVBoxLayout(tp_group);
     auto* tp_h_layout = new QHBoxLayout;
     tp_input = new QLineEdit;
+    mark_plain_field(tp_input, PlainField::Price);
     tp_input->setPlaceholderText(ui_text("0.00000"));
     warning_tp = mark_label("Bắt buộc nhập Take Profit hợp lệ (> 0 và đúng hướng)");
     // The ratio the form writes ("0.8") reads back as written in every language: a locale's
@@ -331,7 +331,6 @@ void OrderDialog::build_form() {
     rr_input = new DecimalLineEdit(DecimalRange{RR_BOTTOM, RR_TOP, RR_DECIMALS});
     rr_input->set_field_name(QStringLiteral("R:R"));
     rr_input->setFixedWidth(60);
-    warn_refusals_of(rr_input);
     tp_h_layout->addWidget(new QLabel(ui_text("Giá TP:")));
     tp_h_layout->addWidget(tp_input);
     tp_h_layout->addWidget(warning_tp);
@@ -401,12 +400,24 @@ void OrderDialog::wire() {
     });
     connect(tsl_check, &QCheckBox::stateChanged, this, [this, risk_chain](int state) {
         sl_label->setText(state == Qt::Checked ? ui_text("Tiền Trail:") : ui_text("Giá SL:"));
+        sl_input->set_holds_number(state == Qt::Checked);
         risk_chain();
     });
-    for (QLineEdit* field : std::initializer_list<QLineEdit*>{lot_input, risk_percent_input, risk_currency_input, sl_input}) {
+    for (DecimalLineEdit* field : {lot_input, risk_percent_input, risk_currency_input, sl_input, rr_input}) {
         // textEdited comes before textChanged, so the field's own handlers already know.
-        connect(field, &QLineEdit::textEdited, this, [this, field] { _typing = field; });
+        connect(field, &QLineEdit::textEdited, this, [this, field] {
+            if (_typing.data() != field) keep_what_typing_moves();
+            _typing = field;
+        });
         connect(field, &QLineEdit::returnPressed, this, [this, field] { finish_typed_value(field); });
+        // A number field's refusal, said by name when the trader leaves it: the field has taken
+        // back what it held, and what its keys moved comes back with it before the value is
+        // finished.
+        connect(field, &DecimalLineEdit::refused, this, [this, field](const QString& message) {
+            if (_typing.data() == field) bring_back_what_typing_moved(field);
+            finish_typed_value(field);
+            host.warn(this, ui_text("Giá trị không hợp lệ"), message);
+        });
         field->installEventFilter(this);
     }
     connect(preset_combo, &QComboBox::currentIndexChanged, this, [this](int index) { append_preset(index); });
@@ -423,18 +434,57 @@ void OrderDialog::wire() {
 bool OrderDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && watched == _typing.data()) {
         // A menu over the field or another window taking the keyboard is no finished value: the
-        // trader comes back to the same digits.
+        // trader comes back to the same digits. A text the field refuses is finished by the
+        // refusal, which comes after this: the rules must not meet the refused text first.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !refuses_its_text(_typing.data()))
             finish_typed_value(_typing.data());
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void OrderDialog::finish_typed_value(QLineEdit* field) {
+bool OrderDialog::refuses_its_text(const DecimalLineEdit* field) const {
+    if (field == sl_input && !tsl_check->isChecked()) return false;
+    return !field->text().trimmed().isEmpty() && !field->number();
+}
+
+void OrderDialog::finish_typed_value(DecimalLineEdit* field) {
     if (!field || _typing.data() != field) return;
     _typing = nullptr;
+    _before_typing.reset();
     update_ui_from_sl();
+}
+
+void OrderDialog::keep_what_typing_moves() {
+    BeforeTyping before;
+    before.lot_text = lot_input->text();
+    before.sl_text = sl_input->text();
+    before.tp_text = tp_input->text();
+    before.sl_from_line = sl_from_line;
+    before.tp_from_line = tp_from_line;
+    if (plot::InfiniteLine* line = pending_sl_line()) before.sl_line = line->value();
+    if (plot::InfiniteLine* line = pending_tp_line()) before.tp_line = line->value();
+    _before_typing = before;
+}
+
+void OrderDialog::bring_back_what_typing_moved(const DecimalLineEdit* refusing) {
+    if (!_before_typing) return;
+    const BeforeTyping before = *std::exchange(_before_typing, std::nullopt);
+    // Each field as it stood, without its handlers: they would size one field from another
+    // again. The displays follow once the value is finished.
+    const auto put_back = [](QLineEdit* field, const QString& text) {
+        if (field->text() == text) return;
+        const QSignalBlocker block(field);
+        field->setText(text);
+    };
+    if (refusing != lot_input) put_back(lot_input, before.lot_text);
+    if (refusing != sl_input) put_back(sl_input, before.sl_text);
+    put_back(tp_input, before.tp_text);
+    sl_from_line = before.sl_from_line;
+    tp_from_line = before.tp_from_line;
+    if (plot::InfiniteLine* line = pending_sl_line(); line && before.sl_line) line->setValue(*before.sl_line);
+    if (plot::InfiniteLine* line = pending_tp_line(); line && before.tp_line) line->setValue(*before.tp_line);
+    clear_marks_of_valid_fields();
 }
 
 // ---- quotes ----
@@ -490,7 +540,7 @@ void OrderDialog::refresh_dialog_quote() {
         log_caught_failure("OrderDialog::refresh_dialog_quote (margin)");
     }
     std::tie(raw_max_lot_by_margin, max_lot_by_margin) = margin_lot_limits(price, avail_margin);
-    const double lot_now = lot_of(lot_input->text());
+    const double lot_now = lot_or_zero();
     const double required_now =
         lot_now > 0 ? s.desk->hedged_margin_for_new_order(s.order_type, lot_now, price, s.ts->symbol()).increase : 0.0;
     // The tick never touches the field's own border: that is the edit handler's.
@@ -533,21 +583,37 @@ std::pair<double, double> OrderDialog::margin_lot_limits(double current_price, d
                                       lot_step(), s.lot_decimals);
 }
 
+std::optional<double> OrderDialog::lot_value() const {
+    if (lot_input->text().trimmed().isEmpty()) return 0.0;
+    return lot_input->number();
+}
+
+std::optional<double> OrderDialog::stop_value() const {
+    return tsl_check->isChecked() ? sl_input->number() : read_plain(sl_input->text());
+}
+
+std::optional<double> OrderDialog::ratio_value() const {
+    const QString text = rr_input->text();
+    if (!_written_ratio.isEmpty() && text == _written_ratio)
+        if (const std::optional<DecimalText> shown = read_decimal_text(text)) return shown->value;
+    return rr_input->number();
+}
+
 double OrderDialog::get_risk_usd_from_inputs() const {
-    const QString display_text = risk_currency_input->text().trimmed();
-    if (!display_text.isEmpty()) return s.converter ? s.converter->parse_display_to_usd(display_text) : 0.0;
-    const QString pct_str = risk_percent_input->text().trimmed();
-    if (pct_str.isEmpty()) return 0.0;
-    const std::optional<double> pct = read_comma(pct_str);
+    // The money field wins whenever it holds text; a text either field refuses is no risk, so it
+    // moves no stop-loss.
+    if (!risk_currency_input->text().trimmed().isEmpty()) {
+        const std::optional<double> money = risk_currency_input->number();
+        return money && s.converter ? s.converter->from_display(*money) : 0.0;
+    }
+    const std::optional<double> pct = risk_percent_input->number();
     return pct ? s.total_equity_usd * (*pct / 100.0) : 0.0;
 }
 
 double OrderDialog::get_current_risk_usd() const {
-    const QString sl_t = sl_input->text().trimmed();
-    if (sl_t.isEmpty()) return 0.0;
-    const std::optional<double> val = read_plain(sl_t);
-    const QString lot_t = lot_input->text().trimmed();
-    const std::optional<double> lot = read_comma(lot_t.isEmpty() ? QStringLiteral("0") : lot_t);
+    if (sl_input->text().trimmed().isEmpty()) return 0.0;
+    const std::optional<double> val = stop_value();
+    const std::optional<double> lot = lot_value();
     if (!val || !lot) return 0.0;
     if (tsl_check->isChecked()) return *val / rate;
     try {
@@ -561,9 +627,8 @@ double OrderDialog::get_current_risk_usd() const {
 void OrderDialog::update_from_lot_and_risk() {
     if (_typing.data() == sl_input) return;  // the stop-loss being typed is the trader's
     try {
-        const QString lot_str = lot_input->text().trimmed();
-        if (lot_str.isEmpty()) return;
-        const std::optional<double> lot = read_comma(lot_str);
+        if (lot_input->text().trimmed().isEmpty()) return;
+        const std::optional<double> lot = lot_value();
         if (!lot) return;
         const double risk_usd = get_risk_usd_from_inputs();
         if (risk_usd <= 0) return;
@@ -600,9 +665,8 @@ void OrderDialog::update_from_risk_and_sl() {
     try {
         const double risk_usd = get_risk_usd_from_inputs();
         if (risk_usd <= 0) return;
-        const QString sl_str = sl_input->text().trimmed();
-        if (sl_str.isEmpty()) return;
-        const std::optional<double> sl_val = read_plain(sl_str);
+        if (sl_input->text().trimmed().isEmpty()) return;
+        const std::optional<double> sl_val = stop_value();
         if (!sl_val) return;
         if (tsl_check->isChecked()) {
             const QSignalBlocker block(lot_input);
@@ -633,9 +697,8 @@ void OrderDialog::update_from_risk_and_sl() {
     }
 }
 
-void OrderDialog::on_lot_text_changed(const QString& text) {
-    const QString t = text.trimmed();
-    const std::optional<double> v = t.isEmpty() ? std::optional<double>(0.0) : read_plain(t);
+void OrderDialog::on_lot_text_changed(const QString&) {
+    const std::optional<double> v = lot_value();
     const double required_now =
         v && *v > 0 ? s.desk->hedged_margin_for_new_order(s.order_type, *v, price, s.ts->symbol()).increase : 0.0;
     const bool over = v && required_now > 0 && TradingSystem::_margin_shortfall_usd(required_now, avail_margin) > 0;
@@ -659,7 +722,7 @@ void OrderDialog::update_ui_from_sl() {
     }
     bool updated = false;
     const bool rule_holds = pct >= HIGH_RISK_PCT && !host.fund_challenge_enabled();
-    if (rule_holds && _typing) {
+    if (rule_holds && _typing && _typing.data() != rr_input) {
         // The figures above follow the keys; the cut waits for the finished value.
     } else if (rule_holds && tsl_check->isChecked()) {
         // A trailing amount risks itself whatever the lot: only a smaller amount lowers it.
@@ -669,8 +732,7 @@ void OrderDialog::update_ui_from_sl() {
         warning_sl->setToolTip(ui_text(QString::fromUtf8("Tiền Trail ≥95% vốn → đã điều chỉnh về mức lỗ tối đa 95% vốn")));
     } else if (rule_holds) {
         high_risk_mode_active = true;
-        const QString lot_t = lot_input->text().trimmed();
-        const double current_lot = lot_t.isEmpty() ? s.min_lot : read_comma(lot_t).value_or(s.min_lot);
+        const double current_lot = lot_input->text().trimmed().isEmpty() ? s.min_lot : lot_value().value_or(s.min_lot);
         const bool above_min = current_lot > s.min_lot + 1e-12;
         // One cut, straight to the lot that brings the risk under the rule: a cut per quote tick
         // would shrink the lot again on every refresh while nothing else changed.
@@ -771,7 +833,7 @@ void OrderDialog::update_tp_from_rr() {
         if (!rr_val) return;
         const double risk_usd = get_current_risk_usd();
         if (risk_usd <= 0) return;
-        const double lot = lot_of(lot_input->text());
+        const double lot = lot_or_zero();
         const double target = risk_usd * *rr_val;
         const double delta = s.ts->_price_distance_for_usd(target, lot, s.ts->symbol(), s.contract_size);
         const double tp_price = is_buy(s.order_type) ? price + delta : price - delta;
@@ -792,12 +854,20 @@ void OrderDialog::update_tp_from_rr() {
 }
 
 void OrderDialog::update_rr_display() {
+    // The ratio being typed is the trader's: the quote tick and the other fields' handlers write
+    // nothing into it (the tick wrote "0.0" after the first key of "0,8").
+    const bool ratio_typed = _typing.data() == rr_input;
+    const auto show_ratio = [this, ratio_typed](const QString& text) {
+        if (ratio_typed) return;
+        const QSignalBlocker block(rr_input);
+        rr_input->setText(text);
+        _written_ratio = text;
+    };
     try {
         const QString tp_t = tp_input->text().trimmed();
         const double risk_usd = get_current_risk_usd();
         if (tp_t.isEmpty() || risk_usd <= 0) {
-            const QSignalBlocker block(rr_input);
-            rr_input->clear();
+            show_ratio(QString());
             update_rr_ui();
             return;
         }
@@ -806,14 +876,11 @@ void OrderDialog::update_rr_display() {
             update_rr_ui();
             return;
         }
-        const double lot = lot_of(lot_input->text());
+        const double lot = lot_or_zero();
         const double profit =
             s.ts->_price_move_value_usd(std::abs(*tp_price - price), lot, s.ts->symbol(), s.contract_size);
         const double rr_val = profit / risk_usd;
-        {
-            const QSignalBlocker block(rr_input);
-            rr_input->setText(ui_text(fixed(rr_val, 1)));
-        }
+        show_ratio(ui_text(fixed(rr_val, 1)));
         const QString money = s.converter->format(profit);
         profit_label->setText(ui_choice(QStringLiteral("Lợi nhuận (") + fixed(rr_val, 1) + QStringLiteral("R): ") + money,
                                         QStringLiteral("Profit (") + fixed(rr_val, 1) + QStringLiteral("R): ") + money));
@@ -825,8 +892,7 @@ void OrderDialog::update_rr_display() {
 }
 
 void OrderDialog::update_rr_ui() {
-    const QString rr_text = rr_input->text().trimmed();
-    const std::optional<double> rr_val = rr_text.isEmpty() ? std::nullopt : read_comma(rr_text);
+    const std::optional<double> rr_val = ratio_value();
     if (rr_val && s.limits.has_min_rr_limit && *rr_val < s.limits.min_rr_open) {
         rr_input->setStyleSheet(QStringLiteral("background-color: #FFCDD2; color: #D32F2F; font-weight: bold;"));
         profit_label->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold;"));
@@ -840,7 +906,10 @@ void OrderDialog::on_sl_moved(double value) {
     // While trailing, the field holds a money amount: a price dragged on the chart is not one.
     if (tsl_check->isChecked()) return;
     // The dragged price replaces what was being typed: it is a finished value.
-    if (_typing.data() == sl_input) _typing = nullptr;
+    if (_typing.data() == sl_input) {
+        _typing = nullptr;
+        _before_typing.reset();
+    }
     {
         const QSignalBlocker block(sl_input);
         sl_input->setText(ui_text(fixed(value, 5)));
@@ -889,17 +958,20 @@ void OrderDialog::append_preset(int index) {
 
 // ---- validation and placement ----
 
-std::optional<double> OrderDialog::read_field_at_ok(QLineEdit* field, const QString& message, bool comma_tolerant) {
-    const QString text = field->text().trimmed();
-    const std::optional<double> v = comma_tolerant ? read_comma(text) : read_plain(text);
-    if (v && std::isfinite(*v)) return v;
-    host.warn(this, ui_text("Lỗi"), ui_text(message));
-    field->setFocus();
-    return std::nullopt;
+bool OrderDialog::field_reads_at_ok(QLineEdit* field, bool readable, const QString& message) {
+    if (readable || field->text().trimmed().isEmpty()) return true;
+    host.warn(this, ui_text("Lỗi"), message);
+    select_field(field);
+    return false;
+}
+
+void OrderDialog::select_field(QLineEdit* field) {
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
 }
 
 OrderDialog::LevelFieldsValid OrderDialog::level_fields_valid() const {
-    const std::optional<double> sl_v = read_plain(sl_input->text().trimmed());
+    const std::optional<double> sl_v = stop_value();
     const std::optional<double> tp_v = read_plain(tp_input->text().trimmed());
     LevelFieldsValid valid;
     valid.sl = sl_v && *sl_v > 0;
@@ -920,6 +992,16 @@ void OrderDialog::clear_marks_of_valid_fields() {
 }
 
 bool OrderDialog::validate_and_place_order() {
+    // OK ends the typing of every number field by the field's rule before it reads anything,
+    // whether or not the click took the focus from the field: a text the field refuses (told once,
+    // by the field) places nothing, neither as typed nor at the value the refusal brought back,
+    // which the trader never confirmed; the field is given back for the next try.
+    for (DecimalLineEdit* field : {lot_input, risk_percent_input, risk_currency_input, sl_input, rr_input}) {
+        if (field->finish_typing()) {
+            select_field(field);
+            return false;
+        }
+    }
     // A value still being typed is finished by OK: the rules see it whole before the checks.
     finish_typed_value(_typing.data());
     const bool buy = is_buy(s.order_type);
@@ -933,7 +1015,7 @@ bool OrderDialog::validate_and_place_order() {
         warning_note->setVisible(!note_ok);
         if (s.limits.has_min_rr_limit) {
             const QString rr_t = rr_input->text().trimmed();
-            const std::optional<double> rr_v = read_comma(rr_t);
+            const std::optional<double> rr_v = ratio_value();
             if (rr_t.isEmpty() || !rr_v || *rr_v < s.limits.min_rr_open) {
                 const QString detail = rr_t.isEmpty() ? QString::fromUtf8("Bạn chưa nhập RR")
                                                       : QString::fromUtf8("RR bạn nhập: ") + rr_input->text();
@@ -957,46 +1039,39 @@ bool OrderDialog::validate_and_place_order() {
     // Fields typed but unreadable refuse the order by name; nothing is placed on a guess.
     const bool trailing = tsl_check->isChecked();
     if (!risk_currency_input->text().trimmed().isEmpty()) {
-        QString digits = risk_currency_input->text();
-        if (s.converter) digits.remove(s.converter->symbol());
-        digits.remove(QString::fromUtf8("₫")).remove(QLatin1Char(' ')).remove(QLatin1Char(',')).remove(QLatin1Char('.'));
-        bool ok = false;
-        digits.toULongLong(&ok);
-        if (!ok) {
-            host.warn(this, ui_text("Lỗi"), ui_text("Không đọc được số tiền rủi ro mục tiêu"));
-            risk_currency_input->setFocus();
+        if (!field_reads_at_ok(risk_currency_input, risk_currency_input->number().has_value(),
+                               ui_text("Không đọc được số tiền rủi ro mục tiêu")))
             return false;
-        }
-    } else if (!risk_percent_input->text().trimmed().isEmpty() &&
-               !read_field_at_ok(risk_percent_input, QString::fromUtf8("Không đọc được % rủi ro mục tiêu"), true)) {
+    } else if (!field_reads_at_ok(risk_percent_input, risk_percent_input->number().has_value(),
+                                  ui_text("Không đọc được % rủi ro mục tiêu"))) {
         return false;
     }
-    if (!sl_input->text().trimmed().isEmpty() &&
-        !read_field_at_ok(sl_input,
-                          trailing ? QString::fromUtf8("Không đọc được tiền Trail (dùng dấu chấm thập phân)")
-                                   : QString::fromUtf8("Không đọc được giá SL (dùng dấu chấm thập phân)"),
-                          false))
+    const std::optional<double> stop = stop_value();
+    // A trailing amount is refused as its field refuses it (a price left in the field when the box
+    // was ticked): by the field's name and the text, which stays.
+    const QString stop_text = sl_input->text().trimmed();
+    const QString stop_refusal =
+        trailing ? decimal_refusal(QStringLiteral("Tiền Trail"), stop_text, sl_input->range(), fixed(0.0, 0),
+                                   fixed(MONEY_TOP, 0), stop_text)
+                 : ui_text("Không đọc được giá SL (dùng dấu chấm thập phân)");
+    if (!field_reads_at_ok(sl_input, stop && std::isfinite(*stop), stop_refusal)) return false;
+    const std::optional<double> take_profit = read_plain(tp_input->text());
+    if (!field_reads_at_ok(tp_input, take_profit && std::isfinite(*take_profit),
+                           ui_text("Không đọc được giá TP (dùng dấu chấm thập phân)")))
         return false;
-    if (!tp_input->text().trimmed().isEmpty() &&
-        !read_field_at_ok(tp_input, QString::fromUtf8("Không đọc được giá TP (dùng dấu chấm thập phân)"), false))
-        return false;
-    if (!rr_input->text().trimmed().isEmpty() && !read_field_at_ok(rr_input, QString::fromUtf8("Không đọc được R:R"), true))
-        return false;
+    if (!field_reads_at_ok(rr_input, ratio_value().has_value(), ui_text("Không đọc được R:R"))) return false;
 
     // Lot and margin.
     double lot = 0.0;
     try {
-        const QString lot_t = lot_input->text().trimmed();
-        if (!lot_t.isEmpty()) {
-            // The field's own reading: "0,1" a tenth, "1,000" no lot.
-            const std::optional<double> v = lot_input->number();
-            if (!v || !std::isfinite(*v)) {
-                host.warn(this, ui_text("Lỗi"), ui_text("Lot phải là số hợp lệ"));
-                lot_input->setFocus();
-                return false;
-            }
-            lot = *v;
+        // The field's own reading: "0,1" a tenth, "1,000" no lot.
+        const std::optional<double> v = lot_value();
+        if (!v || !std::isfinite(*v)) {
+            host.warn(this, ui_text("Lỗi"), ui_text("Lot phải là số hợp lệ"));
+            select_field(lot_input);
+            return false;
         }
+        lot = *v;
         if (lot <= 0) {
             lot_status_label->setText(ui_text("Lot phải > 0"));
             lot_status_label->setStyleSheet(QStringLiteral("color: #D32F2F;"));
@@ -1044,11 +1119,9 @@ bool OrderDialog::validate_and_place_order() {
         OrderRequest request;
         request.side = s.order_type;
         request.lot_size = lot;
-        const QString sl_t = sl_input->text().trimmed();
-        const QString tp_t = tp_input->text().trimmed();
-        const std::optional<double> sl_price = sl_t.isEmpty() ? std::nullopt : read_plain(sl_t);
+        const std::optional<double> sl_price = stop_text.isEmpty() ? std::nullopt : stop;
         request.stop_loss = trailing ? std::nullopt : sl_price;
-        request.take_profit = tp_t.isEmpty() ? std::nullopt : read_plain(tp_t);
+        request.take_profit = tp_input->text().trimmed().isEmpty() ? std::nullopt : take_profit;
         // A dragged line's own price goes out, unless a rule has written the field since.
         if (plot::InfiniteLine* line = pending_sl_line(); line && sl_from_line && !trailing)
             request.stop_loss = line->value();

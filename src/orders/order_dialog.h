@@ -139,12 +139,14 @@ public:
     DecimalLineEdit* lot_input = nullptr;
     QLabel* lot_warning = nullptr;
     QLabel* lot_status_label = nullptr;
-    QLineEdit* risk_percent_input = nullptr;
-    QLineEdit* risk_currency_input = nullptr;
+    DecimalLineEdit* risk_percent_input = nullptr;
+    DecimalLineEdit* risk_currency_input = nullptr;
     QLabel* mini_lot_hint = nullptr;
     QCheckBox* tsl_check = nullptr;
     QLabel* sl_label = nullptr;
-    QLineEdit* sl_input = nullptr;
+    // A price, point only and read by the form; an amount of money under the rule while
+    // `tsl_check` is ticked.
+    DecimalLineEdit* sl_input = nullptr;
     QLabel* warning_sl = nullptr;
     QLabel* risk_label = nullptr;
     QLabel* risk_limit_lbl = nullptr;
@@ -189,19 +191,42 @@ public:
     void append_preset(int index);
     // OK: the checks, then the placement; true when the order was placed (the dialog accepted).
     bool validate_and_place_order();
-    // Whether a value is being typed and the 95 % rule waits for it.
-    bool typing_value() const { return !_typing.isNull(); }
 
 private:
     void build_form();
     void draw_pending_entry();
-    // The value field the trader is typing into (lot, either target risk, stop-loss), from the
-    // first key until the value is finished: Enter, the focus moving to another control, or OK.
-    // Until then the figures follow every key but nothing rewrites the typed field, and the 95 %
-    // rule waits for the whole value: a first digit is no stop-loss.
-    QPointer<QLineEdit> _typing;
-    void finish_typed_value(QLineEdit* field);
+    // The value field the trader is typing into (lot, either target risk, stop-loss, R:R), from
+    // the first key until the value is finished: Enter, the focus moving to another control, or
+    // OK; a text the field refuses is finished by its refusal, once the field has taken back what
+    // it held. Until then the figures follow every key but nothing rewrites the typed field (the
+    // quote tick writes no ratio being typed), and the 95 % rule waits for the whole lot, risk or
+    // stop-loss: a first digit is no stop-loss.
+    QPointer<DecimalLineEdit> _typing;
+    void finish_typed_value(DecimalLineEdit* field);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Whether the field will refuse its text when the typing ends (never a price).
+    bool refuses_its_text(const DecimalLineEdit* field) const;
+    // What the keys of a typing move in the other fields (the stop-loss a target risk sizes and
+    // the lot it gives back, the take-profit of a ratio) as it stood when the typing began: a
+    // refusal brings it back with the field's own text, so the form stands as before the typing.
+    struct BeforeTyping {
+        QString lot_text, sl_text, tp_text;
+        bool sl_from_line = false, tp_from_line = false;
+        std::optional<double> sl_line, tp_line;
+    };
+    std::optional<BeforeTyping> _before_typing;
+    void keep_what_typing_moves();
+    void bring_back_what_typing_moved(const DecimalLineEdit* refusing);
+    // The one reading of each field, which every line of the form and OK use. The lot: 0 for an
+    // empty field, none for a text the field refuses.
+    std::optional<double> lot_value() const;
+    double lot_or_zero() const { return lot_value().value_or(0.0); }
+    // The stop-loss: a price read point only, or the trailing amount by the field's rule.
+    std::optional<double> stop_value() const;
+    // The ratio: as the form wrote it from the take-profit (`_written_ratio`, also where no typed
+    // ratio could stand: 0.0 R at the entry, 150.0 R far from it), else by the field's rule.
+    std::optional<double> ratio_value() const;
+    QString _written_ratio;
     // The 95 % rule on a trailing amount: the amount that risks 95 % of the equity; true when
     // the field changed.
     bool cap_trailing_amount();
@@ -232,8 +257,11 @@ private:
     // A mark a refusal put beside a field goes once that field's value is made valid; a field made
     // invalid again is marked by the next OK, as the trader has not asked yet.
     void clear_marks_of_valid_fields();
-    // Reads a field at OK; on failure tells the trader which field and gives it the focus.
-    std::optional<double> read_field_at_ok(QLineEdit* field, const QString& name, bool comma_tolerant);
+    // At OK, a field holding a text that does not read (`readable` false) is told by `message`
+    // and selected; true when it reads or is empty.
+    bool field_reads_at_ok(QLineEdit* field, bool readable, const QString& message);
+    // Gives the trader the field back with its text selected, for the next try.
+    static void select_field(QLineEdit* field);
 };
 
 }  // namespace tessaro

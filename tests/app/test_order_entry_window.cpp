@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
+
 namespace tessaro::test {
 namespace {
 
@@ -76,6 +78,49 @@ protected:
         poll.start();
         act();
         return boxes;
+    }
+    // OK clicked with `typed` still in the lot field, never left, in either language: a lot the
+    // field refuses places nothing, keeps the form open and selects the field for the next try
+    // (the click that took the focus told the refusal and booked the lot brought back; where it
+    // did not take the focus, "0,123" of two decimals was booked as 0.123 without a word); a lot
+    // the field takes is placed as typed.
+    void ok_with_a_lot_not_yet_left() {
+        const struct {
+            const char* typed;
+            std::optional<double> lot;  // none: refused
+        } cases[] = {{"0,123", {}}, {"1,000", {}}, {"1.000,5", {}}, {"0,05", 0.05}, {"0.1", 0.10}};
+        for (const char* language : {"vi", "en"}) {
+            write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+            ChartsWindow& w = window_with_quotes(100000.0);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(language) + " " + c.typed);
+                OrderDialog* d = buy(w);
+                ASSERT_TRUE(d);
+                QPointer<OrderDialog> form = d;
+                type_with_ticks(*d, d->lot_input, u(c.typed));
+                const QStringList boxes = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+                if (c.lot) {
+                    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+                    ASSERT_EQ(w.engine()->positions().size(), 1u);
+                    EXPECT_NEAR(w.engine()->positions()[0].lot_size.value_or(0.0), *c.lot, 1e-9);
+                    engine_of(*w.trading_desk()).replace_positions({});
+                    continue;
+                }
+                ASSERT_EQ(boxes.size(), 1) << "told once: " << boxes.join('\n').toStdString();
+                EXPECT_TRUE(boxes[0].contains(u(c.typed))) << boxes[0].toStdString();
+                EXPECT_TRUE(w.engine()->positions().empty()) << "booked at "
+                                                             << w.engine()->positions()[0].lot_size.value_or(0.0);
+                ASSERT_TRUE(form);
+                EXPECT_TRUE(form->isVisible());
+                EXPECT_EQ(form->lot_input->text(), u("0.01")) << "the field holds what it held";
+                // The field the form gives the keyboard to once it is active again.
+                EXPECT_EQ(form->focusWidget(), form->lot_input) << "the lot is not selected for the next try";
+                EXPECT_EQ(form->lot_input->selectedText(), form->lot_input->text());
+                form->reject();
+            }
+            charts_window.reset();
+        }
     }
     // Keys into a field as the keyboard types them, with a quote tick of the dialog after each.
     static void type_with_ticks(OrderDialog& d, QLineEdit* field, const QString& text) {
@@ -224,6 +269,150 @@ TEST_F(OrderEntryTest, TabbingThroughTheRatioKeepsTheTakeProfitShown) {
         EXPECT_NEAR(w.engine()->positions()[0].take_profit.value_or(0.0), 2004.30, 1e-9);
     }
 }
+
+// The amounts of the order form take the rule, typed key by key and left with Tab, in either
+// language: a target risk in money or in percent gives the stop-loss booked, and a trailing amount
+// the trailing distance booked (in USD). A text the field refuses is told by the field's name with
+// the text, the field takes back what it held (empty) and no stop-loss moves ("1,5" was 15 $ and
+// booked a stop ten times as far, "1.000" 1.00 $, "50.000" dong 50 dong, "1e3" percent 1000 %).
+TEST_F(OrderEntryTest, TheTargetRiskAndTheTrailingAmountBookWhatTheFieldTakes) {
+    enum Kind { Money, Percent, Trail };
+    const char* const texts[] = {"1,5", "1.5", "1.000", "1,000", "25.000", "7.245", "7.2450", "300", "50000", "50.000"};
+    // Per text: the stop-loss (Money, Percent) or trailing distance in USD (Trail) booked; none: refused.
+    using Row = std::array<std::optional<double>, 10>;
+    const std::nullopt_t no = std::nullopt;
+    // A buy at 2000.30 of 1.00 lot (USD): 100 $ for each 1.00 of price; of 0.01 lot (VND, 25000 ₫
+    // to the dollar): 1 $ for each 1.00.
+    const Row usd_money{2000.285, 2000.285, no, no, no, no, no, 1997.30, 1500.30, no};
+    const Row vnd_money{no, no, no, no, no, no, no, 2000.288, 1998.30, no};
+    const Row percent{1850.30, 1850.30, no, no, no, no, no, no, no, no};
+    const Row usd_trail{1.5, 1.5, no, no, no, no, no, 300.0, 50000.0, no};
+    const Row vnd_trail{no, no, no, no, no, no, no, 0.012, 2.0, no};
+    const struct {
+        const char* currency;
+        Kind kind;
+        const Row* booked;
+        const char* vi_name;
+        const char* en_name;
+    } fields[] = {
+        {"USD", Money, &usd_money, "Rủi ro mục tiêu (tiền)", "Target risk (amount)"},
+        {"USD", Percent, &percent, "Rủi ro mục tiêu (%)", "Target risk (%)"},
+        {"USD", Trail, &usd_trail, "Tiền Trail", "Trailing amount"},
+        {"VND", Money, &vnd_money, "Rủi ro mục tiêu (tiền)", "Target risk (amount)"},
+        {"VND", Trail, &vnd_trail, "Tiền Trail", "Trailing amount"},
+    };
+    for (const char* language : {"vi", "en"}) {
+        for (const char* currency : {"USD", "VND"}) {
+            write_settings(QStringLiteral("[Settings]\nui_language = %1\ndisplay_currency = %2\nusd_to_vnd = 25000\n")
+                               .arg(QLatin1String(language), QLatin1String(currency)));
+            ChartsWindow& w = window_with_quotes(1'000'000.0);
+            const double lot = QLatin1String(currency) == QLatin1String("USD") ? 1.0 : 0.01;
+            w.lot_size_box()->setValue(lot);
+            for (const auto& field : fields) {
+                if (QLatin1String(field.currency) != QLatin1String(currency)) continue;
+                for (size_t i = 0; i < std::size(texts); ++i) {
+                    const QString typed = u(texts[i]);
+                    SCOPED_TRACE(std::string(language) + " " + currency + " " + field.vi_name + " " + texts[i]);
+                    OrderDialog* d = buy(w);
+                    ASSERT_TRUE(d);
+                    if (field.kind == Money && QLatin1String(currency) == QLatin1String("VND")) {
+                        EXPECT_EQ(d->risk_currency_input->placeholderText(), u("1000000 ₫"));
+                    }
+                    QLineEdit* input = field.kind == Money     ? d->risk_currency_input
+                                       : field.kind == Percent ? d->risk_percent_input
+                                                               : d->sl_input;
+                    if (field.kind == Trail) {
+                        d->tsl_check->setFocus(Qt::TabFocusReason);
+                        QTest::keyClick(d->tsl_check, Qt::Key_Space);
+                        ASSERT_TRUE(d->tsl_check->isChecked());
+                    }
+                    const QStringList refusals = boxes_while([&] {
+                        type_with_ticks(*d, input, typed);
+                        EXPECT_EQ(input->text(), typed) << "a key was dropped";
+                        QTest::keyClick(input, Qt::Key_Tab);
+                    });
+                    const std::optional<double> booked = (*field.booked)[i];
+                    if (!booked) {
+                        ASSERT_EQ(refusals.size(), 1);
+                        const QString name = u(QLatin1String(language) == QLatin1String("vi") ? field.vi_name : field.en_name);
+                        EXPECT_TRUE(refusals[0].contains(name + u(": ")) && refusals[0].contains(typed))
+                            << "the refusal names neither the field nor the text: " << refusals[0].toStdString();
+                        EXPECT_EQ(input->text(), QString()) << "the field takes back what it held";
+                    } else {
+                        EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString();
+                    }
+                    const QStringList at_ok = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+                    EXPECT_TRUE(at_ok.isEmpty()) << at_ok.join('\n').toStdString();
+                    ASSERT_EQ(w.engine()->positions().size(), 1u);
+                    const PositionRecord placed = w.engine()->positions()[0];
+                    engine_of(*w.trading_desk()).replace_positions({});
+                    EXPECT_NEAR(placed.lot_size.value_or(0.0), lot, 1e-9);
+                    if (field.kind == Trail) {
+                        EXPECT_NEAR(placed.trailing_distance.value_or(0.0), booked.value_or(0.0), 1e-9);
+                    } else if (booked) {
+                        EXPECT_NEAR(placed.stop_loss.value_or(0.0), *booked, 1e-9);
+                    } else {
+                        EXPECT_FALSE(placed.stop_loss.has_value()) << "a refused risk moved the stop-loss to "
+                                                                   << placed.stop_loss.value_or(0.0);
+                    }
+                }
+            }
+            charts_window.reset();
+        }
+    }
+}
+
+// The ratio typed key by key with the form's quote tick between every two keys, in either
+// language: the tick writes nothing into the ratio being typed (it wrote "0.0" after the first key
+// of "0,8" and booked the take-profit at the entry), the take-profit follows each key the field
+// takes and nothing it will refuse, and a refusal brings back the take-profit that stood before
+// ("1.000" left the take-profit at 1 R). What is shown is what is booked.
+TEST_F(OrderEntryTest, TheRatioTypedBetweenQuoteTicksIsTheTakeProfitShownAndBooked) {
+    // A buy at 2000.30 with the stop-loss 2.00 below: 1 R is 2.00 of price.
+    const struct {
+        const char* typed;
+        const char* take_profit;
+        bool refused;
+    } cases[] = {{"0,8", "2001.90000", false},
+                 {"1,1", "2002.50000", false},
+                 {"2,5", "2005.30000", false},
+                 {"1.5", "2003.30000", false},
+                 {"1.000", "2004.30", true}};
+    for (const char* language : {"vi", "en"}) {
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(100000.0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.typed);
+            OrderDialog* d = buy(w);
+            ASSERT_TRUE(d);
+            type_with_ticks(*d, d->sl_input, u("1998.30"));
+            type_with_ticks(*d, d->tp_input, u("2004.30"));
+            ASSERT_EQ(d->rr_input->text(), u("2.0"));
+            QStringList shown;
+            const QStringList refusals = boxes_while([&] {
+                d->rr_input->setFocus(Qt::TabFocusReason);
+                d->rr_input->selectAll();
+                for (const QChar key : u(c.typed)) {
+                    QTest::keyClick(d->rr_input, key.toLatin1());
+                    d->refresh_dialog_quote();
+                    shown << d->rr_input->text();
+                }
+                QTest::keyClick(d->rr_input, Qt::Key_Tab);
+            });
+            EXPECT_EQ(shown.last(), u(c.typed)) << "the tick wrote the ratio being typed: " << shown.join(u(" | ")).toStdString();
+            EXPECT_EQ(refusals.size(), c.refused ? 1 : 0) << refusals.join('\n').toStdString();
+            EXPECT_EQ(d->tp_input->text(), u(c.take_profit));
+            const QStringList at_ok = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+            EXPECT_TRUE(at_ok.isEmpty()) << at_ok.join('\n').toStdString();
+            ASSERT_EQ(w.engine()->positions().size(), 1u);
+            EXPECT_NEAR(w.engine()->positions()[0].take_profit.value_or(0.0), u(c.take_profit).toDouble(), 1e-9);
+            engine_of(*w.trading_desk()).replace_positions({});
+        }
+        charts_window.reset();
+    }
+}
+
+TEST_F(OrderEntryTest, OkWithALotNotYetLeftBooksOnlyWhatTheFieldTakes) { ok_with_a_lot_not_yet_left(); }
 
 // At the first FOUNDATION level BUY says that the level is for watching and how long is left,
 // instead of opening an order form that could only be refused; a level with a position limit
@@ -411,6 +600,9 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
     EXPECT_TRUE(!dialog || !dialog->isVisible());
     EXPECT_TRUE(w.engine()->positions().empty());
 }
+
+// Where the click on OK leaves the keyboard with the lot field, OK itself ends the typing.
+TEST_F(OrderDialogOnX11, OkWithALotNotYetLeftBooksOnlyWhatTheFieldTakes) { ok_with_a_lot_not_yet_left(); }
 
 // A lot the BUY click refuses (the click takes the keyboard from the trading bar's lot box) is
 // told over the order form the same click opens, and the keyboard is the refusal's until it is

@@ -270,6 +270,93 @@ TEST(OrderDialogRisk, RewardToRiskShownWithOneDecimalIsWhatTheMinimumTests) {
     EXPECT_EQ(desk.dialog->profit_label->text(), u("Lợi nhuận (2.5R): 2.50 $"));
 }
 
+// While a text stands in the lot, every line of the form reads it as the field does: a lot the
+// field takes ("5,5") is that lot everywhere, one it will refuse ("6,000", "0,123") no lot
+// anywhere (the margin line read "6,000" as 6 lots, the risk and the stop-loss worked from the
+// risk, the take-profit from the ratio and the ratio shown as 6 lots or 0.123).
+TEST(OrderDialogReadings, EveryLineReadsTheLotAsTheFieldDoes) {
+    // XAUUSD at 2000 on 100 a lot with leverage 100: 10000 USD carry 5 lots; the stop-loss 10 below
+    // costs 1000 USD a lot.
+    const struct {
+        const char* lot;
+        bool over_margin;
+        const char* risk;
+        bool sized;  // the stop-loss from the risk, the take-profit from the ratio, the ratio shown
+    } rows[] = {{"5,5", true, "Thực tế: 55.00% | 5,500.00 $", true},
+                {"6,000", false, "Thực tế: 0.00% | 0.00 $", false},
+                {"0,123", false, "Thực tế: 0.00% | 0.00 $", false}};
+    const auto desk_with = [](const char* lot) {
+        auto desk = std::make_unique<Desk>("buy", 2000.0, 100.0);
+        Desk::quietly(desk->dialog->sl_input, "1990");
+        desk->dialog->lot_input->setText(u(lot));
+        return desk;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lot);
+        auto lines = desk_with(row.lot);
+        OrderDialog& d = *lines->dialog;
+        EXPECT_EQ(!d.lot_warning->isHidden(), row.over_margin);
+        d.refresh_dialog_quote();
+        EXPECT_EQ(!d.lot_warning->isHidden(), row.over_margin) << "the quote tick";
+        EXPECT_EQ(d.risk_label->text(), u(row.risk));
+
+        auto risk = desk_with(row.lot);
+        risk->dialog->risk_percent_input->setText(QStringLiteral("1"));
+        EXPECT_EQ(risk->dialog->sl_input->text() != u("1990"), row.sized) << risk->dialog->sl_input->text().toStdString();
+
+        auto ratio = desk_with(row.lot);
+        ratio->dialog->rr_input->setText(QStringLiteral("2"));
+        EXPECT_EQ(!ratio->dialog->tp_input->text().isEmpty(), row.sized) << ratio->dialog->tp_input->text().toStdString();
+
+        auto shown = desk_with(row.lot);
+        shown->dialog->tp_input->setText(QStringLiteral("2010"));
+        EXPECT_EQ(shown->dialog->rr_input->text(), row.sized ? u("1.0") : QString());
+    }
+    // The level's minimum ratio reads the ratio as its field does: "1,000" is no ratio.
+    Desk level("buy", 1.1, 100000.0, [](OrderDialogSetup& s) {
+        s.is_training_mode = true;
+        s.level = 2;
+        s.limits.has_min_rr_limit = true;
+        s.limits.min_rr_open = 1.0;
+    });
+    level.fill_valid();
+    level.dialog->note_edit->setPlainText(QStringLiteral("x"));
+    Desk::quietly(level.dialog->rr_input, "1,000");
+    EXPECT_FALSE(level.dialog->validate_and_place_order());
+    ASSERT_EQ(level.host.boxes.size(), 1u);
+    EXPECT_EQ(level.host.boxes[0], std::make_pair(u("RR không đạt yêu cầu"), u("Level hiện tại yêu cầu RR tối thiểu là 1.0\nRR bạn nhập: 1,000")));
+}
+
+// The ratio the form writes from the take-profit stands for itself, also where no typed ratio
+// could: 0.0 R for a take-profit at the entry and 150.0 R far from it go out as the take-profit
+// says, and a level's minimum compares the ratio shown.
+TEST(OrderDialogReadings, TheRatioTheFormWroteIsReadAsWritten) {
+    const struct {
+        const char* tp;
+        const char* rr;
+        bool placed_at_level;
+    } rows[] = {{"1.10000", "0.0", false}, {"1.25000", "150.0", true}, {"1.10200", "2.0", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tp);
+        Desk free;
+        free.fill_valid();
+        free.dialog->tp_input->setText(u(row.tp));
+        EXPECT_EQ(free.dialog->rr_input->text(), u(row.rr));
+        EXPECT_TRUE(free.dialog->validate_and_place_order()) << (free.host.boxes.empty() ? "" : free.host.boxes[0].second.toStdString());
+
+        Desk level("buy", 1.1, 100000.0, [](OrderDialogSetup& s) {
+            s.is_training_mode = true;
+            s.level = 2;
+            s.limits.has_min_rr_limit = true;
+            s.limits.min_rr_open = 1.0;
+        });
+        level.fill_valid();
+        level.dialog->note_edit->setPlainText(QStringLiteral("x"));
+        level.dialog->tp_input->setText(u(row.tp));
+        EXPECT_EQ(level.dialog->validate_and_place_order(), row.placed_at_level);
+    }
+}
+
 TEST(OrderDialogPlacement, PlacesThroughTheEngineWithTheJournalNote) {
     Desk desk;
     desk.fill_valid();
@@ -336,6 +423,9 @@ TEST(OrderDialogPlacement, UnreadableFieldsAtOkNameTheFieldAndPlaceNothing) {
         {[](OrderDialog& d) -> QLineEdit* { return d.risk_percent_input; }, "x", "Không đọc được % rủi ro mục tiêu"},
         {[](OrderDialog& d) -> QLineEdit* { return d.risk_currency_input; }, "1x0", "Không đọc được số tiền rủi ro mục tiêu"},
         {[](OrderDialog& d) -> QLineEdit* { return d.lot_input; }, "0.0a", "Lot phải là số hợp lệ"},
+        // Past the field's two decimals: no lot of the field, which refuses it when typed.
+        {[](OrderDialog& d) -> QLineEdit* { return d.lot_input; }, "0.005", "Lot phải là số hợp lệ"},
+        {[](OrderDialog& d) -> QLineEdit* { return d.risk_percent_input; }, "1e3", "Không đọc được % rủi ro mục tiêu"},
     };
     for (const auto& row : rows) {
         Desk desk;
@@ -346,11 +436,29 @@ TEST(OrderDialogPlacement, UnreadableFieldsAtOkNameTheFieldAndPlaceNothing) {
         ASSERT_EQ(desk.host.boxes.size(), 1u) << row.text;
         EXPECT_EQ(desk.host.boxes[0], std::make_pair(u("Lỗi"), u(row.message)));
     }
+    // A price left in the stop-loss field when the trailing box is ticked is no amount of money:
+    // refused by the field's name and the text, which stays (it went out as a 1.099 $ trailing
+    // distance).
+    for (const char* language : {"vi", "en"}) {
+        test::UiLanguage lang(language);
+        Desk desk;
+        desk.fill_valid();
+        desk.dialog->tsl_check->setChecked(true);
+        ASSERT_EQ(desk.dialog->sl_input->text(), u("1.09900"));
+        EXPECT_FALSE(desk.dialog->validate_and_place_order());
+        EXPECT_TRUE(desk.host.requests.empty());
+        ASSERT_EQ(desk.host.boxes.size(), 1u);
+        EXPECT_EQ(desk.host.boxes[0].second,
+                  QString::fromLatin1(language) == "vi"
+                      ? u("Tiền Trail: \"1.09900\" có hơn 2 chữ số thập phân.\nGiữ giá trị trước: 1.09900.")
+                      : u("Trailing amount: \"1.09900\" has more than 2 decimal places.\nThe value stays 1.09900, as before."));
+        EXPECT_EQ(desk.dialog->sl_input->text(), u("1.09900"));
+    }
     // Lots below the minimum or not above 0 are told on the status line.
     const struct {
         const char* lot;
         const char* status;
-    } lots[] = {{"", "Lot phải > 0"}, {"0", "Lot phải > 0"}, {"0.005", "Lot tối thiểu hiện tại là 0.01"}};
+    } lots[] = {{"", "Lot phải > 0"}, {"0", "Lot phải > 0"}};
     for (const auto& row : lots) {
         Desk desk;
         desk.fill_valid();
