@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace tessaro {
 
@@ -403,7 +404,7 @@ void OrderDialog::wire() {
         sl_input->set_holds_number(state == Qt::Checked);
         risk_chain();
     });
-    for (DecimalLineEdit* field : {lot_input, risk_percent_input, risk_currency_input, sl_input, rr_input}) {
+    for (DecimalLineEdit* field : number_fields()) {
         // textEdited comes before textChanged, so the field's own handlers already know.
         connect(field, &QLineEdit::textEdited, this, [this, field] {
             if (_typing.data() != field) keep_what_typing_moves();
@@ -996,7 +997,7 @@ bool OrderDialog::validate_and_place_order() {
     // whether or not the click took the focus from the field: a text the field refuses (told once,
     // by the field) places nothing, neither as typed nor at the value the refusal brought back,
     // which the trader never confirmed; the field is given back for the next try.
-    for (DecimalLineEdit* field : {lot_input, risk_percent_input, risk_currency_input, sl_input, rr_input}) {
+    for (DecimalLineEdit* field : number_fields()) {
         if (field->finish_typing()) {
             select_field(field);
             return false;

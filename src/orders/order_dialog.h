@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -204,6 +205,10 @@ private:
     QPointer<DecimalLineEdit> _typing;
     void finish_typed_value(DecimalLineEdit* field);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The fields under the typed number rule (the stop-loss while it holds a trailing amount).
+    std::array<DecimalLineEdit*, 5> number_fields() const {
+        return {lot_input, risk_percent_input, risk_currency_input, sl_input, rr_input};
+    }
     // Whether the field will refuse its text when the typing ends (never a price).
     bool refuses_its_text(const DecimalLineEdit* field) const;
     // What the keys of a typing move in the other fields (the stop-loss a target risk sizes and
