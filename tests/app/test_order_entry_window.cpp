@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -79,6 +80,13 @@ protected:
         act();
         return boxes;
     }
+    // Ends the window as the tests do, without its close: its session mark, which says the session
+    // booked orders and ended unsaved, goes with it, or the next window in the same folder would
+    // tell it in a popup that takes the keyboard from the order form.
+    void end_window() {
+        charts_window.reset();
+        QFile::remove(working() + "/user/session.open");
+    }
     // OK clicked with `typed` still in the lot field, never left, in either language: a lot the
     // field refuses places nothing, keeps the form open and selects the field for the next try
     // (the click that took the focus told the refusal and booked the lot brought back; where it
@@ -119,7 +127,7 @@ protected:
                 EXPECT_EQ(form->lot_input->selectedText(), form->lot_input->text());
                 form->reject();
             }
-            charts_window.reset();
+            end_window();
         }
     }
     // Keys into a field as the keyboard types them, with a quote tick of the dialog after each.
@@ -357,7 +365,7 @@ TEST_F(OrderEntryTest, TheTargetRiskAndTheTrailingAmountBookWhatTheFieldTakes) {
                     }
                 }
             }
-            charts_window.reset();
+            end_window();
         }
     }
 }
@@ -408,7 +416,7 @@ TEST_F(OrderEntryTest, TheRatioTypedBetweenQuoteTicksIsTheTakeProfitShownAndBook
             EXPECT_NEAR(w.engine()->positions()[0].take_profit.value_or(0.0), u(c.take_profit).toDouble(), 1e-9);
             engine_of(*w.trading_desk()).replace_positions({});
         }
-        charts_window.reset();
+        end_window();
     }
 }
 
