@@ -224,10 +224,9 @@ namespace detail {
 
 bool DecimalTyping::_typing_key(QKeyEvent* event) {
     if (!is_enter(event)) {
-        if (!_typing) {
-            _typing = true;
-            _keep();
-        }
+        // What the field holds before the key that begins the typing; the typing itself begins
+        // with an edit, so an arrow, End or a selection over a text the form wrote refuses nothing.
+        if (!_typing) _keep();
         return true;
     }
     const std::optional<QString> refusal = _finish_typing();

@@ -76,10 +76,10 @@ std::optional<PlainField> plain_field_of(const QLineEdit* field);
 
 namespace detail {
 
-// The typing of one field under the rule, the same for both kinds of field: it begins with the
-// first key (what the field holds then is what a refusal brings back) or an edit no key made,
-// and it ends when the field is left or Enter is pressed, where a text the field does not take is
-// refused. The field tells what it holds, what is typed and what it takes.
+// The typing of one field under the rule, the same for every kind of field: it begins with the
+// first edit, made by a key or not (what the field held before it is what a refusal brings back;
+// a key that edits nothing, an arrow or End, begins none), and it ends when the field is left or
+// Enter is pressed, where a text the field does not take is refused. The field tells what it holds, what is typed and what it takes.
 class DecimalTyping {
 public:
     virtual ~DecimalTyping() = default;

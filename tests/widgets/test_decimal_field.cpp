@@ -433,5 +433,26 @@ TEST(DecimalLineEdit, WhileItHoldsNoNumberItTakesAnyTextAndRefusesNone) {
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
 }
 
+// A key that edits nothing begins no typing: a form may write a text its field would not take from
+// the keys (a ratio worked out far from the entry), and an arrow or End over it is no refusal.
+TEST(DecimalFields, AKeyThatEditsNothingOverAWrittenTextRefusesNothing) {
+    auto* field = new DecimalLineEdit(DecimalRange{0.1, 100.0, 2});
+    field->setText(QStringLiteral("150.0"));
+    QSignalSpy refused(field, &DecimalLineEdit::refused);
+    TypedForm form(field);
+    ASSERT_TRUE(form.ready);
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Left, Qt::Key_Home, Qt::Key_Right}) QTest::keyClick(field, key);
+    form.next->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(refused.size(), 0);
+    EXPECT_EQ(field->text(), QStringLiteral("150.0"));
+    // An edit does begin one, and a refusal brings back what the field held before it.
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, QStringLiteral("5"));
+    form.next->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(refused.size(), 1);
+    EXPECT_EQ(field->text(), QStringLiteral("150.0"));
+}
+
 }  // namespace
 }  // namespace tessaro
