@@ -324,6 +324,7 @@ void OrderDialog::build_form() {
     auto* tp_v_layout = new QVBoxLayout(tp_group);
     auto* tp_h_layout = new QHBoxLayout;
     tp_input = new QLineEdit;
+    mark_plain_field(tp_input, PlainField::Price);
     tp_input->setPlaceholderText(ui_text("0.00000"));
     warning_tp = mark_label("Bắt buộc nhập Take Profit hợp lệ (> 0 và đúng hướng)");
     // The ratio the form writes ("0.8") reads back as written in every language: a locale's
