@@ -73,24 +73,26 @@ protected:
     std::shared_ptr<RecordedWarnings> warnings = std::make_shared<RecordedWarnings>();
 };
 
-QWidget* field_of(IndicatorDialog& dialog, const char* field) {
-    const QString name = u(field);
-    if (name == "K (Std Dev)") return dialog.k_spin;
-    if (name == QString::fromUtf8("Chu kỳ")) return dialog.period_spin;
-    if (name == QString::fromUtf8("RSI trên")) return dialog.rsi_upper_spin;
-    if (name == QString::fromUtf8("Mức dưới (-80)")) return dialog.wr_lower_spin;
-    if (name == QString::fromUtf8("Độ mờ mây (0-1)")) return dialog.opacity_spin;
-    return nullptr;
-}
+// The fields the cases type into, by the name their refusals give them: the field in the dialog
+// and the parameter of the indicator it books.
+struct FieldOf {
+    const char* name;
+    QWidget* (*field)(IndicatorDialog&);
+    std::optional<double> indicators::IndicatorItem::*booked;
+};
+const FieldOf FIELDS[] = {
+    {"K (Std Dev)", [](IndicatorDialog& d) -> QWidget* { return d.k_spin; }, &indicators::IndicatorItem::k},
+    {"Chu kỳ", [](IndicatorDialog& d) -> QWidget* { return d.period_spin; }, &indicators::IndicatorItem::period},
+    {"RSI trên", [](IndicatorDialog& d) -> QWidget* { return d.rsi_upper_spin; }, &indicators::IndicatorItem::rsi_upper},
+    {"Mức dưới (-80)", [](IndicatorDialog& d) -> QWidget* { return d.wr_lower_spin; }, &indicators::IndicatorItem::lower},
+    {"Độ mờ mây (0-1)", [](IndicatorDialog& d) -> QWidget* { return d.opacity_spin; },
+     &indicators::IndicatorItem::cloud_opacity},
+};
 
-std::optional<double> booked_value(const indicators::IndicatorItem& item, const char* field) {
-    const QString name = u(field);
-    if (name == "K (Std Dev)") return item.k;
-    if (name == QString::fromUtf8("Chu kỳ")) return item.period;
-    if (name == QString::fromUtf8("RSI trên")) return item.rsi_upper;
-    if (name == QString::fromUtf8("Mức dưới (-80)")) return item.lower;
-    if (name == QString::fromUtf8("Độ mờ mây (0-1)")) return item.cloud_opacity;
-    return std::nullopt;
+const FieldOf* field_named(const char* name) {
+    for (const FieldOf& f : FIELDS)
+        if (QString::fromUtf8(f.name) == QString::fromUtf8(name)) return &f;
+    return nullptr;
 }
 
 TEST_F(IndicatorFieldsTest, EachTypedNumberIsBookedAsTypedOrRefusedByNameNeverClamped) {
@@ -111,6 +113,8 @@ TEST_F(IndicatorFieldsTest, EachTypedNumberIsBookedAsTypedOrRefusedByNameNeverCl
     for (const char* language : {"vi", "en"}) {
         for (const FieldCase& c : cases) {
             SCOPED_TRACE(std::string(language) + " " + c.indicator + " " + c.field + " \"" + c.typed + "\"");
+            const FieldOf* field = field_named(c.field);
+            ASSERT_NE(field, nullptr);
             ChartWidget* chart = window_in(language);
             ASSERT_NE(chart, nullptr);
             QString typed;
@@ -118,16 +122,16 @@ TEST_F(IndicatorFieldsTest, EachTypedNumberIsBookedAsTypedOrRefusedByNameNeverCl
             const bool opened = drive_modal<IndicatorDialog>(
                 [&] { charts_window->indicator_selector()->setCurrentText(u(c.indicator)); },
                 [&](IndicatorDialog& dialog) {
-                    QWidget* field = field_of(dialog, c.field);
-                    ASSERT_NE(field, nullptr);
-                    typed = type_then_tab(field, u(c.typed));
+                    QWidget* box = field->field(dialog);
+                    ASSERT_NE(box, nullptr);
+                    typed = type_then_tab(box, u(c.typed));
                     told = warnings->take();
                     QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
                 });
             ASSERT_TRUE(opened);
             const auto items = items_of(*chart);
             ASSERT_EQ(items.size(), 1u);
-            EXPECT_NEAR(booked_value(*items.front(), c.field).value_or(-1e9), c.booked.value_or(c.before), 1e-9);
+            EXPECT_NEAR((items.front().get()->*(field->booked)).value_or(-1e9), c.booked.value_or(c.before), 1e-9);
             if (c.booked) {
                 EXPECT_TRUE(told.isEmpty()) << told.join("; ").toStdString();
             } else {
