@@ -9,6 +9,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
+#include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
 
 #include <QCheckBox>
@@ -103,6 +104,7 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     const double tick = chart->price_tick_size();
     const auto price_field = [&](double value) {
         auto* field = new QLineEdit(pending::tick_price_text(value, tick), this);
+        mark_plain_field(field, PlainField::Price);
         return field;
     };
     const auto label = [&](const QString& text) { layout->addWidget(new QLabel(ui_text(text), this)); };
@@ -157,6 +159,7 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     lot_input->setValidator(new QDoubleValidator(spec.first, LOT_TOP, spec.second, lot_input));
     sl_input = new QLineEdit(this);
     tp_input = new QLineEdit(this);
+    for (QLineEdit* level : {sl_input, tp_input}) mark_plain_field(level, PlainField::Price);
     trailing_enabled_cb = new QCheckBox(
         ui_text(kind == Kind::Oco ? QStringLiteral("Enable Trailing SL for both") : QStringLiteral("Enable Trailing SL")),
         this);

@@ -11,6 +11,7 @@
 #include "platform/plot/plot_item.h"
 #include "platform/plot/view_box.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 
 #include <QFontMetrics>
 #include <QGraphicsView>
@@ -73,6 +74,7 @@ void ChartDrawingManager::_start_note_inline_edit(const DrawingObjectPtr& obj, b
     QWidget* viewport = view->viewport();
 
     auto* editor = new InlineNoteEditor(viewport);
+    mark_plain_field(editor, PlainField::Text);
     editor->setPlaceholderText(ui_text("Nhập ghi chú..."));
     const QString content = obj->properties.value(QStringLiteral("content")).toString();
     const QString shown = is_placeholder_content(content) ? QString() : content;

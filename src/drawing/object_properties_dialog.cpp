@@ -2,7 +2,10 @@
 
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/finish_typed_fields.h"
+#include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
 
 #include <QButtonGroup>
@@ -16,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -260,7 +262,11 @@ void ObjectPropertiesDialog::_build_note_sections(QVBoxLayout* layout) {
     auto* font_layout = new QHBoxLayout(font_group);
     font_layout->setSpacing(15);
     font_layout->addWidget(new QLabel(ui_text("Cỡ chữ:"), font_group));
-    font_size_spin = new QSpinBox(font_group);
+    font_size_spin = new WholeSpinBox(font_group);
+    font_size_spin->set_field_name(QStringLiteral("Cỡ chữ"));
+    connect(font_size_spin, &WholeSpinBox::refused, this, [this](const QString& message) {
+        prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
+    });
     font_size_spin->setRange(FONT_SIZE_MIN, FONT_SIZE_MAX);
     font_size_spin->setValue(
         slider_value(record.value(QStringLiteral("font_size")), FONT_SIZE_DEFAULT, FONT_SIZE_MIN, FONT_SIZE_MAX));
@@ -446,6 +452,7 @@ void ObjectPropertiesDialog::_collect(PropertyRecord& into, bool for_default) co
 }
 
 void ObjectPropertiesDialog::accept() {
+    if (!finish_typed_fields(*this)) return;
     _collect(obj->properties, false);
     // Every OK on a position tool makes its values the default of both position types.
     if (is_position_type(obj_type)) defaults.save_position_defaults(position_values(obj->properties));
@@ -453,6 +460,7 @@ void ObjectPropertiesDialog::accept() {
 }
 
 void ObjectPropertiesDialog::save_as_default() {
+    if (!finish_typed_fields(*this)) return;
     PropertyRecord record;
     _collect(record, true);
     if (is_position_type(obj_type))

@@ -20,9 +20,12 @@ class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QSlider;
-class QSpinBox;
 class QTextEdit;
 class QVBoxLayout;
+
+namespace tessaro {
+class WholeSpinBox;
+}  // namespace tessaro
 
 namespace tessaro::drawing {
 
@@ -34,7 +37,9 @@ public:
     ObjectPropertiesDialog(DrawingObjectPtr obj, QWidget* parent = nullptr, bool is_new_object = false);
 
     // Writes the controls into obj (positions also store their values as both position types'
-    // default), then closes with Accepted.
+    // default), then closes with Accepted. Like the default's save, it first finishes the typing
+    // of the font size: a text the field refuses writes nothing and keeps the dialog open with
+    // the field selected.
     void accept() override;
     // Stores the controls' values (no note text) as the type's default and confirms; obj stays.
     void save_as_default();
@@ -65,7 +70,7 @@ public:
     // Note.
     QComboBox* predefined_combo = nullptr;
     QTextEdit* content_edit = nullptr;
-    QSpinBox* font_size_spin = nullptr;
+    WholeSpinBox* font_size_spin = nullptr;
     QCheckBox* bold_cb = nullptr;
     QCheckBox* italic_cb = nullptr;
     QCheckBox* bg_enabled_cb = nullptr;

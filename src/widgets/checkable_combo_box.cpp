@@ -1,6 +1,7 @@
 #include "widgets/checkable_combo_box.h"
 
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,6 +29,7 @@ bool is_command(const QString& text) { return text == SELECT_ALL || text == UNSE
 CheckableComboBox::CheckableComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     lineEdit()->setReadOnly(true);
+    mark_plain_field(lineEdit(), PlainField::Text);
     lineEdit()->setPlaceholderText(ui_text("Select options..."));
     // With a placeholder of its own the box selects no entry when rows arrive, so it never
     // writes an entry's text over the picks in the edit field.

@@ -5,6 +5,7 @@
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 #include "strategy_window_fixtures.h"
+#include "typed_fields.h"
 
 #include "orders/order_dialog.h"
 #include "strategy/builder/custom_strategy_dialog.h"
@@ -12,8 +13,10 @@
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "indicators/calc_series.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
@@ -50,26 +53,6 @@ struct RecordingPrompts final : StrategyBuilderPrompts {
     BuilderChoice answer = BuilderChoice::First;
     std::function<void(QDialog&)> on_exec;
 };
-
-// Shows `widget`'s window and waits until it is the active one: the focus moves only there.
-bool shown_active(QWidget& window) {
-    window.show();
-    window.activateWindow();
-    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; });
-}
-
-// Keys `text` into `field` over what it held, as the keyboard types them, then leaves it with Tab;
-// the number as the field held it at the Tab (a digit past the field's decimals is not taken).
-QString type_then_tab(QWidget* field, const QString& text) {
-    field->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-    auto* box = qobject_cast<QAbstractSpinBox*>(field);
-    const QString typed = box ? box->findChild<QLineEdit*>()->text().remove(box->property("suffix").toString())
-                              : qobject_cast<QLineEdit*>(field)->text();
-    QTest::keyClick(field, Qt::Key_Tab);
-    return typed;
-}
 
 struct TypedCase {
     const char* text;
@@ -363,6 +346,197 @@ TEST_F(TwoSidesTest, ASavedStrategyReadsItsParametersAsTyped) {
     w.edit_current_strategy();
     ASSERT_NE(dialogs->opened, nullptr);
     EXPECT_EQ(reopened, before);
+}
+
+// ---- counts, the confirm and the money fields' looks ----
+
+// The saved strategy named `name`, as the library file holds it.
+json::Document saved_strategy(const QString& library, const QString& name) {
+    QFile file(library);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    json::Document root = json::parse(file.readAll().toStdString());
+    json::Document out;
+    const json::Value* strategies = root.IsObject() ? json::find(root, "strategies") : nullptr;
+    const json::Value* strategy = strategies ? json::find(*strategies, name.toStdString()) : nullptr;
+    const json::Value* config = strategy ? json::find(*strategy, "config") : nullptr;
+    if (config) out.CopyFrom(*config, out.GetAllocator());
+    return out;
+}
+
+struct CountCase {
+    const char* typed;
+    std::optional<int> value;  // none: refused, the value before stays
+};
+
+// Every case typed into the count `field` (the refusal naming it `name`) and left with Tab: the
+// value it then holds, or for a refused text the value before and one message naming the field
+// and the text.
+void expect_count_cases(QSpinBox* field, const char* name, const std::vector<CountCase>& cases,
+                        const std::function<QStringList()>& take_messages) {
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(std::string(name) + " \"" + c.typed + "\"");
+        const int before = field->value();
+        const QString typed = type_then_tab(field, u(c.typed));
+        const QStringList messages = take_messages();
+        if (c.value) {
+            EXPECT_EQ(field->value(), *c.value);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+        } else {
+            EXPECT_EQ(field->value(), before) << "a refused text keeps the value before it, never the nearest end";
+            ASSERT_EQ(messages.size(), 1);
+            // A parameter's name ("period") begins the message with a capital.
+            EXPECT_TRUE(messages.front().contains(ui_text(u(name)) + ": \"" + typed + "\"", Qt::CaseInsensitive) ||
+                        messages.front().contains(ui_text(u(name)) + ": " + typed + " ", Qt::CaseInsensitive))
+                << messages.front().toStdString();
+        }
+    }
+}
+
+// The most positions at once and a rule's period are counts: "1.5" is refused by name and never
+// read as fifteen, a number outside the field's range is refused by name and never brought to the
+// nearest end, and the whole numbers in range are what the saved strategy holds; in both languages.
+TEST_F(BuilderNumberFieldsTest, CountsAreWholeNumbersInTheirRangeAndTheRestIsRefusedByName) {
+    set_strategy_builder_prompts(prompts);
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QString::fromLatin1(language)));
+        RecordingWindow& w = make_window();
+        w.resize(1366, 768);
+        ASSERT_TRUE(shown_active(w));
+        w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
+        dialogs->name = QStringLiteral("Counts ") + QString::fromLatin1(language);
+        auto take_boxes = [&] { return std::exchange(prompts->boxes, {}); };
+        dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+            CustomStrategyDialog builder(&owner);
+            if (!shown_active(builder)) return std::nullopt;
+            expect_count_cases(builder.max_positions_input, "Số lệnh (tối đa mở 1 lần)",
+                               {{"1.5", {}}, {"1,5", {}}, {"60", {}}, {"0", {}}, {"7", 7}}, take_boxes);
+            prompts->on_exec = [&](QDialog& dialog) {
+                auto& editor = static_cast<RuleEditorDialog&>(dialog);
+                if (!shown_active(editor)) return;
+                ASSERT_EQ(editor.ind0->currentText(), QStringLiteral("RSI"));
+                ASSERT_EQ(editor.p0_inps.size(), 1);
+                auto* period = qobject_cast<QSpinBox*>(editor.p0_inps.front());
+                ASSERT_NE(period, nullptr);
+                expect_count_cases(period, "period", {{"1.5", {}}, {"6000", {}}, {"21", 21}}, take_boxes);
+                QTest::mouseClick(editor.ok_btn, Qt::LeftButton);
+            };
+            QTest::mouseClick(builder.add_rule_btn, Qt::LeftButton);
+            QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+            if (builder.result() != QDialog::Accepted) return std::nullopt;
+            return StrategyLibraryDialogs::BuilderResult{builder.get_config(), builder.get_realtime_ui_update()};
+        };
+        ASSERT_TRUE(w._create_new_strategy()) << dialogs->shown.join("; ").toStdString();
+        const json::Document saved = saved_strategy(working() + "/user/strategies.json", dialogs->name);
+        ASSERT_TRUE(saved.IsObject());
+        EXPECT_EQ(json::get_number(saved, "max_positions"), std::optional<double>(7));
+        const json::Value* rules = json::find(saved, "rules");
+        ASSERT_TRUE(rules && rules->IsArray() && rules->Size() == 1);
+        EXPECT_EQ(json::write(*json::find((*rules)[0], "params")), "[21]");
+        prompts->on_exec = nullptr;
+        take_shown_popups();
+        window.reset();
+    }
+}
+
+// A confirm clicked while a count still holds a text it refuses confirms nothing: the rule editor
+// adds no rule and the builder saves nothing; each stays open with the field selected.
+TEST_F(BuilderNumberFieldsTest, AConfirmOverARefusedCountConfirmsNothingAndSelectsTheField) {
+    set_strategy_builder_prompts(prompts);
+    RecordingWindow& w = make_window();
+    w.resize(1366, 768);
+    ASSERT_TRUE(shown_active(w));
+    w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
+    bool editor_open = false, editor_selected = false, builder_open = false, builder_selected = false;
+    int rules_after_refusal = -1;
+    QStringList told;
+    const auto selected = [](QSpinBox* field, const QString& text) {
+        return field->hasFocus() && field->findChild<QLineEdit*>()->selectedText() == text;
+    };
+    dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+        CustomStrategyDialog builder(&owner);
+        if (!shown_active(builder)) return std::nullopt;
+        prompts->on_exec = [&](QDialog& dialog) {
+            auto& editor = static_cast<RuleEditorDialog&>(dialog);
+            if (!shown_active(editor)) return;
+            auto* period = qobject_cast<QSpinBox*>(editor.p0_inps.value(0));
+            ASSERT_NE(period, nullptr);
+            type_keys(period, QStringLiteral("1.5"));
+            QTest::mouseClick(editor.ok_btn, Qt::LeftButton);
+            told << std::exchange(prompts->boxes, {});
+            editor_open = editor.isVisible() && editor.result() != QDialog::Accepted;
+            editor_selected = selected(period, QStringLiteral("14"));
+        };
+        QTest::mouseClick(builder.add_rule_btn, Qt::LeftButton);
+        rules_after_refusal = builder.rules_table->rowCount();
+        if (!shown_active(builder)) return std::nullopt;
+        type_keys(builder.max_positions_input, QStringLiteral("1.5"));
+        QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+        told << std::exchange(prompts->boxes, {});
+        builder_open = builder.isVisible() && builder.result() != QDialog::Accepted;
+        builder_selected = selected(builder.max_positions_input, QStringLiteral("5"));
+        if (builder.result() != QDialog::Accepted) return std::nullopt;
+        return StrategyLibraryDialogs::BuilderResult{builder.get_config(), builder.get_realtime_ui_update()};
+    };
+    EXPECT_FALSE(w._create_new_strategy());
+    EXPECT_TRUE(editor_open);
+    EXPECT_TRUE(editor_selected);
+    EXPECT_EQ(rules_after_refusal, 0);
+    EXPECT_TRUE(builder_open);
+    EXPECT_TRUE(builder_selected);
+    ASSERT_EQ(told.size(), 2) << told.join("; ").toStdString();
+    EXPECT_TRUE(told[0].contains(u("period: \"1.5\""), Qt::CaseInsensitive)) << told[0].toStdString();
+    EXPECT_TRUE(told[1].contains(ui_text(u("Số lệnh (tối đa mở 1 lần)")) + u(": \"1.5\""))) << told[1].toStdString();
+    EXPECT_FALSE(QFile::exists(working() + "/user/strategies.json"));
+}
+
+// In a currency of no decimals (VND) the money fields' placeholders show none ("0", and the empty
+// trailing distance's 10 USD in dong), and "1,5" is refused as no whole amount; in USD they keep
+// their two places in the interface's own mark.
+TEST_F(BuilderNumberFieldsTest, MoneyPlaceholdersFollowTheCurrencysDecimals) {
+    set_strategy_builder_prompts(prompts);
+    const struct {
+        const char* language;
+        const char* currency;
+        const char* zero;
+        const char* trailing;
+        const char* refusal;  // of "1,5" typed into the stop-loss; empty: taken
+    } cases[] = {
+        {"vi", "VND", "0", "250000", "Stop Loss: \"1,5\" không phải là số nguyên. Ô này chỉ nhận số nguyên."},
+        {"en", "VND", "0", "250000", "Stop Loss: \"1,5\" is not a whole number. This field takes whole numbers only."},
+        {"vi", "USD", "0,00", "10,00", ""},
+        {"en", "USD", "0.00", "10.00", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.currency);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\ndisplay_currency = %2\nusd_to_vnd = 25000\n")
+                           .arg(QString::fromLatin1(c.language), QString::fromLatin1(c.currency)));
+        RecordingWindow& w = make_window();
+        w.resize(1366, 768);
+        ASSERT_TRUE(shown_active(w));
+        w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
+        dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+            CustomStrategyDialog builder(&owner);
+            if (!shown_active(builder)) return std::nullopt;
+            EXPECT_EQ(builder.display_currency, u(c.currency));
+            EXPECT_EQ(builder.sl_input->placeholderText(), u(c.zero));
+            EXPECT_EQ(builder.tp_input->placeholderText(), u(c.zero));
+            EXPECT_EQ(builder.trailing_distance_input->placeholderText(), u(c.trailing));
+            type_then_tab(builder.sl_input, QStringLiteral("1,5"));
+            const QStringList told = std::exchange(prompts->boxes, {});
+            if (*c.refusal) {
+                EXPECT_EQ(told.size(), 1);
+                EXPECT_TRUE(told.value(0).contains(ui_text(u("Giá trị không hợp lệ")) + "|" + u(c.refusal)))
+                    << told.join("; ").toStdString();
+                EXPECT_TRUE(builder.sl_input->text().isEmpty());
+            } else {
+                EXPECT_TRUE(told.isEmpty()) << told.join("; ").toStdString();
+            }
+            return std::nullopt;
+        };
+        w._create_new_strategy();
+        window.reset();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "drawing/object_properties_dialog.h"
 #include "drawing_fixtures.h"
 #include "support/ui_language.h"
+#include "widgets/decimal_field.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,6 +3,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "widgets/chevron_image.h"
+#include "widgets/decimal_field.h"
 #include "widgets/readable_colour.h"
 #include "widgets/rounded_corners.h"
 #include "widgets/marks_room.h"
@@ -238,6 +239,7 @@ QLineEdit* UserSurveyDialog::add_money_row(QFormLayout* form, const char* label,
     // Wrapped labels leave the field column room for the hint under the fields.
     row_label->setWordWrap(true);
     auto* input = new QLineEdit;
+    mark_plain_field(input, PlainField::Survey);
     input->setPlaceholderText(ui_text(placeholder));
     input->setStyleSheet(focus ? QString::fromLatin1(FOCUS_STYLE) : field_rule("QLineEdit"));
     connect(input, &QLineEdit::textChanged, this, &UserSurveyDialog::format_vnd_and_update_usd);

@@ -7,6 +7,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 #include "widgets/constants.h"
+#include "widgets/decimal_field.h"
 #include "widgets/readable_colour.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
@@ -185,6 +186,7 @@ CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, const TradingSystem* tradin
     layout->addWidget(reason_combo);
     layout->addWidget(create_label(QStringLiteral("Ghi chú thêm (tùy chọn)")));
     extra_note = new QLineEdit(container);
+    mark_plain_field(extra_note, PlainField::Text);
     extra_note->setPlaceholderText(ui_text("Tại sao bạn lại làm vậy?..."));
     layout->addWidget(extra_note);
     layout->addStretch();

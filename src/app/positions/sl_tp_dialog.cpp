@@ -1,6 +1,7 @@
 #include "app/positions/sl_tp_dialog.h"
 
 #include "platform/base/core_log.h"
+#include "widgets/decimal_field.h"
 #include "widgets/point_validator.h"
 
 #include "platform/base/number_format.h"
@@ -55,6 +56,7 @@ SlTpDialog::SlTpDialog(SlTpDialogInput input_, QWidget* parent) : QDialog(parent
 
     layout->addWidget(new QLabel(ui_text(QStringLiteral("\nGiá ") + field().toUpper() + QString::fromUtf8(" mục tiêu:")), this));
     price_input = new QLineEdit(this);
+    mark_plain_field(price_input, PlainField::Price);
     price_input->setValidator(make_point_validator(PRICE_MAX, PRICE_INPUT_DECIMALS, price_input));
     if (input.current_val && *input.current_val != 0.0) price_input->setText(QString::fromStdString(format_float_repr(*input.current_val)));
     price_input->setPlaceholderText(ui_text("Để trống = Không đặt"));

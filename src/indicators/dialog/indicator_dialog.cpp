@@ -3,19 +3,19 @@
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/finish_typed_fields.h"
 #include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <array>
@@ -33,10 +33,10 @@ ExternalFormBuilder& external_form_builder() {
 
 using D = IndicatorDialog;
 struct IntField {
-    QSpinBox* D::*member;
+    WholeSpinBox* D::*member;
 };
 struct RealField {
-    QDoubleSpinBox* D::*member;
+    DecimalSpinBox* D::*member;
 };
 struct TextField {
     QComboBox* D::*member;
@@ -316,7 +316,7 @@ void IndicatorDialog::setup_ui() {
     cancel_button = new QPushButton(ui_text(QStringLiteral("Hủy")), this);
     mark_dialog_button(confirm_button, DialogButtonRole::Confirm);
     mark_dialog_button(cancel_button, DialogButtonRole::Other);
-    connect(confirm_button, &QPushButton::clicked, this, &QDialog::accept);
+    connect(confirm_button, &QPushButton::clicked, this, &IndicatorDialog::confirm);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(confirm_button);
@@ -324,25 +324,41 @@ void IndicatorDialog::setup_ui() {
     layout->addLayout(buttons);
 }
 
-QSpinBox* IndicatorDialog::_add_spin(QFormLayout* form, const QString& label, int value, int minimum, int maximum,
-                                     int step) {
-    auto* spin = new QSpinBox(this);
+void IndicatorDialog::confirm() {
+    if (finish_typed_fields(*this)) accept();
+}
+
+void IndicatorDialog::_tell_refused(const QString& message) {
+    prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
+}
+
+template <typename Field>
+Field* IndicatorDialog::_add_number_row(QFormLayout* form, const QString& label, Field* field) {
+    QString name = label.trimmed();
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    field->set_field_name(name.trimmed());
+    connect(field, &Field::refused, this, &IndicatorDialog::_tell_refused);
+    form->addRow(label, field);
+    return field;
+}
+
+WholeSpinBox* IndicatorDialog::_add_spin(QFormLayout* form, const QString& label, int value, int minimum, int maximum,
+                                         int step) {
+    auto* spin = new WholeSpinBox(this);
     spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setValue(value);
-    form->addRow(label, spin);
-    return spin;
+    return _add_number_row(form, label, spin);
 }
 
-QDoubleSpinBox* IndicatorDialog::_add_double_spin(QFormLayout* form, const QString& label, double value,
+DecimalSpinBox* IndicatorDialog::_add_double_spin(QFormLayout* form, const QString& label, double value,
                                                   double minimum, double maximum, double step, int decimals) {
-    auto* spin = new QDoubleSpinBox(this);
+    auto* spin = new DecimalSpinBox(this);
     spin->setDecimals(decimals);
     spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setValue(value);
-    form->addRow(label, spin);
-    return spin;
+    return _add_number_row(form, label, spin);
 }
 
 void IndicatorDialog::_add_combo(QFormLayout* form, const QString& label, QComboBox*& member,
@@ -396,9 +412,9 @@ std::optional<OrderedConfig> IndicatorDialog::get_config() const {
             for (const Row& row : rows->rows) {
                 const QString key = QString::fromUtf8(row.key);
                 if (const auto* f = std::get_if<IntField>(&row.source)) {
-                    if (QSpinBox* spin = this->*(f->member)) config.insert(key, spin->value());
+                    if (WholeSpinBox* spin = this->*(f->member)) config.insert(key, spin->value());
                 } else if (const auto* f = std::get_if<RealField>(&row.source)) {
-                    if (QDoubleSpinBox* spin = this->*(f->member)) config.insert(key, spin->value());
+                    if (DecimalSpinBox* spin = this->*(f->member)) config.insert(key, spin->value());
                 } else if (const auto* f = std::get_if<TextField>(&row.source)) {
                     if (QComboBox* combo = this->*(f->member)) config.insert(key, combo->currentText());
                 } else {
@@ -418,13 +434,13 @@ std::optional<OrderedConfig> IndicatorDialog::get_config() const {
 void IndicatorDialog::load_from_config(const OrderedConfig& config) {
     auto has = [&](const char* key) { return config.contains(QString::fromUtf8(key)); };
     auto value = [&](const char* key) { return config.value(QString::fromUtf8(key)); };
-    auto set_whole = [&](QSpinBox* spin, const char* key) {
+    auto set_whole = [&](WholeSpinBox* spin, const char* key) {
         if (!spin || !has(key)) return;
         const std::optional<int> v = whole_number(value(key));
         if (!v) bad_value(QString::fromUtf8(key));
         spin->setValue(*v);
     };
-    auto set_real = [&](QDoubleSpinBox* spin, const char* key) {
+    auto set_real = [&](DecimalSpinBox* spin, const char* key) {
         if (!spin || !has(key)) return;
         const std::optional<double> v = real_number(value(key));
         if (!v) bad_value(QString::fromUtf8(key));

@@ -17,11 +17,14 @@
 #include <vector>
 
 class QComboBox;
-class QDoubleSpinBox;
 class QFormLayout;
 class QPushButton;
-class QSpinBox;
 class QVBoxLayout;
+
+namespace tessaro {
+class DecimalSpinBox;
+class WholeSpinBox;
+}  // namespace tessaro
 
 namespace tessaro::indicators {
 
@@ -52,12 +55,14 @@ public:
     // The text of the error panel when the form could not be built; empty otherwise.
     QString build_error;
 
-    QSpinBox *period_spin = nullptr, *rsi_upper_spin = nullptr, *rsi_lower_spin = nullptr, *fast_spin = nullptr,
+    // The typed numbers follow the program's one reading rule: a count takes no mark, a decimal
+    // field reads "." and "," alike, and a text outside a field's range is refused by name.
+    WholeSpinBox *period_spin = nullptr, *rsi_upper_spin = nullptr, *rsi_lower_spin = nullptr, *fast_spin = nullptr,
              *slow_spin = nullptr, *signal_spin = nullptr, *kp_spin = nullptr, *dp_spin = nullptr,
              *stoch_upper_spin = nullptr, *stoch_lower_spin = nullptr, *tenkan_spin = nullptr, *kijun_spin = nullptr,
              *senkou_spin = nullptr, *bars_spin = nullptr, *wr_upper_spin = nullptr, *wr_lower_spin = nullptr;
     // One decimal, so a saved band width such as 2.5 survives an edit.
-    QDoubleSpinBox *k_spin = nullptr, *opacity_spin = nullptr, *mult_spin = nullptr;
+    DecimalSpinBox *k_spin = nullptr, *opacity_spin = nullptr, *mult_spin = nullptr;
     QComboBox *pivot_type_combo = nullptr, *pivot_timeframe_combo = nullptr;
     QPushButton *confirm_button = nullptr, *cancel_button = nullptr;
 
@@ -78,8 +83,12 @@ public:
     // ---- end of plug-in parameter inputs ----
 
     void setup_ui();
-    QSpinBox* _add_spin(QFormLayout* form, const QString& label, int value, int minimum, int maximum, int step = 1);
-    QDoubleSpinBox* _add_double_spin(QFormLayout* form, const QString& label, double value, double minimum,
+    // The confirm (and a plug-in form's OK): accepts once every typed field's text stands; a text a
+    // field refuses keeps the dialog open with that field selected.
+    void confirm();
+    // A field's refusals name it by its label, without the colon.
+    WholeSpinBox* _add_spin(QFormLayout* form, const QString& label, int value, int minimum, int maximum, int step = 1);
+    DecimalSpinBox* _add_double_spin(QFormLayout* form, const QString& label, double value, double minimum,
                                      double maximum, double step = 0.1, int decimals = 2);
     QPushButton* _add_color(QFormLayout* form, const QString& label, const QString& key,
                             const QString& default_colour = QStringLiteral("red"));
@@ -94,6 +103,10 @@ public:
     void load_from_config(const OrderedConfig& config);
 
 private:
+    // Names the field after its row's label and tells its refusals.
+    template <typename Field>
+    Field* _add_number_row(QFormLayout* form, const QString& label, Field* field);
+    void _tell_refused(const QString& message);
     void _add_combo(QFormLayout* form, const QString& label, QComboBox*& member, const QStringList& items,
                     const QString& initial);
     void _show_build_error(const QString& message);

@@ -2,13 +2,12 @@
 #include "indicators/dialog/indicator_dialog.h"
 #include "indicators/dialog/plugin_values.h"
 #include "platform/base/core_log.h"
+#include "widgets/decimal_field.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +29,8 @@ bool is_combo_type(const QString& type) {
 
 QVariant IndicatorDialog::_external_input_value(const ExternalInputEntry& entry) const {
     const QString type = input_type(entry.spec);
-    if (type == QLatin1String("int")) return qobject_cast<QSpinBox*>(entry.widget)->value();
-    if (type == QLatin1String("float")) return qobject_cast<QDoubleSpinBox*>(entry.widget)->value();
+    if (type == QLatin1String("int")) return qobject_cast<WholeSpinBox*>(entry.widget)->value();
+    if (type == QLatin1String("float")) return qobject_cast<DecimalSpinBox*>(entry.widget)->value();
     if (type == QLatin1String("bool")) return qobject_cast<QCheckBox*>(entry.widget)->isChecked();
     if (is_combo_type(type)) {
         auto* combo = qobject_cast<QComboBox*>(entry.widget);
@@ -61,13 +60,13 @@ void IndicatorDialog::_set_external_input_value(const ExternalInputEntry& entry,
                                 id == QMetaType::ULongLong || id == QMetaType::Double || id == QMetaType::Float ||
                                 id == QMetaType::Bool;
             if (!number) return;
-            if (auto* spin = qobject_cast<QSpinBox*>(entry.widget)) {
+            if (auto* spin = qobject_cast<WholeSpinBox*>(entry.widget)) {
                 const double d = value.toDouble();
                 if (!std::isfinite(d)) return;
                 const double clamped = std::clamp(std::trunc(d), double(std::numeric_limits<int>::min()),
                                                   double(std::numeric_limits<int>::max()));
                 spin->setValue(int(clamped));
-            } else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(entry.widget)) {
+            } else if (auto* dspin = qobject_cast<DecimalSpinBox*>(entry.widget)) {
                 dspin->setValue(value.toDouble());
             }
             return;

@@ -62,6 +62,12 @@ void CustomStrategyDialog::_take_currency_decimals() {
     }
     for (QLineEdit* field : {sl_input, tp_input, trailing_distance_input})
         if (auto* money = qobject_cast<DecimalLineEdit*>(field)) money->set_decimals(decimals);
+    // What an empty field holds, as the program writes an amount there: nothing ("0.00" in
+    // dollars, "0" in dong), and for the trailing distance its 10 USD in the currency beside it.
+    const QString zero = in_field_notation(QString::fromStdString(format_fixed(0.0, decimals)));
+    sl_input->setPlaceholderText(ui_text(zero));
+    tp_input->setPlaceholderText(ui_text(zero));
+    trailing_distance_input->setPlaceholderText(ui_text(in_field_notation(_currency_input_text(EMPTY_TRAILING_USD))));
 }
 
 QString CustomStrategyDialog::_currency_input_text(std::optional<double> usd_value) const {

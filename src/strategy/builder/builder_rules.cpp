@@ -10,13 +10,13 @@
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "strategy/rule_params.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QSaveFile>
-#include <QSpinBox>
 #include <QTableWidget>
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/finish_typed_fields.h"
 #include "widgets/readable_colour.h"
 
 #include <QCheckBox>
@@ -19,9 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace tessaro {
@@ -114,14 +113,12 @@ void CustomStrategyDialog::_tell_refused(const QString& message) {
     strategy_builder_prompts().warning(this, ui_text("Giá trị không hợp lệ"), message);
 }
 
-QLineEdit* CustomStrategyDialog::_make_money_field(const char* name, const char* placeholder) {
+QLineEdit* CustomStrategyDialog::_make_money_field(const char* name) {
     auto* field = new DecimalLineEdit(DecimalRange{0.0, MONEY_TOP, MONEY_DECIMALS});
     field->set_field_name(QString::fromUtf8(name));
     connect(field, &DecimalLineEdit::refused, this, &CustomStrategyDialog::_tell_refused);
     field->setMaximumWidth(MONEY_FIELD_WIDTH);
     field->setAlignment(Qt::AlignRight);
-    // In the field's own decimal mark, like every amount the program writes there.
-    field->setPlaceholderText(ui_text(QString::fromLatin1(placeholder).replace(QLatin1Char('.'), QLocale().decimalPoint())));
     return field;
 }
 
@@ -158,7 +155,9 @@ void CustomStrategyDialog::_build_config_group(QVBoxLayout* main_layout) {
     grid->addLayout(time_input_layout, 0, 3, 1, 2);
 
     grid->addWidget(right_label("🔢Số lệnh(tối đa mở 1 lần)"), 0, 5);
-    max_positions_input = new QSpinBox;
+    max_positions_input = new WholeSpinBox;
+    max_positions_input->set_field_name(QString::fromUtf8("Số lệnh (tối đa mở 1 lần)"));
+    connect(max_positions_input, &WholeSpinBox::refused, this, &CustomStrategyDialog::_tell_refused);
     max_positions_input->setRange(1, 50);
     max_positions_input->setValue(5);
     max_positions_input->setMaximumWidth(SMALL_FIELD_WIDTH);
@@ -178,13 +177,13 @@ void CustomStrategyDialog::_build_config_group(QVBoxLayout* main_layout) {
 
     // Money cells, in the display currency.
     grid->addWidget(right_label("🛑 Stop Loss:"), 1, 2);
-    sl_input = _make_money_field("Stop Loss", "0.00");
+    sl_input = _make_money_field("Stop Loss");
     grid->addWidget(sl_input, 1, 3);
     currency_sl_label = _make_currency_label();
     grid->addWidget(currency_sl_label, 1, 4);
 
     grid->addWidget(right_label("🎯 Take Profit:"), 1, 5);
-    tp_input = _make_money_field("Take Profit", "0.00");
+    tp_input = _make_money_field("Take Profit");
     grid->addWidget(tp_input, 1, 6);
     currency_tp_label = _make_currency_label();
     grid->addWidget(currency_tp_label, 1, 7);
@@ -192,7 +191,7 @@ void CustomStrategyDialog::_build_config_group(QVBoxLayout* main_layout) {
     trailing_sl_checkbox = new QCheckBox(ui_text("Tùy chọn: Trailing Stop Loss"));
     grid->addWidget(trailing_sl_checkbox, 2, 0, 1, 2);
     grid->addWidget(right_label("Khoảng cách Trailing:"), 2, 2);
-    trailing_distance_input = _make_money_field("Khoảng cách Trailing", "10.00");
+    trailing_distance_input = _make_money_field("Khoảng cách Trailing");
     trailing_distance_input->hide();
     grid->addWidget(trailing_distance_input, 2, 3);
     currency_trailing_label = _make_currency_label();
@@ -277,6 +276,8 @@ void CustomStrategyDialog::_build_actions(QVBoxLayout* main_layout, std::optiona
 
 bool CustomStrategyDialog::get_realtime_ui_update() const { return realtime_ui_update_checkbox->isChecked(); }
 
-void CustomStrategyDialog::on_ok_clicked() { accept(); }
+void CustomStrategyDialog::on_ok_clicked() {
+    if (finish_typed_fields(*this)) accept();
+}
 
 }  // namespace tessaro

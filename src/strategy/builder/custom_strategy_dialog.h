@@ -25,7 +25,6 @@ class QLayout;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QSpinBox;
 class QStackedWidget;
 class QTableWidget;
 class QTimer;
@@ -35,6 +34,7 @@ class QWidget;
 namespace tessaro {
 
 class StrategyBuilderOwner;
+class WholeSpinBox;
 
 class CustomStrategyDialog : public QDialog {
     Q_OBJECT
@@ -94,6 +94,8 @@ public:
     void duplicate_rule();
     void show_help();
     bool get_realtime_ui_update() const;
+    // Accepts once every typed field's text stands; a text a field refuses keeps the builder open
+    // with that field selected.
     void on_ok_clicked();
 
     // ---- rules and configuration ----
@@ -118,7 +120,7 @@ public:
     QCheckBox* time_limit_checkbox = nullptr;
     QDoubleSpinBox* min_minutes_input = nullptr;
     QDoubleSpinBox* max_minutes_input = nullptr;
-    QSpinBox* max_positions_input = nullptr;
+    WholeSpinBox* max_positions_input = nullptr;
     QDoubleSpinBox* lot_size_input = nullptr;
 
     QLineEdit* sl_input = nullptr;
@@ -157,8 +159,9 @@ private:
     void _build_rules_area(QVBoxLayout* main_layout);
     void _build_actions(QVBoxLayout* main_layout, std::optional<bool> realtime_ui_update);
     void _apply_config(const StrategyConfig& config);
-    QLineEdit* _make_money_field(const char* name, const char* placeholder);
-    // The money fields take the decimals of the display currency.
+    QLineEdit* _make_money_field(const char* name);
+    // The money fields take the decimals of the display currency, and their placeholders show
+    // what an empty field holds at those decimals (none, or 10 USD for the trailing distance).
     void _take_currency_decimals();
     // A number a field refused, told in a box.
     void _tell_refused(const QString& message);

@@ -12,6 +12,7 @@
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/finish_typed_fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -85,7 +85,7 @@ double spec_real(const json::Value& spec, const char* key, double fallback) {
     bad_spec(spec, key);
 }
 
-// Whole numbers are bounded to what a QSpinBox holds before the conversion.
+// Whole numbers are bounded to what a whole-number field holds before the conversion.
 int clamp_to_int(double value) {
     return int(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
 }
@@ -123,6 +123,7 @@ RuleEditorDialog::RuleEditorDialog(CustomStrategyDialog& owner) : QDialog(&owner
     group_cb = new QComboBox;
     group_cb->setEditable(true);
     group_cb->setEditText(QStringLiteral("default"));
+    mark_plain_field(group_cb->lineEdit(), PlainField::Text);
     logic_cb = combo({QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT")});
     grid->addWidget(new QLabel(ui_text("Loại:")), 0, 0);
     grid->addWidget(type_cb, 0, 1);
@@ -271,9 +272,14 @@ void RuleEditorDialog::_build_condition_pages() {
 
 DecimalSpinBox* RuleEditorDialog::_decimal_box(const QString& name) {
     auto* box = new DecimalSpinBox;
-    box->set_field_name(name);
-    connect(box, &DecimalSpinBox::refused, this, &RuleEditorDialog::_tell_refused);
+    _name_field(box, name);
     return box;
+}
+
+template <typename Field>
+void RuleEditorDialog::_name_field(Field* field, const QString& name) {
+    field->set_field_name(name);
+    connect(field, &Field::refused, this, &RuleEditorDialog::_tell_refused);
 }
 
 void RuleEditorDialog::_tell_refused(const QString& message) {
@@ -318,7 +324,7 @@ QWidget* RuleEditorDialog::strategy_param_widget(const json::Value& param) {
         box->setValue(empty_default ? 0.0 : spec_real(param, "default", 0.0));
         widget = guard.release();
     } else if (type == QLatin1String("int")) {
-        auto* box = new QSpinBox;
+        auto* box = new WholeSpinBox;
         std::unique_ptr<QWidget> guard(box);
         box->setRange(spec_int(param, "min", -int(PLUGIN_LIMIT)), spec_int(param, "max", int(PLUGIN_LIMIT)));
         box->setSingleStep(spec_int(param, "step", 1));
@@ -339,7 +345,10 @@ QWidget* RuleEditorDialog::strategy_param_widget(const json::Value& param) {
         if (index >= 0) box->setCurrentIndex(index);
         widget = box;
     } else {
-        widget = new QLineEdit(empty_default ? QString() : ui_text(text_form(default_)));
+        auto* line = new QLineEdit(empty_default ? QString() : ui_text(text_form(default_)));
+        // A text parameter (a name, a colour) is the plug-in's to read, not a number of the program.
+        mark_plain_field(line, PlainField::Text);
+        widget = line;
     }
     const bool wide = type == QLatin1String("string") || type == QLatin1String("color");
     widget->setFixedWidth(wide ? PLUGIN_TEXT_INPUT_WIDTH_PX : PLUGIN_INPUT_WIDTH_PX);
@@ -387,7 +396,8 @@ void RuleEditorDialog::refresh_params(const QString& indicator_name, QHBoxLayout
                 box->setValue(*real);
                 input = box;
             } else {
-                auto* box = new QSpinBox;
+                auto* box = new WholeSpinBox;
+                _name_field(box, name);
                 box->setRange(0, BUILTIN_INPUT_MAX);
                 box->setValue(std::get<int>(param.default_));
                 input = box;
@@ -405,10 +415,8 @@ void RuleEditorDialog::refresh_params(const QString& indicator_name, QHBoxLayout
         QWidget* input = strategy_param_widget(spec);
         const json::Value* label = spec_member(spec, "label");
         if (!label) label = spec_member(spec, "name");
-        if (auto* box = qobject_cast<DecimalSpinBox*>(input)) {
-            box->set_field_name(text_form(label));
-            connect(box, &DecimalSpinBox::refused, this, &RuleEditorDialog::_tell_refused);
-        }
+        if (auto* box = qobject_cast<DecimalSpinBox*>(input)) _name_field(box, text_form(label));
+        if (auto* box = qobject_cast<WholeSpinBox*>(input)) _name_field(box, text_form(label));
         layout_obj->addWidget(new QLabel(ui_text(text_form(label) + QLatin1Char(':'))));
         layout_obj->addWidget(input);
         input_list.append(input);
@@ -459,6 +467,8 @@ std::optional<QString> RuleEditorDialog::_confirmed_group(const QString& rule_ty
 }
 
 void RuleEditorDialog::on_confirm() {
+    // A text a field refuses confirms no rule: the editor stays open with that field selected.
+    if (!finish_typed_fields(*this)) return;
     const int m = mode_cb->currentIndex();
     const QString tf = tf_cb->currentText();
     const QString rule_type = type_cb->currentText();

@@ -49,6 +49,7 @@ public:
     QString serialize_strategy_params(const QString& indicator_name, const QList<QWidget*>& widgets) const;
     void refresh_params(const QString& indicator_name, QHBoxLayout* layout_obj, QList<QWidget*>& input_list);
     void toggle_action_visibility();
+    // Appends the rule once every typed field's text stands.
     void on_confirm();
 
     CustomStrategyDialog& builder;
@@ -102,6 +103,9 @@ public:
 private:
     // A number field under the program's decimal rule, whose refusals name it `name`.
     DecimalSpinBox* _decimal_box(const QString& name);
+    // Names a number field for its refusals and tells them.
+    template <typename Field>
+    void _name_field(Field* field, const QString& name);
     void _tell_refused(const QString& message);
     // The group a confirmed rule goes to: the typed one, or for an entry rule whose action differs
     // from one its group already holds, a group of its own if the trader takes it; none when the

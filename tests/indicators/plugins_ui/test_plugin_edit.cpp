@@ -6,6 +6,7 @@
 #include "indicators/dialog/indicator_dialog.h"
 #include "indicators/plugins/ui/plugin_form.h"
 #include "indicators/ui/list_fixtures.h"
+#include "widgets/decimal_field.h"
 
 #include <QSpinBox>
 

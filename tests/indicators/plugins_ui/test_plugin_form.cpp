@@ -6,6 +6,7 @@
 #include "indicators/plugins/ui/plugin_form.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 
 #include <QCheckBox>
 #include <QComboBox>

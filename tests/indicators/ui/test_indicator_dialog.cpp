@@ -3,6 +3,7 @@
 #include "indicators/dialog/indicator_dialog.h"
 #include "platform/base/error.h"
 #include "support/ui_language.h"
+#include "widgets/decimal_field.h"
 #include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
 

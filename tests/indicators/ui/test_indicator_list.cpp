@@ -3,6 +3,7 @@
 #include "indicators/dialog/indicator_dialog.h"
 #include "indicators/ui/list_fixtures.h"
 #include "indicators/ui/saved_indicator_json.h"
+#include "widgets/decimal_field.h"
 #include "widgets/readable_colour.h"
 
 #include <QApplication>

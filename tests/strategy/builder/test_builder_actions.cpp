@@ -1,6 +1,7 @@
 #include "builder_fakes.h"
 
 #include "strategy/builder/rule_editor_dialog.h"
+#include "widgets/decimal_field.h"
 
 #include "common/test_support.h"
 

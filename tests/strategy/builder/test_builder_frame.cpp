@@ -2,6 +2,7 @@
 
 #include "common/test_support.h"
 #include "platform/base/error.h"
+#include "widgets/decimal_field.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -200,7 +201,9 @@ TEST_F(FrameTest, AMoneyFieldTakesItsCurrencysDecimalsAndRefusesAThousandsMark) 
             EXPECT_EQ(dialog.sl_input->text(), QString::fromLatin1(c.stays));
             const bool refused = QLatin1String(c.stays) != QLatin1String(c.typed);
             ASSERT_EQ(prompts->boxes.size(), refused ? 1u : 0u);
-            if (refused) EXPECT_TRUE(prompts->boxes[0].text.startsWith(QStringLiteral("Stop Loss: ")));
+            if (refused) {
+                EXPECT_TRUE(prompts->boxes[0].text.startsWith(QStringLiteral("Stop Loss: ")));
+            }
         }
     }
     use_language("vi", "en_US");

@@ -3,6 +3,7 @@
 
 #include "common/test_support.h"
 #include "strategy/rule_params.h"
+#include "widgets/decimal_field.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 
 namespace tessaro {
 namespace {
@@ -153,6 +154,46 @@ TEST_F(RuleEditorTest, ParameterRowsFollowTheSelector) {
     EXPECT_EQ(d.serialize_strategy_params(QStringLiteral("NOPE"), {}), QString());
 }
 
+// A plug-in's whole-number parameter takes no mark and nothing outside its range, its decimal one
+// reads "," as the decimal mark; a refusal names the parameter by its label (its name without
+// one) and keeps the value before.
+TEST_F(RuleEditorTest, APluginsParametersRefuseByTheirLabel) {
+    RuleEditorDialog d(*builder);
+    d.refresh_params(QStringLiteral("USER_OVER.mid"), d.p1A_lay, d.p1A_inps);
+    ASSERT_EQ(d.p1A_inps.size(), 3);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }));
+    const struct {
+        int input;
+        const char* typed;
+        const char* kept;  // as strategy_widget_value reads it
+        const char* refusal;  // the start of the warning; empty: taken
+    } cases[] = {
+        {0, "1.5", "14", "Length: \"1.5\" không phải là số nguyên."},
+        {0, "1,5", "14", "Length: \"1,5\" không phải là số nguyên."},
+        {0, "21", "21", ""},
+        {1, "2,75", "2.75", ""},
+        {1, "1.000,5", "2.75", "mult: \"1.000,5\" có nhiều hơn một dấu thập phân."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QWidget* field = d.p1A_inps[c.input];
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(RuleEditorDialog::strategy_widget_value(field), c.kept);
+        const std::vector<test::ShownBox> boxes = std::exchange(prompts->boxes, {});
+        if (*c.refusal) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.refusal))) << boxes[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
+}
+
 TEST_F(RuleEditorTest, ParameterWidgetsFromSpecifications) {
     const struct {
         const char* spec;
@@ -160,11 +201,11 @@ TEST_F(RuleEditorTest, ParameterWidgetsFromSpecifications) {
         const char* value;  // as strategy_widget_value reads it back
         int width;
     } cases[] = {
-        {R"({"name": "n"})", "QSpinBox", "0", 90},
-        {R"({"name": "n", "type": "int", "default": 2.7})", "QSpinBox", "2", 90},
-        {R"({"name": "n", "type": "int", "default": 99, "min": 1, "max": 10})", "QSpinBox", "10", 90},
-        {R"({"name": "n", "type": "int", "default": "7"})", "QSpinBox", "7", 90},
-        {R"({"name": "n", "type": "int", "default": 1e300, "max": 1e300})", "QSpinBox", "2147483647", 90},
+        {R"({"name": "n"})", "tessaro::WholeSpinBox", "0", 90},
+        {R"({"name": "n", "type": "int", "default": 2.7})", "tessaro::WholeSpinBox", "2", 90},
+        {R"({"name": "n", "type": "int", "default": 99, "min": 1, "max": 10})", "tessaro::WholeSpinBox", "10", 90},
+        {R"({"name": "n", "type": "int", "default": "7"})", "tessaro::WholeSpinBox", "7", 90},
+        {R"({"name": "n", "type": "int", "default": 1e300, "max": 1e300})", "tessaro::WholeSpinBox", "2147483647", 90},
         {R"({"name": "n", "type": "float"})", "tessaro::DecimalSpinBox", "0.0", 90},
         {R"({"name": "n", "type": "float", "default": "1.25", "decimals": 1})", "tessaro::DecimalSpinBox", "1.3", 90},
         {R"({"name": "n", "type": "bool", "default": 0})", "QCheckBox", "false", 90},

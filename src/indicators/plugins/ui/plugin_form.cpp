@@ -4,9 +4,9 @@
 #include "indicators/dialog/plugin_values.h"
 #include "support/ui_text.h"
 
+#include "widgets/decimal_field.h"
+
 #include <QCheckBox>
-#include <QDoubleSpinBox>
-#include <QSpinBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -74,9 +74,11 @@ QWidget* make_input(IndicatorDialog& dialog, QFormLayout* form, const OrderedCon
         color_key = QStringLiteral("external::") + dialog.indicator + QStringLiteral("::") + name;
         return dialog._add_color(form, label, *color_key, plugin_text(key_or(spec, "default", QStringLiteral("#2196F3"))));
     }
-    // A text parameter's value is the plug-in's data: shown as it is, never translated.
+    // A text parameter's value is the plug-in's data: shown as it is, never translated, and no
+    // number the program reads.
     auto* edit = new QLineEdit(spec.contains(QStringLiteral("default")) ? plugin_text(spec.value(QStringLiteral("default"))) : QString(),
                                &dialog);
+    mark_plain_field(edit, PlainField::Text);
     form->addRow(label, edit);
     return edit;
 }
@@ -111,7 +113,7 @@ bool build_plugin_form(IndicatorDialog& dialog, QWidget* parent, QVBoxLayout* la
     }
     layout->addLayout(form);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &IndicatorDialog::confirm);
     QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(box);
     IndicatorDialog* owner = &dialog;
