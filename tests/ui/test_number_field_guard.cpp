@@ -111,10 +111,6 @@ const std::vector<AllowedField>& allowed_fields() {
                 &TrainingManagerDialog::revenge_window_edit, &TrainingManagerDialog::risk_after_loss_edit,
                 &TrainingManagerDialog::overtrade_max_edit, &TrainingManagerDialog::overtrade_window_edit),
          true},
-        {"the order form: the target risk in percent and in money, and the stop-loss (money while \"Tiền Trail\" "
-         "is ticked)",
-         "converted on another branch",
-         one_of(&OrderDialog::risk_percent_input, &OrderDialog::risk_currency_input, &OrderDialog::sl_input), true},
         {"the SL/TP dialog: its percent", "converted on another branch", one_of(&SlTpDialog::pct_input), true},
         {"the trailing dialog: its distance and percent", "converted on another branch",
          one_of(&TrailingSlDialog::trailing_distance_input, &TrailingSlDialog::pct_manual_input), true},
