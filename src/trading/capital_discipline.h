@@ -82,6 +82,13 @@ struct FundingCycleStatus {
     bool operator==(const FundingCycleStatus&) const = default;
 };
 
+// True when a deposit or trading lock that ends at `end` is one for the rest of its day: the
+// cooldown tables' step without minutes (the fifth margin call of a day, the day's last funding
+// cycle) locks until the next local midnight, every other step for its minutes. What tells a lock
+// (the stop-out's report, the wallet's badge, the locked BUY and SELL) says "until tomorrow" for
+// such a lock and the time left for any other, a cooldown that runs past midnight included.
+bool capital_lock_ends_with_the_day(DateTime end);
+
 // The modal number input of a withdrawal, as the user interface shows it (texts already in the
 // interface language, limits in units of the currency).
 struct AmountPromptRequest {

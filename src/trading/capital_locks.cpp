@@ -1,6 +1,7 @@
 // The capital-discipline day, the deposit and trading-entry locks, and margin calls.
 
 #include "support/clock.h"
+#include "trading/capital_discipline.h"
 #include "trading/capital_discipline_p.h"
 #include "trading/trading_system.h"
 
@@ -96,6 +97,12 @@ DateTime TradingSystem::_next_local_day_boundary(const std::optional<DateTime>& 
     // The last day of the calendar has no next midnight: its lock lasts to the end of time.
     if (start.date() == DateTime::max().date()) return DateTime::max();
     return start.add_days(1);
+}
+
+bool capital_lock_ends_with_the_day(DateTime end) {
+    // A step without minutes ends at the next midnight (detail::lock_end), or at the end of time
+    // on the calendar's last day.
+    return end == DateTime::max() || end == end.date_start();
 }
 
 std::optional<DateTime> TradingSystem::_later_lock(const TimeValue& current_value, const TimeValue& candidate_value) {

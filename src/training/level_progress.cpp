@@ -23,6 +23,9 @@ const QString PENALTY = QStringLiteral("Penalty");
 constexpr double FIRST_RUN_DD_LIMIT_PERCENT = 12.0;
 constexpr double FIRST_RUN_HARD_DD_CAP_PERCENT = 30.0;
 constexpr double SECONDS_PER_MINUTE = 60.0;
+// The held violation's key and the stored name of each violation it may hold.
+const QString HELD_VIOLATION_KEY = QStringLiteral("held_violation");
+const QString MISSING_STOP_LOSS_NAME = QStringLiteral("missing_stop_loss");
 
 QString key_of(const char* key) { return QString::fromLatin1(key); }
 
@@ -69,9 +72,42 @@ std::optional<double> read_limit(const ini::IniFile& config, const char* key, do
     return out;
 }
 
+QString held_violation_name(HeldLevelViolation violation) {
+    switch (violation) {
+        case HeldLevelViolation::MissingStopLoss:
+            return MISSING_STOP_LOSS_NAME;
+    }
+    return MISSING_STOP_LOSS_NAME;
+}
+
+// The stored held violation: none when the key is missing or empty; an unreadable value or an
+// unknown name is named once in the core log and read as none.
+std::optional<HeldLevelViolation> read_held_violation(const ini::IniFile& config) {
+    QString text;
+    try {
+        text = config.get(PROGRESS, HELD_VIOLATION_KEY, QString()).trimmed();
+        if (text.isEmpty()) return std::nullopt;
+        if (text == MISSING_STOP_LOSS_NAME) return HeldLevelViolation::MissingStopLoss;
+    } catch (const Error& e) {
+        text = e.message();
+    }
+    write_core_line(QStringLiteral("Giá trị [Progress] %1 không hợp lệ (%2); bỏ qua").arg(HELD_VIOLATION_KEY, text));
+    return std::nullopt;
+}
+
 }  // namespace
 
 LevelProgress::LevelProgress(QObject* parent) : QObject(parent), _profile(QString::fromLatin1(DEFAULT_TRADER_PROFILE)) {}
+
+void LevelProgress::set_profile(const QString& profile) {
+    if (profile != _profile) _state.held_violation.reset();
+    _profile = profile;
+}
+
+void LevelProgress::_take_stored_level(long long level) {
+    if (level != _state.level) _state.held_violation.reset();
+    _state.level = level;
+}
 
 void LevelProgress::record_close(bool is_win, bool is_loss, double trade_profit) {
     _state.stats.count(is_win, is_loss, trade_profit);
@@ -113,6 +149,7 @@ void LevelProgress::reset(LevelReset kind, DateTime now, double balance, bool tr
     _state.start_time = now;
     _state.stats = LevelTradeStats{};
     _state.current_streak = 0;
+    _state.held_violation.reset();
     if (kind == LevelReset::Violation || kind == LevelReset::Counters) {
         _state.in_pause_window = false;
         _state.pause_candle_counter = 0;
@@ -244,6 +281,7 @@ void LevelProgress::read_progress(const ini::IniFile& c, DateTime now) {
     read.pause_candle_counter = tolerant_int(c, "pause_candle_counter", 0);
     read.pause_required_candles = tolerant_int(c, "pause_required_candles", 0);
     read.current_streak = tolerant_int(c, "current_streak", 0);
+    read.held_violation = read_held_violation(c);
     // A missing or unreadable start is `now`.
     std::optional<DateTime> start;
     const std::optional<QString> text = c.value(PROGRESS, QStringLiteral("level_start_time"));
@@ -268,7 +306,7 @@ void LevelProgress::reload_progress(const ini::IniFile& c, DateTime now) {
     const long long level = c.getint(PROGRESS, QStringLiteral("current_level"), 1);
     const long long trades = c.getint(PROGRESS, QStringLiteral("trades_completed"), 0);
     const long long sl_count = c.getint(PROGRESS, QStringLiteral("sl_consistent_count"), 0);
-    _state.level = level;
+    _take_stored_level(level);
     _state.practice_minutes = minutes;
     _state.stats.level_trades = trades;
     _state.sl_count = sl_count;
@@ -330,7 +368,7 @@ void LevelProgress::prepare_progress_section(ini::IniFile& c) {
     };
     double seconds = quiet([&] { return c.getfloat(PROGRESS, QStringLiteral("level_real_seconds"), 0.0); }, 0.0);
     if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
-    _state.level = tolerant_int(c, "current_level", 1);
+    _take_stored_level(tolerant_int(c, "current_level", 1));
     _state.practice_minutes = static_cast<long long>(std::floor(seconds / SECONDS_PER_MINUTE));
     _state.stats.level_trades = quiet([&] { return c.getint(PROGRESS, QStringLiteral("trades_completed"), 0); }, 0LL);
     _state.sl_count = quiet([&] { return c.getint(PROGRESS, QStringLiteral("sl_consistent_count"), 0); }, 0LL);
@@ -371,6 +409,10 @@ void LevelProgress::write_progress(ini::IniFile& c) {
     set("pause_candle_counter", ini::int_text(_state.pause_candle_counter));
     set("pause_required_candles", ini::int_text(_state.pause_required_candles));
     set("current_streak", ini::int_text(_state.current_streak));
+    if (_state.held_violation)
+        c.set(PROGRESS, HELD_VIOLATION_KEY, held_violation_name(*_state.held_violation));
+    else
+        c.remove_option(PROGRESS, HELD_VIOLATION_KEY);
 }
 
 void LevelProgress::write_penalty(ini::IniFile& c) const {

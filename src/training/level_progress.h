@@ -39,6 +39,13 @@ enum class LevelReset {
     Profile,
 };
 
+// A violation found on a close while the account was held (see TradingDesk::stop_out_held),
+// whose reset waits for the hold's end.
+enum class HeldLevelViolation {
+    // A close without the stop-loss the level asks for.
+    MissingStopLoss,
+};
+
 // The penalty bookkeeping of the level: locks and drawdown breaches counted, and the drawdown
 // limit in force with its hard cap (percent; absent until set).
 struct LevelPenalty {
@@ -69,6 +76,8 @@ struct LevelProgressSnapshot {
     std::vector<LevelActiveWindow> active_windows;
     double balance_origin = 0.01;
     LevelPenalty penalty;
+    // Belongs to this level of this profile: any reset of the level and any other profile drop it.
+    std::optional<HeldLevelViolation> held_violation;
 
     bool operator==(const LevelProgressSnapshot&) const = default;
 };
@@ -111,14 +120,22 @@ public:
     const QString& profile() const { return _profile; }
     bool level_checked() const { return _level_checked; }
     // Unannounced: the start-up read and the onboarding take the flag without the switch's
-    // window change; the profile is taken as read or chosen.
+    // window change; the profile is taken as read or chosen (another one drops the held
+    // violation, which was the old profile's).
     void restore_training_on(bool on) { _training_on = on; }
-    void set_profile(const QString& profile) { _profile = profile; }
+    void set_profile(const QString& profile);
     void mark_level_checked(bool checked) { _level_checked = checked; }
     // While true the level's reactions to each closed trade stand still: a batch of closes that
     // must count nothing, or Auto's trades outside a fund challenge. No reset changes it.
     bool violation_check_suppressed() const { return _suppress_violation_check; }
     void suppress_violation_check(bool on) { _suppress_violation_check = on; }
+
+    // The violation whose reset waits for the account's hold to end, if any; kept in [Progress]
+    // so that a restart before the hold's end still resets the level once it ends.
+    const std::optional<HeldLevelViolation>& held_violation() const { return _state.held_violation; }
+    void hold_violation(HeldLevelViolation violation) { _state.held_violation = violation; }
+    // The held violation, no longer held.
+    std::optional<HeldLevelViolation> take_held_violation() { return std::exchange(_state.held_violation, std::nullopt); }
 
     // Counts one closed trade on the level; `trade_profit` is the absolute profit in USD.
     void record_close(bool is_win, bool is_loss, double trade_profit);
@@ -135,9 +152,9 @@ public:
     // Counts a new master candle of `candle_minutes` while the pause runs; true when this candle
     // ended the pause, which also clears the streak and announces `pause_window_ended`.
     bool count_pause_candle(long long candle_minutes);
-    // Clears what `kind` names and opens the level anew at `now`: one window when training is on,
-    // the origin at `balance` (at least 0.01), the practice time at zero from the monotonic
-    // clock's reading and `now` as the level's start.
+    // Clears what `kind` names (the held violation with every kind) and opens the level anew at
+    // `now`: one window when training is on, the origin at `balance` (at least 0.01), the
+    // practice time at zero from the monotonic clock's reading and `now` as the level's start.
     void reset(LevelReset kind, DateTime now, double balance, bool training_on);
     // The level passed: the next level with the stop-loss count kept.
     void level_up(DateTime now, double balance, bool training_on);
@@ -177,12 +194,13 @@ public:
     QString windows_text() const;
     QString balance_origin_text() const;
 
-    // The settings file. `read_progress` takes all of [Progress] but the windows at start-up,
-    // naming each unreadable value once and going on with its fallback; `reload_progress` is the
-    // settings loader's read of the level, the practice time, the trade and stop-loss counts and
-    // the start (the rest stays), and fails at the first unreadable value. `read_windows` reads
-    // the windows and origin (see load_windows). `read_penalty` fails at the first unreadable
-    // key and keeps those read before it; without the section the first run's limits apply.
+    // The settings file. `read_progress` takes all of [Progress] but the windows at start-up (the
+    // held violation among it), naming each unreadable value once and going on with its fallback;
+    // `reload_progress` is the settings loader's read of the level, the practice time, the trade
+    // and stop-loss counts and the start (the rest stays, but a held violation of another level
+    // goes), and fails at the first unreadable value. `read_windows` reads the windows and origin
+    // (see load_windows). `read_penalty` fails at the first unreadable key and keeps those read
+    // before it; without the section the first run's limits apply.
     void read_progress(const ini::IniFile& config, DateTime now);
     void reload_progress(const ini::IniFile& config, DateTime now);
     void read_windows(const ini::IniFile& config, bool training_on, DateTime now, double balance);
@@ -193,8 +211,8 @@ public:
     // practice keys it lacks, takes the level, the counted minutes and the trade and stop-loss
     // counts from it and writes the level and the minutes back.
     void prepare_progress_section(ini::IniFile& config);
-    // Writes every key of [Progress] (the section is made when missing); the counted minutes
-    // are settled from the practice seconds first.
+    // Writes every key of [Progress] (the section is made when missing), the held violation's
+    // only while one is held; the counted minutes are settled from the practice seconds first.
     void write_progress(ini::IniFile& config);
     // Writes the level's keys of [Penalty] after whatever the section holds.
     void write_penalty(ini::IniFile& config) const;
@@ -209,6 +227,8 @@ signals:
 
 private:
     void _start_level(LevelReset kind, long long level, DateTime now, double balance, bool training_on);
+    // The level as a stored value gives it; a held violation of another level goes.
+    void _take_stored_level(long long level);
 
     LevelProgressSnapshot _state;
     double _practice_last_tick = 0.0;  // monotonic seconds; 0: no reading yet

@@ -29,6 +29,16 @@ namespace {
 constexpr long long DD_COOLDOWN_MINUTES = 15;
 // The level from which nothing is counted or judged any more.
 constexpr long long TOP_LEVEL = 6;
+const QString MISSING_STOP_LOSS_VIOLATION = QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!");
+
+// The verdict a held violation's reset tells.
+QString verdict_of(HeldLevelViolation violation) {
+    switch (violation) {
+        case HeldLevelViolation::MissingStopLoss:
+            return MISSING_STOP_LOSS_VIOLATION;
+    }
+    return MISSING_STOP_LOSS_VIOLATION;
+}
 
 void report(const QString& what) { report_core_failure(what); }
 
@@ -50,11 +60,15 @@ LevelReferee::LevelReferee(LevelProgress& progress, TradingDesk& desk, const Lev
 
 void LevelReferee::_judge_after_hold() {
     if (_desk.stop_out_held()) return;
-    std::optional<QString> held = std::exchange(_held_violation, std::nullopt);
+    const std::optional<HeldLevelViolation> held = _progress.take_held_violation();
     try {
-        if (!_progress.training_on() || _progress.violation_check_suppressed()) return;
+        if (!_progress.training_on() || _progress.violation_check_suppressed()) {
+            // Dropped with the hold it waited for: the file forgets it too.
+            if (held) _store_held_violation();
+            return;
+        }
         if (held) {
-            const ActionResult reset = reset_for_violation(*held);
+            const ActionResult reset = reset_for_violation(verdict_of(*held));
             if (!reset.ok) report(QStringLiteral("held violation reset: %1").arg(reset.message));
             return;
         }
@@ -62,6 +76,11 @@ void LevelReferee::_judge_after_hold() {
     } catch (const std::exception& e) {
         report(QStringLiteral("after the stop-out hold: %1").arg(what_of(e)));
     }
+}
+
+void LevelReferee::_store_held_violation() {
+    _store_progress();
+    emit settings_need_saving();
 }
 
 bool LevelReferee::suppress_violation_check() const { return _progress.violation_check_suppressed(); }
@@ -239,13 +258,14 @@ void LevelReferee::on_trade_closed(bool is_win, bool is_loss, double trade_profi
         // the demotion starts from stand on figures known to be wrong. The close still counts.
         const bool liquidation_held = _desk.stop_out_held();
         if (level < TOP_LEVEL && level_requires_stop_loss(profile, level) && !has_sl) {
-            const QString violation = QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!");
             // The missing stop-loss needs none of the lost figures: it is a violation now, and
-            // only its reset waits for the hold to end.
-            if (liquidation_held)
-                _held_violation = violation;
-            else
-                reset_for_violation(violation);
+            // only its reset waits for the hold to end, across a restart too.
+            if (liquidation_held) {
+                _progress.hold_violation(HeldLevelViolation::MissingStopLoss);
+                _store_held_violation();
+            } else {
+                reset_for_violation(MISSING_STOP_LOSS_VIOLATION);
+            }
             return;
         }
         const LevelRequirements req = get_level_requirements(profile, level);

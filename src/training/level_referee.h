@@ -87,6 +87,8 @@ private:
     double _balance() const;
     // The hold ended: the violation that waited for it is reset, or else the level is judged.
     void _judge_after_hold();
+    // The held violation (or its end without a reset) stored and saved at once.
+    void _store_held_violation();
 
     LevelProgress& _progress;
     TradingDesk& _desk;
@@ -96,9 +98,6 @@ private:
     // that runs blocks a second one, so two severe breaks in a row demote once.
     bool _dd_reset_in_progress = false;
     bool _violation_reset_running = false;
-    // A violation found on a close while the account was held, whose reset waits for the hold's
-    // end; kept for this run of the program only.
-    std::optional<QString> _held_violation;
 };
 
 }  // namespace tessaro

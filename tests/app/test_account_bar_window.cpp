@@ -355,6 +355,95 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("Chế độ Tự Do đang bật → Không bị hạ level.")));
 }
 
+// How long a margin call locks follows the cooldown table whatever the hour of the call: the
+// fifth and every later call of the day lock for the rest of the day, and the report, the wallet's
+// badge and the BUY/SELL tooltip say so; any earlier one is a cooldown of minutes, which all three
+// count down, also when it ends after midnight. Past midnight the new day has dropped every lock.
+TEST_F(AccountBarTest, AMarginCallsLockIsToldByTheCooldownTableAcrossMidnight) {
+    const struct {
+        const char* name;
+        long long calls_before;  // margin calls of the day before this one
+        DateTime call;
+        long long number;                      // the call's number in the report
+        const char* lock_vi;                   // the report's lock wording
+        const char* lock_en;
+        const char* badge_vi;                  // the badge and the tooltip 30 s after the call
+        const char* badge_en;
+        const char* tip_vi;
+        const char* tip_en;
+    } rows[] = {
+        {"the first call at noon", 0, at(2024, 6, 1, 12), 1, "10 phút.", "for 10 minutes.", "MC\n09:30", "MC\n09:30",
+         "Margin Call: khóa mở lệnh · còn 09:30", "Margin Call: new trades locked · 09:30 left"},
+        {"the first call eight minutes before midnight", 0, at(2024, 6, 1, 23, 52), 1, "10 phút.", "for 10 minutes.",
+         "MC\n09:30", "MC\n09:30", "Margin Call: khóa mở lệnh · còn 09:30", "Margin Call: new trades locked · 09:30 left"},
+        {"the fourth call an hour before midnight", 3, at(2024, 6, 1, 23), 4, "90 phút.", "for 90 minutes.",
+         "MC\n89:30", "MC\n89:30", "Margin Call: khóa mở lệnh · còn 89:30", "Margin Call: new trades locked · 89:30 left"},
+        {"the fifth call at noon", 4, at(2024, 6, 1, 12), 5, "đến ngày mai.", "until tomorrow.", "MC 🔒\nHẾT NGÀY",
+         "MC 🔒\nREST OF DAY", "Margin Call: khóa mở lệnh đến ngày mai", "Margin Call: new trades locked until tomorrow"},
+        {"a sixth call before midnight", 5, at(2024, 6, 1, 23, 52), 5, "đến ngày mai.", "until tomorrow.",
+         "MC 🔒\nHẾT NGÀY", "MC 🔒\nREST OF DAY", "Margin Call: khóa mở lệnh đến ngày mai",
+         "Margin Call: new trades locked until tomorrow"},
+    };
+    for (const char* language : {"vi", "en"}) {
+        const bool en = QLatin1String(language) == QLatin1String("en");
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        AccountWindow& w = make();
+        FixedClock clock(at(2024, 6, 1, 12));
+        ScopedClock pin(clock);
+        replay_at(w, at(2024, 3, 4, 0, 10));
+        TradingSystem& e = engine_of(*w.trading_desk());
+        QString report;
+        w.set_dialog(&WindowDialogs::exec_stop_out_box, [&](QMessageBox& box) { report = box.text(); });
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(language) + ": " + row.name);
+            clock.set_now(row.call);
+            discipline_of_the_day(e, row.call);
+            e.margin_call_daily_count = row.calls_before;
+            e.margin_call_count = row.calls_before;
+            e.trading_lock_until.reset();
+            e.trading_lock_reason.reset();
+            e.deposit_lock_until.reset();
+            e.deposit_lock_reason.reset();
+            // A buy opened far above the bid: the account stands below the stop-out floor.
+            e.account_balance = 1.0;
+            PositionRecord p;
+            p.trade_id = QStringLiteral("p1");
+            p.asset = e.symbol();
+            p.type = QStringLiteral("buy");
+            p.open_price = 2100.0;
+            p.lot_size = 0.01;
+            p.status = QStringLiteral("open");
+            p.open_time = at(2024, 3, 4);
+            e.restore_position(p);
+            report.clear();
+            w.account_bar_view()->update_equity_label();
+            ASSERT_FALSE(report.isEmpty());
+            const QString call_line =
+                en ? QStringLiteral("Margin Call #%1 today → DEPOSITS + NEW TRADES locked %2").arg(row.number).arg(QString::fromUtf8(row.lock_en))
+                   : QString::fromUtf8("Margin Call #%1 trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI %2")
+                         .arg(row.number)
+                         .arg(QString::fromUtf8(row.lock_vi));
+            EXPECT_TRUE(report.contains(call_line)) << report.toStdString();
+
+            clock.advance_seconds(30);
+            w.update_lock_countdown();
+            EXPECT_FALSE(w.wallet_lock_text()->isHidden());
+            EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8(en ? row.badge_en : row.badge_vi));
+            EXPECT_FALSE(w.buy_button()->isEnabled());
+            EXPECT_TRUE(w.buy_button()->toolTip().endsWith(QStringLiteral("\n") + QString::fromUtf8(en ? row.tip_en : row.tip_vi)))
+                << w.buy_button()->toolTip().toStdString();
+
+            // The next day begins with no lock.
+            clock.set_now(row.call.date_start().add_days(1).add_seconds(60));
+            w.update_lock_countdown();
+            EXPECT_TRUE(w.wallet_lock_text()->isHidden());
+            EXPECT_TRUE(w.buy_button()->isEnabled());
+        }
+        account.reset();
+        set_ui_language(QStringLiteral("vi"));
+    }
+}
+
 // The liquidation report is a message box of the theme in force: its ground the theme's, its bold
 // red text readable there, its OK as tall as every dialog's buttons and drawn as the button that
 // confirms, its title and texts as they were.

@@ -6,7 +6,9 @@
 #include "training/level_referee.h"
 #include "chart_window_fixtures.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -105,6 +107,52 @@ TEST_F(LevelWindowTest, TheLevelBarFollowsTheOwnersAnnouncements) {
     w.level_progress().restore(s);
     deliver_queued();
     EXPECT_EQ(bar->level_title->text(), QStringLiteral("LEVEL 4"));
+}
+
+// A close without a stop-loss while the account is held is kept with the level: the program closed
+// and started again before the hold ends, the trader's next deposit that ends it resets the level
+// once, as it does without the restart, and nothing is left held after it.
+TEST_F(LevelWindowTest, AHeldCloseWithoutAStopLossResetsTheLevelOnceAfterARestart) {
+    write_settings("[User]\nprofile = DISCIPLINED\nsurvey_completed = True\n[Settings]\nlevel_based_training = True\n"
+                   "has_shown_guide = True\n");
+    const QString lost = QStringLiteral("funding_history[1]");
+    {
+        RecordingWindow& w = level_window(QStringLiteral("DISCIPLINED"), 3);
+        w.trading_desk()->hold_stop_out_for({lost});
+        close_trade(w, 4.0, false);
+        deliver_queued();
+        EXPECT_EQ(w.level_progress().stats().level_trades, 1);
+        EXPECT_TRUE(take_shown_popups().isEmpty());
+        // What the close saves is what the next start reads.
+        QFile::remove(settings_path());
+        QCloseEvent event;
+        w.closeEvent(&event);
+        ASSERT_TRUE(event.isAccepted());
+        window.reset();
+        deliver_queued();
+    }
+    RecordingWindow& w = make_window();
+    EXPECT_EQ(w.level_progress().level(), 3);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 1);
+    // The account comes back with its hold.
+    w.trading_desk()->hold_stop_out_for({lost});
+    take_shown_popups();
+    w.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(10.0); });
+    w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+    w.handle_add_funds();
+    deliver_queued();
+    EXPECT_FALSE(w.trading_desk()->stop_out_held());
+    const QStringList shown = take_shown_popups();
+    ASSERT_EQ(shown.size(), 1) << shown.join("|").toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8("⚠️ VI PHẠM: Lệnh không có Stop Loss!"))) << shown[0].toStdString();
+    EXPECT_EQ(w.level_progress().level(), 3);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 0);
+    EXPECT_FALSE(w.settings()->has_option(QStringLiteral("Progress"), QStringLiteral("held_violation")));
+    // A later hold's end resets nothing more.
+    w.trading_desk()->hold_stop_out_for({lost});
+    w.trading_desk()->hold_stop_out_for({});
+    deliver_queued();
+    EXPECT_TRUE(take_shown_popups().isEmpty());
 }
 
 // The referee's streak lock reaches the window: trading locks and its message shows once.

@@ -425,6 +425,40 @@ TEST_F(PositionsWindowTest, EveryHeaderAndCellShowsWholeAndANarrowWindowScrollsS
     }
 }
 
+// The note the program writes on both legs of an OCO pair reads in the interface language in the
+// table, each leg naming the other's type; the orders keep it as written.
+TEST_F(PositionsWindowTest, TheNoteOfBothOcoLegsReadsInTheInterfaceLanguage) {
+    const struct {
+        const char* language;
+        QStringList notes;
+    } rows[] = {
+        {"vi", {QString::fromUtf8("OCO với sell_stop"), QString::fromUtf8("OCO với buy_limit")}},
+        {"en", {QStringLiteral("OCO with sell_stop"), QStringLiteral("OCO with buy_limit")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(row.language)));
+        PanelWindow& w = make();
+        ChartWidget& chart = *w.chart_list().front();
+        chart.add_oco_order("buy_limit", "1990", "sell_stop", "1980", "0.02", "", "", false, "0.0", nullptr);
+        w.positions_view()->update_positions_table();
+        QTableWidget* t = w.positions_view()->table();
+        int note_column = -1;
+        for (int c = 0; c < t->columnCount(); ++c)
+            if (t->horizontalHeaderItem(c) && t->horizontalHeaderItem(c)->text() == QLatin1String("Note")) note_column = c;
+        ASSERT_GE(note_column, 0);
+        QStringList shown;
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (text(t, r, note_column).startsWith(QLatin1String("OCO"))) shown << text(t, r, note_column);
+        EXPECT_EQ(shown, row.notes);
+        QStringList stored;
+        for (const PendingOrder& order : chart.pending_orders()) stored << order.note.value_or(QString());
+        EXPECT_EQ(stored, QStringList({QString::fromUtf8("OCO với sell_stop"), QString::fromUtf8("OCO với buy_limit")}));
+        panel.reset();
+    }
+    set_ui_language(QStringLiteral("vi"));
+}
+
 // ---- the row buttons ----
 
 TEST_F(PositionsWindowTest, CloseActsOnThePositionTheDialogShowed) {

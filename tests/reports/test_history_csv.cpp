@@ -116,7 +116,9 @@ TEST(HistoryCsv, StatisticsRowsWithDefaultsNotesAndDirections) {
 
 TEST(HistoryCsv, EnglishChangesHeadersAndLabelsOnly) {
     const CurrencyConverter usd;
-    const std::vector<ClosedTradeRecord> trades{trade(1.0, day(1))};
+    std::vector<ClosedTradeRecord> trades{trade(1.0, day(1))};
+    // A note the program wrote is kept as stored, as the trader's own are.
+    trades[0].open_note = QString::fromUtf8("OCO với sell_stop");
     const PerformanceMetrics empty;
     set_ui_language(QStringLiteral("en"));
     const auto both = *history_csv_records({trades, QStringLiteral("XAUUSD"), usd, empty, true}, HistoryExportType::Both);
@@ -125,6 +127,7 @@ TEST(HistoryCsv, EnglishChangesHeadersAndLabelsOnly) {
     EXPECT_EQ(both[0][1], "Symbol");
     EXPECT_EQ(both[0][13], "Open Note");
     EXPECT_EQ(both[1][0], "Trade");
+    EXPECT_EQ(both[1][13], QString::fromUtf8("OCO với sell_stop"));
     EXPECT_EQ(both[2][0], "=== STATISTICS REPORT ===");
     EXPECT_EQ(both[3][0], "=== GENERAL INFORMATION ===");
     EXPECT_EQ(both[4], QStringList({"File name", "Unknown", "", "", "", "", "", "", "", "", "", "", "", "", ""}));

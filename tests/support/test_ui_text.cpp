@@ -95,6 +95,7 @@ TEST_F(EnglishInterface, SystemNotes) {
     EXPECT_EQ(ui_system_note(S(u"Đóng do Hit SL | Đóng lệnh nhanh")), u"Closed due to Hit SL | Quick close");
     EXPECT_EQ(ui_system_note(S(u"Thanh lý do vi phạm")), u"Liquidated due to a violation");
     EXPECT_EQ(ui_system_note(S(u"a |  | từ Buy Stop-Limit")), S(u"a |  | from Buy Stop-Limit"));  // empty pieces stay
+    EXPECT_EQ(ui_system_note(S(u"OCO với sell_stop | Đóng lệnh nhanh")), u"OCO with sell_stop | Quick close");
     EXPECT_EQ(ui_system_note(S(u"Đóng do ")), u"Closed due to ");
     EXPECT_EQ(ui_system_note(S(u"Đóng lệnh")), S(u"Đóng lệnh"));
 }

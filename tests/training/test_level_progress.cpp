@@ -594,6 +594,99 @@ std::string stderr_of(const std::function<void()>& run) {
     return testing::internal::GetCapturedStderr();
 }
 
+// A held violation belongs to the level and profile it was found on: what counts on the level and
+// the same profile taken again keep it; every start of a level, a reset of its counters, another
+// profile and the settings loader's read of another level drop it.
+TEST_F(LevelProgressLevels, AHeldViolationGoesWithItsLevelAndProfile) {
+    const auto reload = [](const char* level) {
+        return [level](LevelProgress& l) {
+            l.reload_progress(ini::parse_ini(QByteArray("[Progress]\ncurrent_level = ") + level + "\n",
+                                             ini::Dialect::settings_ini())
+                                  .document,
+                              T0);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(LevelProgress&)> change;
+        bool kept;
+    } rows[] = {
+        {"a close counted", [](LevelProgress& l) { l.record_close(false, true, 4.0); }, true},
+        {"the streak and the pause", [](LevelProgress& l) { l.count_streak(true); l.count_pause_candle(5); }, true},
+        {"the training switch", [](LevelProgress& l) { l.set_training_active(false, T0); }, true},
+        {"the same profile taken again", [](LevelProgress& l) { l.set_profile(QStringLiteral("DISCIPLINED")); }, true},
+        {"the settings loader's read of the same level", reload("3"), true},
+        {"another profile", [](LevelProgress& l) { l.set_profile(QStringLiteral("PRO")); }, false},
+        {"the settings loader's read of another level", reload("4"), false},
+        {"level up", [](LevelProgress& l) { l.level_up(T0, 900.0, true); }, false},
+        {"demotion", [](LevelProgress& l) { l.demote(2, T0, 900.0, true); }, false},
+        {"the reset of its counters", [](LevelProgress& l) { l.reset(LevelReset::Counters, T0, 900.0, true); }, false},
+        {"stop-out", [](LevelProgress& l) { l.stop_out(true, T0, 900.0, true); }, false},
+        {"new profile", [](LevelProgress& l) { l.start_profile(1, T0, 900.0, true); }, false},
+        {"profile cleared", [](LevelProgress& l) { l.clear_profile(T0, 900.0, true); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LevelProgress level;
+        level.set_profile(QStringLiteral("DISCIPLINED"));
+        LevelProgressSnapshot s = busy_level();
+        s.level = 3;
+        level.restore(s);
+        level.restore_training_on(true);
+        level.hold_violation(HeldLevelViolation::MissingStopLoss);
+        row.change(level);
+        EXPECT_EQ(level.held_violation().has_value(), row.kept);
+    }
+}
+
+// The settings keep a held violation in [Progress] only while one is held, and give it back; a
+// value that names none the program holds is named once and read as none.
+TEST_F(LevelProgressLevels, AHeldViolationIsStoredWhileHeldAndReadBack) {
+    ini::IniFile c = settings_text("[Progress]\ncurrent_level = 3\n");
+    LevelProgress level;
+    level.read_progress(c, T0);
+    level.hold_violation(HeldLevelViolation::MissingStopLoss);
+    level.write_progress(c);
+    EXPECT_EQ(c.get(QStringLiteral("Progress"), QStringLiteral("held_violation")), QStringLiteral("missing_stop_loss"));
+    EXPECT_EQ(c.items(QStringLiteral("Progress")).back().first, QStringLiteral("held_violation"));
+
+    LevelProgress reread;
+    EXPECT_EQ(stderr_of([&] { reread.read_progress(settings_text(ini::write_ini(c)), T0); }), "");
+    EXPECT_EQ(reread.held_violation(), HeldLevelViolation::MissingStopLoss);
+    EXPECT_EQ(reread.snapshot(), level.snapshot());
+
+    EXPECT_EQ(reread.take_held_violation(), HeldLevelViolation::MissingStopLoss);
+    EXPECT_FALSE(reread.held_violation());
+    reread.write_progress(c);
+    EXPECT_FALSE(c.has_option(QStringLiteral("Progress"), QStringLiteral("held_violation")));
+
+    const struct {
+        const char* name;
+        const char* value;
+        const char* line;  // what the one core line names, or none
+    } rows[] = {
+        {"empty", "", nullptr},
+        {"another name", "missing_take_profit", "(missing_take_profit); bỏ qua"},
+        {"unreadable", "%(nope)s", "; bỏ qua"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LevelProgress stored;
+        stored.hold_violation(HeldLevelViolation::MissingStopLoss);
+        const std::string log = stderr_of([&] {
+            stored.read_progress(settings_text(QByteArray("[Progress]\ncurrent_level = 3\nheld_violation = ") + row.value + "\n"), T0);
+        });
+        EXPECT_FALSE(stored.held_violation());
+        if (!row.line) {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            EXPECT_NE(log.find(std::string("Giá trị [Progress] held_violation không hợp lệ ")), std::string::npos) << log;
+            EXPECT_NE(log.find(row.line), std::string::npos) << log;
+        }
+    }
+}
+
 // The lock written and read back through a temporary file is the same lock, its keys at the end of
 // [Settings] in their stored forms; a second write changes them in place.
 TEST(LevelReplayLockStore, WrittenLockReadsBackTheSameThroughAFile) {

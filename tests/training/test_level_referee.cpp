@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <optional>
@@ -45,9 +46,13 @@ protected:
 
     // An open buy of `lot` at PRICE, opened now inside the level's window.
     void open(const QString& id, bool with_sl = true, double lot = 0.01, double sl_distance = 100.0) {
+        open_on(desk, id, with_sl, lot, sl_distance);
+    }
+    static void open_on(TradingDesk& on, const QString& id, bool with_sl = true, double lot = 0.01,
+                        double sl_distance = 100.0) {
         PositionRecord p;
         p.trade_id = id;
-        p.asset = engine().symbol();
+        p.asset = test::engine_of(on).symbol();
         p.type = QStringLiteral("buy");
         p.status = QStringLiteral("open");
         p.open_price = PRICE;
@@ -56,7 +61,7 @@ protected:
         p.open_time = T0;
         p.real_open_time = program_clock().now();
         p.level_active_at_entry = true;
-        engine().restore_position(p);
+        test::engine_of(on).restore_position(p);
     }
     // The newest position closed by the trader `move` USD per unit away from its open.
     void close_newest(double move) {
@@ -390,6 +395,105 @@ TEST_F(RefereeTest, AHeldViolationsResetRunsOnlyWhenTheHoldReallyEnds) {
         // Switched off, the violation was dropped; held again, it still waits for this end.
         EXPECT_EQ(resets.count(), training_off_first ? 0 : 1);
         engine().replace_positions({});
+    }
+}
+
+// A close without a stop-loss while the account is held resets the level once the hold ends, with
+// or without a restart in between: the next start rebuilds the level and its referee from the
+// saved settings and the account with its hold, and the trader's deposit that ends the hold
+// resets the level once. A held violation whose level began anew before the restart, or whose
+// reset already ran or was dropped, resets nothing then.
+TEST_F(RefereeTest, AHeldViolationOutlivesARestartButNoLaterLevel) {
+    const QString held_part = QStringLiteral("funding_history[1]");
+    const struct {
+        const char* name;
+        std::function<void()> before_restart;
+        int resets_before_restart;
+        long long level_at_restart;
+        int resets_after_restart;
+    } rows[] = {
+        {"the restart alone", [] {}, 0, 3, 1},
+        {"its reset ran before the restart",
+         [&] {
+             desk.hold_stop_out_for({});
+             QCoreApplication::processEvents();
+             desk.hold_stop_out_for({held_part});
+         },
+         1, 3, 0},
+        {"dropped as the hold ended with training off",
+         [&] {
+             progress.restore_training_on(false);
+             desk.hold_stop_out_for({});
+             QCoreApplication::processEvents();
+             progress.restore_training_on(true);
+             desk.hold_stop_out_for({held_part});
+         },
+         0, 3, 0},
+        {"a new profile from the survey",
+         [&] {
+             progress.set_profile(QStringLiteral("PRO"));
+             progress.start_profile(4, program_clock().now(), test::LEVEL_DESK_BALANCE, true);
+         },
+         0, 4, 0},
+        {"the profile reset in the settings",
+         [&] {
+             progress.set_profile(QStringLiteral("UNKNOWN"));
+             progress.clear_profile(program_clock().now(), test::LEVEL_DESK_BALANCE, true);
+         },
+         0, 1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        put_level(QStringLiteral("DISCIPLINED"), 3, 0, 5);
+        engine().replace_trade_history({});
+        engine().replace_positions({});
+        open(QStringLiteral("kept"));
+        QSignalSpy first_resets(&referee, &LevelReferee::violation_reset);
+        desk.hold_stop_out_for({held_part});
+        trade(4.0, false);
+        QCoreApplication::processEvents();
+        row.before_restart();
+        EXPECT_EQ(first_resets.count(), row.resets_before_restart);
+        // The close's save.
+        progress.write_progress(settings);
+        save_settings();
+
+        // The next start: the level from the saved settings, the account with its open position
+        // and its hold as the restore gives them back.
+        const ini::ReadResult read = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
+        ASSERT_TRUE(read.ok());
+        ini::IniFile stored = read.document;
+        LevelProgress level;
+        level.set_profile(progress.profile());
+        level.restore_training_on(true);
+        level.read_progress(stored, program_clock().now());
+        level.read_windows(stored, true, program_clock().now(), test::LEVEL_DESK_BALANCE);
+        TradingDesk restarted{QStringLiteral("XAUUSD")};
+        test::engine_of(restarted).account_balance = engine().account_balance;
+        open_on(restarted, QStringLiteral("kept"));
+        restarted.hold_stop_out_for({held_part});
+        LevelReferee rebuilt(level, restarted, host, &stored);
+        restarted.set_level_listener(&rebuilt);
+        EXPECT_EQ(level.level(), row.level_at_restart);
+        const long long trades_at_restart = level.stats().level_trades;
+
+        QSignalSpy resets(&rebuilt, &LevelReferee::violation_reset);
+        restarted.hold_stop_out_for({});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(resets.count(), row.resets_after_restart);
+        EXPECT_EQ(level.level(), row.level_at_restart);
+        EXPECT_EQ(test::engine_of(restarted).positions().empty(), row.resets_after_restart > 0);
+        EXPECT_EQ(level.stats().level_trades, row.resets_after_restart > 0 ? 0 : trades_at_restart);
+        // Whatever became of it, nothing is left to reset at a later hold's end.
+        EXPECT_EQ(stored.get(QStringLiteral("Progress"), QStringLiteral("held_violation"), QString()), QString());
+        restarted.hold_stop_out_for({held_part});
+        restarted.hold_stop_out_for({});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(resets.count(), row.resets_after_restart);
+        restarted.set_level_listener(nullptr);
+        desk.hold_stop_out_for({});
+        QCoreApplication::processEvents();
+        desk.lift_lock();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
+#include "trading/capital_discipline.h"
 #include "trading/fund_tags.h"
 #include "trading/performance_metrics.h"
 #include "trading/rounding.h"
@@ -294,7 +295,7 @@ QString trading_lock_countdown_text(const QString& reason_text, int64_t seconds_
 }
 
 QString stop_out_lock_text(const std::optional<DateTime>& lock_until, DateTime now) {
-    if (!lock_until || lock_until->date() > now.date()) return u("đến ngày mai");
+    if (!lock_until || capital_lock_ends_with_the_day(*lock_until)) return u("đến ngày mai");
     // Whole minutes, rounded towards minus infinity, never below 0.
     const int64_t micros = (*lock_until - now).count();
     const int64_t minutes = micros >= 0 ? micros / MICROS_PER_MINUTE : -((-micros + MICROS_PER_MINUTE - 1) / MICROS_PER_MINUTE);

@@ -136,8 +136,8 @@ struct StopOutReport {
 
 // "%.2f" with "inf" / "-inf" / "nan" for the non-finite values.
 QString fixed2(double value);
-// The lock wording of line 9: "đến ngày mai" for a lock that ends on a later calendar day (or
-// none), else the whole minutes left and " phút".
+// The lock wording of line 9: "đến ngày mai" for a lock for the rest of the day (or none; see
+// capital_lock_ends_with_the_day), else the whole minutes left and " phút".
 QString stop_out_lock_text(const std::optional<DateTime>& lock_until, DateTime now);
 // The report as rich text, each line through the interface language and escaped, joined by
 // "<br>". `format_limit` writes the deposit limit and what is left of it as the deposit box
@@ -153,7 +153,7 @@ int64_t whole_seconds_left(DateTime end, DateTime now);
 // The lock countdowns stand on two lines, what is locked above how long, so that each takes the
 // width of its longer line in a bar that has two lines' height and little width to spare.
 // The wallet's badge in the interface language: "NẠP" or "MC" above the time left (null: a lock
-// that ends on a later calendar day, "🔒 HẾT NGÀY").
+// for the rest of the day, "🔒 HẾT NGÀY").
 QString wallet_lock_badge_text(bool margin_call, std::optional<int64_t> seconds_left);
 // The trading lock's countdown in the interface language: the reason's text and ":" above the
 // time left.

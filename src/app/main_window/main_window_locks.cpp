@@ -12,6 +12,7 @@
 #include "support/clock.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "trading/capital_discipline.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
@@ -339,9 +340,9 @@ std::optional<QString> VavororeZiz::_gate_controls(DateTime now, bool is_locked,
         }
         if (wallet_lock_label) {
             if (badge_end) {
-                const bool later_day = badge_end->date() > now.date();
+                const bool for_the_day = capital_lock_ends_with_the_day(*badge_end);
                 wallet_lock_label->setText(wallet_lock_badge_text(
-                    badge_margin_call, later_day ? std::nullopt : std::optional<int64_t>(whole_seconds_left(*badge_end, now))));
+                    badge_margin_call, for_the_day ? std::nullopt : std::optional<int64_t>(whole_seconds_left(*badge_end, now))));
                 wallet_lock_label->setToolTip(
                     challenge_mode      ? ui_choice(u("Margin Call: đang khóa mở lệnh mới, cả trong Challenge"),
                                                     u("Margin Call: new entries are locked, in the Challenge too"))
@@ -366,7 +367,7 @@ std::optional<QString> VavororeZiz::_gate_controls(DateTime now, bool is_locked,
             enable(btn_sell, false);
             const std::optional<DateTime> lock_end = normalized(engine->trading_lock_until);
             QString tip;
-            if (lock_end && lock_end->date() > now.date())
+            if (lock_end && capital_lock_ends_with_the_day(*lock_end))
                 tip = u("Margin Call: khóa mở lệnh đến ngày mai");
             else if (lock_end)
                 tip = u("Margin Call: khóa mở lệnh · còn ") + minutes_seconds(whole_seconds_left(*lock_end, now));

@@ -6,6 +6,7 @@
 #include "widgets/decimal_field.h"
 #include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
+#include "widgets/ui_widget_translation.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -117,9 +118,15 @@ TEST(IndicatorDialogForm, DefaultsRangesAndTitle) {
 
     set_ui_language(QStringLiteral("en"));
     IndicatorDialog english("sma");
+    IndicatorDialog english_rsi("RSI");
+    ui_translate_widget_tree(&english_rsi);  // as the English layer does when the dialog shows
     set_ui_language(QStringLiteral("vi"));
     EXPECT_EQ(english.windowTitle(), QString::fromUtf8("Configure \u2068sma\u2069"));  // the name is kept as written
     EXPECT_EQ(english.confirm_button->text(), "Confirm");
+    // Both levels of the RSI are named as levels, not word by word.
+    EXPECT_EQ(row_labels(english_rsi), QStringList({"Period:", "Upper RSI level:", "Lower RSI level:", "RSI color:",
+                                                    "Upper line color:", "Lower line color:"}))
+        << row_labels(english_rsi).join(" | ").toStdString();
 }
 
 TEST(IndicatorDialogForm, AFormThatCannotBeBuiltShowsWhyWithOnlyClose) {
