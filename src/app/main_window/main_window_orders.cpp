@@ -18,6 +18,7 @@
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
 #include "widgets/custom_popup.h"
+#include "widgets/decimal_field.h"
 
 #include <QDoubleSpinBox>
 #include <QMessageBox>
@@ -132,6 +133,10 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
         w.open_order_with_sl_tp(side);
         return;
     }
+    // BUY and SELL take no focus, nor do their keys: a lot still being typed is finished here, by
+    // the box's rule, so a text it refuses (told by the box) places nothing at the value it took
+    // back, and one it takes is placed as typed.
+    if (auto* lot_box = qobject_cast<DecimalSpinBox*>(w.lot_size_box()); lot_box && lot_box->finish_typing()) return;
     const double lot = w.lot_size_box() ? w.lot_size_box()->value() : 0.0;
     if (lot <= 0) {
         QMessageBox::warning(&w, ui_text("Lỗi"), ui_text("Lot size không hợp lệ!"));
