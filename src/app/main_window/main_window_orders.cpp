@@ -1,6 +1,7 @@
 // Order entry: the BUY and SELL actions, one-click orders and the order dialog on the master chart.
 
 #include "app/main_window.h"
+#include "app/account_bar/account_figures.h"
 #include "app/main_window/main_window_training_indicators_p.h"
 #include "app/main_window/window_order_dialog_host.h"
 #include "chart/chart_widget.h"
@@ -76,20 +77,6 @@ ActionResult with_level_rule(const VavororeZiz& w, ActionResult result) {
     if (result.ok || result.message != QString::fromUtf8(POSITION_LIMIT_REFUSAL)) return result;
     if (const std::optional<QString> rule = level_position_rule(w)) result.message = *rule;
     return result;
-}
-
-// Balance plus the floating profit of the open positions; a row without a figure adds nothing.
-double total_equity_usd(TradingDesk& desk) {
-    const TradingSystem& ts = desk.engine();
-    double total = ts.account_balance;
-    if (ts.positions().empty()) return total;
-    try {
-        for (const UnrealizedRow& row : desk.calculate_unrealized_profit()) total += row.net_profit.value_or(0.0);
-    } catch (...) {
-        log_caught_failure("order dialog (total equity)");
-        return ts.account_balance;
-    }
-    return total;
 }
 
 }  // namespace
@@ -266,7 +253,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     setup.price = *price;
     setup.is_training_mode = _level_progress.training_on() && !fund_challenge_on();
     setup.level = _level_progress.level();
-    setup.total_equity_usd = total_equity_usd(*desk);
+    setup.total_equity_usd = risk_equity_base(*desk, config);
     setup.contract_size = ts.config() ? ts.config()->contract_size : 100000.0;
     setup.leverage = double(desk->effective_leverage());
     std::shared_ptr<const EquityInfo> eq = desk->fresh_equity_for_order();

@@ -4,6 +4,7 @@
 // find it again when the trader confirms.
 
 #include "app/main_window.h"
+#include "app/account_bar/account_figures.h"
 #include "app/main_window/main_window_p.h"
 #include "app/positions/positions_panel.h"
 #include "app/positions/sl_tp_dialog.h"
@@ -84,19 +85,7 @@ int VavororeZiz::_run_position_dialog(QDialog& dialog) {
     return dialog.exec();
 }
 
-double VavororeZiz::_position_equity_base() {
-    if (!trading_system) return 0.0;
-    double base = trading_system->account_balance;
-    if (trading_system->positions().empty()) return base;
-    try {
-        double net = 0.0;
-        for (const UnrealizedRow& row : desk->calculate_unrealized_profit()) net += row.net_profit.value_or(0.0);
-        base += net;
-    } catch (const std::exception&) {
-        log_caught_failure("VavororeZiz::_position_equity_base (open profit)");
-    }
-    return base;
-}
+double VavororeZiz::_position_equity_base() { return risk_equity_base(*desk, config); }
 
 // ---- the SL/TP editor ----
 
