@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -227,7 +228,8 @@ TEST_F(PositionDialogTyping, ARefusedLevelKeepsTheEditorOpenWithThePriceSelected
             type_into(d.price_input, QString::fromLatin1(row.refused));
             const bool no_price = QString::fromLatin1(row.refused).contains(',');
             if (no_price) {
-                EXPECT_EQ(d.calc_label->text(), u("Dự kiến: — (không phải là giá: hãy dùng dấu chấm thập phân)"));
+                EXPECT_EQ(d.calc_label->text(), u("Dự kiến: — (không phải là giá hợp lệ)"));
+                EXPECT_TRUE(d.pct_input->text().isEmpty()) << "the percentage of the digits before the comma";
             }
             QTest::mouseClick(ok_of(d), Qt::LeftButton);
             ASSERT_TRUE(d.isVisible()) << "the refusal closed the editor";
@@ -278,6 +280,68 @@ TEST_F(PositionDialogTyping, ARefusedPercentTakesBackThePriceItsKeysMoved) {
         ASSERT_TRUE(opened);
         EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1990.5);
     }
+}
+
+// Run modally as the program runs it, the editor's refusal stands over it where the trader can
+// read and close it (a popup of the main window would wait behind the modal editor, which blocks
+// it), and the keyboard comes back to the price. Only a real window system stacks windows and
+// hands the keyboard over.
+class PositionDialogsOnX11 : public PositionDialogTyping {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+        PositionDialogTyping::SetUp();
+    }
+};
+
+TEST_F(PositionDialogsOnX11, TheModalEditorsRefusalIsReadOverItAndGivesThePriceBack) {
+    ChartsWindow& w = window_with_position("vi");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    bool driven = false;
+    // The modal loop runs the drive: it starts once the editor is the modal window.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<SlTpDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || driven) return;
+        driven = true;
+        poll.stop();
+        const auto keyboard_in = [](QWidget* window) {
+            return QTest::qWaitFor([window] {
+                QWidget* focus = QApplication::focusWidget();
+                return focus && focus->window() == window;
+            });
+        };
+        EXPECT_TRUE(keyboard_in(d));
+        type_into(d->price_input, u("1990,50"));
+        QTest::mouseClick(ok_of(*d), Qt::LeftButton);
+        CustomPopup* refusal = nullptr;
+        for (CustomPopup* popup : d->findChildren<CustomPopup*>())
+            if (popup->isVisible()) refusal = popup;
+        if (!refusal) {
+            ADD_FAILURE() << "no refusal shown";
+            d->reject();
+            return;
+        }
+        const QPoint middle = refusal->frameGeometry().center();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == refusal; }))
+            << "the refusal lies under another window";
+        EXPECT_TRUE(keyboard_in(refusal)) << "the refusal cannot be read and closed from the keyboard";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(keyboard_in(d)) << "the keyboard did not come back to the editor";
+        EXPECT_TRUE(selected(*d, d->price_input));
+        for (const QChar c : u("1990.50")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Enter did not confirm the level that stands";
+            d->reject();
+        }
+    });
+    poll.start();
+    open_level_editor(w, false);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1990.5);
 }
 
 }  // namespace

@@ -586,7 +586,7 @@ TEST_F(PositionEditingTest, EnglishTextsComeFromTheCatalogue) {
     sl.update_price_from_pct(1.0);
     EXPECT_EQ(sl.calc_label->text(), "Expected: -1.00% (-5.00 $)");
     sl.price_input->setText("49,5");
-    EXPECT_EQ(sl.calc_label->text(), QString::fromUtf8("Expected: — (not a price: use a decimal point)"));
+    EXPECT_EQ(sl.calc_label->text(), QString::fromUtf8("Expected: — (not a valid price)"));
     TrailingDialogInput in;
     in.total_equity_usd = 1000.0;
     TrailingSlDialog trailing(in);

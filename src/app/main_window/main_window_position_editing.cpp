@@ -67,12 +67,22 @@ QString level_refusal(double price, bool take_profit, bool buy, const std::optio
     return {};
 }
 
-// A dialog's refusal is told over the dialog, which stays open: a popup of the window would wait
-// behind the modal dialog, out of the trader's reach.
+// A dialog's refusal is told over the dialog, which stays open (a popup of the window would wait
+// behind the modal dialog, out of the trader's reach). The refusal has the keyboard until it is
+// read, so an Enter meant for it confirms nothing; then the dialog has it back, with the refused
+// field selected.
 template <typename Dialog>
 void tell_refusals_over(Dialog& dialog, const ini::IniFile& settings) {
     QObject::connect(&dialog, &Dialog::refused, &dialog, [&dialog, &settings](const QString& message) {
         show_popup(&dialog, settings, message, QStringLiteral("Giá trị không hợp lệ"));
+        CustomPopup* told = shown_popup(&dialog);
+        if (!told) return;
+        told->raise();
+        told->activateWindow();
+        QObject::connect(told, &QDialog::finished, &dialog, [&dialog] {
+            dialog.raise();
+            dialog.activateWindow();
+        });
     });
 }
 

@@ -157,8 +157,12 @@ void SlTpDialog::_project(bool write_pct) {
         }
         const std::optional<double> target = read_point_number(text);
         if (!target) {
-            // The figures of another price would be read as this one's.
-            calc_label->setText(ui_text("Dự kiến: — (không phải là giá: hãy dùng dấu chấm thập phân)"));
+            // The figures of another price (the digits before a comma) would be read as this one's.
+            if (write_pct) {
+                const QSignalBlocker blocker(pct_input);
+                pct_input->clear();
+            }
+            calc_label->setText(ui_text("Dự kiến: — (không phải là giá hợp lệ)"));
             calc_label->setStyleSheet(QStringLiteral("color: ") + readable_on_window(*this, LOSS_COLOUR) +
                                       QStringLiteral("; font-weight: bold;"));
             return;
