@@ -59,7 +59,6 @@ public:
     DecimalLineEdit* pct_input = nullptr;
     QLabel* calc_label = nullptr;
     std::vector<QPushButton*> preset_buttons;
-    QPushButton* ok_button = nullptr;
 
 signals:
     // A refusal for the trader to read while the dialog stays open.

@@ -89,7 +89,7 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     info_label->setStyleSheet(QStringLiteral(
         "color: #D32F2F; font-weight: bold; padding: 10px; background: #FFEBEE; border-radius: 4px;"));
     layout->addWidget(info_label);
-    connect(trailing_distance_input, &QDoubleSpinBox::valueChanged, this, [this] { update_info(); });
+    connect(trailing_distance_input, &DecimalSpinBox::valueChanged, this, [this] { update_info(); });
     update_info();
 
     ok_btn = new QPushButton(ui_text(QString::fromUtf8("ÁP DỤNG THAY ĐỔI")), this);
