@@ -1304,8 +1304,7 @@ public:
     // A right click on a stop-loss or take-profit cell of an open position: the SL/TP editor.
     virtual void show_sl_tp_context_menu(const QPoint& pos);
     int _run_position_dialog(QDialog& dialog);
-    // The balance plus the net unrealised profit of the open positions (the balance alone when
-    // the valuation fails): the base of every percentage of the editing dialogs.
+    // The base of every percentage of the editing dialogs: the order form's (risk_equity_base).
     double _position_equity_base();
     // ==== Position editing dialogs and columns: END ====
     // ---- fund challenge flow ----

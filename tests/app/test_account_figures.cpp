@@ -277,6 +277,25 @@ TEST(AccountFigures, FundAccountTakesThePackageAndTheChallengesClosedProfit) {
     EXPECT_THROW(bad.figures(), Error);
 }
 
+// The equity the order form and the position dialogs measure risk on: the bar's challenge
+// account while a challenge runs; otherwise, and where the bar's figures fail, the engine's.
+TEST(AccountFigures, RiskBaseIsTheChallengesEquityWhileOneRuns) {
+    const struct {
+        const char* enabled;  // null: no [FundChallenge]
+        double base;
+    } rows[] = {{nullptr, 318.0}, {"false", 318.0}, {"true", 5120.5}, {"maybe", 318.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.enabled ? row.enabled : "<none>");
+        Desk d;
+        d.engine->account_balance = 318.0;
+        if (row.enabled) d.fund(QString::fromLatin1(row.enabled), QStringLiteral("5,000 USD"));
+        d.trade(120.5, "([Fund])");
+        d.position();
+        d.position(QStringLiteral("([Fund])"));
+        EXPECT_DOUBLE_EQ(risk_equity_base(*d.desk, &d.ini), row.base);
+    }
+}
+
 TEST(AccountFigures, StopOutConditionNeedsAKeptPositionAndAFiniteEquityAtTheFloor) {
     struct Row {
         double funding;

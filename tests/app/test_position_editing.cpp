@@ -14,6 +14,7 @@
 #include "platform/ini/ini_text.h"
 #include "trading/currency_converter.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -74,15 +75,20 @@ TEST(SlTpDialog, PresetsPutTheLevelOnItsSideAndProjectTheResult) {
         EXPECT_EQ(dialog.calc_label->styleSheet(), QString("color: ") + row.colour + "; font-weight: bold;");
     }
 
-    // The buttons carry the same values; typing 1 gives the price and rewrites the percentage.
+    // The buttons carry the same values; 1 in the field gives the price, and the field keeps
+    // what it was given (a preset's percentage is written back, a typed one is the trader's).
     SlTpDialog dialog(worked_example(false));
     ASSERT_EQ(dialog.preset_buttons.size(), 4u);
     EXPECT_EQ(dialog.preset_buttons[3]->text(), "5.0%");
     dialog.preset_buttons[0]->click();
     EXPECT_EQ(dialog.price_input->text(), "49.75000");
+    EXPECT_EQ(dialog.pct_input->text(), "0.50");
     dialog.pct_input->setText("1");
     EXPECT_EQ(dialog.price_input->text(), "49.50000");
-    EXPECT_EQ(dialog.pct_input->text(), "1.00");
+    EXPECT_EQ(dialog.pct_input->text(), "1");
+    // A text the field will refuse moves no price.
+    dialog.pct_input->setText("1.000");
+    EXPECT_EQ(dialog.price_input->text(), "49.50000");
     EXPECT_EQ(dialog.windowTitle(), "Thiết lập STOP_LOSS");
     EXPECT_EQ(dialog.info_label->text(), "<b>BUY</b> 0.1 Lot | Entry: 50.00000");
     // A lot summed from steps carries no binary noise into the header.
@@ -337,9 +343,13 @@ TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
             p.take_profit = 1234.0;
         });
         engine_of(*w.trading_desk()).set_price_decimals(2);
-        w.set_dialog(&WindowDialogs::position_dialog_runner, [&row](QDialog& d) {
+        // The refusal is told over the dialog, which stays open.
+        std::vector<QString> told;
+        w.set_dialog(&WindowDialogs::position_dialog_runner, [&row, &told](QDialog& d) {
             static_cast<SlTpDialog&>(d).price_input->setText(row.typed);
-            return int(QDialog::Accepted);
+            d.accept();
+            told = popup_texts(d);
+            return d.result();
         });
         right_click(w, 1, row.column);
         const PositionRecord& after = w.engine()->positions()[0];
@@ -347,8 +357,9 @@ TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
         const bool refused = row.message != nullptr;
         EXPECT_EQ(level, refused ? std::optional<double>(1234.0) : row.stored) << row.side << " " << row.typed;
         EXPECT_EQ(row.column == 4 ? after.take_profit : after.stop_loss, 1234.0);
-        EXPECT_EQ(popups(), refused ? std::vector<QString>{QString::fromUtf8(row.message)} : std::vector<QString>{})
+        EXPECT_EQ(told, refused ? std::vector<QString>{QString::fromUtf8(row.message)} : std::vector<QString>{})
             << row.typed;
+        EXPECT_TRUE(popups().empty());
         // One refresh from the click; the commit adds one, after the lock was let go.
         EXPECT_EQ(w.calls.size(), refused ? 1u : 2u) << row.typed;
         if (!refused) {
@@ -376,20 +387,23 @@ TEST_F(PositionEditingTest, KeysTypedIntoTheEditorsStayAndACommaPriceIsRefusedBy
             p.take_profit = 1234.0;
         });
         QString shown;
-        w.set_dialog(&WindowDialogs::position_dialog_runner, [&shown](QDialog& d) {
+        std::vector<QString> told;
+        w.set_dialog(&WindowDialogs::position_dialog_runner, [&shown, &told](QDialog& d) {
             QLineEdit* price = static_cast<SlTpDialog&>(d).price_input;
             price->setFocus();
             price->selectAll();
             QTest::keyClicks(price, QStringLiteral("2091,50"));
             shown = price->text();
-            return int(QDialog::Accepted);
+            d.accept();
+            told = popup_texts(d);
+            return d.result();
         });
         right_click(w, 1, row.column);
         EXPECT_EQ(shown, QStringLiteral("2091,50"));
         const PositionRecord& after = w.engine()->positions()[0];
         EXPECT_EQ(after.stop_loss, 1234.0);
         EXPECT_EQ(after.take_profit, 1234.0);
-        EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8(row.message)});
+        EXPECT_EQ(told, std::vector<QString>{QString::fromUtf8(row.message)});
     }
 
     EditingWindow& w = make();
@@ -420,7 +434,8 @@ TEST_F(PositionEditingTest, EditorWritesThePositionItWasOpenedForWhileTheListMov
     w.set_dialog(&WindowDialogs::position_dialog_runner, [&w](QDialog& d) {
         test::drop_position(engine_of(*w.trading_desk()), 0);
         static_cast<SlTpDialog&>(d).price_input->setText("1995");
-        return int(QDialog::Accepted);
+        d.accept();
+        return d.result();
     });
     right_click(w, 2, 4);
     ASSERT_EQ(w.engine()->positions().size(), 1u);
@@ -437,7 +452,8 @@ TEST_F(PositionEditingTest, EditorWritesThePositionItWasOpenedForWhileTheListMov
     w.set_dialog(&WindowDialogs::position_dialog_runner, [&w](QDialog& d) {
         test::drop_position(engine_of(*w.trading_desk()), 0);
         static_cast<SlTpDialog&>(d).price_input->setText("1990");
-        return int(QDialog::Accepted);
+        d.accept();
+        return d.result();
     });
     right_click(w, 1, 4);
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8("Vị thế này đã được đóng.")});
@@ -569,6 +585,8 @@ TEST_F(PositionEditingTest, EnglishTextsComeFromTheCatalogue) {
     EXPECT_EQ(sl.calc_label->text(), "Status: the SL/TP will be removed");
     sl.update_price_from_pct(1.0);
     EXPECT_EQ(sl.calc_label->text(), "Expected: -1.00% (-5.00 $)");
+    sl.price_input->setText("49,5");
+    EXPECT_EQ(sl.calc_label->text(), QString::fromUtf8("Expected: — (not a valid price)"));
     TrailingDialogInput in;
     in.total_equity_usd = 1000.0;
     TrailingSlDialog trailing(in);

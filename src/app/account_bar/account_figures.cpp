@@ -187,11 +187,20 @@ double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades) {
     return sum;
 }
 
+namespace {
+
+// Whether the bar shows the challenge account; fails on an `enabled` value that is no boolean word.
+bool fund_account_active(const ini::IniFile* config) {
+    return config && config->has_section(QStringLiteral("FundChallenge")) &&
+           config->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
+}
+
+}  // namespace
+
 AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* config, RealizedSums* sums) {
     const TradingSystem& engine = desk.engine();
     AccountFigures f;
-    f.is_fund_active = config && config->has_section(QStringLiteral("FundChallenge")) &&
-                       config->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
+    f.is_fund_active = fund_account_active(config);
     if (f.is_fund_active)
         fund_balance(desk, *config, f);
     else
@@ -227,6 +236,25 @@ AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* co
     f.stop_out_condition = !f.filtered_open_positions.empty() && std::isfinite(f.total_equity) &&
                            f.total_equity <= f.stopout_equity_floor_usd;
     return f;
+}
+
+double risk_equity_base(TradingDesk& desk, const ini::IniFile* config) {
+    try {
+        if (fund_account_active(config)) return compute_account_figures(desk, config).total_equity;
+    } catch (...) {
+        // The bar shows dashes then; the dialogs still need a base, the engine's.
+        log_caught_failure("risk_equity_base (challenge account)");
+    }
+    const TradingSystem& engine = desk.engine();
+    if (engine.positions().empty()) return engine.account_balance;
+    try {
+        double open_profit = 0.0;
+        for (const UnrealizedRow& row : desk.calculate_unrealized_profit()) open_profit += row.net_profit.value_or(0.0);
+        return engine.account_balance + open_profit;
+    } catch (...) {
+        log_caught_failure("risk_equity_base (open positions' valuation)");
+        return engine.account_balance;
+    }
 }
 
 std::optional<double> margin_warning_volume(double margin_level) {

@@ -97,6 +97,14 @@ private:
 // With `sums`, the sums over the records come from it instead of a walk over every record.
 AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* config, RealizedSums* sums = nullptr);
 
+// The equity that the order form, the SL/TP editor and the trailing dialog take their risk
+// percentages of, and the level limits worked from them. While a challenge runs: the challenge
+// account's equity as the bar works it (`compute_account_figures`), its own positions only, for a
+// challenge's risk measured on the practice balance is measured on other money. Otherwise: the
+// engine's balance and the floating profit of every open position (the balance alone when their
+// valuation fails). Never fails.
+double risk_equity_base(TradingDesk& desk, const ini::IniFile* config);
+
 // The realized profit of the normal account: untagged closed trades, a missing profit as 0.0.
 double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades);
 // The balance of the normal account as the bar sums it from the engine's lists: the untagged

@@ -1,6 +1,7 @@
 // Order entry: the BUY and SELL actions, one-click orders and the order dialog on the master chart.
 
 #include "app/main_window.h"
+#include "app/account_bar/account_figures.h"
 #include "app/main_window/main_window_training_indicators_p.h"
 #include "app/main_window/window_order_dialog_host.h"
 #include "chart/chart_widget.h"
@@ -18,6 +19,7 @@
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
 #include "widgets/custom_popup.h"
+#include "widgets/decimal_field.h"
 
 #include <QDoubleSpinBox>
 #include <QMessageBox>
@@ -77,20 +79,6 @@ ActionResult with_level_rule(const VavororeZiz& w, ActionResult result) {
     return result;
 }
 
-// Balance plus the floating profit of the open positions; a row without a figure adds nothing.
-double total_equity_usd(TradingDesk& desk) {
-    const TradingSystem& ts = desk.engine();
-    double total = ts.account_balance;
-    if (ts.positions().empty()) return total;
-    try {
-        for (const UnrealizedRow& row : desk.calculate_unrealized_profit()) total += row.net_profit.value_or(0.0);
-    } catch (...) {
-        log_caught_failure("order dialog (total equity)");
-        return ts.account_balance;
-    }
-    return total;
-}
-
 }  // namespace
 
 ActionResult WindowOrderDialogHost::place_order(const OrderRequest& r) {
@@ -132,6 +120,10 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
         w.open_order_with_sl_tp(side);
         return;
     }
+    // BUY and SELL take no focus, nor do their keys: a lot still being typed is finished here, by
+    // the box's rule, so a text it refuses (told by the box) places nothing at the value it took
+    // back, and one it takes is placed as typed.
+    if (auto* lot_box = qobject_cast<DecimalSpinBox*>(w.lot_size_box()); lot_box && lot_box->finish_typing()) return;
     const double lot = w.lot_size_box() ? w.lot_size_box()->value() : 0.0;
     if (lot <= 0) {
         QMessageBox::warning(&w, ui_text("Lỗi"), ui_text("Lot size không hợp lệ!"));
@@ -261,7 +253,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     setup.price = *price;
     setup.is_training_mode = _level_progress.training_on() && !fund_challenge_on();
     setup.level = _level_progress.level();
-    setup.total_equity_usd = total_equity_usd(*desk);
+    setup.total_equity_usd = risk_equity_base(*desk, config);
     setup.contract_size = ts.config() ? ts.config()->contract_size : 100000.0;
     setup.leverage = double(desk->effective_leverage());
     std::shared_ptr<const EquityInfo> eq = desk->fresh_equity_for_order();

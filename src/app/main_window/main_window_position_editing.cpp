@@ -4,6 +4,7 @@
 // find it again when the trader confirms.
 
 #include "app/main_window.h"
+#include "app/account_bar/account_figures.h"
 #include "app/main_window/main_window_p.h"
 #include "app/positions/positions_panel.h"
 #include "app/positions/sl_tp_dialog.h"
@@ -15,7 +16,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
-#include "widgets/point_validator.h"
+#include "widgets/custom_popup.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -66,6 +67,25 @@ QString level_refusal(double price, bool take_profit, bool buy, const std::optio
     return {};
 }
 
+// A dialog's refusal is told over the dialog, which stays open (a popup of the window would wait
+// behind the modal dialog, out of the trader's reach). The refusal has the keyboard until it is
+// read, so an Enter meant for it confirms nothing; then the dialog has it back, with the refused
+// field selected.
+template <typename Dialog>
+void tell_refusals_over(Dialog& dialog, const ini::IniFile& settings) {
+    QObject::connect(&dialog, &Dialog::refused, &dialog, [&dialog, &settings](const QString& message) {
+        show_popup(&dialog, settings, message, QStringLiteral("Giá trị không hợp lệ"));
+        CustomPopup* told = shown_popup(&dialog);
+        if (!told) return;
+        told->raise();
+        told->activateWindow();
+        QObject::connect(told, &QDialog::finished, &dialog, [&dialog] {
+            dialog.raise();
+            dialog.activateWindow();
+        });
+    });
+}
+
 }  // namespace
 
 // ---- shared by both dialogs ----
@@ -75,19 +95,7 @@ int VavororeZiz::_run_position_dialog(QDialog& dialog) {
     return dialog.exec();
 }
 
-double VavororeZiz::_position_equity_base() {
-    if (!trading_system) return 0.0;
-    double base = trading_system->account_balance;
-    if (trading_system->positions().empty()) return base;
-    try {
-        double net = 0.0;
-        for (const UnrealizedRow& row : desk->calculate_unrealized_profit()) net += row.net_profit.value_or(0.0);
-        base += net;
-    } catch (const std::exception&) {
-        log_caught_failure("VavororeZiz::_position_equity_base (open profit)");
-    }
-    return base;
-}
+double VavororeZiz::_position_equity_base() { return risk_equity_base(*desk, config); }
 
 // ---- the SL/TP editor ----
 
@@ -117,9 +125,17 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
     input.converter = std::make_shared<CurrencyConverter>(config);
     const bool buy = input.order_type == QLatin1String("buy");
 
+    // Checked as OK is pressed, at the quotes of that moment, while the dialog is still open.
+    input.level_refusal = [this, take_profit, buy](double price) {
+        if (!trading_system) return QString();
+        _sync_trading_quotes_from_master_chart();
+        return level_refusal(price, take_profit, buy, trading_system->latest_bid(), trading_system->latest_ask());
+    };
+
     std::optional<int> accepted;
     {
         SlTpDialog dialog(input, this);
+        tell_refusals_over(dialog, *config);
         ChartWidget* chart = charts.empty() ? nullptr : charts.front();
         const std::optional<int> old_speed = detail::slow_replay(chart, EDITING_DIALOG_SPEED);
         const int result = _run_position_dialog(dialog);
@@ -127,28 +143,11 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
         // it is looked up again.
         chart = charts.empty() ? nullptr : charts.front();
         if (old_speed && chart) chart->apply_speed(*old_speed);
-        if (result != QDialog::Accepted) return;
+        if (result != QDialog::Accepted || !dialog.confirmed_level()) return;
 
-        const QString raw = dialog.price_input->text().trimmed();
-        std::optional<double> new_price;
-        if (!raw.isEmpty()) {
-            const std::optional<double> read = read_point_number(raw);
-            if (!read) {
-                // The field is named: a decimal comma is refused here, never read another way.
-                show_popup(ui_text(QString::fromUtf8("%1: \"%2\" không phải là giá hợp lệ: hãy nhập một số dùng dấu "
-                                                     "chấm thập phân.")
-                                       .arg(ui_text(take_profit ? "Chốt lời" : "Dừng lỗ"), raw)));
-                return;
-            }
-            const double value = *read;
-            _sync_trading_quotes_from_master_chart();
-            const QString refusal = level_refusal(value, take_profit, buy, ts.latest_bid(), ts.latest_ask());
-            if (!refusal.isEmpty()) {
-                show_popup(ui_text(refusal));
-                return;
-            }
-            new_price = round_to_places(value, ts.price_decimals());
-        }
+        const std::optional<double> confirmed = *dialog.confirmed_level();
+        const std::optional<double> new_price =
+            confirmed ? std::optional<double>(round_to_places(*confirmed, ts.price_decimals())) : std::nullopt;
         accepted = 1;
         {
             const std::lock_guard<std::recursive_mutex> lock(ts.positions_lock);
@@ -188,6 +187,7 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
     input.converter = std::make_shared<CurrencyConverter>(config);
 
     TrailingSlDialog dialog(input, this);
+    tell_refusals_over(dialog, *config);
     ChartWidget* chart = charts.empty() ? nullptr : charts.front();
     const std::optional<int> old_speed = detail::slow_replay(chart, EDITING_DIALOG_SPEED);
     const int result = _run_position_dialog(dialog);

@@ -10,6 +10,7 @@
 #include "trading/currency_converter.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,10 +36,8 @@ constexpr double PRESETS[] = {0.5, 1.0, 2.0, 5.0};
 const char* const GAIN_COLOUR = "#2E7D32";
 const char* const LOSS_COLOUR = "#D32F2F";
 
-// A percentage is no price: a comma there can only be its decimal mark.
-std::optional<double> read_percent(QString text) {
-    return read_point_number(text.replace(QLatin1Char(','), QLatin1Char('.')));
-}
+// A percentage is no price: either mark is its decimal mark, by the typed number fields' rule.
+const DecimalRange PCT_RANGE{0.0, PCT_MAX, PCT_DECIMALS};
 
 }  // namespace
 
@@ -58,14 +57,16 @@ SlTpDialog::SlTpDialog(SlTpDialogInput input_, QWidget* parent) : QDialog(parent
     price_input = new QLineEdit(this);
     mark_plain_field(price_input, PlainField::Price);
     price_input->setValidator(make_point_validator(PRICE_MAX, PRICE_INPUT_DECIMALS, price_input));
+    mark_plain_field(price_input, PlainField::Price);
     if (input.current_val && *input.current_val != 0.0) price_input->setText(QString::fromStdString(format_float_repr(*input.current_val)));
     price_input->setPlaceholderText(ui_text("Để trống = Không đặt"));
     layout->addWidget(price_input);
 
     layout->addWidget(new QLabel(ui_text("Số % vốn (Equity):"), this));
-    pct_input = new QLineEdit(this);
-    pct_input->setValidator(make_point_validator(PCT_MAX, PCT_DECIMALS, pct_input));
+    pct_input = new DecimalLineEdit(PCT_RANGE, this);
+    pct_input->set_field_name(QStringLiteral("Số % vốn"));
     pct_input->setPlaceholderText(ui_text("Vd: 1.5"));
+    pct_input->installEventFilter(this);
     layout->addWidget(pct_input);
 
     auto* presets = new QHBoxLayout();
@@ -84,6 +85,11 @@ SlTpDialog::SlTpDialog(SlTpDialogInput input_, QWidget* parent) : QDialog(parent
 
     connect(price_input, &QLineEdit::textChanged, this, [this] { update_calc_info(); });
     connect(pct_input, &QLineEdit::textChanged, this, [this] { update_price_from_pct(); });
+    connect(pct_input, &DecimalLineEdit::refused, this, [this](const QString& message) {
+        if (_price_before_pct) price_input->setText(*_price_before_pct);
+        _price_before_pct = price_input->text();
+        emit refused(message);
+    });
     update_calc_info();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -101,48 +107,71 @@ QString SlTpDialog::money(double usd, bool signed_) const {
     return (signed_ && usd > 0 ? QStringLiteral("+") : QString()) + fixed_point_text(usd, 2) + QStringLiteral(" $");
 }
 
+bool SlTpDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pct_input && event->type() == QEvent::FocusIn) _price_before_pct = price_input->text();
+    return QDialog::eventFilter(watched, event);
+}
+
 void SlTpDialog::update_price_from_pct(std::optional<double> pct_val) {
     try {
-        if (!pct_val) {
-            const QString text = pct_input->text().trimmed();
-            if (text.isEmpty()) return;
-            pct_val = read_percent(text);
-            if (!pct_val) return;
+        if (pct_val) {
+            _set_price_from_pct(*pct_val, true);
+            return;
         }
-        const double units = input.lots * input.contract_size;
-        if (units == 0.0) return;
-        const double target_usd = *pct_val / 100.0 * input.total_equity_usd;
-        const double delta_p = target_usd / units;
-        const bool buy = input.order_type == QLatin1String("buy");
-        // A percentage always puts the stop on the losing side and the target on the winning side.
-        const bool above = input.take_profit ? buy : !buy;
-        const double price = above ? input.entry_price + delta_p : input.entry_price - delta_p;
-        {
-            const QSignalBlocker blocker(price_input);
-            price_input->setText(ui_text(fixed_point_text(price, 5)));
-        }
-        update_calc_info();
+        // The one reading of the field: a text it will refuse moves nothing.
+        const std::optional<double> typed = decimal_value(pct_input->text(), PCT_RANGE);
+        if (typed) _set_price_from_pct(*typed, false);
     } catch (const std::exception&) {
         log_caught_failure("SlTpDialog::update_price_from_pct");
     }
 }
 
-void SlTpDialog::update_calc_info() {
+void SlTpDialog::_set_price_from_pct(double pct, bool write_pct) {
+    const double units = input.lots * input.contract_size;
+    if (units == 0.0) return;
+    const double target_usd = pct / 100.0 * input.total_equity_usd;
+    const double delta_p = target_usd / units;
+    const bool buy = input.order_type == QLatin1String("buy");
+    // A percentage always puts the stop on the losing side and the target on the winning side.
+    const bool above = input.take_profit ? buy : !buy;
+    const double price = above ? input.entry_price + delta_p : input.entry_price - delta_p;
+    {
+        const QSignalBlocker blocker(price_input);
+        price_input->setText(ui_text(fixed_point_text(price, 5)));
+    }
+    _project(write_pct);
+}
+
+void SlTpDialog::update_calc_info() { _project(true); }
+
+void SlTpDialog::_project(bool write_pct) {
     try {
         const QString text = price_input->text().trimmed();
         if (text.isEmpty()) {
             calc_label->setText(ui_text("Trạng thái: Sẽ xóa SL/TP"));
-            const QSignalBlocker blocker(pct_input);
-            pct_input->clear();
+            if (write_pct) {
+                const QSignalBlocker blocker(pct_input);
+                pct_input->clear();
+            }
             return;
         }
         const std::optional<double> target = read_point_number(text);
-        if (!target) return;
+        if (!target) {
+            // The figures of another price (the digits before a comma) would be read as this one's.
+            if (write_pct) {
+                const QSignalBlocker blocker(pct_input);
+                pct_input->clear();
+            }
+            calc_label->setText(ui_text("Dự kiến: — (không phải là giá hợp lệ)"));
+            calc_label->setStyleSheet(QStringLiteral("color: ") + readable_on_window(*this, LOSS_COLOUR) +
+                                      QStringLiteral("; font-weight: bold;"));
+            return;
+        }
         const bool buy = input.order_type == QLatin1String("buy");
         const double diff = buy ? *target - input.entry_price : input.entry_price - *target;
         const double profit_usd = diff * input.lots * input.contract_size;
         const double pct = input.total_equity_usd > 0 ? profit_usd / input.total_equity_usd * 100.0 : 0.0;
-        {
+        if (write_pct) {
             const QSignalBlocker blocker(pct_input);
             pct_input->setText(ui_text(fixed_point_text(std::fabs(pct), 2)));
         }
@@ -155,6 +184,43 @@ void SlTpDialog::update_calc_info() {
     } catch (const std::exception&) {
         log_caught_failure("SlTpDialog::update_calc_info");
     }
+}
+
+QString SlTpDialog::_price_refusal(const QString& raw) const {
+    if (raw.isEmpty() || read_point_number(raw)) return {};
+    // The field is named: a decimal comma is refused here, never read another way.
+    return ui_text(QString::fromUtf8("%1: \"%2\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân.")
+                       .arg(ui_text(input.take_profit ? "Chốt lời" : "Dừng lỗ"), raw));
+}
+
+void SlTpDialog::_select(QLineEdit* field) {
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
+void SlTpDialog::accept() {
+    if (pct_input->finish_typing()) {
+        _select(pct_input);
+        return;
+    }
+    const QString raw = price_input->text().trimmed();
+    if (const QString refusal = _price_refusal(raw); !refusal.isEmpty()) {
+        emit refused(refusal);
+        _select(price_input);
+        return;
+    }
+    std::optional<double> level;
+    if (!raw.isEmpty()) {
+        level = read_point_number(raw);
+        const QString refusal = input.level_refusal ? input.level_refusal(*level) : QString();
+        if (!refusal.isEmpty()) {
+            emit refused(ui_text(refusal));
+            _select(price_input);
+            return;
+        }
+    }
+    _confirmed = level;
+    QDialog::accept();
 }
 
 }  // namespace tessaro

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,7 @@ class QPushButton;
 namespace tessaro {
 
 class CurrencyConverter;
+class DecimalLineEdit;
 
 // What the dialog works from, captured once when it opens; the replay goes on meanwhile.
 struct SlTpDialogInput {
@@ -26,6 +28,9 @@ struct SlTpDialogInput {
     QString order_type;  // lower case; only "buy" is tested, anything else is a sell
     double total_equity_usd = 0.0;
     std::shared_ptr<CurrencyConverter> converter;
+    // Why a level cannot be written, empty when it can: the owner's check at the quotes of the
+    // moment OK is pressed. Unset: every price can.
+    std::function<QString(double price)> level_refusal;
 };
 
 class SlTpDialog final : public QDialog {
@@ -35,20 +40,45 @@ public:
 
     // The record key edited: "stop_loss" or "take_profit".
     QString field() const;
-    // Percentage to price; without `pct_val` the percent field's text. Never raises.
+    // Percentage to price; without `pct_val` the percent field's text, which is the trader's
+    // while typed: it is not written back (a preset's percentage is). Never raises.
     void update_price_from_pct(std::optional<double> pct_val = std::nullopt);
-    // Price to projected profit or loss. Never raises.
+    // Price to projected profit or loss, and the percent field from the price. Never raises.
     void update_calc_info();
+
+    // OK: the percent field's typing is finished, the price read and the level checked while
+    // the dialog is still open, so a refusal keeps what the trader typed: it is told (`refused`)
+    // and the field is selected; only a level that stands closes the dialog.
+    void accept() override;
+    // What OK confirmed: the price, or none to remove the level; absent until OK confirmed.
+    const std::optional<std::optional<double>>& confirmed_level() const { return _confirmed; }
 
     SlTpDialogInput input;
     QLabel* info_label = nullptr;
     QLineEdit* price_input = nullptr;
-    QLineEdit* pct_input = nullptr;
+    DecimalLineEdit* pct_input = nullptr;
     QLabel* calc_label = nullptr;
     std::vector<QPushButton*> preset_buttons;
 
+signals:
+    // A refusal for the trader to read while the dialog stays open.
+    void refused(const QString& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString money(double usd, bool signed_) const;
+    void _project(bool write_pct);
+    void _set_price_from_pct(double pct, bool write_pct);
+    // The refusal of the price field's text, empty when it reads as a price or is empty.
+    QString _price_refusal(const QString& raw) const;
+    void _select(QLineEdit* field);
+
+    std::optional<std::optional<double>> _confirmed;
+    // The price when the percent field took the keyboard: a percentage it refuses moved the
+    // price on its way (each key it took), and the refusal puts the price back.
+    std::optional<QString> _price_before_pct;
 };
 
 }  // namespace tessaro

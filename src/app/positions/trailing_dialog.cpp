@@ -2,19 +2,17 @@
 
 #include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
+#include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
-#include "widgets/point_validator.h"
 
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 
 #include <QCheckBox>
-#include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,6 +29,8 @@ constexpr int PRESET_WIDTH_PX = 45;
 constexpr double DISTANCE_MAX = 999999999.0;
 constexpr double DEFAULT_DISTANCE_USD = 10.0;
 constexpr double PRESETS[] = {1.0, 2.0, 3.0, 5.0};
+// Either mark is a percentage's decimal mark, by the typed number fields' rule.
+const DecimalRange PCT_RANGE{0.0, 100.0, 2};
 
 }  // namespace
 
@@ -46,8 +46,11 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     trailing_checkbox = new QCheckBox(ui_text("Kích hoạt Trailing SL"), this);
     trailing_checkbox->setChecked(input.trailing_sl_enabled);
     form->addRow(ui_text(QString::fromUtf8("Trạng thái:")), trailing_checkbox);
-    trailing_distance_input = new QDoubleSpinBox(this);
-    trailing_distance_input->setLocale(QLocale::c());
+    // An amount of money by the typed number fields' rule, in every currency: "1,5" is one and a
+    // half, "1.000" and "50.000" are refused by name (the toolkit's reader made them 15 and 1).
+    trailing_distance_input = new DecimalSpinBox(this);
+    trailing_distance_input->set_field_name(QStringLiteral("Khoảng cách Trailing"));
+    connect(trailing_distance_input, &DecimalSpinBox::refused, this, &TrailingSlDialog::refused);
     trailing_distance_input->setRange(0.0, DISTANCE_MAX);
     trailing_distance_input->setDecimals(2);
     trailing_distance_input->setSuffix(QLatin1Char(' ') + symbol);
@@ -59,11 +62,17 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
 
     auto* pct_row = new QHBoxLayout();
     pct_row->addWidget(new QLabel(ui_text(QString::fromUtf8("Theo % vốn:")), this));
-    pct_manual_input = new QLineEdit(this);
+    pct_manual_input = new DecimalLineEdit(PCT_RANGE, this);
+    pct_manual_input->set_field_name(QStringLiteral("Theo % vốn"));
     pct_manual_input->setPlaceholderText(QStringLiteral("%"));
     pct_manual_input->setFixedWidth(PCT_WIDTH_PX);
-    pct_manual_input->setValidator(make_point_validator(100.0, 2, pct_manual_input));
+    pct_manual_input->installEventFilter(this);
     connect(pct_manual_input, &QLineEdit::textChanged, this, [this](const QString& text) { apply_pct_to_dist(text); });
+    connect(pct_manual_input, &DecimalLineEdit::refused, this, [this](const QString& message) {
+        if (_distance_before_pct) trailing_distance_input->setValue(*_distance_before_pct);
+        _distance_before_pct = trailing_distance_input->value();
+        emit refused(message);
+    });
     pct_row->addWidget(pct_manual_input);
     for (const double preset : PRESETS) {
         const QString text = fixed_point_text(preset, 1);
@@ -80,7 +89,7 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     info_label->setStyleSheet(QStringLiteral(
         "color: #D32F2F; font-weight: bold; padding: 10px; background: #FFEBEE; border-radius: 4px;"));
     layout->addWidget(info_label);
-    connect(trailing_distance_input, &QDoubleSpinBox::valueChanged, this, [this] { update_info(); });
+    connect(trailing_distance_input, &DecimalSpinBox::valueChanged, this, [this] { update_info(); });
     update_info();
 
     ok_btn = new QPushButton(ui_text(QString::fromUtf8("ÁP DỤNG THAY ĐỔI")), this);
@@ -89,10 +98,30 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     layout->addWidget(ok_btn);
 }
 
+bool TrailingSlDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pct_manual_input && event->type() == QEvent::FocusIn)
+        _distance_before_pct = trailing_distance_input->value();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TrailingSlDialog::accept() {
+    if (trailing_distance_input->finish_typing()) {
+        trailing_distance_input->setFocus(Qt::OtherFocusReason);
+        trailing_distance_input->selectAll();
+        return;
+    }
+    if (pct_manual_input->finish_typing()) {
+        pct_manual_input->setFocus(Qt::OtherFocusReason);
+        pct_manual_input->selectAll();
+        return;
+    }
+    QDialog::accept();
+}
+
 void TrailingSlDialog::apply_pct_to_dist(const QString& pct_val) {
     try {
-        // A percentage is no price: a comma there can only be its decimal mark.
-        const std::optional<double> pct = read_point_number(QString(pct_val).replace(QLatin1Char(','), QLatin1Char('.')));
+        // The one reading of the field: a text it will refuse moves nothing.
+        const std::optional<double> pct = decimal_value(pct_val, PCT_RANGE);
         if (!pct) return;
         trailing_distance_input->setValue(*pct / 100.0 * input.total_equity_usd * rate);
     } catch (const std::exception&) {

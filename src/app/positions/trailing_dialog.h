@@ -9,14 +9,14 @@
 #include <optional>
 
 class QCheckBox;
-class QDoubleSpinBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace tessaro {
 
 class CurrencyConverter;
+class DecimalLineEdit;
+class DecimalSpinBox;
 
 struct TrailingDialogInput {
     int idx = 0;  // the position's place in the list when the dialog opened (the title's number)
@@ -31,7 +31,7 @@ class TrailingSlDialog final : public QDialog {
 public:
     explicit TrailingSlDialog(TrailingDialogInput input, QWidget* parent = nullptr);
 
-    // Percent text to distance; a text that is no number changes nothing.
+    // Percent text to distance; a text the percent field will refuse changes nothing.
     void apply_pct_to_dist(const QString& pct_val);
     void update_info();
     // The distance now in the spin box, in USD.
@@ -40,17 +40,31 @@ public:
     // again would put the stop back at the open price and undo what it has trailed).
     bool keeps_running_trailing() const;
 
+    // The apply button: the typing of both fields is finished first; a refusal (told through
+    // `refused`) keeps the dialog open with the field selected and applies nothing.
+    void accept() override;
+
     TrailingDialogInput input;
     double rate = 1.0;
     QCheckBox* trailing_checkbox = nullptr;
-    QDoubleSpinBox* trailing_distance_input = nullptr;
-    QLineEdit* pct_manual_input = nullptr;
+    DecimalSpinBox* trailing_distance_input = nullptr;
+    DecimalLineEdit* pct_manual_input = nullptr;
     std::vector<QPushButton*> preset_buttons;
     QLabel* info_label = nullptr;
     QPushButton* ok_btn = nullptr;
 
+signals:
+    // A refusal for the trader to read while the dialog stays open.
+    void refused(const QString& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     double _opened_value = 0.0;
+    // The distance when the percent field took the keyboard: a percentage it refuses moved the
+    // distance on its way, and the refusal puts it back.
+    std::optional<double> _distance_before_pct;
 };
 
 }  // namespace tessaro

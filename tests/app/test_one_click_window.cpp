@@ -1,0 +1,136 @@
+// One-click orders from the trading bar with a lot still being typed in its box: BUY and SELL
+// take no focus, so the click itself finishes the typing by the box's rule; a lot the box refuses
+// places nothing (it was placed at the value the box took back), one it takes is placed as typed.
+// A real window system decides where clicks and keys go: the same rows run on xcb (their own CTest
+// entry) and offscreen.
+
+#include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
+
+#include "widgets/decimal_field.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace tessaro::test {
+namespace {
+
+class OneClickTest : public ChartWindowTest {
+protected:
+    // A shown window quoting 2000.00 / 2000.30 with one-click on and mini lots (three decimals),
+    // its lot box at 0.015.
+    ChartsWindow& one_click_window(const char* language) {
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\none_click_trading = True\nmini_lot_enabled = True\n")
+                           .arg(QLatin1String(language)));
+        ChartsWindow& w = make_charts_window();
+        w.resize(1366, 768);
+        w.show();
+        add_master_chart(w, 2000.0, 2000.3);
+        w.trading_desk()->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
+        w.loading_session()->name_symbol("XAUUSD");
+        w.lot_size_box()->setValue(0.015);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
+    }
+
+    // Clicks into the lot box, selects what it shows and types `text` key by key.
+    static void type_lot(ChartsWindow& w, const QString& text) {
+        QDoubleSpinBox* box = w.lot_size_box();
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        if (!box->hasFocus()) box->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); })) << "the lot box never took the keyboard";
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text) QTest::keyClick(box, c.toLatin1());
+    }
+
+    // Runs `act`, closing and recording ("title|text") every message box shown meanwhile.
+    static QStringList boxes_while(const std::function<void()>& act) {
+        QStringList boxes;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&boxes] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                    boxes << box->windowTitle() + "|" + box->text();
+                    box->done(QMessageBox::Ok);
+                }
+        });
+        poll.start();
+        act();
+        return boxes;
+    }
+
+    void rows_of_the_click() {
+        const struct {
+            const char* typed;
+            bool buy;
+            std::optional<double> placed;  // none: refused, nothing placed
+            const char* refusal_holds;     // a part of the refusal's text
+        } rows[] = {
+            {"0,0125", true, std::nullopt, "\"0,0125\""},
+            {"1.000,5", true, std::nullopt, "\"1.000,5\""},
+            {"0,0125", false, std::nullopt, "\"0,0125\""},
+            {"0,05", true, 0.05, nullptr},
+            {"0.125", false, 0.125, nullptr},
+            // Three places are a lot's own in mini lots: no thousands mark there.
+            {"1.000", true, 1.0, nullptr},
+        };
+        for (const char* language : {"vi", "en"}) {
+            for (const auto& row : rows) {
+                SCOPED_TRACE(std::string(language) + " " + row.typed + (row.buy ? " BUY" : " SELL"));
+                ChartsWindow& w = one_click_window(language);
+                auto* box = qobject_cast<DecimalSpinBox*>(w.lot_size_box());
+                ASSERT_TRUE(box);
+                QStringList told;
+                QObject::connect(box, &DecimalSpinBox::refused, [&told](const QString& m) { told << m; });
+                type_lot(w, QString::fromLatin1(row.typed));
+                ASSERT_TRUE(box->hasFocus()) << "the test must click with the typing unfinished";
+                const QStringList boxes = boxes_while([&] {
+                    QTest::mouseClick(row.buy ? w.buy_button() : w.sell_button(), Qt::LeftButton);
+                    QApplication::processEvents();
+                });
+                EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+                // The typing is over: leaving the box now tells nothing more.
+                w.chart_list().front()->setFocus(Qt::MouseFocusReason);
+                QApplication::processEvents();
+
+                const std::vector<PositionRecord>& placed = w.engine()->positions();
+                if (!row.placed) {
+                    EXPECT_TRUE(placed.empty()) << "placed " << placed.front().lot_size.value_or(0.0) << " lot";
+                    EXPECT_DOUBLE_EQ(box->value(), 0.015) << "the box keeps the lot it held";
+                    EXPECT_EQ(told.size(), 1) << told.join("\n").toStdString();
+                    if (told.isEmpty()) continue;
+                    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Lot: "))) << told[0].toStdString();
+                    EXPECT_TRUE(told[0].contains(QLatin1String(row.refusal_holds))) << told[0].toStdString();
+                    EXPECT_EQ(popup_texts(w), std::vector<QString>{told[0]});
+                    continue;
+                }
+                EXPECT_TRUE(told.isEmpty()) << told.join("\n").toStdString();
+                EXPECT_EQ(placed.size(), 1u);
+                if (placed.size() != 1) continue;
+                EXPECT_NEAR(placed[0].lot_size.value_or(0.0), *row.placed, 1e-9);
+                EXPECT_EQ(placed[0].type.value_or(""), row.buy ? "buy" : "sell");
+            }
+        }
+    }
+};
+
+TEST_F(OneClickTest, TheClickFinishesTheLotStillBeingTypedByItsRule) { rows_of_the_click(); }
+
+class OneClickOnX11 : public OneClickTest {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+        OneClickTest::SetUp();
+    }
+};
+
+TEST_F(OneClickOnX11, TheClickFinishesTheLotStillBeingTypedByItsRule) { rows_of_the_click(); }
+
+}  // namespace
+}  // namespace tessaro::test

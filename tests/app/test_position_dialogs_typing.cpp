@@ -1,0 +1,348 @@
+// The SL/TP editor and the trailing-stop dialog as the trader meets them from the positions table:
+// values typed key by key, OK clicked, and what the position then holds. The trailing distance
+// and the percentages take the typed number fields' rule ("1,5" one and a half, a possible
+// thousands mark refused by name); the editor's percent field keeps the keys typed into it; a
+// refused price or a level on the wrong side of the quote keeps the editor open with its field
+// selected.
+
+#include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
+#include "common/engine_desk.h"
+
+#include "app/positions/sl_tp_dialog.h"
+#include "app/positions/trailing_dialog.h"
+#include "trading/currency_converter.h"
+#include "widgets/decimal_field.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace tessaro::test {
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+class PositionDialogTyping : public ChartWindowTest {
+protected:
+    // A shown window in `language` showing money in `currency`, its master chart quoting
+    // 2001.0 / 2001.5, holding one open buy of 0.01 lot at 2000 without levels: with its floating
+    // profit of 1 $ the equity is 10 000 $.
+    ChartsWindow& window_with_position(const char* language, const char* currency = "USD") {
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\ndisplay_currency = %2\n")
+                           .arg(QLatin1String(language), QLatin1String(currency)));
+        ChartsWindow& w = make_charts_window();
+        w.resize(1366, 768);
+        w.show();
+        add_master_chart(w, 2001.0, 2001.5);
+        w.trading_desk()->restore_balance({.initial_balance = 9'999.0, .account_balance = 9'999.0, .peak_balance = 9'999.0});
+        put_position(w, "buy");
+        return w;
+    }
+    static void put_position(ChartsWindow& w, const char* side) {
+        PositionRecord p;
+        p.trade_id = QStringLiteral("a");
+        p.asset = w.engine()->symbol();
+        p.type = QString::fromLatin1(side);
+        p.open_price = 2000.0;
+        p.lot_size = 0.01;
+        p.status = QStringLiteral("open");
+        p.open_time = at(2024, 3, 4);
+        engine_of(*w.trading_desk()).replace_positions({});
+        engine_of(*w.trading_desk()).restore_position(p);
+        w.positions_view()->update_positions_table();
+    }
+
+    // The window's runner for the next dialog: shown, driven as the trader would by `drive`; a
+    // dialog the drive leaves open is cancelled, after `drive` has looked at it.
+    template <typename Dialog>
+    static void drive_next(ChartsWindow& w, std::function<void(Dialog&)> drive, bool* opened) {
+        w.set_dialog(&WindowDialogs::position_dialog_runner, [drive, opened](QDialog& d) {
+            *opened = true;
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            drive(static_cast<Dialog&>(d));
+            const int result = d.result();
+            if (d.isVisible()) d.reject();
+            return d.isVisible() ? int(QDialog::Rejected) : result;
+        });
+    }
+    // Right-clicks the stop-loss (or take-profit) cell of the first position.
+    static void open_level_editor(ChartsWindow& w, bool take_profit) {
+        QTableWidget* t = w.positions_view()->table();
+        t->resize(1400, 400);
+        w.positions_view()->update_positions_table();
+        QTableWidgetItem* item = t->item(1, take_profit ? 5 : 4);
+        ASSERT_NE(item, nullptr);
+        w.show_sl_tp_context_menu(t->visualItemRect(item).center());
+    }
+
+    // A click into `field`, all of it selected, then `text` key by key.
+    static void type_into(QWidget* field, const QString& text) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        if (!field->hasFocus()) field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text) QTest::keyClick(field, c.toLatin1());
+    }
+    static QPushButton* ok_of(SlTpDialog& d) {
+        return d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    }
+    // The texts of the popups shown over the dialog now.
+    static QStringList shown_over(QDialog& d) {
+        QStringList texts;
+        for (CustomPopup* popup : d.findChildren<CustomPopup*>())
+            if (popup->isVisible()) texts << popup_words(*popup);
+        return texts;
+    }
+    static void close_popups_over(QDialog& d) {
+        for (CustomPopup* popup : d.findChildren<CustomPopup*>()) popup->close();
+        QApplication::processEvents();
+    }
+    // Whether `field` has the dialog's keyboard with all its text selected.
+    static bool selected(QDialog& d, QLineEdit* field) {
+        return d.focusWidget() == field && field->selectedText() == field->text() && !field->text().isEmpty();
+    }
+};
+
+// The trailing distance is an amount of the display currency under the rule, with 2 decimals, in
+// every currency and both languages: what the dialog applies is what was typed ("1,5" became
+// 15.00 and "1.000" 1.00).
+TEST_F(PositionDialogTyping, ATrailingDistanceTypedKeyByKeyIsAppliedAsTypedOrRefusedByName) {
+    const struct {
+        const char* typed;
+        std::optional<double> shown;  // in the display currency; none: refused
+    } rows[] = {
+        {"1,5", 1.5},          {"1.5", 1.5},          {"1.000", std::nullopt}, {"1,000", std::nullopt},
+        {"25.000", std::nullopt}, {"7.245", std::nullopt}, {"7.2450", std::nullopt}, {"300", 300.0},
+        {"50000", 50000.0},    {"50.000", std::nullopt},
+    };
+    for (const char* language : {"vi", "en"}) {
+        for (const char* currency : {"USD", "VND", "EUR", "CNY", "JPY"}) {
+            ChartsWindow& w = window_with_position(language, currency);
+            const double rate = CurrencyConverter(w.settings()).rate_for();
+            const QString field_name = language == std::string("vi") ? u("Khoảng cách Trailing") : u("Trailing Distance");
+            for (const auto& row : rows) {
+                SCOPED_TRACE(std::string(language) + " " + currency + " " + row.typed);
+                put_position(w, "buy");
+                bool opened = false;
+                QStringList told;
+                bool kept_open = false;
+                bool field_selected = false;
+                drive_next<TrailingSlDialog>(w, [&](TrailingSlDialog& d) {
+                    QTest::mouseClick(d.trailing_checkbox, Qt::LeftButton, {}, QPoint(6, d.trailing_checkbox->height() / 2));
+                    ASSERT_TRUE(d.trailing_checkbox->isChecked());
+                    type_into(d.trailing_distance_input, QString::fromLatin1(row.typed));
+                    QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+                    kept_open = d.isVisible();
+                    told = shown_over(d);
+                    field_selected = d.focusWidget() == d.trailing_distance_input;
+                }, &opened);
+                w.show_trailing_sl_dialog(0);
+                ASSERT_TRUE(opened);
+                const PositionRecord& after = w.engine()->positions()[0];
+                if (!row.shown) {
+                    EXPECT_TRUE(kept_open) << "a refusal closed the dialog";
+                    EXPECT_TRUE(field_selected);
+                    EXPECT_EQ(told.size(), 1) << told.join("\n").toStdString();
+                    if (told.isEmpty()) continue;
+                    EXPECT_TRUE(told[0].startsWith(field_name + u(": \"") + QString::fromLatin1(row.typed) + u("\"")))
+                        << told[0].toStdString();
+                    EXPECT_FALSE(after.trailing_sl_enabled.value_or(false)) << "applied " << after.trailing_distance.value_or(-1);
+                    continue;
+                }
+                EXPECT_TRUE(told.isEmpty()) << told.join("\n").toStdString();
+                EXPECT_TRUE(after.trailing_sl_enabled.value_or(false));
+                EXPECT_NEAR(after.trailing_distance.value_or(-1.0), *row.shown / rate, 1e-9 * (1.0 + *row.shown / rate));
+            }
+        }
+    }
+}
+
+// The editor's percent field keeps every key typed into it (it was rewritten after each key, so
+// "1.5" became "1.00.5" and booked 1 %, and "0.5" asked for a stop at the entry): the level
+// booked is the percentage typed, with either mark, in both languages.
+TEST_F(PositionDialogTyping, ThePercentTypedKeyByKeyBooksItsLevel) {
+    const struct {
+        const char* typed;
+        double stop_loss;  // 2000 less the percentage of 10 000 $ over 0.01 lot
+    } rows[] = {{"1.5", 1850.0}, {"1,5", 1850.0}, {"0.5", 1950.0}, {"2", 1800.0}};
+    for (const char* language : {"vi", "en"}) {
+        ChartsWindow& w = window_with_position(language);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(language) + " " + row.typed);
+            put_position(w, "buy");
+            bool opened = false;
+            QString shown;
+            double base = 0.0;
+            drive_next<SlTpDialog>(w, [&](SlTpDialog& d) {
+                base = d.input.total_equity_usd;
+                type_into(d.pct_input, QString::fromLatin1(row.typed));
+                shown = d.pct_input->text();
+                QTest::mouseClick(ok_of(d), Qt::LeftButton);
+                EXPECT_TRUE(shown_over(d).isEmpty()) << shown_over(d).join("\n").toStdString();
+            }, &opened);
+            open_level_editor(w, false);
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(shown, QString::fromLatin1(row.typed));
+            EXPECT_DOUBLE_EQ(base, 10000.0);
+            EXPECT_EQ(w.engine()->positions()[0].stop_loss, row.stop_loss);
+        }
+    }
+}
+
+// A price the editor refuses (a decimal comma) and a level on the wrong side of the quote are told
+// over the dialog, which stays open with the price selected and the trader's text in it; nothing
+// is written until a level that stands is confirmed. While the price reads as no price, the
+// projection says so instead of showing another price's figures.
+TEST_F(PositionDialogTyping, ARefusedLevelKeepsTheEditorOpenWithThePriceSelected) {
+    const struct {
+        const char* side;
+        bool take_profit;
+        const char* refused;
+        const char* message;
+        const char* then;
+        double booked;
+    } rows[] = {
+        {"buy", false, "1990,50", "Dừng lỗ: \"1990,50\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân.",
+         "1990.50", 1990.5},
+        {"buy", false, "2001.20", "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.", "1995", 1995.0},
+        {"buy", true, "2000.50", "Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại.", "2010", 2010.0},
+        {"sell", false, "2001.40", "Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.", "2003", 2003.0},
+        {"sell", true, "2091,5", "Chốt lời: \"2091,5\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân.",
+         "1990", 1990.0},
+    };
+    ChartsWindow& w = window_with_position("vi");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.side) + (row.take_profit ? " TP " : " SL ") + row.refused);
+        put_position(w, row.side);
+        bool opened = false;
+        drive_next<SlTpDialog>(w, [&](SlTpDialog& d) {
+            type_into(d.price_input, QString::fromLatin1(row.refused));
+            const bool no_price = QString::fromLatin1(row.refused).contains(',');
+            if (no_price) {
+                EXPECT_EQ(d.calc_label->text(), u("Dự kiến: — (không phải là giá hợp lệ)"));
+                EXPECT_TRUE(d.pct_input->text().isEmpty()) << "the percentage of the digits before the comma";
+            }
+            QTest::mouseClick(ok_of(d), Qt::LeftButton);
+            ASSERT_TRUE(d.isVisible()) << "the refusal closed the editor";
+            EXPECT_EQ(shown_over(d), QStringList{u(row.message)});
+            const PositionRecord& meanwhile = w.engine()->positions()[0];
+            EXPECT_FALSE(row.take_profit ? meanwhile.take_profit : meanwhile.stop_loss) << "written before it stood";
+            close_popups_over(d);
+            EXPECT_EQ(d.price_input->text(), QString::fromLatin1(row.refused));
+            EXPECT_TRUE(selected(d, d.price_input)) << "focus on "
+                << (d.focusWidget() ? d.focusWidget()->metaObject()->className() : "nothing");
+            // Typed over the selection, the level that stands closes the editor.
+            for (const QChar c : QString::fromLatin1(row.then)) QTest::keyClick(d.price_input, c.toLatin1());
+            EXPECT_EQ(d.price_input->text(), QString::fromLatin1(row.then));
+            QTest::mouseClick(ok_of(d), Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+        }, &opened);
+        open_level_editor(w, row.take_profit);
+        ASSERT_TRUE(opened);
+        const PositionRecord& after = w.engine()->positions()[0];
+        EXPECT_EQ(row.take_profit ? after.take_profit : after.stop_loss, row.booked);
+    }
+}
+
+// A percentage the field refuses is told by the field's name and moves no level: the price goes
+// back to what stood before the percentage was typed, whose keys moved it on their way.
+TEST_F(PositionDialogTyping, ARefusedPercentTakesBackThePriceItsKeysMoved) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        ChartsWindow& w = window_with_position(language);
+        bool opened = false;
+        drive_next<SlTpDialog>(w, [&](SlTpDialog& d) {
+            type_into(d.price_input, u("1990.5"));
+            type_into(d.pct_input, u("150"));  // "1" and "15" moved the price
+            EXPECT_NE(d.price_input->text(), u("1990.5"));
+            QTest::mouseClick(ok_of(d), Qt::LeftButton);
+            ASSERT_TRUE(d.isVisible());
+            const QStringList told = shown_over(d);
+            ASSERT_EQ(told.size(), 1);
+            const QString name = language == std::string("vi") ? u("Số % vốn") : u("% of equity");
+            EXPECT_TRUE(told[0].startsWith(name + u(": 150 "))) << told[0].toStdString();
+            EXPECT_EQ(d.price_input->text(), u("1990.5"));
+            close_popups_over(d);
+            EXPECT_EQ(d.focusWidget(), d.pct_input);
+            QTest::mouseClick(ok_of(d), Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+        }, &opened);
+        open_level_editor(w, false);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1990.5);
+    }
+}
+
+// Run modally as the program runs it, the editor's refusal stands over it where the trader can
+// read and close it (a popup of the main window would wait behind the modal editor, which blocks
+// it), and the keyboard comes back to the price. Only a real window system stacks windows and
+// hands the keyboard over.
+class PositionDialogsOnX11 : public PositionDialogTyping {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+        PositionDialogTyping::SetUp();
+    }
+};
+
+TEST_F(PositionDialogsOnX11, TheModalEditorsRefusalIsReadOverItAndGivesThePriceBack) {
+    ChartsWindow& w = window_with_position("vi");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    bool driven = false;
+    // The modal loop runs the drive: it starts once the editor is the modal window.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<SlTpDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || driven) return;
+        driven = true;
+        poll.stop();
+        const auto keyboard_in = [](QWidget* window) {
+            return QTest::qWaitFor([window] {
+                QWidget* focus = QApplication::focusWidget();
+                return focus && focus->window() == window;
+            });
+        };
+        EXPECT_TRUE(keyboard_in(d));
+        type_into(d->price_input, u("1990,50"));
+        QTest::mouseClick(ok_of(*d), Qt::LeftButton);
+        CustomPopup* refusal = nullptr;
+        for (CustomPopup* popup : d->findChildren<CustomPopup*>())
+            if (popup->isVisible()) refusal = popup;
+        if (!refusal) {
+            ADD_FAILURE() << "no refusal shown";
+            d->reject();
+            return;
+        }
+        const QPoint middle = refusal->frameGeometry().center();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == refusal; }))
+            << "the refusal lies under another window";
+        EXPECT_TRUE(keyboard_in(refusal)) << "the refusal cannot be read and closed from the keyboard";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(keyboard_in(d)) << "the keyboard did not come back to the editor";
+        EXPECT_TRUE(selected(*d, d->price_input));
+        for (const QChar c : u("1990.50")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Enter did not confirm the level that stands";
+            d->reject();
+        }
+    });
+    poll.start();
+    open_level_editor(w, false);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1990.5);
+}
+
+}  // namespace
+}  // namespace tessaro::test
