@@ -111,9 +111,6 @@ const std::vector<AllowedField>& allowed_fields() {
                 &TrainingManagerDialog::revenge_window_edit, &TrainingManagerDialog::risk_after_loss_edit,
                 &TrainingManagerDialog::overtrade_max_edit, &TrainingManagerDialog::overtrade_window_edit),
          true},
-        {"the SL/TP dialog: its percent", "converted on another branch", one_of(&SlTpDialog::pct_input), true},
-        {"the trailing dialog: its distance and percent", "converted on another branch",
-         one_of(&TrailingSlDialog::trailing_distance_input, &TrailingSlDialog::pct_manual_input), true},
         // ---- end of converted on another branch ----
     };
     return table;
@@ -143,7 +140,6 @@ const std::vector<AllowedReader>& allowed_readers() {
         {"chart/pending_order_dialog.cpp", "QDoubleValidator", "the pending order's lot: converted on another branch", true},
         {"app/training_hub/training_manager_dialog.cpp", "QDoubleValidator",
          "the practice centre's fields: converted on another branch", true},
-        {"app/positions/trailing_dialog.cpp", "QDoubleSpinBox", "the trailing distance: converted on another branch", true},
         // ---- end of converted on another branch ----
     };
     return table;
