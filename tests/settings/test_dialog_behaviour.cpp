@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 namespace tessaro::test {
 namespace {
@@ -455,6 +456,44 @@ TEST_F(BehaviourTest, PreviewShowsWithoutTouchingTheSettingsObject) {
     EXPECT_DOUBLE_EQ(host.live_converter->rates["VND"], 26350.0);
     ASSERT_TRUE(settle([&] { return host.count("apply_theme:Sunset Gold") == 2; }));
     EXPECT_EQ(d.result(), 0);
+}
+
+// A rate still being typed when Preview or OK is pressed is finished by the field's rule first: a
+// text it refuses is told once, by the field's name, and previews and commits nothing; the field
+// holds the rate from before, selected.
+TEST_F(BehaviourTest, PreviewAndOkFinishARateStillBeingTyped) {
+    host.set("Settings", "display_currency", "VND");
+    host.set("Settings", "usd_to_vnd", "25500.0");
+    SettingsDialog& d = make();
+    ASSERT_EQ(d.rate_input->text(), "25500.0");
+    const std::pair<const char*, std::function<void()>> presses[] = {{"Preview", [&] { d.preview_settings(); }},
+                                                                       {"OK", [&] { d.accept(); }}};
+    for (const auto& [name, press] : presses) {
+        SCOPED_TRACE(name);
+        prompts->warnings.clear();
+        d.rate_input->selectAll();
+        QTest::keyClicks(d.rate_input, QStringLiteral("26.350"));
+        press();
+        EXPECT_EQ(prompts->warnings,
+                  QStringList{QString::fromUtf8("Giá trị không hợp lệ|Tỷ giá: \"26.350\" có thể có dấu phân cách hàng nghìn. "
+                                                "Hãy gõ số không có dấu phân cách hàng nghìn (26350) hoặc thêm chữ số thập "
+                                                "phân thứ tư (26.3500).\nGiữ giá trị trước: 25500.0.")});
+        EXPECT_EQ(d.rate_input->text(), "25500.0");
+        EXPECT_EQ(d.rate_input->selectedText(), "25500.0");
+        EXPECT_DOUBLE_EQ(host.live_converter->rates["VND"], 26350.0) << "nothing previewed or committed";
+        EXPECT_EQ(host.count("save_config"), 0);
+        EXPECT_FALSE(d.commit_pending());
+    }
+    // Typed as the refusal says, it previews and commits.
+    d.rate_input->selectAll();
+    QTest::keyClicks(d.rate_input, QStringLiteral("26400"));
+    d.preview_settings();
+    EXPECT_DOUBLE_EQ(host.live_converter->rates["VND"], 26400.0);
+    d.rate_input->selectAll();
+    QTest::keyClicks(d.rate_input, QStringLiteral("26350,5"));
+    d.accept();
+    EXPECT_EQ(host.ini.get("Settings", "usd_to_vnd"), "26350.5");
+    EXPECT_EQ(host.count("save_config"), 1);
 }
 
 TEST_F(BehaviourTest, PreviewEndsAtAFailingChart) {
