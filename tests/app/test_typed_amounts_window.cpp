@@ -7,6 +7,7 @@
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 
+#include "app/funding/amount_dialog.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "chart/pending_order_dialog.h"
 #include "settings/settings_dialog.h"
@@ -135,7 +136,10 @@ protected:
         const size_t before = history.size();
         while_modal([&] { deposit ? w.handle_add_funds() : w.withdraw_funds(); },
                     [&](QDialog& dialog) {
-                        type_into(QApplication::focusWidget(), typed);
+                        auto* box = qobject_cast<AmountDialog*>(&dialog);
+                        EXPECT_TRUE(box) << "the amount box";
+                        if (!box) return false;
+                        type_into(box->amount_input, typed);
                         QPushButton* ok = ok_button(dialog);
                         EXPECT_TRUE(ok);
                         if (!ok) return false;
