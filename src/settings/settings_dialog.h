@@ -225,6 +225,8 @@ public:
     // Ends the typing of every number field as leaving it does; false, with the refused field
     // shown and selected, when one refuses its text (OK and Preview then do nothing).
     bool finish_number_typing();
+    // Shows a number field's refusal over the dialog.
+    void tell_refused(const QString& message);
     // Makes a new hide-axes choice take effect on every open chart.
     void update_charts_axes(bool hide_axes);
     // Cancel's re-apply of the stored display settings to the window and the charts.

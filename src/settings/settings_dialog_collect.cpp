@@ -7,7 +7,9 @@
 #include "platform/ini/text_forms.h"
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
+#include "support/ui_text.h"
 #include "widgets/decimal_field.h"
+#include "widgets/prompt_service.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,6 +70,10 @@ SettingsValues SettingsDialog::collect_settings() {
             values.set(QLatin1String(RATE_KEY_PREFIX) + currency.toLower(), ini::decimal_text(*rate));
     }
     return values;
+}
+
+void SettingsDialog::tell_refused(const QString& message) {
+    prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
 }
 
 bool SettingsDialog::finish_number_typing() {

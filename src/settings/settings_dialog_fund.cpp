@@ -98,8 +98,7 @@ int SettingsDialog::build_fund_tab(QTabWidget* tabs) {
         edit->setText(QString::fromLatin1(LIMITS[i].initial));
         edit->set_field_name(QString::fromUtf8(LIMITS[i].name));
         edit->setAlignment(Qt::AlignRight);
-        connect(edit, &DecimalLineEdit::refused, this,
-                [this](const QString& message) { prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message); });
+        connect(edit, &DecimalLineEdit::refused, this, &SettingsDialog::tell_refused);
         *edits[i] = edit;
     }
 
@@ -211,8 +210,9 @@ void SettingsDialog::load_fund_challenge_settings() {
         if (enabled) {
             const int index = fund_package_combo->findData(settings.get(FUND, QStringLiteral("package"), QStringLiteral("5000 USD")));
             if (index >= 0) fund_package_combo->setCurrentIndex(index);
-            const std::vector<DecimalLineEdit*> edits{max_dd_edit,        daily_loss_edit,       consistency_edit,
-                                                profit_target_edit, min_trading_days_edit, max_challenge_days_edit};
+            const std::vector<DecimalLineEdit*> edits{max_dd_edit,        daily_loss_edit,
+                                                      consistency_edit,   profit_target_edit,
+                                                      min_trading_days_edit, max_challenge_days_edit};
             for (std::size_t i = 0; i < edits.size(); ++i)
                 edits[i]->setText(ui_text(settings.get(FUND, QString::fromLatin1(LIMITS[i].key), QString::fromLatin1(LIMITS[i].initial))));
         }

@@ -6,8 +6,6 @@
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
 #include "support/ui_text.h"
-#include "widgets/decimal_field.h"
-#include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
 
 #include <QCheckBox>
@@ -49,8 +47,7 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     rate_input = new DecimalLineEdit(detail::RATE_RANGE);
     rate_input->set_field_name(QString::fromUtf8("Tỷ giá"));
     // Said when the field is left: the field holds the rate from before again.
-    connect(rate_input, &DecimalLineEdit::refused, this,
-            [this](const QString& message) { prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message); });
+    connect(rate_input, &DecimalLineEdit::refused, this, &SettingsDialog::tell_refused);
     hbox_curr->addWidget(new QLabel(ui_text("Đơn vị:")));
     hbox_curr->addWidget(currency_combo);
     hbox_curr->addWidget(new QLabel(ui_text("Tỷ giá:")));

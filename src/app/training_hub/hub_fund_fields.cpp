@@ -6,7 +6,6 @@
 #include "support/ui_text.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace tessaro {
 

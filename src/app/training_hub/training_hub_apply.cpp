@@ -173,7 +173,7 @@ std::optional<HubFundFieldValues> TrainingManagerDialog::_read_fund_fields() {
     for (std::size_t i = 0; i < HUB_FIELD_COUNT; ++i) texts[i] = fields[i]->text();
     const HubFundReading reading = read_hub_fund_fields(texts);
     if (reading.values) return reading.values;
-    prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), reading.refusal);
+    tell_refused(reading.refusal);
     select_field(fields[std::size_t(*reading.refused)]);
     return std::nullopt;
 }

@@ -533,9 +533,12 @@ DecimalLineEdit* TrainingManagerDialog::make_number_field(HubField field, const 
     edit->setText(text);
     edit->set_field_name(QString::fromUtf8(hub_rule(field).name));
     edit->setAlignment(Qt::AlignRight);
-    connect(edit, &DecimalLineEdit::refused, this,
-            [this](const QString& message) { prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message); });
+    connect(edit, &DecimalLineEdit::refused, this, &TrainingManagerDialog::tell_refused);
     return edit;
+}
+
+void TrainingManagerDialog::tell_refused(const QString& message) {
+    prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
 }
 
 std::array<DecimalLineEdit*, HUB_FIELD_COUNT> TrainingManagerDialog::number_fields() const {

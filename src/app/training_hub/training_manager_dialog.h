@@ -151,6 +151,7 @@ private:
     std::array<DecimalLineEdit*, HUB_FIELD_COUNT> number_fields() const;
     // A number field of `field`'s rule holding `text`, its refusals told over the hub.
     DecimalLineEdit* make_number_field(HubField field, const QString& text);
+    void tell_refused(const QString& message);
     // The challenge fields' values; none, the refusal told and the field selected, when one holds
     // no value of it.
     std::optional<HubFundFieldValues> _read_fund_fields();
