@@ -21,9 +21,6 @@ inline constexpr const char* RESTART_OF_ENV = "TESSARO_RESTART_OF";
 // Properties of the application object that the program entry sets around the intro video.
 inline constexpr const char* APP_HAS_INTRO_PROPERTY = "_tsr_has_intro";
 inline constexpr const char* APP_INTRO_REVEALED_PROPERTY = "_tsr_intro_revealed";
-// The property of the funding amount dialog that holds the most it books (its box takes more and
-// the dialog refuses it).
-inline constexpr const char* AMOUNT_LIMIT_PROPERTY = "_tsr_amount_limit";
 
 // The address of the dataset manifest (a setting of the datasets area).
 inline constexpr const char* TESSARO_DATA_MANIFEST_URL = DATASET_DEFAULT_MANIFEST_URL;

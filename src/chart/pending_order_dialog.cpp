@@ -5,23 +5,23 @@
 #include "chart/chart_widget.h"
 #include "chart/crosshair_p.h"
 #include "platform/base/core_log.h"
+#include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 #include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/prompt_service.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QDoubleSpinBox>
-#include <QDoubleValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -31,6 +31,10 @@ namespace tessaro {
 namespace {
 
 constexpr double LOT_TOP = 9999.999;
+// The trailing distance in the display currency (the trailing stop dialog's range).
+constexpr double TRAILING_TOP = 999999999.0;
+const char* const LOT_NAME = "Lot size";
+const char* const TRAILING_NAME = "Trailing Distance";
 // Offsets of the proposed second price, in price units.
 constexpr double STOP_LIMIT_OFFSET = 0.5;
 constexpr double OCO_SECOND_OFFSET = 10.0;
@@ -104,6 +108,7 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     const double tick = chart->price_tick_size();
     const auto price_field = [&](double value) {
         auto* field = new QLineEdit(pending::tick_price_text(value, tick), this);
+        // Point only: under the rule of typed numbers a five-decimal price would read "2,091" as 2.091.
         mark_plain_field(field, PlainField::Price);
         return field;
     };
@@ -155,15 +160,22 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     }
 
     const std::pair<double, int> spec = host ? host->lot_step_spec() : std::pair<double, int>{0.01, 2};
-    lot_input = new QLineEdit(lot_field_text(chart, spec), this);
-    lot_input->setValidator(new QDoubleValidator(spec.first, LOT_TOP, spec.second, lot_input));
+    lot_input = new DecimalLineEdit(DecimalRange{spec.first, LOT_TOP, spec.second}, this);
+    lot_input->setText(lot_field_text(chart, spec));
+    lot_input->set_field_name(QString::fromLatin1(LOT_NAME));
     sl_input = new QLineEdit(this);
     tp_input = new QLineEdit(this);
     for (QLineEdit* level : {sl_input, tp_input}) mark_plain_field(level, PlainField::Price);
     trailing_enabled_cb = new QCheckBox(
         ui_text(kind == Kind::Oco ? QStringLiteral("Enable Trailing SL for both") : QStringLiteral("Enable Trailing SL")),
         this);
-    trailing_distance_input = new QLineEdit(QStringLiteral("0.0"), this);
+    // Money of the display currency, at its decimals (none for the dong).
+    trailing_distance_input =
+        new DecimalLineEdit(DecimalRange{0.0, TRAILING_TOP, _converter->decimals_for()}, this);
+    trailing_distance_input->setText(QStringLiteral("0.0"));
+    trailing_distance_input->set_field_name(QString::fromLatin1(TRAILING_NAME));
+    for (DecimalLineEdit* field : {lot_input, trailing_distance_input})
+        connect(field, &DecimalLineEdit::refused, this, &PendingOrderDialog::_tell_refused);
 
     label(QStringLiteral("Lot size:"));
     layout->addWidget(lot_input);
@@ -184,45 +196,107 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
 
 PendingOrderDialog::~PendingOrderDialog() = default;
 
-QString PendingOrderDialog::trailing_distance_usd_text() const {
-    try {
-        QString text = trailing_distance_input->text().trimmed();
-        // A comma only groups thousands ("1,000"). Any other comma ("1,5") is handed on as typed,
-        // so the writer refuses it rather than record a distance read tenfold.
-        static const QRegularExpression grouped(QStringLiteral("\\A[+-]?\\d{1,3}(?:,\\d{3})+(?:\\.\\d*)?\\z"));
-        if (text.contains(QLatin1Char(',')) && !grouped.match(text).hasMatch()) return text;
-        text.remove(QLatin1Char(','));
-        double amount = 0.0;
-        if (!text.isEmpty() && !parse_float_strict(text.toStdString(), amount)) return QStringLiteral("0.0");
-        const double usd = _converter->from_display(amount);
-        if (!std::isfinite(usd)) return QStringLiteral("0.0");
-        return QString::fromStdString(format_float_repr(usd));
-    } catch (const std::exception&) {
-        log_caught_failure("PendingOrderDialog::trailing_distance_usd_text");
-        return QStringLiteral("0.0");
-    }
+std::optional<QString> PendingOrderDialog::trailing_distance_usd_text() const {
+    const QString text = trailing_distance_input->text();
+    if (text.trimmed().isEmpty()) return QStringLiteral("0.0");
+    const std::optional<double> amount = decimal_value(text, trailing_distance_input->range());
+    if (!amount) return std::nullopt;
+    const double usd = _converter->from_display(*amount);
+    // A rate that sends a distance out of the numbers is no distance: none is kept.
+    if (!std::isfinite(usd)) return QStringLiteral("0.0");
+    return QString::fromStdString(format_float_repr(usd));
 }
 
 QString PendingOrderDialog::type_key(const QString& combo_text) {
     return combo_text.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
+void PendingOrderDialog::_tell_refused(const QString& message) {
+    // The dialog stays open over the chart: the popup that tells it stops nothing.
+    if (ChartHost* host = _chart->backtest_app())
+        host->show_popup(message, ui_text("Giá trị không hợp lệ"));
+    else
+        prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
+}
+
+void PendingOrderDialog::_select(QLineEdit* field) {
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
+void PendingOrderDialog::_refuse(DecimalLineEdit* field, const QString& name) {
+    const DecimalRange& range = field->range();
+    // The ends as written, to the last digit ("9999.999", never rounded to the field's decimals).
+    _tell_refused(decimal_refusal(name, field->text(), range, QString::number(range.bottom, 'g', 15),
+                                  QString::number(range.top, 'g', 15), QString()));
+    _select(field);
+}
+
+bool PendingOrderDialog::_prices_read() {
+    struct Price {
+        QLineEdit* field;
+        const char* name;
+        bool optional;
+    };
+    std::vector<Price> prices;
+    switch (kind) {
+        case Kind::LimitStop: prices = {{price_input, "Giá", false}}; break;
+        case Kind::StopLimit: prices = {{stop_price_input, "Stop Price", false}, {limit_price_input, "Limit Price", false}}; break;
+        case Kind::Oco: prices = {{price1_input, "Lệnh 1 Giá", false}, {price2_input, "Lệnh 2 Giá", false}}; break;
+    }
+    prices.push_back({sl_input, "Stop Loss", true});
+    prices.push_back({tp_input, "Take Profit", true});
+    for (const Price& price : prices) {
+        try {
+            // The writers' own reading of a price, so what passes here is what they record.
+            if (price.optional)
+                (void)pending::optional_price(price.field->text());
+            else
+                (void)pending::to_number(price.field->text());
+        } catch (const Error&) {
+            _tell_refused(ui_text(QString::fromUtf8("%1: \"%2\" không phải là giá hợp lệ: hãy nhập một số dùng dấu "
+                                                    "chấm thập phân.")
+                                      .arg(ui_text(QString::fromUtf8(price.name)), price.field->text().trimmed())));
+            _select(price.field);
+            return false;
+        }
+    }
+    return true;
+}
+
 void PendingOrderDialog::confirm() {
+    // A click that does not take the focus from the field still ends its typing by the rule:
+    // what the rule refuses is refused here too, by the field itself.
+    for (DecimalLineEdit* field : {lot_input, trailing_distance_input})
+        if (field->finish_typing()) {
+            _select(field);
+            return;
+        }
+    if (!_prices_read()) return;
+    const std::optional<double> lot = decimal_value(lot_input->text(), lot_input->range());
+    if (!lot) {
+        _refuse(lot_input, QString::fromLatin1(LOT_NAME));
+        return;
+    }
+    const std::optional<QString> trailing_usd = trailing_distance_usd_text();
+    if (!trailing_usd) {
+        _refuse(trailing_distance_input, QString::fromLatin1(TRAILING_NAME));
+        return;
+    }
     const bool trailing = trailing_enabled_cb->isChecked();
     switch (kind) {
         case Kind::LimitStop:
-            _chart->add_pending_order(order_type, price_input->text(), lot_input->text(), sl_input->text(),
-                                      tp_input->text(), trailing, trailing_distance_usd_text(), this);
+            _chart->add_pending_order(order_type, price_input->text(), *lot, sl_input->text(), tp_input->text(),
+                                      trailing, *trailing_usd, this);
             break;
         case Kind::StopLimit:
-            _chart->add_stop_limit_order(order_type, stop_price_input->text(), limit_price_input->text(),
-                                         lot_input->text(), sl_input->text(), tp_input->text(), trailing,
-                                         trailing_distance_usd_text(), this);
+            _chart->add_stop_limit_order(order_type, stop_price_input->text(), limit_price_input->text(), *lot,
+                                         sl_input->text(), tp_input->text(), trailing, *trailing_usd, this);
             break;
         case Kind::Oco:
             _chart->add_oco_order(type_key(type1_combo->currentText()), price1_input->text(),
-                                  type_key(type2_combo->currentText()), price2_input->text(), lot_input->text(),
-                                  sl_input->text(), tp_input->text(), trailing, trailing_distance_usd_text(), this);
+                                  type_key(type2_combo->currentText()), price2_input->text(), *lot, sl_input->text(),
+                                  tp_input->text(), trailing, *trailing_usd, this);
             break;
     }
 }

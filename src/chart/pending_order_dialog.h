@@ -1,13 +1,18 @@
 #pragma once
 // The three pending-order dialogs of a chart (limit or stop, stop-limit, one-cancels-other
 // pair) on one frame, and the hooks through which the order menu and the dialogs run.
-// The dialogs check nothing: their confirm button hands the raw texts to the chart's writers.
+// The lot and the trailing distance are typed numbers under the one rule of every typed number
+// field; the prices stay point-only. The confirm button refuses by name a field that holds no
+// value of it, and hands the chart's writers the lot and the distance as read, the prices as typed.
+
+#include "widgets/decimal_field.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -37,11 +42,13 @@ public:
     PendingOrderDialog(ChartWidget* chart, Kind kind, const QString& order_type, double price);
     ~PendingOrderDialog() override;
 
-    // The trailing distance typed in the display currency as USD text ("10.0"); "0.0" for
-    // anything that does not read. Commas that group thousands are deleted, so 1,000 reads 1000;
-    // a text with any other comma ("1,5") comes back as typed, for the writer to refuse.
-    QString trailing_distance_usd_text() const;
-    // The writer call of the confirm button, with the texts as they stand.
+    // The trailing distance typed in the display currency, as the field reads it ("1,5" is one and
+    // a half; "1,000" may be a thousand and is no value of it), as USD text ("10.0"); "0.0" for an
+    // empty field, none for a text the field refuses.
+    std::optional<QString> trailing_distance_usd_text() const;
+    // The confirm button: each number field's typing finished, then every field read; the first
+    // field that holds no value of it is refused by name and selected, and nothing is placed.
+    // Otherwise the writer call.
     void confirm();
     // "Buy Limit" -> "buy_limit".
     static QString type_key(const QString& combo_text);
@@ -55,14 +62,21 @@ public:
     QComboBox* type2_combo = nullptr;
     QLineEdit* price1_input = nullptr;
     QLineEdit* price2_input = nullptr;
-    QLineEdit* lot_input = nullptr;
+    DecimalLineEdit* lot_input = nullptr;
     QLineEdit* sl_input = nullptr;
     QLineEdit* tp_input = nullptr;
     QCheckBox* trailing_enabled_cb = nullptr;
-    QLineEdit* trailing_distance_input = nullptr;
+    DecimalLineEdit* trailing_distance_input = nullptr;
     QPushButton* confirm_btn = nullptr;
 
 private:
+    // The first price field, in the order of the rows, whose text is no price, refused by name.
+    bool _prices_read();
+    // Refuses the text standing in `field`, which no key typed (an emptied lot), by its name.
+    void _refuse(DecimalLineEdit* field, const QString& name);
+    void _tell_refused(const QString& message);
+    static void _select(QLineEdit* field);
+
     ChartWidget* _chart;
     const CurrencyConverter* _converter = nullptr;
     std::unique_ptr<CurrencyConverter> _own_converter;

@@ -7,6 +7,7 @@
 #include "settings/settings_values.h"
 #include "trading/constants.h"
 #include "trading/currency_converter.h"
+#include "widgets/decimal_field.h"
 
 #include <QColor>
 #include <QDialog>
@@ -27,7 +28,6 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
@@ -139,7 +139,7 @@ public:
 
     // Trading.
     QComboBox* currency_combo = nullptr;
-    QLineEdit* rate_input = nullptr;
+    DecimalLineEdit* rate_input = nullptr;
     QComboBox* leverage_combo = nullptr;
     QCheckBox* mini_lot_checkbox = nullptr;
     QCheckBox* one_click_trading_checkbox = nullptr;
@@ -167,12 +167,12 @@ public:
     // Fund challenge.
     QCheckBox* fund_mode_checkbox = nullptr;
     QComboBox* fund_package_combo = nullptr;
-    QLineEdit* max_dd_edit = nullptr;
-    QLineEdit* daily_loss_edit = nullptr;
-    QLineEdit* consistency_edit = nullptr;
-    QLineEdit* profit_target_edit = nullptr;
-    QLineEdit* min_trading_days_edit = nullptr;
-    QLineEdit* max_challenge_days_edit = nullptr;
+    DecimalLineEdit* max_dd_edit = nullptr;
+    DecimalLineEdit* daily_loss_edit = nullptr;
+    DecimalLineEdit* consistency_edit = nullptr;
+    DecimalLineEdit* profit_target_edit = nullptr;
+    DecimalLineEdit* min_trading_days_edit = nullptr;
+    DecimalLineEdit* max_challenge_days_edit = nullptr;
     QWidget* tab_fund = nullptr;
 
     // Fund-challenge snapshot, taken once after loading.
@@ -222,6 +222,11 @@ private:
 public:
     // The controls as values, without touching the settings object (what Preview shows).
     SettingsValues collect_settings();
+    // Ends the typing of every number field as leaving it does; false, with the refused field
+    // shown and selected, when one refuses its text (OK and Preview then do nothing).
+    bool finish_number_typing();
+    // Shows a number field's refusal over the dialog.
+    void tell_refused(const QString& message);
     // Makes a new hide-axes choice take effect on every open chart.
     void update_charts_axes(bool hide_axes);
     // Cancel's re-apply of the stored display settings to the window and the charts.

@@ -7,10 +7,13 @@
 #include "platform/ini/text_forms.h"
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
+#include "support/ui_text.h"
+#include "widgets/decimal_field.h"
+#include "widgets/prompt_service.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
+#include <QTabWidget>
 
 namespace tessaro {
 
@@ -62,11 +65,31 @@ SettingsValues SettingsDialog::collect_settings() {
     put("training_mode", QString::fromUtf8(mode));
 
     if (currency != QLatin1String("USD")) {
-        // A text that does not read as a positive rate adds nothing: the stored rate stays.
-        if (const std::optional<double> rate = parse_typed_rate(rate_input->text()))
+        // Read as the field reads it; a text it refuses adds nothing: the stored rate stays.
+        if (const std::optional<double> rate = decimal_value(rate_input->text(), rate_input->range()))
             values.set(QLatin1String(RATE_KEY_PREFIX) + currency.toLower(), ini::decimal_text(*rate));
     }
     return values;
+}
+
+void SettingsDialog::tell_refused(const QString& message) {
+    prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
+}
+
+bool SettingsDialog::finish_number_typing() {
+    for (DecimalLineEdit* field : {rate_input, max_dd_edit, daily_loss_edit, consistency_edit, profit_target_edit,
+                                   min_trading_days_edit, max_challenge_days_edit}) {
+        // The refusal is told by the field itself.
+        if (!field->finish_typing()) continue;
+        if (auto* tabs = findChild<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i) && tabs->widget(i)->isAncestorOf(field)) tabs->setCurrentIndex(i);
+        }
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        return false;
+    }
+    return true;
 }
 
 SettingsValues SettingsDialog::get_settings() {

@@ -12,6 +12,7 @@
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
 #include "support/clock.h"
+#include "widgets/decimal_field.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,9 +33,13 @@ const char* const SESSION_KEYS[] = {"package",          "max_drawdown",       "d
                                     "profit_target",    "min_trading_days",   "max_challenge_days",
                                     "created_time",     "daily_start_balance", "daily_start_date"};
 
-QString text_or(const QLineEdit* edit, const char* fallback) {
+// A number field's text as the section stores it: `fallback` when empty, the decimal comma the
+// field takes written as a point ("12,5" is 12.5), any other text as it stands.
+QString text_or(const DecimalLineEdit* edit, const char* fallback) {
     const QString text = edit ? edit->text() : QString();
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+    if (text.isEmpty()) return QString::fromLatin1(fallback);
+    if (decimal_value(text, edit->range())) return QString(text).trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
 }
 
 }  // namespace
@@ -47,6 +52,8 @@ void SettingsDialog::accept() {
     // One commit per dialog: a double click, a button with two slots or a second accept after a
     // tool's own would otherwise run the deferred chart step twice.
     if (_commit_pending || _committed) return;
+    // A number the trader has not finished is finished first: a refused one commits nothing.
+    if (!finish_number_typing()) return;
     _commit_pending = true;
     ++_preview_theme_generation;
     if (!_run_step("OK", [this] { _commit(get_settings()); })) _commit_pending = false;
@@ -99,7 +106,7 @@ void SettingsDialog::_commit(const SettingsValues& settings) {
         double rate = default_rate_for(code);
         if (settings.contains(key)) {
             if (!parse_float_strict(settings.text(key).toStdString(), rate)) throw Error(QStringLiteral("Tỷ giá không hợp lệ"));
-        } else if (const std::optional<double> stored = parse_typed_rate(config.get(section, key))) {
+        } else if (const std::optional<double> stored = parse_stored_rate(config.get(section, key))) {
             // Without a valid typed rate the rate saved before stays, rather than the default.
             rate = *stored;
         }

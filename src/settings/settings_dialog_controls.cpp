@@ -7,10 +7,10 @@
 #include "platform/base/number_format.h"
 #include "settings/settings_dialog_host.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 #include "widgets/prompt_service.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 

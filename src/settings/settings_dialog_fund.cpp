@@ -9,11 +9,11 @@
 #include "settings/settings_dialog_p.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 #include "widgets/prompt_service.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -39,17 +39,20 @@ constexpr double PACKAGES_USD[] = {5000, 10000, 15000, 20000, 50000, 100000, 400
 
 struct LimitField {
     const char* initial;
-    const char* key;  // in [FundChallenge]
+    const char* key;   // in [FundChallenge]
+    const char* name;  // what a refusal calls the field
 };
 // In the order of the edits: drawdown, daily loss, consistency, profit target, days, deadline.
-constexpr LimitField LIMITS[] = {{"10", "max_drawdown"}, {"5", "daily_loss"}, {"40", "consistency"},
-                                 {"10", "profit_target"}, {"4", "min_trading_days"}, {"30", "max_challenge_days"}};
+constexpr LimitField LIMITS[] = {{"10", "max_drawdown", "Max Loss (%)"},
+                                 {"5", "daily_loss", "Daily Loss Limit (%)"},
+                                 {"40", "consistency", "Consistency Rule (%)"},
+                                 {"10", "profit_target", "Profit Target (%)"},
+                                 {"4", "min_trading_days", "Số ngày giao dịch tối thiểu"},
+                                 {"30", "max_challenge_days", "Thời hạn Challenge (ngày)"}};
 
-constexpr double PERCENT_BOTTOM = 0.0;
-constexpr double PERCENT_TOP = 100.0;
-constexpr int PERCENT_DECIMALS = 2;
-constexpr double DAYS_BOTTOM = 1.0;
-constexpr double DAYS_TOP = 3650.0;
+constexpr DecimalRange PERCENT_RANGE{0.0, 100.0, 2};
+// Counts of days: no mark at all.
+constexpr DecimalRange DAYS_RANGE{1.0, 3650.0, 0, false, true};
 
 const char* const INSTRUCTION_STYLE =
     "QLabel { color: #1976D2; font-size: 13px; padding: 8px; background-color: #E3F2FD; "
@@ -88,19 +91,15 @@ int SettingsDialog::build_fund_tab(QTabWidget* tabs) {
     connect(currency_combo, &QComboBox::currentTextChanged, this, [this] { _refresh_fund_package_currency_labels(); });
     connect(rate_input, &QLineEdit::textChanged, this, [this] { _refresh_fund_package_currency_labels(); });
 
-    max_dd_edit = new QLineEdit(QString::fromLatin1(LIMITS[0].initial));
-    daily_loss_edit = new QLineEdit(QString::fromLatin1(LIMITS[1].initial));
-    consistency_edit = new QLineEdit(QString::fromLatin1(LIMITS[2].initial));
-    profit_target_edit = new QLineEdit(QString::fromLatin1(LIMITS[3].initial));
-    min_trading_days_edit = new QLineEdit(QString::fromLatin1(LIMITS[4].initial));
-    max_challenge_days_edit = new QLineEdit(QString::fromLatin1(LIMITS[5].initial));
-    for (QLineEdit* edit : {max_dd_edit, daily_loss_edit, consistency_edit, profit_target_edit}) {
-        edit->setValidator(new QDoubleValidator(PERCENT_BOTTOM, PERCENT_TOP, PERCENT_DECIMALS, edit));
+    DecimalLineEdit** const edits[] = {&max_dd_edit,        &daily_loss_edit,       &consistency_edit,
+                                       &profit_target_edit, &min_trading_days_edit, &max_challenge_days_edit};
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        auto* edit = new DecimalLineEdit(i < 4 ? PERCENT_RANGE : DAYS_RANGE);
+        edit->setText(QString::fromLatin1(LIMITS[i].initial));
+        edit->set_field_name(QString::fromUtf8(LIMITS[i].name));
         edit->setAlignment(Qt::AlignRight);
-    }
-    for (QLineEdit* edit : {min_trading_days_edit, max_challenge_days_edit}) {
-        edit->setValidator(new QDoubleValidator(DAYS_BOTTOM, DAYS_TOP, 0, edit));
-        edit->setAlignment(Qt::AlignRight);
+        connect(edit, &DecimalLineEdit::refused, this, &SettingsDialog::tell_refused);
+        *edits[i] = edit;
     }
 
     const std::pair<QString, QWidget*> rows[] = {
@@ -141,9 +140,9 @@ void SettingsDialog::_refresh_fund_package_currency_labels() {
         CurrencyConverter preview_converter(&config());
         preview_converter.display_currency = curr;
         if (curr != QLatin1String("USD")) {
-            bool ok = false;
-            const double rate = QString(rate_input->text()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-            if (ok && std::isfinite(rate) && rate > 0.0) preview_converter.rates.insert_or_assign(curr, rate);
+            // The rate as the field reads it: a text it will refuse previews the stored rate.
+            if (const std::optional<double> rate = decimal_value(rate_input->text(), rate_input->range()))
+                preview_converter.rates.insert_or_assign(curr, *rate);
         }
         const QVariant selected_data = fund_package_combo->currentData();
         for (int idx = 0; idx < fund_package_combo->count(); ++idx) {
@@ -211,8 +210,9 @@ void SettingsDialog::load_fund_challenge_settings() {
         if (enabled) {
             const int index = fund_package_combo->findData(settings.get(FUND, QStringLiteral("package"), QStringLiteral("5000 USD")));
             if (index >= 0) fund_package_combo->setCurrentIndex(index);
-            const std::vector<QLineEdit*> edits{max_dd_edit,        daily_loss_edit,       consistency_edit,
-                                                profit_target_edit, min_trading_days_edit, max_challenge_days_edit};
+            const std::vector<DecimalLineEdit*> edits{max_dd_edit,        daily_loss_edit,
+                                                      consistency_edit,   profit_target_edit,
+                                                      min_trading_days_edit, max_challenge_days_edit};
             for (std::size_t i = 0; i < edits.size(); ++i)
                 edits[i]->setText(ui_text(settings.get(FUND, QString::fromLatin1(LIMITS[i].key), QString::fromLatin1(LIMITS[i].initial))));
         }

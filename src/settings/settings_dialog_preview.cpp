@@ -45,6 +45,7 @@ void show_on_chart(ChartWidget& chart, const ChartDisplay& display, bool level_t
 }  // namespace
 
 void SettingsDialog::preview_settings() {
+    if (!finish_number_typing()) return;
     const SettingsValues settings = collect_settings();
     SettingsDialogHost* app = backtest_app;
     if (!app) return;
@@ -62,7 +63,7 @@ void SettingsDialog::preview_settings() {
             if (code != QLatin1String("USD")) {
                 const QString key = QLatin1String(RATE_KEY_PREFIX) + code.toLower();
                 const std::optional<double> rate =
-                    settings.contains(key) ? parse_typed_rate(settings.text(key)) : std::optional<double>(default_rate_for(code));
+                    settings.contains(key) ? parse_stored_rate(settings.text(key)) : std::optional<double>(default_rate_for(code));
                 if (rate) converter->rates[code] = *rate;
             }
         }

@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,9 +25,6 @@ namespace tessaro {
 namespace {
 
 constexpr int CURRENCY_COMBO_WIDTH = 150;
-constexpr double RATE_BOTTOM = 0.000001;
-constexpr double RATE_TOP = 9999999;
-constexpr int RATE_DECIMALS = 6;
 constexpr int TRAINING_SPACING = 8;
 
 const char* const CURRENCIES[] = {"USD", "VND", "EUR", "CNY", "JPY"};
@@ -48,8 +44,10 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     for (const char* code : CURRENCIES) currency_combo->addItem(QString::fromLatin1(code));
     const QString curr_val = read_text(detail::SETTINGS, QStringLiteral("display_currency"), QStringLiteral("USD"));
     currency_combo->setCurrentText(curr_val);
-    rate_input = new QLineEdit;
-    rate_input->setValidator(new QDoubleValidator(RATE_BOTTOM, RATE_TOP, RATE_DECIMALS, rate_input));
+    rate_input = new DecimalLineEdit(detail::RATE_RANGE);
+    rate_input->set_field_name(QString::fromUtf8("Tỷ giá"));
+    // Said when the field is left: the field holds the rate from before again.
+    connect(rate_input, &DecimalLineEdit::refused, this, &SettingsDialog::tell_refused);
     hbox_curr->addWidget(new QLabel(ui_text("Đơn vị:")));
     hbox_curr->addWidget(currency_combo);
     hbox_curr->addWidget(new QLabel(ui_text("Tỷ giá:")));

@@ -68,7 +68,7 @@ QString SettingsValues::stored_text(const QVariant& value) {
     return value.toString();
 }
 
-std::optional<double> parse_typed_rate(const QString& text) {
+std::optional<double> parse_stored_rate(const QString& text) {
     QString dotted = text;
     dotted.replace(QLatin1Char(','), QLatin1Char('.'));
     const std::optional<double> rate = read_plain_decimal(dotted);

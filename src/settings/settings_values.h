@@ -38,10 +38,11 @@ private:
     OrderedMap<QString, QVariant> _entries;
 };
 
-// The rate typed into the rate field: commas read as points, then a plain decimal number
-// (optional sign, digits with at most one point, optional exponent, blanks around ignored).
-// Absent unless it reads as a finite number above 0.
-std::optional<double> parse_typed_rate(const QString& text);
+// A rate as the settings hold it (the program writes it as a plain decimal, "26350.0" or
+// "1e-06"): commas read as points, then a plain decimal number (optional sign, digits with at
+// most one point, optional exponent, blanks around ignored). Absent unless it reads as a finite
+// number above 0. A typed rate is read by its field's rule instead.
+std::optional<double> parse_stored_rate(const QString& text);
 
 // The rate of `code` (upper case) in the default table; 1.0 for a code it does not hold.
 double default_rate_for(const QString& code);

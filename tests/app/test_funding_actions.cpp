@@ -2,6 +2,7 @@
 // the display currency, the booking, the result boxes and the follow-up's order.
 
 #include "data_loading_fixtures.h"
+#include "app/funding/amount_dialog.h"
 #include "common/desk_seam.h"
 #include "common/window_save_seam.h"
 #include "platform/ini/ini_text.h"
@@ -13,8 +14,7 @@
 #include "trading/trading_system.h"
 
 #include <QApplication>
-#include <QDoubleSpinBox>
-#include <QInputDialog>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -83,15 +83,15 @@ protected:
         return w;
     }
 
-    // Clears the real dialog's box and types `text` into it key by key, then presses Return.
-    static void type_into(QInputDialog& dialog, const QString& text) {
-        auto* box = dialog.findChild<QDoubleSpinBox*>();
-        ASSERT_TRUE(box);
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Return);
+    // Clears the real box's field and types `text` into it key by key, then presses Return.
+    static void type_into(AmountDialog& dialog, const QString& text) {
+        QLineEdit* field = dialog.amount_input;
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
     }
+    static QString label_of(const AmountDialog& dialog) { return dialog.findChild<QLabel*>()->text(); }
 
     // A deposit through the real dialog: its label as it opened, and whether it stayed open
     // refusing what `typed` (from the label) gave it, when it was then cancelled.
@@ -105,9 +105,9 @@ protected:
         QTimer answer;
         answer.setSingleShot(true);
         QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<AmountDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
-            seen.label = dialog->labelText();
+            seen.label = label_of(*dialog);
             type_into(*dialog, typed(seen.label));
             seen.refused = dialog->isVisible();
             if (seen.refused) dialog->reject();
@@ -335,10 +335,10 @@ TEST_F(FundingTest, ATypedAmountIsBookedAsTypedOrRefusedWithTheLimitNamed) {
         bool refused = false;
         bool dialog_seen = false;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<AmountDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             dialog_seen = true;
-            label_at_open = dialog->labelText();
+            label_at_open = label_of(*dialog);
             QString typed = c.typed;
             if (typed.isEmpty()) {
                 // What the label names, as the trader reads it.
@@ -348,7 +348,7 @@ TEST_F(FundingTest, ATypedAmountIsBookedAsTypedOrRefusedWithTheLimitNamed) {
             type_into(*dialog, typed);
             if (!dialog->isVisible()) return;
             refused = true;
-            label_after_refusal = dialog->labelText();
+            label_after_refusal = label_of(*dialog);
             // The limit the refusal named, typed in its place.
             type_into(*dialog, QString::number(c.booked, 'f', 2));
             if (dialog->isVisible()) dialog->reject();

@@ -7,6 +7,8 @@
 #include "common/desk_seam.h"
 #include "window_fixtures.h"
 
+#include "app/funding/amount_dialog.h"
+
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
 #include "support/clock.h"
@@ -17,7 +19,7 @@
 #include <limits>
 #include <QTimer>
 #include <QComboBox>
-#include <QInputDialog>
+#include <QLabel>
 #include <QProxyStyle>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -165,19 +167,21 @@ TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
     EXPECT_EQ(test::take_shown_popups(), QStringList{QStringLiteral("Hết thời gian nghỉ bắt buộc.")});
 }
 
-TEST_F(StartupTest, TheEngineAsksForAnAmountThroughAnInputDialog) {
+// The engine's own question for an amount (a withdrawal it asks for itself) is the amount box the
+// deposit opens, not a toolkit number box of its own.
+TEST_F(StartupTest, TheEngineAsksForAnAmountThroughTheAmountBox) {
     RecordingWindow& w = make_window();
     ASSERT_TRUE(w.engine()->amount_prompt);
     const AmountPromptRequest request{QStringLiteral("Rút tiền"), QStringLiteral("Số tiền"), 25.0, 1.0, 100.0, 2, QString()};
     QString seen;
     const auto answer = [&](bool accept) {
         QTimer::singleShot(0, [&, accept] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<AmountDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
-            seen = dialog->windowTitle() + "|" + dialog->labelText() + "|" + QString::number(dialog->doubleValue()) +
-                   "|" + QString::number(dialog->doubleMaximum()) + "|" + QString::number(dialog->doubleDecimals());
+            seen = dialog->windowTitle() + "|" + dialog->findChild<QLabel*>()->text() + "|" +
+                   dialog->amount_input->text() + "|" + QString::number(dialog->amount_input->range().decimals);
             if (accept) {
-                dialog->setDoubleValue(40.0);
+                dialog->amount_input->setText(QStringLiteral("40,5"));
                 dialog->accept();
             } else {
                 dialog->reject();
@@ -185,8 +189,8 @@ TEST_F(StartupTest, TheEngineAsksForAnAmountThroughAnInputDialog) {
         });
     };
     answer(true);
-    EXPECT_EQ(w.engine()->amount_prompt(request), 40.0);
-    EXPECT_EQ(seen, QString::fromUtf8("Rút tiền|Số tiền|25|100|2"));
+    EXPECT_EQ(w.engine()->amount_prompt(request), 40.5);
+    EXPECT_EQ(seen, QString::fromUtf8("Rút tiền|Số tiền|25.00|2"));
     answer(false);
     EXPECT_EQ(w.engine()->amount_prompt(request), std::nullopt);
 }

@@ -147,86 +147,65 @@ TEST(FundChallengeSection, PackageCapitalAndDayLimits) {
     EXPECT_DOUBLE_EQ(read_fund_behaviour_settings(settings).risk_after_loss_multiplier, 1.0);
 }
 
-TEST(TrainingHubFields, ApplyBringsEveryFieldToItsBoundOrFallback) {
-    const QLocale vi(QLocale::Vietnamese, QLocale::Vietnam);
-    const QLocale en(QLocale::English, QLocale::UnitedStates);
-    struct Row {
-        const char* name;
-        HubFundFieldTexts in;
-        QLocale locale;
-        HubFundFieldValues out;
-    };
+// Apply writes each field as the rule of typed numbers reads it, an empty field as its default,
+// and refuses by name, never brought into range nor defaulted, a text the field does not take.
+TEST(TrainingHubFields, ApplyReadsEveryFieldByTheRuleOrRefusesItByName) {
     const HubFundFieldTexts typical{"10", "5", "40", "10", "4", "30", "2", "150", "4", "10"};
     const HubFundFieldValues typical_out{"10", "5", "40", "10", "4", "30", "2.0", "150.0", "4", "10.0"};
-    std::vector<Row> rows;
-    rows.push_back({"as typed", typical, en, typical_out});
-    {
-        Row r{"empty fields take their defaults", {}, en, typical_out};
-        rows.push_back(r);
+    EXPECT_EQ(read_hub_fund_fields(typical).values, typical_out);
+    EXPECT_EQ(read_hub_fund_fields(HubFundFieldTexts{}).values, typical_out) << "empty fields take their defaults";
+
+    struct Row {
+        std::vector<std::pair<HubField, const char*>> typed;
+        std::optional<HubField> refused;
+        const char* refusal_or_value;  // the refusal, or the value written for the first field typed
+    };
+    const auto member = [](const HubFundFieldValues& v, HubField f) {
+        const QString* texts[] = {&v.max_drawdown,           &v.daily_loss,          &v.consistency,
+                                  &v.profit_target,          &v.min_trading_days,    &v.max_challenge_days,
+                                  &v.revenge_window_minutes, &v.risk_after_loss_percent, &v.overtrade_max_trades,
+                                  &v.overtrade_window_minutes};
+        return *texts[size_t(f)];
+    };
+    const Row rows[] = {
+        {{{HubField::MaxDrawdown, "12,5"}}, {}, "12.5"},
+        {{{HubField::ProfitTarget, "12.50"}}, {}, "12.50"},
+        {{{HubField::RevengeWindow, "0,5"}}, {}, "0.5"},
+        {{{HubField::RiskAfterLoss, "150.0"}}, {}, "150.0"},
+        {{{HubField::MinTradingDays, "7"}, {HubField::MaxChallengeDays, "7"}}, {}, "7"},
+        {{{HubField::DailyLoss, "150"}}, HubField::DailyLoss, "DAILY LOSS: 150 nằm ngoài khoảng 0 – 100."},
+        {{{HubField::MaxDrawdown, "-5"}}, HubField::MaxDrawdown, "MAX LOSS: \"-5\" không phải là số."},
+        {{{HubField::Consistency, "abc"}}, HubField::Consistency, "CONSISTENCY: \"abc\" không phải là số."},
+        {{{HubField::ProfitTarget, "1.000"}}, HubField::ProfitTarget,
+         "PROFIT TARGET: \"1.000\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có dấu phân cách hàng nghìn."},
+        {{{HubField::MinTradingDays, "7.5"}}, HubField::MinTradingDays,
+         "NGÀY TỐI THIỂU: \"7.5\" không phải là số nguyên. Ô này chỉ nhận số nguyên, không có dấu \".\" hay \",\"."},
+        {{{HubField::MaxChallengeDays, "inf"}}, HubField::MaxChallengeDays, "THỜI HẠN: \"inf\" không phải là số."},
+        {{{HubField::MinTradingDays, "7"}, {HubField::MaxChallengeDays, "5"}}, HubField::MaxChallengeDays,
+         "THỜI HẠN: 5 ngày ngắn hơn số ngày giao dịch tối thiểu (7)."},
+        {{{HubField::RevengeWindow, "0.05"}}, HubField::RevengeWindow, "SAU LỆNH THUA: \"0.05\" có hơn 1 chữ số thập phân."},
+        {{{HubField::RevengeWindow, "0"}}, HubField::RevengeWindow, "SAU LỆNH THUA: 0 nằm ngoài khoảng 0.1 – 60."},
+        {{{HubField::RiskAfterLoss, "5000"}}, HubField::RiskAfterLoss, "TĂNG RỦI RO: 5000 nằm ngoài khoảng 100 – 1000."},
+        {{{HubField::RiskAfterLoss, "1.200,0"}}, HubField::RiskAfterLoss,
+         "TĂNG RỦI RO: \"1.200,0\" có nhiều hơn một dấu thập phân. Hãy dùng một dấu \".\" hoặc \",\" (ví dụ 0.10 hoặc 0,10)."},
+        {{{HubField::OvertradeMax, "4.0"}}, HubField::OvertradeMax,
+         "OVERTRADING: \"4.0\" không phải là số nguyên. Ô này chỉ nhận số nguyên, không có dấu \".\" hay \",\"."},
+        {{{HubField::OvertradeWindow, "500"}}, HubField::OvertradeWindow, "CỬA SỔ: 500 nằm ngoài khoảng 1 – 120."},
+    };
+    for (const Row& row : rows) {
+        HubFundFieldTexts texts = typical;
+        for (const auto& [field, text] : row.typed) texts[size_t(field)] = QString::fromUtf8(text);
+        SCOPED_TRACE(row.typed.front().second);
+        const HubFundReading reading = read_hub_fund_fields(texts);
+        EXPECT_EQ(reading.refused, row.refused);
+        if (row.refused) {
+            EXPECT_FALSE(reading.values);
+            EXPECT_EQ(reading.refusal, QString::fromUtf8(row.refusal_or_value));
+        } else {
+            ASSERT_TRUE(reading.values);
+            EXPECT_EQ(member(*reading.values, row.typed.front().first), QString::fromUtf8(row.refusal_or_value));
+        }
     }
-    {
-        Row r{"days 7 and 5", typical, en, typical_out};
-        r.in.min_trading_days = "7";
-        r.in.max_challenge_days = "5";
-        r.out.min_trading_days = "7";
-        r.out.max_challenge_days = "7";
-        rows.push_back(r);
-    }
-    {
-        Row r{"lower bounds", typical, en, typical_out};
-        r.in.min_trading_days = "0";
-        r.in.revenge_window = "0";
-        r.in.overtrade_max = "1";
-        r.in.overtrade_window = "15";
-        r.in.max_drawdown = "-5";
-        r.out.min_trading_days = "1";
-        r.out.revenge_window_minutes = "0.1";
-        r.out.overtrade_max_trades = "2";
-        r.out.overtrade_window_minutes = "15.0";
-        r.out.max_drawdown = "0";
-        rows.push_back(r);
-    }
-    {
-        Row r{"upper bounds", typical, en, typical_out};
-        r.in.daily_loss = "150";
-        r.in.max_challenge_days = "99999";
-        r.in.revenge_window = "90";
-        r.in.risk_after_loss = "5000";
-        r.in.overtrade_max = "80.7";
-        r.in.overtrade_window = "500";
-        r.out.daily_loss = "100";
-        r.out.max_challenge_days = "3650";
-        r.out.revenge_window_minutes = "60.0";
-        r.out.risk_after_loss_percent = "1000.0";
-        r.out.overtrade_max_trades = "50";
-        r.out.overtrade_window_minutes = "120.0";
-        rows.push_back(r);
-    }
-    {
-        Row r{"unreadable text", typical, en, typical_out};
-        r.in.consistency = "abc";
-        r.in.min_trading_days = "x";
-        r.in.max_challenge_days = "inf";
-        r.in.risk_after_loss = "nan";
-        r.in.overtrade_max = "lots";
-        r.out.consistency = "40";
-        r.out.min_trading_days = "4";
-        r.out.max_challenge_days = "30";
-        rows.push_back(r);
-    }
-    {
-        Row r{"the validator's locale, no group separators", typical, vi, typical_out};
-        r.in.max_drawdown = "12,5";
-        r.in.profit_target = "12.50";
-        r.in.revenge_window = "0,5";
-        r.in.risk_after_loss = "1.200,0";
-        r.out.max_drawdown = "12.5";
-        r.out.profit_target = "12.50";
-        r.out.revenge_window_minutes = "0.5";
-        r.out.risk_after_loss_percent = "150.0";
-        rows.push_back(r);
-    }
-    for (const Row& r : rows) EXPECT_EQ(hub_fund_field_values(r.in, r.locale), r.out) << r.name;
 }
 
 // ---- the dialog ----------------------------------------------------------------------------
@@ -492,7 +471,6 @@ TEST_F(TrainingHubTest, StoredSettingsGiveTheStartState) {
     EXPECT_EQ(texts.join(','), "10,5,40,10,4,30,2,150,4,10");
     EXPECT_TRUE(d.behavior_tracking_checkbox->isChecked());
     EXPECT_EQ(d.max_dd_edit->alignment(), Qt::AlignRight);
-    EXPECT_NE(d.max_dd_edit->validator(), d.daily_loss_edit->validator());
 
     // Stored texts are shown unchanged.
     host.settings.add_section(fc());
@@ -829,6 +807,33 @@ TEST_F(TrainingHubTest, ApplyRefusalsChangeNothing) {
     EXPECT_FALSE(host.settings.has_option("Settings", "training_duration"));
 }
 
+// A stored value its field does not take (a hand-edited file) stands in the field as stored, and
+// Apply refuses it by the field's name before any question or write: nothing is applied.
+TEST_F(TrainingHubTest, AStoredValueTheFieldRefusesIsRefusedByNameAtApply) {
+    host.level = 6;
+    host.settings.add_section(fc());
+    host.settings.set(fc(), "min_trading_days", "7.5");
+    host.settings.set(fc(), "risk_after_loss_percent", "5000");
+    auto& d = open();
+    EXPECT_EQ(d.min_trading_days_edit->text(), "7.5");
+    d.fund_checkbox->setChecked(true);
+    d.apply_btn->click();
+    EXPECT_EQ(prompts->warnings,
+              QStringList{QString::fromUtf8("Giá trị không hợp lệ|NGÀY TỐI THIỂU: \"7.5\" không phải là số nguyên. Ô này "
+                                            "chỉ nhận số nguyên, không có dấu \".\" hay \",\".")});
+    EXPECT_TRUE(host.calls.log.isEmpty()) << host.calls.log.join(',').toStdString();
+    EXPECT_FALSE(host.settings.has_option(fc(), "enabled"));
+    EXPECT_EQ(d.result(), 0);
+
+    prompts->warnings.clear();
+    d.min_trading_days_edit->setText("7");
+    d.apply_btn->click();
+    EXPECT_EQ(prompts->warnings, QStringList{QString::fromUtf8("Giá trị không hợp lệ|TĂNG RỦI RO: 5000 nằm ngoài khoảng "
+                                                               "100 – 1000.")});
+    EXPECT_TRUE(host.calls.log.isEmpty()) << host.calls.log.join(',').toStdString();
+    EXPECT_EQ(d.result(), 0);
+}
+
 TEST_F(TrainingHubTest, ApplyWritesTheChoicesAndCloses) {
     const FixedClock fixed(DateTime::from_fields(2025, 3, 4, 5, 6, 7, 8));
     const ScopedClock pin(fixed);
@@ -841,7 +846,7 @@ TEST_F(TrainingHubTest, ApplyWritesTheChoicesAndCloses) {
     d.fund_checkbox->setChecked(true);
     d.fund_package_combo->setCurrentIndex(1);
     d.min_trading_days_edit->setText("7");
-    d.max_challenge_days_edit->setText("5");
+    d.max_challenge_days_edit->setText("9");
     d.risk_after_loss_edit->setText("");
     prompts->answers = {PromptAnswer::Yes};
     d.apply_btn->click();
@@ -855,7 +860,7 @@ TEST_F(TrainingHubTest, ApplyWritesTheChoicesAndCloses) {
     EXPECT_EQ(host.settings.get(fc(), "enabled"), "True");
     EXPECT_EQ(host.settings.get(fc(), "package"), "10000 USD");
     EXPECT_EQ(host.settings.get(fc(), "min_trading_days"), "7");
-    EXPECT_EQ(host.settings.get(fc(), "max_challenge_days"), "7");
+    EXPECT_EQ(host.settings.get(fc(), "max_challenge_days"), "9");
     EXPECT_EQ(host.settings.get(fc(), "risk_after_loss_percent"), "150.0");
     EXPECT_EQ(host.settings.get(fc(), "behavior_tracking"), "True");
     EXPECT_EQ(host.settings.get(fc(), "created_time"), "2025-03-04T05:06:07.000008");

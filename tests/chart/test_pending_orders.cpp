@@ -1066,11 +1066,12 @@ TEST(PendingDialogs, LimitStopFrame) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Đặt lệnh sell_stop"));
             EXPECT_EQ(dialog.price_input->text(), QString::fromLatin1(row.price_text)) << row.tick;
             EXPECT_EQ(dialog.lot_input->text(), QString::fromLatin1(row.lot_text));
-            const auto* validator = qobject_cast<const QDoubleValidator*>(dialog.lot_input->validator());
-            ASSERT_TRUE(validator);
-            EXPECT_DOUBLE_EQ(validator->bottom(), row.spec.first);
-            EXPECT_DOUBLE_EQ(validator->top(), 9999.999);
-            EXPECT_EQ(validator->decimals(), row.spec.second);
+            const DecimalRange& lot = dialog.lot_input->range();
+            EXPECT_DOUBLE_EQ(lot.bottom, row.spec.first);
+            EXPECT_DOUBLE_EQ(lot.top, 9999.999);
+            EXPECT_EQ(lot.decimals, row.spec.second);
+            for (QLineEdit* price : {dialog.price_input, dialog.sl_input, dialog.tp_input})
+                EXPECT_EQ(plain_field_of(price), PlainField::Price);
             EXPECT_TRUE(dialog.sl_input->text().isEmpty());
             EXPECT_EQ(dialog.trailing_distance_input->text(), QStringLiteral("0.0"));
             EXPECT_FALSE(dialog.trailing_enabled_cb->isChecked());
@@ -1080,40 +1081,41 @@ TEST(PendingDialogs, LimitStopFrame) {
     }
 }
 
+// The distance is money of the display currency read by the rule of typed numbers at its
+// decimals (none for the dong): a text the field refuses converts to nothing.
 TEST(PendingDialogs, TrailingDistanceInUsd) {
-    PendingFixture f;
-    CurrencyConverter vnd;
-    vnd.display_currency = QStringLiteral("VND");
-    f.host.display_converter = &vnd;
     struct Row {
+        const char* currency;
         const char* typed;
-        const char* usd;
-    } rows[] = {{"263,500", "10.0"}, {" 26350 ", "1.0"}, {"", "0.0"}, {"abc", "0.0"}, {"0.0", "0.0"},
-                {"2,635,000.0", "100.0"}, {"nan", "0.0"},
-                // A comma that groups no thousands is handed on as typed, for the writer to refuse.
-                {"1,5", "1,5"}, {" 12,34 ", "12,34"}, {"1,5.0", "1,5.0"}, {"1,50,000", "1,50,000"}};
-    with_dialog(f, [&] { f.chart.show_order_dialog("buy_limit", 2000); }, [&](PendingOrderDialog& d) {
-        for (const Row& row : rows) {
+        std::optional<const char*> usd;
+    } rows[] = {{"VND", " 26350 ", "1.0"},  {"VND", "263500", "10.0"}, {"VND", "", "0.0"},   {"VND", "0.0", "0.0"},
+                {"VND", "263,500", {}},     {"VND", "1,5", {}},        {"VND", "abc", {}},   {"VND", "nan", {}},
+                {"VND", "2,635,000.0", {}}, {"USD", "1,5", "1.5"},      {"USD", "12.34", "12.34"},
+                {"USD", "1,000", {}},       {"USD", "7.2450", {}}};
+    for (const Row& row : rows) {
+        PendingFixture f;
+        CurrencyConverter converter;
+        converter.display_currency = QString::fromLatin1(row.currency);
+        f.host.display_converter = &converter;
+        with_dialog(f, [&] { f.chart.show_order_dialog("buy_limit", 2000); }, [&](PendingOrderDialog& d) {
             d.trailing_distance_input->setText(QString::fromUtf8(row.typed));
-            EXPECT_EQ(d.trailing_distance_usd_text(), QString::fromLatin1(row.usd)) << row.typed;
-        }
-        const QList<QLabel*> labels = d.findChildren<QLabel*>();
-        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                                [](QLabel* l) { return l->text() == QStringLiteral("Trailing Distance (VND):"); }));
-    });
+            const std::optional<QString> expected =
+                row.usd ? std::optional<QString>(QString::fromLatin1(*row.usd)) : std::nullopt;
+            EXPECT_EQ(d.trailing_distance_usd_text(), expected) << row.currency << " " << row.typed;
+            const QList<QLabel*> labels = d.findChildren<QLabel*>();
+            const QString label = QStringLiteral("Trailing Distance (%1):").arg(QLatin1String(row.currency));
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == label; }));
+        });
+    }
 }
 
-TEST(PendingDialogs, ConfirmHandsOnTheRawTexts) {
+TEST(PendingDialogs, ConfirmHandsOnTheLotReadAndThePricesAsTyped) {
     PendingFixture f;
     with_dialog(f, [&] { f.chart.show_order_dialog("buy_limit", 2000); }, [&](PendingOrderDialog& d) {
         d.sl_input->setText(QStringLiteral(" 1990"));
         d.trailing_enabled_cb->setChecked(true);
         d.trailing_distance_input->setText(QStringLiteral("7"));
-        d.lot_input->setText(QStringLiteral("0"));
-        QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
-        EXPECT_EQ(f.host.popups, std::vector<QString>{"lot_size <= 0"}) << "refused, shown";
-        EXPECT_TRUE(f.chart.pending_orders().empty());
-        d.lot_input->setText(QStringLiteral("0.3"));
+        d.lot_input->setText(QStringLiteral("0,3"));
         QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
         EXPECT_EQ(d.result(), QDialog::Accepted);
     });
@@ -1131,34 +1133,52 @@ TEST(PendingDialogs, ConfirmHandsOnTheRawTexts) {
     EXPECT_TRUE(g.chart.pending_orders().empty());
 }
 
-// "1,5" is never placed as 15: each dialog refuses it while trailing is asked for, keeping its
-// texts, and places the order once the distance reads.
-TEST(PendingDialogs, ADecimalCommaInTheTrailingDistanceIsRefused) {
+// A field that holds no value of it is refused by its name, with the text quoted, and selected;
+// each dialog keeps its texts and places nothing, then places the order once the field reads.
+TEST(PendingDialogs, AFieldThatHoldsNoValueIsRefusedByName) {
     struct Row {
         const char* name;
         std::function<void(ChartWidget&)> open;
-    } rows[] = {
-        {"limit", [](ChartWidget& c) { c.show_order_dialog("buy_limit", 2000); }},
-        {"stop-limit", [](ChartWidget& c) { c.show_stop_limit_dialog("buy_stop_limit", 2000); }},
-        {"pair", [](ChartWidget& c) { c.show_oco_dialog(2000); }},
+        std::function<QLineEdit*(PendingOrderDialog&)> field;
+        const char* typed;
+        const char* mended;
+        const char* refusal;
+    };
+    const auto lot = [](PendingOrderDialog& d) -> QLineEdit* { return d.lot_input; };
+    const auto limit = [](ChartWidget& c) { c.show_order_dialog("buy_limit", 2000); };
+    const Row rows[] = {
+        {"limit's price", limit, [](PendingOrderDialog& d) -> QLineEdit* { return d.price_input; }, "1990,50", "1990.50",
+         "Giá: \"1990,50\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+        {"stop-limit's limit", [](ChartWidget& c) { c.show_stop_limit_dialog("buy_stop_limit", 2000); },
+         [](PendingOrderDialog& d) -> QLineEdit* { return d.limit_price_input; }, "2,001", "2001",
+         "Limit Price: \"2,001\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+        {"pair's second price", [](ChartWidget& c) { c.show_oco_dialog(2000); },
+         [](PendingOrderDialog& d) -> QLineEdit* { return d.price2_input; }, "abc", "1990",
+         "Lệnh 2 Giá: \"abc\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+        {"take-profit", limit, [](PendingOrderDialog& d) -> QLineEdit* { return d.tp_input; }, "2010,5", "",
+         "Take Profit: \"2010,5\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+        {"emptied lot", limit, lot, "", "0.02", "Lot size: \"\" không phải là số."},
+        {"lot under the step", limit, lot, "0", "0.02", "Lot size: 0 nằm ngoài khoảng 0.01 – 9999.999."},
+        {"lot of a thousand or one", limit, lot, "1.000", "1", "Lot size: \"1.000\" có thể có dấu phân cách hàng nghìn."},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         PendingFixture f;
         with_dialog(f, [&] { row.open(f.chart); }, [&](PendingOrderDialog& d) {
-            d.trailing_enabled_cb->setChecked(true);
-            d.trailing_distance_input->setText(QStringLiteral("1,5"));
+            QLineEdit* field = row.field(d);
+            field->setText(QString::fromUtf8(row.typed));
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
-            EXPECT_NE(d.result(), QDialog::Accepted) << row.name;
-            EXPECT_TRUE(f.chart.pending_orders().empty()) << row.name;
-            EXPECT_EQ(f.host.popups, std::vector<QString>{QString::fromUtf8("Giá trị không phải là số hợp lệ: 1,5")})
-                << row.name;
-            EXPECT_EQ(d.trailing_distance_input->text(), QStringLiteral("1,5")) << row.name;
-            d.trailing_distance_input->setText(QStringLiteral("1.5"));
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_TRUE(f.chart.pending_orders().empty());
+            ASSERT_EQ(f.host.popups.size(), 1u);
+            EXPECT_TRUE(f.host.popups[0].startsWith(QString::fromUtf8(row.refusal))) << f.host.popups[0].toStdString();
+            EXPECT_EQ(field->text(), QString::fromUtf8(row.typed)) << "the text stays";
+            EXPECT_EQ(field->selectedText(), field->text());
+            field->setText(QString::fromUtf8(row.mended));
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
-            EXPECT_EQ(d.result(), QDialog::Accepted) << row.name;
+            EXPECT_EQ(d.result(), QDialog::Accepted);
         });
-        ASSERT_FALSE(f.chart.pending_orders().empty()) << row.name;
-        for (const PendingOrder& order : f.chart.pending_orders()) EXPECT_EQ(order.trailing_distance, 1.5) << row.name;
+        EXPECT_FALSE(f.chart.pending_orders().empty());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 namespace tessaro::test {
 namespace {
@@ -83,30 +84,35 @@ TEST_F(BehaviourTest, PracticeDifficultyIsTheFirstCheckedOfEasyMediumHard) {
     }
 }
 
-TEST_F(BehaviourTest, TypedRateGivesAKeyOnlyWhenItReadsAsAPositiveNumber) {
+// The rate field's text gives a key only when the field takes it: either mark is the decimal
+// mark, and one to three digits, a mark and exactly three digits may be a thousands mark as well
+// as three decimals, so it is refused whatever the field's six decimals allow.
+TEST_F(BehaviourTest, TypedRateGivesAKeyOnlyWhenTheFieldTakesIt) {
     struct Row {
         const char* currency;
         const char* typed;
-        const char* key;
         const char* stored;  // null: no rate key
     };
     const Row rows[] = {
-        {"VND", "26350", "usd_to_vnd", "26350.0"}, {"EUR", "0,92", "usd_to_eur", "0.92"},
-        {"JPY", "0.000001", "usd_to_jpy", "1e-06"}, {"VND", "26,350", "usd_to_vnd", "26.35"},
-        {"VND", " 2.5e4 ", "usd_to_vnd", "25000.0"}, {"VND", "1.000,5", "usd_to_vnd", nullptr},
-        {"VND", "", "usd_to_vnd", nullptr},          {"VND", "0", "usd_to_vnd", nullptr},
-        {"CNY", "-7", "usd_to_cny", nullptr},        {"VND", "inf", "usd_to_vnd", nullptr},
-        {"USD", "5", "usd_to_usd", nullptr},
+        {"VND", "26350", "26350.0"},   {"VND", "26350.5", "26350.5"}, {"VND", "26350,5", "26350.5"},
+        {"EUR", "0.92", "0.92"},       {"EUR", "0,925", "0.925"},     {"EUR", "1.0850", "1.085"},
+        {"CNY", "7.2450", "7.245"},    {"CNY", "7.25", "7.25"},       {"JPY", "151.25", "151.25"},
+        {"JPY", "0.000001", "1e-06"},  {"VND", "25.000", nullptr},    {"VND", "25,000", nullptr},
+        {"VND", "26.350", nullptr},    {"CNY", "7.245", nullptr},     {"JPY", "151.250", nullptr},
+        {"VND", "1.000.000", nullptr}, {"VND", "1.000,5", nullptr},   {"VND", " 2.5e4 ", nullptr},
+        {"VND", "", nullptr},          {"VND", "0", nullptr},         {"CNY", "-7", nullptr},
+        {"VND", "inf", nullptr},       {"EUR", "0.0000001", nullptr}, {"USD", "5", nullptr},
     };
     SettingsDialog& d = make();
     for (const Row& row : rows) {
         d.currency_combo->setCurrentText(row.currency);
         d.rate_input->setText(row.typed);
         const SettingsValues values = d.collect_settings();
+        const QString key = QStringLiteral("usd_to_") + QString::fromLatin1(row.currency).toLower();
         EXPECT_EQ(values.size(), row.stored ? 27 : 26) << row.typed;
         if (row.stored) {
-            EXPECT_EQ(values.keys().last(), row.key) << row.typed;
-            EXPECT_EQ(values.text(row.key), row.stored) << row.typed;
+            EXPECT_EQ(values.keys().last(), key) << row.typed;
+            EXPECT_EQ(values.text(key), row.stored) << row.typed;
         }
     }
 }
@@ -450,6 +456,44 @@ TEST_F(BehaviourTest, PreviewShowsWithoutTouchingTheSettingsObject) {
     EXPECT_DOUBLE_EQ(host.live_converter->rates["VND"], 26350.0);
     ASSERT_TRUE(settle([&] { return host.count("apply_theme:Sunset Gold") == 2; }));
     EXPECT_EQ(d.result(), 0);
+}
+
+// A rate still being typed when Preview or OK is pressed is finished by the field's rule first: a
+// text it refuses is told once, by the field's name, and previews and commits nothing; the field
+// holds the rate from before, selected.
+TEST_F(BehaviourTest, PreviewAndOkFinishARateStillBeingTyped) {
+    host.set("Settings", "display_currency", "VND");
+    host.set("Settings", "usd_to_vnd", "25500.0");
+    SettingsDialog& d = make();
+    ASSERT_EQ(d.rate_input->text(), "25500.0");
+    const std::pair<const char*, std::function<void()>> presses[] = {{"Preview", [&] { d.preview_settings(); }},
+                                                                       {"OK", [&] { d.accept(); }}};
+    for (const auto& [name, press] : presses) {
+        SCOPED_TRACE(name);
+        prompts->warnings.clear();
+        d.rate_input->selectAll();
+        QTest::keyClicks(d.rate_input, QStringLiteral("26.350"));
+        press();
+        EXPECT_EQ(prompts->warnings,
+                  QStringList{QString::fromUtf8("Giá trị không hợp lệ|Tỷ giá: \"26.350\" có thể có dấu phân cách hàng nghìn. "
+                                                "Hãy gõ số không có dấu phân cách hàng nghìn (26350) hoặc thêm chữ số thập "
+                                                "phân thứ tư (26.3500).\nGiữ giá trị trước: 25500.0.")});
+        EXPECT_EQ(d.rate_input->text(), "25500.0");
+        EXPECT_EQ(d.rate_input->selectedText(), "25500.0");
+        EXPECT_DOUBLE_EQ(host.live_converter->rates["VND"], 26350.0) << "nothing previewed or committed";
+        EXPECT_EQ(host.count("save_config"), 0);
+        EXPECT_FALSE(d.commit_pending());
+    }
+    // Typed as the refusal says, it previews and commits.
+    d.rate_input->selectAll();
+    QTest::keyClicks(d.rate_input, QStringLiteral("26400"));
+    d.preview_settings();
+    EXPECT_DOUBLE_EQ(host.live_converter->rates["VND"], 26400.0);
+    d.rate_input->selectAll();
+    QTest::keyClicks(d.rate_input, QStringLiteral("26350,5"));
+    d.accept();
+    EXPECT_EQ(host.ini.get("Settings", "usd_to_vnd"), "26350.5");
+    EXPECT_EQ(host.count("save_config"), 1);
 }
 
 TEST_F(BehaviourTest, PreviewEndsAtAFailingChart) {

@@ -178,25 +178,51 @@ TEST_F(FundTab, ControlsAsBuilt) {
     EXPECT_TRUE(labels.contains("Challenge Deadline (days):"));
 }
 
-TEST_F(FundTab, ValidatorsRefuseWhatCannotBeStored) {
+// Each field keeps every key typed and refuses by name, when the typing ends, what it cannot
+// store: a per cent outside 0 to 100 or with a third decimal, a count of days with a mark in it.
+TEST_F(FundTab, TypedLimitsAreRefusedByNameWhenTheyCannotBeStored) {
     struct Row {
         int field;  // 0-3 per cent, 4-5 days
-        const char* input;
-        QValidator::State state;
+        const char* typed;
+        const char* kept;  // null: refused, the field back at its value before
+        const char* warning;
     };
     const Row rows[] = {
-        {0, "-1", QValidator::Invalid},      {0, "12.5", QValidator::Acceptable}, {0, "12.55", QValidator::Acceptable},
-        {0, "12.555", QValidator::Invalid},  {3, "100.5", QValidator::Intermediate}, {4, "4.5", QValidator::Invalid},
-        {4, "-3", QValidator::Invalid},      {5, "3650", QValidator::Acceptable}, {5, "0", QValidator::Intermediate},
-        {5, "3651", QValidator::Intermediate},
+        {0, "-1", nullptr, "Max Loss (%): \"-1\" không phải là số."},
+        {0, "12,5", "12,5", nullptr},
+        {0, "12.55", "12.55", nullptr},
+        {0, "12.5551", nullptr, "Max Loss (%): \"12.5551\" có hơn 2 chữ số thập phân."},
+        {1, "5.000", nullptr, "Daily Loss Limit (%): \"5.000\" có thể có dấu phân cách hàng nghìn."},
+        {3, "100.5", nullptr, "Profit Target (%): 100.5 nằm ngoài khoảng 0 – 100."},
+        {4, "4.5", nullptr, "Số ngày giao dịch tối thiểu: \"4.5\" không phải là số nguyên. Ô này chỉ nhận số nguyên, "
+                            "không có dấu \".\" hay \",\"."},
+        {5, "3650", "3650", nullptr},
+        {5, "3651", nullptr, "Thời hạn Challenge (ngày): 3651 nằm ngoài khoảng 1 – 3650."},
     };
     SettingsDialog& d = make();
-    const QLineEdit* fields[] = {d.max_dd_edit,        d.daily_loss_edit,       d.consistency_edit,
+    d.toggle_fund_challenge_ui(true);
+    DecimalLineEdit* fields[] = {d.max_dd_edit,        d.daily_loss_edit,       d.consistency_edit,
                                  d.profit_target_edit, d.min_trading_days_edit, d.max_challenge_days_edit};
     for (const Row& row : rows) {
-        QString text = row.input;
-        int pos = 0;
-        EXPECT_EQ(fields[row.field]->validator()->validate(text, pos), row.state) << row.field << " " << row.input;
+        SCOPED_TRACE(row.typed);
+        DecimalLineEdit* field = fields[row.field];
+        const QString before = field->text();
+        prompts->warnings.clear();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(row.typed));
+        EXPECT_EQ(field->text(), QString::fromUtf8(row.typed)) << "every key stays while typed";
+        const std::optional<QString> refusal = field->finish_typing();
+        EXPECT_EQ(refusal.has_value(), row.kept == nullptr);
+        EXPECT_EQ(field->text(), row.kept ? QString::fromUtf8(row.kept) : before);
+        if (row.warning) {
+            ASSERT_EQ(prompts->warnings.size(), 1);
+            EXPECT_TRUE(prompts->warnings[0].startsWith(QString::fromUtf8("Giá trị không hợp lệ|") +
+                                                        QString::fromUtf8(row.warning)))
+                << prompts->warnings[0].toStdString();
+        } else {
+            EXPECT_TRUE(prompts->warnings.isEmpty());
+        }
+        field->setText(before);
     }
 }
 

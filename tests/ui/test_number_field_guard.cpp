@@ -48,13 +48,11 @@ namespace {
 
 // ---- what stays outside the rule ----
 
-// A field the walk finds outside the rule, named with its reason. `temporary`: converted on
-// another branch at the time of writing; that section goes once those branches are in.
+// A field the walk finds outside the rule, named with its reason.
 struct AllowedField {
     const char* field;
     const char* reason;
     std::function<bool(const QWidget& widget, const VavororeZiz& window)> covers;
-    bool temporary = false;
 };
 
 template <typename Dialog>
@@ -89,59 +87,20 @@ const std::vector<AllowedField>& allowed_fields() {
         {"the start date's calendar", "its year field picks the day the replay starts on",
          [](const QWidget& w, const VavororeZiz&) { return inside_calendar(w); }},
 
-        // ---- converted on another branch (temporary: goes when those branches are in) ----
-        {"Settings, trading: the exchange rate", "converted on another branch", one_of(&SettingsDialog::rate_input), true},
-        {"Settings, fund tab (hidden): the challenge's limits", "converted on another branch",
-         one_of(&SettingsDialog::max_dd_edit, &SettingsDialog::daily_loss_edit, &SettingsDialog::consistency_edit,
-                &SettingsDialog::profit_target_edit, &SettingsDialog::min_trading_days_edit,
-                &SettingsDialog::max_challenge_days_edit),
-         true},
-        {"the deposit and withdrawal box", "converted on another branch",
-         [](const QWidget& w, const VavororeZiz&) {
-             const auto* input = dialog_of<QInputDialog>(w);
-             return input && input->inputMode() == QInputDialog::DoubleInput;
-         },
-         true},
-        {"the pending order dialog: its lot and trailing distance", "converted on another branch",
-         one_of(&PendingOrderDialog::lot_input, &PendingOrderDialog::trailing_distance_input), true},
-        {"the practice centre: the fund and behaviour fields", "converted on another branch",
-         one_of(&TrainingManagerDialog::max_dd_edit, &TrainingManagerDialog::daily_loss_edit,
-                &TrainingManagerDialog::consistency_edit, &TrainingManagerDialog::profit_target_edit,
-                &TrainingManagerDialog::min_trading_days_edit, &TrainingManagerDialog::max_challenge_days_edit,
-                &TrainingManagerDialog::revenge_window_edit, &TrainingManagerDialog::risk_after_loss_edit,
-                &TrainingManagerDialog::overtrade_max_edit, &TrainingManagerDialog::overtrade_window_edit),
-         true},
-        // ---- end of converted on another branch ----
     };
     return table;
 }
 
 // The toolkit's number readers the sources may hold outside the rule's own module, by file, with
-// their reasons.
+// their reasons: none today, every typed number goes through the rule.
 struct AllowedReader {
     const char* file;  // under src/
     const char* reader;
     const char* reason;
-    bool temporary = false;
 };
 
 const std::vector<AllowedReader>& allowed_readers() {
-    static const std::vector<AllowedReader> table = {
-        // ---- converted on another branch (temporary: goes when those branches are in) ----
-        {"settings/settings_dialog_trading.cpp", "QDoubleValidator", "the exchange rate: converted on another branch", true},
-        {"settings/settings_dialog_fund.cpp", "QDoubleValidator", "the fund tab's limits: converted on another branch", true},
-        {"app/main_window/main_window_funding.cpp", "DoubleInput", "the deposit box: converted on another branch", true},
-        {"app/main_window/main_window_startup.cpp", "getDouble",
-         "the engine's fall-back amount prompt: removed on another branch", true},
-        {"app/startup/walk_driver.cpp", "DoubleInput", "the walk driver answers the deposit box: changed on another branch",
-         true},
-        {"app/startup/soak_driver.cpp", "DoubleInput", "the soak driver answers the deposit box: changed on another branch",
-         true},
-        {"chart/pending_order_dialog.cpp", "QDoubleValidator", "the pending order's lot: converted on another branch", true},
-        {"app/training_hub/training_manager_dialog.cpp", "QDoubleValidator",
-         "the practice centre's fields: converted on another branch", true},
-        // ---- end of converted on another branch ----
-    };
+    static const std::vector<AllowedReader> table = {};
     return table;
 }
 

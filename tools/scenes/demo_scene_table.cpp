@@ -3,6 +3,7 @@
 #include "demo_scenes.h"
 
 #include "app/account_bar/account_bar.h"
+#include "app/funding/amount_dialog.h"
 #include "app/guide/guide_tooltip.h"
 #include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_panel.h"
@@ -39,7 +40,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -352,8 +352,9 @@ void deposit(DemoWindow& window, const Visit& visit) {
 
 // Types `text` into the amount dialog's box key by key, as a trader does, and presses Enter.
 void type_amount(QWidget& dialog, const QString& text) {
-    auto* box = dialog.findChild<QDoubleSpinBox*>();
-    if (!box) return;
+    auto* amount = qobject_cast<AmountDialog*>(&dialog);
+    if (!amount) return;
+    QLineEdit* box = amount->amount_input;
     box->setFocus();
     box->selectAll();
     const auto key = [box](int code, const QString& typed) {

@@ -1,9 +1,10 @@
-// The deposit and withdrawal entries of the wallet menu: the refusals, the amount dialog in the
+// The deposit and withdrawal entries of the wallet menu: the refusals, the amount box in the
 // display currency (bounded by what the engine accepts when deposit control is on), the booking
 // through the engine and the follow-up that saves and refreshes.
 
 #include "app/account_bar/account_bar.h"
 #include "app/constants.h"
+#include "app/funding/amount_dialog.h"
 #include "app/positions/positions_panel.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
@@ -23,9 +24,6 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
-#include <QDoubleSpinBox>
-#include <QInputDialog>
-#include <QLocale>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -40,7 +38,7 @@ namespace {
 constexpr double PROPOSED_DEPOSIT_USD = 50.0;
 constexpr double CREDIT_SHOWN_ABOVE_USD = 1e-8;
 constexpr double FUNDING_SOUND_VOLUME = 0.8;
-// Qt's spin box does not take an infinite maximum well: the free deposit's "no upper bound".
+// The free deposit's "no upper bound", beyond any amount the box's field holds.
 constexpr double UNBOUNDED_AMOUNT = 1e12;
 
 const char* const CHALLENGE_REFUSAL = "Không thể nạp/rút vốn khi đang ở chế độ luyện thi quỹ.";
@@ -91,53 +89,6 @@ private:
 public:
     const QString currency;
 };
-
-// The amount dialog. Its box takes whatever amount is typed: a box bounded by the limit would drop
-// the keystroke that passes it and book what is left ("300" over a limit of 277.03 books 30.00).
-// An amount above the limit is refused here, the dialog staying open with the limit named.
-class AmountDialog final : public QInputDialog {
-public:
-    AmountDialog(QWidget* parent, AmountPromptRequest request) : QInputDialog(parent), _request(std::move(request)) {
-        setInputMode(QInputDialog::DoubleInput);
-        // The point is the decimal separator everywhere in the program, whatever the system locale.
-        setLocale(QLocale::c());
-        setWindowTitle(_request.title);
-        setLabelText(_request.label);
-        setDoubleDecimals(_request.decimals);
-        setDoubleRange(_request.minimum, std::max(_request.maximum, UNBOUNDED_AMOUNT));
-        setDoubleValue(_request.value);
-        // Read by the drivers that answer the dialog in place of a trader.
-        setProperty(AMOUNT_LIMIT_PROPERTY, _request.maximum);
-        for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>()) box->setLocale(QLocale::c());
-    }
-
-    void done(int result) override {
-        if (result == QDialog::Accepted && above_limit(doubleValue())) {
-            const QString limit = _request.maximum_text.isEmpty()
-                                      ? fixed_point_text(_request.maximum, _request.decimals)
-                                      : _request.maximum_text;
-            setLabelText(_request.label + QStringLiteral("\n\n") +
-                         ui_text(QStringLiteral("Số tiền vượt quá mức tối đa ") + limit + QStringLiteral(".")));
-            return;
-        }
-        QInputDialog::done(result);
-    }
-
-private:
-    // In steps of the box's decimals, so that the limit itself is never refused for a rounding.
-    bool above_limit(double value) const {
-        const double scale = std::pow(10.0, _request.decimals);
-        return std::round(value * scale) > std::floor(_request.maximum * scale + 1e-9);
-    }
-
-    const AmountPromptRequest _request;
-};
-
-std::optional<double> run_amount_dialog(QWidget* parent, const AmountPromptRequest& request) {
-    AmountDialog dialog(parent, request);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.doubleValue();
-}
 
 }  // namespace
 
@@ -261,8 +212,7 @@ void VavororeZiz::withdraw_funds() {
         return;
     }
     if (!desk) return;
-    // The engine asks for the amount itself (capped at the balance) through this prompt.
-    desk->set_amount_prompt([this](const AmountPromptRequest& request) { return _ask_funding_amount(request); });
+    // The engine asks for the amount itself (capped at the balance), through the amount box.
     try {
         const ActionResult result = desk->withdraw_funds();
         if (!result.ok) {

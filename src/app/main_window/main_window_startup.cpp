@@ -41,7 +41,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMdiArea>
 #include <QTimer>
 #include <QUuid>
@@ -208,13 +207,8 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     connect(challenge.get(), &ChallengeSession::lock_ticked, this, &VavororeZiz::_show_fund_lock);
     load_fund_challenge_config();
     _config_engine = std::make_unique<detail::EngineConfigAdapter>(*desk, config);
-    desk->set_amount_prompt([this](const AmountPromptRequest& request) -> std::optional<double> {
-        bool ok = false;
-        const double value = QInputDialog::getDouble(this, request.title, request.label, request.value,
-                                                     request.minimum, request.maximum, request.decimals, &ok);
-        if (!ok) return std::nullopt;
-        return value;
-    });
+    // Every amount the engine asks for is asked by the one amount box, as a deposit's is.
+    desk->set_amount_prompt([this](const AmountPromptRequest& request) { return _ask_funding_amount(request); });
     _config_host->_load_level_windows();
     desk->load_risk_profile_and_penalty(*config);
 

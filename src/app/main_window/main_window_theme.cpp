@@ -281,7 +281,7 @@ QString base_stylesheet(const Theme& t) {
     r.add("QMenu::item:selected", {decl("background-color", button), decl("color", button_text)});
     // The small dialogs that open over the chart take the panels' ground, which stands apart from
     // the chart's own (the popups' ground is the chart's in the dark themes).
-    r.add("QInputDialog, tessaro--PendingOrderDialog, QDialog#indicatorDialog",
+    r.add("QInputDialog, tessaro--AmountDialog, tessaro--PendingOrderDialog, QDialog#indicatorDialog",
           {decl("background-color", combo), decl("color", combo_text)});
     r.add("QMdiSubWindow", {decl("background-color", app_bg), decl("border", QStringLiteral("2px solid ") + border)});
     // Keeps a chart window and its title bar opaque, so no stale title glyphs show through.

@@ -1,6 +1,9 @@
 #include "app/startup/driver_steps_p.h"
 
+#include "app/funding/amount_dialog.h"
 #include "app/onboarding/user_survey_dialog.h"
+#include "platform/base/number_format.h"
+#include "widgets/decimal_field.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tessaro::detail {
@@ -28,6 +32,12 @@ void answer_message_box(QMessageBox& box) {
         if (!button && !guard->buttons().isEmpty()) button = guard->buttons().first();
         if (button) button->click();
     });
+}
+
+void answer_amount(AmountDialog& box, double amount) {
+    const AmountPromptRequest& request = box.request();
+    box.amount_input->setText(fixed_point_text(std::min(amount, request.maximum), request.decimals));
+    box.accept();
 }
 
 void answer_dialog(QDialog& dialog) {

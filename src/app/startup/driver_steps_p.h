@@ -7,6 +7,7 @@ class QMessageBox;
 
 namespace tessaro {
 
+class AmountDialog;
 class UserSurveyDialog;
 
 namespace detail {
@@ -16,6 +17,10 @@ void say_stage(const char* driver, const char* stage);
 
 // Answers the box once its show is over: Yes where it asks, else its default or first button.
 void answer_message_box(QMessageBox& box);
+
+// Answers the amount box at once: `amount`, or the most it books when that is less, written at
+// the box's decimals, then OK.
+void answer_amount(AmountDialog& box, double amount);
 
 // Answers the program's own dialogs once their show is over: the start-up mission and the exit
 // review (start the practice, save and exit), a first start's survey (see answer_survey), the

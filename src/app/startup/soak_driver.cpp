@@ -1,6 +1,7 @@
 #include "app/startup/soak_driver.h"
 
 #include "app/constants.h"
+#include "app/funding/amount_dialog.h"
 #include "app/main_window.h"
 #include "app/startup/driver_steps_p.h"
 #include "chart/chart_widget.h"
@@ -50,8 +51,8 @@ constexpr double TRAILING_USD = 1.5;     // the buys' trailing stop, for their w
 constexpr double LIMIT_ABOVE_ASK = 5.0;  // a buy limit above the ask is reached at once
 constexpr double STOP_BELOW_BID = 1.0;
 
-// Answers each message box with Yes, else its default or first button, the deposit's amount
-// dialog with DEPOSIT_USD (or the most it offers) and the program's own dialogs as the smoke run
+// Answers each message box with Yes, else its default or first button, the amount box with
+// DEPOSIT_USD (or the most it books) and the program's own dialogs as the smoke run
 // does (the exit review saves and exits), and counts what the program shows.
 class SoakWatcher final : public QObject {
 public:
@@ -65,27 +66,27 @@ public:
             ++boxes_shown;
             detail::answer_message_box(*box);
         }
-        if (auto* input = qobject_cast<QInputDialog*>(watched))
-            answer_amount(*input);
+        if (auto* amount = qobject_cast<AmountDialog*>(watched))
+            answer_once_shown(*amount);
+        else if (auto* input = qobject_cast<QInputDialog*>(watched))
+            answer_text(*input);
         else if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && !qobject_cast<CustomPopup*>(dialog))
             detail::answer_dialog(*dialog);
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    // The most the dialog books: the funding dialog's box takes more than it books.
-    static double amount_limit(const QInputDialog& input) {
-        const QVariant limit = input.property(AMOUNT_LIMIT_PROPERTY);
-        return limit.isValid() ? std::min(limit.toDouble(), input.doubleMaximum()) : input.doubleMaximum();
+    static void answer_once_shown(AmountDialog& box) {
+        QPointer<AmountDialog> guard(&box);
+        QTimer::singleShot(0, &box, [guard] {
+            if (guard) detail::answer_amount(*guard, DEPOSIT_USD);
+        });
     }
-    static void answer_amount(QInputDialog& input) {
+    static void answer_text(QInputDialog& input) {
         QPointer<QInputDialog> guard(&input);
         QTimer::singleShot(0, &input, [guard] {
             if (!guard) return;
-            if (guard->inputMode() == QInputDialog::DoubleInput)
-                guard->setDoubleValue(std::min(DEPOSIT_USD, amount_limit(*guard)));
-            else
-                guard->setTextValue(QString::number(DEPOSIT_USD, 'f', 2));
+            guard->setTextValue(QString::number(DEPOSIT_USD, 'f', 2));
             guard->accept();
         });
     }

@@ -2,6 +2,7 @@
 
 #include "app/account_bar/account_bar.h"
 #include "app/constants.h"
+#include "app/funding/amount_dialog.h"
 #include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "app/onboarding/user_survey_dialog.h"
@@ -271,13 +272,13 @@ private:
             QMetaObject::invokeMethod(chooser, "accept");
             return;
         }
+        if (auto* amount = qobject_cast<AmountDialog*>(window)) {
+            // Never above what the box books, which would leave it open refusing the amount.
+            detail::answer_amount(*amount, DEPOSIT_USD);
+            return;
+        }
         if (auto* input = qobject_cast<QInputDialog*>(window)) {
-            // Never above what the dialog books, which would leave it open refusing the amount.
-            const QVariant limit = input->property(AMOUNT_LIMIT_PROPERTY);
-            if (input->inputMode() == QInputDialog::DoubleInput)
-                input->setDoubleValue(limit.isValid() ? std::min(DEPOSIT_USD, limit.toDouble()) : DEPOSIT_USD);
-            else
-                input->setTextValue(QString::number(DEPOSIT_USD, 'f', 2));
+            input->setTextValue(QString::number(DEPOSIT_USD, 'f', 2));
             input->accept();
             return;
         }

@@ -1,14 +1,11 @@
-// Reading and bounding the practice centre's fund-challenge fields.
+// Reading the practice centre's challenge and behaviour fields for Apply.
 
 #include "app/training_hub/hub_fund_fields.h"
 
-#include "platform/base/number_format.h"
 #include "platform/ini/text_forms.h"
-#include "trading/fund_challenge_section.h"
+#include "support/ui_text.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cmath>
 
 namespace tessaro {
 
@@ -22,60 +19,57 @@ QString plain_number_text(double value) {
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
-std::optional<double> read_dot_form(const QString& text) {
-    double value = 0.0;
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !parse_float_strict(trimmed.toStdString(), value)) return std::nullopt;
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
+QString effective_text(const HubFundFieldTexts& texts, HubField field) {
+    const QString text = texts[std::size_t(field)].trimmed();
+    return text.isEmpty() ? QString::fromUtf8(hub_rule(field).empty_text) : text;
 }
 
-QString percent_text(const QString& typed, const HubNumberRule& rule, const QLocale& locale) {
-    if (typed.trimmed().isEmpty()) return QString::fromLatin1(rule.empty_text);
-    const auto dot = read_dot_form(typed);
-    if (dot && *dot >= rule.bottom && *dot <= rule.top) return typed.trimmed();
-    return plain_number_text(hub_field_value(typed, rule, locale));
+// What is wrong with a text that no key typed: the rule's fault, named by the field. (What the
+// field keeps, the refusal's second line, is no news here: the field keeps the text itself.)
+QString fault_of(HubField field, const QString& text) {
+    const HubNumberRule& rule = hub_rule(field);
+    const QString refusal = decimal_refusal(QString::fromUtf8(rule.name), text, rule.range,
+                                            plain_number_text(rule.range.bottom), plain_number_text(rule.range.top),
+                                            text);
+    return refusal.section(QLatin1Char('\n'), 0, 0);
 }
 
 }  // namespace
 
-std::optional<double> read_typed_number(const QString& text, const QLocale& locale) {
-    if (const auto dot = read_dot_form(text)) return dot;
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    QLocale strict = locale;
-    strict.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double value = strict.toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
+HubFundReading read_hub_fund_fields(const HubFundFieldTexts& texts) {
+    std::array<double, HUB_FIELD_COUNT> value{};
+    for (std::size_t i = 0; i < HUB_FIELD_COUNT; ++i) {
+        const HubField field = HubField(i);
+        const QString text = effective_text(texts, field);
+        const std::optional<double> read = decimal_value(text, hub_rule(field).range);
+        if (!read) return {std::nullopt, field, fault_of(field, text)};
+        value[i] = *read;
+    }
+    const auto at = [&value](HubField field) { return value[std::size_t(field)]; };
+    if (at(HubField::MaxChallengeDays) < at(HubField::MinTradingDays))
+        return {std::nullopt, HubField::MaxChallengeDays,
+                ui_text(QString::fromUtf8("%1: %2 ngày ngắn hơn số ngày giao dịch tối thiểu (%3).")
+                            .arg(ui_text(QString::fromUtf8(hub_rule(HubField::MaxChallengeDays).name)),
+                                 plain_number_text(at(HubField::MaxChallengeDays)),
+                                 plain_number_text(at(HubField::MinTradingDays))))};
 
-double hub_field_value(const QString& text, const HubNumberRule& rule, const QLocale& locale) {
-    const QString effective = text.trimmed().isEmpty() ? QString::fromLatin1(rule.empty_text) : text;
-    const double value = read_typed_number(effective, locale).value_or(rule.fallback);
-    return std::clamp(value, rule.bottom, rule.top);
-}
-
-HubFundFieldValues hub_fund_field_values(const HubFundFieldTexts& texts, const QLocale& locale) {
+    // A percentage keeps the digits the trader typed, in the "." form the section holds.
+    const auto percent = [&texts](HubField field) {
+        return effective_text(texts, field).replace(QLatin1Char(','), QLatin1Char('.'));
+    };
+    const auto whole = [&at](HubField field) { return ini::int_text(static_cast<long long>(at(field))); };
     HubFundFieldValues out;
-    out.max_drawdown = percent_text(texts.max_drawdown, HUB_PERCENT_RULES[0], locale);
-    out.daily_loss = percent_text(texts.daily_loss, HUB_PERCENT_RULES[1], locale);
-    out.consistency = percent_text(texts.consistency, HUB_PERCENT_RULES[2], locale);
-    out.profit_target = percent_text(texts.profit_target, HUB_PERCENT_RULES[3], locale);
-
-    const FundDayLimits days = fund_day_limits(hub_field_value(texts.min_trading_days, HUB_MIN_DAYS_RULE, locale),
-                                               hub_field_value(texts.max_challenge_days, HUB_MAX_DAYS_RULE, locale));
-    out.min_trading_days = ini::int_text(days.min_trading_days);
-    out.max_challenge_days = ini::int_text(days.max_challenge_days);
-
-    out.revenge_window_minutes = ini::decimal_text(hub_field_value(texts.revenge_window, HUB_REVENGE_RULE, locale));
-    out.risk_after_loss_percent = ini::decimal_text(hub_field_value(texts.risk_after_loss, HUB_RISK_RULE, locale));
-    out.overtrade_max_trades = ini::int_text(
-        static_cast<long long>(std::trunc(hub_field_value(texts.overtrade_max, HUB_OVERTRADE_MAX_RULE, locale))));
-    out.overtrade_window_minutes =
-        ini::decimal_text(hub_field_value(texts.overtrade_window, HUB_OVERTRADE_WINDOW_RULE, locale));
-    return out;
+    out.max_drawdown = percent(HubField::MaxDrawdown);
+    out.daily_loss = percent(HubField::DailyLoss);
+    out.consistency = percent(HubField::Consistency);
+    out.profit_target = percent(HubField::ProfitTarget);
+    out.min_trading_days = whole(HubField::MinTradingDays);
+    out.max_challenge_days = whole(HubField::MaxChallengeDays);
+    out.revenge_window_minutes = ini::decimal_text(at(HubField::RevengeWindow));
+    out.risk_after_loss_percent = ini::decimal_text(at(HubField::RiskAfterLoss));
+    out.overtrade_max_trades = whole(HubField::OvertradeMax);
+    out.overtrade_window_minutes = ini::decimal_text(at(HubField::OvertradeWindow));
+    return {out, std::nullopt, QString()};
 }
 
 }  // namespace tessaro

@@ -1,53 +1,58 @@
 #pragma once
-// The fund-challenge fields of the practice centre as Apply writes them: each typed text read as
-// a number, brought inside its field's range and put in the form the [FundChallenge] section
-// stores. Reading never refuses: an empty field takes its default text and a text that is no
-// number takes its fallback, so the section is always written whole.
+// The practice centre's challenge and behaviour fields as Apply reads and writes them: each text
+// read by the rule of every typed number field within its field's range, and put in the form the
+// [FundChallenge] section stores. An empty field stands for its default text. A text its field
+// refuses (a typed one is refused as its field is left, so here one the settings file held) is
+// refused by the field's name: never brought into the range nor replaced by the default.
 
-#include <QLocale>
+#include "widgets/decimal_field.h"
+
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 
 namespace tessaro {
 
-// One field's rule: the text an empty field stands for, the value an unreadable text gives, and
-// the range of its validator.
+// The fields, in the order of the hub's cards.
+enum class HubField {
+    MaxDrawdown,
+    DailyLoss,
+    Consistency,
+    ProfitTarget,
+    MinTradingDays,
+    MaxChallengeDays,
+    RevengeWindow,
+    RiskAfterLoss,
+    OvertradeMax,
+    OvertradeWindow,
+};
+inline constexpr std::size_t HUB_FIELD_COUNT = 10;
+
+// One field's rule: the caption that names it (untranslated), the text an empty field stands for
+// and what it takes. The days and the most entries are counts: no mark at all.
 struct HubNumberRule {
+    const char* name;
     const char* empty_text;
-    double fallback;
-    double bottom;
-    double top;
+    DecimalRange range;
 };
+inline constexpr std::array<HubNumberRule, HUB_FIELD_COUNT> HUB_FIELD_RULES{{
+    {"MAX LOSS", "10", {0.0, 100.0, 2}},
+    {"DAILY LOSS", "5", {0.0, 100.0, 2}},
+    {"CONSISTENCY", "40", {0.0, 100.0, 2}},
+    {"PROFIT TARGET", "10", {0.0, 100.0, 2}},
+    {"NGÀY TỐI THIỂU", "4", {1.0, 3650.0, 0, false, true}},
+    {"THỜI HẠN", "30", {1.0, 3650.0, 0, false, true}},
+    {"SAU LỆNH THUA", "2", {0.1, 60.0, 1}},
+    {"TĂNG RỦI RO", "150", {100.0, 1000.0, 0}},
+    {"OVERTRADING", "4", {2.0, 50.0, 0, false, true}},
+    {"CỬA SỔ", "10", {1.0, 120.0, 0}},
+}};
+inline constexpr const HubNumberRule& hub_rule(HubField field) { return HUB_FIELD_RULES[std::size_t(field)]; }
 
-inline constexpr HubNumberRule HUB_PERCENT_RULES[4] = {
-    {"10", 10.0, 0.0, 100.0},  // max_drawdown
-    {"5", 5.0, 0.0, 100.0},    // daily_loss
-    {"40", 40.0, 0.0, 100.0},  // consistency
-    {"10", 10.0, 0.0, 100.0},  // profit_target
-};
-inline constexpr HubNumberRule HUB_MIN_DAYS_RULE = {"4", 4.0, 1.0, 3650.0};
-inline constexpr HubNumberRule HUB_MAX_DAYS_RULE = {"30", 30.0, 1.0, 3650.0};
-inline constexpr HubNumberRule HUB_REVENGE_RULE = {"2", 2.0, 0.1, 60.0};
-inline constexpr HubNumberRule HUB_RISK_RULE = {"150", 150.0, 100.0, 1000.0};
-inline constexpr HubNumberRule HUB_OVERTRADE_MAX_RULE = {"4", 4.0, 2.0, 50.0};
-inline constexpr HubNumberRule HUB_OVERTRADE_WINDOW_RULE = {"10", 10.0, 1.0, 120.0};
-inline constexpr int HUB_REVENGE_DECIMALS = 1;
-
-// A typed number: the "." form first, then `locale`'s form without group separators. Absent
-// for the empty text, for anything else that does not read, and for a value that is not finite.
-std::optional<double> read_typed_number(const QString& text, const QLocale& locale);
-
-// The field's value: the empty text is the rule's empty text; unreadable text gives the
-// fallback; the value is then kept inside [bottom, top].
-double hub_field_value(const QString& text, const HubNumberRule& rule, const QLocale& locale);
-
-// What the fields hold when Apply is pressed.
-struct HubFundFieldTexts {
-    QString max_drawdown, daily_loss, consistency, profit_target;
-    QString min_trading_days, max_challenge_days;
-    QString revenge_window, risk_after_loss, overtrade_max, overtrade_window;
-};
+// What the fields hold when Apply is pressed, in the order of HubField.
+using HubFundFieldTexts = std::array<QString, HUB_FIELD_COUNT>;
 
 // The texts Apply writes, keyed as in the section.
 struct HubFundFieldValues {
@@ -57,10 +62,15 @@ struct HubFundFieldValues {
     bool operator==(const HubFundFieldValues&) const = default;
 };
 
-// Percentages keep a text that reads in the "." form inside the range as typed ("12.50");
-// any other is written as the shortest "." form of its value ("12,5" gives "12.5"). The day
-// limits are whole numbers, the deadline at least the minimum; the behaviour values are
-// decimals with a fraction ("2.0") and the over-trading maximum a whole number.
-HubFundFieldValues hub_fund_field_values(const HubFundFieldTexts& texts, const QLocale& locale);
+// Either the texts to write or the first field that holds no value of it, with its refusal
+// (translated). Percentages keep their digits as typed, a decimal comma written as a point
+// ("12,50" gives "12.50"); the day limits and the most entries are whole numbers, the deadline no
+// shorter than the minimum; the other behaviour values are decimals with a fraction ("2.0").
+struct HubFundReading {
+    std::optional<HubFundFieldValues> values;
+    std::optional<HubField> refused;
+    QString refusal;
+};
+HubFundReading read_hub_fund_fields(const HubFundFieldTexts& texts);
 
 }  // namespace tessaro

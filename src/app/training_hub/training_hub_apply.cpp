@@ -15,12 +15,11 @@
 #include "trading/fund_challenge_constants.h"
 #include "trading/fund_challenge_section.h"
 #include "training/practice_session.h"
+#include "widgets/decimal_field.h"
 #include "widgets/prompt_service.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 
@@ -36,14 +35,13 @@ QString fund_section() { return QStringLiteral("FundChallenge"); }
 
 void refuse(QWidget* parent, const QString& text) { prompt_service().warning(parent, ui_text(REFUSAL_TITLE), ui_text(text)); }
 
-bool confirmed(QWidget* parent, const QString& title, const QString& text) {
-    return prompt_service().question(parent, QMessageBox::Question, title, text, PromptAnswer::No) == PromptAnswer::Yes;
+void select_field(DecimalLineEdit* field) {
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
 }
 
-// The locale the fields' validators read in (they were made without one of their own).
-QLocale field_locale(const QLineEdit* edit) {
-    if (const auto* validator = qobject_cast<const QDoubleValidator*>(edit->validator())) return validator->locale();
-    return QLocale();
+bool confirmed(QWidget* parent, const QString& title, const QString& text) {
+    return prompt_service().question(parent, QMessageBox::Question, title, text, PromptAnswer::No) == PromptAnswer::Yes;
 }
 
 // The level-training question; true after Yes.
@@ -169,7 +167,26 @@ bool TrainingManagerDialog::check_before_apply() {
     return true;
 }
 
+std::optional<HubFundFieldValues> TrainingManagerDialog::_read_fund_fields() {
+    HubFundFieldTexts texts;
+    const std::array<DecimalLineEdit*, HUB_FIELD_COUNT> fields = number_fields();
+    for (std::size_t i = 0; i < HUB_FIELD_COUNT; ++i) texts[i] = fields[i]->text();
+    const HubFundReading reading = read_hub_fund_fields(texts);
+    if (reading.values) return reading.values;
+    tell_refused(reading.refusal);
+    select_field(fields[std::size_t(*reading.refused)]);
+    return std::nullopt;
+}
+
 void TrainingManagerDialog::_apply() {
+    // A number still being typed is finished first (the field tells its own refusal), and every
+    // field is read before the first question or write: a refusal applies nothing.
+    for (DecimalLineEdit* field : number_fields())
+        if (field->finish_typing()) {
+            select_field(field);
+            return;
+        }
+    if (fund_checkbox->isChecked() && !_read_fund_fields()) return;
     if (!check_before_apply()) return;
     _checks_passed = true;
     _pending_strict_start.reset();
@@ -279,11 +296,11 @@ bool TrainingManagerDialog::_apply_fund_challenge() {
     const QString package = fund_package_combo->currentData().toString().isEmpty()
                                 ? u8(FUND_DISPLAY_DEFAULT_PACKAGE)
                                 : fund_package_combo->currentData().toString();
-    const HubFundFieldValues values = hub_fund_field_values(
-        {max_dd_edit->text(), daily_loss_edit->text(), consistency_edit->text(), profit_target_edit->text(),
-         min_trading_days_edit->text(), max_challenge_days_edit->text(), revenge_window_edit->text(),
-         risk_after_loss_edit->text(), overtrade_max_edit->text(), overtrade_window_edit->text()},
-        field_locale(max_dd_edit));
+    std::optional<HubFundFieldValues> values;
+    if (enabled) {
+        values = _read_fund_fields();
+        if (!values) return false;
+    }
     const bool package_changed = package != config.get(section, u8(FUND_KEY_PACKAGE), QString());
     const bool newly_enabled = !old_enabled;
     const bool new_session = enabled && (newly_enabled || package_changed);
@@ -301,17 +318,17 @@ bool TrainingManagerDialog::_apply_fund_challenge() {
         ChallengeTerms terms;
         const auto put = [&](std::string_view key, const QString& value) { terms.emplace_back(u8(key), value); };
         put(FUND_KEY_PACKAGE, package);
-        put(FUND_KEY_MAX_DRAWDOWN, values.max_drawdown);
-        put(FUND_KEY_DAILY_LOSS, values.daily_loss);
-        put(FUND_KEY_CONSISTENCY, values.consistency);
-        put(FUND_KEY_PROFIT_TARGET, values.profit_target);
-        put(FUND_KEY_MIN_TRADING_DAYS, values.min_trading_days);
-        put(FUND_KEY_MAX_CHALLENGE_DAYS, values.max_challenge_days);
+        put(FUND_KEY_MAX_DRAWDOWN, values->max_drawdown);
+        put(FUND_KEY_DAILY_LOSS, values->daily_loss);
+        put(FUND_KEY_CONSISTENCY, values->consistency);
+        put(FUND_KEY_PROFIT_TARGET, values->profit_target);
+        put(FUND_KEY_MIN_TRADING_DAYS, values->min_trading_days);
+        put(FUND_KEY_MAX_CHALLENGE_DAYS, values->max_challenge_days);
         put(FUND_KEY_BEHAVIOR_TRACKING, ini::bool_text(behavior_tracking_checkbox->isChecked()));
-        put(FUND_KEY_REVENGE_WINDOW, values.revenge_window_minutes);
-        put(FUND_KEY_RISK_AFTER_LOSS, values.risk_after_loss_percent);
-        put(FUND_KEY_OVERTRADE_MAX, values.overtrade_max_trades);
-        put(FUND_KEY_OVERTRADE_WINDOW, values.overtrade_window_minutes);
+        put(FUND_KEY_REVENGE_WINDOW, values->revenge_window_minutes);
+        put(FUND_KEY_RISK_AFTER_LOSS, values->risk_after_loss_percent);
+        put(FUND_KEY_OVERTRADE_MAX, values->overtrade_max_trades);
+        put(FUND_KEY_OVERTRADE_WINDOW, values->overtrade_window_minutes);
         if (new_session) {
             put(FUND_KEY_CREATED_TIME, created);
             put(FUND_KEY_DAILY_START_BALANCE, QString());

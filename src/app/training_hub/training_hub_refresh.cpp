@@ -6,6 +6,7 @@
 
 #include "platform/base/core_log.h"
 #include "support/ui_text.h"
+#include "widgets/decimal_field.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,12 +11,13 @@
 #include "trading/currency_converter.h"
 #include "trading/fund_challenge_constants.h"
 #include "trading/fund_challenge_section.h"
+#include "widgets/decimal_field.h"
 #include "widgets/marks_room.h"
+#include "widgets/prompt_service.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -96,12 +97,6 @@ bool fund_boolean(const ini::IniFile& config, std::string_view key, bool fallbac
 QString fund_text(const ini::IniFile& config, std::string_view key, std::string_view fallback) {
     if (!config.has_section(u8(FUND))) return u8(fallback);
     return config.get(u8(FUND), u8(key), u8(fallback));
-}
-
-void install_validator(QLineEdit* edit, double bottom, double top, int decimals) {
-    // Parented to its field, so it lives exactly as long as the field.
-    edit->setValidator(new QDoubleValidator(bottom, top, decimals, edit));
-    edit->setAlignment(Qt::AlignRight);
 }
 
 }  // namespace
@@ -398,15 +393,14 @@ void TrainingManagerDialog::build_fund_card(QVBoxLayout* body) {
 
 void TrainingManagerDialog::build_fund_rules(QGridLayout* grid) {
     const ini::IniFile& config = *app.config();
-    max_dd_edit = new QLineEdit(fund_text(config, FUND_KEY_MAX_DRAWDOWN, "10"));
-    daily_loss_edit = new QLineEdit(fund_text(config, FUND_KEY_DAILY_LOSS, "5"));
-    consistency_edit = new QLineEdit(fund_text(config, FUND_KEY_CONSISTENCY, "40"));
-    profit_target_edit = new QLineEdit(fund_text(config, FUND_KEY_PROFIT_TARGET, "10"));
-    min_trading_days_edit = new QLineEdit(fund_text(config, FUND_KEY_MIN_TRADING_DAYS, "4"));
-    max_challenge_days_edit = new QLineEdit(fund_text(config, FUND_KEY_MAX_CHALLENGE_DAYS, "30"));
-    for (QLineEdit* edit : {max_dd_edit, daily_loss_edit, consistency_edit, profit_target_edit})
-        install_validator(edit, 0.0, 100.0, 2);
-    for (QLineEdit* edit : {min_trading_days_edit, max_challenge_days_edit}) install_validator(edit, 1.0, 3650.0, 0);
+    max_dd_edit = make_number_field(HubField::MaxDrawdown, fund_text(config, FUND_KEY_MAX_DRAWDOWN, "10"));
+    daily_loss_edit = make_number_field(HubField::DailyLoss, fund_text(config, FUND_KEY_DAILY_LOSS, "5"));
+    consistency_edit = make_number_field(HubField::Consistency, fund_text(config, FUND_KEY_CONSISTENCY, "40"));
+    profit_target_edit = make_number_field(HubField::ProfitTarget, fund_text(config, FUND_KEY_PROFIT_TARGET, "10"));
+    min_trading_days_edit =
+        make_number_field(HubField::MinTradingDays, fund_text(config, FUND_KEY_MIN_TRADING_DAYS, "4"));
+    max_challenge_days_edit =
+        make_number_field(HubField::MaxChallengeDays, fund_text(config, FUND_KEY_MAX_CHALLENGE_DAYS, "30"));
 
     grid->addWidget(_field_caption(ui_text("GÓI CHALLENGE"), ui_text("Quy mô tài khoản mô phỏng")), 0, 0);
     grid->addWidget(_field_caption(QStringLiteral("MAX LOSS"), ui_text("Giới hạn lỗ tối đa (%)")), 0, 1);
@@ -448,14 +442,12 @@ void TrainingManagerDialog::build_behaviour(QVBoxLayout* fund_layout) {
     behavior_tracking_checkbox->setChecked(fund_boolean(config, FUND_KEY_BEHAVIOR_TRACKING, true, told));
     behavior_grid->addWidget(behavior_tracking_checkbox, 0, 0, 1, 2);
 
-    revenge_window_edit = new QLineEdit(fund_text(config, FUND_KEY_REVENGE_WINDOW, "2"));
-    risk_after_loss_edit = new QLineEdit(fund_text(config, FUND_KEY_RISK_AFTER_LOSS, "150"));
-    overtrade_max_edit = new QLineEdit(fund_text(config, FUND_KEY_OVERTRADE_MAX, "4"));
-    overtrade_window_edit = new QLineEdit(fund_text(config, FUND_KEY_OVERTRADE_WINDOW, "10"));
-    install_validator(revenge_window_edit, 0.1, 60.0, 1);
-    install_validator(risk_after_loss_edit, 100.0, 1000.0, 0);
-    install_validator(overtrade_max_edit, 2.0, 50.0, 0);
-    install_validator(overtrade_window_edit, 1.0, 120.0, 0);
+    revenge_window_edit = make_number_field(HubField::RevengeWindow, fund_text(config, FUND_KEY_REVENGE_WINDOW, "2"));
+    risk_after_loss_edit =
+        make_number_field(HubField::RiskAfterLoss, fund_text(config, FUND_KEY_RISK_AFTER_LOSS, "150"));
+    overtrade_max_edit = make_number_field(HubField::OvertradeMax, fund_text(config, FUND_KEY_OVERTRADE_MAX, "4"));
+    overtrade_window_edit =
+        make_number_field(HubField::OvertradeWindow, fund_text(config, FUND_KEY_OVERTRADE_WINDOW, "10"));
 
     const auto caption = [](const char* vi_title, const char* en_title, const char* vi_hint, const char* en_hint) {
         return _field_caption(ui_choice(u8(vi_title), u8(en_title)), ui_choice(u8(vi_hint), u8(en_hint)));
@@ -533,6 +525,26 @@ void TrainingManagerDialog::wire() {
     _status_timer->start(STATUS_INTERVAL_MS);
     _refresh_availability();
     _refresh_level_summary();
+}
+
+DecimalLineEdit* TrainingManagerDialog::make_number_field(HubField field, const QString& text) {
+    // A stored text stands as stored, even one the field would refuse: Apply refuses it by name.
+    auto* edit = new DecimalLineEdit(hub_rule(field).range);
+    edit->setText(text);
+    edit->set_field_name(QString::fromUtf8(hub_rule(field).name));
+    edit->setAlignment(Qt::AlignRight);
+    connect(edit, &DecimalLineEdit::refused, this, &TrainingManagerDialog::tell_refused);
+    return edit;
+}
+
+void TrainingManagerDialog::tell_refused(const QString& message) {
+    prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
+}
+
+std::array<DecimalLineEdit*, HUB_FIELD_COUNT> TrainingManagerDialog::number_fields() const {
+    return {max_dd_edit,         daily_loss_edit,      consistency_edit,   profit_target_edit,
+            min_trading_days_edit, max_challenge_days_edit, revenge_window_edit, risk_after_loss_edit,
+            overtrade_max_edit,  overtrade_window_edit};
 }
 
 bool TrainingManagerDialog::stored_fund_enabled() const {

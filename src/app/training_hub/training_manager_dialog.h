@@ -5,6 +5,7 @@
 // (at once on a change, and once a second); Apply checks the choices against the trader's level
 // and the challenge lock, writes them and closes.
 
+#include "app/training_hub/hub_fund_fields.h"
 #include "app/training_hub/hub_theme.h"
 
 #include <QDialog>
@@ -21,7 +22,6 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
@@ -90,18 +90,18 @@ public:
     QLabel* fund_lock_banner = nullptr;
     QFrame* fund_config_container = nullptr;
     QComboBox* fund_package_combo = nullptr;
-    QLineEdit* max_dd_edit = nullptr;
-    QLineEdit* daily_loss_edit = nullptr;
-    QLineEdit* consistency_edit = nullptr;
-    QLineEdit* profit_target_edit = nullptr;
-    QLineEdit* min_trading_days_edit = nullptr;
-    QLineEdit* max_challenge_days_edit = nullptr;
+    DecimalLineEdit* max_dd_edit = nullptr;
+    DecimalLineEdit* daily_loss_edit = nullptr;
+    DecimalLineEdit* consistency_edit = nullptr;
+    DecimalLineEdit* profit_target_edit = nullptr;
+    DecimalLineEdit* min_trading_days_edit = nullptr;
+    DecimalLineEdit* max_challenge_days_edit = nullptr;
     QFrame* behavior_config_container = nullptr;
     QCheckBox* behavior_tracking_checkbox = nullptr;
-    QLineEdit* revenge_window_edit = nullptr;
-    QLineEdit* risk_after_loss_edit = nullptr;
-    QLineEdit* overtrade_max_edit = nullptr;
-    QLineEdit* overtrade_window_edit = nullptr;
+    DecimalLineEdit* revenge_window_edit = nullptr;
+    DecimalLineEdit* risk_after_loss_edit = nullptr;
+    DecimalLineEdit* overtrade_max_edit = nullptr;
+    DecimalLineEdit* overtrade_window_edit = nullptr;
     QLabel* fund_status = nullptr;
     QPushButton* fund_history_btn = nullptr;
     // Footer.
@@ -147,6 +147,14 @@ private:
     bool stored_fund_enabled() const;
     // The item data of the current `duration_combo` entry; DEFAULT_DURATION when it has none.
     QString selected_duration() const;
+    // The challenge and behaviour fields, in the order of HubField.
+    std::array<DecimalLineEdit*, HUB_FIELD_COUNT> number_fields() const;
+    // A number field of `field`'s rule holding `text`, its refusals told over the hub.
+    DecimalLineEdit* make_number_field(HubField field, const QString& text);
+    void tell_refused(const QString& message);
+    // The challenge fields' values; none, the refusal told and the field selected, when one holds
+    // no value of it.
+    std::optional<HubFundFieldValues> _read_fund_fields();
 
     void build_header(QVBoxLayout* root);
     QFrame* build_card_frame(QVBoxLayout*& layout, const char* number, const char* title, const char* description,

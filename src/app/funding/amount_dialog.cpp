@@ -1,0 +1,96 @@
+#include "app/funding/amount_dialog.h"
+
+#include "platform/base/number_format.h"
+#include "support/ui_text.h"
+#include "widgets/decimal_field.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+// The most the field holds: twelve digits, beyond any limit a deposit or a withdrawal names (the
+// free deposit has none of its own).
+constexpr double FIELD_TOP = 999999999999.0;
+// A limit floored to the box's decimals stays a value the box takes.
+constexpr double LIMIT_STEP_TOLERANCE = 1e-9;
+
+}  // namespace
+
+AmountDialog::AmountDialog(QWidget* parent, AmountPromptRequest request)
+    : QDialog(parent), _request(std::move(request)) {
+    setWindowTitle(_request.title);
+    auto* layout = new QVBoxLayout(this);
+    _label = new QLabel(_request.label, this);
+    layout->addWidget(_label);
+    amount_input = new DecimalLineEdit(DecimalRange{_request.minimum, FIELD_TOP, _request.decimals}, this);
+    amount_input->set_field_name(QString::fromUtf8("Số tiền"));
+    amount_input->setText(fixed_point_text(_request.value, _request.decimals));
+    connect(amount_input, &DecimalLineEdit::refused, this, &AmountDialog::_tell);
+    layout->addWidget(amount_input);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    // The proposed amount is typed over.
+    amount_input->setFocus(Qt::OtherFocusReason);
+    amount_input->selectAll();
+}
+
+void AmountDialog::done(int result) {
+    if (result != QDialog::Accepted) {
+        QDialog::done(result);
+        return;
+    }
+    // The field's own refusal is told by the field.
+    if (amount_input->finish_typing()) {
+        _select_amount();
+        return;
+    }
+    const QString text = amount_input->text();
+    const std::optional<double> amount = decimal_value(text, amount_input->range());
+    if (!amount) {
+        // A text no key typed (an emptied field, a driver's answer) is refused as a typed one.
+        const DecimalRange& range = amount_input->range();
+        _tell(decimal_refusal(QString::fromUtf8("Số tiền"), text, range, QString::number(range.bottom, 'g', 15),
+                              QString::number(range.top, 'g', 15), QString()));
+        _select_amount();
+        return;
+    }
+    if (_above_limit(*amount)) {
+        const QString limit = _request.maximum_text.isEmpty() ? fixed_point_text(_request.maximum, _request.decimals)
+                                                              : _request.maximum_text;
+        _tell(ui_text(QStringLiteral("Số tiền vượt quá mức tối đa ") + limit + QStringLiteral(".")));
+        _select_amount();
+        return;
+    }
+    _amount = *amount;
+    QDialog::done(result);
+}
+
+void AmountDialog::_tell(const QString& message) { _label->setText(_request.label + QStringLiteral("\n\n") + message); }
+
+void AmountDialog::_select_amount() {
+    amount_input->setFocus(Qt::OtherFocusReason);
+    amount_input->selectAll();
+}
+
+// In steps of the box's decimals, so that the limit itself is never refused for a rounding.
+bool AmountDialog::_above_limit(double amount) const {
+    const double scale = std::pow(10.0, _request.decimals);
+    return std::round(amount * scale) > std::floor(_request.maximum * scale + LIMIT_STEP_TOLERANCE);
+}
+
+std::optional<double> run_amount_dialog(QWidget* parent, const AmountPromptRequest& request) {
+    AmountDialog dialog(parent, request);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.amount();
+}
+
+}  // namespace tessaro
