@@ -1297,6 +1297,76 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
     }
 }
 
+// A workspace whose objects hold a key twice (a hand edit, a merge tool): the start takes each
+// key's last value, in the replay, a chart, its indicator and a closed trade alike, and logs the
+// repeat once; the next save writes every key once, and the start after it comes back the same.
+TEST_F(DamagedSavedValueTest, AKeyGivenTwiceInTheWorkspaceComesBackAsItsLastValueAndIsSavedOnce) {
+    const QTemporaryDir state_root;
+    const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+    store(workspace_path(),
+          R"({"schema_version": 3, "state_namespace": "runtime_state_v10", "file_name": ")" + DATA_NAME.toStdString() +
+              R"(", "display_vietnam_time_at_save": false, )"
+              R"("replay": {"current_time": "2024-03-05T12:00:00", "speed": 2, "speed": 4}, )"
+              R"("charts": [{"timeframe": "M5", "indicators": [{"name": "EMA", "period": 21, "period": 50}], )"
+              R"("timeframe": "M15"}], )"
+              R"("account": {"positions": [], "trade_history": [{"type": "buy", "open_price": 2000.0, "lot_size": 0.01, )"
+              R"("open_time": "2024-03-05T08:30:00", "close_time": "2024-03-05T09:00:00", "close_price": 2001.5, )"
+              R"("profit": 1.5, "asset": "XAUUSD", "profit": 2.5}], "funding_history": [{"type": "Nạp vốn", "amount": )"
+              R"(1000.0, "time": "2024-03-05T08:00:00", "balance_after": 1000.0}], "account_balance": 1002.5, )"
+              R"("peak_balance": 1002.5, "max_drawdown": 0.0}})");
+    struct Seen {
+        std::optional<double> profit;
+        int speed = 0;
+        QString timeframe;
+        std::string indicators;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [](ReplayingWindow& w) {
+        Seen now;
+        if (!w.engine()->trade_history().empty()) now.profit = w.engine()->trade_history().front().profit;
+        now.speed = w.master_replay_speed();
+        ChartWidget* master = w.chart_list().empty() ? nullptr : w.chart_list().front();
+        if (!master) return now;
+        now.timeframe = master->timeframe();
+        const json::Document looks = w._capture_chart_visual_state(master);
+        if (const json::Value* indicators = json::find(looks, "indicators")) now.indicators = json::write(*indicators);
+        return now;
+    };
+    const auto indicators_back = [&](ReplayingWindow& w) {
+        return wait_until([&] { return seen(w).indicators.find("EMA") != std::string::npos; });
+    };
+    StopOuts stop_outs;
+    testing::internal::CaptureStderr();
+    ReplayingWindow& w = start(stop_outs);
+    const bool first_back = indicators_back(w);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(first_back);
+    const Seen first = seen(w);
+    EXPECT_EQ(first.profit, 2.5);
+    EXPECT_EQ(first.speed, 4);
+    EXPECT_EQ(first.timeframe, QStringLiteral("M15"));
+    EXPECT_NE(first.indicators.find(R"("period":50,)"), std::string::npos) << first.indicators;
+    EXPECT_TRUE(shown_texts().isEmpty());
+    const std::string logged = QFileInfo(workspace_path()).fileName().toStdString() + " holds the keys \"speed\", "
+                               "\"period\", \"timeframe\", \"profit\" more than once in one object";
+    EXPECT_NE(log.find(logged), std::string::npos) << log;
+    EXPECT_EQ(log.find(logged), log.rfind(logged)) << "logged more than once: " << log;
+
+    // Saved, each key is written once; the next start comes back as this one stood.
+    w.save_symbol_state_for_current_file(true);
+    ASSERT_TRUE(w._save_workspace_file(false, true));
+    json::RepeatedKeys repeated;
+    const json::Document saved = json::parse(read_file(workspace_path()), {.allow_bom = false, .allow_nan_inf = true}, &repeated);
+    EXPECT_TRUE(repeated.empty()) << repeated.front();
+    EXPECT_EQ((*json::find(*json::find(saved, "replay"), "speed")).GetInt(), 4);
+    drop();
+    ReplayingWindow& again = start(stop_outs);
+    ASSERT_TRUE(indicators_back(again));
+    EXPECT_EQ(seen(again), first);
+    EXPECT_TRUE(shown_texts().isEmpty());
+    drop();
+}
+
 // A per-file state or a settings.ini that an editor saved with a UTF-8 byte-order mark, its lines
 // ending as the program wrote them or in CR LF: read past the mark, the account comes back whole
 // and the settings stand; nothing is told, held or kept aside, and the next save writes no mark.
