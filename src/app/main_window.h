@@ -561,7 +561,7 @@ public:
     // ---- settings (the one writer) ----
     void save_config();
     // Whether a settings save now writes the data source as the file names it (not the window's).
-    bool _settings_keep_stored_source();
+    bool _settings_keep_stored_source() const;
 
     // ---- popup and number reading ----
     // Non-blocking themed popup in the theme the settings name now; returns at once.
@@ -1002,8 +1002,8 @@ public:
     // The two replay locks: the fund challenge's strict mode and the level start-point lock.
     QString _fund_challenge_current_source_path() const;
     QString _fund_challenge_locked_source_path() const;
-    // A challenge runs in its strict mode and its own data file is not at its locked path.
-    bool _fund_challenge_source_missing();
+    // A challenge runs and its own data file is not at its locked path.
+    bool _fund_challenge_source_missing() const;
     QString _training_symbol_key(const std::optional<QString>& symbol = std::nullopt) const;
     void _save_training_replay_lock_state();
     void _clear_training_replay_lock(bool save = true);

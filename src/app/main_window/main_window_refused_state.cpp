@@ -102,7 +102,8 @@ QStringList stood_in_parts(const std::vector<RefusedValue>& refused, const QStri
                                      figures.back() - figures.front() + 1 == figures.size();
     QStringList texts;
     for (const QString& part : parts) {
-        const bool figure = account_part(part) && account_part(part)->kind == AccountPart::Kind::figure;
+        const std::optional<AccountPart> found = account_part(part);
+        const bool figure = found && found->kind == AccountPart::Kind::figure;
         const QString text = figure && figures_to_the_last
                                  ? part_text(QLatin1String(ACCOUNT_FIGURE_KEYS[figures.front()]))
                                  : part_text(part, true);

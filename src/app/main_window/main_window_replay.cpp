@@ -294,8 +294,8 @@ QString VavororeZiz::_fund_challenge_locked_source_path() const {
     }
 }
 
-bool VavororeZiz::_fund_challenge_source_missing() {
-    if (!_fund_challenge_strict_active()) return false;
+bool VavororeZiz::_fund_challenge_source_missing() const {
+    if (!fund_challenge_on()) return false;
     const QString locked = _fund_challenge_locked_source_path();
     return !locked.isEmpty() && !QFileInfo(locked).isFile();
 }

@@ -142,7 +142,7 @@ void run_startup_restore(VavororeZiz& w) {
     // file's path: the start opens that file, or none while it is not there (another copy of the
     // data elsewhere would show an empty account and save over nothing of the challenge's).
     if (!locked.isEmpty() && !(resolved_path && w._fund_challenge_source_matches(*resolved_path))) {
-        if (w._fund_challenge_source_missing()) {
+        if (!QFileInfo(locked).isFile()) {
             write_core_line(QStringLiteral("Start-up restore: the data file of the running challenge is missing: %1").arg(locked));
             w._finish_restore_overlay();
             w.show_failure_popup(detail::fill_template(ui_text(MISSING_CHALLENGE_FILE), {ui_data(QDir::toNativeSeparators(locked))}),

@@ -347,7 +347,7 @@ void VavororeZiz::remove_stale_catalogue_files() {
 void VavororeZiz::arm_startup_steps() {
     const QString last_file = read_text(*config, "BacktestState", "last_file", QString());
     // A running challenge's own data file is reopened whatever the last session named.
-    const bool challenge_file = _fund_challenge_strict_active() && !_fund_challenge_locked_source_path().isEmpty();
+    const bool challenge_file = fund_challenge_on() && !_fund_challenge_locked_source_path().isEmpty();
     _restore_runs.arm_startup((config->has_section(QStringLiteral("BacktestState")) && !last_file.trimmed().isEmpty()) ||
                               challenge_file);
     if (_restore_runs.at_startup()) {
@@ -370,7 +370,7 @@ void VavororeZiz::arm_startup_steps() {
     QTimer::singleShot(USER_RESTRICTIONS_DELAY_MS, this, [this] { apply_user_restrictions(); });
 }
 
-bool VavororeZiz::_settings_keep_stored_source() {
+bool VavororeZiz::_settings_keep_stored_source() const {
     // Until the start-up restore has reopened the last session's file, the window's data source is
     // not yet the session's: the file keeps naming it, as the constructor's own save leaves it. So
     // while a running challenge's own file is away: nothing else may be opened in its place, and
