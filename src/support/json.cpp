@@ -202,6 +202,15 @@ bool below_one(std::string_view t) {
     return lead + exponent < 0;
 }
 
+// The odd factors that spread a key's first and last bytes over its digest (the golden ratio's
+// and a mixing step's, as hash functions use them).
+constexpr uint64_t DIGEST_HEAD_FACTOR = 0x9E3779B97F4A7C15ULL;
+constexpr uint64_t DIGEST_TAIL_FACTOR = 0xC2B2AE3D27D4EB4FULL;
+// Key digests of objects found to hold each key once, kept per nesting level: a list's records
+// hold one of a few sets of keys (some present in some records only).
+constexpr size_t KNOWN_SHAPES_PER_LEVEL = 4;
+constexpr size_t SHAPE_LEVELS = 8;
+
 // Builds the value from the reader's events, with the checks the library leaves out: numbers
 // (strict grammar, exact 64-bit integers, correctly rounded doubles), exactly the NaN/Infinity
 // tokens, strict UTF-8 and the nesting bound. It keeps its own stack of values: the document's
@@ -351,7 +360,7 @@ private:
         } else if (n > 0) {
             head = uint64_t(uint8_t(s[0])) | uint64_t(uint8_t(s[n / 2])) << 8 | uint64_t(uint8_t(s[n - 1])) << 16;
         }
-        return head * 0x9E3779B97F4A7C15ULL ^ (tail + n) * 0xC2B2AE3D27D4EB4FULL;
+        return head * DIGEST_HEAD_FACTOR ^ (tail + n) * DIGEST_TAIL_FACTOR;
     }
 
     // Whether the object whose members lie on the stack from `first` holds a key twice. The objects
@@ -407,12 +416,12 @@ private:
     // The key digests of the object being closed, and per nesting level those of the last
     // objects whose digests were all different, the oldest replaced first (see has_repeated_key).
     struct KnownShapes {
-        std::array<std::vector<uint64_t>, 4> digests;
+        std::array<std::vector<uint64_t>, KNOWN_SHAPES_PER_LEVEL> digests;
         size_t next = 0;
     };
     std::vector<uint64_t> _digests;
     std::vector<uint64_t> _sorted_digests;
-    std::array<KnownShapes, 8> _known_shapes;
+    std::array<KnownShapes, SHAPE_LEVELS> _known_shapes;  // the deepest shared by all below it
     int _depth = 0;
     std::string _failure;
     std::optional<size_t> _failure_offset;
