@@ -1002,6 +1002,8 @@ public:
     // The two replay locks: the fund challenge's strict mode and the level start-point lock.
     QString _fund_challenge_current_source_path() const;
     QString _fund_challenge_locked_source_path() const;
+    // A challenge runs and its own data file is not at its locked path.
+    bool _fund_challenge_source_missing() const;
     QString _training_symbol_key(const std::optional<QString>& symbol = std::nullopt) const;
     void _save_training_replay_lock_state();
     void _clear_training_replay_lock(bool save = true);

@@ -1,6 +1,7 @@
 #include "persistence/runtime_state.h"
 
 #include "platform/base/core_log.h"
+#include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
 
 #include <QCryptographicHash>
@@ -158,6 +159,18 @@ QStringList take_rejected_sections(const QString& path) {
     QStringList sections = it->second;
     all.erase(it);
     return sections;
+}
+
+void log_repeated_keys(const QString& what, const std::vector<std::string>& keys) {
+    if (keys.empty()) return;
+    QStringList names;
+    for (const std::string& key : keys) names << QLatin1Char('"') + QString::fromStdString(key) + QLatin1Char('"');
+    log_caught_failure("reading a stored file",
+                       std::make_exception_ptr(Error(
+                           QStringLiteral("%1 holds %2 %3 more than once in one object; the last one is read and the "
+                                          "next save writes it once")
+                               .arg(what, names.size() == 1 ? QStringLiteral("the key") : QStringLiteral("the keys"),
+                                    names.join(QStringLiteral(", "))))));
 }
 
 QString refused_values_reason(const std::vector<RefusedValue>& refused) {

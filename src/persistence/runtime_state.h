@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tessaro {
@@ -49,5 +50,10 @@ QStringList take_rejected_sections(const QString& path);
 
 // The reason a copy is kept under, for its "[Tessaro core] " line: each refused value in turn.
 QString refused_values_reason(const std::vector<RefusedValue>& refused);
+
+// Logs once per file and keys that a stored file (`what`: its name, and the entry of an INI file
+// the JSON text stood under) holds `keys` more than once in one object: the last is read, and the
+// next save writes it once.
+void log_repeated_keys(const QString& what, const std::vector<std::string>& keys);
 
 }  // namespace tessaro

@@ -98,15 +98,22 @@ SectionEntries with_kept(const ini::IniFile& old, const QString& section_name, c
     return out;
 }
 
-// The account's lists read a number beyond the range of double as an infinity, so that the
-// restore refuses the one record that holds it rather than the whole list.
-json::Document parse_list(const QString& text, bool account_list = false) {
+// The JSON value of an entry, `where` naming the file and the entry for the log. The account's
+// lists read a number beyond the range of double as an infinity, so that the restore refuses the
+// one record that holds it rather than the whole list.
+json::Document parse_list(const QString& text, const QString& where, bool account_list = false) {
     const QByteArray bytes = text.toUtf8();
     json::ParseOptions options;
     options.allow_nan_inf = true;
     options.out_of_range_as_infinity = account_list;
-    return json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), options);
+    json::RepeatedKeys repeated;
+    json::Document value = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), options, &repeated);
+    log_repeated_keys(where, repeated);
+    return value;
 }
+
+// The log's name of the entry `key` of the file at `path`.
+QString entry_name(const QString& path, const QString& key) { return QFileInfo(path).fileName() + QStringLiteral(", ") + key; }
 
 json::Document empty_array() {
     json::Document d;
@@ -114,8 +121,8 @@ json::Document empty_array() {
     return d;
 }
 
-json::Document converted_records(const QString& text, double offset) {
-    json::Document parsed = parse_list(text, true);
+json::Document converted_records(const QString& text, double offset, const QString& where) {
+    json::Document parsed = parse_list(text, where, true);
     json::Document out;
     json::Value converted = symbol_state_parse_times(parsed, offset, out.GetAllocator());
     out.CopyFrom(converted, out.GetAllocator());
@@ -144,8 +151,9 @@ bool reads_as_section_name(const QString& name) {
 
 // The record list under `key`: empty when missing or unreadable, empty when damaged; either is
 // refused.
-json::Document restored_list(const ini::IniFile& file, const QString& key, bool safe_validate, double offset,
-                             std::initializer_list<std::string_view> tested, Refusals& refusals, bool written) {
+json::Document restored_list(const ini::IniFile& file, const QString& path, const QString& key, bool safe_validate,
+                             double offset, std::initializer_list<std::string_view> tested, Refusals& refusals,
+                             bool written) {
     const std::optional<QString> text = file.value(section(SECTION_SYMBOL_BACKTEST), key);
     if (!text) {
         if (written) refusals.add(key, RefusedValue::Why::absent);
@@ -153,7 +161,7 @@ json::Document restored_list(const ini::IniFile& file, const QString& key, bool 
     }
     json::Document list;
     try {
-        list = converted_records(*text, offset);
+        list = converted_records(*text, offset, entry_name(path, key));
     } catch (...) {
         log_caught_failure(("reading the symbol state (" + key.toStdString() + ")").c_str());
         refusals.add(key, RefusedValue::Why::unreadable);
@@ -406,7 +414,8 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
         if (!reads_as_section_name(name)) refusals.reject_section(name);
     const auto read_sessions = [&] {
         try {
-            json::Document parsed = parse_list(file.get(sessions, QStringLiteral("sessions"), QStringLiteral("[]")));
+            json::Document parsed = parse_list(file.get(sessions, QStringLiteral("sessions"), QStringLiteral("[]")),
+                                               entry_name(path, QStringLiteral("sessions")));
             json::Document converted;
             json::Value value = symbol_state_session_times(parsed, converted.GetAllocator());
             converted.CopyFrom(value, converted.GetAllocator());
@@ -443,13 +452,13 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
     const bool written_whole =
         lists_written && (mark.mark || !file.value(backtest, QStringLiteral("positions")) ||
                           !file.value(backtest, QStringLiteral("trade_history")));
-    out.positions = restored_list(file, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"},
+    out.positions = restored_list(file, path, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"},
                                   refusals, lists_written);
-    out.trade_history = restored_list(file, QStringLiteral("trade_history"), safe_validate, offset,
+    out.trade_history = restored_list(file, path, QStringLiteral("trade_history"), safe_validate, offset,
                                       {"entry_time", "close_time"}, refusals, lists_written);
     try {
         if (const std::optional<QString> text = file.value(backtest, QStringLiteral("pending_orders"))) {
-            json::Document orders = converted_records(*text, offset);
+            json::Document orders = converted_records(*text, offset, entry_name(path, QStringLiteral("pending_orders")));
             if (orders.IsArray()) out.pending_orders = std::move(orders);
         }
     } catch (const std::exception& e) {
@@ -463,7 +472,7 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
         for (auto [key, target] : {std::pair{"indicators", &out.indicators}, std::pair{"objects", &out.objects}}) {
             try {
                 if (const std::optional<QString> text = file.value(backtest, QString::fromLatin1(key)))
-                    *target = parse_list(*text);
+                    *target = parse_list(*text, entry_name(path, QString::fromLatin1(key)));
             } catch (...) {
                 log_caught_failure(key == std::string_view("indicators") ? "reading the symbol state (indicators)"
                                                                          : "reading the symbol state (objects)");
@@ -493,7 +502,7 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
         bool funding_read = true;
         try {
             if (const std::optional<QString> text = file.value(account, QStringLiteral("funding_history")))
-                out.funding_history = converted_records(*text, offset);
+                out.funding_history = converted_records(*text, offset, entry_name(path, QStringLiteral("funding_history")));
         } catch (...) {
             log_caught_failure("reading the symbol state (funding history)");
             refusals.add(QStringLiteral("funding_history"), RefusedValue::Why::unreadable);
@@ -510,7 +519,7 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
         if (const std::optional<QString> text = file.value(account, QString::fromLatin1(STOP_OUT_HOLD_KEY))) {
             std::optional<std::vector<QString>> parts;
             try {
-                parts = stop_out_hold_parts(parse_list(*text));
+                parts = stop_out_hold_parts(parse_list(*text, entry_name(path, QString::fromLatin1(STOP_OUT_HOLD_KEY))));
             } catch (...) {
                 log_caught_failure("reading the symbol state (the stop-out's hold)");
             }

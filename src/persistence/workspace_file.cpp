@@ -169,8 +169,10 @@ std::optional<json::Document> read_workspace_file(const QString& path, const QSt
             const QByteArray bytes = file.readAll();
             try {
                 // An editor may lead the text with a byte-order mark; what follows it is read.
+                json::RepeatedKeys repeated;
                 doc = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())),
-                                  {.allow_bom = true, .allow_nan_inf = true});
+                                  {.allow_bom = true, .allow_nan_inf = true}, &repeated);
+                log_repeated_keys(QFileInfo(candidate).fileName(), repeated);
             } catch (const Error& e) {
                 log_caught_failure("reading the workspace file");
                 note_rejected_state_file(candidate, QString::fromUtf8(e.what()));

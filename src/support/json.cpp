@@ -9,6 +9,8 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +18,8 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tessaro::json {
@@ -198,6 +202,15 @@ bool below_one(std::string_view t) {
     return lead + exponent < 0;
 }
 
+// The odd factors that spread a key's first and last bytes over its digest (the golden ratio's
+// and a mixing step's, as hash functions use them).
+constexpr uint64_t DIGEST_HEAD_FACTOR = 0x9E3779B97F4A7C15ULL;
+constexpr uint64_t DIGEST_TAIL_FACTOR = 0xC2B2AE3D27D4EB4FULL;
+// Key digests of objects found to hold each key once, kept per nesting level: a list's records
+// hold one of a few sets of keys (some present in some records only).
+constexpr size_t KNOWN_SHAPES_PER_LEVEL = 4;
+constexpr size_t SHAPE_LEVELS = 8;
+
 // Builds the value from the reader's events, with the checks the library leaves out: numbers
 // (strict grammar, exact 64-bit integers, correctly rounded doubles), exactly the NaN/Infinity
 // tokens, strict UTF-8 and the nesting bound. It keeps its own stack of values: the document's
@@ -205,12 +218,14 @@ bool below_one(std::string_view t) {
 class DocumentBuilder {
 public:
     // `buffer` is the reader's copy of `text`, in which it decodes strings where they lie.
-    DocumentBuilder(Allocator& allocator, const ParseOptions& options, std::string_view text, const char* buffer)
+    DocumentBuilder(Allocator& allocator, const ParseOptions& options, std::string_view text, const char* buffer,
+                    RepeatedKeys* repeated)
         : _allocator(allocator),
           _allow_nan_inf(options.allow_nan_inf),
           _out_of_range_as_infinity(options.out_of_range_as_infinity),
           _text(text),
-          _buffer(buffer) {}
+          _buffer(buffer),
+          _repeated(repeated) {}
 
     // The value read, once the reader finished without an error.
     Value& root() { return _stack.back(); }
@@ -287,7 +302,13 @@ public:
         --_depth;
         Value object(rapidjson::kObjectType);
         const size_t first = _stack.size() - 2 * size_t(members);
-        for (size_t i = first; i < _stack.size(); i += 2) object.AddMember(_stack[i], _stack[i + 1], _allocator);
+        if (has_repeated_key(first)) {
+            merge_repeated_keys(first);
+            for (size_t i = first; i < _stack.size(); i += 2)
+                if (!_stack[i].IsNull()) object.AddMember(_stack[i], _stack[i + 1], _allocator);
+        } else {
+            for (size_t i = first; i < _stack.size(); i += 2) object.AddMember(_stack[i], _stack[i + 1], _allocator);
+        }
         _stack.resize(first);
         return push(std::move(object));
     }
@@ -317,11 +338,90 @@ private:
         return false;
     }
 
+    static std::string_view key_of(const Value& key) { return {key.GetString(), key.GetStringLength()}; }
+
+    // Equal keys have equal digests; different ones almost always differ. Read in a few loads of
+    // fixed size (the first and last bytes), as keys are short.
+    static uint64_t key_digest(std::string_view key) {
+        const char* s = key.data();
+        const size_t n = key.size();
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        if (n >= 8) {
+            std::memcpy(&head, s, 8);
+            std::memcpy(&tail, s + n - 8, 8);
+        } else if (n >= 4) {
+            uint32_t first = 0;
+            uint32_t last = 0;
+            std::memcpy(&first, s, 4);
+            std::memcpy(&last, s + n - 4, 4);
+            head = first;
+            tail = last;
+        } else if (n > 0) {
+            head = uint64_t(uint8_t(s[0])) | uint64_t(uint8_t(s[n / 2])) << 8 | uint64_t(uint8_t(s[n - 1])) << 16;
+        }
+        return head * DIGEST_HEAD_FACTOR ^ (tail + n) * DIGEST_TAIL_FACTOR;
+    }
+
+    // Whether the object whose members lie on the stack from `first` holds a key twice. The objects
+    // of one nesting level mostly hold one of a few sets of keys in one order (the records of a
+    // list, some keys present in some records): an object whose key digests are those of one of
+    // the last objects of its level found all different holds no key twice, at one comparison a
+    // key.
+    bool has_repeated_key(size_t first) {
+        const size_t members = (_stack.size() - first) / 2;
+        if (members < 2) return false;
+        KnownShapes& shapes = _known_shapes[std::min(size_t(_depth), _known_shapes.size() - 1)];
+        _digests.resize(members);
+        for (size_t k = 0; k < members; ++k) _digests[k] = key_digest(key_of(_stack[first + 2 * k]));
+        for (size_t n = 0; n < shapes.digests.size(); ++n) {
+            const std::vector<uint64_t>& shape = shapes.digests[n];
+            if (shape.size() == members && std::memcmp(shape.data(), _digests.data(), members * sizeof(uint64_t)) == 0)
+                return false;
+        }
+        _sorted_digests = _digests;
+        std::sort(_sorted_digests.begin(), _sorted_digests.end());
+        if (std::adjacent_find(_sorted_digests.begin(), _sorted_digests.end()) == _sorted_digests.end()) {
+            shapes.digests[shapes.next] = _digests;
+            shapes.next = (shapes.next + 1) % shapes.digests.size();
+            return false;
+        }
+        // Equal digests: the keys themselves decide.
+        std::unordered_set<std::string_view> keys;
+        for (size_t i = first; i < _stack.size(); i += 2)
+            if (!keys.insert(key_of(_stack[i])).second) return true;
+        return false;
+    }
+
+    // Each repeated key keeps the place of its first member and takes the value of its last; the
+    // later members' keys become null, which the object leaves out.
+    void merge_repeated_keys(size_t first) {
+        std::unordered_map<std::string_view, size_t> first_member;
+        for (size_t i = first; i < _stack.size(); i += 2) {
+            const auto [at, added] = first_member.try_emplace(key_of(_stack[i]), i);
+            if (added) continue;
+            if (_repeated && std::find(_repeated->begin(), _repeated->end(), at->first) == _repeated->end())
+                _repeated->emplace_back(at->first);
+            _stack[at->second + 1] = std::move(_stack[i + 1]);
+            _stack[i].SetNull();
+        }
+    }
+
     Allocator& _allocator;
     bool _allow_nan_inf = false;
     bool _out_of_range_as_infinity = false;
     std::string_view _text;
     const char* _buffer = nullptr;
+    RepeatedKeys* _repeated = nullptr;
+    // The key digests of the object being closed, and per nesting level those of the last
+    // objects whose digests were all different, the oldest replaced first (see has_repeated_key).
+    struct KnownShapes {
+        std::array<std::vector<uint64_t>, KNOWN_SHAPES_PER_LEVEL> digests;
+        size_t next = 0;
+    };
+    std::vector<uint64_t> _digests;
+    std::vector<uint64_t> _sorted_digests;
+    std::array<KnownShapes, SHAPE_LEVELS> _known_shapes;  // the deepest shared by all below it
     int _depth = 0;
     std::string _failure;
     std::optional<size_t> _failure_offset;
@@ -330,7 +430,7 @@ private:
 
 }  // namespace
 
-Document parse(std::string_view text, ParseOptions options) {
+Document parse(std::string_view text, ParseOptions options, RepeatedKeys* repeated) {
     // Offsets in messages count from the first byte of the text, a skipped mark included.
     size_t base = 0;
     if (text.starts_with(BYTE_ORDER_MARK)) {
@@ -347,7 +447,7 @@ Document parse(std::string_view text, ParseOptions options) {
     // and strings are then handed over where they lie, without the reader's own copies.
     std::string buffer(text);
     Document doc;
-    DocumentBuilder builder(doc.GetAllocator(), options, text, buffer.data());
+    DocumentBuilder builder(doc.GetAllocator(), options, text, buffer.data(), repeated);
     // A plain stream: the library's encoded streams would skip (parts of) a further mark.
     rapidjson::InsituStringStream in(buffer.data());
     rapidjson::Reader reader;
@@ -367,7 +467,7 @@ Document parse(std::string_view text, ParseOptions options) {
             again += text.substr(end);
             ParseOptions inner = options;
             inner.allow_bom = false;
-            return parse(again, inner);
+            return parse(again, inner, repeated);
         }
         const std::string reason =
             builder.failure().empty() ? rapidjson::GetParseError_En(result.Code()) : builder.failure();

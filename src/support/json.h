@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaro::json {
 
@@ -27,12 +28,19 @@ struct ParseOptions {
     bool out_of_range_as_infinity = false;
 };
 
+// Keys that an object of a text held more than once, each once, in the order their repeats were
+// met (an inner object's before the one around it).
+using RepeatedKeys = std::vector<std::string>;
+
 // Parses one JSON text; fails with tessaro::Error ("JSON không hợp lệ: <reason> (vị trí N)", N
 // counted from the text's first byte), or "JSON có BOM" for a byte-order mark that is not
 // allowed. Refused besides what is not JSON: a number out of the range of double (unless asked
 // for as an infinity), bytes that are not UTF-8 or a lone surrogate escape in a string, a NUL byte, a second or partial mark and
 // nesting deeper than JSON_MAX_DEPTH.
-Document parse(std::string_view text, ParseOptions options = {});
+// A key an object holds more than once is read once, in the place of its first member with the
+// value of its last (as the readers of other languages take it), so what is read writes and reads
+// back the same; such keys are added to `repeated` when given.
+Document parse(std::string_view text, ParseOptions options = {}, RepeatedKeys* repeated = nullptr);
 
 struct WriteOptions {
     int indent = -1;                   // < 0: one line; otherwise spaces per level

@@ -1155,7 +1155,8 @@ TEST_F(DamagedSavedValueTest, AWorkspaceThisProgramDoesNotTakeIsSetAsideToldAndN
 // is told as a refused workspace is: what the account lacks and where the copy is kept; nothing
 // is stopped out on the figures it lacks, though what is shown stands below the floor, and the
 // hold is saved for the next start. With a workspace that holds the account, the account comes
-// back whole: the unreadable file is told and kept aside, the cut one only kept aside.
+// back whole: the unreadable file is told and kept aside, and so is the cut one, with what came
+// from the workspace in its place. Once saved, the next start tells nothing.
 //
 // Cut before its save mark (after any of the lines ahead of it, or inside the mark's line), the
 // file lacks the lists every save writes for an account: it was cut too, and is told and held
@@ -1190,18 +1191,23 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
         const char* refused;  // the notice's item; none: nothing is told
         const char* lacks;    // none: the account lacks nothing
         bool balance_lacks;
+        const char* from_workspace = nullptr;  // what the notice says came from the workspace
     };
+    const char* after_positions_missing =
+        "các mục trade_history, funding_history, account_balance, peak_balance, max_drawdown, total_profit, "
+        "total_deposited, total_withdrawn không có trong tệp";
     const Row rows[] = {
         {"refused whole, no workspace", unreadable, false, {}, "tệp %1 không đọc được nên không được nạp",
          "các vị thế đang mở, lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi",
          true},
         {"refused whole, with a workspace", unreadable, true, {"a1", "b2"}, "tệp %1 không đọc được nên không được nạp",
          nullptr, false},
-        {"cut after its positions, no workspace", cut, false, {"a1", "b2"},
-         "các mục trade_history, funding_history, account_balance, peak_balance, max_drawdown, total_profit, "
-         "total_deposited, total_withdrawn không có trong tệp",
+        {"cut after its positions, no workspace", cut, false, {"a1", "b2"}, after_positions_missing,
          "lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi", true},
-        {"cut after its positions, with a workspace", cut, true, {"a1", "b2"}, nullptr, nullptr, false},
+        {"cut after its positions, with a workspace", cut, true, {"a1", "b2"}, after_positions_missing, nullptr, false,
+         "lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi"},
+        {"cut after its file's name, with a workspace", first_lines(5), true, {"a1", "b2"}, all_missing, nullptr, false,
+         "các vị thế đang mở, lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi"},
         {"cut after its header, no workspace", first_lines(1), false, {}, all_missing, all_lacks, true},
         {"cut after its replay time, no workspace", first_lines(2), false, {}, all_missing, all_lacks, true},
         {"cut after its time display, no workspace", first_lines(3), false, {}, all_missing, all_lacks, true},
@@ -1246,10 +1252,23 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
                                         compute_account_figures(*w.trading_desk(), w.settings()).account_balance));
                     told += "\n" + PAUSED_LINE;
                 }
+                if (row.from_workspace)
+                    told += QString::fromUtf8("\nLấy từ %1, đúng như tệp đó lưu lần cuối: %2.")
+                                .arg(workspace_path(), QString::fromUtf8(row.from_workspace));
                 EXPECT_EQ(notice, QStringList{told});
             }
             EXPECT_EQ(w.trading_desk()->stop_out_held(), row.lacks != nullptr);
             if (!row.lacks) {
+                if (row.refused) {
+                    // Told once: saved whole, the next start finds nothing to tell.
+                    w.save_symbol_state_for_current_file(true);
+                    ASSERT_TRUE(w._save_workspace_file(false, true));
+                    drop();
+                    ReplayingWindow& again = start(stop_outs);
+                    EXPECT_TRUE(shown_texts().isEmpty());
+                    EXPECT_EQ(trade_ids(*again.engine()), row.positions);
+                    EXPECT_FALSE(again.trading_desk()->stop_out_held());
+                }
                 drop();
                 continue;
             }
@@ -1276,6 +1295,76 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
                               HELD_BOX_TAIL});
         drop();
     }
+}
+
+// A workspace whose objects hold a key twice (a hand edit, a merge tool): the start takes each
+// key's last value, in the replay, a chart, its indicator and a closed trade alike, and logs the
+// repeat once; the next save writes every key once, and the start after it comes back the same.
+TEST_F(DamagedSavedValueTest, AKeyGivenTwiceInTheWorkspaceComesBackAsItsLastValueAndIsSavedOnce) {
+    const QTemporaryDir state_root;
+    const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+    store(workspace_path(),
+          R"({"schema_version": 3, "state_namespace": "runtime_state_v10", "file_name": ")" + DATA_NAME.toStdString() +
+              R"(", "display_vietnam_time_at_save": false, )"
+              R"("replay": {"current_time": "2024-03-05T12:00:00", "speed": 2, "speed": 4}, )"
+              R"("charts": [{"timeframe": "M5", "indicators": [{"name": "EMA", "period": 21, "period": 50}], )"
+              R"("timeframe": "M15"}], )"
+              R"("account": {"positions": [], "trade_history": [{"type": "buy", "open_price": 2000.0, "lot_size": 0.01, )"
+              R"("open_time": "2024-03-05T08:30:00", "close_time": "2024-03-05T09:00:00", "close_price": 2001.5, )"
+              R"("profit": 1.5, "asset": "XAUUSD", "profit": 2.5}], "funding_history": [{"type": "Nạp vốn", "amount": )"
+              R"(1000.0, "time": "2024-03-05T08:00:00", "balance_after": 1000.0}], "account_balance": 1002.5, )"
+              R"("peak_balance": 1002.5, "max_drawdown": 0.0}})");
+    struct Seen {
+        std::optional<double> profit;
+        int speed = 0;
+        QString timeframe;
+        std::string indicators;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [](ReplayingWindow& w) {
+        Seen now;
+        if (!w.engine()->trade_history().empty()) now.profit = w.engine()->trade_history().front().profit;
+        now.speed = w.master_replay_speed();
+        ChartWidget* master = w.chart_list().empty() ? nullptr : w.chart_list().front();
+        if (!master) return now;
+        now.timeframe = master->timeframe();
+        const json::Document looks = w._capture_chart_visual_state(master);
+        if (const json::Value* indicators = json::find(looks, "indicators")) now.indicators = json::write(*indicators);
+        return now;
+    };
+    const auto indicators_back = [&](ReplayingWindow& w) {
+        return wait_until([&] { return seen(w).indicators.find("EMA") != std::string::npos; });
+    };
+    StopOuts stop_outs;
+    testing::internal::CaptureStderr();
+    ReplayingWindow& w = start(stop_outs);
+    const bool first_back = indicators_back(w);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(first_back);
+    const Seen first = seen(w);
+    EXPECT_EQ(first.profit, 2.5);
+    EXPECT_EQ(first.speed, 4);
+    EXPECT_EQ(first.timeframe, QStringLiteral("M15"));
+    EXPECT_NE(first.indicators.find(R"("period":50,)"), std::string::npos) << first.indicators;
+    EXPECT_TRUE(shown_texts().isEmpty());
+    const std::string logged = QFileInfo(workspace_path()).fileName().toStdString() + " holds the keys \"speed\", "
+                               "\"period\", \"timeframe\", \"profit\" more than once in one object";
+    EXPECT_NE(log.find(logged), std::string::npos) << log;
+    EXPECT_EQ(log.find(logged), log.rfind(logged)) << "logged more than once: " << log;
+
+    // Saved, each key is written once; the next start comes back as this one stood.
+    w.save_symbol_state_for_current_file(true);
+    ASSERT_TRUE(w._save_workspace_file(false, true));
+    json::RepeatedKeys repeated;
+    const json::Document saved = json::parse(read_file(workspace_path()), {.allow_bom = false, .allow_nan_inf = true}, &repeated);
+    EXPECT_TRUE(repeated.empty()) << repeated.front();
+    EXPECT_EQ((*json::find(*json::find(saved, "replay"), "speed")).GetInt(), 4);
+    drop();
+    ReplayingWindow& again = start(stop_outs);
+    ASSERT_TRUE(indicators_back(again));
+    EXPECT_EQ(seen(again), first);
+    EXPECT_TRUE(shown_texts().isEmpty());
+    drop();
 }
 
 // A per-file state or a settings.ini that an editor saved with a UTF-8 byte-order mark, its lines
@@ -1410,8 +1499,8 @@ TEST_F(DamagedSavedValueTest, AnUnreadableHoldKeyHoldsTheStopOutUntilTheTraderMo
     }
 }
 
-// The notices of a file cut at a line's end and of a hold that cannot be read, and the box at
-// the first Play, in the English interface.
+// The notices of a file cut at a line's end, with and without a workspace that holds the account,
+// and of a hold that cannot be read, and the box at the first Play, in the English interface.
 TEST_F(DamagedSavedValueTest, TheNoticesOfACutFileAndOfAnUnreadableHoldReadInEnglish) {
     const std::string whole = state_with_mark(state_file("", "1000.0"), "100");
     struct Row {
@@ -1419,19 +1508,29 @@ TEST_F(DamagedSavedValueTest, TheNoticesOfACutFileAndOfAnUnreadableHoldReadInEng
         std::string state;
         std::optional<std::string> workspace;
         const char* told;  // %1: the per-file state, %2: the workspace
-        const char* held;
+        const char* held;  // none: nothing is held
     };
+    const std::string workspace =
+        replaced(workspace_with_mark(workspace_file("", "1000.0"), "100"), R"("max_drawdown": 0.0})",
+                 R"("max_drawdown": 0.0, "total_profit": 1.5, "total_deposited": 1000.0, "total_withdrawn": 0.0})");
     const Row rows[] = {
+        {"a per-file state cut after its positions, beside the workspace", whole.substr(0, whole.find("\ntrade_history") + 1),
+         workspace,
+         "entries trade_history, funding_history, account_balance, peak_balance, max_drawdown, total_profit, "
+         "total_deposited, total_withdrawn are missing from the file. The original is kept as %1.rejected.\nTaken from "
+         "%2, as that file last saved it: the closed-trade history, the deposit and withdrawal history, the account "
+         "figures from account_balance on.",
+         nullptr},
         {"a per-file state cut after its positions", whole.substr(0, whole.find("\ntrade_history") + 1), std::nullopt,
          "entries trade_history, funding_history, account_balance, peak_balance, max_drawdown, total_profit, "
          "total_deposited, total_withdrawn are missing from the file. The original is kept as %1.rejected.\nThe account "
          "now lacks: the closed-trade history, the deposit and withdrawal history, the account figures from "
-         "account_balance on.\nThe balance shown does not count what is missing: %3.\n",
+         "account_balance on.\nThe balance shown does not count what is missing: %3.",
          "the closed-trade history, the deposit and withdrawal history, the account figures from account_balance on"},
         {"a hold that cannot be read in both files", held_state_file(R"({"x": 1})"), held_workspace_file(R"({"x": 1})"),
          "entry stop_out_held_for could not be read. The original is kept as %1.rejected.\nentry "
          "account.stop_out_held_for could not be read. The original is kept as %2.rejected.\nThe account now lacks: an "
-         "unidentified part.\n",
+         "unidentified part.",
          "an unidentified part"},
     };
     for (const Row& row : rows) {
@@ -1444,14 +1543,22 @@ TEST_F(DamagedSavedValueTest, TheNoticesOfACutFileAndOfAnUnreadableHoldReadInEng
         ReplayingWindow& w = start(stop_outs, QStringLiteral("en"));
         const QString shown_balance = w.ensure_currency_converter()->format(
             compute_account_figures(*w.trading_desk(), w.settings()).account_balance);
-        EXPECT_EQ(shown_texts(), QStringList{QString::fromUtf8("Part of this file's saved data could not be used and was "
-                                                               "not loaded; the rest was loaded.\n") +
-                                             QString::fromUtf8(row.told)
-                                                 .replace(QStringLiteral("%1"), state_path())
-                                                 .replace(QStringLiteral("%2"), workspace_path())
-                                                 .replace(QStringLiteral("%3"), shown_balance) +
-                                             QStringLiteral("The replay is paused; no Stop Out, Margin Call or trading "
-                                                            "lock happens before you press Play.")});
+        QString told = QString::fromUtf8("Part of this file's saved data could not be used and was not loaded; the "
+                                         "rest was loaded.\n") +
+                       QString::fromUtf8(row.told)
+                           .replace(QStringLiteral("%1"), state_path())
+                           .replace(QStringLiteral("%2"), workspace_path())
+                           .replace(QStringLiteral("%3"), shown_balance);
+        if (row.held)
+            told += QStringLiteral("\nThe replay is paused; no Stop Out, Margin Call or trading lock happens before you "
+                                   "press Play.");
+        EXPECT_EQ(shown_texts(), QStringList{told});
+        EXPECT_EQ(w.trading_desk()->stop_out_held(), row.held != nullptr);
+        if (!row.held) {
+            drop();
+            set_ui_language(QStringLiteral("vi"));
+            continue;
+        }
         play_past_the_saved_time(w, stop_outs);
         EXPECT_EQ(stop_outs.shown, 0);
         EXPECT_EQ(shown_texts(),

@@ -11,6 +11,7 @@
 #include "data/data_processor.h"
 #include "data/tick_arrays.h"
 #include "persistence/runtime_state.h"
+#include "platform/ini/ini_text.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 #include "trading/trading_desk.h"
@@ -123,80 +124,113 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
 // A running challenge keeps its account under the path of its data file. Started when that file
 // is no longer there (moved, or the program copied elsewhere with its data beside it), the start
 // opens no other copy of the data, whose saved state would be an empty account: it says where it
-// looks for the file and leaves the challenge, its saved session and its settings as they were.
-// With the file back at its path, the next start opens it and the challenge's account comes back,
-// though the last session's name finds the copy in the data folder first.
+// looks for the file and leaves the challenge, its saved session and its settings as they were,
+// the last session's file name included, at every start while the file stays away. With the file
+// back at its path, the next start opens it and the challenge's account comes back, though the
+// last session's name finds the copy in the data folder first, and though a settings.ini written
+// by an older close names no file at all.
 TEST_F(DataFileGoneTest, ARunningChallengeWhoseDataFileMovedOpensNoOtherCopyAndSaysWhereItLooks) {
-    const QTemporaryDir first_folder;
-    const frame::FramePtr ticks =
-        ticks_between(DateTime::from_fields(2024, 3, 4), DateTime::from_fields(2024, 3, 7), 5);
     const QString name = QStringLiteral("XAUUSD_challenge.parquet");
-    const QString challenge_file = QFileInfo(write_tick_file(first_folder.path() + "/" + name, ticks)).canonicalFilePath();
-    write_tick_file(data_dir() + "/" + name, ticks);
-    const QString workspace =
-        *runtime_state_root() + "/workspaces/" + runtime_state_key(challenge_file) + WORKSPACE_FILE_SUFFIX;
-    QDir().mkpath(QFileInfo(workspace).absolutePath());
-    const std::string saved_session =
-        R"({"schema_version": 3, "state_namespace": "runtime_state_v10", "file_name": ")" + name.toStdString() +
-        R"(", "display_vietnam_time_at_save": false, "replay": {"current_time": "2024-03-05T12:00:00"}, )"
-        R"("account": {"positions": [{"idx": 0, "trade_id": "c1", "asset": "XAUUSD", "type": "buy", )"
-        R"("open_price": 2005.0, "open_time": "2024-03-05T10:00:00", "lot_size": 0.01, "status": "open"}], )"
-        R"("trade_history": [], "funding_history": [{"type": "Nạp vốn", "amount": 10000.0, "time": )"
-        R"("2024-03-05T08:00:00", "balance_after": 10000.0}], "account_balance": 10000.0, "peak_balance": 10000.0, )"
-        R"("max_drawdown": 0.0}})";
-    write_file(workspace, saved_session);
-    const QString challenge = "[FundChallenge]\nenabled = True\npackage = 10,000 USD\nlocked_source = " + challenge_file + "\n";
-    const auto start = [&]() -> ReplayingWindow& {
-        write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = "
-                       "False\ndisplay_vietnam_time = False\n\n[BacktestState]\nlast_file = " + name + "\n\n" + challenge);
-        ReplayingWindow& w = make_replaying();
-        EXPECT_TRUE(wait_until([&] { return w.startup_ready_announced() && !w.restore_runs().under_way(); }));
-        return w;
+    struct Row {
+        const char* name;
+        bool written_each_start;  // else settings.ini is written once, and each close writes it
+        QString last_file;        // as settings.ini names it at the first start
     };
-    const auto shown = [] {
-        QStringList texts = take_shown_popups();
-        for (QString& text : texts) text.remove(QChar(UI_DATA_OPEN)).remove(QChar(UI_DATA_CLOSE));
-        return texts;
+    const Row rows[] = {
+        {"settings.ini written before each start", true, name},
+        {"settings.ini written once", false, name},
+        {"settings.ini written once by a close that named no file", false, QString()},
     };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir first_folder;
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        const frame::FramePtr ticks =
+            ticks_between(DateTime::from_fields(2024, 3, 4), DateTime::from_fields(2024, 3, 7), 5);
+        const QString challenge_file =
+            QFileInfo(write_tick_file(first_folder.path() + "/" + name, ticks)).canonicalFilePath();
+        write_tick_file(data_dir() + "/" + name, ticks);
+        const QString workspace =
+            *runtime_state_root() + "/workspaces/" + runtime_state_key(challenge_file) + WORKSPACE_FILE_SUFFIX;
+        QDir().mkpath(QFileInfo(workspace).absolutePath());
+        const std::string saved_session =
+            R"({"schema_version": 3, "state_namespace": "runtime_state_v10", "file_name": ")" + name.toStdString() +
+            R"(", "display_vietnam_time_at_save": false, "replay": {"current_time": "2024-03-05T12:00:00"}, )"
+            R"("account": {"positions": [{"idx": 0, "trade_id": "c1", "asset": "XAUUSD", "type": "buy", )"
+            R"("open_price": 2005.0, "open_time": "2024-03-05T10:00:00", "lot_size": 0.01, "status": "open"}], )"
+            R"("trade_history": [], "funding_history": [{"type": "Nạp vốn", "amount": 10000.0, "time": )"
+            R"("2024-03-05T08:00:00", "balance_after": 10000.0}], "account_balance": 10000.0, "peak_balance": 10000.0, )"
+            R"("max_drawdown": 0.0}})";
+        write_file(workspace, saved_session);
+        const QString challenge =
+            "[FundChallenge]\nenabled = True\npackage = 10,000 USD\nlocked_source = " + challenge_file + "\n";
+        const QString settings_text = "[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
+                                      "level_based_training = False\ndisplay_vietnam_time = False\n\n[BacktestState]\n"
+                                      "last_file = " + row.last_file + "\n\n" + challenge;
+        write_settings(settings_text);
+        const auto start = [&]() -> ReplayingWindow& {
+            if (row.written_each_start) write_settings(settings_text);
+            ReplayingWindow& w = make_replaying();
+            EXPECT_TRUE(wait_until([&] { return w.startup_ready_announced() && !w.restore_runs().under_way(); }));
+            return w;
+        };
+        const auto shown = [] {
+            QStringList texts = take_shown_popups();
+            for (QString& text : texts) text.remove(QChar(UI_DATA_OPEN)).remove(QChar(UI_DATA_CLOSE));
+            return texts;
+        };
+        const auto last_file = [&] {
+            const ini::ReadResult read = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
+            EXPECT_TRUE(read.ok()) << read.error.value_or(QString()).toStdString();
+            return read.document.get(QStringLiteral("BacktestState"), QStringLiteral("last_file"));
+        };
 
-    const QString moved_to = first_folder.path() + "/moved.parquet";
-    ASSERT_TRUE(QFile::rename(challenge_file, moved_to));
-    {
-        ReplayingWindow& w = start();
-        ASSERT_TRUE(wait_until([] { return !shown_popups().empty(); })) << "the start told nothing";
-        EXPECT_EQ(shown(), QStringList{QString::fromUtf8(
-                                "File dữ liệu của Challenge đang chạy không còn ở chỗ cũ. Chương trình tìm nó ở:\n%1\n\n"
-                                "Challenge và phiên làm việc đã lưu của nó vẫn được giữ nguyên, không có gì bị ghi đè. "
-                                "Khi file có lại ở đường dẫn này, hãy mở lại chương trình để thi tiếp; hoặc kết thúc "
-                                "Challenge để dùng dữ liệu khác.")
-                                .arg(challenge_file)});
-        EXPECT_FALSE(w.processor()->current_file());
-        EXPECT_TRUE(w.chart_list().empty());
-        EXPECT_TRUE(w.fund_challenge_on());
-        w.save_workspace_v2(true, true);
-        ASSERT_TRUE(w.close());
-        replaying.reset();
-        EXPECT_EQ(read_file(workspace), saved_session);
-        EXPECT_EQ(QDir(QFileInfo(workspace).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(workspace).fileName()});
-        // The challenge's own keys stay as the last session left them.
-        const std::string settings = read_file(settings_path());
-        const size_t section = settings.find("[FundChallenge]\n");
-        ASSERT_NE(section, std::string::npos) << settings;
-        EXPECT_EQ(settings.substr(section, settings.find("\n\n", section) + 1 - section), challenge.toStdString());
-    }
+        const QString moved_to = first_folder.path() + "/moved.parquet";
+        ASSERT_TRUE(QFile::rename(challenge_file, moved_to));
+        for (const char* gone_start : {"the first start without the file", "the next start, the file still away"}) {
+            SCOPED_TRACE(gone_start);
+            ReplayingWindow& w = start();
+            ASSERT_TRUE(wait_until([] { return !shown_popups().empty(); })) << "the start told nothing";
+            EXPECT_EQ(shown(), QStringList{QString::fromUtf8(
+                                   "File dữ liệu của Challenge đang chạy không còn ở chỗ cũ. Chương trình tìm nó ở:\n%1\n\n"
+                                   "Challenge và phiên làm việc đã lưu của nó vẫn được giữ nguyên, không có gì bị ghi đè. "
+                                   "Khi file có lại ở đường dẫn này, hãy mở lại chương trình để thi tiếp; hoặc kết thúc "
+                                   "Challenge để dùng dữ liệu khác.")
+                                   .arg(challenge_file)});
+            EXPECT_FALSE(w.processor()->current_file());
+            EXPECT_TRUE(w.chart_list().empty());
+            EXPECT_TRUE(w.fund_challenge_on());
+            w.save_workspace_v2(true, true);
+            ASSERT_TRUE(w.close());
+            replaying.reset();
+            EXPECT_EQ(read_file(workspace), saved_session);
+            EXPECT_EQ(QDir(QFileInfo(workspace).absolutePath()).entryList(QDir::Files),
+                      QStringList{QFileInfo(workspace).fileName()});
+            // The challenge's own keys, and the last session's file, stay as the last session left them.
+            const std::string settings = read_file(settings_path());
+            const size_t section = settings.find("[FundChallenge]\n");
+            ASSERT_NE(section, std::string::npos) << settings;
+            EXPECT_EQ(settings.substr(section, settings.find("\n\n", section) + 1 - section), challenge.toStdString());
+            EXPECT_EQ(last_file(), row.last_file);
+        }
 
-    ASSERT_TRUE(QFile::rename(moved_to, challenge_file));
-    {
-        ReplayingWindow& w = start();
-        // The account comes back with the file it is kept under.
-        ASSERT_TRUE(wait_until(
-            [&] { return w.processor()->current_file() == challenge_file && !w.engine()->positions().empty(); }));
-        ASSERT_EQ(w.engine()->positions().size(), 1u);
-        EXPECT_EQ(w.engine()->positions().front().trade_id, QStringLiteral("c1"));
-        EXPECT_TRUE(w.fund_challenge_on());
-        for (const QString& text : shown()) EXPECT_FALSE(text.contains(QString::fromUtf8("không còn ở chỗ cũ"))) << text.toStdString();
-        replaying->pause_replay();
-        replaying.reset();
+        ASSERT_TRUE(QFile::rename(moved_to, challenge_file));
+        {
+            ReplayingWindow& w = start();
+            // The account comes back with the file it is kept under.
+            ASSERT_TRUE(wait_until(
+                [&] { return w.processor()->current_file() == challenge_file && !w.engine()->positions().empty(); }));
+            ASSERT_EQ(w.engine()->positions().size(), 1u);
+            EXPECT_EQ(w.engine()->positions().front().trade_id, QStringLiteral("c1"));
+            EXPECT_TRUE(w.fund_challenge_on());
+            for (const QString& text : shown())
+                EXPECT_FALSE(text.contains(QString::fromUtf8("không còn ở chỗ cũ"))) << text.toStdString();
+            w.pause_replay();
+            ASSERT_TRUE(w.close());
+            replaying.reset();
+            EXPECT_EQ(last_file(), name);
+        }
     }
 }
 

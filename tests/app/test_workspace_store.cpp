@@ -447,9 +447,11 @@ TEST(RestoredAccountLacks, TheMissingAndTheHeldPartsFromWhatEachFileGave) {
         std::vector<QString> held;
         bool shown_balance_lacks;
         bool balance_from_lists;
-        std::vector<QString> state_told;  // where each told value stood
+        std::vector<QString> state_told;  // where each told value stood, and the file it came back from
         std::vector<QString> workspace_told;
     };
+    std::vector<QString> cut_from_workspace;
+    for (const RefusedValue& value : cut) cut_from_workspace.push_back(value.where + " <- " + workspace_path);
     const Row rows[] = {
         {"a deposit refused in the per-file state alone", {state({deposit}, state_keys), std::nullopt},
          lost_deposit, lost_deposit, true, true, {"funding_history[1].amount"}, {}},
@@ -457,7 +459,7 @@ TEST(RestoredAccountLacks, TheMissingAndTheHeldPartsFromWhatEachFileGave) {
          {state({deposit}, state_keys), workspace({}, workspace_keys)}, {}, {}, false, false, {}, {}},
         {"the same deposit, its copy taken from the workspace",
          {state({stood_in_deposit}, state_keys), workspace({}, {"positions"})}, {}, {}, false, false,
-         {"funding_history[1].amount"}, {}},
+         {"funding_history[1].amount <- " + workspace_path}, {}},
         {"a held account's figure, named by its saved hold",
          {state({}, state_keys), workspace({}, workspace_keys, {"account_balance"})}, {}, {"account_balance"}, false,
          true, {}, {}},
@@ -496,8 +498,9 @@ TEST(RestoredAccountLacks, TheMissingAndTheHeldPartsFromWhatEachFileGave) {
          {"trade_history", "funding_history", "account_balance", "peak_balance", "max_drawdown", "total_profit",
           "total_deposited", "total_withdrawn"},
          {}},
-        {"the same cut, the workspace holding the account",
-         {state(cut, {"positions", "trade_history"}), workspace({}, workspace_keys)}, {}, {}, false, false, {}, {}},
+        {"the same cut, the workspace holding the account: told, as the workspace's copy came instead",
+         {state(cut, {"positions", "trade_history"}), workspace({}, workspace_keys)}, {}, {}, false, false,
+         cut_from_workspace, {}},
         {"a workspace that could not be read, no per-file state", {std::nullopt, unreadable(workspace_path)},
          {"positions", "trade_history", "funding_history", "account_balance"},
          {"positions", "trade_history", "funding_history", "account_balance"}, true, true, {}, {}},
@@ -534,7 +537,8 @@ TEST(RestoredAccountLacks, TheMissingAndTheHeldPartsFromWhatEachFileGave) {
     };
     const auto wheres = [](const std::vector<RefusedValue>& values) {
         std::vector<QString> out;
-        for (const RefusedValue& value : values) out.push_back(value.where);
+        for (const RefusedValue& value : values)
+            out.push_back(value.stood_in_from.isEmpty() ? value.where : value.where + " <- " + value.stood_in_from);
         return out;
     };
     for (const Row& row : rows) {

@@ -397,6 +397,31 @@ TEST(SymbolStateReader, MovesReplayTimesNotWallClockTimes) {
     EXPECT_FALSE(read.records_dropped);
 }
 
+// A key given twice in a record of a list (a hand edit) is read once, its last value counting,
+// as the workspace reads it; the file's entry is logged once, and nothing is refused for it.
+TEST(SymbolStateReader, AKeyGivenTwiceInARecordIsReadAsItsLastValueAndLoggedOnce) {
+    forget_logged_failures();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.ini");
+    test::write_file(path, "[BacktestState]\npositions = [{\"lot_size\": 0.01, \"type\": \"buy\", \"lot_size\": 0.02}]\n"
+                           "trade_history = []\n\n[AccountState]\nfunding_history = [{\"amount\": 5.0, \"amount\": 7.5}]\n"
+                           "account_balance = 500.0\n\n");
+    testing::internal::CaptureStderr();
+    const SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
+    (void)read_symbol_state_file(path, false, true, 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text_of(read.positions), R"([{"lot_size":0.02,"type":"buy"}])");
+    ASSERT_TRUE(read.funding_history);
+    EXPECT_EQ(text_of(*read.funding_history), R"([{"amount":7.5}])");
+    EXPECT_FALSE(read.records_dropped);
+    for (const char* entry : {"positions", "funding_history"}) {
+        const std::string logged = std::string("k.ini, ") + entry + " holds the key \"" +
+                                   (entry == std::string("positions") ? "lot_size" : "amount") + "\" more than once";
+        EXPECT_NE(log.find(logged), std::string::npos) << log;
+        EXPECT_EQ(log.find(logged), log.rfind(logged)) << "logged more than once: " << log;
+    }
+}
+
 TEST(SymbolStateReader, RecordTimeConversion) {
     struct Case {
         const char* name;

@@ -1,12 +1,14 @@
-// The workspace file: its text form, the writer's backup and atomic replace, the reader's rules,
-// the saved-time conversion and the replay anchor.
+// The workspace file: its text form, the writer's backup and atomic replace, the reader's rules
+// (and its fuzz target's property), the saved-time conversion and the replay anchor.
 
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "persistence/workspace_file.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 
 #include "common/test_support.h"
+#include "workspace_round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 namespace tessaro {
@@ -237,6 +240,90 @@ TEST(WorkspaceReader, FallsBackToTheBackupAndCleansChartEntries) {
     ASSERT_TRUE(read);
     EXPECT_EQ((*read)["charts"].GetInt(), 5);
     EXPECT_FALSE((*read)["_loaded_from_backup"].GetBool());
+}
+
+// A key given twice in one object of a stored workspace (a hand edit, a merge tool) is read once,
+// its last value counting, and the next save writes it once: the file reads back as it was
+// saved, however often it is saved. The stored file's repeat is logged once.
+TEST(WorkspaceReader, ARepeatedKeyIsReadOnceAsItsLastValueAndSavedOnce) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        const char* key;   // the repeated key
+        const char* read;  // the object that holds it, as read
+        std::function<const json::Value&(const json::Value&)> object;
+    };
+    const Case cases[] = {
+        {"a chart's y range (the fuzzer's smallest finding)",
+         R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"data.csv","replay":{"current_time":)"
+         R"("2024-03-01 09:30:00","speed":2},"charts":[{"timeframe":"M5","y_range":[1.1,1.2],"y_range":[1.3,1.4]}]})",
+         "y_range", R"({"timeframe":"M5"})", [](const json::Value& ws) -> const json::Value& { return ws["charts"][0]; }},
+        {"the replay's speed", valid_workspace(R"(,"replay":{"current_time":"2024-03-01T09:30:00","speed":2,"speed":4})"),
+         "speed", R"({"current_time":"2024-03-01T09:30:00","speed":4})",
+         [](const json::Value& ws) -> const json::Value& { return ws["replay"]; }},
+        {"a chart's timeframe", valid_workspace(R"(,"charts":[{"timeframe":"M5","num_candles":200,"timeframe":"H1"}])"),
+         "timeframe", R"({"timeframe":"H1","num_candles":200})",
+         [](const json::Value& ws) -> const json::Value& { return ws["charts"][0]; }},
+        {"a closed trade's profit",
+         valid_workspace(R"(,"account":{"trade_history":[{"type":"buy","profit":1.5,"lot_size":0.01,"profit":2.5}]})"),
+         "profit", R"({"type":"buy","profit":2.5,"lot_size":0.01})",
+         [](const json::Value& ws) -> const json::Value& { return ws["account"]["trade_history"][0]; }},
+        {"an indicator's period",
+         valid_workspace(R"(,"charts":[{"timeframe":"M5","indicators":[{"name":"EMA","params":{"period":21,"period":50}}]}])"),
+         "period", R"({"period":50})",
+         [](const json::Value& ws) -> const json::Value& { return ws["charts"][0]["indicators"][0]["params"]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget_logged_failures();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("k.workspace.v3.json");
+        test::write_file(path, c.stored);
+        testing::internal::CaptureStderr();
+        const std::optional<json::Document> read = read_workspace_file(path, QString());
+        (void)read_workspace_file(path, QString());
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(text_of(c.object(*read)), c.read);
+        const std::string logged = std::string("k.workspace.v3.json holds the key \"") + c.key +
+                                   "\" more than once in one object; the last one is read and the next save writes it once";
+        EXPECT_NE(log.find(logged), std::string::npos) << log;
+        EXPECT_EQ(log.find(logged), log.rfind(logged)) << "logged more than once: " << log;
+
+        // Saved and read again, twice: the same workspace each time, nothing logged.
+        std::string saved = text_of(*read);
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE(save);
+            write_workspace_file(path, workspace_text(*read));
+            testing::internal::CaptureStderr();
+            const std::optional<json::Document> again = read_workspace_file(path, QString());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            ASSERT_TRUE(again);
+            EXPECT_EQ(text_of(*again), saved);
+            EXPECT_EQ(test::read_file(path).find(std::string("\"") + c.key + "\":"),
+                      test::read_file(path).rfind(std::string("\"") + c.key + "\":"));
+        }
+    }
+}
+
+// The workspace fuzz target's property (a stored file is not taken, or saved as it reads) holds
+// for its seeds and for what it found.
+TEST(WorkspaceFuzzFindings, AStoredFileIsNotTakenOrReadsBackAsItIsSaved) {
+    const QTemporaryDir dir;
+    const std::string findings[] = {
+        // A chart's y range given twice: the first was removed, the second read and saved.
+        R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"data.csv","replay":{"current_time":)"
+        R"("2024-03-01 09:30:00","speed":2},"charts":[{"timeframe":"M5","y_range":[1.1,1.2],"y_range":[1.3,1.4]}]})",
+        // The reader's own mark given twice: the first was replaced, the second read and saved.
+        valid_workspace(R"(,"_loaded_from_backup":true,"charts":[7],"_loaded_from_backup":1)"),
+    };
+    for (const std::string& finding : findings) EXPECT_EQ(workspace_round_trip_fault(finding, dir.path()), "") << finding;
+    const QString seeds = QStringLiteral(TESSARO_SOURCE_DIR "/tests/fuzz/corpus/workspace");
+    const QStringList files = QDir(seeds).entryList(QDir::Files);
+    EXPECT_FALSE(files.isEmpty());
+    for (const QString& name : files)
+        EXPECT_EQ(workspace_round_trip_fault(test::read_file(seeds + QLatin1Char('/') + name), dir.path()), "")
+            << name.toStdString();
 }
 
 TEST(WorkspaceTimes, ConvertsTheTenTimeKeysAtAnyDepth) {

@@ -158,6 +158,29 @@ const ReadCase READ_CASES[] = {
     // the first event of any text (reported by clang's undefined-behaviour check).
     {"settings seed", "{\n    \"working_dir\": \"C:\\\\Users\\\\Tr\\u1ea7n\"\n}", STRICT,
      "{\"working_dir\":\"C:\\\\Users\\\\Tr\xe1\xba\xa7n\"}"},
+    // A repeated key: read once, in the place of its first member with the value of its last, so
+    // that what is read writes and reads back the same.
+    {"a key twice", R"({"a": 1, "a": 2})", STRICT, R"({"a":2})"},
+    {"a key three times among others", R"({"a": 1, "b": 2, "a": [3], "c": 4, "a": {"d": 5}})", STRICT,
+     R"({"a":{"d":5},"b":2,"c":4})"},
+    {"a repeated key inside a repeated key's value", R"({"x": {"y": 1}, "x": {"y": 2, "z": 3, "y": 4}})", STRICT,
+     R"({"x":{"y":4,"z":3}})"},
+    {"a key twice among forty others", [] {
+         std::string text = "{";
+         for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+         return text + "\"k7\": \"last\"}";
+     }(),
+     STRICT, [] {
+         std::string text = "{";
+         for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i) + "\":" + (i == 7 ? "\"last\"" : std::to_string(i)) + ",";
+         text.back() = '}';
+         return text;
+     }()},
+    {"a repeat after records of the same keys", R"([{"a": 1, "b": 2}, {"a": 3, "b": 4}, {"a": 5, "a": 6}])", STRICT,
+     R"([{"a":1,"b":2},{"a":3,"b":4},{"a":6}])"},
+    {"long keys that differ only in the middle", R"({"abcdefgh_X_12345678": 1, "abcdefgh_Y_12345678": 2})", STRICT,
+     R"({"abcdefgh_X_12345678":1,"abcdefgh_Y_12345678":2})"},
+    {"keys that differ in case or by an escape only", R"({"a": 1, "A": 2, "\u0061": 3})", STRICT, R"({"a":3,"A":2})"},
     // Depth: a fixed bound on reading.
     {"deepest nesting", nested(JSON_MAX_DEPTH, "[", "]"), STRICT, nested(JSON_MAX_DEPTH, "[", "]")},
     {"one level too deep", nested(JSON_MAX_DEPTH + 1, "[", "]"), STRICT, "",
@@ -178,6 +201,23 @@ TEST(JsonRead, EachTextReadsToItsValueOrIsRefused) {
             EXPECT_TRUE(c.value.empty()) << c.name << ": " << e.what();
             EXPECT_EQ(e.what(), c.error) << c.name;
         }
+    }
+}
+
+// The repeated keys are named once each, an inner object's first; a text without any names none.
+TEST(JsonRead, RepeatedKeysAreNamedOnceEach) {
+    const struct {
+        const char* text;
+        json::RepeatedKeys repeated;
+    } cases[] = {
+        {R"({"a": 1, "b": {"a": 2, "a": 3}, "b": 4, "a": 5})", {"a", "b"}},
+        {R"([{"y_range": [1], "y_range": [2]}, {"y_range": [3], "y_range": [4]}])", {"y_range"}},
+        {R"({"a": {"a": 1}, "b": [{"a": 2}]})", {}},
+    };
+    for (const auto& c : cases) {
+        json::RepeatedKeys repeated;
+        (void)json::parse(c.text, {}, &repeated);
+        EXPECT_EQ(repeated, c.repeated) << c.text;
     }
 }
 

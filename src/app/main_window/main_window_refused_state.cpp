@@ -2,7 +2,8 @@
 // number or one out of range, a list or section that cannot be read): the stored file is kept
 // aside at once, so the trader's own copy is never written over, and the trader hears in one popup
 // what did not come back, where each copy is, and what the account now lacks. What one file
-// lacked and a later step of the restore put back from the other file is not told: it came back.
+// lacked and a later step of the restore put back from the other file is not told: it came back;
+// a per-file state cut short is told all the same, with what the workspace gave in its place.
 // A stored file that could not be read at all goes out of the way as it is kept aside, and the
 // notice says which backup was read in its place. What the account lacks and what the stop-out
 // is held for are decided beside the restore (account_lacks); this file words them.
@@ -16,6 +17,7 @@
 #include "support/json.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/records.h"
 #include "trading/trading_desk.h"
 
 #include <QFile>
@@ -79,6 +81,35 @@ QString parts_text(const std::vector<QString>& parts) {
     for (const QString& part : parts)
         if (const QString text = part_text(part); !texts.contains(text)) texts << text;
     return texts.join(QStringLiteral(", "));
+}
+
+// The parts of the account that came back from `source` in place of refused values, as the
+// notice names them: the figures from one of them on to the last as one part, as a file cut
+// short lacks them.
+QStringList stood_in_parts(const std::vector<RefusedValue>& refused, const QString& source) {
+    std::vector<QString> parts;
+    std::vector<size_t> figures;
+    for (const RefusedValue& value : refused) {
+        const QString part = value.stood_in_from == source ? account_part_of(value) : QString();
+        if (part.isEmpty() || std::find(parts.begin(), parts.end(), part) != parts.end()) continue;
+        parts.push_back(part);
+        const QByteArray key = part.toLatin1();
+        if (const std::optional<size_t> figure = account_figure_index(std::string_view(key.constData(), size_t(key.size()))))
+            figures.push_back(*figure);
+    }
+    std::sort(figures.begin(), figures.end());
+    const bool figures_to_the_last = figures.size() > 1 && figures.back() == ACCOUNT_FIGURE_KEYS.size() - 1 &&
+                                     figures.back() - figures.front() + 1 == figures.size();
+    QStringList texts;
+    for (const QString& part : parts) {
+        const std::optional<AccountPart> found = account_part(part);
+        const bool figure = found && found->kind == AccountPart::Kind::figure;
+        const QString text = figure && figures_to_the_last
+                                 ? part_text(QLatin1String(ACCOUNT_FIGURE_KEYS[figures.front()]))
+                                 : part_text(part, true);
+        if (!texts.contains(text)) texts << text;
+    }
+    return texts;
 }
 
 // The notice's items for a file's refused values: the keys a cut file lacks as one item.
@@ -199,7 +230,8 @@ void VavororeZiz::_settle_restored_account(const RestoredFiles& files) {
 
 void VavororeZiz::_tell_refused_saved_state(const RestoredFiles& files, const AccountLacks& lacks) {
     std::vector<RefusedStoredFile> stored = std::exchange(_refused_untold, {});
-    // What a later step put back from the other file is not told: it came back.
+    // What a later step put back from the other file is not told: it came back (account_lacks
+    // keeps what a file cut short lacks, with where it came from).
     for (RefusedStoredFile& file : stored) {
         if (files.state && file.stored_path == files.state->path) file.refused = lacks.state_told;
         if (files.workspace && file.stored_path == files.workspace->path) file.refused = lacks.workspace_told;
@@ -221,16 +253,9 @@ void VavororeZiz::_tell_refused_saved_state(const RestoredFiles& files, const Ac
         QStringList sources;
         for (const RefusedValue& value : file.refused)
             if (!value.stood_in_from.isEmpty() && !sources.contains(value.stood_in_from)) sources << value.stood_in_from;
-        for (const QString& source : sources) {
-            QStringList parts;
-            for (const RefusedValue& value : file.refused) {
-                if (value.stood_in_from != source) continue;
-                const QString part = account_part_of(value);
-                if (const QString text = part_text(part, true); !part.isEmpty() && !parts.contains(text)) parts << text;
-            }
+        for (const QString& source : sources)
             lines << ui_text(u("Lấy từ %1, đúng như tệp đó lưu lần cuối: %2.")
-                                 .arg(ui_data(source), ui_data(parts.join(QStringLiteral(", ")))));
-        }
+                                 .arg(ui_data(source), ui_data(stood_in_parts(file.refused, source).join(QStringLiteral(", ")))));
         if (!file.stood_in.isEmpty())
             lines << ui_text(u("Bản sao lưu %1 (lần lưu trước đó) đã được nạp thay.")
                                  .arg(ui_data(QFileInfo(file.stood_in).fileName())));

@@ -16,6 +16,7 @@
 #include "widgets/level_start_guided_button.h"
 
 #include <QDateTimeEdit>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStyle>
@@ -291,6 +292,12 @@ QString VavororeZiz::_fund_challenge_locked_source_path() const {
         log_caught_failure("VavororeZiz::_fund_challenge_locked_source_path");
         return QString();
     }
+}
+
+bool VavororeZiz::_fund_challenge_source_missing() const {
+    if (!fund_challenge_on()) return false;
+    const QString locked = _fund_challenge_locked_source_path();
+    return !locked.isEmpty() && !QFileInfo(locked).isFile();
 }
 
 // The stored path and the candidate are compared with the file system's own case rule: on a

@@ -32,19 +32,9 @@ const char* const MISSING_CHALLENGE_FILE =
 const QString SERVER_PREFIX =
     QString::fromLatin1(DATASET_ITEM_PREFIX.data(), qsizetype(DATASET_ITEM_PREFIX.size()));
 
-// The candidates, the selection and the load.
-void run_startup_restore(VavororeZiz& w) {
-    // 1. Guards.
-    if (!w.data_selector() || !w.settings() || !w.settings()->has_section(QStringLiteral("BacktestState"))) {
-        w._finish_restore_overlay();
-        return;
-    }
-    QString saved_value = w.settings()->get(QStringLiteral("BacktestState"), QStringLiteral("last_file")).trimmed();
-    if (saved_value.isEmpty()) {
-        w._finish_restore_overlay();
-        return;
-    }
-    const QString saved_name = saved_value;
+// The file the last session's saved name stands for, through the fixed order of candidates;
+// `selected_combo_index` is the selector's entry that named it, when one did.
+std::optional<QString> saved_file_candidate(VavororeZiz& w, QString saved_value, int& selected_combo_index) {
     // A symbol that fails the dataset rule has no descriptor, so no path is made from it.
     auto descriptor_for_symbol = [&w](const QString& symbol) -> std::optional<QString> {
         const QString s = symbol.trimmed();
@@ -54,19 +44,14 @@ void run_startup_restore(VavororeZiz& w) {
         return path;
     };
 
-    // 2. Status.
-    w._set_restore_status(QStringLiteral("Đang tải dữ liệu phiên trước…"), saved_value);
-
-    // 3. A CSV name stands for its Parquet file.
+    // A CSV name stands for its Parquet file.
     QFileInfo saved_path(saved_value);
     if (saved_path.suffix().toLower() == QStringLiteral("csv")) {
         saved_value = saved_path.completeBaseName() + QStringLiteral(".parquet");
         saved_path = QFileInfo(saved_value);
     }
 
-    // 4. Candidates.
     std::optional<QString> resolved_path;
-    int selected_combo_index = -1;
     if (saved_path.suffix().toLower() == QStringLiteral("ksdt"))
         resolved_path = descriptor_for_symbol(dataset_symbol_of_descriptor(saved_path.filePath()));
     if (!resolved_path && saved_path.exists() && saved_path.isFile()) resolved_path = saved_path.filePath();
@@ -124,22 +109,48 @@ void run_startup_restore(VavororeZiz& w) {
             }
         }
     }
+    return resolved_path;
+}
+
+// The candidates, the selection and the load.
+void run_startup_restore(VavororeZiz& w) {
+    // 1. Guards.
+    if (!w.data_selector() || !w.settings()) {
+        w._finish_restore_overlay();
+        return;
+    }
+    const QString section = QStringLiteral("BacktestState");
+    const QString saved_name =
+        w.settings()->has_section(section) ? w.settings()->get(section, QStringLiteral("last_file")).trimmed() : QString();
+    // A running challenge goes on with its own data file whatever the last session named: a close
+    // while that file was away may have named none.
+    const QString locked = w._fund_challenge_strict_active() ? w._fund_challenge_locked_source_path() : QString();
+    if (saved_name.isEmpty() && locked.isEmpty()) {
+        w._finish_restore_overlay();
+        return;
+    }
+
+    // 2. Status.
+    w._set_restore_status(QStringLiteral("Đang tải dữ liệu phiên trước…"),
+                          saved_name.isEmpty() ? QFileInfo(locked).fileName() : saved_name);
+
+    // 3-4. Candidates.
+    int selected_combo_index = -1;
+    std::optional<QString> resolved_path =
+        saved_name.isEmpty() ? std::nullopt : saved_file_candidate(w, saved_name, selected_combo_index);
     // A running challenge is bound to its own data file, and its account is saved under that
     // file's path: the start opens that file, or none while it is not there (another copy of the
     // data elsewhere would show an empty account and save over nothing of the challenge's).
-    if (w._fund_challenge_strict_active()) {
-        const QString locked = w._fund_challenge_locked_source_path();
-        if (!locked.isEmpty() && !(resolved_path && w._fund_challenge_source_matches(*resolved_path))) {
-            if (!QFileInfo(locked).isFile()) {
-                write_core_line(QStringLiteral("Start-up restore: the data file of the running challenge is missing: %1").arg(locked));
-                w._finish_restore_overlay();
-                w.show_failure_popup(detail::fill_template(ui_text(MISSING_CHALLENGE_FILE), {ui_data(QDir::toNativeSeparators(locked))}),
-                                     QStringLiteral("Cảnh báo"), QStringLiteral("warning"));
-                return;
-            }
-            resolved_path = locked;
-            selected_combo_index = -1;
+    if (!locked.isEmpty() && !(resolved_path && w._fund_challenge_source_matches(*resolved_path))) {
+        if (!QFileInfo(locked).isFile()) {
+            write_core_line(QStringLiteral("Start-up restore: the data file of the running challenge is missing: %1").arg(locked));
+            w._finish_restore_overlay();
+            w.show_failure_popup(detail::fill_template(ui_text(MISSING_CHALLENGE_FILE), {ui_data(QDir::toNativeSeparators(locked))}),
+                                 QStringLiteral("Cảnh báo"), QStringLiteral("warning"));
+            return;
         }
+        resolved_path = locked;
+        selected_combo_index = -1;
     }
     if (!resolved_path) {
         // The saved session of that file stays on disk for when it comes back; the trader must

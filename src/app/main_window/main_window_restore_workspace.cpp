@@ -23,6 +23,7 @@
 #include "trading/records.h"
 #include "trading/trading_system.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -38,6 +39,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace tessaro {
 
@@ -517,8 +519,11 @@ void VavororeZiz::_restore_visual_state_staged(const QString& file_path, double 
             json::Document obj_doc;
             ind_doc.SetArray();
             obj_doc.SetArray();
-            if (!ind.isEmpty()) ind_doc = json::parse(ind.toStdString());
-            if (!obj.isEmpty()) obj_doc = json::parse(obj.toStdString());
+            json::RepeatedKeys repeated;
+            if (!ind.isEmpty()) ind_doc = json::parse(ind.toStdString(), {}, &repeated);
+            log_repeated_keys(QFileInfo(*path).fileName() + QStringLiteral(", indicators"), std::exchange(repeated, {}));
+            if (!obj.isEmpty()) obj_doc = json::parse(obj.toStdString(), {}, &repeated);
+            log_repeated_keys(QFileInfo(*path).fileName() + QStringLiteral(", objects"), repeated);
             // A value that is valid JSON but not a list restores nothing.
             if (ind_doc.IsArray()) state->indicators.Swap(ind_doc);
             if (obj_doc.IsArray()) state->objects.Swap(obj_doc);

@@ -340,7 +340,10 @@ void VavororeZiz::remove_stale_catalogue_files() {
 
 void VavororeZiz::arm_startup_steps() {
     const QString last_file = read_text(*config, "BacktestState", "last_file", QString());
-    _restore_runs.arm_startup(config->has_section(QStringLiteral("BacktestState")) && !last_file.trimmed().isEmpty());
+    // A running challenge's own data file is reopened whatever the last session named.
+    const bool challenge_file = fund_challenge_on() && !_fund_challenge_locked_source_path().isEmpty();
+    _restore_runs.arm_startup((config->has_section(QStringLiteral("BacktestState")) && !last_file.trimmed().isEmpty()) ||
+                              challenge_file);
     if (_restore_runs.at_startup()) {
         QTimer::singleShot(0, this, [this] { _show_restore_overlay(QStringLiteral("Đang khôi phục phiên làm việc trước…")); });
         QTimer::singleShot(RESTORE_DELAY_MS, this, [this] { restore_backtest_state(); });
@@ -363,8 +366,10 @@ void VavororeZiz::arm_startup_steps() {
 
 bool VavororeZiz::_settings_keep_stored_source() const {
     // Until the start-up restore has reopened the last session's file, the window's data source is
-    // not yet the session's: the file keeps naming it, as the constructor's own save leaves it.
-    return _restore_runs.at_startup();
+    // not yet the session's: the file keeps naming it, as the constructor's own save leaves it. So
+    // while a running challenge's own file is away: nothing else may be opened in its place, and
+    // the next start must look for that file again.
+    return _restore_runs.at_startup() || _fund_challenge_source_missing();
 }
 
 void VavororeZiz::save_config() {

@@ -137,7 +137,15 @@ AccountLacks account_lacks(const RestoredFiles& files) {
             for (const char* key : WHOLE_ACCOUNT)
                 if (!came_back(QLatin1String(key), over_state)) missing.add(QLatin1String(key));
         for (const RefusedValue& value : state->refused) {
-            if (came_back(stored_key(value.where), over_state)) continue;
+            if (came_back(stored_key(value.where), over_state)) {
+                // A file cut short lost what it held, not one value the workspace went over: it is
+                // told, with the workspace's copy that came in its place.
+                if (value.why != RefusedValue::Why::absent) continue;
+                RefusedValue told = value;
+                told.stood_in_from = workspace->path;
+                lacks.state_told.push_back(told);
+                continue;
+            }
             lacks.state_told.push_back(value);
             lack_of(value);
         }

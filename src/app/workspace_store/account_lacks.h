@@ -61,7 +61,8 @@ struct AccountLacks {
     // The account's balance is then the lists' own.
     bool balance_from_lists = false;
     // Per file, the refused values to tell: what no later step put back from the other file (and,
-    // for a workspace whose account was not taken, what was no part of the account).
+    // for a workspace whose account was not taken, what was no part of the account), and what a
+    // per-file state cut short lacks that the workspace put back (`stood_in_from` its path).
     std::vector<RefusedValue> state_told;
     std::vector<RefusedValue> workspace_told;
 };
