@@ -644,6 +644,9 @@ public:
     void _advance_follower(ChartWidget* follower);
     // Replay point and speed.
     virtual void _apply_replay_overlay_theme();
+    // The run / pause button's glyph, pause while the replay runs and play otherwise, in the tints
+    // that read on the replay buttons' fill in each of their looks (as the three glyphs take them).
+    void _show_run_pause_icon(bool running);
     // The toolbar's icon buttons in their colours, or the nearest shade that reads on the buttons.
     void _tint_toolbar_icons(const Theme& table);
     // The timeframe and chart-type buttons' looks under the pointer, pressed and chosen.

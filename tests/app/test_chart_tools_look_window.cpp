@@ -91,9 +91,10 @@ std::string describe(const Ink& ink) {
 
 class ChartToolsLookTest : public ChartWindowTest {
 protected:
-    ChartsWindow& themed_window(const char* theme) {
-        write_settings(QStringLiteral("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\ntheme = %1\n")
-                           .arg(QLatin1String(theme)));
+    // `settings`: more lines of the [Settings] section.
+    ChartsWindow& themed_window(const char* theme, const char* settings = "") {
+        write_settings(QStringLiteral("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\ntheme = %1\n%2")
+                           .arg(QLatin1String(theme), QLatin1String(settings)));
         ChartsWindow& w = make_charts_window();
         replay_charts(w, two_days(), at(2024, 3, 5), {}, 0.0);
         w.showNormal();
@@ -769,6 +770,63 @@ TEST_F(ChartToolsLookTest, TheReplaySpeedValueReadsAfterEveryThemeSwitch) {
     w.apply_theme(QStringLiteral("Ocean Mist"));
     flush();
     EXPECT_EQ(value->text(), "x7");
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+// The replay bar's three media buttons, their icons read from the pixels in every theme with the
+// bar revealed: at rest (the pointer over the bar's caption), under the pointer and pressed there.
+// Each reads at 3:1 on the fill it stands on in that look (under the pointer the bar's dark hover
+// fill, also over a light theme's buttons).
+TEST_F(ChartToolsLookTest, TheReplayButtonsIconsReadAtRestUnderThePointerAndPressedInEveryTheme) {
+    for (const ThemeEntry& entry : THEMES) {
+        SCOPED_TRACE(std::string(entry.name));
+        // Without the deposit control, whose lock leaves one candle back disabled.
+        ChartsWindow& w = themed_window(std::string(entry.name).c_str(), "lock_funding = False\n");
+        auto* bar = qobject_cast<ReplayControlsOverlay*>(w.replay_controls_overlay());
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(run_loop_until([&] { return bar->isVisible(); }, 5000));
+        const auto revealed = [&] {
+            return run_loop_until([&] { return bar->_opacity_effect->opacity() == REPLAY_OVERLAY_REVEALED_OPACITY; }, 5000);
+        };
+        for (QPushButton* button : {w.rewind_button(), static_cast<QPushButton*>(w.run_pause_button()), w.forward_button()}) {
+            SCOPED_TRACE(button->toolTip().toStdString());
+            ASSERT_TRUE(button->isEnabled());
+            const QRect r(button->mapTo(&w, QPoint(0, 0)), button->size());
+            const auto read = [&] {
+                const QImage with = w.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+                const QIcon icon = button->icon();
+                button->setIcon(QIcon());
+                const QImage without = w.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+                button->setIcon(icon);
+                return ink_between(with, without);
+            };
+            QTest::mouseMove(w.speed_caption(), w.speed_caption()->rect().center());
+            ASSERT_TRUE(revealed());
+            ASSERT_FALSE(button->underMouse());
+            const Ink rest = read();
+            QTest::mouseMove(button, button->rect().center());
+            ASSERT_TRUE(button->underMouse());
+            const Ink under = read();
+            QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+            ASSERT_TRUE(button->isDown());
+            const Ink pressed = read();
+            // Let go beside the button: nothing is clicked.
+            QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+            ASSERT_FALSE(button->isDown());
+            for (const auto& [look, ink] : {std::pair{"at rest", rest}, std::pair{"under the pointer", under}, std::pair{"pressed", pressed}}) {
+                EXPECT_TRUE(ink.drawn) << look;
+                EXPECT_GE(ink.ratio, 3.0) << look << ": " << describe(ink);
+            }
+        }
+        // Off the bar before the next theme's window opens: a window shown under the pointer
+        // takes the widget there as under it, and no move away tells it otherwise.
+        QTest::mouseMove(&w, QPoint(5, 5));
+    }
 }
 
 }  // namespace
