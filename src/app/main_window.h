@@ -730,6 +730,9 @@ public:
     virtual void _setup_replay_overlay();
     void _position_replay_overlay();
     void _schedule_replay_overlay_position();
+    // The floating replay controls moved, showed or hid over the charts, or a chart's window
+    // moved under them: each chart places the tags that keep clear of them again.
+    void _controls_over_charts_moved();
     // Positions panel.
     virtual void toggle_auto_trading(bool checked);
     void _reset_auto_trade_button();
@@ -1408,6 +1411,8 @@ private:
     void build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout);
     void build_account_cards(QHBoxLayout* right_status_layout);
     void build_tabs(QVBoxLayout* trading_layout);
+    // The replay bar moved to its place over the chart area, or hidden where it has no room.
+    void _place_replay_overlay();
 
     // ==== The window's own state, in the order of the concerns above ====
     // Start-up: the welcome sound waits for the first chart paint (it plays once).

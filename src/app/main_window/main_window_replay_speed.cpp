@@ -263,6 +263,23 @@ void VavororeZiz::_position_replay_overlay() {
     _replay_position_pending = false;
     if (!replay_overlay || !mdi_area) return;
     ++_replay_overlay_placements;
+    // Where the bar covers the charts, before and after: the charts' tags keep clear of it, so a
+    // bar that moves, shows or hides has them placed again (a chart window restored, not
+    // maximised, keeps its size when the chart area shortens, and nothing else would tell it).
+    const auto covered = [this] {
+        return replay_overlay->isVisible() ? QRect(replay_overlay->mapToGlobal(QPoint(0, 0)), replay_overlay->size()) : QRect();
+    };
+    const QRect covered_before = covered();
+    _place_replay_overlay();
+    if (covered() != covered_before) _controls_over_charts_moved();
+}
+
+void VavororeZiz::_controls_over_charts_moved() {
+    for (ChartWidget* chart : charts)
+        if (chart && chart->drawing_manager()) chart->drawing_manager()->schedule_position_view_sync();
+}
+
+void VavororeZiz::_place_replay_overlay() {
     const QWidget* area = mdi_area->viewport();
     const int width = replay_overlay->width();
     const int height = replay_overlay->height();
