@@ -962,6 +962,7 @@ TEST_F(ChartToolsRestartTest, APositionToolsTagsStayClearOfTheControlsWithRestor
     // The chart window dragged down by its title bar: the tags above the controls come under them.
     const QPoint title(sub->width() / 2, 8);
     QTest::mouseMove(sub, title);
+    ASSERT_TRUE(run_loop_until([&] { return sub->underMouse(); }, 5000));
     QTest::mousePress(sub, Qt::LeftButton, Qt::NoModifier, title);
     // The window follows the pointer: each step is 5 px below where the pointer is held on it.
     for (int step = 1; step <= 8; ++step) QTest::mouseMove(sub, title + QPoint(0, 5));
