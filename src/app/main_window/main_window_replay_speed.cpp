@@ -81,7 +81,7 @@ LookTints replay_glyph_tints(const Theme* theme) {
     const QColor preferred = colour("text", palette.color(QPalette::ButtonText));
     const QColor fill = colour("button", palette.color(QPalette::Button));
     const QColor hover{QLatin1String(REPLAY_BUTTON_HOVER_FILL)};
-    const QColor pressed_alone(VavororeZiz::darken_color(fill.name(), 0.2));
+    const QColor pressed_alone = darkened(fill, BUTTON_PRESSED_DARKER);
     const QColor rest = theme && !theme->colour("chart_bg").isEmpty()
                             ? readable_icon_faded(fill, QColor(theme->colour("chart_bg")), preferred,
                                                   REPLAY_OVERLAY_DIMMED_OPACITY)
