@@ -931,8 +931,8 @@ const Case DIALOG_CASES[] = {
     {"a notice's lone OK that does not change under the pointer", "en",
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX)
-             ->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover { background: #dcdcdc; border: 1px solid #a0a0a0; } "
-                                            "QPushButton:pressed { background: #b4b4b4; } QPushButton:focus { outline: none; }"));
+             ->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover { background: #dcdcdc; } "
+                                            "QPushButton:pressed { background: #b4b4b4; }"));
      },
      "button \"OK\" looks under the pointer as at rest"},
     {"a notice's lone OK that changes under the pointer and pressed", "en",
