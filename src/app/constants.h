@@ -76,6 +76,10 @@ inline constexpr double LOT_START_VALUE = 0.1;
 inline constexpr const char* BUY_SHORTCUT_TIP = "Phím tắt: Shift + B";
 inline constexpr const char* SELL_SHORTCUT_TIP = "Phím tắt: Shift + S";
 inline constexpr int ORDER_BUTTON_CORNER_PX = 8;
+// How much darker than the theme's button a button pressed is (the app sheet's pressed fill).
+inline constexpr double BUTTON_PRESSED_DARKER = 0.2;
+// The replay bar's buttons' fill under the pointer (and pressed there).
+inline constexpr const char* REPLAY_BUTTON_HOVER_FILL = "#3a3a3a";
 // Play's own tooltip, to which a lock or a mode that holds it adds why.
 inline constexpr const char* PLAY_SHORTCUT_TIP = "Chạy / Tạm dừng\n Phím tắt: Space";
 inline constexpr int REACTION_ORDER_BUTTON_CORNER_PX = 3;

@@ -644,6 +644,9 @@ public:
     void _advance_follower(ChartWidget* follower);
     // Replay point and speed.
     virtual void _apply_replay_overlay_theme();
+    // The run / pause button's glyph, pause while the replay runs and play otherwise, in the tints
+    // that read on the replay buttons' fill in each of their looks (as the three glyphs take them).
+    void _show_run_pause_icon(bool running);
     // The toolbar's icon buttons in their colours, or the nearest shade that reads on the buttons.
     void _tint_toolbar_icons(const Theme& table);
     // The timeframe and chart-type buttons' looks under the pointer, pressed and chosen.
@@ -727,6 +730,9 @@ public:
     virtual void _setup_replay_overlay();
     void _position_replay_overlay();
     void _schedule_replay_overlay_position();
+    // The floating replay controls moved, showed or hid over the charts, or a chart's window
+    // moved under them: each chart places the tags that keep clear of them again.
+    void _controls_over_charts_moved();
     // Positions panel.
     virtual void toggle_auto_trading(bool checked);
     void _reset_auto_trade_button();
@@ -1406,6 +1412,8 @@ private:
     void build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout);
     void build_account_cards(QHBoxLayout* right_status_layout);
     void build_tabs(QVBoxLayout* trading_layout);
+    // The replay bar moved to its place over the chart area, or hidden where it has no room.
+    void _place_replay_overlay();
 
     // ==== The window's own state, in the order of the concerns above ====
     // Start-up: the welcome sound waits for the first chart paint (it plays once).

@@ -107,6 +107,15 @@ QColor readable_at_opacity(const QColor& ground, const QColor& preferred, double
     });
 }
 
+QColor readable_icon_faded(const QColor& fill, const QColor& ground, const QColor& preferred, double opacity) {
+    const QColor faded_fill = blended(ground, fill, opacity);
+    // The faded look is the harder one: the shade moves towards the end that reads better there.
+    return nearest_shade(faded_fill, preferred, [&](const QColor& shade) {
+        return contrast_ratio(shade, fill) >= READABLE_ICON &&
+               contrast_ratio(blended(ground, shade, opacity), faded_fill) >= READABLE_ICON;
+    });
+}
+
 QColor thin_line_on(const QColor& ground, const QColor& preferred, double width_px) {
     // A width of 0 is the toolkit's full one-pixel pen.
     const double opacity = width_px > 0 ? std::min(width_px, 1.0) : 1.0;

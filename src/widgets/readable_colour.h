@@ -49,6 +49,12 @@ inline constexpr double READABLE_FADED_TEXT = 3.3;
 // colour drawn at `opacity` over `ground` reads there at `ratio`.
 QColor readable_at_opacity(const QColor& ground, const QColor& preferred, double opacity, double ratio);
 
+// The tint of an icon on a button whose `fill` is drawn, with the icon, at `opacity` over
+// `ground` (a button of a frame faded over the chart) and at full strength (the frame revealed):
+// `preferred`, or its nearest shade that reads as an icon both ways; where none does, white or
+// black, whichever reads better faded.
+QColor readable_icon_faded(const QColor& fill, const QColor& ground, const QColor& preferred, double opacity);
+
 // A line drawn with a cosmetic pen `width_px` wide, under a pixel, is painted one pixel wide at
 // that width as its opacity: its colour shows only partly blended into the ground (a width of 0
 // is the toolkit's full one-pixel pen). The shade of

@@ -91,9 +91,10 @@ std::string describe(const Ink& ink) {
 
 class ChartToolsLookTest : public ChartWindowTest {
 protected:
-    ChartsWindow& themed_window(const char* theme) {
-        write_settings(QStringLiteral("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\ntheme = %1\n")
-                           .arg(QLatin1String(theme)));
+    // `settings`: more lines of the [Settings] section.
+    ChartsWindow& themed_window(const char* theme, const char* settings = "") {
+        write_settings(QStringLiteral("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\ntheme = %1\n%2")
+                           .arg(QLatin1String(theme), QLatin1String(settings)));
         ChartsWindow& w = make_charts_window();
         replay_charts(w, two_days(), at(2024, 3, 5), {}, 0.0);
         w.showNormal();
@@ -769,6 +770,216 @@ TEST_F(ChartToolsLookTest, TheReplaySpeedValueReadsAfterEveryThemeSwitch) {
     w.apply_theme(QStringLiteral("Ocean Mist"));
     flush();
     EXPECT_EQ(value->text(), "x7");
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+// The replay bar's three media buttons, their icons read from the pixels in every theme with the
+// bar revealed: at rest (the pointer over the bar's caption), under the pointer and pressed there.
+// Each reads at 3:1 on the fill it stands on in that look (under the pointer the bar's dark hover
+// fill, also over a light theme's buttons).
+TEST_F(ChartToolsLookTest, TheReplayButtonsIconsReadAtRestUnderThePointerAndPressedInEveryTheme) {
+    for (const ThemeEntry& entry : THEMES) {
+        SCOPED_TRACE(std::string(entry.name));
+        // Without the deposit control, whose lock leaves one candle back disabled.
+        ChartsWindow& w = themed_window(std::string(entry.name).c_str(), "lock_funding = False\n");
+        auto* bar = qobject_cast<ReplayControlsOverlay*>(w.replay_controls_overlay());
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(run_loop_until([&] { return bar->isVisible(); }, 5000));
+        const auto revealed = [&] {
+            return run_loop_until([&] { return bar->_opacity_effect->opacity() == REPLAY_OVERLAY_REVEALED_OPACITY; }, 5000);
+        };
+        for (QPushButton* button : {w.rewind_button(), static_cast<QPushButton*>(w.run_pause_button()), w.forward_button()}) {
+            SCOPED_TRACE(button->toolTip().toStdString());
+            ASSERT_TRUE(button->isEnabled());
+            const QRect r(button->mapTo(&w, QPoint(0, 0)), button->size());
+            const auto read = [&] {
+                const QImage with = w.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+                const QIcon icon = button->icon();
+                button->setIcon(QIcon());
+                const QImage without = w.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+                button->setIcon(icon);
+                return ink_between(with, without);
+            };
+            QTest::mouseMove(w.speed_caption(), w.speed_caption()->rect().center());
+            ASSERT_TRUE(revealed());
+            ASSERT_FALSE(button->underMouse());
+            const Ink rest = read();
+            QTest::mouseMove(button, button->rect().center());
+            ASSERT_TRUE(button->underMouse());
+            const Ink under = read();
+            QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+            ASSERT_TRUE(button->isDown());
+            const Ink pressed = read();
+            // Let go beside the button: nothing is clicked.
+            QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+            ASSERT_FALSE(button->isDown());
+            for (const auto& [look, ink] : {std::pair{"at rest", rest}, std::pair{"under the pointer", under}, std::pair{"pressed", pressed}}) {
+                EXPECT_TRUE(ink.drawn) << look;
+                EXPECT_GE(ink.ratio, 3.0) << look << ": " << describe(ink);
+            }
+        }
+        // Off the bar before the next theme's window opens: a window shown under the pointer
+        // takes the widget there as under it, and no move away tells it otherwise.
+        QTest::mouseMove(&w, QPoint(5, 5));
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+// A restart of the window: the first one's chart windows, drawings and tabs saved at its close,
+// the next one's restored from them after the load of the same ticks.
+class ChartToolsRestartTest : public ChartToolsLookTest {
+protected:
+    void SetUp() override {
+        ChartToolsLookTest::SetUp();
+        ASSERT_TRUE(state.isValid());
+        env = std::make_unique<ScopedEnv>("LOCALAPPDATA", state.path());
+    }
+    void TearDown() override {
+        ChartToolsLookTest::TearDown();
+        env.reset();
+    }
+    // The window closes with its saves, and the next one comes back from them at the same size.
+    ChartsWindow& restarted(ChartsWindow& before) {
+        EXPECT_TRUE(before._save_workspace_file(true, true)) << "the workspace is written";
+        before.save_symbol_state_for_current_file(true);
+        before.save_config();
+        charts_window.reset();
+        flush();
+        ChartsWindow& w = make_charts_window();
+        w.showNormal();
+        w.resize(1366, 768);
+        load(w, two_days());
+        w.processor()->set_current_file(data_file);
+        set_start(w, at(2024, 3, 5));
+        w.restore_after_load();
+        EXPECT_TRUE(run_loop_until([&] { return !w.restore_runs().under_way(); }, 20000));
+        flush();
+        run_events_for(200);
+        return w;
+    }
+
+    QString data_file = "/data/XAUUSD_ticks.parquet";
+    QTemporaryDir state;
+    std::unique_ptr<ScopedEnv> env;
+};
+
+// The replay controls float over the chart area wherever its windows stand. With the chart windows
+// restored, not maximised, and the chart area shortened by the statistics, a long's and a short's
+// tags drawn where the controls float stay clear of them: when the statistics close and open
+// again (the chart window keeps its size, the controls move over it), when the chart window is
+// dragged under them, and after a restart, whose last step opens the statistics again once the
+// tools are back on a chart that is not the active one.
+TEST_F(ChartToolsRestartTest, APositionToolsTagsStayClearOfTheControlsWithRestoredChartWindowsAndAfterARestart) {
+    ChartsWindow& before = themed_window("Mint Minimal");
+    before.processor()->set_current_file(data_file);
+    // A second chart, small in a corner, is the active one at the close.
+    tick_timeframe(before, "M5");
+    before.add_new_chart();
+    flush();
+    ASSERT_EQ(before.chart_list().size(), 2u);
+    QMdiSubWindow* sub = window_of(before.chart_list().front());
+    QMdiSubWindow* corner = window_of(before.chart_list().back());
+    ASSERT_TRUE(sub && corner);
+    sub->showNormal();
+    sub->setGeometry(QRect(QPoint(0, 0), before.chart_area()->viewport()->size() - QSize(60, 20)));
+    corner->showNormal();
+    corner->setGeometry(QRect(0, 0, 320, 140));
+    before.chart_area()->setActiveSubWindow(sub);
+    flush();
+    run_events_for(100);
+    QWidget* controls = before.replay_controls_overlay();
+    ASSERT_TRUE(controls->isVisible());
+
+    const auto tags_clear = [](ChartsWindow& w, const char* when) {
+        SCOPED_TRACE(when);
+        QWidget* bar = w.replay_controls_overlay();
+        ASSERT_TRUE(bar->isVisible());
+        ChartWidget* chart = w.chart_list().front();
+        ASSERT_FALSE(window_of(chart)->isMaximized());
+        auto* drawings = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
+        ASSERT_NE(drawings, nullptr);
+        ASSERT_EQ(drawings->objects.size(), 2u) << "the tools on the first chart";
+        QGraphicsView* view = chart->plot_widget();
+        const QPoint top_left = view->viewport()->mapFromGlobal(bar->mapToGlobal(QPoint(0, 0)));
+        const QRectF over = view->mapToScene(QRect(top_left, bar->size())).boundingRect();
+        for (const drawing::DrawingObjectPtr& drawn : drawings->objects)
+            for (QGraphicsObject* item : {drawn->tp_label.data(), drawn->entry_label.data(), drawn->sl_label.data()}) {
+                const auto* tag = qobject_cast<plot::TextItem*>(item);
+                ASSERT_NE(tag, nullptr);
+                EXPECT_TRUE(tag->isVisible()) << tag->toPlainText().toStdString();
+                EXPECT_FALSE(tag->sceneBoundingRect().intersects(over))
+                    << "the replay controls cover \"" << tag->toPlainText().toStdString() << "\"";
+            }
+    };
+    const int statistics = before.bottom_tabs()->indexOf(before.stats_view());
+    QTabBar* tabs = before.bottom_tabs()->tabBar();
+    const auto open_tab = [&](int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+        flush();
+        run_events_for(200);
+        ASSERT_EQ(before.bottom_tabs()->currentIndex(), index);
+    };
+    open_tab(statistics);
+    // The chart at the replay's point, as the restart's last step puts the active chart.
+    before._snap_chart_to_replay_anchor(before.chart_list().front(), true);
+    flush();
+    run_events_for(100);
+    // Drawn with a tag of each tool where the controls float over the shortened chart area.
+    const auto draw = [&](const char* mode, QPointF from, QPointF to) {
+        ChartWidget* chart = before.chart_list().front();
+        QGraphicsView* view = chart->plot_widget();
+        const QPointF at_bar = view->mapToScene(view->viewport()->mapFromGlobal(controls->mapToGlobal(controls->rect().center())));
+        const QRectF plot = chart->candle_plot()->getViewBox()->sceneBoundingRect();
+        const auto at = [&](QPointF shift) {
+            return view->mapFromScene(at_bar + QPointF(shift.x() * plot.width(), shift.y() * plot.height()));
+        };
+        QTest::mouseClick(palette_button(before, QString::fromLatin1(mode)), Qt::LeftButton);
+        const QPoint a = at(from), b = at(to);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, a);
+        for (int step = 1; step <= 8; ++step) QTest::mouseMove(view->viewport(), a + (b - a) * step / 8);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, b);
+        flush();
+        run_events_for(100);
+    };
+    draw("Long Position", {-0.03, 0.08}, {0.03, 0.0});
+    draw("Short Position", {0.06, -0.01}, {0.12, 0.04});
+    tags_clear(before, "drawn");
+    open_tab(0);
+    tags_clear(before, "the statistics closed");
+    open_tab(statistics);
+    tags_clear(before, "the statistics opened again");
+
+    // The chart window dragged down by its title bar: the tags above the controls come under them.
+    const QPoint title(sub->width() / 2, 8);
+    QTest::mouseMove(sub, title);
+    ASSERT_TRUE(run_loop_until([&] { return sub->underMouse(); }, 5000));
+    QTest::mousePress(sub, Qt::LeftButton, Qt::NoModifier, title);
+    // The window follows the pointer: each step is 5 px below where the pointer is held on it.
+    for (int step = 1; step <= 8; ++step) QTest::mouseMove(sub, title + QPoint(0, 5));
+    QTest::mouseRelease(sub, Qt::LeftButton, Qt::NoModifier, title);
+    flush();
+    run_events_for(200);
+    ASSERT_EQ(sub->pos(), QPoint(0, 40)) << "the drag moves the window";
+    tags_clear(before, "the chart window dragged under the controls");
+    sub->move(0, 0);
+    before.chart_area()->setActiveSubWindow(corner);
+    flush();
+    run_events_for(200);
+
+    ChartsWindow& after = restarted(before);
+    ASSERT_EQ(after.chart_list().size(), 2u);
+    ASSERT_EQ(after.bottom_tabs()->currentIndex(), statistics);
+    tags_clear(after, "after the restart");
 }
 
 }  // namespace

@@ -131,9 +131,11 @@ inline QStringList take_shown_popups() {
     return texts;
 }
 
-// Whether the button shows the style's icon `which` (the play button's play or pause glyph).
+// Whether the button shows the style's icon `which` (the play button's play or pause glyph): its
+// shape, whatever tint the button's look gives it.
 inline bool shows_icon(QAbstractButton* button, QStyle::StandardPixmap which) {
-    return button->icon().pixmap(16).toImage() == button->style()->standardIcon(which).pixmap(16).toImage();
+    const auto shape = [](const QIcon& icon) { return icon.pixmap(16).toImage().convertToFormat(QImage::Format_Alpha8); };
+    return shape(button->icon()) == shape(button->style()->standardIcon(which));
 }
 
 // ---- onboarding ----

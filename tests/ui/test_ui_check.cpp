@@ -938,7 +938,10 @@ const Case DIALOG_CASES[] = {
     {"a notice's lone OK that changes under the pointer and pressed", "en",
      [](QWidget& w) { dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX); }, ""},
     {"a box whose confirming look follows the focus", "en",
-     [](QWidget& w) { answer_box(w, QStringLiteral("QPushButton:default { ") + CONFIRMING + QStringLiteral(" }"), false); },
+     [](QWidget& w) {
+         answer_box(w, QStringLiteral("QPushButton:default { ") + CONFIRMING + QStringLiteral(" } QPushButton:focus { outline: none; }"),
+                    false);
+     },
      "confirming button \"OK\" loses its look while \"Cancel\" holds the focus",
      "\"Cancel\" takes the confirming look while it holds the focus"},
     {"a box whose confirm keeps its look, a focused Cancel framed", "en",
@@ -949,7 +952,8 @@ const Case DIALOG_CASES[] = {
      ""},
     {"a box whose focused Cancel shows no edge", "en",
      [](QWidget& w) {
-         answer_box(w, QStringLiteral("QPushButton[dialogButton=\"confirm\"] { ") + CONFIRMING + QStringLiteral(" }"), true);
+         answer_box(w, QStringLiteral("QPushButton[dialogButton=\"confirm\"] { ") + CONFIRMING +
+                           QStringLiteral(" } QPushButton[dialogButton=\"confirm\"]:focus { outline: none; }"), true);
      },
      "\"Cancel\" shows no edge while it holds the focus",
      "\"Cancel\" marks the focus inside its edge while it holds the focus"},
@@ -966,12 +970,23 @@ const Case DIALOG_CASES[] = {
          dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, PLAIN_CANCEL);
      },
      ""},
-    {"a focused Cancel framed and marked again inside by the toolkit", "en",
+    {"a focused confirm and Cancel framed and marked again inside by the toolkit", "en",
      [](QWidget& w) {
          answer_box(w, QStringLiteral("QPushButton[dialogButton=\"confirm\"] { ") + CONFIRMING +
                            QStringLiteral(" } QPushButton:focus { border: 2px solid #101010; }"), true);
      },
+     "\"OK\" marks the focus inside its edge while it holds the focus",
      "\"Cancel\" marks the focus inside its edge while it holds the focus"},
+    {"a dialog's own confirm framed and marked again inside by the toolkit, its Cancel framed alone", "en",
+     [](QWidget& w) {
+         dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX)
+             ->setStyleSheet(QStringLiteral("QPushButton { background: #15803d; color: white; border: 1px solid #15803d; } "
+                                            "QPushButton:focus { border: 2px solid #101010; } "
+                                                               "QPushButton:hover { border-color: #808080; } "
+                                                               "QPushButton:pressed { border-color: #b0b0b0; }"));
+         dialog_button(w, QStringLiteral("Cancel"), 140, DIALOG_PX, PLAIN_CANCEL);
+     },
+     "\"OK\" marks the focus inside its edge while it holds the focus"},
     {"a Cancel pressed as it looks under the pointer", "en",
      [](QWidget& w) {
          dialog_button(w, QStringLiteral("OK"), 20, DIALOG_PX, CONFIRMING);
@@ -1040,6 +1055,35 @@ class UiCheckDialogCase : public ::testing::TestWithParam<Case> {};
 TEST_P(UiCheckDialogCase, FindsExactlyTheFaultItWasMadeWith) { expect_the_cases_finding<QDialog>(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, UiCheckDialogCase, ::testing::ValuesIn(DIALOG_CASES), case_name);
+
+// A dialog that is not the active window (another one came to the front after it, as the order
+// dialog stands behind the main window) takes no focus until it is made active: its answers' focus
+// is read all the same, as the trader's click into it shows it, and the window active before is
+// active again after the check.
+TEST(UiCheckFocus, ADialogBehindTheActiveWindowHasItsFocusReadAndLeavesTheOtherActive) {
+    QDialog dialog;
+    make_case_window(dialog);
+    answer_box(dialog, QStringLiteral("QPushButton[dialogButton=\"confirm\"] { ") + CONFIRMING +
+                           QStringLiteral(" } QPushButton:focus { border: 2px solid #101010; } "
+                                          "QPushButton[dialogButton=\"confirm\"]:focus { outline: none; }"),
+               true);
+    dialog.show();
+    QWidget front;
+    make_case_window(front);
+    front.move(400, 0);
+    front.show();
+    QApplication::setActiveWindow(&front);
+    QApplication::processEvents();
+    ASSERT_FALSE(dialog.isActiveWindow());
+    const std::vector<Finding> found = check_window(dialog, {QStringLiteral("case"), QStringLiteral("Mint Minimal"),
+                                                             QStringLiteral("en"), QStringLiteral("800x800")});
+    QStringList lines;
+    for (const Finding& f : found) lines << f.line();
+    ASSERT_EQ(found.size(), 1u) << lines.join('\n').toStdString();
+    EXPECT_TRUE(found[0].what.startsWith(QStringLiteral("\"Cancel\" marks the focus inside its edge"))) << found[0].line().toStdString();
+    EXPECT_TRUE(front.isActiveWindow()) << "the window in front before the check is the active one again";
+    EXPECT_FALSE(dialog.isActiveWindow());
+}
 
 // A button the window shows locked, on the cases' light ground, teal and white while it is live;
 // `locked_look` is its sheet's rule for the disabled state (empty: none), `enabled` whether it is,

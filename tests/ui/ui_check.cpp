@@ -1238,6 +1238,13 @@ private:
         // Each answer changes under the pointer and pressed, as every other button does.
         check_pointer_looks(confirm, QString(), false);
         for (QPushButton* cancel : cancelling) check_pointer_looks(cancel);
+        if (cancelling.empty()) return;
+        // A window not active takes no focus: it is made the active one while its answers' focus
+        // is read, as the trader's click into it makes it (the order dialog stands behind the
+        // main window as it opens), and the one active before is made so again.
+        const ActiveWhileRead active(_window);
+        if (!_window.isActiveWindow()) return;
+        check_focus_marks_inside(confirm);
         const QRect rc = in_window(confirm) & _picture.rect();
         for (QPushButton* cancel : cancelling) {
             if (cancel->hasFocus() || cancel->focusPolicy() == Qt::NoFocus) continue;
@@ -1286,11 +1293,62 @@ private:
             // The edge alone shows the focus: a mark inside it (the toolkit's own focus rectangle)
             // frames the button twice, or, without the edge, shows the focus by a faint tint only.
             if (const int marked = changed_inside(cancel_now, rk); marked >= focus_mark_pixels(rk))
-                add(cancel, no, QStringLiteral("%1 marks the focus inside its edge while it holds the focus: "
-                                               "%2 px inside it change")
-                                    .arg(quoted(no))
-                                    .arg(marked));
+                tell_focus_mark(cancel, marked);
         }
+    }
+
+    // Makes `window` the active window while it lives, and the window active before so again.
+    class ActiveWhileRead {
+    public:
+        explicit ActiveWhileRead(QWidget& window) : _window(window), _before(QApplication::activeWindow()) {
+            if (_before != &_window) QApplication::setActiveWindow(&_window);
+        }
+        ~ActiveWhileRead() {
+            if (_before != &_window) QApplication::setActiveWindow(_before);
+        }
+        ActiveWhileRead(const ActiveWhileRead&) = delete;
+        ActiveWhileRead& operator=(const ActiveWhileRead&) = delete;
+
+    private:
+        QWidget& _window;
+        QPointer<QWidget> _before;
+    };
+
+    // The edge alone shows the focus of `button`: the toolkit's own focus rectangle, which it draws
+    // inside once the focus has moved by a key, frames the button twice. The button holding the
+    // focus is drawn as after a click into it and as after a Tab, and the two are compared inside
+    // its edge: the rules of its sheet (its frame, a default look) are the same in both.
+    void check_focus_marks_inside(QPushButton* button) {
+        if (!button->isEnabled() || button->focusPolicy() == Qt::NoFocus) return;
+        const QRect r = in_window(button) & _picture.rect();
+        if (r.width() < 4 * BUTTON_BORDER_PX || r.height() < 4 * BUTTON_BORDER_PX) return;
+        const QPointer<QWidget> focused_before = QApplication::focusWidget();
+        const bool keyboard_before = _window.testAttribute(Qt::WA_KeyboardFocusChange);
+        button->setFocus(Qt::TabFocusReason);
+        const bool took = button->hasFocus();
+        _window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        const QImage clicked = render_again(r);
+        _window.setAttribute(Qt::WA_KeyboardFocusChange, true);
+        const QImage tabbed = render_again(r);
+        _window.setAttribute(Qt::WA_KeyboardFocusChange, keyboard_before);
+        if (focused_before)
+            focused_before->setFocus(Qt::OtherFocusReason);
+        else
+            button->clearFocus();
+        if (!took) return;
+        const QRect inside = button_inside(r).translated(-r.topLeft());
+        int marked = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (distance(tabbed.pixel(x, y), clicked.pixel(x, y)) > FOCUS_MARK_DIFFERENCE) ++marked;
+        if (marked >= focus_mark_pixels(r)) tell_focus_mark(button, marked);
+    }
+
+    void tell_focus_mark(QPushButton* button, int marked) {
+        const QString text = shown_text(button->text());
+        add(button, text, QStringLiteral("%1 marks the focus inside its edge while it holds the focus: %2 px inside it change")
+                              .arg(quoted(text))
+                              .arg(marked));
     }
 
     // The pixels inside a button's edge (at `r` in the window) that differ between `now` (a picture

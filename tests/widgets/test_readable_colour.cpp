@@ -1,5 +1,5 @@
 // A button's edge colour that reads on every ground it is drawn on; a thin line's colour that
-// reads as it is painted.
+// reads as it is painted; an icon's tint on a button of a faded frame.
 
 #include "widgets/readable_colour.h"
 
@@ -63,6 +63,34 @@ TEST(ThinLineOn, ThePaintedBlendReadsAsALine) {
             EXPECT_EQ(shade.lightness() > row.preferred.lightness(), row.lighter) << what;
             EXPECT_LE(std::abs(shade.hsvHue() - row.preferred.hsvHue()), 3) << what;
         }
+    }
+}
+
+// An icon on a button of a frame faded over the chart reads both faded and revealed where a shade
+// does (the theme's text on a light theme's button moves to near black), else takes the extreme
+// that reads best faded (white on an orange button over a dark chart, where even white falls just
+// short of the margin); a preferred colour that reads both ways stays.
+TEST(ReadableIconFaded, ReadsFadedAndRevealedOrTakesTheBestExtreme) {
+    constexpr double OPACITY = 0.6;
+    const struct {
+        const char* name;
+        QColor fill, ground, preferred, expected;  // expected: none where any shade reaching the ratio does
+    } rows[] = {
+        {"a dark theme's text already reads", QColor("#1A2229"), QColor("#0F161B"), QColor("#B8C0CC"), QColor("#B8C0CC")},
+        {"a light theme's text moves darker", QColor("#8CA6B8"), QColor("#EAEEF1"), QColor("#263549"), QColor()},
+        {"a blue theme's text moves darker", QColor("#4A9BE0"), QColor("#C5D8E0"), QColor("#1C2A38"), QColor()},
+        {"on orange over a dark chart no shade reaches it", QColor("#C15F15"), QColor("#2A2420"), QColor("#E0C68A"),
+         QColor(Qt::white)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QColor tint = readable_icon_faded(row.fill, row.ground, row.preferred, OPACITY);
+        if (row.expected.isValid()) {
+            EXPECT_EQ(tint, row.expected) << tint.name().toStdString();
+            continue;
+        }
+        EXPECT_GE(contrast_ratio(tint, row.fill), READABLE_ICON);
+        EXPECT_GE(contrast_ratio(blended(row.ground, tint, OPACITY), blended(row.ground, row.fill, OPACITY)), READABLE_ICON);
     }
 }
 

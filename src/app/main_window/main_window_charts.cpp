@@ -24,7 +24,6 @@
 #include <QDateTimeEdit>
 #include <QMdiArea>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -183,7 +182,7 @@ void VavororeZiz::_forget_chart(ChartWidget* chart) {
         for (ChartWidget* other : charts)
             if (other->is_backtest_running()) detail::report_failures("pause", [&] { other->pause_backtest(); });
         is_running = false;
-        if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        _show_run_pause_icon(false);
     }
     master_time = TimeUtils::normalize_time(next->last_reference_time() ? next->last_reference_time() : next->current_time());
 }

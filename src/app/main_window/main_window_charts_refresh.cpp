@@ -25,7 +25,6 @@
 #include <QDateTimeEdit>
 #include <QMdiArea>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -260,7 +259,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
                 }
             }
             try {
-                if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+                _show_run_pause_icon(false);
                 if (equity_update_timer) equity_update_timer->stop();
             } catch (...) {
                 log_caught_failure("VavororeZiz::refresh_chart_instantly (showing the replay paused)");

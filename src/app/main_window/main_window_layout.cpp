@@ -289,6 +289,16 @@ bool VavororeZiz::eventFilter(QObject* watched, QEvent* event) {
         const QEvent::Type type = event->type();
         if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::ChildAdded)
             _schedule_replay_overlay_position();
+        // Each chart window is watched for its moves, once it is whole.
+        if (type == QEvent::ChildPolished)
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child())) sub->installEventFilter(this);
+    }
+    // A chart window moved under the floating replay bar (its size, and so its plot's, kept): the
+    // bar's place follows the chart now under it, and the charts' tags keep clear of it.
+    if (mdi_area && watched && event->type() == QEvent::Move && watched->parent() == mdi_area->viewport() &&
+        qobject_cast<QMdiSubWindow*>(watched)) {
+        _schedule_replay_overlay_position();
+        _controls_over_charts_moved();
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,9 +35,10 @@ namespace tessaro {
 
 namespace {
 
+// %1: the fill under the pointer.
 inline constexpr const char* REPLAY_BUTTON_QSS =
     "QPushButton { border: 1px solid #555555; border-radius: 4px; padding: 4px; color: #ffffff; }"
-    "QPushButton:hover { background-color: #3a3a3a; border: 2px solid #4a90e2; }"
+    "QPushButton:hover { background-color: %1; border: 2px solid #4a90e2; }"
     "QPushButton:pressed { border: 2px solid #357abd; padding: 5px 4px 3px 4px; }";
 inline constexpr const char* SPEED_SLIDER_QSS =
     "QSlider::groove:horizontal { border: 1px solid #555555; height: 6px; margin: 0px; border-radius: 3px; }"
@@ -65,9 +65,8 @@ QFont bold_control_font() {
     return font;
 }
 
-QPushButton* replay_button(QPushButton* button, QStyle::StandardPixmap pixmap, int icon_px, QSize size,
-                           const char* tooltip, QStyle* style) {
-    button->setIcon(style->standardIcon(pixmap));
+// The glyphs come with the bar's theme (`_apply_replay_overlay_theme`), tinted for each look.
+QPushButton* replay_button(QPushButton* button, int icon_px, QSize size, const char* tooltip) {
     button->setIconSize(QSize(icon_px, icon_px));
     button->setToolTip(ui_text(tooltip));
     button->setFixedSize(size);
@@ -155,17 +154,16 @@ void VavororeZiz::build_strategy_and_replay(QHBoxLayout* left_controls) {
     btn_auto_trade->setToolTip(ui_text("Bặt tắt chế độ chạy tự động\n(từ động áp dụng chiến lược mở đóng lệnh khi đang replay)"));
     control_line->addWidget(btn_auto_trade);
 
-    QStyle* window_style = style();
-    const QString replay_qss = QString::fromLatin1(REPLAY_BUTTON_QSS);
-    rewind_btn = replay_button(new QPushButton(this), QStyle::SP_MediaSeekBackward, 18, QSize(28, 28), "Lùi 1 nến", window_style);
+    const QString replay_qss = QString::fromLatin1(REPLAY_BUTTON_QSS).arg(QLatin1String(REPLAY_BUTTON_HOVER_FILL));
+    rewind_btn = replay_button(new QPushButton(this), 18, QSize(28, 28), "Lùi 1 nến");
     connect(rewind_btn, &QPushButton::clicked, this, [this] { rewind_candles(); });
     rewind_btn->setStyleSheet(replay_qss);
     run_pause_btn = new detail::LevelStartGuidedButton(this);
     run_pause_btn->set_level_start_owner(this);
-    replay_button(run_pause_btn, QStyle::SP_MediaPlay, 20, QSize(40, 28), PLAY_SHORTCUT_TIP, window_style);
+    replay_button(run_pause_btn, 20, QSize(40, 28), PLAY_SHORTCUT_TIP);
     connect(run_pause_btn, &QPushButton::clicked, this, [this] { toggle_backtest(); });
     run_pause_btn->setStyleSheet(replay_qss);
-    forward_btn = replay_button(new QPushButton(this), QStyle::SP_MediaSeekForward, 18, QSize(28, 28), "Tiến 1 nến", window_style);
+    forward_btn = replay_button(new QPushButton(this), 18, QSize(28, 28), "Tiến 1 nến");
     connect(forward_btn, &QPushButton::clicked, this, [this] { forward_candles(); });
     forward_btn->setStyleSheet(replay_qss);
 

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -274,7 +273,7 @@ std::optional<QString> VavororeZiz::_gate_controls(DateTime now, bool is_locked,
                 master->pause_backtest();
                 master->start_backtest(FORCED_REPLAY_SPEED);
                 is_running = master->is_backtest_running();
-                if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+                _show_run_pause_icon(true);
                 if (equity_update_timer) equity_update_timer->start(FORCED_REPLAY_TIMER_MS);
                 sync_backtest();
             }

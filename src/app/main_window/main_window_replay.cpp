@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSlider>
-#include <QStyle>
 #include <QTimer>
 
 namespace tessaro {
@@ -63,7 +62,7 @@ constexpr Qt::CaseSensitivity PATH_CASE_RULE =
 static void start_master_at_slider_speed(VavororeZiz& w, ChartWidget& master, int timer_ms) {
     master.start_backtest(w.replay_speed_slider() ? w.replay_speed_slider()->value() : 1);
     w.set_replay_running(master.is_backtest_running());
-    if (w.run_pause_button()) w.run_pause_button()->setIcon(w.style()->standardIcon(QStyle::SP_MediaPause));
+    w._show_run_pause_icon(true);
     if (w.equity_timer()) w.equity_timer()->start(timer_ms);
 }
 
@@ -71,15 +70,14 @@ void VavororeZiz::pause_replay() {
     for (ChartWidget* chart : std::vector<ChartWidget*>(charts))
         if (chart && chart->is_backtest_running()) chart->pause_backtest();
     is_running = false;
-    if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    _show_run_pause_icon(false);
     if (equity_update_timer) equity_update_timer->stop();
 }
 
 void VavororeZiz::_on_replay_running_changed(ChartWidget* chart, bool running) {
     if (charts.empty() || charts.front() != chart) return;
     is_running = running;
-    if (run_pause_btn)
-        run_pause_btn->setIcon(style()->standardIcon(running ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    _show_run_pause_icon(running);
     if (!running && equity_update_timer) equity_update_timer->stop();
 }
 
@@ -116,7 +114,7 @@ void VavororeZiz::toggle_backtest() {
         master->start_backtest(MARGIN_CALL_SPEED);
         is_running = master->is_backtest_running();
         if (run_pause_btn) {
-            run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+            _show_run_pause_icon(true);
             run_pause_btn->setEnabled(false);
         }
         if (speed_slider) speed_slider->setValue(MARGIN_CALL_SPEED);
@@ -127,7 +125,7 @@ void VavororeZiz::toggle_backtest() {
     if (master->is_backtest_running()) {
         master->pause_backtest();
         is_running = false;
-        if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        _show_run_pause_icon(false);
         if (equity_update_timer) equity_update_timer->stop();
     } else {
         start_master_at_slider_speed(*this, *master, PLAY_TIMER_MS);
@@ -256,7 +254,7 @@ void VavororeZiz::_handle_training_replay_end() {
         if (!charts.empty() && charts.front()->is_backtest_running()) {
             charts.front()->pause_backtest();
             is_running = false;
-            if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+            _show_run_pause_icon(false);
             if (equity_update_timer) equity_update_timer->stop();
         }
     } catch (...) {

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -159,7 +158,7 @@ void VavororeZiz::_prepare_training_replay_for_loaded_symbol(const QString& symb
     }
     try {
         is_running = false;
-        if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        _show_run_pause_icon(false);
         if (equity_update_timer) equity_update_timer->stop();
     } catch (...) {
         log_caught_failure("VavororeZiz::_prepare_training_replay_for_loaded_symbol (showing the replay paused)");

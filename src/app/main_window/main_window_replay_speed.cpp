@@ -15,14 +15,17 @@
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
+#include "widgets/look_tinted_icon.h"
 #include "widgets/readable_colour.h"
 #include "widgets/replay_controls_overlay.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QGraphicsWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPalette>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -63,6 +66,32 @@ QString words_at_rest(const QString& chart_ground, const QString& preferred) {
     const QColor revealed = readable_on(ground, QColor(preferred), READABLE_TEXT);
     const QColor shade = readable_at_opacity(ground, revealed, REPLAY_OVERLAY_DIMMED_OPACITY, READABLE_FADED_TEXT);
     return shade == QColor(preferred) ? preferred : shade.name(QColor::HexRgb).toUpper();
+}
+
+// The tints of the replay buttons' glyphs, read on the fill each look shows: at rest the theme's
+// button, faded with the bar over the chart and at full strength while the bar is revealed; under
+// the pointer the bar's hover fill; pressed that fill, or the theme's pressed fill where a key
+// holds the button down without the pointer over it. Without a theme, the palette's button.
+LookTints replay_glyph_tints(const Theme* theme) {
+    const QPalette palette = QApplication::palette();
+    const auto colour = [theme](const char* key, const QColor& fallback) {
+        const QString name = theme ? theme->colour(key) : QString();
+        return name.isEmpty() ? fallback : QColor(name);
+    };
+    const QColor preferred = colour("text", palette.color(QPalette::ButtonText));
+    const QColor fill = colour("button", palette.color(QPalette::Button));
+    const QColor hover{QLatin1String(REPLAY_BUTTON_HOVER_FILL)};
+    const QColor pressed_alone = darkened(fill, BUTTON_PRESSED_DARKER);
+    const QColor rest = theme && !theme->colour("chart_bg").isEmpty()
+                            ? readable_icon_faded(fill, QColor(theme->colour("chart_bg")), preferred,
+                                                  REPLAY_OVERLAY_DIMMED_OPACITY)
+                            : readable_icon_on(fill, preferred);
+    return {rest, readable_icon_on(hover, preferred), readable_icon_on(hover, pressed_alone, preferred)};
+}
+
+void show_glyph(QPushButton* button, QStyle::StandardPixmap glyph, const Theme* theme) {
+    if (!button) return;
+    button->setIcon(look_tinted_icon(button->style()->standardIcon(glyph), *button, replay_glyph_tints(theme)));
 }
 
 // The candles' plot of the chart window at `point` (in the chart area), in the chart area's
@@ -234,6 +263,23 @@ void VavororeZiz::_position_replay_overlay() {
     _replay_position_pending = false;
     if (!replay_overlay || !mdi_area) return;
     ++_replay_overlay_placements;
+    // Where the bar covers the charts, before and after: the charts' tags keep clear of it, so a
+    // bar that moves, shows or hides has them placed again (a chart window restored, not
+    // maximised, keeps its size when the chart area shortens, and nothing else would tell it).
+    const auto covered = [this] {
+        return replay_overlay->isVisible() ? QRect(replay_overlay->mapToGlobal(QPoint(0, 0)), replay_overlay->size()) : QRect();
+    };
+    const QRect covered_before = covered();
+    _place_replay_overlay();
+    if (covered() != covered_before) _controls_over_charts_moved();
+}
+
+void VavororeZiz::_controls_over_charts_moved() {
+    for (ChartWidget* chart : charts)
+        if (chart && chart->drawing_manager()) chart->drawing_manager()->schedule_position_view_sync();
+}
+
+void VavororeZiz::_place_replay_overlay() {
     const QWidget* area = mdi_area->viewport();
     const int width = replay_overlay->width();
     const int height = replay_overlay->height();
@@ -277,12 +323,14 @@ void VavororeZiz::_apply_replay_overlay_theme() {
     overlay->set_revealed(false, false);
     // The speed value's own sheet holds the shade picked for the ground it was last shown on.
     _update_speed_value_label(_speed_value_shown);
-    // The media icons follow the palette the theme has just set.
-    if (rewind_btn) rewind_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    if (forward_btn) forward_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running();
-    if (run_pause_btn)
-        run_pause_btn->setIcon(style()->standardIcon(running ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    // The glyphs in the tints of the theme just set.
+    show_glyph(rewind_btn, QStyle::SP_MediaSeekBackward, theme);
+    show_glyph(forward_btn, QStyle::SP_MediaSeekForward, theme);
+    _show_run_pause_icon(!charts.empty() && charts.front() && charts.front()->is_backtest_running());
+}
+
+void VavororeZiz::_show_run_pause_icon(bool running) {
+    show_glyph(run_pause_btn, running ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay, theme);
 }
 
 }  // namespace tessaro

@@ -23,7 +23,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QThread>
 #include <QToolButton>
 
@@ -205,7 +204,7 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
             }
         }
         is_running = false;
-        if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        _show_run_pause_icon(false);
         config->set(FUND_CHALLENGE, QStringLiteral("random_anchor"), anchor->to_qstring());
         config->set(FUND_CHALLENGE, QStringLiteral("random_remaining_days"), fixed_point_text(remaining_days, 2));
         _fund_challenge_internal_replay_change = true;

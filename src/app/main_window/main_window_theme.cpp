@@ -82,7 +82,7 @@ QString base_stylesheet(const Theme& t) {
                   combo_hover = c("combo_hover"), table_bg = c("table_bg"), table_alt = c("table_alt"),
                   table_text = c("table_text"), grid = c("grid"), border = c("border"), header_bg = c("header_bg"),
                   header_text = c("header_text");
-    const QString button_pressed = VavororeZiz::darken_color(button, 0.2);
+    const QString button_pressed = VavororeZiz::darken_color(button, BUTTON_PRESSED_DARKER);
     // The theme's text where it reads on the ground it is put on; else the nearest colour that does.
     const QString button_text = readable_text(button, text), hover_text = readable_text(button_hover, text),
                   pressed_text = readable_text(button_pressed, text), combo_text = readable_text(combo, text),

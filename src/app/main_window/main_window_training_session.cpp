@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -305,10 +304,6 @@ bool has_tick_data(const DataProcessor* processor) {
     return processor && processor->data() && !processor->data()->is_empty() && processor->data()->has_column("datetime");
 }
 
-void show_play_icon(VavororeZiz& w) {
-    if (w.run_pause_button()) w.run_pause_button()->setIcon(w.style()->standardIcon(QStyle::SP_MediaPlay));
-}
-
 }  // namespace
 
 bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
@@ -329,7 +324,7 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
                     log_caught_failure("VavororeZiz::jump_to_random_day (pausing a chart)");
                 }
             }
-            show_play_icon(*this);
+            _show_run_pause_icon(false);
             const std::optional<DateTime> anchor = _choose_reaction_random_anchor();
             const QDateTime qdt = TimeUtils::to_qdatetime(anchor);
             if (!anchor || !qdt.isValid()) {
@@ -353,7 +348,7 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
         if (was_running) {
             if (_reaction_training_active()) {
                 charts.front()->pause_backtest();
-                show_play_icon(*this);
+                _show_run_pause_icon(false);
             } else {
                 toggle_backtest();
             }
