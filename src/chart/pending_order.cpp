@@ -73,12 +73,17 @@ double to_number(const QVariant& value) {
         type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong)
         return value.toDouble();
     const QString text = value.toString();
+    if (type == QMetaType::QString)
+        if (const std::optional<double> number = typed_number(text)) return *number;
+    throw Error(QStringLiteral("Giá trị không phải là số hợp lệ: ") + text);
+}
+
+std::optional<double> typed_number(const QString& text) {
     double number = 0.0;
     // Non-finite words are no prices or lots.
-    if (type == QMetaType::QString && !text.contains(QLatin1Char(',')) &&
-        parse_float_strict(text.toStdString(), number) && std::isfinite(number))
+    if (!text.contains(QLatin1Char(',')) && parse_float_strict(text.toStdString(), number) && std::isfinite(number))
         return number;
-    throw Error(QStringLiteral("Giá trị không phải là số hợp lệ: ") + text);
+    return std::nullopt;
 }
 
 std::optional<double> optional_price(const QVariant& value) {

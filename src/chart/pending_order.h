@@ -71,6 +71,8 @@ inline constexpr const char* SELL_STOP_LIMIT = "sell_stop_limit";
 // exponent, blanks around); anything else, commas included, fails with "Giá trị không phải là
 // số hợp lệ: <text>".
 double to_number(const QVariant& value);
+// The plain decimal reading of a typed text, as to_number reads it; none where to_number fails.
+std::optional<double> typed_number(const QString& text);
 // None for none, the empty text and the number zero; otherwise to_number ("0" gives 0.0).
 std::optional<double> optional_price(const QVariant& value);
 // The distance as a number when the trailing flag is set, otherwise 0.0 whatever was passed.

@@ -247,19 +247,14 @@ bool PendingOrderDialog::_prices_read() {
     prices.push_back({sl_input, "Stop Loss", true});
     prices.push_back({tp_input, "Take Profit", true});
     for (const Price& price : prices) {
-        try {
-            // The writers' own reading of a price, so what passes here is what they record.
-            if (price.optional)
-                (void)pending::optional_price(price.field->text());
-            else
-                (void)pending::to_number(price.field->text());
-        } catch (const Error&) {
-            _tell_refused(ui_text(QString::fromUtf8("%1: \"%2\" không phải là giá hợp lệ: hãy nhập một số dùng dấu "
-                                                    "chấm thập phân.")
-                                      .arg(ui_text(QString::fromUtf8(price.name)), price.field->text().trimmed())));
-            _select(price.field);
-            return false;
-        }
+        // The writers' own reading of a price, so what passes here is what they record.
+        const QString text = price.field->text();
+        if ((price.optional && text.isEmpty()) || pending::typed_number(text)) continue;
+        _tell_refused(ui_text(QString::fromUtf8("%1: \"%2\" không phải là giá hợp lệ: hãy nhập một số dùng dấu "
+                                                "chấm thập phân.")
+                                  .arg(ui_text(QString::fromUtf8(price.name)), text.trimmed())));
+        _select(price.field);
+        return false;
     }
     return true;
 }
