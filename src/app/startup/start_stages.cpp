@@ -74,7 +74,7 @@ StartStages::~StartStages() { over(); }
 void StartStages::say(const QString& stage) {
     if (_over) return;
     {
-        const QMutexLocker locker(&_last_lock);
+        const QMutexLocker locker(&_lock);
         _last = stage;
     }
     _print(stage);
@@ -113,7 +113,11 @@ void StartStages::over() {
     _over = true;
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
     _heart->stop();
-    _watch->requestInterruption();
+    {
+        const QMutexLocker locker(&_lock);
+        _ending = true;
+        _wake.wakeAll();
+    }
     _watch->wait();
     delete _watch;
     _watch = nullptr;
@@ -121,8 +125,12 @@ void StartStages::over() {
 
 void StartStages::_watch_loop() {
     double told_at_s = 0.0;
-    while (!QThread::currentThread()->isInterruptionRequested()) {
-        QThread::msleep(WATCH_STEP_MS);
+    for (;;) {
+        {
+            QMutexLocker locker(&_lock);
+            if (!_ending) _wake.wait(&_lock, WATCH_STEP_MS);
+            if (_ending) return;
+        }
         const double now_s = program_clock().monotonic_seconds();
         const double held_s = now_s - _beat_s.load();
         if (held_s < HELD_S) {
@@ -133,7 +141,7 @@ void StartStages::_watch_loop() {
         told_at_s = now_s;
         QString last;
         {
-            const QMutexLocker locker(&_last_lock);
+            const QMutexLocker locker(&_lock);
             last = _last;
         }
         const QStringList children = desktop::running_children();

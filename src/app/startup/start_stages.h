@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
@@ -51,8 +52,11 @@ private:
     QTimer* _heart = nullptr;
     // When the event loop last turned, in monotonic seconds.
     std::atomic<double> _beat_s;
-    QMutex _last_lock;
-    QString _last;  // the last stage told, guarded by _last_lock
+    // Guards the last stage told and the end of the watch, both read by the watch's thread.
+    QMutex _lock;
+    QString _last;
+    bool _ending = false;
+    QWaitCondition _wake;  // wakes the watch at once when the start is over
     QThread* _watch = nullptr;
 };
 
