@@ -1,13 +1,13 @@
 #include "widgets/decimal_field.h"
 
 #include "support/ui_text.h"
+#include "widgets/ended_inputs.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
-#include <QTimer>
 
 namespace tessaro {
 
@@ -37,39 +37,6 @@ public:
 
 private:
     const DecimalRange* const _range;  // the field's own, which outlives its validator
-};
-
-// Counts the clicks the application has ended, so a refusal told when a press took the focus is
-// matched with the click that press began: the click's own release (on which a button confirms)
-// still sees it, any later click does not. The count moves after the release has been delivered.
-class ClickCount final : public QObject {
-public:
-    static quint64 ended() { return instance()._ended; }
-
-private:
-    static ClickCount& instance() {
-        static ClickCount* const count = [] {
-            auto* c = new ClickCount;
-            if (QCoreApplication* app = QCoreApplication::instance()) {
-                c->setParent(app);
-                app->installEventFilter(c);
-            }
-            return c;
-        }();
-        return *count;
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease && !_pending) {
-            _pending = true;
-            QTimer::singleShot(0, this, [this] {
-                _pending = false;
-                ++_ended;
-            });
-        }
-        return false;
-    }
-    quint64 _ended = 0;
-    bool _pending = false;
 };
 
 const char* const PLAIN_FIELD_PROPERTY = "tessaro_plain_field";
@@ -246,7 +213,7 @@ void DecimalTyping::_typing_focus_out(const QFocusEvent* event, const std::funct
     if (!refusal) return;
     if (event->reason() == Qt::MouseFocusReason) {
         _click_refusal = refusal;
-        _click_refusal_at = ClickCount::ended();
+        _click_refusal_at = ended_clicks();
     }
     _tell_refused(*refusal);
 }
@@ -256,7 +223,7 @@ std::optional<QString> DecimalTyping::finish_typing() {
         _tell_refused(*refusal);
         return refusal;
     }
-    if (_click_refusal && _click_refusal_at == ClickCount::ended()) return _click_refusal;
+    if (_click_refusal && _click_refusal_at == ended_clicks()) return _click_refusal;
     _click_refusal.reset();
     return std::nullopt;
 }

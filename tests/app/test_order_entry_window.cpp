@@ -6,11 +6,13 @@
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 
+#include "app/main_window/main_window_p.h"
 #include "chart/pending_order_dialog.h"
 #include "indicators/dialog/indicator_dialog.h"
 #include "orders/order_dialog.h"
 #include "trading/records.h"
 #include "widgets/constants.h"
+#include "widgets/custom_popup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -650,6 +652,53 @@ TEST_F(OrderDialogOnX11, ALotRefusedByTheBuyClickIsToldOverTheFormItOpens) {
     EXPECT_TRUE(keyboard_in(form)) << "the keyboard did not go back to the form";
     EXPECT_TRUE(w.engine()->positions().empty()) << "Enter was the refusal's, not the form's OK";
     form->reject();
+}
+
+// A notice the trader left open (the load's greeting stays on top until its OK) is no message of
+// the BUY click: the form the click opens has the keyboard and keeps it, and Escape cancels the
+// form, not the notice. The keyboard went to the notice a moment after the form had it, so a
+// trader's keys and Escape were the notice's.
+TEST_F(OrderDialogOnX11, ANoticeLeftOpenBeforeTheBuyClickLeavesTheKeyboardWithTheForm) {
+    ChartsWindow& w = window_with_quotes(1000.0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.show_markup_popup(QString::fromUtf8(detail::LOAD_GREETING), u("Thông báo"), QString());
+    QPointer<CustomPopup> notice;
+    for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+        if (popup->isVisible()) notice = popup;
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notice));
+    // Back in the main window, the trader picks the replay start and then clicks BUY.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.start_date_field(), Qt::LeftButton);
+    // A trader's two clicks are apart: the window's event loop turns between them.
+    QCoreApplication::processEvents();
+    QTest::mouseClick(w.buy_button(), Qt::LeftButton);
+    const QList<OrderDialog*> forms = w.findChildren<OrderDialog*>();
+    ASSERT_EQ(forms.size(), 1);
+    QPointer<OrderDialog> form = forms.front();
+    const auto keyboard_window = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->window() : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard_window() == form.data(); }))
+        << "the form never had the keyboard";
+    // A window mapped now is exposed after every focus change asked of the window system before
+    // it: any hand-over of the keyboard the click set going has come by then.
+    QWidget probe(nullptr, Qt::ToolTip);
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
+    probe.setGeometry(0, 0, 4, 4);
+    probe.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(keyboard_window(), form.data())
+        << "the keyboard went to "
+        << (keyboard_window() ? keyboard_window()->metaObject()->className() : "no window");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(!form || !form->isVisible()) << "Escape did not cancel the form";
+    EXPECT_TRUE(notice && notice->isVisible()) << "the notice was closed instead of the form";
+    EXPECT_TRUE(w.engine()->positions().empty());
+    if (form) form->reject();
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ start_and_end() {
   cat "$root/out.txt"
   deposited="$(sed -n 's/^soak: deposited balance=\(-\{0,1\}[0-9.]*\)$/\1/p' "$root/out.txt")"
   [ -n "$deposited" ] || fail "no deposit was booked before the signal"
+  # The start told its stages as it went, so that one that stalls says where.
+  awk 'BEGIN { n = split("window made|ready|chart shown|deposit asked", want, "|"); i = 1 }
+       i <= n && index($0, "soak: start: " want[i] " (") == 1 { i++ }
+       END { exit !(i > n) }' "$root/out.txt" || fail "the start did not tell its stages in order"
   [ "$rc" -eq 0 ] || fail "the program ended with $rc after SIGTERM, not by its close"
 }
 

@@ -141,9 +141,10 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
 
 // A message told on the click that brought the order form up (the trading bar's lot refused as
 // the click took the keyboard from it) stays in front of the form, which would hide it, and has
-// the keys until it is read: an Enter meant for it must not confirm the order.
+// the keys until it is read: an Enter meant for it must not confirm the order. A notice shown
+// before that click (the load's greeting left open) is no such message: the keys are the form's.
 static void keep_told_message_in_front(QWidget* window, QDialog* form) {
-    QPointer<CustomPopup> told = shown_popup(window);
+    QPointer<CustomPopup> told = popup_told_at_this_input(window);
     if (!told) return;
     const auto bring_forward = [told] {
         if (!told || !told->isVisible()) return;

@@ -7,6 +7,7 @@
 #include "app/startup/orderly_termination.h"
 #include "app/startup/smoke_driver.h"
 #include "app/startup/soak_driver.h"
+#include "app/startup/start_stages.h"
 #include "app/startup/startup_env.h"
 #include "app/startup/startup_video_splash.h"
 #include "app/startup/walk_driver.h"
@@ -15,6 +16,7 @@
 #include "app/workspace_store/save_writer.h"
 #include "data/file_thread.h"
 #include "platform/base/error.h"
+#include "support/clock.h"
 #include "support/folders.h"
 #include "support/ui_catalogue.h"
 #include "platform/desktop/desktop_paths.h"
@@ -51,6 +53,7 @@ QStringList decode_arguments(int argc, char** argv) {
 }
 
 int run_simulator(int argc, char** argv) {
+    const double began_s = program_clock().monotonic_seconds();
     const QString video = QDir(runtime_app_dir()).filePath(QString::fromLatin1(STARTUP_VIDEO_FILE));
     IntroLaunch launch;
     if (QFileInfo(video).isFile()) launch = launch_startup_video_helper(video);
@@ -59,6 +62,11 @@ int run_simulator(int argc, char** argv) {
     prepare_application(app);
 
     const QString driver = qEnvironmentVariable(SMOKE_DRIVER_ENV);
+    // A start the soak driver runs tells its stages, so that one that never trades says where it
+    // waited (the tests that end the program from outside run it).
+    StartStages* stages = driver == QLatin1String(SOAK_DRIVER_MODE)
+                              ? new StartStages(app, QString::fromLatin1(SOAK_DRIVER_MODE), began_s)
+                              : nullptr;
     // The first-hour driver answers the working-folder prompt, which comes before the window.
     WalkDriver* walk = driver == QLatin1String(WALK_DRIVER_MODE) ? install_walk_driver(app) : nullptr;
     std::unique_ptr<VavororeZiz> window;
@@ -75,7 +83,10 @@ int run_simulator(int argc, char** argv) {
     lock_options.before_asking = [reveal] { reveal->_abort_intro(); };
     std::unique_ptr<QLockFile> folder_lock;
     try {
-        folder_lock = lock_working_folder(get_data_dir(), folder_dialogs, lock_options);
+        const QString folder = get_data_dir();
+        if (stages) stages->say(QStringLiteral("working folder ") + folder);
+        folder_lock = lock_working_folder(folder, folder_dialogs, lock_options);
+        if (stages && folder_lock) stages->say(QStringLiteral("working folder locked"));
     } catch (...) {
         reveal->_abort_intro();
         throw;
@@ -93,10 +104,11 @@ int run_simulator(int argc, char** argv) {
         reveal->_abort_intro();
         throw;
     }
+    if (stages) stages->watch(*window);
     end_at_start_if_asked();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, reveal, &IntroReveal::_abort_intro);
     if (driver == QLatin1String("1")) install_smoke_driver(app, *window);
-    if (driver == QLatin1String(SOAK_DRIVER_MODE)) install_soak_driver(app, *window);
+    if (driver == QLatin1String(SOAK_DRIVER_MODE)) install_soak_driver(app, *window, stages);
     if (walk) attach_walk_driver(walk, *window);
     termination.attach(*window);
     const int result = app.exec();

@@ -4,6 +4,7 @@
 #include "app/funding/amount_dialog.h"
 #include "app/main_window.h"
 #include "app/startup/driver_steps_p.h"
+#include "app/startup/start_stages.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "persistence/file_write.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tessaro {
 
@@ -94,8 +96,8 @@ private:
 
 class Soak final : public QObject {
 public:
-    Soak(VavororeZiz& window, SoakWatcher& watcher, int seconds, long long steps)
-        : QObject(&window), _window(&window), _watcher(watcher), _seconds(seconds), _steps(steps) {}
+    Soak(VavororeZiz& window, SoakWatcher& watcher, int seconds, long long steps, StartStages* stages)
+        : QObject(&window), _window(&window), _watcher(watcher), _seconds(seconds), _steps(steps), _stages(stages) {}
 
     void start() {
         _clock.start();
@@ -105,6 +107,7 @@ public:
         connect(poll, &QTimer::timeout, this, [this, poll] {
             if (!_window || !prepared() || !funded()) return;
             poll->stop();
+            if (_stages) _stages->over();
             detail::say_stage("soak", "playing");
             _window->replay_speed_slider()->setValue(_window->replay_speed_slider()->maximum());
             _window->run_pause_button()->click();
@@ -150,6 +153,7 @@ private:
             QComboBox* combo = _window->data_selector();
             for (int i = 0; combo && i < combo->count(); ++i)
                 if (combo->itemData(i).toString().contains(QLatin1String("/datademo/"))) {
+                    tell(QStringLiteral("file picked ") + combo->itemData(i).toString());
                     combo->setCurrentIndex(i);
                     _picked = true;
                     break;
@@ -158,11 +162,21 @@ private:
         }
         if (!_window->processor() || !_window->processor()->data() || _window->loading_session()->loader()) return false;
         if (_window->chart_list().empty()) {
-            if (!_chart_asked && _window->update_chart_button()) _window->update_chart_button()->click();
+            if (!_chart_asked && _window->update_chart_button()) {
+                tell(QStringLiteral("chart asked"));
+                _window->update_chart_button()->click();
+            }
             _chart_asked = true;
             return false;
         }
-        return _window->chart_list().front() && _window->chart_list().front()->isVisible() && _window->chart_list().front()->current_time();
+        const bool shown = _window->chart_list().front() && _window->chart_list().front()->isVisible() &&
+                           _window->chart_list().front()->current_time();
+        if (shown && !std::exchange(_chart_told, true)) tell(QStringLiteral("chart shown"));
+        return shown;
+    }
+
+    void tell(const QString& stage) const {
+        if (_stages) _stages->say(stage);
     }
 
     // The account of a fresh working folder is empty: money goes in through the wallet menu's
@@ -182,6 +196,7 @@ private:
                 detail::say_stage("soak", "no deposit action");
                 return true;
             }
+            tell(QStringLiteral("deposit asked"));
             // Later: the amount dialog runs its own event loop, inside this timer's call otherwise.
             QPointer<QAction> guard(deposit);
             QTimer::singleShot(0, this, [guard] {
@@ -308,6 +323,7 @@ private:
     SoakWatcher& _watcher;
     int _seconds;
     long long _steps;
+    StartStages* _stages;
     QElapsedTimer _clock;
     QElapsedTimer _deposit_clock;
     QElapsedTimer _probe_clock;
@@ -315,6 +331,7 @@ private:
     long long _long_gaps = 0;
     bool _picked = false;
     bool _chart_asked = false;
+    bool _chart_told = false;
     bool _deposit_asked = false;
     bool _finished = false;
     double _balance_before_deposit = 0.0;
@@ -330,7 +347,7 @@ private:
 
 }  // namespace
 
-void install_soak_driver(QApplication& app, VavororeZiz& window) {
+void install_soak_driver(QApplication& app, VavororeZiz& window, StartStages* stages) {
     auto* watcher = new SoakWatcher(&app);
     app.installEventFilter(watcher);
     bool ok = false;
@@ -338,7 +355,7 @@ void install_soak_driver(QApplication& app, VavororeZiz& window) {
     bool steps_ok = false;
     const long long steps = qEnvironmentVariable(SOAK_STEPS_ENV).toLongLong(&steps_ok);
     auto* soak = new Soak(window, *watcher, ok && seconds > 0 ? seconds : SOAK_DEFAULT_SECONDS,
-                          steps_ok && steps > 0 ? steps : 0);
+                          steps_ok && steps > 0 ? steps : 0, stages);
     if (qEnvironmentVariable(SOAK_BOOKED_SAVES_ENV) == QLatin1String("0")) window.stop_booked_saves();
     QPointer<Soak> guard(soak);
     const auto begin = [guard] {

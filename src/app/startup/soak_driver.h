@@ -18,12 +18,14 @@
 // closes the popups shown, as the trader would read and close them. After TESSARO_SOAK_SECONDS,
 // or TESSARO_SOAK_STEPS replay steps when that is set, it closes the window. With
 // TESSARO_SOAK_BOOKED_SAVES=0 the bookings are not saved by the booked save (the run to compare
-// with).
+// with). Its steps up to the trading (the file picked, the chart asked for and shown, the deposit
+// asked for) are told as the start's stages (`stages`, when given).
 
 class QApplication;
 
 namespace tessaro {
 
+class StartStages;
 class VavororeZiz;
 
 inline constexpr const char* SOAK_DRIVER_MODE = "soak";
@@ -36,6 +38,6 @@ inline constexpr int SOAK_DEFAULT_SECONDS = 1200;
 inline constexpr int SOAK_TOP_UP_MS = 2000;
 inline constexpr int SOAK_REPORT_MS = 30000;
 
-void install_soak_driver(QApplication& app, VavororeZiz& window);
+void install_soak_driver(QApplication& app, VavororeZiz& window, StartStages* stages = nullptr);
 
 }  // namespace tessaro

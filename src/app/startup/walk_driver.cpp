@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -72,8 +73,8 @@ constexpr double TARGET_DISTANCE = 10.0;
 // rounding further off.
 constexpr double CENT_ROUNDING_USD = 0.005;
 constexpr double SLIPPAGE_ROUNDING_USD = 0.0101;
-// How long the window system may take to give a shown dialog the keyboard.
-constexpr int KEYBOARD_WAIT_MS = 3000;
+// How long the window system may take to give a shown dialog the keyboard, in wall time.
+constexpr int KEYBOARD_WAIT_MS = 10000;
 // How long a shown window is left to paint before its screenshot is taken.
 constexpr int SHOT_DELAY_MS = 250;
 
@@ -322,24 +323,51 @@ private:
     }
 
     // The first order form is cancelled from the keyboard: it must have the keyboard, and
-    // Escape closes it as in every dialog.
-    void escape_order(OrderDialog& order, int waited_ms = 0) {
-        QWidget* keyboard = QApplication::focusWidget();
-        if (!keyboard || keyboard->window() != &order) {
-            // The window system hands the keyboard over a moment after the window shows.
-            if (waited_ms >= KEYBOARD_WAIT_MS) {
-                _escape_tried = true;
-                fail(QStringLiteral("the order dialog opened without the keyboard"));
-                return;
-            }
-            QPointer<OrderDialog> guard(&order);
-            QTimer::singleShot(WALK_POLL_MS, this, [this, guard, waited_ms] {
-                if (guard && guard->isVisible()) escape_order(*guard, waited_ms + WALK_POLL_MS);
-            });
+    // Escape closes it as in every dialog. The window system hands the keyboard over a moment
+    // after the form shows: the hand-over is waited for as it comes, within a bound of wall time.
+    void escape_order(OrderDialog& order) {
+        if (QWidget* keyboard = QApplication::focusWidget(); keyboard && keyboard->window() == &order) {
+            press_escape(order, *keyboard, 0);
             return;
         }
+        QPointer<OrderDialog> guard(&order);
+        auto* bound = new QTimer(this);
+        bound->setSingleShot(true);
+        auto handed = std::make_shared<QMetaObject::Connection>();
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        const auto taken = [this, guard, bound, handed, waited](QWidget*, QWidget* now) {
+            if (!guard || !now || now->window() != guard) return;
+            disconnect(*handed);
+            bound->deleteLater();
+            // Once every listener has been told of the hand-over.
+            QTimer::singleShot(0, this, [this, guard, ms = waited->elapsed()] {
+                QWidget* keyboard = QApplication::focusWidget();
+                if (!guard || !keyboard || keyboard->window() != guard) {
+                    _escape_tried = true;
+                    fail(QStringLiteral("the order dialog lost the keyboard as it took it"));
+                    return;
+                }
+                press_escape(*guard, *keyboard, ms);
+            });
+        };
+        *handed = connect(qApp, &QApplication::focusChanged, this, taken);
+        connect(bound, &QTimer::timeout, this, [this, handed, bound] {
+            disconnect(*handed);
+            bound->deleteLater();
+            _escape_tried = true;
+            QWidget* active = QApplication::activeWindow();
+            fail(QStringLiteral("the order dialog opened without the keyboard (the active window: %1)")
+                     .arg(active ? QString::fromLatin1(active->metaObject()->className()) : QStringLiteral("none")));
+        });
+        bound->start(KEYBOARD_WAIT_MS);
+    }
+
+    void press_escape(OrderDialog& order, QWidget& keyboard, qint64 waited_ms) {
+        std::printf("walk:   the order dialog has the keyboard after %lld ms\n", static_cast<long long>(waited_ms));
+        std::fflush(stdout);
         _escape_tried = true;
-        send_key(keyboard, Qt::Key_Escape);
+        send_key(&keyboard, Qt::Key_Escape);
         if (order.isVisible()) fail(QStringLiteral("Escape did not close the order dialog"));
     }
 

@@ -1,5 +1,6 @@
 #include "platform/desktop/child_process.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <chrono>
@@ -155,6 +156,26 @@ bool wait_for_process_exit(long long pid, double timeout_s) {
     CloseHandle(process);
     return ended;
 #endif
+}
+
+QStringList running_children() {
+    QStringList children;
+#ifdef Q_OS_LINUX
+    // Each thread lists the children it started.
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(tasks.filePath(task + QStringLiteral("/children")));
+        if (!list.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& pid : list.readAll().split(' ')) {
+            if (pid.trimmed().isEmpty()) continue;
+            QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
+            const QString comm = name.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(name.readAll()).trimmed()
+                                                                : QStringLiteral("?");
+            children << QStringLiteral("%1 (%2)").arg(comm, QString::fromLatin1(pid.trimmed()));
+        }
+    }
+#endif
+    return children;
 }
 
 void set_app_user_model_id(const QString& id) {

@@ -31,6 +31,10 @@ std::unique_ptr<ChildProcess> start_child(const QString& program, const QStringL
 // cannot keep it waiting; elsewhere it looks every 0.25 s.
 bool wait_for_process_exit(long long pid, double timeout_s);
 
+// The running children of this process, each as "<name> (<pid>)", read from /proc where the
+// system has it (Linux); empty elsewhere and when it cannot be read.
+QStringList running_children();
+
 // Sets the shell's application identity of this process (Windows only; nothing elsewhere).
 void set_app_user_model_id(const QString& id);
 
