@@ -292,6 +292,8 @@ void show_next_under(QWidget* parent) {
 
 }  // namespace
 
+CustomPopup* shown_popup(QWidget* parent) { return shown_under(parent); }
+
 CustomPopup* popup_told_at_this_input(QWidget* parent) {
     CustomPopup* shown = shown_under(parent);
     return shown && shown->told_at_this_input() ? shown : nullptr;

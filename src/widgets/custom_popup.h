@@ -78,8 +78,10 @@ void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& me
 // what they said no longer holds.
 void close_popups(QWidget* parent, const QString& cause);
 
-// The popup of `parent` shown now (one at most: the others wait their turn) when it was told at
-// the click or key under way (see CustomPopup::told_at_this_input); none otherwise.
+// The popup of `parent` shown now (one at most: the others wait their turn); none when none is.
+CustomPopup* shown_popup(QWidget* parent);
+// That popup when it was told at the click or key under way (see CustomPopup::told_at_this_input);
+// none otherwise.
 CustomPopup* popup_told_at_this_input(QWidget* parent);
 
 }  // namespace tessaro
