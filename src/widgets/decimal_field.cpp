@@ -39,6 +39,14 @@ private:
     const DecimalRange* const _range;  // the field's own, which outlives its validator
 };
 
+// The typed number of a spin box's text, without its prefix or suffix.
+QString number_core(const QString& text, const QString& prefix, const QString& suffix) {
+    QString core = text;
+    if (!prefix.isEmpty() && core.startsWith(prefix)) core.remove(0, prefix.size());
+    if (!suffix.isEmpty() && core.endsWith(suffix)) core.chop(suffix.size());
+    return core.trimmed();
+}
+
 const char* const PLAIN_FIELD_PROPERTY = "tessaro_plain_field";
 
 // Digits of a number with one mark, the mark removed: "25.000" is written "25000" without it.
@@ -252,12 +260,7 @@ DecimalSpinBox::DecimalSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { _typing_edited(); });
 }
 
-QString DecimalSpinBox::_core(const QString& text) const {
-    QString core = text;
-    if (!prefix().isEmpty() && core.startsWith(prefix())) core.remove(0, prefix().size());
-    if (!suffix().isEmpty() && core.endsWith(suffix())) core.chop(suffix().size());
-    return core.trimmed();
-}
+QString DecimalSpinBox::_core(const QString& text) const { return number_core(text, prefix(), suffix()); }
 
 QString DecimalSpinBox::_typed() const { return _core(lineEdit()->displayText()); }
 
@@ -304,12 +307,7 @@ DecimalRange WholeSpinBox::_range() const {
     return range;
 }
 
-QString WholeSpinBox::_core(const QString& text) const {
-    QString core = text;
-    if (!prefix().isEmpty() && core.startsWith(prefix())) core.remove(0, prefix().size());
-    if (!suffix().isEmpty() && core.endsWith(suffix())) core.chop(suffix().size());
-    return core.trimmed();
-}
+QString WholeSpinBox::_core(const QString& text) const { return number_core(text, prefix(), suffix()); }
 
 QString WholeSpinBox::_typed() const { return _core(lineEdit()->displayText()); }
 

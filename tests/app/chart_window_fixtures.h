@@ -22,7 +22,11 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 namespace tessaro::test {
 
@@ -87,6 +91,23 @@ protected:
     void load(ChartsWindow& w, const frame::FramePtr& ticks) {
         test::load_ticks_as_loaded(*w.processor(), ticks);
         if (w.engine()) w.trading_desk()->set_tick_data(ticks);
+    }
+
+    // The message boxes shown while `act` runs, as "title|text", each answered OK as it shows.
+    static QStringList boxes_while(const std::function<void()>& act) {
+        QStringList boxes;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&boxes] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                    boxes << box->windowTitle() + "|" + box->text();
+                    box->done(QMessageBox::Ok);
+                }
+        });
+        poll.start();
+        act();
+        return boxes;
     }
 
     static void set_start(ChartsWindow& w, DateTime t) { w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(t)); }

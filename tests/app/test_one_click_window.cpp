@@ -48,22 +48,6 @@ protected:
         for (const QChar c : text) QTest::keyClick(box, c.toLatin1());
     }
 
-    // Runs `act`, closing and recording ("title|text") every message box shown meanwhile.
-    static QStringList boxes_while(const std::function<void()>& act) {
-        QStringList boxes;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&boxes] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-                    boxes << box->windowTitle() + "|" + box->text();
-                    box->done(QMessageBox::Ok);
-                }
-        });
-        poll.start();
-        act();
-        return boxes;
-    }
 
     void rows_of_the_click() {
         const struct {

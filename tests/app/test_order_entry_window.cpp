@@ -66,22 +66,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(open.back()));
         return open.back();
     }
-    // Runs `act`, closing and recording ("title|text") every message box shown meanwhile.
-    static QStringList boxes_while(const std::function<void()>& act) {
-        QStringList boxes;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&boxes] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-                    boxes << box->windowTitle() + "|" + box->text();
-                    box->done(QMessageBox::Ok);
-                }
-        });
-        poll.start();
-        act();
-        return boxes;
-    }
     // Ends the window as the tests do, without its close: its session mark, which says the session
     // booked orders and ended unsaved, goes with it, or the next window in the same folder would
     // tell it in a popup that takes the keyboard from the order form.
