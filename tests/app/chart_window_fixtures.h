@@ -15,6 +15,7 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/custom_popup.h"
+#include "widgets/prompt_service.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -216,6 +217,22 @@ protected:
     }
 
     std::unique_ptr<ChartsWindow> charts_window;
+};
+
+// A chart window test whose prompts (warnings, questions, choices) go to `prompts`, a service of
+// the test's own kind, while each test runs.
+template <typename Prompts>
+class PromptedChartWindowTest : public ChartWindowTest {
+protected:
+    void SetUp() override {
+        ChartWindowTest::SetUp();
+        set_prompt_service(prompts);
+    }
+    void TearDown() override {
+        set_prompt_service(nullptr);
+        ChartWindowTest::TearDown();
+    }
+    std::shared_ptr<Prompts> prompts = std::make_shared<Prompts>();
 };
 
 // ---- per-file saved state: a chart window test with its own per-user state folder ----

@@ -59,16 +59,8 @@ struct ChoosingPrompts : PromptService {
     }
 };
 
-class ChallengeStartTest : public ChartWindowTest {
+class ChallengeStartTest : public PromptedChartWindowTest<ChoosingPrompts> {
 protected:
-    void SetUp() override {
-        ChartWindowTest::SetUp();
-        set_prompt_service(prompts);
-    }
-    void TearDown() override {
-        set_prompt_service(nullptr);
-        ChartWindowTest::TearDown();
-    }
     // A loaded file, 1000 USD, a 0.05 buy at 2000.30 and a buy stop waiting; the market then at
     // 1995.00 / 1995.30.
     ChartsWindow& practice_with_orders() {
@@ -97,7 +89,6 @@ protected:
         hub.apply_btn->click();
     }
 
-    std::shared_ptr<ChoosingPrompts> prompts = std::make_shared<ChoosingPrompts>();
     NoSlippage no_slippage;
     ScopedRandom pin_random{no_slippage};
 };

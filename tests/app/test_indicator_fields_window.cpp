@@ -54,23 +54,14 @@ struct FieldCase {
     double before;
 };
 
-class IndicatorFieldsTest : public ChartWindowTest {
+class IndicatorFieldsTest : public PromptedChartWindowTest<RecordedWarnings> {
 protected:
-    void SetUp() override {
-        ChartWindowTest::SetUp();
-        set_prompt_service(warnings);
-    }
-    void TearDown() override {
-        set_prompt_service(nullptr);
-        ChartWindowTest::TearDown();
-    }
     // The window in `language`, shown and active, with a chart over two days of ticks.
     ChartWidget* window_in(const char* language) {
         write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QString::fromLatin1(language)));
         ChartsWindow& w = make_charts_window();
         return chart_shown(w);
     }
-    std::shared_ptr<RecordedWarnings> warnings = std::make_shared<RecordedWarnings>();
 };
 
 // The fields the cases type into, by the name their refusals give them: the field in the dialog
@@ -125,7 +116,7 @@ TEST_F(IndicatorFieldsTest, EachTypedNumberIsBookedAsTypedOrRefusedByNameNeverCl
                     QWidget* box = field->field(dialog);
                     ASSERT_NE(box, nullptr);
                     typed = type_then_tab(box, u(c.typed));
-                    told = warnings->take();
+                    told = prompts->take();
                     QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
                 });
             ASSERT_TRUE(opened);
@@ -162,7 +153,7 @@ TEST_F(IndicatorFieldsTest, AConfirmOverARefusedTextAddsNothingAndSelectsTheFiel
             [&](IndicatorDialog& dialog) {
                 type_keys(dialog.period_spin, QStringLiteral("1.5"));
                 QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
-                told = warnings->take();
+                told = prompts->take();
                 added_at_refusal = items_of(*chart).size();
                 stayed_open = dialog.isVisible();
                 selected = dialog.period_spin->hasFocus() &&

@@ -27,16 +27,8 @@ QPushButton* button_named(QWidget& dialog, const char* text) {
     return nullptr;
 }
 
-class NoteFontSizeTest : public ChartWindowTest {
+class NoteFontSizeTest : public PromptedChartWindowTest<RecordedWarnings> {
 protected:
-    void SetUp() override {
-        ChartWindowTest::SetUp();
-        set_prompt_service(warnings);
-    }
-    void TearDown() override {
-        set_prompt_service(nullptr);
-        ChartWindowTest::TearDown();
-    }
     // A note on the chart of the window in `language`; its manager.
     drawing::ChartDrawingManager* note_in(const char* language, drawing::DrawingObjectPtr& note) {
         write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QString::fromLatin1(language)));
@@ -53,7 +45,6 @@ protected:
                                    {{QStringLiteral("content"), QStringLiteral("Vùng mua")}});
         return note ? manager : nullptr;
     }
-    std::shared_ptr<RecordedWarnings> warnings = std::make_shared<RecordedWarnings>();
 };
 
 TEST_F(NoteFontSizeTest, AWholeSizeInRangeIsKeptAndAnyOtherTextIsRefusedByName) {
@@ -73,7 +64,7 @@ TEST_F(NoteFontSizeTest, AWholeSizeInRangeIsKeptAndAnyOtherTextIsRefusedByName) 
             ASSERT_TRUE(drive_modal<ObjectPropertiesDialog>([&] { manager->edit_object_properties(note); },
                                                             [&](ObjectPropertiesDialog& dialog) {
                                                                 typed = type_then_tab(dialog.font_size_spin, u(c.typed));
-                                                                told = warnings->take();
+                                                                told = prompts->take();
                                                                 QTest::mouseClick(button_named(dialog, "OK"), Qt::LeftButton);
                                                             }));
             EXPECT_EQ(note->properties.value(QStringLiteral("font_size")).toInt(), c.kept);
@@ -104,7 +95,7 @@ TEST_F(NoteFontSizeTest, AConfirmOverARefusedSizeConfirmsNothingAndSelectsTheFie
                 dialog.show_information = [&](QWidget*, const QString&, const QString&) { ++informed; };
                 type_keys(dialog.font_size_spin, QStringLiteral("12.5"));
                 QTest::mouseClick(button_named(dialog, button), Qt::LeftButton);
-                told = warnings->take();
+                told = prompts->take();
                 open = dialog.isVisible();
                 selected = dialog.font_size_spin->hasFocus() &&
                            dialog.font_size_spin->findChild<QLineEdit*>()->selectedText() == QStringLiteral("11");

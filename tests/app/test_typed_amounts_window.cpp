@@ -94,16 +94,8 @@ struct Outcome {
     QString told;
 };
 
-class TypedAmountsTest : public ChartWindowTest {
+class TypedAmountsTest : public PromptedChartWindowTest<RecordingPrompts> {
 protected:
-    void SetUp() override {
-        ChartWindowTest::SetUp();
-        set_prompt_service(prompts);
-    }
-    void TearDown() override {
-        set_prompt_service(nullptr);
-        ChartWindowTest::TearDown();
-    }
 
     // A shown window in `language` showing money in `currency`, with a master chart quoting
     // 2000.00 / 2000.30 and 100 000 $ on the account, deposits free of the funding control.
@@ -240,7 +232,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<RecordingPrompts> prompts = std::make_shared<RecordingPrompts>();
 };
 
 // `outcome` is `typed` booked at `expected`, or refused by `field` (translated) with the text
