@@ -79,7 +79,7 @@ INNER
   [ "$booked" = on ] || saves=0
   [ "${#variants[@]}" -eq 1 ] || echo "soak: booked saves $booked" | tee -a "$out" > /dev/null
   env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=soak TESSARO_SOAK_SECONDS="$seconds" TESSARO_SOAK_BOOKED_SAVES="$saves" \
-    xvfb-run -a -s "-screen 0 1366x768x24" "$root/inner.sh" "$exe" "$seconds" 2> "$root/err.txt" | tee -a "$out"
+    xvfb-run -a -s "-screen 0 1366x768x24 -noreset" "$root/inner.sh" "$exe" "$seconds" 2> "$root/err.txt" | tee -a "$out"
   local rc=${PIPESTATUS[0]}
   [ "$rc" -eq 0 ] || { echo "soak.sh: the program exited with $rc" >&2; tail -n 20 "$root/err.txt" >&2; }
   rm -rf "$root"

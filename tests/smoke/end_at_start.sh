@@ -15,7 +15,7 @@ source "$smoke/soak_started.sh"
 source "$smoke/stages.sh"
 exe="$1"
 lost="smoke: told: Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu cuối đã mất."
-display=(xvfb-run -a -s "-screen 0 1600x1000x24")
+display=(xvfb-run -a -s "-screen 0 1600x1000x24 -noreset")
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT

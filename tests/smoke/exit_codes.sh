@@ -43,7 +43,7 @@ printf '{"working_dir": "%s"}\n' "$root/work" > "$root/localappdata/TESSARO PRO/
 echo "not a folder" > "$root/work/user"
 expect 1 "a start whose working folder cannot be used" \
     env HOME="$root/home" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" \
-    xvfb-run -a "$exe"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$exe"
 grep -q "could not start" "$root/err" || { echo "failed start: no reason on standard error" >&2; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ]

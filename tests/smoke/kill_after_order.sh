@@ -68,7 +68,7 @@ exit 0
 INNER
 
 env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=soak TESSARO_SOAK_SECONDS=3600 \
-  xvfb-run -a -s "-screen 0 1600x1000x24" bash "$root/inner.sh" "$smoke/soak_started.sh" "$smoke/saved_account.sh" \
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash "$root/inner.sh" "$smoke/soak_started.sh" "$smoke/saved_account.sh" \
   "$state_root" "$root/scratch" "$root/out.txt" "$exe" 2> "$root/err.txt" ||
   fail "the program was not killed after a save of its orders"
 cat "$root/out.txt"

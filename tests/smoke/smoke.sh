@@ -19,7 +19,7 @@ isolated_home "$root"
 prepared_work "$root"
 
 env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=1 \
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" 2> "$root/err.txt" | tee "$root/out.txt"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$exe" 2> "$root/err.txt" | tee "$root/out.txt"
 rc=${PIPESTATUS[0]}
 stages_reached smoke "$root/out.txt" "$root/err.txt" "${expected[@]}"
 account='^smoke: account balance=-?[0-9]+\.[0-9]{2} equity=-?[0-9]+\.[0-9]{2} trades=[0-9]+$'

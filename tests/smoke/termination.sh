@@ -41,7 +41,7 @@ INNER
 # One start: the soak driver trades until the signal. The driver must not end the soak by itself.
 start_and_end() {
   env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=soak TESSARO_SOAK_SECONDS=3600 \
-    xvfb-run -a -s "-screen 0 1600x1000x24" bash "$root/inner.sh" "$smoke/soak_started.sh" "$root/out.txt" "$exe" 2> "$root/err.txt"
+    xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" bash "$root/inner.sh" "$smoke/soak_started.sh" "$root/out.txt" "$exe" 2> "$root/err.txt"
   local rc=$?
   cat "$root/out.txt"
   deposited="$(sed -n 's/^soak: deposited balance=\(-\{0,1\}[0-9.]*\)$/\1/p' "$root/out.txt")"

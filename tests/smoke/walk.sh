@@ -33,7 +33,7 @@ if [ -n "$language$theme" ]; then
 fi
 
 env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=walk TESSARO_WALK_SHOTS="$shots" \
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" > "$root/out.txt" 2> "$root/err.txt"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$exe" > "$root/out.txt" 2> "$root/err.txt"
 rc=$?
 cat "$root/out.txt"
 stages_reached walk "$root/out.txt" "$root/err.txt" "${expected[@]}"
