@@ -270,6 +270,14 @@ TEST(OrderDialogRisk, RewardToRiskShownWithOneDecimalIsWhatTheMinimumTests) {
     EXPECT_EQ(desk.dialog->profit_label->text(), u("Lợi nhuận (2.5R): 2.50 $"));
 }
 
+// A training level whose trades need a ratio of at least 1.
+void at_level_with_min_rr_1(OrderDialogSetup& s) {
+    s.is_training_mode = true;
+    s.level = 2;
+    s.limits.has_min_rr_limit = true;
+    s.limits.min_rr_open = 1.0;
+}
+
 // While a text stands in the lot, every line of the form reads it as the field does: a lot the
 // field takes ("5,5") is that lot everywhere, one it will refuse ("6,000", "0,123") no lot
 // anywhere (the margin line read "6,000" as 6 lots, the risk and the stop-loss worked from the
@@ -313,12 +321,7 @@ TEST(OrderDialogReadings, EveryLineReadsTheLotAsTheFieldDoes) {
         EXPECT_EQ(shown->dialog->rr_input->text(), row.sized ? u("1.0") : QString());
     }
     // The level's minimum ratio reads the ratio as its field does: "1,000" is no ratio.
-    Desk level("buy", 1.1, 100000.0, [](OrderDialogSetup& s) {
-        s.is_training_mode = true;
-        s.level = 2;
-        s.limits.has_min_rr_limit = true;
-        s.limits.min_rr_open = 1.0;
-    });
+    Desk level("buy", 1.1, 100000.0, at_level_with_min_rr_1);
     level.fill_valid();
     level.dialog->note_edit->setPlainText(QStringLiteral("x"));
     Desk::quietly(level.dialog->rr_input, "1,000");
@@ -344,12 +347,7 @@ TEST(OrderDialogReadings, TheRatioTheFormWroteIsReadAsWritten) {
         EXPECT_EQ(free.dialog->rr_input->text(), u(row.rr));
         EXPECT_TRUE(free.dialog->validate_and_place_order()) << (free.host.boxes.empty() ? "" : free.host.boxes[0].second.toStdString());
 
-        Desk level("buy", 1.1, 100000.0, [](OrderDialogSetup& s) {
-            s.is_training_mode = true;
-            s.level = 2;
-            s.limits.has_min_rr_limit = true;
-            s.limits.min_rr_open = 1.0;
-        });
+        Desk level("buy", 1.1, 100000.0, at_level_with_min_rr_1);
         level.fill_valid();
         level.dialog->note_edit->setPlainText(QStringLiteral("x"));
         level.dialog->tp_input->setText(u(row.tp));
