@@ -11,6 +11,7 @@
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 #include "widgets/decimal_field.h"
+#include "widgets/finish_typed_fields.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/prompt_service.h"
 
@@ -199,7 +200,7 @@ PendingOrderDialog::~PendingOrderDialog() = default;
 std::optional<QString> PendingOrderDialog::trailing_distance_usd_text() const {
     const QString text = trailing_distance_input->text();
     if (text.trimmed().isEmpty()) return QStringLiteral("0.0");
-    const std::optional<double> amount = decimal_value(text, trailing_distance_input->range());
+    const std::optional<double> amount = trailing_distance_input->number();
     if (!amount) return std::nullopt;
     const double usd = _converter->from_display(*amount);
     // A rate that sends a distance out of the numbers is no distance: none is kept.
@@ -219,17 +220,9 @@ void PendingOrderDialog::_tell_refused(const QString& message) {
         prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
 }
 
-void PendingOrderDialog::_select(QLineEdit* field) {
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-}
-
-void PendingOrderDialog::_refuse(DecimalLineEdit* field, const QString& name) {
-    const DecimalRange& range = field->range();
-    // The ends as written, to the last digit ("9999.999", never rounded to the field's decimals).
-    _tell_refused(decimal_refusal(name, field->text(), range, QString::number(range.bottom, 'g', 15),
-                                  QString::number(range.top, 'g', 15), QString()));
-    _select(field);
+void PendingOrderDialog::_refuse(DecimalLineEdit* field) {
+    _tell_refused(field->standing_refusal());
+    select_typed_field(*field);
 }
 
 bool PendingOrderDialog::_prices_read() {
@@ -253,7 +246,7 @@ bool PendingOrderDialog::_prices_read() {
         _tell_refused(ui_text(QString::fromUtf8("%1: \"%2\" không phải là giá hợp lệ: hãy nhập một số dùng dấu "
                                                 "chấm thập phân.")
                                   .arg(ui_text(QString::fromUtf8(price.name)), text.trimmed())));
-        _select(price.field);
+        select_typed_field(*price.field);
         return false;
     }
     return true;
@@ -262,20 +255,16 @@ bool PendingOrderDialog::_prices_read() {
 void PendingOrderDialog::confirm() {
     // A click that does not take the focus from the field still ends its typing by the rule:
     // what the rule refuses is refused here too, by the field itself.
-    for (DecimalLineEdit* field : {lot_input, trailing_distance_input})
-        if (field->finish_typing()) {
-            _select(field);
-            return;
-        }
+    if (!finish_typed_fields(*this)) return;
     if (!_prices_read()) return;
-    const std::optional<double> lot = decimal_value(lot_input->text(), lot_input->range());
+    const std::optional<double> lot = lot_input->number();
     if (!lot) {
-        _refuse(lot_input, QString::fromLatin1(LOT_NAME));
+        _refuse(lot_input);
         return;
     }
     const std::optional<QString> trailing_usd = trailing_distance_usd_text();
     if (!trailing_usd) {
-        _refuse(trailing_distance_input, QString::fromLatin1(TRAILING_NAME));
+        _refuse(trailing_distance_input);
         return;
     }
     const bool trailing = trailing_enabled_cb->isChecked();

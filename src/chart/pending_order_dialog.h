@@ -73,9 +73,8 @@ private:
     // The first price field, in the order of the rows, whose text is no price, refused by name.
     bool _prices_read();
     // Refuses the text standing in `field`, which no key typed (an emptied lot), by its name.
-    void _refuse(DecimalLineEdit* field, const QString& name);
+    void _refuse(DecimalLineEdit* field);
     void _tell_refused(const QString& message);
-    static void _select(QLineEdit* field);
 
     ChartWidget* _chart;
     const CurrencyConverter* _converter = nullptr;

@@ -10,6 +10,7 @@
 #include "trading/trading_system.h"
 #include "widgets/message_box.h"
 #include "widgets/decimal_field.h"
+#include "widgets/finish_typed_fields.h"
 #include "widgets/readable_colour.h"
 
 #include <QCheckBox>
@@ -962,13 +963,8 @@ void OrderDialog::append_preset(int index) {
 bool OrderDialog::field_reads_at_ok(QLineEdit* field, bool readable, const QString& message) {
     if (readable || field->text().trimmed().isEmpty()) return true;
     host.warn(this, ui_text("Lỗi"), message);
-    select_field(field);
+    select_typed_field(*field);
     return false;
-}
-
-void OrderDialog::select_field(QLineEdit* field) {
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
 }
 
 OrderDialog::LevelFieldsValid OrderDialog::level_fields_valid() const {
@@ -997,12 +993,7 @@ bool OrderDialog::validate_and_place_order() {
     // whether or not the click took the focus from the field: a text the field refuses (told once,
     // by the field) places nothing, neither as typed nor at the value the refusal brought back,
     // which the trader never confirmed; the field is given back for the next try.
-    for (DecimalLineEdit* field : number_fields()) {
-        if (field->finish_typing()) {
-            select_field(field);
-            return false;
-        }
-    }
+    if (!finish_typed_fields(*this)) return false;
     // A value still being typed is finished by OK: the rules see it whole before the checks.
     finish_typed_value(_typing.data());
     const bool buy = is_buy(s.order_type);
@@ -1069,7 +1060,7 @@ bool OrderDialog::validate_and_place_order() {
         const std::optional<double> v = lot_value();
         if (!v || !std::isfinite(*v)) {
             host.warn(this, ui_text("Lỗi"), ui_text("Lot phải là số hợp lệ"));
-            select_field(lot_input);
+            select_typed_field(*lot_input);
             return false;
         }
         lot = *v;

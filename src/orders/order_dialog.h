@@ -265,8 +265,6 @@ private:
     // At OK, a field holding a text that does not read (`readable` false) is told by `message`
     // and selected; true when it reads or is empty.
     bool field_reads_at_ok(QLineEdit* field, bool readable, const QString& message);
-    // Gives the trader the field back with its text selected, for the next try.
-    static void select_field(QLineEdit* field);
 };
 
 }  // namespace tessaro

@@ -222,9 +222,6 @@ private:
 public:
     // The controls as values, without touching the settings object (what Preview shows).
     SettingsValues collect_settings();
-    // Ends the typing of every number field as leaving it does; false, with the refused field
-    // shown and selected, when one refuses its text (OK and Preview then do nothing).
-    bool finish_number_typing();
     // Shows a number field's refusal over the dialog.
     void tell_refused(const QString& message);
     // Makes a new hide-axes choice take effect on every open chart.

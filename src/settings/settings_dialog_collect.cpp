@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTabWidget>
 
 namespace tessaro {
 
@@ -66,7 +65,7 @@ SettingsValues SettingsDialog::collect_settings() {
 
     if (currency != QLatin1String("USD")) {
         // Read as the field reads it; a text it refuses adds nothing: the stored rate stays.
-        if (const std::optional<double> rate = decimal_value(rate_input->text(), rate_input->range()))
+        if (const std::optional<double> rate = rate_input->number())
             values.set(QLatin1String(RATE_KEY_PREFIX) + currency.toLower(), ini::decimal_text(*rate));
     }
     return values;
@@ -74,22 +73,6 @@ SettingsValues SettingsDialog::collect_settings() {
 
 void SettingsDialog::tell_refused(const QString& message) {
     prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
-}
-
-bool SettingsDialog::finish_number_typing() {
-    for (DecimalLineEdit* field : {rate_input, max_dd_edit, daily_loss_edit, consistency_edit, profit_target_edit,
-                                   min_trading_days_edit, max_challenge_days_edit}) {
-        // The refusal is told by the field itself.
-        if (!field->finish_typing()) continue;
-        if (auto* tabs = findChild<QTabWidget*>()) {
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->isTabVisible(i) && tabs->widget(i)->isAncestorOf(field)) tabs->setCurrentIndex(i);
-        }
-        field->setFocus(Qt::OtherFocusReason);
-        field->selectAll();
-        return false;
-    }
-    return true;
 }
 
 SettingsValues SettingsDialog::get_settings() {

@@ -13,6 +13,7 @@
 #include "settings/settings_dialog_p.h"
 #include "support/clock.h"
 #include "widgets/decimal_field.h"
+#include "widgets/finish_typed_fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +54,7 @@ void SettingsDialog::accept() {
     // tool's own would otherwise run the deferred chart step twice.
     if (_commit_pending || _committed) return;
     // A number the trader has not finished is finished first: a refused one commits nothing.
-    if (!finish_number_typing()) return;
+    if (!finish_typed_fields(*this)) return;
     _commit_pending = true;
     ++_preview_theme_generation;
     if (!_run_step("OK", [this] { _commit(get_settings()); })) _commit_pending = false;

@@ -141,7 +141,7 @@ void SettingsDialog::_refresh_fund_package_currency_labels() {
         preview_converter.display_currency = curr;
         if (curr != QLatin1String("USD")) {
             // The rate as the field reads it: a text it will refuse previews the stored rate.
-            if (const std::optional<double> rate = decimal_value(rate_input->text(), rate_input->range()))
+            if (const std::optional<double> rate = rate_input->number())
                 preview_converter.rates.insert_or_assign(curr, *rate);
         }
         const QVariant selected_data = fund_package_combo->currentData();

@@ -13,6 +13,7 @@
 #include "platform/ini/ini_file.h"
 #include "settings/chart_axes_rule.h"
 #include "settings/settings_dialog_host.h"
+#include "widgets/finish_typed_fields.h"
 
 #include <QTimer>
 
@@ -45,7 +46,7 @@ void show_on_chart(ChartWidget& chart, const ChartDisplay& display, bool level_t
 }  // namespace
 
 void SettingsDialog::preview_settings() {
-    if (!finish_number_typing()) return;
+    if (!finish_typed_fields(*this)) return;
     const SettingsValues settings = collect_settings();
     SettingsDialogHost* app = backtest_app;
     if (!app) return;

@@ -358,6 +358,11 @@ QString DecimalLineEdit::_refusal(const QString& typed) const {
                            plain_number_text(_own_range.top), _kept.trimmed());
 }
 
+QString DecimalLineEdit::standing_refusal() const {
+    return decimal_refusal(_field_name, text(), _own_range, QString::number(_own_range.bottom, 'g', 15),
+                           QString::number(_own_range.top, 'g', 15), QString());
+}
+
 std::optional<double> DecimalLineEdit::number() const {
     if (!_number_held) return std::nullopt;
     return decimal_value(text(), _own_range);

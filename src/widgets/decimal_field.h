@@ -79,7 +79,8 @@ namespace detail {
 // The typing of one field under the rule, the same for every kind of field: it begins with the
 // first edit, made by a key or not (what the field held before it is what a refusal brings back;
 // a key that edits nothing, an arrow or End, begins none), and it ends when the field is left or
-// Enter is pressed, where a text the field does not take is refused. The field tells what it holds, what is typed and what it takes.
+// Enter is pressed, where a text the field does not take is refused. The field tells what it
+// holds, what is typed and what it takes.
 class DecimalTyping {
 public:
     virtual ~DecimalTyping() = default;
@@ -214,6 +215,9 @@ public:
     // amount of money) holds none at the other times: it then takes any text as typed, refuses
     // none and reads as no number.
     void set_holds_number(bool holds);
+    // The refusal of the text that stands in the field, one no key typed (an emptied field, a
+    // driver's answer), by the field's name, its ends written to the last digit ("9999.999").
+    QString standing_refusal() const;
 
 signals:
     void refused(const QString& message);

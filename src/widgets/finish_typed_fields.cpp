@@ -4,6 +4,8 @@
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 namespace tessaro {
 
@@ -13,14 +15,25 @@ bool finish_typed_fields(QWidget& form) {
         if (widget->window() != form.window()) continue;
         auto* field = dynamic_cast<detail::DecimalTyping*>(widget);
         if (!field || !field->finish_typing()) continue;
-        widget->setFocus(Qt::OtherFocusReason);
-        if (auto* box = qobject_cast<QAbstractSpinBox*>(widget))
-            box->selectAll();
-        else if (auto* line = qobject_cast<QLineEdit*>(widget))
-            line->selectAll();
+        select_typed_field(*widget);
         return false;
     }
     return true;
+}
+
+void select_typed_field(QWidget& field) {
+    // A tab widget's pages stand in its own stack; a hidden tab is left as it is.
+    for (QWidget* page = &field; page && !page->isWindow(); page = page->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (const int index = tabs ? tabs->indexOf(page) : -1; index >= 0 && tabs->isTabVisible(index))
+            tabs->setCurrentIndex(index);
+    }
+    field.setFocus(Qt::OtherFocusReason);
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(&field))
+        box->selectAll();
+    else if (auto* line = qobject_cast<QLineEdit*>(&field))
+        line->selectAll();
 }
 
 }  // namespace tessaro

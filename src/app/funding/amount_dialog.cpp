@@ -3,6 +3,7 @@
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
+#include "widgets/finish_typed_fields.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -49,25 +50,19 @@ void AmountDialog::done(int result) {
         return;
     }
     // The field's own refusal is told by the field.
-    if (amount_input->finish_typing()) {
-        _select_amount();
-        return;
-    }
-    const QString text = amount_input->text();
-    const std::optional<double> amount = decimal_value(text, amount_input->range());
+    if (!finish_typed_fields(*this)) return;
+    const std::optional<double> amount = amount_input->number();
     if (!amount) {
         // A text no key typed (an emptied field, a driver's answer) is refused as a typed one.
-        const DecimalRange& range = amount_input->range();
-        _tell(decimal_refusal(QString::fromUtf8("Số tiền"), text, range, QString::number(range.bottom, 'g', 15),
-                              QString::number(range.top, 'g', 15), QString()));
-        _select_amount();
+        _tell(amount_input->standing_refusal());
+        select_typed_field(*amount_input);
         return;
     }
     if (_above_limit(*amount)) {
         const QString limit = _request.maximum_text.isEmpty() ? fixed_point_text(_request.maximum, _request.decimals)
                                                               : _request.maximum_text;
         _tell(ui_text(QStringLiteral("Số tiền vượt quá mức tối đa ") + limit + QStringLiteral(".")));
-        _select_amount();
+        select_typed_field(*amount_input);
         return;
     }
     _amount = *amount;
@@ -75,11 +70,6 @@ void AmountDialog::done(int result) {
 }
 
 void AmountDialog::_tell(const QString& message) { _label->setText(_request.label + QStringLiteral("\n\n") + message); }
-
-void AmountDialog::_select_amount() {
-    amount_input->setFocus(Qt::OtherFocusReason);
-    amount_input->selectAll();
-}
 
 // In steps of the box's decimals, so that the limit itself is never refused for a rounding.
 bool AmountDialog::_above_limit(double amount) const {

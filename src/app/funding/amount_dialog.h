@@ -35,7 +35,6 @@ public:
 
 private:
     void _tell(const QString& message);
-    void _select_amount();
     bool _above_limit(double amount) const;
 
     const AmountPromptRequest _request;

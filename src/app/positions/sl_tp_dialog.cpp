@@ -2,6 +2,7 @@
 
 #include "platform/base/core_log.h"
 #include "widgets/decimal_field.h"
+#include "widgets/finish_typed_fields.h"
 #include "widgets/point_validator.h"
 
 #include "platform/base/number_format.h"
@@ -55,7 +56,6 @@ SlTpDialog::SlTpDialog(SlTpDialogInput input_, QWidget* parent) : QDialog(parent
 
     layout->addWidget(new QLabel(ui_text(QStringLiteral("\nGiá ") + field().toUpper() + QString::fromUtf8(" mục tiêu:")), this));
     price_input = new QLineEdit(this);
-    mark_plain_field(price_input, PlainField::Price);
     price_input->setValidator(make_point_validator(PRICE_MAX, PRICE_INPUT_DECIMALS, price_input));
     mark_plain_field(price_input, PlainField::Price);
     if (input.current_val && *input.current_val != 0.0) price_input->setText(QString::fromStdString(format_float_repr(*input.current_val)));
@@ -193,20 +193,12 @@ QString SlTpDialog::_price_refusal(const QString& raw) const {
                        .arg(ui_text(input.take_profit ? "Chốt lời" : "Dừng lỗ"), raw));
 }
 
-void SlTpDialog::_select(QLineEdit* field) {
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-}
-
 void SlTpDialog::accept() {
-    if (pct_input->finish_typing()) {
-        _select(pct_input);
-        return;
-    }
+    if (!finish_typed_fields(*this)) return;
     const QString raw = price_input->text().trimmed();
     if (const QString refusal = _price_refusal(raw); !refusal.isEmpty()) {
         emit refused(refusal);
-        _select(price_input);
+        select_typed_field(*price_input);
         return;
     }
     std::optional<double> level;
@@ -215,7 +207,7 @@ void SlTpDialog::accept() {
         const QString refusal = input.level_refusal ? input.level_refusal(*level) : QString();
         if (!refusal.isEmpty()) {
             emit refused(ui_text(refusal));
-            _select(price_input);
+            select_typed_field(*price_input);
             return;
         }
     }

@@ -73,7 +73,6 @@ private:
     void _set_price_from_pct(double pct, bool write_pct);
     // The refusal of the price field's text, empty when it reads as a price or is empty.
     QString _price_refusal(const QString& raw) const;
-    void _select(QLineEdit* field);
 
     std::optional<std::optional<double>> _confirmed;
     // The price when the percent field took the keyboard: a percentage it refuses moved the

@@ -3,6 +3,7 @@
 #include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "widgets/decimal_field.h"
+#include "widgets/finish_typed_fields.h"
 #include "widgets/dialog_buttons.h"
 
 #include "support/ui_text.h"
@@ -105,17 +106,7 @@ bool TrailingSlDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrailingSlDialog::accept() {
-    if (trailing_distance_input->finish_typing()) {
-        trailing_distance_input->setFocus(Qt::OtherFocusReason);
-        trailing_distance_input->selectAll();
-        return;
-    }
-    if (pct_manual_input->finish_typing()) {
-        pct_manual_input->setFocus(Qt::OtherFocusReason);
-        pct_manual_input->selectAll();
-        return;
-    }
-    QDialog::accept();
+    if (finish_typed_fields(*this)) QDialog::accept();
 }
 
 void TrailingSlDialog::apply_pct_to_dist(const QString& pct_val) {

@@ -16,6 +16,7 @@
 #include "trading/fund_challenge_section.h"
 #include "training/practice_session.h"
 #include "widgets/decimal_field.h"
+#include "widgets/finish_typed_fields.h"
 #include "widgets/prompt_service.h"
 
 #include <QCheckBox>
@@ -34,11 +35,6 @@ QString settings_section() { return QStringLiteral("Settings"); }
 QString fund_section() { return QStringLiteral("FundChallenge"); }
 
 void refuse(QWidget* parent, const QString& text) { prompt_service().warning(parent, ui_text(REFUSAL_TITLE), ui_text(text)); }
-
-void select_field(DecimalLineEdit* field) {
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-}
 
 bool confirmed(QWidget* parent, const QString& title, const QString& text) {
     return prompt_service().question(parent, QMessageBox::Question, title, text, PromptAnswer::No) == PromptAnswer::Yes;
@@ -174,18 +170,14 @@ std::optional<HubFundFieldValues> TrainingManagerDialog::_read_fund_fields() {
     const HubFundReading reading = read_hub_fund_fields(texts);
     if (reading.values) return reading.values;
     tell_refused(reading.refusal);
-    select_field(fields[std::size_t(*reading.refused)]);
+    select_typed_field(*fields[std::size_t(*reading.refused)]);
     return std::nullopt;
 }
 
 void TrainingManagerDialog::_apply() {
     // A number still being typed is finished first (the field tells its own refusal), and every
     // field is read before the first question or write: a refusal applies nothing.
-    for (DecimalLineEdit* field : number_fields())
-        if (field->finish_typing()) {
-            select_field(field);
-            return;
-        }
+    if (!finish_typed_fields(*this)) return;
     if (fund_checkbox->isChecked() && !_read_fund_fields()) return;
     if (!check_before_apply()) return;
     _checks_passed = true;
