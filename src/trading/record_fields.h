@@ -75,6 +75,11 @@ json::Document parse_extra(const std::string& text);
 // range. Null and a text that reads as an acceptable number may stand. None when it may.
 std::optional<RefusedValue::Why> refused_number_value(const json::Value& v, bool positive);
 
+// Why a stored value may not stand where a time is kept: a text that reads as no time (a time
+// the reader would drop, so that the next save writes the record without it). Null, a blank
+// text and a time text may stand. None when it may.
+std::optional<RefusedValue::Why> refused_time_value(const json::Value& v);
+
 template <class M>
 inline constexpr bool KEEPS_NUMBER = false;
 template <class R>
@@ -83,10 +88,16 @@ template <class R>
 inline constexpr bool KEEPS_NUMBER<std::optional<long long> R::*> = true;
 template <class R>
 inline constexpr bool KEEPS_NUMBER<AddedKey<double> R::*> = true;
+template <class M>
+inline constexpr bool KEEPS_TIME = false;
+template <class R>
+inline constexpr bool KEEPS_TIME<std::optional<DateTime> R::*> = true;
+template <class R>
+inline constexpr bool KEEPS_TIME<AddedKey<DateTime> R::*> = true;
 
-// The first key of a stored record that `fields` keep as a number and whose value may not stand
-// there (refused_number_value, `positive_keys` holding the record's prices and lots), with why;
-// none when every number may stand.
+// The first key of a stored record that `fields` keep as a number or a time and whose value may
+// not stand there (refused_number_value, `positive_keys` holding the record's prices and lots;
+// refused_time_value), with why; none when every number and time may stand.
 template <class R>
 std::optional<RefusedField> refused_number(const json::Value& object, std::span<const Field<R>> fields,
                                            std::span<const std::string_view> positive_keys) {
@@ -95,6 +106,12 @@ std::optional<RefusedField> refused_number(const json::Value& object, std::span<
         const std::string_view key(it->name.GetString(), it->name.GetStringLength());
         for (const auto& field : fields) {
             if (key != field.key) continue;
+            const bool time = std::visit([](auto member) { return KEEPS_TIME<decltype(member)>; }, field.member);
+            if (time) {
+                if (const std::optional<RefusedValue::Why> why = refused_time_value(it->value))
+                    return RefusedField{std::string(key), *why};
+                break;
+            }
             const bool number = std::visit([](auto member) { return KEEPS_NUMBER<decltype(member)>; }, field.member);
             if (!number) break;
             const bool positive = std::find(positive_keys.begin(), positive_keys.end(), key) != positive_keys.end();

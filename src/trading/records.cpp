@@ -167,6 +167,19 @@ void read_value(const Value& v, std::optional<DateTime>& out) {
     }
 }
 
+std::optional<RefusedValue::Why> refused_time_value(const Value& v) {
+    if (!v.IsString()) return std::nullopt;
+    const QString text = json::to_qstring(v);
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    try {
+        if (TimeUtils::normalize_time(text)) return std::nullopt;
+    } catch (const std::exception&) {
+        // The record is refused for it, and the notice names the record and the key.
+        log_caught_failure("checking a stored record's time");
+    }
+    return RefusedValue::Why::unreadable_time;
+}
+
 std::optional<RefusedValue::Why> refused_number_value(const Value& v, bool positive) {
     if (v.IsNull()) return std::nullopt;
     double number = 0.0;

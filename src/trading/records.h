@@ -113,8 +113,8 @@ struct PositionRecord {
     // time text as its date-time. A value that is no object gives an empty record.
     static PositionRecord from_json(const json::Value& object);
     // The first key of a stored record kept as a number whose value is no finite number or is
-    // out of range (record_fields::refused_number; `open_price` and `lot_size` must be above 0);
-    // a restore leaves such a record out.
+    // out of range (record_fields::refused_number; `open_price` and `lot_size` must be above 0),
+    // or kept as a time whose text reads as no time; a restore leaves such a record out.
     static std::optional<RefusedField> refused_number(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const PositionRecord&) const = default;

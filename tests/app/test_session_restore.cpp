@@ -759,6 +759,40 @@ TEST_F(SessionRestoreTest, ARefusedWorkspaceAccountValueStaysOutAndIsToldInTheSa
     EXPECT_EQ(w.engine()->peak_balance, 10300.0);
 }
 
+// A workspace record whose time reads as no time (a hand edit) is a damaged record like one whose
+// number does: the per-file state's sound copy comes back in its place and the trader is told.
+// Read as it stood, the record came back without its time and the next save wrote it so into both
+// files, losing the sound copy's time without a word.
+TEST_F(SessionRestoreTest, AWorkspaceRecordWithATimeThatIsNoTimeComesBackFromTheSoundCopy) {
+    RestoreWindow& w = make_restore_window();
+    const QString state_path = *w._symbol_state_path_for_file(data_file);
+    const QString workspace_path = *w._workspace_path_for_file(data_file);
+    QDir().mkpath(QFileInfo(state_path).absolutePath());
+    QDir().mkpath(QFileInfo(workspace_path).absolutePath());
+    std::string state = stored_account({});
+    const std::string trade = "{\"type\": \"buy\", \"open_price\": 1990.0";
+    state.replace(state.find(trade), trade.size(), "{\"trade_id\": \"t1\", \"type\": \"buy\", \"open_price\": 1990.0");
+    write_file(state_path, state);
+    write_file(workspace_path,
+               R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"ticks.parquet",)"
+               R"("account":{"trade_history":[{"trade_id":"t1","type":"buy","open_price":1990.0,"lot_size":0.01,)"
+               R"("open_time":"2024-03-05T09:00:00","close_time":"garbage","profit":12.5}]}})");
+    w.processor()->install_ticks(two_days());
+    w.trading_desk()->set_tick_data(w.processor()->data());
+    w.processor()->set_current_file(data_file);
+    set_start(w, at(2024, 3, 5, 12));
+    w.restore_after_load();
+    for (int step = 0; step < 3; ++step) w.run_next();
+    const QStringList told = take_shown_popups();
+    ASSERT_EQ(told.size(), 1) << told.join("|").toStdString();
+    EXPECT_TRUE(told[0].contains(QString::fromUtf8("mục account.trade_history[1].close_time có thời gian không đọc được")))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QString::fromUtf8("Lấy từ %1, đúng như tệp đó lưu lần cuối").arg(state_path)))
+        << told[0].toStdString();
+    ASSERT_EQ(w.engine()->trade_history().size(), 1u);
+    EXPECT_EQ(w.engine()->trade_history()[0].close_time, at(2024, 3, 5, 9, 30));
+}
+
 // A window that closes without asking: the exit's saves run as the user's confirmed close runs them.
 class ExitingWindow : public ChartsWindow {
 public:

@@ -127,7 +127,8 @@ TEST(Records, NormalisedListsCarryEveryKeyWithOneKindOfNumber) {
 // A restore refuses a record holding a number no session books: one that is no finite number (NaN,
 // an infinity, a text that reads as no number, however long), one whose magnitude is beyond any
 // amount, and an open position's price or lot of 0 or below. Null, numbers up to the bound and
-// signed amounts stand; the first refused key is named with why.
+// signed amounts stand. So is one holding a time text that reads as no time, which the reader
+// would drop. The first refused key is named with why.
 TEST(Records, ARestoreRefusesANumberNoSessionBooks) {
     using Why = RefusedValue::Why;
     const std::string megabyte_text = "\"" + std::string(1 << 20, 'x') + "\"";
@@ -172,6 +173,15 @@ TEST(Records, ARestoreRefusesANumberNoSessionBooks) {
         {"a withdrawal stored positive", funding, R"({"type":"Rút vốn","amount":250.0})", "amount", Why::out_of_range},
         {"a withdrawal of 0", funding, R"({"type":"RÚT VỐN","amount":0})", "amount", Why::out_of_range},
         {"another kind, either sign", funding, R"({"type":"Điều chỉnh","amount":-20.0})", {}},
+        // A time the reader would drop: the next save would write the record without it.
+        {"a closed trade's time as a word", trade, R"({"profit":1.5,"close_time":"garbage"})", "close_time",
+         Why::unreadable_time},
+        {"a closed trade's times", trade,
+         R"({"open_time":"2024-03-04T06:58:19.794184","close_time":null,"real_close_time":""})", {}},
+        {"a position's open time as a word", position, R"({"open_price":2001.5,"open_time":"soon"})", "open_time",
+         Why::unreadable_time},
+        {"a deposit's real time cut short", funding, R"({"amount":500.0,"real_time":"2024-03-0"})", "real_time",
+         Why::unreadable_time},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
