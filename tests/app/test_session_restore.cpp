@@ -138,6 +138,24 @@ protected:
         return w;
     }
 
+    // A new window whose load of `data_file` found the per-file state `state` and the workspace
+    // `workspace` and has run the restore's stages (the time, the chart, the account).
+    RestoreWindow& restored_from(const std::string& state, const std::string& workspace) {
+        RestoreWindow& w = make_restore_window();
+        for (const auto& [path, text] : {std::pair{*w._symbol_state_path_for_file(data_file), state},
+                                         std::pair{*w._workspace_path_for_file(data_file), workspace}}) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            write_file(path, text);
+        }
+        w.processor()->install_ticks(two_days());
+        w.trading_desk()->set_tick_data(w.processor()->data());
+        w.processor()->set_current_file(data_file);
+        set_start(w, at(2024, 3, 5, 12));
+        w.restore_after_load();
+        for (int step = 0; step < 3; ++step) w.run_next();
+        return w;
+    }
+
     // A loaded file with a symbol-state file holding `state_text` under [BacktestState].
     void loaded_with_state(RestoreWindow& w, const QString& state_text) {
         w.processor()->install_ticks(two_days());
@@ -724,24 +742,14 @@ TEST_F(SessionRestoreTest, ARefusedSavedValueStaysOutTheRestComesBackAndTheTrade
 // balance the symbol-state file holds sound comes back from there, and is told so; the figures
 // after it still come from the workspace.
 TEST_F(SessionRestoreTest, ARefusedWorkspaceAccountValueStaysOutAndIsToldInTheSameNotice) {
-    RestoreWindow& w = make_restore_window();
-    const QString state_path = *w._symbol_state_path_for_file(data_file);
-    const QString workspace_path = *w._workspace_path_for_file(data_file);
-    QDir().mkpath(QFileInfo(state_path).absolutePath());
-    QDir().mkpath(QFileInfo(workspace_path).absolutePath());
-    write_file(state_path, stored_account({}));
     const std::string workspace =
         R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"ticks.parquet",)"
         R"("account":{"positions":[{"type":"buy","open_price":2001.5,"open_time":"2024-03-05T10:00:00","lot_size":0.01},)"
         R"({"type":"sell","open_price":NaN,"open_time":"2024-03-05T11:00:00","lot_size":0.02}],)"
         R"("account_balance":Infinity,"peak_balance":10300.0}})";
-    write_file(workspace_path, workspace);
-    w.processor()->install_ticks(two_days());
-    w.trading_desk()->set_tick_data(w.processor()->data());
-    w.processor()->set_current_file(data_file);
-    set_start(w, at(2024, 3, 5, 12));
-    w.restore_after_load();
-    for (int step = 0; step < 3; ++step) w.run_next();
+    RestoreWindow& w = restored_from(stored_account({}), workspace);
+    const QString state_path = *w._symbol_state_path_for_file(data_file);
+    const QString workspace_path = *w._workspace_path_for_file(data_file);
     const QStringList told = take_shown_popups();
     ASSERT_EQ(told.size(), 1) << told.join("|").toStdString();
     EXPECT_EQ(told[0],
@@ -764,25 +772,14 @@ TEST_F(SessionRestoreTest, ARefusedWorkspaceAccountValueStaysOutAndIsToldInTheSa
 // Read as it stood, the record came back without its time and the next save wrote it so into both
 // files, losing the sound copy's time without a word.
 TEST_F(SessionRestoreTest, AWorkspaceRecordWithATimeThatIsNoTimeComesBackFromTheSoundCopy) {
-    RestoreWindow& w = make_restore_window();
-    const QString state_path = *w._symbol_state_path_for_file(data_file);
-    const QString workspace_path = *w._workspace_path_for_file(data_file);
-    QDir().mkpath(QFileInfo(state_path).absolutePath());
-    QDir().mkpath(QFileInfo(workspace_path).absolutePath());
     std::string state = stored_account({});
     const std::string trade = "{\"type\": \"buy\", \"open_price\": 1990.0";
     state.replace(state.find(trade), trade.size(), "{\"trade_id\": \"t1\", \"type\": \"buy\", \"open_price\": 1990.0");
-    write_file(state_path, state);
-    write_file(workspace_path,
-               R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"ticks.parquet",)"
+    RestoreWindow& w = restored_from(
+        state, R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"ticks.parquet",)"
                R"("account":{"trade_history":[{"trade_id":"t1","type":"buy","open_price":1990.0,"lot_size":0.01,)"
                R"("open_time":"2024-03-05T09:00:00","close_time":"garbage","profit":12.5}]}})");
-    w.processor()->install_ticks(two_days());
-    w.trading_desk()->set_tick_data(w.processor()->data());
-    w.processor()->set_current_file(data_file);
-    set_start(w, at(2024, 3, 5, 12));
-    w.restore_after_load();
-    for (int step = 0; step < 3; ++step) w.run_next();
+    const QString state_path = *w._symbol_state_path_for_file(data_file);
     const QStringList told = take_shown_popups();
     ASSERT_EQ(told.size(), 1) << told.join("|").toStdString();
     EXPECT_TRUE(told[0].contains(QString::fromUtf8("mục account.trade_history[1].close_time có thời gian không đọc được")))
