@@ -17,13 +17,15 @@ public:
         : _button(&button),
           _rest(tinted_icon(glyph, tints.rest)),
           _under_pointer(tinted_icon(glyph, tints.under_pointer)),
-          _pressed(tinted_icon(glyph, tints.pressed)) {}
+          _pressed(tinted_icon(glyph, tints.pressed)),
+          _disabled(tinted_icon(glyph, tints.disabled)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return shown(mode).pixmap(size, mode, state);
+        // The disabled tint is the disabled look: the toolkit's own would fade it once more.
+        return shown(mode).pixmap(size, mode == QIcon::Disabled ? QIcon::Normal : mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return shown(mode).actualSize(size, mode, state);
@@ -39,14 +41,15 @@ private:
     // The look the button is drawn in now: its fill follows the same states (down, then the
     // pointer over it).
     const QIcon& shown(QIcon::Mode mode) const {
-        if (!_button || mode == QIcon::Disabled) return _rest;
+        if (mode == QIcon::Disabled) return _disabled;
+        if (!_button) return _rest;
         if (_button->isDown()) return _pressed;
         if (_button->underMouse()) return _under_pointer;
         return _rest;
     }
 
     QPointer<const QAbstractButton> _button;
-    QIcon _rest, _under_pointer, _pressed;
+    QIcon _rest, _under_pointer, _pressed, _disabled;
 };
 
 }  // namespace

@@ -16,11 +16,13 @@ struct LookTints {
     QColor rest;
     QColor under_pointer;
     QColor pressed;
+    // Plainly fainter than the live looks, so that a disabled button is not taken for a live one.
+    QColor disabled;
 };
 
 // `glyph` (an icon whose shape, its alpha, is the glyph) in the tint of the look `button` shows
 // whenever the icon is drawn: pressed while the button is down, under the pointer while the
-// pointer is over it, else at rest. Disabled, the toolkit's disabled look of the glyph at rest.
+// pointer is over it, else at rest; disabled, in its disabled tint.
 // The icon stands for `button` alone; once the button is gone it is drawn at rest.
 QIcon look_tinted_icon(const QIcon& glyph, const QAbstractButton& button, const LookTints& tints);
 

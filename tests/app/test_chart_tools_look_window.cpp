@@ -782,7 +782,7 @@ namespace {
 // bar revealed: at rest (the pointer over the bar's caption), under the pointer and pressed there.
 // Each reads at 3:1 on the fill it stands on in that look (under the pointer the bar's dark hover
 // fill, also over a light theme's buttons).
-TEST_F(ChartToolsLookTest, TheReplayButtonsIconsReadAtRestUnderThePointerAndPressedInEveryTheme) {
+TEST_F(ChartToolsLookTest, TheReplayButtonsIconsReadAtRestUnderThePointerAndPressedAndLookDisabledInEveryTheme) {
     for (const ThemeEntry& entry : THEMES) {
         SCOPED_TRACE(std::string(entry.name));
         // Without the deposit control, whose lock leaves one candle back disabled.
@@ -822,6 +822,15 @@ TEST_F(ChartToolsLookTest, TheReplayButtonsIconsReadAtRestUnderThePointerAndPres
                 EXPECT_TRUE(ink.drawn) << look;
                 EXPECT_GE(ink.ratio, 3.0) << look << ": " << describe(ink);
             }
+            // Disabled (a challenge's rewind, play during a margin call) the glyph is plainly
+            // fainter than the live one beside it: a trader must not take it for a live button.
+            QTest::mouseMove(w.speed_caption(), w.speed_caption()->rect().center());
+            ASSERT_TRUE(revealed());
+            button->setEnabled(false);
+            const Ink disabled = read();
+            button->setEnabled(true);
+            EXPECT_TRUE(disabled.drawn);
+            EXPECT_LT(disabled.ratio, 2.0) << "disabled: " << describe(disabled) << "; at rest: " << describe(rest);
         }
         // Off the bar before the next theme's window opens: a window shown under the pointer
         // takes the widget there as under it, and no move away tells it otherwise.

@@ -68,10 +68,25 @@ QString words_at_rest(const QString& chart_ground, const QString& preferred) {
     return shade == QColor(preferred) ? preferred : shade.name(QColor::HexRgb).toUpper();
 }
 
+// How far a disabled glyph stands out from its button: its shape shows, and it reads as no live
+// button's.
+constexpr double DISABLED_GLYPH_RATIO = 1.6;
+
+// The first shade from `fill` towards `glyph` that stands out from the fill by DISABLED_GLYPH_RATIO.
+QColor disabled_glyph(const QColor& fill, const QColor& glyph) {
+    constexpr int STEPS = 40;
+    for (int step = 1; step <= STEPS; ++step) {
+        const QColor shade = blended(fill, glyph, double(step) / STEPS);
+        if (contrast_ratio(shade, fill) >= DISABLED_GLYPH_RATIO) return shade;
+    }
+    return glyph;
+}
+
 // The tints of the replay buttons' glyphs, read on the fill each look shows: at rest the theme's
 // button, faded with the bar over the chart and at full strength while the bar is revealed; under
 // the pointer the bar's hover fill; pressed that fill, or the theme's pressed fill where a key
-// holds the button down without the pointer over it. Without a theme, the palette's button.
+// holds the button down without the pointer over it; disabled, a faint shade of the glyph on the
+// theme's button. Without a theme, the palette's button.
 LookTints replay_glyph_tints(const Theme* theme) {
     const QPalette palette = QApplication::palette();
     const auto colour = [theme](const char* key, const QColor& fallback) {
@@ -86,7 +101,8 @@ LookTints replay_glyph_tints(const Theme* theme) {
                             ? readable_icon_faded(fill, QColor(theme->colour("chart_bg")), preferred,
                                                   REPLAY_OVERLAY_DIMMED_OPACITY)
                             : readable_icon_on(fill, preferred);
-    return {rest, readable_icon_on(hover, preferred), readable_icon_on(hover, pressed_alone, preferred)};
+    return {rest, readable_icon_on(hover, preferred), readable_icon_on(hover, pressed_alone, preferred),
+            disabled_glyph(fill, readable_icon_on(fill, preferred))};
 }
 
 void show_glyph(QPushButton* button, QStyle::StandardPixmap glyph, const Theme* theme) {
