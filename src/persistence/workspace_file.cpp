@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace tessaro {
@@ -28,6 +29,9 @@ constexpr RecordTimeRules WORKSPACE_TIME_RULES = {.shifted_keys = SHIFTED_TIME_K
                                                   .wall_clock_keys = WALL_CLOCK_KEYS,
                                                   .unreadable_stays = true,
                                                   .failure = "converting a workspace time"};
+
+// 2^63: the first double past the largest long long.
+constexpr double LONG_LONG_BOUND = 9223372036854775808.0;
 
 bool is_one_of(std::string_view key, const auto& keys) {
     for (std::string_view k : keys)
@@ -55,7 +59,12 @@ long long stored_integer(const json::Value* value) {
     if (value->IsNumber()) {
         const double d = value->GetDouble();
         if (!std::isfinite(d)) throw Error(QStringLiteral("schema_version is not finite"));
-        return static_cast<long long>(std::trunc(d));
+        // A whole number beyond the integers (1e300) is no schema this program knows either; the
+        // conversion of one would be undefined.
+        const double whole = std::trunc(d);
+        if (whole >= LONG_LONG_BOUND) return std::numeric_limits<long long>::max();
+        if (whole < -LONG_LONG_BOUND) return std::numeric_limits<long long>::min();
+        return static_cast<long long>(whole);
     }
     if (value->IsString()) {
         bool ok = false;

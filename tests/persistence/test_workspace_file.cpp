@@ -183,6 +183,8 @@ TEST(WorkspaceReader, AcceptsAndRejectsStoredFiles) {
         {"schema of a newer program", R"({"schema_version":4,"state_namespace":"runtime_state_v10"})", false,
          "schema_version is 4, not 3"},
         {"schema missing", R"({"state_namespace":"runtime_state_v10"})", false, "schema_version is missing, not 3"},
+        {"schema beyond any whole number", R"({"schema_version":1e300,"state_namespace":"runtime_state_v10"})", false,
+         "schema_version is 1e+300, not 3"},
         {"schema not a number", R"({"schema_version":"three","state_namespace":"runtime_state_v10"})", false,
          "schema_version is not a whole number"},
         {"namespace missing", R"({"schema_version":3})", false, "state_namespace is \"\", not \"runtime_state_v10\""},
