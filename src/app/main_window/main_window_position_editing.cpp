@@ -15,6 +15,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/level_sides.h"
 #include "trading/trading_system.h"
 #include "widgets/custom_popup.h"
 
@@ -49,22 +50,6 @@ std::optional<int> index_by_trade_id(const TradingSystem& ts, const std::optiona
         return std::nullopt;
     }
     return detail::position_index_by_trade_id(ts, trade_id);
-}
-
-// Why a level cannot be written, empty when it can. The sides are those of the exit check: a
-// buy is stopped at the bid, a sell at the ask.
-QString level_refusal(double price, bool take_profit, bool buy, const std::optional<double>& bid,
-                      const std::optional<double>& ask) {
-    if (!(price > 0.0)) return QString::fromUtf8("Giá SL/TP phải là số dương.");
-    if (buy && bid && *bid > 0) {
-        if (!take_profit && price >= *bid) return QString::fromUtf8("Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.");
-        if (take_profit && price <= *bid) return QString::fromUtf8("Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại.");
-    }
-    if (!buy && ask && *ask > 0) {
-        if (!take_profit && price <= *ask) return QString::fromUtf8("Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.");
-        if (take_profit && price >= *ask) return QString::fromUtf8("Chốt lời của lệnh SELL phải thấp hơn giá Ask hiện tại.");
-    }
-    return {};
 }
 
 // A dialog's refusal is told over the dialog, which stays open (a popup of the window would wait
