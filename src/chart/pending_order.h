@@ -50,7 +50,8 @@ struct PendingOrder {
     // A value of a kind the key cannot hold reads as null (a lot "abc" is a null lot).
     static PendingOrder from_json(const json::Value& object);
     // The first key of a stored order kept as a number whose value is no finite number or is out
-    // of range (its prices and lot must be above 0); a restore leaves such an order out.
+    // of range (its prices and lot must be above 0), or whose time is neither a time text nor
+    // null; a restore leaves such an order out, and a save writes none.
     static std::optional<RefusedField> refused_number(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
 

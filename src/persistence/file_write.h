@@ -53,7 +53,8 @@ FileWriteCounters file_write_counters();
 // Keeps a store its reader rejected before a save replaces it: copies `path` to
 // `path + ".rejected"` (a time-stamped name when that exists), writes one "[Tessaro core] " line
 // naming `reason` and ending in `what_follows` ("new settings are written"), and returns the kept
-// name. Nothing to keep (no file) returns the empty text.
+// name. A copy kept before that holds the same bytes is the kept one: no second copy is made.
+// Nothing to keep (no file) returns the empty text.
 // Fails with tessaro::Error when the copy cannot be made: the save must stop then.
 QString keep_rejected_file(const QString& path, const QString& reason, const QString& what_follows);
 

@@ -215,6 +215,8 @@ TEST(PendingRecords, ValueRules) {
 
 // A restore refuses a stored order whose prices or lot no order holds: none that is a finite
 // number, one of 0 or below, one beyond any amount. Null, an absent key, and a stop of 0 stand.
+// Its time stands as a time text or null (an order made before the first replay step has none);
+// any other value reads as no time and is refused.
 TEST(PendingRecords, ARestoreRefusesAPriceOrALotNoOrderHolds) {
     using Why = RefusedValue::Why;
     struct Row {
@@ -231,6 +233,13 @@ TEST(PendingRecords, ARestoreRefusesAPriceOrALotNoOrderHolds) {
         {R"({"type":"buy_limit","price":1999.0,"lot_size":1e300})", "lot_size"},
         {R"({"type":"buy_limit","price":1999.0,"take_profit":-1e16})", "take_profit"},
         {R"({"type":"buy_limit","price":"abc","lot_size":0.1})", "price", Why::not_finite},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":"2024-03-04T03:22:21.271033"})", {}},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":null})", {}},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":1704067200})", "time", Why::unreadable_time},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":true})", "time", Why::unreadable_time},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":{}})", "time", Why::unreadable_time},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":""})", "time", Why::unreadable_time},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":"garbage"})", "time", Why::unreadable_time},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.json);

@@ -3,10 +3,10 @@
 
 #include "app/guide/guide_steps.h"
 #include "app/main_window.h"
-#include "app/main_window/refused_value_text.h"
 #include "persistence/app_config.h"
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
+#include "support/refused_value.h"
 #include "support/ui_text.h"
 #include "trading/funding_totals.h"
 
