@@ -428,6 +428,10 @@ bool record_damaged(const json::Value& record, std::initializer_list<std::string
     return false;
 }
 
+bool holds_saved_session(const ini::IniFile& file) {
+    return file.has_section(section(SECTION_SYMBOL_BACKTEST)) || file.sections().isEmpty();
+}
+
 SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool safe_validate, double offset) {
     SymbolStateRead out;
     out.positions.SetArray();
@@ -470,7 +474,9 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
             return std::optional<json::Document>();
         }
     };
-    if (!file.has_section(backtest)) {
+    // A file that holds no section at all (empty, or blank lines only) lacks whatever a save
+    // writes, as one cut after its header does.
+    if (!holds_saved_session(file)) {
         // Nothing is restored from a file without its backtest state. A session list there that
         // cannot be read still has the file kept aside, as a read after the next save (which adds
         // the backtest state) would have it.

@@ -129,8 +129,13 @@ struct SymbolStateRead {
     bool records_dropped = false;  // something was refused
 };
 
+// Whether a symbol-state file as read held a session: its backtest state, which every save writes
+// first, or no section at all (a file cut before it, which lacks everything a save writes).
+bool holds_saved_session(const ini::IniFile& file);
+
 // Reads the file at `path`. Fails with tessaro::Error ("<file>: line N: ...") for a file the INI
-// reader rejects, before anything is taken from it.
+// reader rejects, before anything is taken from it. A file that holds no section at all (an empty
+// one) reads as one cut after its backtest header: it lacks every list and figure a save writes.
 SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool safe_validate,
                                        double time_offset_hours);
 

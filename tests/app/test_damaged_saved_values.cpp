@@ -1160,7 +1160,9 @@ TEST_F(DamagedSavedValueTest, AWorkspaceThisProgramDoesNotTakeIsSetAsideToldAndN
 //
 // Cut before its save mark (after any of the lines ahead of it, or inside the mark's line), the
 // file lacks the lists every save writes for an account: it was cut too, and is told and held
-// the same way. So is an older file without a mark cut after its positions.
+// the same way. So is an older file without a mark cut after its positions, and an empty one:
+// read as an empty account, it was neither told nor set aside, and the balance stood at 0 beside
+// the deposits the settings counted.
 TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAccountLacks) {
     const std::string whole = state_with_mark(state_file("", "1000.0"), "100");
     const std::string unreadable = whole.substr(0, whole.find("[AccountState]") + 8);
@@ -1208,6 +1210,11 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
          "lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi"},
         {"cut after its file's name, with a workspace", first_lines(5), true, {"a1", "b2"}, all_missing, nullptr, false,
          "các vị thế đang mở, lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi"},
+        // Cut before its header: nothing of the file was written, or all of it was lost.
+        {"empty, no workspace", "", false, {}, all_missing, all_lacks, true},
+        {"blank lines only, no workspace", "\n\n", false, {}, all_missing, all_lacks, true},
+        {"empty, with a workspace", "", true, {"a1", "b2"}, all_missing, nullptr, false,
+         "các vị thế đang mở, lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi"},
         {"cut after its header, no workspace", first_lines(1), false, {}, all_missing, all_lacks, true},
         {"cut after its replay time, no workspace", first_lines(2), false, {}, all_missing, all_lacks, true},
         {"cut after its time display, no workspace", first_lines(3), false, {}, all_missing, all_lacks, true},
@@ -1236,6 +1243,7 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
             const TradingSystem& engine = *w.engine();
             EXPECT_EQ(trade_ids(engine), row.positions);
             EXPECT_EQ(stop_outs.shown, 0);
+            EXPECT_TRUE(QFileInfo::exists(state_path() + ".rejected"));
             EXPECT_EQ(kept_aside(state_path()), row.state);
             const QStringList notice = shown_texts();
             if (!row.refused) {

@@ -15,6 +15,7 @@
 #include "data/tick_source.h"
 #include "persistence/app_config.h"
 #include "persistence/constants.h"
+#include "persistence/symbol_state.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/frame/parquet.h"
@@ -432,9 +433,10 @@ void VavororeZiz::_on_data_loaded(const QString& symbol, const DataRange&) {
     if (const std::optional<QString> workspace = _workspace_path_for_file(source_name); workspace && QFileInfo(*workspace).isFile())
         brand_new = false;
     if (const std::optional<QString> state = _symbol_state_path_for_file(source_name); state && QFileInfo(*state).isFile()) {
-        // A file its reader rejects held a session all the same: the restore tells what became of it.
+        // A file its reader rejects, or one cut before its first line, held a session all the same:
+        // the restore tells what became of it.
         const ini::ReadResult read = ini::read_ini_file(*state, ini::Dialect::symbol_state());
-        brand_new = brand_new && read.ok() && !read.document.has_section(QStringLiteral("BacktestState"));
+        brand_new = brand_new && read.ok() && !holds_saved_session(read.document);
     }
 
     // 18. A dataset becomes a used one, and the selector shows it so.
