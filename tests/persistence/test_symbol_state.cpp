@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 namespace tessaro {
 namespace {
@@ -279,6 +280,19 @@ TEST(SymbolStateWriter, AListThatCannotBeEncodedIsNamedToBeKeptNotLeftOut) {
     EXPECT_TRUE(sections.partial());
 }
 
+// A save of an account on XAUUSD.parquet whose lists `list` gives by their short names (positions,
+// trades, orders, funding).
+SymbolStateInput account_input(const std::function<const json::Value*(const char*)>& list) {
+    SymbolStateInput in;
+    in.last_file = "XAUUSD.parquet";
+    in.has_trading_engine = true;
+    in.positions = list("positions");
+    in.trade_history = list("trades");
+    in.pending_orders = list("orders");
+    in.funding_history = list("funding");
+    return in;
+}
+
 TEST(SymbolStateWriter, AListThatCannotBeEncodedKeepsItsRecordsOnDiskAndTheRestIsSaved) {
     const std::string old_file =
         "[BacktestState]\nlast_current_time = 2024-01-01T00:00:00\nlast_timeframe = M5\nlast_file = old.parquet\n"
@@ -315,13 +329,7 @@ TEST(SymbolStateWriter, AListThatCannotBeEncodedKeepsItsRecordsOnDiskAndTheRestI
         const json::Document fresh = json::parse(
             R"([{"id": "new", "open_time": "2024-03-05T09:00:00", "close_time": "2024-03-05T10:00:00", "time": "2024-03-05T08:00:00"}])");
         const auto list = [&](const char* name) { return std::string_view(c.bad) == name ? &bad : &fresh; };
-        SymbolStateInput in;
-        in.last_file = "XAUUSD.parquet";
-        in.has_trading_engine = true;
-        in.positions = list("positions");
-        in.trade_history = list("trades");
-        in.pending_orders = list("orders");
-        in.funding_history = list("funding");
+        SymbolStateInput in = account_input(list);
         in.account_balance = 2.5;
         in.has_active_chart = true;
         in.indicators = list("indicators");
@@ -405,15 +413,10 @@ TEST(SymbolStateWriter, AListHoldingARecordItsReaderRefusesKeepsWhatTheFileHeld)
         const QString path = dir.filePath("k.ini");
         test::write_file(path, old_file);
         const json::Document refused = json::parse(row.refused);
-        const auto list = [&](const char* name) { return std::string_view(row.list) == name ? &refused : &sound[name]; };
-        SymbolStateInput in;
-        in.last_file = "XAUUSD.parquet";
-        in.has_trading_engine = true;
-        in.positions = list("positions");
-        in.trade_history = list("trades");
-        in.pending_orders = list("orders");
+        SymbolStateInput in = account_input([&](const char* name) -> const json::Value* {
+            return std::string_view(row.list) == name ? &refused : &sound[name];
+        });
         in.pending_order_check = &refused_order;
-        in.funding_history = list("funding");
         forget_logged_failures();
         testing::internal::CaptureStderr();
         const SymbolStateSections sections = build_symbol_state_sections(in);
