@@ -4,7 +4,7 @@
 // and both go before the switch, the close booked in the challenge's history and saved with it,
 // nothing left for the next start; a run stopped at its end takes them with it too. A start over
 // a challenge's position left open with no challenge running: told, and closed into the
-// challenge's history.
+// challenge's history. On over pending orders only: the button says it cancels them.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
@@ -345,6 +345,35 @@ TEST_F(ChallengeSwitchTest, AStartClosesAPositionTheChallengeLeftOpenIntoTheChal
         const std::optional<json::Document> positions = stored_list(w, "positions");
         ASSERT_TRUE(positions);
         EXPECT_EQ(positions->Size(), 1u) << "the close is saved";
+        charts_window.reset();
+        flush();
+    }
+}
+
+// The challenge switched on over practice pending orders only: the box offers to cancel them, and
+// its button says so; clicked, the orders are cancelled and the challenge starts.
+TEST_F(ChallengeSwitchTest, AStartOverPendingOrdersOnlyOffersToCancelThem) {
+    const struct {
+        const char* language;
+        const char* question;
+        const char* button;
+    } cases[] = {
+        {"vi", "Hủy các lệnh chờ rồi bắt đầu Challenge?", "Hủy lệnh và bắt đầu"},
+        {"en", "Cancel the pending orders and start the Challenge?", "Cancel and start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ChartsWindow& w = window_in(c.language);
+        ChartWidget* master = w.chart_list().front();
+        master->add_pending_order("buy_stop", master->current_ask_price().value_or(0.0) + 20.0, 0.01, QVariant(),
+                                  QVariant(), false, 0.0, nullptr);
+        ASSERT_EQ(master->pending_orders().size(), 1u);
+        const std::vector<Asked> asked = click_challenge_switch(w);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_TRUE(asked[0].text.endsWith(u(c.question))) << asked[0].text.toStdString();
+        EXPECT_EQ(asked[0].clicked, u(c.button));
+        EXPECT_TRUE(master->pending_orders().empty());
+        EXPECT_TRUE(w.fund_challenge_on());
         charts_window.reset();
         flush();
     }

@@ -170,7 +170,9 @@ bool clear_orders_for_challenge(TrainingHubHost& app, QWidget* parent) {
             .arg(what, offer_en));
     const PromptAnswer answer =
         prompt_service().choice(parent, QMessageBox::Question, ui_choice("Còn lệnh đang mở", "Orders still open"), text,
-                                ui_choice("Đóng lệnh và bắt đầu", "Close and start"), ui_choice("Quay lại", "Go back"));
+                                // The button names what it does: with no position, it only cancels.
+                                ui_text(positions > 0 ? "Đóng lệnh và bắt đầu" : "Hủy lệnh và bắt đầu"),
+                                ui_choice("Quay lại", "Go back"));
     if (answer != PromptAnswer::Yes) return false;
     return orders_cleared(parent, "training hub (closing the orders before a challenge)",
                           [&app] { return app.close_orders_for_challenge(); },
