@@ -106,7 +106,17 @@ bool TrailingSlDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrailingSlDialog::accept() {
-    if (finish_typed_fields(*this)) QDialog::accept();
+    if (!finish_typed_fields(*this)) return;
+    // A first stop the market has already crossed would close the position at the next tick: the
+    // trader changes the distance or cancels. A running trailing stop left as it is moves nothing.
+    if (trailing_checkbox->isChecked() && !keeps_running_trailing() && input.first_stop_refusal) {
+        if (const QString refusal = input.first_stop_refusal(distance_usd()); !refusal.isEmpty()) {
+            emit refused(refusal);
+            select_typed_field(*trailing_distance_input);
+            return;
+        }
+    }
+    QDialog::accept();
 }
 
 void TrailingSlDialog::apply_pct_to_dist(const QString& pct_val) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,11 @@ struct TrailingDialogInput {
     std::optional<double> trailing_distance;  // USD; absent means 10 USD
     double total_equity_usd = 0.0;
     std::shared_ptr<CurrencyConverter> converter;
+    // Why the first stop that switching trailing on at `distance_usd` places would already stand
+    // past the quote it is tested at (the next tick would close the position), empty when it
+    // stands: the owner's check at the quotes of the moment the trader applies. Unset: every
+    // distance stands.
+    std::function<QString(double distance_usd)> first_stop_refusal;
 };
 
 class TrailingSlDialog final : public QDialog {
@@ -40,8 +46,9 @@ public:
     // again would put the stop back at the open price and undo what it has trailed).
     bool keeps_running_trailing() const;
 
-    // The apply button: the typing of both fields is finished first; a refusal (told through
-    // `refused`) keeps the dialog open with the field selected and applies nothing.
+    // The apply button: the typing of both fields is finished first, then the first stop the
+    // distance places is checked against the quote; a refusal (told through `refused`) keeps the
+    // dialog open with the field selected and applies nothing.
     void accept() override;
 
     TrailingDialogInput input;
