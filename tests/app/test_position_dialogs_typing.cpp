@@ -237,6 +237,44 @@ TEST_F(PositionDialogTyping, AFirstTrailingStopPastTheQuoteIsToldAndNothingAppli
     }
 }
 
+// A percentage of the equity base that asks for more than the distance field holds (999 999 999 ₫
+// from 37.95 % of 100 000 $) is refused by the percent field's name with the field's range, and
+// the distance stays as it stood (the field's top was written without a word); the largest
+// percentage it holds is applied.
+TEST_F(PositionDialogTyping, APercentOverTheDistanceFieldsTopIsRefusedByName) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        ChartsWindow& w = window_with_position(language, "VND");
+        w.trading_desk()->restore_balance({.initial_balance = 99'999.0, .account_balance = 99'999.0, .peak_balance = 99'999.0});
+        const double rate = CurrencyConverter(w.settings()).rate_for();
+        bool opened = false;
+        drive_next<TrailingSlDialog>(w, [&](TrailingSlDialog& d) {
+            QTest::mouseClick(d.trailing_checkbox, Qt::LeftButton, {}, QPoint(6, d.trailing_checkbox->height() / 2));
+            const double before = d.trailing_distance_input->value();
+            type_into(d.pct_manual_input, u("50"));
+            QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+            ASSERT_TRUE(d.isVisible());
+            const QStringList told = shown_over(d);
+            ASSERT_EQ(told.size(), 1);
+            const bool vi = language == std::string("vi");
+            EXPECT_TRUE(told[0].startsWith((vi ? u("Theo % vốn") : u("By % of capital")) + u(": 50 ")) &&
+                        told[0].contains(vi ? u("37,95") : u("37.95")))
+                << told[0].toStdString();
+            EXPECT_DOUBLE_EQ(d.trailing_distance_input->value(), before) << "the distance moved to the field's top";
+            EXPECT_FALSE(w.engine()->positions()[0].trailing_sl_enabled.value_or(false));
+            close_popups_over(d);
+            type_into(d.pct_manual_input, u("37,95"));
+            QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << shown_over(d).join('\n').toStdString();
+        }, &opened);
+        w.show_trailing_sl_dialog(0);
+        ASSERT_TRUE(opened);
+        const PositionRecord& after = w.engine()->positions()[0];
+        EXPECT_TRUE(after.trailing_sl_enabled.value_or(false));
+        EXPECT_NEAR(after.trailing_distance.value_or(0.0) * rate, 37.95 / 100.0 * 100'000.0 * rate, 0.01);
+    }
+}
+
 // The editor's percent field keeps every key typed into it (it was rewritten after each key, so
 // "1.5" became "1.00.5" and booked 1 %, and "0.5" asked for a stop at the entry): the level
 // booked is the percentage typed, with either mark, in both languages.

@@ -37,7 +37,9 @@ class TrailingSlDialog final : public QDialog {
 public:
     explicit TrailingSlDialog(TrailingDialogInput input, QWidget* parent = nullptr);
 
-    // Percent text to distance; a text the percent field will refuse changes nothing.
+    // Percent text to distance; a text the percent field will refuse changes nothing, and so does
+    // a percentage asking for more than the distance field holds: the percent field takes only
+    // what the distance field can hold, and refuses the rest by its name.
     void apply_pct_to_dist(const QString& pct_val);
     void update_info();
     // The distance now in the spin box, in USD.
@@ -68,6 +70,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A preset button's percentage: written into the percent field, or refused by the field's name
+    // where the distance field cannot hold it.
+    void apply_preset(const QString& text);
+
     double _opened_value = 0.0;
     // The distance when the percent field took the keyboard: a percentage it refuses moved the
     // distance on its way, and the refusal puts it back.
