@@ -704,11 +704,18 @@ public:
     // ---- end of plug-in reload ----
     // Workspace.
     virtual void _workspace_autosave_tick();
-    // The per-file state and the workspace written after a booking (see BookedSave).
+    // The per-file state, the settings and the workspace written after a booking (see BookedSave).
     BookedSaveHost::Outcome _save_booked_changes();
     // The booked save and the autosave: the copies taken here, the files written off the GUI
     // thread (the per-file state only with `with_symbol_state`).
     void _save_in_background(bool with_symbol_state);
+    // The settings text as a save writes it now, for a save written off the GUI thread; absent
+    // (and told as a failed save) when it cannot be made.
+    std::optional<SettingsFileCopy> _settings_copy_now();
+    // A settings save while the per-file state has a booking still to write: handed to the save
+    // writer after it (with the booking's own save when that still waits). False when the
+    // settings may be written at once.
+    bool _save_settings_after_state();
     // For the soak driver's run to compare with: bookings are no longer saved until the autosave
     // or the close (never a setting of the trader's).
     void stop_booked_saves() { _booked_save.reset(); }

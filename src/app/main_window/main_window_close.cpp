@@ -391,14 +391,15 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         });
         // Computed after the review: the start-up restore may have ended while it was open.
         const CloseWrites writes = close_writes(*this);
-        if (writes.settings)
-            guarded("VavororeZiz::flush_pending_candles_if_needed", [this] { flush_pending_candles_if_needed(); });
         guarded("VavororeZiz::_record_usage_session", [&] { _record_usage_session(review.second); });
         if (writes.per_file_state)
             guarded("VavororeZiz::closeEvent (saving the workspace and the symbol state)", [this] {
                 save_workspace_v2(true, true);
                 if (!restarting_for_vn_time) save_symbol_state_for_current_file(true);
             });
+        // After the per-file state: the level's count never reaches the disk before the closes it counts.
+        if (writes.settings)
+            guarded("VavororeZiz::flush_pending_candles_if_needed", [this] { flush_pending_candles_if_needed(); });
         // Nothing has stopped yet: a window that stays open runs on as before.
         if (!_settle_unsaved_close()) {
             _saving_for_close = false;

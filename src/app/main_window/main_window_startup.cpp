@@ -373,6 +373,10 @@ bool VavororeZiz::_settings_keep_stored_source() const {
 }
 
 void VavororeZiz::save_config() {
+    // settings.ini counts the level's closes: it never reaches the disk ahead of the per-file
+    // state holding them, which is written off the GUI thread (a booking waiting for its save, a
+    // copy still to be written). It then follows that state, through the same writer.
+    if (_save_settings_after_state()) return;
     const AppConfig::SourceToSave source =
         _settings_keep_stored_source() ? AppConfig::SourceToSave::AsStored : AppConfig::SourceToSave::Window;
     _settle_settings_save(app_config->save_config(*_config_host, source));

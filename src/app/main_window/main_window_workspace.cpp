@@ -287,10 +287,33 @@ BookedSaveHost::Outcome VavororeZiz::_save_booked_changes() {
     if (_restore_runs.at_startup() || _restore_runs.under_way() || data_session->is_resetting())
         return BookedSaveHost::Outcome::NotNow;
     if (data_session->loader() && data_session->loader()->isRunning()) return BookedSaveHost::Outcome::NotNow;
-    // Both files from the same account, so that the restore puts it back from either; written off
-    // the GUI thread, so that the history's length never holds the window.
+    // Both files from the same account, so that the restore puts it back from either, and the
+    // settings beside them: the level's record of a close goes to disk with the close. Written
+    // off the GUI thread, so that the history's length never holds the window.
     _save_in_background(true);
     return BookedSaveHost::Outcome::Saved;
+}
+
+std::optional<SettingsFileCopy> VavororeZiz::_settings_copy_now() {
+    if (!app_config) return std::nullopt;
+    try {
+        return app_config->settings_copy(*_config_host, _settings_keep_stored_source() ? AppConfig::SourceToSave::AsStored
+                                                                                        : AppConfig::SourceToSave::Window);
+    } catch (const std::exception& e) {
+        _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+bool VavororeZiz::_save_settings_after_state() {
+    if (!_save_writer || !app_config || _skip_persistence_on_close) return false;
+    // A booking still waiting for its save goes now, these settings with it, after its per-file state.
+    if (_booked_save && _booked_save->take_now()) return true;
+    if (!_save_writer->symbol_state_unwritten()) return false;
+    SessionSave save;
+    save.settings = _settings_copy_now();
+    if (save.settings) _save_writer->write(std::move(save));
+    return true;
 }
 
 void VavororeZiz::_save_in_background(bool with_symbol_state) {
@@ -306,11 +329,17 @@ void VavororeZiz::_save_in_background(bool with_symbol_state) {
     }
     SessionSave save;
     if (with_symbol_state) {
+        bool state_copied = true;
         try {
             save.symbol_state = _symbol_state_copy(true, true, false, true, account);
         } catch (const std::exception& e) {
+            state_copied = false;
             _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
         }
+        // Taken at the same moment, written after the per-file state: a kill between the two
+        // leaves a close at most uncounted, never counted without its trade. Without the state
+        // they count, they wait for the next save that has it.
+        if (state_copied) save.settings = _settings_copy_now();
     }
     try {
         // The workspace's guards are those of a save that is not forced.
@@ -320,7 +349,7 @@ void VavororeZiz::_save_in_background(bool with_symbol_state) {
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::Workspace, QString::fromUtf8(e.what()));
     }
-    if (save.symbol_state || save.workspace) _save_writer->write(std::move(save));
+    if (save.symbol_state || save.workspace || save.settings) _save_writer->write(std::move(save));
 }
 
 void VavororeZiz::_settle_file_outcome(SaveTarget target, const FileSaveOutcome& outcome) {
