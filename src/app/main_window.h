@@ -89,6 +89,7 @@ class ChartSubWindowHost;
 class SoundManager;
 class SettingsDialog;  // settings dialog
 class ConfigEngine;
+class SessionMarkWriter;
 class ConfigHost;
 class LevelReferee;
 class LevelRefereeHost;
@@ -918,13 +919,22 @@ public:
     // a start, it tells that the last session's late changes to what it names were lost (once,
     // with the start-up notices). Until the session first books a change of its orders or account
     // outside a restore, the mark says that it changed nothing: ended then, however it ends, it
-    // lost nothing.
+    // lost nothing. After that it says whether a booking is still to reach the disk: a kill then
+    // lost it, else the close was only not orderly.
     QString _session_mark_path() const;
     void _open_session_mark();
     void _follow_changes_for_session_mark();
     void _close_session_mark();
     void _name_unsaved_in_session_mark(const QStringList& unsaved);
     void _tell_last_session_unsaved();
+    // A booking marks the session as holding changes not yet on disk; the write of the per-file
+    // state copy that holds the last of them marks it saved (a kill then lost nothing).
+    enum class SessionMarkSays { Unchanged, Unsaved, Saved };
+    void _rewrite_session_mark(SessionMarkSays says);
+    void _took_state_copy(unsigned long long order);
+    void _state_written(unsigned long long order, const FileSaveOutcome& outcome);
+    // No mark is rewritten after this (a close takes the mark or names in it what it lost).
+    void _end_session_mark_writes();
     // A settings file rejected at start (main_window_rejected_settings.cpp): the folder is not
     // taken for a first run (the survey and guide marks are set where the file's readable lines
     // did not carry them), and once the window is up the file is kept aside and told of, once.
@@ -1449,8 +1459,15 @@ private:
     // The session mark found at the start (the last session's late changes were lost), with
     // what its close named as not saved; none when there was no mark.
     std::optional<QStringList> _last_session_unsaved;
-    // This session's mark says that it changed nothing yet.
-    bool _session_mark_unchanged = false;
+    // What this session's mark says now; absent when there is none to rewrite (not written at the
+    // start, or taken by a close).
+    std::optional<SessionMarkSays> _session_mark_says;
+    std::unique_ptr<SessionMarkWriter> _session_mark_writer;
+    // The desk's bookings of this session outside a restore, and those the last per-file state
+    // copy taken holds, with that copy's write order: its write, landed, leaves nothing unsaved.
+    unsigned long long _session_bookings = 0;
+    unsigned long long _state_copy_bookings = 0;
+    unsigned long long _state_copy_order = 0;
     // The exit review and the quit button of the close's question while they are open: a request
     // to end the program ends the one and times out the other.
     QPointer<QDialog> _open_exit_review;

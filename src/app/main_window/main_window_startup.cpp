@@ -15,6 +15,7 @@
 #include "app/main_window/window_chart_look_managers.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
+#include "app/workspace_store/session_mark_writer.h"
 #include "app/workspace_store/workspace_store.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <mutex>
 #include <utility>
+#include <variant>
 
 namespace tessaro {
 
@@ -365,6 +366,11 @@ void VavororeZiz::_settle_file_outcome(SaveTarget target, const FileSaveOutcome&
 void VavororeZiz::_took_save_outcome(const SessionSave& save, const SessionSaveOutcome& outcome) {
     if (outcome.settings) _settle_file_outcome(SaveTarget::Settings, *outcome.settings);
     if (outcome.symbol_state) _settle_file_outcome(SaveTarget::SymbolState, *outcome.symbol_state);
+    // The outcome told is that of the save's last copy of the per-file state.
+    const SymbolStateCopy* last_state = save.symbol_state ? &*save.symbol_state : nullptr;
+    for (const AheadCopy& copy : save.ahead)
+        if (!save.symbol_state && std::holds_alternative<SymbolStateCopy>(copy)) last_state = &std::get<SymbolStateCopy>(copy);
+    if (last_state && outcome.symbol_state) _state_written(last_state->order, *outcome.symbol_state);
     if (!outcome.workspace) return;
     // The workspace stays changed when its write failed, so the next save tries again.
     if (outcome.workspace->kind == FileSaveOutcome::Kind::Saved && save.workspace && workspace_store)
@@ -486,6 +492,7 @@ std::optional<SymbolStateCopy> VavororeZiz::_symbol_state_copy(bool save_current
     if (!training_sessions.isEmpty() || copy.write_empty_sessions)
         copy.sessions = document_of([&](json::Allocator& a) { return variant_json(QVariant(training_sessions), a); });
     copy.order = next_write_order();
+    _took_state_copy(copy.order);
     return copy;
 }
 
@@ -496,7 +503,11 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
         if (_save_writer) _save_writer->settle(SaveTarget::SymbolState);
         const std::optional<SymbolStateCopy> copy =
             _symbol_state_copy(save_current_time, save_vn_flag, override_vn_flag, override_vn_value);
-        if (copy) _settle_file_outcome(SaveTarget::SymbolState, write_symbol_state(*copy));
+        if (copy) {
+            const FileSaveOutcome outcome = write_symbol_state(*copy);
+            _settle_file_outcome(SaveTarget::SymbolState, outcome);
+            _state_written(copy->order, outcome);
+        }
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
     }
