@@ -275,7 +275,7 @@ void VavororeZiz::_save_after_funding() {
     // or a withdrawal that the funding cycle, its limit and its cooldown do not count.
     SessionSave save;
     save.settings_first = true;
-    save.settings = _settings_copy_now();
+    _copy_settings_into(save);
     try {
         save.symbol_state = _symbol_state_copy(true, true, false, false);
     } catch (const std::exception& e) {

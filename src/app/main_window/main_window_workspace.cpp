@@ -295,29 +295,18 @@ BookedSaveHost::Outcome VavororeZiz::_save_booked_changes() {
     return BookedSaveHost::Outcome::Saved;
 }
 
-std::optional<SettingsFileCopy> VavororeZiz::_settings_copy_now() {
-    if (!app_config) return std::nullopt;
-    try {
-        return app_config->settings_copy(*_config_host, _settings_keep_stored_source() ? AppConfig::SourceToSave::AsStored
-                                                                                        : AppConfig::SourceToSave::Window);
-    } catch (const std::exception& e) {
-        _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
-}
-
 bool VavororeZiz::_save_settings_after_state() {
     if (!_save_writer || !app_config || _skip_persistence_on_close) return false;
     // A booking still waiting for its save goes now, these settings with it, after its per-file state.
     if (_booked_save && _booked_save->take_now()) return true;
     if (!_save_writer->symbol_state_unwritten()) return false;
     SessionSave save;
-    save.settings = _settings_copy_now();
+    _copy_settings_into(save);
     if (save.settings) _save_writer->write(std::move(save));
     return true;
 }
 
-void VavororeZiz::_save_in_background(bool with_symbol_state) {
+void VavororeZiz::_save_in_background(bool with_symbol_state, bool settings_first) {
     if (!_save_writer || !workspace_store) return;
     // A copy that cannot be taken is told as a failed save of its file.
     std::shared_ptr<const AccountCopy> account;
@@ -329,6 +318,7 @@ void VavororeZiz::_save_in_background(bool with_symbol_state) {
         return;
     }
     SessionSave save;
+    save.settings_first = settings_first;
     if (with_symbol_state) {
         bool state_copied = true;
         try {
@@ -337,10 +327,10 @@ void VavororeZiz::_save_in_background(bool with_symbol_state) {
             state_copied = false;
             _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
         }
-        // Taken at the same moment, written after the per-file state: a kill between the two
-        // leaves a close at most uncounted, never counted without its trade. Without the state
-        // they count, they wait for the next save that has it.
-        if (state_copied) save.settings = _settings_copy_now();
+        // Taken at the same moment and, unless the action asks for them first, written after the
+        // per-file state: a kill between the two leaves a close at most uncounted, never counted
+        // without its trade. Without the state they count, they wait for the next save that has it.
+        if (state_copied || settings_first) _copy_settings_into(save);
     }
     try {
         // The workspace's guards are those of a save that is not forced.
@@ -350,7 +340,19 @@ void VavororeZiz::_save_in_background(bool with_symbol_state) {
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::Workspace, QString::fromUtf8(e.what()));
     }
-    if (save.symbol_state || save.workspace || save.settings) _save_writer->write(std::move(save));
+    if (save.settings || save.symbol_state || save.workspace) _save_writer->write(std::move(save));
+}
+
+void VavororeZiz::_copy_settings_into(SessionSave& save) {
+    if (!app_config) return;
+    // A copy that cannot be taken is told as a failed save of the settings.
+    try {
+        save.settings = app_config->settings_copy(*_config_host, _settings_keep_stored_source()
+                                                                     ? AppConfig::SourceToSave::AsStored
+                                                                     : AppConfig::SourceToSave::Window);
+    } catch (const std::exception& e) {
+        _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
+    }
 }
 
 void VavororeZiz::_settle_file_outcome(SaveTarget target, const FileSaveOutcome& outcome) {
