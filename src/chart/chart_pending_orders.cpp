@@ -345,13 +345,10 @@ struct TriggerSide {
 TriggerSide trigger_side(const PendingOrder& order) {
     if (!order.type || !order.lot_size || !std::isfinite(*order.lot_size) || *order.lot_size <= 0) return {};
     const QString& type = *order.type;
-    if (type_is(type, pending::BUY_LIMIT)) return {&order.price, true};
-    if (type_is(type, pending::SELL_LIMIT)) return {&order.price, false};
-    if (type_is(type, pending::BUY_STOP)) return {&order.price, false};
-    if (type_is(type, pending::SELL_STOP)) return {&order.price, true};
-    if (type_is(type, pending::BUY_STOP_LIMIT)) return {&order.stop_price, false};
-    if (type_is(type, pending::SELL_STOP_LIMIT)) return {&order.stop_price, true};
-    return {};
+    const pending::TriggerQuote quote = pending::trigger_quote(type);
+    if (quote == pending::TriggerQuote::None) return {};
+    const bool stop_limit = type_is(type, pending::BUY_STOP_LIMIT) || type_is(type, pending::SELL_STOP_LIMIT);
+    return {stop_limit ? &order.stop_price : &order.price, quote == pending::TriggerQuote::BidAtOrBelow};
 }
 
 // Whether the pass would act on this record at this quote: the trigger rules alone, read in

@@ -2,15 +2,22 @@
 // tested against, where the next tick would act on it at once. A position's stop-loss or
 // take-profit line dragged past the quote (a buy's against the bid, a sell's against the ask)
 // goes back to the level that stood and the trader is told with the SL/TP editor's words; short of
-// it the level is taken.
+// it the level is taken. The OCO dialog's defaults form a pair neither of whose legs fills at the
+// next tick, and every pending dialog refuses by name a leg its quote has reached already.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 
 #include "chart/chart_fixtures.h"
+#include "chart/pending_order_dialog.h"
 #include "chart/sl_tp_lines.h"
 #include "chart/slow_sl_tp_line.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
@@ -19,6 +26,7 @@ namespace tessaro::test {
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
+QString price_text(double price) { return QString::number(price, 'f', 2); }
 
 // The view's half height around the bid: every level and order stays in sight and far from what a
 // few replay steps move.
@@ -224,6 +232,181 @@ TEST_P(LevelDragWindowTest, ALevelDraggedPastTheQuoteStaysWhereItStoodAndIsTold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LevelDragWindowTest, ::testing::Values("vi", "en"));
+
+// ---- the pending order dialogs ----
+
+class PendingDialogsWindowTest : public PastTheQuoteWindowTest {
+protected:
+    // Right-clicks the chart at `price`, picks the menu's entry of type key `type` ("oco" for the
+    // pair) and runs `on_dialog` on the dialog it opens (closed afterwards if still open); whether
+    // both came.
+    static bool from_menu(ChartWidget* chart, double price, const QString& type,
+                          const std::function<void(PendingOrderDialog&)>& on_dialog) {
+        bool menu_seen = false, dialog_seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!menu_seen) {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) return;
+                for (QAction* action : menu->actions())
+                    if (action->data().toString() == type) {
+                        menu_seen = true;
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                        return;
+                    }
+                ADD_FAILURE() << "no entry " << type.toStdString();
+                menu->close();
+                poll.stop();
+                return;
+            }
+            auto* dialog = qobject_cast<PendingOrderDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog_seen) return;
+            dialog_seen = true;
+            poll.stop();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            on_dialog(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        poll.start();
+        QTest::mouseClick(chart->plot_widget()->viewport(), Qt::RightButton, {}, point_at(chart, price));
+        flush();
+        return menu_seen && dialog_seen;
+    }
+
+    // Replaces what the field holds with `text`, typed key by key.
+    static void type_into(QLineEdit* field, const QString& text) {
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+
+    static QStringList items(const QComboBox* combo) {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+        return out;
+    }
+
+    static std::vector<QString> types_of(const ChartWidget* chart) {
+        std::vector<QString> out;
+        for (const PendingOrder& order : chart->pending_orders()) out.push_back(order.type.value_or(QString()));
+        return out;
+    }
+};
+
+// A click 5 above, then 5 below the bid: each leg's list and first entry follow its own price
+// (the second 10 away, across the market), so that confirming the defaults places a pair that waits.
+TEST_P(PendingDialogsWindowTest, TheOcoDialogsDefaultsFormAPairNeitherOfWhoseLegsFillsAtTheNextTick) {
+    const QStringList below{"Buy Limit", "Sell Stop"}, above{"Sell Limit", "Buy Stop"};
+    const struct {
+        const char* name;
+        double from_bid;
+        QStringList leg1, leg2;
+        std::vector<QString> placed;
+    } rows[] = {
+        {"above the market", 5.0, above, below, {"sell_limit", "buy_limit"}},
+        {"below the market", -5.0, below, above, {"buy_limit", "sell_limit"}},
+    };
+    ChartWidget* master = shown_window();
+    ChartsWindow& w = *charts_window;
+    std::vector<QString> placed;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(from_menu(master, bid(master) + row.from_bid, QStringLiteral("oco"), [&](PendingOrderDialog& d) {
+            EXPECT_EQ(items(d.type1_combo), row.leg1);
+            EXPECT_EQ(items(d.type2_combo), row.leg2);
+            EXPECT_EQ(d.type1_combo->currentIndex(), 0);
+            EXPECT_EQ(d.type2_combo->currentIndex(), 0);
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+        }));
+        placed.insert(placed.end(), row.placed.begin(), row.placed.end());
+        EXPECT_EQ(types_of(master), placed);
+        take_shown_popups();
+        ASSERT_TRUE(play_steps(w, master, 3));
+        EXPECT_EQ(types_of(master), placed) << "a leg filled";
+        EXPECT_TRUE(engine_of(*w.trading_desk()).positions().empty());
+        frame_view(master);
+    }
+}
+
+// The leg's type as the menu or the list gives it, its price typed where that type's quote has
+// reached it already: refused by the leg's name with its type, its price and the quote, the dialog
+// open with the trader's texts and nothing placed; a price that waits is then placed.
+TEST_P(PendingDialogsWindowTest, ALegItsQuoteHasReachedIsRefusedByNameInEveryPendingDialog) {
+    ChartWidget* master = shown_window();
+    ChartsWindow& w = *charts_window;
+    const double b = bid(master), a = ask(master);
+    const struct {
+        const char* name;
+        double click_from_bid;
+        const char* entry;
+        std::function<QLineEdit*(PendingOrderDialog&)> field;
+        double typed, mended;
+        const char* leg_vi;
+        const char* leg_en;
+        const char* type;
+        bool on_bid;
+    } rows[] = {
+        {"a sell limit below the ask", 3, "sell_limit", [](PendingOrderDialog& d) { return d.price_input; }, a - 2,
+         a + 4, "Giá", "Price", "Sell Limit", false},
+        {"a buy stop below the ask", 3, "buy_stop", [](PendingOrderDialog& d) { return d.price_input; },
+         a - INTO_SPREAD, a + 4, "Giá", "Price", "Buy Stop", false},
+        {"a buy limit above the bid", -3, "buy_limit", [](PendingOrderDialog& d) { return d.price_input; },
+         b + INTO_SPREAD, b - 4, "Giá", "Price", "Buy Limit", true},
+        {"a sell stop above the bid", -3, "sell_stop", [](PendingOrderDialog& d) { return d.price_input; }, b + 2,
+         b - 4, "Giá", "Price", "Sell Stop", true},
+        {"a buy stop-limit's stop below the ask", 5, "buy_stop_limit",
+         [](PendingOrderDialog& d) { return d.stop_price_input; }, a - 2, a + 4, "Stop Price", "Stop Price",
+         "Buy Stop Limit", false},
+        {"a sell stop-limit's stop above the bid", -5, "sell_stop_limit",
+         [](PendingOrderDialog& d) { return d.stop_price_input; }, b + 2, b - 4, "Stop Price", "Stop Price",
+         "Sell Stop Limit", true},
+        // Above the bid the list offers a sell limit first, which the ask reaches inside the spread.
+        {"a pair's first leg inside the spread", 3, "oco", [](PendingOrderDialog& d) { return d.price1_input; },
+         b + INTO_SPREAD, a + 4, "Lệnh 1 Giá", "Order 1 Price", "Sell Limit", false},
+        {"a pair's second leg typed into the spread", 3, "oco",
+         [](PendingOrderDialog& d) { return d.price2_input; }, a - INTO_SPREAD, a + 4, "Lệnh 2 Giá",
+         "Order 2 Price", "Sell Limit", false},
+    };
+    take_shown_popups();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = master->pending_orders().size();
+        const QString typed = price_text(row.typed);
+        ASSERT_TRUE(from_menu(master, b + row.click_from_bid, QString::fromLatin1(row.entry), [&](PendingOrderDialog& d) {
+            QLineEdit* field = row.field(d);
+            type_into(field, typed);
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+            EXPECT_EQ(master->pending_orders().size(), before) << "nothing placed";
+            EXPECT_EQ(field->text(), typed) << "the trader's text stays";
+            EXPECT_EQ(field->selectedText(), typed) << "the field is selected";
+            const QString quote = price_text(row.on_bid ? b : a);
+            const char* quote_name = row.on_bid ? "Bid" : "Ask";
+            const QString told =
+                english() ? QStringLiteral("%1: a %2 at %3 would trigger at once, as the current %4 is %5.")
+                                .arg(QLatin1String(row.leg_en), QLatin1String(row.type), typed,
+                                     QLatin1String(quote_name), quote)
+                          : u("%1: %2 tại %3 sẽ kích hoạt ngay vì giá %4 hiện tại là %5.")
+                                .arg(u(row.leg_vi), QLatin1String(row.type), typed, QLatin1String(quote_name), quote);
+            EXPECT_EQ(take_shown_popups(), QStringList{told});
+
+            type_into(field, price_text(row.mended));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << take_shown_popups().join('\n').toStdString();
+        }));
+        EXPECT_GT(master->pending_orders().size(), before) << "the mended order is placed";
+    }
+    // Everything placed waits.
+    const size_t placed = master->pending_orders().size();
+    ASSERT_TRUE(play_steps(w, master, 3));
+    EXPECT_EQ(master->pending_orders().size(), placed);
+    EXPECT_TRUE(engine_of(*w.trading_desk()).positions().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PendingDialogsWindowTest, ::testing::Values("vi", "en"));
 
 }  // namespace
 }  // namespace tessaro::test
