@@ -231,6 +231,9 @@ void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, co
             leg.oco_partner = leg.type.value_or(QString()) == type1 ? type2 : type1;
             draw_single_pending_line(PendingOrder(leg));
         }
+        // The legs were announced as they were recorded, before they carried the pair's id: the
+        // table shows the id now, not at a refresh a paused replay never makes.
+        if (_desk && _pending_orders.size() > before) _desk->announce_pending_orders();
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_oco_order");
         show_refusal(_backtest_app, QString::fromUtf8(e.what()));

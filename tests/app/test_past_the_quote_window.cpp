@@ -3,7 +3,8 @@
 // take-profit line dragged past the quote (a buy's against the bid, a sell's against the ask)
 // goes back to the level that stood and the trader is told with the SL/TP editor's words; short of
 // it the level is taken. The OCO dialog's defaults form a pair neither of whose legs fills at the
-// next tick, and every pending dialog refuses by name a leg its quote has reached already.
+// next tick, every pending dialog refuses by name a leg its quote has reached already, and the
+// OCO ID of a pair placed while paused shows in the positions table at once.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
@@ -404,6 +405,29 @@ TEST_P(PendingDialogsWindowTest, ALegItsQuoteHasReachedIsRefusedByNameInEveryPen
     ASSERT_TRUE(play_steps(w, master, 3));
     EXPECT_EQ(master->pending_orders().size(), placed);
     EXPECT_TRUE(engine_of(*w.trading_desk()).positions().empty());
+}
+
+// While paused nothing refreshes the table on its own: the pair's OCO ID shows once it is placed.
+TEST_P(PendingDialogsWindowTest, TheOcoIdOfAPairPlacedWhilePausedShowsAtOnce) {
+    ChartWidget* master = shown_window();
+    ChartsWindow& w = *charts_window;
+    // The account timer of a paused replay is stopped.
+    w.equity_timer()->stop();
+    ASSERT_FALSE(master->is_backtest_running());
+    ASSERT_TRUE(from_menu(master, bid(master) + 3, QStringLiteral("oco"),
+                          [&](PendingOrderDialog& d) { QTest::mouseClick(d.confirm_btn, Qt::LeftButton); }));
+    ASSERT_EQ(master->pending_orders().size(), 2u);
+    const QString id = master->pending_orders()[0].oco_id.value_or(QString());
+    ASSERT_FALSE(id.isEmpty());
+    QTableWidget* table = w.positions_view()->table();
+    int column = -1;
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (table->horizontalHeaderItem(c) && table->horizontalHeaderItem(c)->text() == QLatin1String("OCO ID")) column = c;
+    ASSERT_GE(column, 0);
+    QStringList shown;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (const QTableWidgetItem* item = table->item(r, column); item && !item->text().isEmpty()) shown << item->text();
+    EXPECT_EQ(shown, QStringList({id, id}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PendingDialogsWindowTest, ::testing::Values("vi", "en"));
