@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -79,6 +80,21 @@ QString profit_style(const QWidget& dialog) {
 const char* const MARK_STYLE = "color: #D32F2F; font-weight: bold; font-size: 20pt; padding: 0px 2px;";
 
 QString fixed(double v, int decimals) { return fixed_point_text(v, decimals); }
+
+// The mini-lot advice's ideal lot, which it says lies at or above 0.001 and below 0.01: cut (never
+// rounded) to four decimals and kept inside that range, so that 0.00999 reads 0.0099 beside "0.01
+// lot is more than needed". The nudge keeps a lot that is a whole number of 0.0001 in binary
+// (0.0015 held as 0.00149999...) at its own figure.
+constexpr double MINI_LOT_PRINT_STEPS = 10000.0;
+constexpr double MINI_LOT_PRINT_NUDGE = 1e-7;
+constexpr double MINI_LOT_FIRST_STEPS = 10.0;  // 0.0010
+constexpr double MINI_LOT_LAST_STEPS = 99.0;   // 0.0099
+constexpr int MINI_LOT_PRINT_DECIMALS = 4;
+QString mini_lot_below_step(double ideal) {
+    const double steps = std::floor(ideal * MINI_LOT_PRINT_STEPS + MINI_LOT_PRINT_NUDGE);
+    return fixed(std::clamp(steps, MINI_LOT_FIRST_STEPS, MINI_LOT_LAST_STEPS) / MINI_LOT_PRINT_STEPS,
+                 MINI_LOT_PRINT_DECIMALS);
+}
 
 // A price: a plain decimal number with "." as the decimal point (under the rule of the number
 // fields a five-decimal price would read "2,091" as 2.091).
@@ -691,7 +707,7 @@ void OrderDialog::update_from_risk_and_sl() {
         const double ideal_raw = risk_per_lot > 0 ? risk_usd / risk_per_lot : 0.0;
         if (!s.mini_lot_enabled && ideal_raw >= 0.001 && ideal_raw < 0.01) {
             set_mini_lot_hint(QString::fromUtf8("💡 Với SL hiện tại, risk mục tiêu ") + s.converter->format(risk_usd) +
-                              QString::fromUtf8(" tương ứng khoảng ") + fixed(ideal_raw, 3) +
+                              QString::fromUtf8(" tương ứng khoảng ") + mini_lot_below_step(ideal_raw) +
                               QString::fromUtf8(" lot. 0.01 lot sẽ lớn hơn mức cần thiết; hãy bật Mini Lot 0.001 tại "
                                                 "Cài đặt → Quy tắc vào lệnh."));
         } else if (!s.mini_lot_enabled && ideal_raw > 0 && ideal_raw < 0.001) {

@@ -163,6 +163,38 @@ TEST_F(OrderEntryTest, ATypedStopLossKeepsItsDigitsUntilItIsFinished) {
     EXPECT_FALSE(d->warning_sl->isHidden());
 }
 
+// Below the 0.01 lot the hint advises mini lots with the ideal lot cut to four decimals, so the
+// figure agrees with its own comparison: 0.00999 lot is "0.0099" (three decimals rounded it to
+// "0.010" beside "0.01 lot would be more than needed"), and the least of the range keeps its
+// place as "0.0010", in either language.
+TEST_F(OrderEntryTest, TheMiniLotHintPrintsAnIdealLotThatAgreesWithItsComparison) {
+    const struct {
+        const char* stop;  // 7.42 or 74.00 under the ask of 2000.30, for a target risk of 7.41 $
+        const char* lot;
+    } cases[] = {{"1992.88", "0.0099"}, {"1926.30", "0.0010"}};
+    for (const char* language : {"vi", "en"}) {
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(10000.0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.stop);
+            OrderDialog* d = buy(w);
+            ASSERT_TRUE(d);
+            type_with_ticks(*d, d->risk_currency_input, u("7.41"));
+            type_with_ticks(*d, d->sl_input, u(c.stop));
+            ASSERT_FALSE(d->mini_lot_hint->isHidden());
+            const QString expected =
+                std::string(language) == "en"
+                    ? u("💡 With the current SL, the target risk 7.41 $ corresponds to about %1 lot. 0.01 lot would be "
+                        "more than needed; enable Mini Lot 0.001 under Settings → Entry rules.")
+                    : u("💡 Với SL hiện tại, risk mục tiêu 7.41 $ tương ứng khoảng %1 lot. 0.01 lot sẽ lớn hơn mức cần "
+                        "thiết; hãy bật Mini Lot 0.001 tại Cài đặt → Quy tắc vào lệnh.");
+            EXPECT_EQ(d->mini_lot_hint->text(), expected.arg(u(c.lot)));
+            d->reject();
+        }
+        end_window();
+    }
+}
+
 // The lot and the target risk follow the same rule: a lot typed with a target risk set keeps its
 // digits (no lot worked out from the stop it moves comes back into it), and a risk typed to 95 %
 // cuts the lot only once it is finished.
