@@ -297,7 +297,9 @@ std::optional<QString> VavororeZiz::_gate_controls(DateTime now, bool is_locked,
             enable(btn_buy, false);
             enable(btn_sell, false);
         } else {
-            if (run_pause_btn && !run_pause_btn->isEnabled()) {
+            // Play that the level's wait held enabled for its guide was disabled all the same;
+            // forward, a plain button, really was.
+            if (run_pause_btn && (!run_pause_btn->isEnabled() || run_pause_btn->held_enabled_for_level_start())) {
                 enable(run_pause_btn, true);
                 enable(forward_btn, true);
             }
