@@ -645,6 +645,9 @@ TEST_F(LayoutTest, TheTradingBarsButtonsStayPutAsItsFiguresBadgeAndEditButtonCom
             e.margin_call_date = e.funding_cycle_date;
             e.deposit_lock_until = s.deposit_lock_until;
             e.deposit_lock_reason = QString("cycle");
+            // A lock for the rest of the day is the day's last step: the fourth cycle, the fifth call.
+            e.funding_cycles_completed = s.deposit_lock_until == tomorrow ? 4 : 0;
+            e.margin_call_daily_count = s.margin_call_until_tomorrow ? 5 : 0;
             e.trading_lock_until = s.margin_call_until_tomorrow ? std::optional<DateTime>(tomorrow) : std::nullopt;
             e.trading_lock_reason = QString("margin_call");
             e.lock_until = s.trading_lock_until;
