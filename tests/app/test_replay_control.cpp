@@ -342,7 +342,8 @@ TEST_F(ReplayControlTest, WaitingLevelStartShowsTheGuideInsteadOfPlaying) {
 
 // Level training switched off in the practice centre while it waits for its start point: the
 // next tick gives play and one candle forward back, and a click on forward moves the replay.
-// Play was only held enabled for the level's guide while it waited, forward was disabled.
+// Play was only held enabled for the level's guide while it waited (by the lock tick and by a
+// redraw of the level's start controls alike), forward was disabled.
 TEST_F(ReplayControlTest, SwitchingLevelTrainingOffWhileItWaitsGivesForwardBack) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
@@ -350,9 +351,11 @@ TEST_F(ReplayControlTest, SwitchingLevelTrainingOffWhileItWaitsGivesForwardBack)
     w.resize(1366, 768);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The ticks come in the order the trader meets them, none between.
+    w.lock_countdown()->stop();
     w.update_lock_countdown();
     ASSERT_TRUE(w._level_training_waiting_for_start());
-    ASSERT_TRUE(w.run_pause_button()->held_enabled_for_level_start());
+    ASSERT_TRUE(w.run_pause_button()->isEnabled());
     ASSERT_FALSE(w.forward_button()->isEnabled());
 
     // The practice centre, opened and answered by clicks: the level box unticked, Apply, Yes.
@@ -378,6 +381,9 @@ TEST_F(ReplayControlTest, SwitchingLevelTrainingOffWhileItWaitsGivesForwardBack)
             // Yes ("Có" where the program's translations are installed).
             if (QAbstractButton* yes = question->button(QMessageBox::Yes)) {
                 asked = true;
+                // The level's start controls redrawn after the last tick, as a level start
+                // prompt that comes due then does.
+                w._sync_training_replay_lock_ui();
                 QTest::mouseClick(yes, Qt::LeftButton);
                 return;
             }
