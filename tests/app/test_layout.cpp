@@ -4,6 +4,7 @@
 
 #include "app/main_window/main_window_layout_p.h"
 #include "common/desk_seam.h"
+#include "common/engine_desk.h"
 #include "window_fixtures.h"
 
 #include "app/history/history_panel.h"
@@ -615,16 +616,8 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthInEveryCurrencyAndASwitchBackGi
         LayoutWindow& w = make_at_laptop_width(language);
         // An account in use: the first cycle's 800 $ put in, 18.60 $ lost, a position open.
         w.trading_desk()->restore_balance({.initial_balance = 800.0, .account_balance = 781.40, .peak_balance = 800.0});
-        TradingSystem& e = engine_of(*w.trading_desk());
-        PositionRecord p;
-        p.trade_id = QStringLiteral("p1");
-        p.asset = e.symbol();
-        p.type = QStringLiteral("buy");
-        p.open_price = 2003.42;
-        p.lot_size = 0.05;
-        p.status = QStringLiteral("open");
-        p.open_time = DateTime::from_fields(2024, 3, 4);
-        e.restore_position(p);
+        restore_open_position(engine_of(*w.trading_desk()), QStringLiteral("p1"), 2003.42,
+                              [](PositionRecord& p) { p.lot_size = 0.05; });
         w.trading_desk()->set_quote(2000.0, 2000.3);
         std::vector<QWidget*> controls{w.strategy_selector(), w.auto_trade_button(), w.account_bar_view()->capital_card(),
                                        w.buy_button(),        w.lot_minus_button(),  w.lot_size_box(),

@@ -136,12 +136,7 @@ std::optional<QString> VavororeZiz::_workspace_path_for_file(const QString& file
 }
 
 std::optional<QString> VavororeZiz::_saved_state_lock_path_for_file(const QString& file_path) const {
-    try {
-        return state_file_for(*this, file_path, "locks", SAVED_STATE_LOCK_SUFFIX);
-    } catch (...) {
-        log_caught_failure("VavororeZiz::_saved_state_lock_path_for_file");
-        return std::nullopt;
-    }
+    return state_file_for(*this, file_path, "locks", SAVED_STATE_LOCK_SUFFIX);
 }
 
 bool VavororeZiz::_display_vietnam_time_setting() const {
