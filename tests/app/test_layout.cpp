@@ -614,11 +614,6 @@ void settle_layouts() {
 TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthInEveryCurrencyAndASwitchBackGivesItsWidthsBack) {
     for (const char* language : {"vi", "en"}) {
         LayoutWindow& w = make_at_laptop_width(language);
-        // An account in use: the first cycle's 800 $ put in, 18.60 $ lost, a position open.
-        w.trading_desk()->restore_balance({.initial_balance = 800.0, .account_balance = 781.40, .peak_balance = 800.0});
-        restore_open_position(engine_of(*w.trading_desk()), QStringLiteral("p1"), 2003.42,
-                              [](PositionRecord& p) { p.lot_size = 0.05; });
-        w.trading_desk()->set_quote(2000.0, 2000.3);
         std::vector<QWidget*> controls{w.strategy_selector(), w.auto_trade_button(), w.account_bar_view()->capital_card(),
                                        w.buy_button(),        w.lot_minus_button(),  w.lot_size_box(),
                                        w.lot_plus_button(),   w.sell_button(),       w.training_manager_button()};
@@ -633,33 +628,47 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthInEveryCurrencyAndASwitchBackGi
             for (QWidget* c : controls) out.emplace_back(c->mapTo(bar->viewport(), QPoint(0, 0)), c->size());
             return out;
         };
-        for (const ThemeEntry& theme : THEMES) {
-            w.apply_theme(QString::fromLatin1(theme.name.data(), int(theme.name.size())));
-            std::optional<std::vector<QRect>> in_dollars;
-            for (const char* currency : {"USD", "VND", "EUR", "CNY", "JPY", "USD"}) {
-                SCOPED_TRACE(std::string(language) + " " + std::string(theme.name) + " " + currency);
-                // As the settings' commit switches it.
-                w.currency_converter()->display_currency = QString::fromLatin1(currency);
-                w.trading_desk()->set_converter(w.currency_converter());
-                w.account_bar_view()->update_equity_label();
-                settle_layouts();
-                ASSERT_NE(w.account_bar_view()->ml_value()->text(), QString::fromUtf8("—"));
-                EXPECT_EQ(bar->horizontalScrollBar()->maximum(), 0);
-                const QRect view = bar->viewport()->rect();
-                for (QWidget* c : controls)
-                    EXPECT_TRUE(view.contains(QRect(c->mapTo(bar->viewport(), QPoint(0, 0)), c->size())))
-                        << c->objectName().toStdString() << " " << c->metaObject()->className();
-                for (QLabel* f : figures)
-                    EXPECT_GE(f->width(), f->sizeHint().width()) << f->text().toStdString();
-                if (QLatin1String(currency) != QLatin1String("USD")) continue;
-                if (!in_dollars) {
-                    in_dollars = places();
-                    continue;
+        // Accounts in use: the first cycle's 800 $ put in with a position of 0.05 lot, and 1 000 $
+        // with one so small that the margin level takes six figures.
+        const struct {
+            double deposited, balance, lot;
+        } accounts[] = {{800.0, 781.40, 0.05}, {1'000.0, 986.88, 0.002}};
+        for (const auto& account : accounts) {
+            for (const ThemeEntry& theme : THEMES) {
+                w.trading_desk()->restore_balance(
+                    {.initial_balance = account.deposited, .account_balance = account.balance, .peak_balance = account.deposited});
+                TradingSystem& e = engine_of(*w.trading_desk());
+                e.replace_positions({});
+                restore_open_position(e, QStringLiteral("p1"), 2003.42, [&](PositionRecord& p) { p.lot_size = account.lot; });
+                w.trading_desk()->set_quote(2000.0, 2000.3);
+                w.apply_theme(QString::fromLatin1(theme.name.data(), int(theme.name.size())));
+                std::optional<std::vector<QRect>> in_dollars;
+                for (const char* currency : {"USD", "VND", "EUR", "CNY", "JPY", "USD"}) {
+                    SCOPED_TRACE(std::string(language) + " " + std::string(theme.name) + " " + currency + " " +
+                                 std::to_string(account.deposited));
+                    // As the settings' commit switches it.
+                    w.currency_converter()->display_currency = QString::fromLatin1(currency);
+                    w.trading_desk()->set_converter(w.currency_converter());
+                    w.account_bar_view()->update_equity_label();
+                    settle_layouts();
+                    ASSERT_NE(w.account_bar_view()->ml_value()->text(), QString::fromUtf8("—"));
+                    EXPECT_EQ(bar->horizontalScrollBar()->maximum(), 0);
+                    const QRect view = bar->viewport()->rect();
+                    for (QWidget* c : controls)
+                        EXPECT_TRUE(view.contains(QRect(c->mapTo(bar->viewport(), QPoint(0, 0)), c->size())))
+                            << c->objectName().toStdString() << " " << c->metaObject()->className();
+                    for (QLabel* f : figures)
+                        EXPECT_GE(f->width(), f->sizeHint().width()) << f->text().toStdString();
+                    if (QLatin1String(currency) != QLatin1String("USD")) continue;
+                    if (!in_dollars) {
+                        in_dollars = places();
+                        continue;
+                    }
+                    const std::vector<QRect> now = places();
+                    for (size_t i = 0; i < controls.size(); ++i)
+                        EXPECT_EQ(now[i], (*in_dollars)[i]) << controls[i]->objectName().toStdString() << " "
+                                                            << controls[i]->metaObject()->className();
                 }
-                const std::vector<QRect> now = places();
-                for (size_t i = 0; i < controls.size(); ++i)
-                    EXPECT_EQ(now[i], (*in_dollars)[i]) << controls[i]->objectName().toStdString() << " "
-                                                        << controls[i]->metaObject()->className();
             }
         }
         window.reset();
