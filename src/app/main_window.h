@@ -10,6 +10,7 @@
 #include "app/constants.h"
 #include "app/data_session/data_session.h"
 #include "app/data_session/dataset_catalogue.h"
+#include "app/data_session/saved_state_lock.h"
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
 #include "app/panel_pace.h"
@@ -1115,6 +1116,13 @@ public:
     void load_file_from_path(const QString& file_path, bool use_saved_anchor = true);
     // Names the file current and starts its load at `anchor`; a refusal is shown.
     void _open_data_file(const QString& file_path, std::optional<DateTime> anchor);
+    // The lock of a data file's saved state (SavedStateLock): the one this window holds for it
+    // already, taken out of its place, else taken now. Absent when another running program
+    // holds it: the trader is told which, and the file must not be loaded.
+    std::optional<SavedStateClaim> _claim_saved_state(const QString& file_path);
+    // Keeps the claim's lock while its file is loaded, in place of the one held before.
+    void _hold_saved_state(SavedStateClaim claim);
+    std::optional<QString> _saved_state_lock_path_for_file(const QString& file_path) const;
     // Back to an empty replay state; threads stopped cooperatively, charts closed (on `gone`).
     void reset_app();
     // What the window does on the data session's announcements.
@@ -1544,6 +1552,8 @@ private:
     bool _restore_equity_timer_was_active = false;
     // The file whose symbol had no asset entry: loading it again is not "the same file".
     std::optional<QString> _unsupported_asset_file;
+    // The lock of the loaded data file's saved state; let go when the file is unloaded.
+    std::unique_ptr<SavedStateLock> _saved_state_lock;
     // Positions a stop-out could not close that the user has been told of; the report's box is
     // open; the level consequence's paragraph.
     std::set<QString> _stop_out_open_reported;

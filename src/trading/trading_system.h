@@ -590,6 +590,11 @@ public:
     // A margin-call deposit lock blocks always, any other only while deposit control is on.
     bool is_deposit_locked(const TimeValue& now = {});
     bool is_trading_entry_locked(const TimeValue& now = {});
+    // The trading-entry and the deposit lock as told at `now` (see CapitalLockTerm), from their
+    // stored ends and the cooldown steps the day has reached; absent without an end. The day roll
+    // is the caller's, as in the queries above.
+    std::optional<CapitalLockTerm> trading_lock_term(DateTime now) const;
+    std::optional<CapitalLockTerm> deposit_lock_term(DateTime now) const;
     // Midnight at the start of the day after `now`.
     static DateTime _next_local_day_boundary(const std::optional<DateTime>& now = std::nullopt);
     // The later of two lock ends; none and empty values count as no lock.

@@ -128,8 +128,8 @@ void VavororeZiz::handle_add_funds() {
         // Free or protected follows the engine's own switch, which also decides how it books.
         const bool lock_enabled = engine.lock_funding_enabled;
         if (desk->is_deposit_locked(now)) {
-            const std::optional<DateTime> end = TimeUtils::normalize_time(engine.deposit_lock_until);
-            const double minutes = end ? std::max(0.0, DateTime::seconds_between(*end, now) / 60.0) : 0.0;
+            const std::optional<CapitalLockTerm> term = engine.deposit_lock_term(now);
+            const double minutes = term ? std::max(0.0, DateTime::seconds_between(term->end, now) / 60.0) : 0.0;
             show_popup(ui_text(QStringLiteral("Nạp vốn đang bị khóa. Vui lòng đợi ") + fixed_point_text(minutes, 1) +
                                QStringLiteral(" phút.")));
             return;

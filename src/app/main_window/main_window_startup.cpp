@@ -307,6 +307,8 @@ VavororeZiz::~VavororeZiz() {
     // A write under way ends before what it reports to goes.
     _save_writer.reset();
     _booked_save.reset();
+    // The loaded file's saved state is let go once nothing of this window writes it any more.
+    _saved_state_lock.reset();
     workspace_store.reset();
     challenge.reset();
     trading_system = nullptr;

@@ -136,6 +136,10 @@ std::optional<QString> VavororeZiz::_workspace_path_for_file(const QString& file
     }
 }
 
+std::optional<QString> VavororeZiz::_saved_state_lock_path_for_file(const QString& file_path) const {
+    return state_file_for(*this, file_path, "locks", SAVED_STATE_LOCK_SUFFIX);
+}
+
 bool VavororeZiz::_display_vietnam_time_setting() const {
     if (!config) return true;
     try {
