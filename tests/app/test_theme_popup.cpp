@@ -16,16 +16,19 @@
 #include "widgets/refusal_line.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QImage>
-#include <QLineEdit>
-#include <QVBoxLayout>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
 
 namespace tessaro::test {
 namespace {
@@ -201,6 +204,39 @@ struct ThemedField {
     QDialog dialog;
     QLineEdit* edit;
 };
+
+// In every theme a field's selection stands out from the field at 3:1 and its words read on it at
+// 4.5:1, at rest and under the pointer: "the field selected" after a refusal, or as a dialog opens
+// with its proposal, tells the trader what the next key types over. The selection was the
+// palette's highlight, the header colour, within 1.19:1 of the fields (1.00:1 in Midnight).
+TEST_F(ThemeTest, AFieldsSelectionStandsOutInEveryTheme) {
+    RecordingWindow& w = make_window();
+    for (const ThemeEntry& entry : THEMES) {
+        SCOPED_TRACE(std::string(entry.name));
+        w.apply_theme(QString::fromLatin1(entry.name.data()));
+        ThemedField field("5555555");
+        const QImage plain = field.picture();
+        field.edit->selectAll();
+        const QImage selected = field.picture();
+        // The selection's fill: the colour most of what the selection changed is drawn in.
+        std::map<QRgb, int> counts;
+        for (int x = 4; x < field.edit->width() - 4; ++x)
+            for (int y = 3; y < field.edit->height() - 3; ++y)
+                if (selected.pixel(x, y) != plain.pixel(x, y)) ++counts[selected.pixel(x, y)];
+        ASSERT_FALSE(counts.empty()) << "no selection drawn";
+        const QColor selection(
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->first);
+        for (const char* fill_key : {"combo", "combo_hover"}) {
+            const QColor fill(entry.colours.colour(fill_key));
+            EXPECT_GE(contrast_ratio(selection, fill), 3.0)
+                << selection.name().toStdString() << " on the field's " << fill.name().toStdString();
+        }
+        const QColor words = field.edit->palette().color(QPalette::HighlightedText);
+        EXPECT_GE(contrast_ratio(words, selection), 4.5) << words.name().toStdString() << " on " << selection.name().toStdString();
+    }
+    w.apply_theme(QStringLiteral("Mint Minimal"));
+}
 
 // In every theme a refused field is framed apart from the field edge, in an edge that reads on
 // the field's fill.

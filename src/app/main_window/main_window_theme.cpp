@@ -198,9 +198,15 @@ QString base_stylesheet(const Theme& t) {
     // The timeframe buttons have no ground of their own: their text reads on the toolbar.
     r.add("QWidget#timeframeButtons QPushButton", {decl("color", readable_text(toolbar, text))});
     r.add("QPushButton:pressed", {decl("background-color", button_pressed), decl("color", pressed_text)});
+    // A field's selection (what the next key types over: a dialog's proposal, a refused field given
+    // back) is the field drawn the other way round, its words in the field's fill on its words'
+    // colour: it stands out from the field as far as the words do, and its words read on it.
+    // The palette's highlight is the header colour, the fields' own in some themes.
+    const QStringList field_selection{decl("selection-background-color", combo_text), decl("selection-color", combo)};
     r.add("QSpinBox, QDoubleSpinBox, QLineEdit",
-          {decl("background-color", combo), decl("color", text), decl("border", field_edge),
-           decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")});
+          QStringList{decl("background-color", combo), decl("color", text), decl("border", field_edge),
+                      decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")} +
+              field_selection);
     r.add("QSpinBox:hover, QDoubleSpinBox:hover, QLineEdit:hover", {decl("background-color", combo_hover)});
     // A field a form has refused is framed in the refusal red, or its nearest shade that reads as an
     // edge on its fill and on the grounds a field stands on; its edge keeps its width, so its text
@@ -226,12 +232,13 @@ QString base_stylesheet(const Theme& t) {
         r.add(selector, step_arrow);
     }
     // Text boxes of several lines are fields like the one-line ones.
-    r.add("QPlainTextEdit, QTextEdit", {decl("background-color", combo), decl("color", combo_text), decl("border", field_edge),
-                                        decl("border-radius", "4px"), decl("selection-background-color", button_hover),
-                                        decl("selection-color", hover_text)});
-    r.add("QComboBox, QDateTimeEdit", {decl("background-color", combo), decl("color", text), decl("border", field_edge),
-                                       decl("border-radius", "4px"), decl("padding", "1px 8px 1px 8px"),
-                                       decl("font-size", "8pt")});
+    r.add("QPlainTextEdit, QTextEdit", QStringList{decl("background-color", combo), decl("color", combo_text),
+                                                   decl("border", field_edge), decl("border-radius", "4px")} +
+                                           field_selection);
+    r.add("QComboBox, QDateTimeEdit", QStringList{decl("background-color", combo), decl("color", text),
+                                                  decl("border", field_edge), decl("border-radius", "4px"),
+                                                  decl("padding", "1px 8px 1px 8px"), decl("font-size", "8pt")} +
+                                          field_selection);
     r.add("QComboBox:hover, QDateTimeEdit:hover", {decl("background-color", combo_hover)});
     const auto drop_down = [&](const char* width) {
         return QStringList{decl("subcontrol-origin", "padding"),
