@@ -59,9 +59,11 @@ void RefusalLine::tell(const QString& message, QWidget* field, FieldHolds holds)
     _grow_to_message();
     if (!field) return;
     mark_refused_field(*field, true);
-    if (QLineEdit* shown = text_of(*field))
+    if (QLineEdit* shown = text_of(*field)) {
+        _told_over = shown->text();
         // Whatever changes the text (a key, a paste, a preset, the form) answers the refusal.
         _watch = connect(shown, &QLineEdit::textChanged, this, [this] { clear_refusal(); });
+    }
     if (field->hasFocus()) select_text(*field);
 }
 
@@ -70,12 +72,18 @@ void RefusalLine::clear_refusal() {
     if (QWidget* field = _field.data()) mark_refused_field(*field, false);
     _field = nullptr;
     _holds = FieldHolds::Refused;
+    _told_over.clear();
     clear();
 }
 
 bool RefusalLine::holds_back_confirm() {
     QWidget* field = _field.data();
     if (!field || _holds != FieldHolds::TakenBack) return false;
+    // A form may write the field with its signals blocked (a lot worked out from a risk typed).
+    if (const QLineEdit* shown = text_of(*field); shown && shown->text() != _told_over) {
+        clear_refusal();
+        return false;
+    }
     select_typed_field(*field);
     return true;
 }

@@ -72,6 +72,7 @@ private:
     QPointer<QWidget> _field;
     FieldHolds _holds = FieldHolds::Refused;
     QMetaObject::Connection _watch;
+    QString _told_over;  // the field's text when told
     QString _colour;
 };
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -109,6 +110,15 @@ TEST(RefusalLine, AConfirmOverAValueBroughtBackConfirmsNothingUntilTheFieldChang
     EXPECT_TRUE(form.line->holds_back_confirm()) << "a second confirm, still over the value brought back";
     QTest::keyClicks(form.field, QStringLiteral("0.3"));
     EXPECT_FALSE(form.line->holds_back_confirm()) << "a value the trader typed";
+
+    // A value the form wrote from another field, its signals blocked, is no value brought back.
+    form.line->tell(LONG_MESSAGE, form.field, RefusalLine::FieldHolds::TakenBack);
+    {
+        const QSignalBlocker quiet(form.field);
+        form.field->setText(QStringLiteral("0.40"));
+    }
+    EXPECT_FALSE(form.line->holds_back_confirm());
+    EXPECT_FALSE(form.line->told());
 
     // A text refused as it stands is the form's to check again at each confirm.
     form.line->tell(QStringLiteral("no price"), form.other, RefusalLine::FieldHolds::Refused);
