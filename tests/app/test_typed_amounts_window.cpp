@@ -327,6 +327,51 @@ TEST_F(TypedAmountsTest, APendingOrdersLotAndPriceAreTheOnesTypedOrRefusedByName
     }
 }
 
+// The amount box's refusal wraps in its line under the field, by OK or by Enter: the box keeps its
+// size and place, OK stays under the pointer, and the field is given back selected, so the amount
+// typed next replaces the one the refusal brought back and Enter books it. The refusal rewrote the
+// box's label, which widened the box (341 to 633 px) and moved OK away; at Enter it left the caret
+// after the amount, so "60" typed next gave "50.0060".
+TEST_F(TypedAmountsTest, TheAmountBoxKeepsItsSizeAndGivesTheFieldBackAfterARefusal) {
+    ChartsWindow& w = window_in("vi", "USD");
+    const std::vector<FundingRecord>& history = engine_of(*w.trading_desk()).funding_history();
+    for (const bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "Enter" : "OK");
+        const size_t before = history.size();
+        while_modal([&] { w.handle_add_funds(); },
+                    [&](QDialog& dialog) {
+                        auto* box = qobject_cast<AmountDialog*>(&dialog);
+                        QPushButton* ok = ok_button(dialog);
+                        EXPECT_TRUE(box && ok);
+                        if (!box || !ok) return false;
+                        const QRect frame = box->frameGeometry();
+                        const QRect ok_at(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                        type_into(box->amount_input, u("1.000"));
+                        if (enter) {
+                            QTest::keyClick(box->amount_input, Qt::Key_Return);
+                        } else {
+                            QTest::mouseMove(ok);
+                            QTest::mouseClick(ok, Qt::LeftButton);
+                        }
+                        QCoreApplication::processEvents();
+                        EXPECT_TRUE(box->isVisible());
+                        EXPECT_TRUE(box->refusal_line->text().contains(u("\"1.000\""))) << box->refusal_line->text().toStdString();
+                        EXPECT_EQ(box->frameGeometry(), frame) << "the box grew or moved";
+                        EXPECT_EQ(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()), ok_at) << "OK left the pointer";
+                        EXPECT_EQ(box->focusWidget(), box->amount_input);
+                        EXPECT_EQ(box->amount_input->selectedText(), box->amount_input->text()) << "the field is not selected";
+                        for (const QChar c : u("60")) QTest::keyClick(box->focusWidget(), c.toLatin1());
+                        EXPECT_EQ(box->amount_input->text(), u("60"));
+                        QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+                        EXPECT_FALSE(box->isVisible()) << "the amount typed is not booked";
+                        return false;
+                    });
+        take_shown_popups();
+        ASSERT_EQ(history.size(), before + 1);
+        EXPECT_NEAR(history.back().amount.value_or(0.0), 60.0, 1e-9);
+    }
+}
+
 // The refusal a pending order's confirm tells stands in its dialog, beside the refused field: the
 // click on "Xác nhận" that leaves the field books nothing, the Enter a trader presses next (to
 // answer the refusal) confirms nothing either, since the field holds the value the refusal brought
