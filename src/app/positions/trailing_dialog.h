@@ -17,6 +17,7 @@ namespace tessaro {
 class CurrencyConverter;
 class DecimalLineEdit;
 class DecimalSpinBox;
+class RefusalLine;
 
 struct TrailingDialogInput {
     int idx = 0;  // the position's place in the list when the dialog opened (the title's number)
@@ -41,7 +42,8 @@ public:
     bool keeps_running_trailing() const;
 
     // The apply button: the typing of both fields is finished first; a refusal (told through
-    // `refused`) keeps the dialog open with the field selected and applies nothing.
+    // `refused`) keeps the dialog open with the field selected and applies nothing, and so does a
+    // distance still holding what its refusal brought back.
     void accept() override;
 
     TrailingDialogInput input;
@@ -51,11 +53,14 @@ public:
     DecimalLineEdit* pct_manual_input = nullptr;
     std::vector<QPushButton*> preset_buttons;
     QLabel* info_label = nullptr;
+    // Where the dialog tells its refusals, above the apply button: it shows no box of its own.
+    RefusalLine* refusal_line = nullptr;
     QPushButton* ok_btn = nullptr;
 
 signals:
-    // A refusal for the trader to read while the dialog stays open.
-    void refused(const QString& message);
+    // A refusal for the trader to read while the dialog stays open, about `field` where it is one;
+    // told in the refusal line.
+    void refused(const QString& message, QWidget* field = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
