@@ -707,8 +707,11 @@ public:
     // The per-file state and the workspace written after a booking (see BookedSave).
     BookedSaveHost::Outcome _save_booked_changes();
     // The booked save and the autosave: the copies taken here, the files written off the GUI
-    // thread (the per-file state only with `with_symbol_state`).
-    void _save_in_background(bool with_symbol_state);
+    // thread (the per-file state only with `with_symbol_state`, the settings only with
+    // `with_settings`: an action that changed both writes them in one save).
+    void _save_in_background(bool with_symbol_state, bool with_settings = false);
+    // The settings file's content of now put into `save`, to be written with the rest of it.
+    void _copy_settings_into(SessionSave& save);
     // For the soak driver's run to compare with: bookings are no longer saved until the autosave
     // or the close (never a setting of the trader's).
     void stop_booked_saves() { _booked_save.reset(); }
@@ -1332,11 +1335,36 @@ public:
     void clear_fund_lock();
     // The lock's second shown on an open settings dialog's check box (none: released).
     void _show_fund_lock(std::optional<int64_t> seconds_left);
-    // A new run of the same challenge, or the challenge switched off; neither shows a message of
-    // its own, except a reset that cannot be formed.
+    // A new run of the same challenge, or the challenge switched off with its own positions and
+    // pending orders (stop_fund_challenge_with_orders); neither shows a message of its own, except
+    // a reset that cannot be formed.
     virtual void reset_fund_challenge_session();
     virtual void disable_fund_challenge_mode();
     void _clear_internal_fund_variables();
+    // The running challenge's own open positions and pending orders (the master chart's); none
+    // while no challenge runs.
+    std::pair<int, int> fund_challenge_orders() const;
+    // The switch off (the practice centre's, the end of a run): a running challenge's positions
+    // closed at the current quotes and its pending orders cancelled before the switch, then the
+    // close, the history and the switch written in one save. Fails, with the challenge still on,
+    // when any stays open.
+    ActionResult stop_fund_challenge_with_orders();
+    // At the end of a restore: positions a challenge left open with no challenge running (an
+    // older program's stop, the settings dialog's switch) closed into the challenge's history at
+    // the first quote, the trader told.
+    void _close_stranded_challenge_positions();
+    // The challenge's own positions closed at the quote of now, noted as closed by its switch off.
+    ActionResult _close_challenge_positions();
+    // The master's quote and replay time of this moment, for a close the window makes on its own
+    // (a challenge's start or stop); none without a usable quote.
+    struct ClosingQuote {
+        double bid = 0.0;
+        double ask = 0.0;
+        std::optional<DateTime> time;
+    };
+    std::optional<ClosingQuote> _closing_quote();
+    // Every pending order of the master chart cancelled with its line; fails naming how many stay.
+    ActionResult _cancel_master_pending_orders();
     // The wallet button's own form (menu, instant popup, icon or "¤").
     void _set_wallet_button_mode();
     // The training centre's results history: the info dialog in its history-only form.

@@ -364,6 +364,11 @@ public:
                                      const std::optional<QString>& note = {}, bool suppress_violation = true,
                                      bool defer_violation_reset = false, bool protect_zero = false,
                                      const std::optional<QString>& close_reason = {});
+    // That batch over the fund challenge's positions only (its mark in their notes, see
+    // _is_fund_margin_position), the practice account's left open; level violations checked after
+    // every close and answered by one reset, as the trader's Close All.
+    ActionResult close_fund_positions(double bid, double ask, const TimeValue& close_time,
+                                      const std::optional<QString>& note);
 
     // The level-training figures of the trades inside the active level windows (strategy entries
     // left out), replayed in close order from the level's starting balance. Never fails: without
@@ -614,6 +619,11 @@ public:
 
 private:
     friend class TradingDesk;
+    // close_all_positions over every open position, or over the fund challenge's only.
+    enum class BatchOf { All, FundOnly };
+    ActionResult _close_batch(BatchOf which, double bid, double ask, const TimeValue& close_time, bool force_zero,
+                              const std::optional<QString>& note, bool suppress_violation, bool defer_violation_reset,
+                              bool protect_zero, const std::optional<QString>& close_reason);
     // The fund challenge's state (see the read accessors above).
     bool _fund_challenge_enabled = false;
     ChallengeReferee* _challenge_referee = nullptr;

@@ -267,13 +267,7 @@ void VavororeZiz::_save_after_funding() {
     // What the action booked is copied now; the disk is never waited for here (a busy disk held
     // the window for seconds), and the account bar shows the booking before the files are written.
     SessionSave save;
-    try {
-        save.settings = app_config->settings_copy(*_config_host, _settings_keep_stored_source()
-                                                                     ? AppConfig::SourceToSave::AsStored
-                                                                     : AppConfig::SourceToSave::Window);
-    } catch (const std::exception& e) {
-        _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
-    }
+    _copy_settings_into(save);
     try {
         save.symbol_state = _symbol_state_copy(true, true, false, false);
     } catch (const std::exception& e) {

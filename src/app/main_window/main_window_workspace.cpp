@@ -293,7 +293,7 @@ BookedSaveHost::Outcome VavororeZiz::_save_booked_changes() {
     return BookedSaveHost::Outcome::Saved;
 }
 
-void VavororeZiz::_save_in_background(bool with_symbol_state) {
+void VavororeZiz::_save_in_background(bool with_symbol_state, bool with_settings) {
     if (!_save_writer || !workspace_store) return;
     // A copy that cannot be taken is told as a failed save of its file.
     std::shared_ptr<const AccountCopy> account;
@@ -305,6 +305,7 @@ void VavororeZiz::_save_in_background(bool with_symbol_state) {
         return;
     }
     SessionSave save;
+    if (with_settings) _copy_settings_into(save);
     if (with_symbol_state) {
         try {
             save.symbol_state = _symbol_state_copy(true, true, false, true, account);
@@ -320,7 +321,19 @@ void VavororeZiz::_save_in_background(bool with_symbol_state) {
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::Workspace, QString::fromUtf8(e.what()));
     }
-    if (save.symbol_state || save.workspace) _save_writer->write(std::move(save));
+    if (save.settings || save.symbol_state || save.workspace) _save_writer->write(std::move(save));
+}
+
+void VavororeZiz::_copy_settings_into(SessionSave& save) {
+    if (!app_config) return;
+    // A copy that cannot be taken is told as a failed save of the settings.
+    try {
+        save.settings = app_config->settings_copy(*_config_host, _settings_keep_stored_source()
+                                                                     ? AppConfig::SourceToSave::AsStored
+                                                                     : AppConfig::SourceToSave::Window);
+    } catch (const std::exception& e) {
+        _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
+    }
 }
 
 void VavororeZiz::_settle_file_outcome(SaveTarget target, const FileSaveOutcome& outcome) {

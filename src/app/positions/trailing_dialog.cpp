@@ -15,7 +15,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -36,6 +38,24 @@ const DecimalRange PCT_RANGE{0.0, 100.0, 2};
 // The longest refusal at the dialog's width (a distance that may hold a thousands mark, with what
 // the field keeps) takes three lines.
 constexpr int REFUSAL_LINES = 3;
+const QString PCT_FIELD_NAME = QStringLiteral("Theo % vốn");
+
+// The percentages the distance field can hold: up to the one whose distance is the field's top,
+// to the field's decimals (37.95 % of 100 000 $ in dong), never more than 100 %.
+DecimalRange pct_range_for(double total_equity_usd, double rate) {
+    DecimalRange range = PCT_RANGE;
+    const double full = total_equity_usd * rate;
+    const double scale = std::pow(10.0, range.decimals);
+    if (full > 0) range.top = std::min(range.top, std::floor(DISTANCE_MAX / full * 100.0 * scale) / scale);
+    return range;
+}
+
+// A range's end as the field's own refusal writes it: the interface locale's shortest text.
+QString range_end_text(double value) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+}
 
 }  // namespace
 
@@ -55,8 +75,10 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     // half, "1.000" and "50.000" are refused by name (the toolkit's reader made them 15 and 1).
     trailing_distance_input = new DecimalSpinBox(this);
     trailing_distance_input->set_field_name(QStringLiteral("Khoảng cách Trailing"));
-    connect(trailing_distance_input, &DecimalSpinBox::refused, this,
-            [this](const QString& message) { emit refused(message, trailing_distance_input); });
+    connect(trailing_distance_input, &DecimalSpinBox::refused, this, [this](const QString& message) {
+        const QScopedValueRollback took_back(_refusal_took_back, true);
+        emit refused(message, trailing_distance_input);
+    });
     trailing_distance_input->setRange(0.0, DISTANCE_MAX);
     trailing_distance_input->setDecimals(2);
     trailing_distance_input->setSuffix(QLatin1Char(' ') + symbol);
@@ -68,8 +90,8 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
 
     auto* pct_row = new QHBoxLayout();
     pct_row->addWidget(new QLabel(ui_text(QString::fromUtf8("Theo % vốn:")), this));
-    pct_manual_input = new DecimalLineEdit(PCT_RANGE, this);
-    pct_manual_input->set_field_name(QStringLiteral("Theo % vốn"));
+    pct_manual_input = new DecimalLineEdit(pct_range_for(input.total_equity_usd, rate), this);
+    pct_manual_input->set_field_name(PCT_FIELD_NAME);
     pct_manual_input->setPlaceholderText(QStringLiteral("%"));
     pct_manual_input->setFixedWidth(PCT_WIDTH_PX);
     pct_manual_input->installEventFilter(this);
@@ -87,7 +109,7 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
         // Enter is the apply button's: a preset took it as the dialog's first button, and Enter in
         // the distance replaced the distance with 1 % of the equity.
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, [this, text] { pct_manual_input->setText(ui_text(text)); });
+        connect(button, &QPushButton::clicked, this, [this, text] { apply_preset(text); });
         pct_row->addWidget(button);
         preset_buttons.push_back(button);
     }
@@ -104,11 +126,11 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     refusal_line = new RefusalLine(this, REFUSAL_LINES);
     layout->addWidget(refusal_line);
     // The distance is booked as it stands: what its refusal took back is no distance the trader
-    // typed. A percentage refused puts back the distance that stood before it, shown beside it.
+    // typed. A percentage refused puts back the distance that stood before it, shown beside it,
+    // and a first stop past the quote is checked again at each apply.
     connect(this, &TrailingSlDialog::refused, this, [this](const QString& message, QWidget* field) {
         refusal_line->tell(message, field,
-                           field == trailing_distance_input ? RefusalLine::FieldHolds::TakenBack
-                                                            : RefusalLine::FieldHolds::Refused);
+                           _refusal_took_back ? RefusalLine::FieldHolds::TakenBack : RefusalLine::FieldHolds::Refused);
     });
 
     ok_btn = new QPushButton(ui_text(QString::fromUtf8("ÁP DỤNG THAY ĐỔI")), this);
@@ -126,13 +148,34 @@ bool TrailingSlDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void TrailingSlDialog::accept() {
     if (!finish_typed_fields(*this) || refusal_line->holds_back_confirm()) return;
+    // A first stop the market has already crossed would close the position at the next tick: the
+    // trader changes the distance or cancels. A running trailing stop left as it is moves nothing.
+    if (trailing_checkbox->isChecked() && !keeps_running_trailing() && input.first_stop_refusal) {
+        if (const QString refusal = input.first_stop_refusal(distance_usd()); !refusal.isEmpty()) {
+            emit refused(refusal, trailing_distance_input);
+            select_typed_field(*trailing_distance_input);
+            return;
+        }
+    }
     QDialog::accept();
+}
+
+void TrailingSlDialog::apply_preset(const QString& text) {
+    const DecimalRange& range = pct_manual_input->range();
+    if (decimal_value(text, range)) {
+        pct_manual_input->setText(ui_text(text));
+        return;
+    }
+    emit refused(decimal_refusal(PCT_FIELD_NAME, text, range, range_end_text(range.bottom), range_end_text(range.top),
+                                 pct_manual_input->text().trimmed()),
+                 pct_manual_input);
+    select_typed_field(*pct_manual_input);
 }
 
 void TrailingSlDialog::apply_pct_to_dist(const QString& pct_val) {
     try {
         // The one reading of the field: a text it will refuse moves nothing.
-        const std::optional<double> pct = decimal_value(pct_val, PCT_RANGE);
+        const std::optional<double> pct = decimal_value(pct_val, pct_manual_input->range());
         if (!pct) return;
         trailing_distance_input->setValue(*pct / 100.0 * input.total_equity_usd * rate);
     } catch (const std::exception&) {
