@@ -2154,8 +2154,11 @@ private:
                 selection |= QRect(x, y, 1, 1);
             }
         }
+        // A number box's or date field's own line edit is named by the field that holds it.
+        QWidget* field_shown = qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
         if (on_selection.size() < size_t(MIN_INK_PIXELS)) {
-            add(edit, selected, QStringLiteral("selection of %1 is not drawn (the field's own colour)").arg(quoted(selected)));
+            add(field_shown, selected,
+                QStringLiteral("selection of %1 is not drawn (the field's own colour)").arg(quoted(selected)));
             return;
         }
         // Most of what differs is the selection's fill; the field's is what lay under it.
@@ -2170,12 +2173,12 @@ private:
                 if (!cursor.contains(x, y)) on_selection.push_back(a[x]);
         }
         if (const double ratio = contrast_ratio(fill, field); ratio + 1e-9 < SELECTION_MIN_RATIO)
-            add(edit, selected, QStringLiteral("selection of %1 contrast %2:1 (%3 on the field's %4), needs %5:1")
+            add(field_shown, selected, QStringLiteral("selection of %1 contrast %2:1 (%3 on the field's %4), needs %5:1")
                                     .arg(quoted(selected)).arg(ratio, 0, 'f', 2).arg(hex(fill), hex(field))
                                     .arg(SELECTION_MIN_RATIO, 0, 'f', 1));
         std::vector<QRgb> ink, other;
         for (const QRgb p : on_selection) (distance(p, fill) > INK_THRESHOLD ? ink : other).push_back(p);
-        report_ink(edit, selected, edit->font(), sample_ink(ink, other), TEXT_MIN_RATIO, QStringLiteral("selected "));
+        report_ink(field_shown, selected, edit->font(), sample_ink(ink, other), TEXT_MIN_RATIO, QStringLiteral("selected "));
     }
 
     void check_cells(QAbstractItemView* view) {

@@ -116,9 +116,12 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", combo), decl("border", field_edge), decl("border-radius", "5px")});
     r.add("QLabel#topControlCaption",
           {decl("color", text), decl("font-size", "7pt"), decl("font-weight", "700"), decl("padding", "0 1px")});
+    // The words of the replay date's selected part take the colour that reads on its button-coloured
+    // selection (the fields' own selection colour would give them the field's fill).
     r.add("QComboBox#topDataSelector, QDateTimeEdit#topReplayDate",
           {decl("background-color", "transparent"), decl("color", text), decl("border", "none"),
-           decl("border-radius", "3px"), decl("padding", "0 4px"), decl("selection-background-color", button)});
+           decl("border-radius", "3px"), decl("padding", "0 4px"), decl("selection-background-color", button),
+           decl("selection-color", button_text)});
     r.add("QComboBox#topDataSelector", {decl("font-size", "9pt"), decl("font-weight", "800"), decl("padding-left", "2px"),
                                         decl("padding-right", "14px")});
     r.add("QComboBox#topDataSelector::drop-down", {decl("border", "none"), decl("width", "14px")});

@@ -35,9 +35,9 @@ constexpr double DEFAULT_DISTANCE_USD = 10.0;
 constexpr double PRESETS[] = {1.0, 2.0, 3.0, 5.0};
 // Either mark is a percentage's decimal mark, by the typed number fields' rule.
 const DecimalRange PCT_RANGE{0.0, 100.0, 2};
-// The longest refusal at the dialog's width (a distance that may hold a thousands mark, with what
-// the field keeps) takes three lines.
-constexpr int REFUSAL_LINES = 3;
+// The longest refusal at the dialog's width (a first stop past the quote: the side it must stand
+// on, where it would stand, the distance it needs) takes six lines.
+constexpr int REFUSAL_LINES = 6;
 const QString PCT_FIELD_NAME = QStringLiteral("Theo % vốn");
 
 // The percentages the distance field can hold: up to the one whose distance is the field's top,
