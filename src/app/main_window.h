@@ -89,6 +89,7 @@ class ChartSubWindowHost;
 class SoundManager;
 class SettingsDialog;  // settings dialog
 class ConfigEngine;
+class SessionMarkWriter;
 class ConfigHost;
 class LevelReferee;
 class LevelRefereeHost;
@@ -704,14 +705,19 @@ public:
     // ---- end of plug-in reload ----
     // Workspace.
     virtual void _workspace_autosave_tick();
-    // The per-file state and the workspace written after a booking (see BookedSave).
+    // The per-file state, the settings and the workspace written after a booking (see BookedSave).
     BookedSaveHost::Outcome _save_booked_changes();
     // The booked save and the autosave: the copies taken here, the files written off the GUI
-    // thread (the per-file state only with `with_symbol_state`, the settings only with
-    // `with_settings`: an action that changed both writes them in one save).
-    void _save_in_background(bool with_symbol_state, bool with_settings = false);
+    // thread: the per-file state, and the settings taken with it, only with `with_symbol_state`;
+    // the settings after the per-file state unless `settings_first` (an action whose settings
+    // must lead, see SessionSave).
+    void _save_in_background(bool with_symbol_state, bool settings_first = false);
     // The settings file's content of now put into `save`, to be written with the rest of it.
     void _copy_settings_into(SessionSave& save);
+    // A settings save while the per-file state has a booking still to write: handed to the save
+    // writer after it (with the booking's own save when that still waits). False when the
+    // settings may be written at once.
+    bool _save_settings_after_state();
     // For the soak driver's run to compare with: bookings are no longer saved until the autosave
     // or the close (never a setting of the trader's).
     void stop_booked_saves() { _booked_save.reset(); }
@@ -914,13 +920,22 @@ public:
     // a start, it tells that the last session's late changes to what it names were lost (once,
     // with the start-up notices). Until the session first books a change of its orders or account
     // outside a restore, the mark says that it changed nothing: ended then, however it ends, it
-    // lost nothing.
+    // lost nothing. After that it says whether a booking is still to reach the disk: a kill then
+    // lost it, else the close was only not orderly.
     QString _session_mark_path() const;
     void _open_session_mark();
     void _follow_changes_for_session_mark();
     void _close_session_mark();
     void _name_unsaved_in_session_mark(const QStringList& unsaved);
     void _tell_last_session_unsaved();
+    // A booking marks the session as holding changes not yet on disk; the write of the per-file
+    // state copy that holds the last of them marks it saved (a kill then lost nothing).
+    enum class SessionMarkSays { Unchanged, Unsaved, Saved };
+    void _rewrite_session_mark(SessionMarkSays says);
+    void _took_state_copy(unsigned long long order);
+    void _state_written(unsigned long long order, const FileSaveOutcome& outcome);
+    // No mark is rewritten after this (a close takes the mark or names in it what it lost).
+    void _end_session_mark_writes();
     // A settings file rejected at start (main_window_rejected_settings.cpp): the folder is not
     // taken for a first run (the survey and guide marks are set where the file's readable lines
     // did not carry them), and once the window is up the file is kept aside and told of, once.
@@ -1470,8 +1485,15 @@ private:
     // The session mark found at the start (the last session's late changes were lost), with
     // what its close named as not saved; none when there was no mark.
     std::optional<QStringList> _last_session_unsaved;
-    // This session's mark says that it changed nothing yet.
-    bool _session_mark_unchanged = false;
+    // What this session's mark says now; absent when there is none to rewrite (not written at the
+    // start, or taken by a close).
+    std::optional<SessionMarkSays> _session_mark_says;
+    std::unique_ptr<SessionMarkWriter> _session_mark_writer;
+    // The desk's bookings of this session outside a restore, and those the last per-file state
+    // copy taken holds, with that copy's write order: its write, landed, leaves nothing unsaved.
+    unsigned long long _session_bookings = 0;
+    unsigned long long _state_copy_bookings = 0;
+    unsigned long long _state_copy_order = 0;
     // The exit review and the quit button of the close's question while they are open: a request
     // to end the program ends the one and times out the other.
     QPointer<QDialog> _open_exit_review;

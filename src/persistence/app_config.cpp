@@ -106,6 +106,16 @@ bool AppConfig::read_file_into_config() {
 }
 
 bool AppConfig::reread_config() {
+    // The newest content handed to a writer off the GUI thread and not yet put in place is the
+    // file as it is about to stand: read from the disk now, the older file would take back what
+    // that write keeps, and the save after it would write the older values again.
+    if (_handed && !write_in_place(_config_file, _handed->order)) {
+        const ini::ReadResult handed = ini::parse_ini(_handed->text, _config.dialect());
+        if (handed.ok()) {
+            _config.merge(handed.document);
+            return true;
+        }
+    }
     if (!QFileInfo::exists(_config_file)) return false;
     return read_file_into_config();
 }
@@ -182,6 +192,7 @@ std::optional<QString> AppConfig::save_config(ConfigHost& host, SourceToSave sou
         refresh_sections(host, source);
         keep_rejected_file();
         (void)write_settings_file({_config_file, ini::write_ini(_config), next_write_order()});
+        _handed.reset();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
@@ -193,7 +204,8 @@ SettingsFileCopy AppConfig::settings_copy(ConfigHost& host, SourceToSave source)
     if (std::mutex* m = host.config_lock()) lock = std::unique_lock<std::mutex>(*m);
     refresh_sections(host, source);
     keep_rejected_file();
-    return {_config_file, ini::write_ini(_config), next_write_order()};
+    _handed = SettingsFileCopy{_config_file, ini::write_ini(_config), next_write_order()};
+    return *_handed;
 }
 
 bool write_settings_file(const SettingsFileCopy& copy) {
@@ -334,11 +346,13 @@ void AppConfig::replace_config_file(const ini::IniFile& content) {
     AtomicWriteOptions options;
     options.order = next_write_order();
     replace_file_atomically(_config_file, ini::write_ini(content), options);
+    _handed.reset();
 }
 
 void AppConfig::write_config_direct() {
     keep_rejected_file();
     write_file_direct(_config_file, ini::write_ini(_config));
+    _handed.reset();
 }
 
 void AppConfig::keep_rejected_file() {

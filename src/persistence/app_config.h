@@ -65,8 +65,9 @@ public:
     SettingsFileCopy settings_copy(ConfigHost& host, SourceToSave source = SourceToSave::Window);
 
     // Reads the file again into the settings object: keys the file holds take their saved
-    // values, keys only in memory stay. False (the object unchanged) when the file is missing or
-    // cannot be read.
+    // values, keys only in memory stay. While the last copy settings_copy made is still to be put
+    // in place, that copy is read: the file as its write leaves it, without waiting for the disk.
+    // False (the object unchanged) when the file is missing or cannot be read.
     bool reread_config();
 
     // Writes the whole settings object straight into the file (the first-run creation and the
@@ -108,6 +109,8 @@ private:
     ini::IniFile _carried;
     QString _rejected_kept_as;
     std::vector<RefusedValue> _refused_values;
+    // The last content settings_copy handed out, until a write made here replaces it.
+    std::optional<SettingsFileCopy> _handed;
 };
 
 }  // namespace tessaro

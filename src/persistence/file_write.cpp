@@ -242,6 +242,13 @@ bool later_write_in_place(const QString& path, unsigned long long order) {
     return renames.overtaken(QFileInfo(path).absoluteFilePath(), order);
 }
 
+bool write_in_place(const QString& path, unsigned long long order) {
+    OrderedRenames& renames = ordered_renames();
+    const std::lock_guard lock(renames.lock);
+    const auto found = renames.last.find(QFileInfo(path).absoluteFilePath());
+    return order && found != renames.last.end() && found->second >= order;
+}
+
 void set_write_fault(WriteFault fault) {
     InjectedFault& injected = injected_fault();
     const std::lock_guard lock(injected.lock);

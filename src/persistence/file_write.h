@@ -42,6 +42,9 @@ unsigned long long next_write_order();
 // Whether an ordered replace of `path` with content taken after `order` was already put in place:
 // a write of the content taken at `order` would be dropped (never for 0, which is not ordered).
 bool later_write_in_place(const QString& path, unsigned long long order);
+// Whether an ordered replace of `path` with the content taken at `order`, or with later content,
+// was already put in place (never for 0).
+bool write_in_place(const QString& path, unsigned long long order);
 
 // How many fsync requests and atomic renames this process has made (benchmarks count them).
 struct FileWriteCounters {

@@ -820,7 +820,8 @@ TEST_F(OrderDialogOnX11, OkIsAtRestOnceItsRefusalBoxClosesWithThePointerElsewher
             // The box's own OK, away from the form's; the pointer moved by the window system.
             QAbstractButton* box_ok = box->button(QMessageBox::Ok);
             QCursor::setPos(box_ok->mapToGlobal(box_ok->rect().center()));
-            QTest::qWaitFor([box_ok] { return box_ok->underMouse(); }, 1000);
+            EXPECT_TRUE(QTest::qWaitFor([box_ok] { return box_ok->underMouse(); }, 1000))
+                << "the pointer never reached the box's OK";
             QTest::mouseClick(box_ok, Qt::LeftButton);
         }
     });

@@ -403,8 +403,10 @@ TEST_F(TypedAmountsTest, APendingOrdersRefusalStandsInItsDialogAndTheNextEnterBo
             while_modal(
                 [&] {
                     if (kind == Kind::LimitStop) chart->show_order_dialog(QStringLiteral("buy_limit"), 1990.0);
-                    if (kind == Kind::StopLimit) chart->show_stop_limit_dialog(QStringLiteral("buy_stop_limit"), 1990.0);
-                    if (kind == Kind::Oco) chart->show_oco_dialog(1990.0);
+                    // A buy stop above the ask, which a stop below it would reach at once.
+                    if (kind == Kind::StopLimit) chart->show_stop_limit_dialog(QStringLiteral("buy_stop_limit"), 2010.0);
+                    // Its second leg 10 away, across the bid of 2000, where neither fills at once.
+                    if (kind == Kind::Oco) chart->show_oco_dialog(1995.0);
                 },
                 [&](QDialog& dialog) {
                     auto& d = static_cast<PendingOrderDialog&>(dialog);
@@ -436,7 +438,8 @@ TEST_F(TypedAmountsTest, APendingOrdersRefusalStandsInItsDialogAndTheNextEnterBo
                     EXPECT_EQ(field->text(), u(row.retyped));
                     EXPECT_FALSE(line && line->told()) << "the refusal stays over the value typed since";
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                    EXPECT_FALSE(d.isVisible()) << "the value typed is not confirmed";
+                    EXPECT_FALSE(d.isVisible()) << "the value typed is not confirmed: "
+                                                 << (line ? line->text().toStdString() : std::string());
                     return false;
                 });
             take_shown_popups();

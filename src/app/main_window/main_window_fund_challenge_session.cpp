@@ -109,6 +109,8 @@ ActionResult VavororeZiz::stop_fund_challenge_with_orders() {
     }
     if (const ActionResult cancelled = _cancel_master_pending_orders(); !cancelled.ok) return cancelled;
     challenge->stop({}, ChallengeSession::SettingsSave::ByCaller);
+    // The settings first: a kill between the two files leaves the challenge stopped with its
+    // positions still open, which the next start closes.
     _save_in_background(true, true);
     return ActionResult::success();
 }

@@ -572,6 +572,11 @@ void PositionsPanel::_update_positions_in_place(const std::vector<UnrealizedRow>
         write(row, COL_TP, safe_cell_value(pos.take_profit, decimals));
         write(row, COL_NOTE, safe_cell_value(pos.note));
     }
+    // A pending record changes after it is listed only when its pair's keys are added, once both
+    // legs stand in the list: the rows are the same, their group id is new.
+    const std::vector<PendingOrder>& pending = _services.pending_orders();
+    for (size_t q = 0; q < pending.size(); ++q)
+        write(int(positions.size() + 1 + q), COL_OCO, pending[q].oco_id.value_or(QString()));
     for (size_t k = 0; k < positions.size(); ++k) {
         if (QTableWidgetItem* action = table->item(int(k) + 1, COL_ACTION))
             PositionsActionDelegate::set_trailing_colour(*action, trailing_colour(positions[k]));

@@ -166,4 +166,47 @@ FileSaveOutcome write_settings(const SettingsFileCopy& copy) {
     }
 }
 
+// ---- saves waiting to be written ----
+
+namespace {
+
+template <typename Part>
+void take_newer_part(std::optional<Part>& waiting, std::optional<Part>& newer) {
+    if (newer) waiting = std::move(newer);
+}
+
+// A save whose order matters: it writes both settings.ini and the per-file state.
+bool writes_both(const SessionSave& save) { return save.settings && save.symbol_state; }
+
+// Of two copies of one file in a row only the later is written: nothing of the other file lies
+// between them.
+void push_ahead(std::vector<AheadCopy>& ahead, AheadCopy copy) {
+    if (!ahead.empty() && ahead.back().index() == copy.index())
+        ahead.back() = std::move(copy);
+    else
+        ahead.push_back(std::move(copy));
+}
+
+}  // namespace
+
+void take_newer_save(SessionSave& waiting, SessionSave newer) {
+    for (AheadCopy& copy : newer.ahead) push_ahead(waiting.ahead, std::move(copy));
+    if (writes_both(waiting) && writes_both(newer) && waiting.settings_first != newer.settings_first) {
+        if (waiting.settings_first)
+            push_ahead(waiting.ahead, std::move(*waiting.settings));
+        else
+            push_ahead(waiting.ahead, std::move(*waiting.symbol_state));
+        waiting.settings.reset();
+        waiting.symbol_state.reset();
+    }
+    if (writes_both(newer))
+        waiting.settings_first = newer.settings_first;
+    else if (!writes_both(waiting))
+        // One file each: the older copy first, as they were taken.
+        waiting.settings_first = waiting.settings ? true : waiting.symbol_state ? false : newer.settings_first;
+    take_newer_part(waiting.symbol_state, newer.symbol_state);
+    take_newer_part(waiting.workspace, newer.workspace);
+    take_newer_part(waiting.settings, newer.settings);
+}
+
 }  // namespace tessaro
