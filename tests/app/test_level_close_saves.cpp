@@ -239,10 +239,13 @@ TEST_F(LevelCloseSaveTest, AHeldViolationOrAStreakLockReachesTheDiskOnlyWithItsC
             QFile::remove(path);
             if (content) write_file(path, *content);
         }
+        // The close's save runs on its own thread and may already have landed when the files are
+        // taken: the restart then holds the close and its whole record, and otherwise neither.
+        const bool close_saved = read_level_on_disk(killed, state).trades_in_history == 1u;
         ChartsWindow& next = make_charts_window();
-        EXPECT_EQ(next.level_progress().stats().level_trades, TRADES_BEFORE);
-        EXPECT_FALSE(next.level_progress().held_violation());
-        EXPECT_EQ(next.level_progress().penalty().streak_lock_count, 0);
+        EXPECT_EQ(next.level_progress().stats().level_trades, TRADES_BEFORE + (close_saved ? 1 : 0));
+        EXPECT_EQ(next.level_progress().held_violation().has_value(), close_saved && row.held);
+        EXPECT_EQ(next.level_progress().penalty().streak_lock_count, close_saved && !row.held ? 1 : 0);
         charts_window.reset();
         flush();
         QFile::remove(settings_path());
