@@ -50,8 +50,8 @@ struct FieldCase {
     const char* indicator;
     const char* field;  // the field's name as its refusal gives it, before translation
     const char* typed;
-    std::optional<double> booked;  // none: refused, and the confirm then books the value before
-    double before;
+    std::optional<double> booked;  // none: refused, and the confirm that follows books nothing
+    double before;                 // what a refused field holds again
 };
 
 class IndicatorFieldsTest : public PromptedChartWindowTest<RecordedWarnings> {
@@ -110,22 +110,27 @@ TEST_F(IndicatorFieldsTest, EachTypedNumberIsBookedAsTypedOrRefusedByNameNeverCl
             ASSERT_NE(chart, nullptr);
             QString typed;
             QStringList told;
+            std::optional<double> held;
             const bool opened = drive_modal<IndicatorDialog>(
                 [&] { charts_window->indicator_selector()->setCurrentText(u(c.indicator)); },
                 [&](IndicatorDialog& dialog) {
                     QWidget* box = field->field(dialog);
                     ASSERT_NE(box, nullptr);
                     typed = type_then_tab(box, u(c.typed));
+                    if (const std::optional<DecimalText> shown = read_decimal_text(shown_text(box))) held = shown->value;
                     told = prompts->take();
                     QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
                 });
             ASSERT_TRUE(opened);
             const auto items = items_of(*chart);
-            ASSERT_EQ(items.size(), 1u);
-            EXPECT_NEAR((items.front().get()->*(field->booked)).value_or(-1e9), c.booked.value_or(c.before), 1e-9);
             if (c.booked) {
+                ASSERT_EQ(items.size(), 1u);
+                EXPECT_NEAR((items.front().get()->*(field->booked)).value_or(-1e9), *c.booked, 1e-9);
                 EXPECT_TRUE(told.isEmpty()) << told.join("; ").toStdString();
             } else {
+                // The confirm only followed the refusal: it adds nothing at the value put back.
+                EXPECT_TRUE(items.empty()) << "added at " << (items.front().get()->*(field->booked)).value_or(-1e9);
+                EXPECT_NEAR(held.value_or(-1e9), c.before, 1e-9) << "the refused field holds what it held";
                 ASSERT_EQ(told.size(), 1);
                 EXPECT_TRUE(told.front().contains(ui_text(u(c.field)) + ": ")) << told.front().toStdString();
                 EXPECT_TRUE(told.front().contains(typed)) << told.front().toStdString();
@@ -137,8 +142,8 @@ TEST_F(IndicatorFieldsTest, EachTypedNumberIsBookedAsTypedOrRefusedByNameNeverCl
 }
 
 // The confirm clicked with "1.5" still in the period: the refusal is told once, no indicator is
-// added, and the dialog stays open with the period selected; the confirm after it adds the
-// indicator with the period as it was.
+// added, and the dialog stays open with the period selected; a confirm that only follows the
+// refusal adds nothing either, and the period typed again is added.
 TEST_F(IndicatorFieldsTest, AConfirmOverARefusedTextAddsNothingAndSelectsTheField) {
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
@@ -147,19 +152,28 @@ TEST_F(IndicatorFieldsTest, AConfirmOverARefusedTextAddsNothingAndSelectsTheFiel
         bool stayed_open = false;
         bool selected = false;
         QStringList told;
+        QStringList told_again;
         std::size_t added_at_refusal = 99;
+        std::size_t added_after_it = 99;
         ASSERT_TRUE(drive_modal<IndicatorDialog>(
             [&] { charts_window->indicator_selector()->setCurrentText(QStringLiteral("BOLLINGER")); },
             [&](IndicatorDialog& dialog) {
                 type_keys(dialog.period_spin, QStringLiteral("1.5"));
                 QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
+                settle();
                 told = prompts->take();
                 added_at_refusal = items_of(*chart).size();
                 stayed_open = dialog.isVisible();
                 selected = dialog.period_spin->hasFocus() &&
                            dialog.period_spin->findChild<QLineEdit*>()->selectedText() == QStringLiteral("14");
-                // The trader's next click comes after the window has handled the first.
-                QCoreApplication::processEvents();
+                // The next click only follows the refusal: the 14 it put back is no period the
+                // trader typed, so nothing is added and the refusal is told again.
+                QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
+                settle();
+                told_again = prompts->take();
+                added_after_it = items_of(*chart).size();
+                // A period typed again is added.
+                type_keys(dialog.period_spin, QStringLiteral("21"));
                 QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
             }));
         EXPECT_EQ(added_at_refusal, 0u);
@@ -167,9 +181,11 @@ TEST_F(IndicatorFieldsTest, AConfirmOverARefusedTextAddsNothingAndSelectsTheFiel
         EXPECT_TRUE(selected);
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(told.front().contains(QStringLiteral("\"1.5\""))) << told.front().toStdString();
+        EXPECT_EQ(told_again, told);
+        EXPECT_EQ(added_after_it, 0u);
         const auto items = items_of(*chart);
         ASSERT_EQ(items.size(), 1u);
-        EXPECT_EQ(items.front()->period, 14.0);
+        EXPECT_EQ(items.front()->period, 21.0);
         charts_window.reset();
         flush();
     }

@@ -95,6 +95,7 @@ TEST_F(NoteFontSizeTest, AConfirmOverARefusedSizeConfirmsNothingAndSelectsTheFie
                 dialog.show_information = [&](QWidget*, const QString&, const QString&) { ++informed; };
                 type_keys(dialog.font_size_spin, QStringLiteral("12.5"));
                 QTest::mouseClick(button_named(dialog, button), Qt::LeftButton);
+                settle();
                 told = prompts->take();
                 open = dialog.isVisible();
                 selected = dialog.font_size_spin->hasFocus() &&

@@ -102,9 +102,11 @@ protected:
             if (popup->isVisible()) texts << popup_words(*popup);
         return texts;
     }
+    // Closes the popups over the dialog as the trader does, with Enter.
     static void close_popups_over(QDialog& d) {
-        for (CustomPopup* popup : d.findChildren<CustomPopup*>()) popup->close();
-        QApplication::processEvents();
+        for (CustomPopup* popup : d.findChildren<CustomPopup*>())
+            if (popup->isVisible()) QTest::keyClick(popup, Qt::Key_Return);
+        settle();
     }
     // Whether `field` has the dialog's keyboard with all its text selected.
     static bool selected(QDialog& d, QLineEdit* field) {
@@ -141,6 +143,7 @@ TEST_F(PositionDialogTyping, ATrailingDistanceTypedKeyByKeyIsAppliedAsTypedOrRef
                     ASSERT_TRUE(d.trailing_checkbox->isChecked());
                     type_into(d.trailing_distance_input, QString::fromLatin1(row.typed));
                     QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+                    settle();
                     kept_open = d.isVisible();
                     told = shown_over(d);
                     field_selected = d.focusWidget() == d.trailing_distance_input;
@@ -265,6 +268,7 @@ TEST_F(PositionDialogTyping, ARefusedPercentTakesBackThePriceItsKeysMoved) {
             type_into(d.pct_input, u("150"));  // "1" and "15" moved the price
             EXPECT_NE(d.price_input->text(), u("1990.5"));
             QTest::mouseClick(ok_of(d), Qt::LeftButton);
+            settle();
             ASSERT_TRUE(d.isVisible());
             const QStringList told = shown_over(d);
             ASSERT_EQ(told.size(), 1);

@@ -77,12 +77,14 @@ void expect_typed_cases(const TypedField& field, const char* language) {
         SCOPED_TRACE(std::string(language) + " " + field.name + " \"" + c.text + "\"");
         const double before = field.value();
         const QString typed = type_then_tab(field.widget, u(c.text));
-        EXPECT_FALSE(field.widget->hasFocus()) << "Tab leaves the field";
         const QStringList messages = field.take_messages();
         if (c.value) {
+            EXPECT_FALSE(field.widget->hasFocus()) << "Tab leaves the field";
             EXPECT_NEAR(field.value(), *c.value, 1e-9);
             EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
         } else {
+            // The keyboard, once the field's window has it again (a popup that told it may have it).
+            EXPECT_EQ(field.widget->window()->focusWidget(), field.widget) << "the refused field has not the keyboard back";
             EXPECT_NEAR(field.value(), before, 1e-9) << "a refused text keeps the value before it";
             ASSERT_EQ(messages.size(), 1);
             EXPECT_TRUE(messages.front().contains(ui_text(u(field.name)))) << messages.front().toStdString();
@@ -144,14 +146,14 @@ TEST_F(BuilderNumberFieldsTest, PointAndCommaAreBothTheDecimalMarkAndTwoMarksAre
 class TradingBarLotTest : public ChartWindowTest {};
 
 // BUY takes no focus, but the click hands the keyboard to the strip beneath it, so a lot still being
-// typed is finished before BUY reads it: the order form opens on the typed lot, or on the lot kept
-// after a refusal that names the field.
+// typed is finished before BUY reads it: the order form opens on the typed lot; a lot the box
+// refuses opens no form proposing the lot the refusal put back, and the refusal names the field.
 TEST_F(TradingBarLotTest, BuyClickedWhileALotIsTypedOpensTheOrderOnTheFinishedLot) {
     const struct {
         const char* typed;
-        const char* form_lot;
+        const char* form_lot;  // none: no form
         bool refused;
-    } cases[] = {{"0,25", "0.25", false}, {"1.000,5", "0.10", true}};
+    } cases[] = {{"0,25", "0.25", false}, {"1.000,5", nullptr, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         ChartsWindow& w = make_charts_window();
@@ -163,17 +165,20 @@ TEST_F(TradingBarLotTest, BuyClickedWhileALotIsTypedOpensTheOrderOnTheFinishedLo
         QTest::keyClick(w.lot_size_box(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(w.lot_size_box(), u(c.typed));
         QTest::mouseClick(w.buy_button(), Qt::LeftButton);
+        settle();
         const QStringList popups = take_shown_popups();
         const QList<OrderDialog*> forms = w.findChildren<OrderDialog*>();
-        ASSERT_EQ(forms.size(), 1);
-        EXPECT_EQ(forms.front()->lot_input->text(), u(c.form_lot));
         if (c.refused) {
+            EXPECT_TRUE(forms.isEmpty()) << "a form opened on the lot the refusal put back";
+            EXPECT_DOUBLE_EQ(w.lot_size_box()->value(), 0.1);
             ASSERT_EQ(popups.size(), 1);
             EXPECT_TRUE(popups.front().startsWith(u("Lot: \"1.000,5\""))) << popups.front().toStdString();
         } else {
             EXPECT_TRUE(popups.isEmpty()) << popups.join("; ").toStdString();
+            ASSERT_EQ(forms.size(), 1);
+            EXPECT_EQ(forms.front()->lot_input->text(), u(c.form_lot));
+            forms.front()->reject();
         }
-        forms.front()->reject();
         charts_window.reset();
         flush();
     }
@@ -463,6 +468,7 @@ TEST_F(BuilderNumberFieldsTest, AConfirmOverARefusedCountConfirmsNothingAndSelec
             ASSERT_NE(period, nullptr);
             type_keys(period, QStringLiteral("1.5"));
             QTest::mouseClick(editor.ok_btn, Qt::LeftButton);
+            settle();
             told << std::exchange(prompts->boxes, {});
             editor_open = editor.isVisible() && editor.result() != QDialog::Accepted;
             editor_selected = selected(period, QStringLiteral("14"));
@@ -472,6 +478,7 @@ TEST_F(BuilderNumberFieldsTest, AConfirmOverARefusedCountConfirmsNothingAndSelec
         if (!shown_active(builder)) return std::nullopt;
         type_keys(builder.max_positions_input, QStringLiteral("1.5"));
         QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+        settle();
         told << std::exchange(prompts->boxes, {});
         builder_open = builder.isVisible() && builder.result() != QDialog::Accepted;
         builder_selected = selected(builder.max_positions_input, QStringLiteral("5"));

@@ -136,6 +136,7 @@ protected:
                         EXPECT_TRUE(ok);
                         if (!ok) return false;
                         QTest::mouseClick(ok, Qt::LeftButton);
+                        settle();
                         out.stayed_open = dialog.isVisible();
                         out.told = label_texts(dialog);
                         return false;
@@ -167,6 +168,7 @@ protected:
                         auto& d = static_cast<PendingOrderDialog&>(dialog);
                         fill(d);
                         QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+                        settle();
                         out.stayed_open = d.isVisible();
                         return false;
                     });
@@ -196,6 +198,7 @@ protected:
                         EXPECT_TRUE(ok);
                         if (!ok) return false;
                         QTest::mouseClick(ok, Qt::LeftButton);
+                        settle();
                         out.stayed_open = !d.commit_pending() && d.isVisible();
                         return !out.stayed_open;
                     });
@@ -221,6 +224,7 @@ protected:
                         EXPECT_TRUE(edit->isEnabled());
                         type_into(edit, typed);
                         QTest::mouseClick(hub.apply_btn, Qt::LeftButton);
+                        settle();
                         out.stayed_open = hub.isVisible();
                         return false;
                     });

@@ -2,6 +2,7 @@
 // Typing into a window's number fields as the keyboard does, inside the modal dialogs the window
 // opens by its own roads, and the warnings those dialogs tell through the prompt service.
 
+#include "common/window_system_input.h"
 #include "widgets/prompt_service.h"
 
 #include <QAbstractSpinBox>
@@ -44,6 +45,8 @@ inline QString type_then_tab(QWidget* field, const QString& text) {
     type_keys(field, text);
     const QString typed = shown_text(field);
     QTest::keyClick(field, Qt::Key_Tab);
+    // A refusal is told once the Tab has ended.
+    settle();
     return typed;
 }
 

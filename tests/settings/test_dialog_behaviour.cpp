@@ -3,6 +3,7 @@
 
 #include "settings/behaviour_fixtures.h"
 
+#include "common/window_system_input.h"
 #include "platform/plot/plot_item.h"
 #include "platform/plot/text_item.h"
 
@@ -474,6 +475,7 @@ TEST_F(BehaviourTest, PreviewAndOkFinishARateStillBeingTyped) {
         d.rate_input->selectAll();
         QTest::keyClicks(d.rate_input, QStringLiteral("26.350"));
         press();
+        test::settle();
         EXPECT_EQ(prompts->warnings,
                   QStringList{QString::fromUtf8("Giá trị không hợp lệ|Tỷ giá: \"26.350\" có thể có dấu phân cách hàng nghìn. "
                                                 "Hãy gõ số không có dấu phân cách hàng nghìn (26350) hoặc thêm chữ số thập "

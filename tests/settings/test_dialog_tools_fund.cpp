@@ -4,6 +4,7 @@
 #include "settings/dialog_fixtures.h"
 #include "support/ui_text.h"
 
+#include "common/window_system_input.h"
 #include "widgets/readable_colour.h"
 
 #include <QScopeGuard>
@@ -212,6 +213,7 @@ TEST_F(FundTab, TypedLimitsAreRefusedByNameWhenTheyCannotBeStored) {
         QTest::keyClicks(field, QString::fromUtf8(row.typed));
         EXPECT_EQ(field->text(), QString::fromUtf8(row.typed)) << "every key stays while typed";
         const std::optional<QString> refusal = field->finish_typing();
+        test::settle();
         EXPECT_EQ(refusal.has_value(), row.kept == nullptr);
         EXPECT_EQ(field->text(), row.kept ? QString::fromUtf8(row.kept) : before);
         if (row.warning) {

@@ -2,6 +2,7 @@
 // stand let the confirm go on, a text a field refuses stops it with that field focused and its text
 // selected; a dialog opened over the form has fields of its own, not the form's.
 
+#include "common/window_system_input.h"
 #include "support/ui_language.h"
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
@@ -57,15 +58,25 @@ TEST(FinishTypedFields, ARefusedTextStopsTheConfirmWithItsFieldSelected) {
     EXPECT_EQ(form.count->value(), 7);
     EXPECT_EQ(form.amount->text(), QStringLiteral("1,5"));
 
-    // "1,5" in the count, the confirm clicked with it still there: refused once, the count back at
-    // 7 with its text selected.
+    // "1,5" in the count, the confirm clicked with it still there: refused once, told once the
+    // confirm is over, the count back at 7 with its text selected.
     type_into(form.count, "1,5");
     EXPECT_FALSE(finish_typed_fields(form.dialog));
+    EXPECT_EQ(count_refused.count(), 0) << "told inside the confirm";
+    test::settle();
     EXPECT_EQ(count_refused.count(), 1);
     EXPECT_TRUE(form.count->hasFocus());
     EXPECT_EQ(form.count->findChild<QLineEdit*>()->selectedText(), QStringLiteral("7"));
     EXPECT_EQ(form.count->value(), 7);
     EXPECT_EQ(amount_refused.count(), 0);
+    // The next confirm over it, the count not typed since, books nothing either: the 7 the
+    // refusal put back is no count the trader typed. Typed again, the count stands.
+    EXPECT_FALSE(finish_typed_fields(form.dialog));
+    test::settle();
+    EXPECT_EQ(count_refused.count(), 2);
+    type_into(form.count, "8");
+    EXPECT_TRUE(finish_typed_fields(form.dialog));
+    EXPECT_EQ(form.count->value(), 8);
 
     // A dialog opened over the form with a refused text in its own field does not stop the form.
     QDialog over(&form.dialog);
@@ -81,6 +92,7 @@ TEST(FinishTypedFields, ARefusedTextStopsTheConfirmWithItsFieldSelected) {
     EXPECT_TRUE(finish_typed_fields(form.dialog));
     EXPECT_EQ(own_refused.count(), 0);
     EXPECT_FALSE(finish_typed_fields(over));
+    test::settle();
     EXPECT_EQ(own_refused.count(), 1);
 }
 

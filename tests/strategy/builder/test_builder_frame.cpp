@@ -1,6 +1,7 @@
 #include "builder_fakes.h"
 
 #include "common/test_support.h"
+#include "common/window_system_input.h"
 #include "platform/base/error.h"
 #include "widgets/decimal_field.h"
 
@@ -198,6 +199,7 @@ TEST_F(FrameTest, AMoneyFieldTakesItsCurrencysDecimalsAndRefusesAThousandsMark) 
             QTest::keyClicks(dialog.sl_input, QString::fromLatin1(c.typed));
             EXPECT_EQ(dialog.sl_input->text(), QString::fromLatin1(c.typed)) << "a key was dropped";
             dialog.tp_input->setFocus(Qt::TabFocusReason);
+            test::settle();
             EXPECT_EQ(dialog.sl_input->text(), QString::fromLatin1(c.stays));
             const bool refused = QLatin1String(c.stays) != QLatin1String(c.typed);
             ASSERT_EQ(prompts->boxes.size(), refused ? 1u : 0u);

@@ -3,6 +3,7 @@
 #include "builder_fakes.h"
 
 #include "common/test_support.h"
+#include "common/window_system_input.h"
 #include "strategy/builder/rule_editor_dialog.h"
 #include "support/ui_text.h"
 #include "widgets/dialog_buttons.h"
@@ -183,6 +184,7 @@ TEST_F(RuleEditorTest, APluginsParametersRefuseByTheirLabel) {
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, QString::fromUtf8(c.typed));
         QTest::keyClick(field, Qt::Key_Tab);
+        test::settle();
         EXPECT_EQ(RuleEditorDialog::strategy_widget_value(field), c.kept);
         const std::vector<test::ShownBox> boxes = std::exchange(prompts->boxes, {});
         if (*c.refusal) {
