@@ -387,7 +387,6 @@ protected:
             for (const Form& form : forms()) {
                 for (const Way way : {Way::OkClick, Way::Enter, Way::CancelClick, Way::Escape, Way::OtherWindow}) {
                     SCOPED_TRACE(std::string(language) + " " + form.name + ", " + way_name(way));
-                    fprintf(stderr, "ROW %s %s %s\n", language, form.name, way_name(way));
                     builder_saved = false;
                     rules_added = 0;
                     const QString before = form.booked(w);
