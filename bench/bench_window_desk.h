@@ -6,6 +6,7 @@
 
 #include "app/guide/guide_steps.h"
 #include "app/main_window.h"
+#include "common/whole_settings.h"
 #include "data/data_processor.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -89,8 +90,11 @@ inline WindowOptions returning_user_options(const QString& working) {
     QDir().mkpath(working + QStringLiteral("/user"));
     QFile settings(working + QStringLiteral("/user/settings.ini"));
     if (settings.open(QIODevice::WriteOnly))
-        settings.write("[User]\nprofile = PRO\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
-                       "guide_version = " + QByteArray::number(GUIDE_VERSION) + "\nlevel_based_training = False\n");
+        settings.write(test::with_every_section(QStringLiteral("[User]\nprofile = PRO\nsurvey_completed = True\n\n[Settings]\n"
+                                                               "has_shown_guide = True\nguide_version = %1\n"
+                                                               "level_based_training = False\n")
+                                                    .arg(GUIDE_VERSION))
+                           .toUtf8());
     settings.close();
     WindowOptions options;
     options.working_dir = [working] { return working; };

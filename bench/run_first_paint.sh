@@ -60,7 +60,8 @@ tessaro_run() {  # prints the spawn-to-first-chart-paint milliseconds of one fre
   ln "$ticks" "$root/folder/data/$name" 2>/dev/null || cp "$ticks" "$root/folder/data/$name"
   # The settings' level start time is there so that the first save of a start leaves the last
   # file in place; the file's own state holds the replay time the restore draws the chart at.
-  printf '[Settings]\ndata_mode = low_memory\n\n[BacktestState]\nlast_file = %s\n\n[Progress]\nlevel_start_time = 2026-01-05T09:00:00\n' \
+  # Every section a save writes is there, as in a file the program wrote (one that lacks one was cut).
+  printf '[Settings]\ndata_mode = low_memory\n\n[BacktestState]\nlast_file = %s\n\n[Progress]\nlevel_start_time = 2026-01-05T09:00:00\n\n[User]\n\n[RiskProfile]\n\n[Penalty]\n\n[Funding]\n\n[GlobalMetrics]\n' \
     "$name" >"$root/folder/user/settings.ini"
   local symbols="$root/local/Tessaro/runtime_state_v10/symbols" key
   key="${name%.*}_$(printf '%s' "$(realpath "$root/folder/data/$name")" | sha1sum | cut -c1-10)"

@@ -40,9 +40,8 @@ soak_once() {
   isolated_home "$root"
   prepared_work "$root"
   if [ "$lock_minutes" -gt 0 ]; then
+    # Under prepared_work's last section, [Funding].
     cat >> "$root/work/user/settings.ini" <<INI
-
-[Funding]
 margin_call_date = $(date +%Y-%m-%d)
 margin_call_daily_count = 1
 trading_lock_until = $(date -d "+${lock_minutes} minutes" '+%Y-%m-%d %H:%M:%S')

@@ -34,6 +34,8 @@ inline constexpr int BOOKED_SAVE_DELAY_MS = 300;
 // How long a save written at once (the close, a file switch, an update) waits for a save being
 // written off the GUI thread before it writes its own.
 inline constexpr int SAVE_SETTLE_MS = 5000;
+// How long the end of the session mark's writer waits for the mark being written.
+inline constexpr int SESSION_MARK_WRITE_BOUND_MS = 1000;
 inline constexpr int INTRO_POLL_INTERVAL_MS = 100;
 
 // Deferred start-up steps, from the moment they are scheduled.

@@ -10,6 +10,7 @@
 #include "app/constants.h"
 #include "app/data_session/data_session.h"
 #include "app/data_session/dataset_catalogue.h"
+#include "app/data_session/saved_state_lock.h"
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
 #include "app/panel_pace.h"
@@ -89,6 +90,7 @@ class ChartSubWindowHost;
 class SoundManager;
 class SettingsDialog;  // settings dialog
 class ConfigEngine;
+class SessionMarkWriter;
 class ConfigHost;
 class LevelReferee;
 class LevelRefereeHost;
@@ -704,11 +706,19 @@ public:
     // ---- end of plug-in reload ----
     // Workspace.
     virtual void _workspace_autosave_tick();
-    // The per-file state and the workspace written after a booking (see BookedSave).
+    // The per-file state, the settings and the workspace written after a booking (see BookedSave).
     BookedSaveHost::Outcome _save_booked_changes();
     // The booked save and the autosave: the copies taken here, the files written off the GUI
-    // thread (the per-file state only with `with_symbol_state`).
-    void _save_in_background(bool with_symbol_state);
+    // thread: the per-file state, and the settings taken with it, only with `with_symbol_state`;
+    // the settings after the per-file state unless `settings_first` (an action whose settings
+    // must lead, see SessionSave).
+    void _save_in_background(bool with_symbol_state, bool settings_first = false);
+    // The settings file's content of now put into `save`, to be written with the rest of it.
+    void _copy_settings_into(SessionSave& save);
+    // A settings save while the per-file state has a booking still to write: handed to the save
+    // writer after it (with the booking's own save when that still waits). False when the
+    // settings may be written at once.
+    bool _save_settings_after_state();
     // For the soak driver's run to compare with: bookings are no longer saved until the autosave
     // or the close (never a setting of the trader's).
     void stop_booked_saves() { _booked_save.reset(); }
@@ -911,13 +921,22 @@ public:
     // a start, it tells that the last session's late changes to what it names were lost (once,
     // with the start-up notices). Until the session first books a change of its orders or account
     // outside a restore, the mark says that it changed nothing: ended then, however it ends, it
-    // lost nothing.
+    // lost nothing. After that it says whether a booking is still to reach the disk: a kill then
+    // lost it, else the close was only not orderly.
     QString _session_mark_path() const;
     void _open_session_mark();
     void _follow_changes_for_session_mark();
     void _close_session_mark();
     void _name_unsaved_in_session_mark(const QStringList& unsaved);
     void _tell_last_session_unsaved();
+    // A booking marks the session as holding changes not yet on disk; the write of the per-file
+    // state copy that holds the last of them marks it saved (a kill then lost nothing).
+    enum class SessionMarkSays { Unchanged, Unsaved, Saved };
+    void _rewrite_session_mark(SessionMarkSays says);
+    void _took_state_copy(unsigned long long order);
+    void _state_written(unsigned long long order, const FileSaveOutcome& outcome);
+    // No mark is rewritten after this (a close takes the mark or names in it what it lost).
+    void _end_session_mark_writes();
     // A settings file rejected at start (main_window_rejected_settings.cpp): the folder is not
     // taken for a first run (the survey and guide marks are set where the file's readable lines
     // did not carry them), and once the window is up the file is kept aside and told of, once.
@@ -1097,6 +1116,13 @@ public:
     void load_file_from_path(const QString& file_path, bool use_saved_anchor = true);
     // Names the file current and starts its load at `anchor`; a refusal is shown.
     void _open_data_file(const QString& file_path, std::optional<DateTime> anchor);
+    // The lock of a data file's saved state (SavedStateLock): the one this window holds for it
+    // already, taken out of its place, else taken now. Absent when another running program
+    // holds it: the trader is told which, and the file must not be loaded.
+    std::optional<SavedStateClaim> _claim_saved_state(const QString& file_path);
+    // Keeps the claim's lock while its file is loaded, in place of the one held before.
+    void _hold_saved_state(SavedStateClaim claim);
+    std::optional<QString> _saved_state_lock_path_for_file(const QString& file_path) const;
     // Back to an empty replay state; threads stopped cooperatively, charts closed (on `gone`).
     void reset_app();
     // What the window does on the data session's announcements.
@@ -1332,11 +1358,36 @@ public:
     void clear_fund_lock();
     // The lock's second shown on an open settings dialog's check box (none: released).
     void _show_fund_lock(std::optional<int64_t> seconds_left);
-    // A new run of the same challenge, or the challenge switched off; neither shows a message of
-    // its own, except a reset that cannot be formed.
+    // A new run of the same challenge, or the challenge switched off with its own positions and
+    // pending orders (stop_fund_challenge_with_orders); neither shows a message of its own, except
+    // a reset that cannot be formed.
     virtual void reset_fund_challenge_session();
     virtual void disable_fund_challenge_mode();
     void _clear_internal_fund_variables();
+    // The running challenge's own open positions and pending orders (the master chart's); none
+    // while no challenge runs.
+    std::pair<int, int> fund_challenge_orders() const;
+    // The switch off (the practice centre's, the end of a run): a running challenge's positions
+    // closed at the current quotes and its pending orders cancelled before the switch, then the
+    // close, the history and the switch written in one save. Fails, with the challenge still on,
+    // when any stays open.
+    ActionResult stop_fund_challenge_with_orders();
+    // At the end of a restore: positions a challenge left open with no challenge running (an
+    // older program's stop, the settings dialog's switch) closed into the challenge's history at
+    // the first quote, the trader told.
+    void _close_stranded_challenge_positions();
+    // The challenge's own positions closed at the quote of now, noted as closed by its switch off.
+    ActionResult _close_challenge_positions();
+    // The master's quote and replay time of this moment, for a close the window makes on its own
+    // (a challenge's start or stop); none without a usable quote.
+    struct ClosingQuote {
+        double bid = 0.0;
+        double ask = 0.0;
+        std::optional<DateTime> time;
+    };
+    std::optional<ClosingQuote> _closing_quote();
+    // Every pending order of the master chart cancelled with its line; fails naming how many stay.
+    ActionResult _cancel_master_pending_orders();
     // The wallet button's own form (menu, instant popup, icon or "¤").
     void _set_wallet_button_mode();
     // The training centre's results history: the info dialog in its history-only form.
@@ -1442,8 +1493,15 @@ private:
     // The session mark found at the start (the last session's late changes were lost), with
     // what its close named as not saved; none when there was no mark.
     std::optional<QStringList> _last_session_unsaved;
-    // This session's mark says that it changed nothing yet.
-    bool _session_mark_unchanged = false;
+    // What this session's mark says now; absent when there is none to rewrite (not written at the
+    // start, or taken by a close).
+    std::optional<SessionMarkSays> _session_mark_says;
+    std::unique_ptr<SessionMarkWriter> _session_mark_writer;
+    // The desk's bookings of this session outside a restore, and those the last per-file state
+    // copy taken holds, with that copy's write order: its write, landed, leaves nothing unsaved.
+    unsigned long long _session_bookings = 0;
+    unsigned long long _state_copy_bookings = 0;
+    unsigned long long _state_copy_order = 0;
     // The exit review and the quit button of the close's question while they are open: a request
     // to end the program ends the one and times out the other.
     QPointer<QDialog> _open_exit_review;
@@ -1494,6 +1552,8 @@ private:
     bool _restore_equity_timer_was_active = false;
     // The file whose symbol had no asset entry: loading it again is not "the same file".
     std::optional<QString> _unsupported_asset_file;
+    // The lock of the loaded data file's saved state; let go when the file is unloaded.
+    std::unique_ptr<SavedStateLock> _saved_state_lock;
     // Positions a stop-out could not close that the user has been told of; the report's box is
     // open; the level consequence's paragraph.
     std::set<QString> _stop_out_open_reported;

@@ -231,6 +231,9 @@ void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, co
             leg.oco_partner = leg.type.value_or(QString()) == type1 ? type2 : type1;
             draw_single_pending_line(PendingOrder(leg));
         }
+        // The legs were announced as they were recorded, before they carried the pair's id: the
+        // table shows the id now, not at a refresh a paused replay never makes.
+        if (_desk && _pending_orders.size() > before) _desk->announce_pending_orders();
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_oco_order");
         show_refusal(_backtest_app, QString::fromUtf8(e.what()));
@@ -345,13 +348,10 @@ struct TriggerSide {
 TriggerSide trigger_side(const PendingOrder& order) {
     if (!order.type || !order.lot_size || !std::isfinite(*order.lot_size) || *order.lot_size <= 0) return {};
     const QString& type = *order.type;
-    if (type_is(type, pending::BUY_LIMIT)) return {&order.price, true};
-    if (type_is(type, pending::SELL_LIMIT)) return {&order.price, false};
-    if (type_is(type, pending::BUY_STOP)) return {&order.price, false};
-    if (type_is(type, pending::SELL_STOP)) return {&order.price, true};
-    if (type_is(type, pending::BUY_STOP_LIMIT)) return {&order.stop_price, false};
-    if (type_is(type, pending::SELL_STOP_LIMIT)) return {&order.stop_price, true};
-    return {};
+    const pending::TriggerQuote quote = pending::trigger_quote(type);
+    if (quote == pending::TriggerQuote::None) return {};
+    const bool stop_limit = type_is(type, pending::BUY_STOP_LIMIT) || type_is(type, pending::SELL_STOP_LIMIT);
+    return {stop_limit ? &order.stop_price : &order.price, quote == pending::TriggerQuote::BidAtOrBelow};
 }
 
 // Whether the pass would act on this record at this quote: the trigger rules alone, read in

@@ -1,7 +1,7 @@
 // The drag of a stop-loss or take-profit line: the level follows the line at once (a stop-loss is
-// held at the opening risk in level training), the hover card and the line's tag follow it, and
-// the replay runs at speed 3 at most while the line is held. Also the two conversions between a
-// price and a position's profit or loss.
+// held at the opening risk in level training, and no level is taken past the quote), the hover
+// card and the line's tag follow it, and the replay runs at speed 3 at most while the line is
+// held. Also the two conversions between a price and a position's profit or loss.
 
 #include "chart/chart_lines_p.h"
 #include "chart/chart_widget.h"
@@ -9,6 +9,7 @@
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/level_sides.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
@@ -23,6 +24,12 @@ namespace cc = chart_constants;
 namespace {
 
 bool is_buy(const PositionRecord& pos) { return pos.type && pos.type->toLower() == QLatin1String("buy"); }
+
+// Why `price` cannot stand as the position's stop-loss (`is_sl`) or take-profit at the engine's
+// quote, the one the exit check tests it against; empty when it can.
+QString refusal_at_quote(const TradingDesk& desk, const PositionRecord& pos, bool is_sl, double price) {
+    return level_refusal(price, !is_sl, is_buy(pos), desk.bid(), desk.ask());
+}
 
 double units_of(const PositionRecord& pos, const TradingSystem* engine) {
     const double contract_size =
@@ -97,13 +104,24 @@ void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_v
                                 QStringLiteral("SL moved to entry price because a safe level could not be calculated"));
         }
     }
-    // The engine's stop checks run on this thread between events, so the level is written
-    // without the position lock. A drag step in progress is the engine's edit only: the tables
-    // follow the stop at their own pace, as they do while the line is held.
-    if (is_sl)
-        _desk->set_stop_loss(idx, value);
-    else
-        _desk->set_take_profit(idx, value);
+    // A level past the quote would close the position at the next tick, for a loss or gain the
+    // trader never set: while the line stands there, the level that stood stays, as the card and
+    // the tag show, and the release tells why.
+    if (const QString refusal = refusal_at_quote(*_desk, pos, is_sl, value); !refusal.isEmpty()) {
+        _refused_drag_level = RefusedDragLevel{idx, pos.trade_id, dragging_type, value};
+        warning = ui_text(refusal);
+        value = (is_sl ? pos.stop_loss : pos.take_profit).value_or(value);
+    } else {
+        _refused_drag_level.reset();
+        _drag_wrote_level = true;
+        // The engine's stop checks run on this thread between events, so the level is written
+        // without the position lock. A drag step in progress is the engine's edit only: the tables
+        // follow the stop at their own pace, as they do while the line is held.
+        if (is_sl)
+            _desk->set_stop_loss(idx, value);
+        else
+            _desk->set_take_profit(idx, value);
+    }
 
     update_sl_tp_tooltip(value, _pl_at_price(pos, value), detail::reward_to_risk(this, pos), warning, dragging_type);
 
@@ -118,10 +136,31 @@ void ChartWidget::end_drag_sl_tp(int, const QString&) {
     _end_sl_tp_drag_slowdown();
     _hide_sl_tp_hover_card();
     _dragging.reset();
-    _dragging_pos_idx.reset();
+    const std::optional<int> dragged = std::exchange(_dragging_pos_idx, std::nullopt);
+    bool wrote = std::exchange(_drag_wrote_level, false);
+    // The quote may have moved since the last step: the line's place is judged as it stands now.
+    // A position that closed meanwhile (another at its index now) is left alone.
+    QString refusal;
+    if (const std::optional<RefusedDragLevel> refused = std::exchange(_refused_drag_level, std::nullopt);
+        refused && _desk && detail::is_position_index(_trading_system, refused->idx) &&
+        _trading_system->positions()[size_t(refused->idx)].trade_id == refused->trade_id) {
+        const bool is_sl = refused->kind == QLatin1String("sl");
+        refusal = refusal_at_quote(*_desk, _trading_system->positions()[size_t(refused->idx)], is_sl, refused->price);
+        if (refusal.isEmpty()) {
+            if (is_sl)
+                _desk->set_stop_loss(refused->idx, refused->price);
+            else
+                _desk->set_take_profit(refused->idx, refused->price);
+            wrote = true;
+        }
+    }
     update_sl_tp_lines();
     update_trailing_sl_lines_only();
     if (_plot_widget) _plot_widget->update();
+    // The finished edit reaches the tables now, paused too: the steps were the engine's edits only.
+    if (wrote && dragged) announce_trader_edit(*dragged);
+    if (!refusal.isEmpty() && _backtest_app)
+        _backtest_app->show_popup(ui_text(refusal), ui_text("Giá trị không hợp lệ"));
 }
 
 void ChartWidget::_begin_sl_tp_drag_slowdown() {

@@ -871,10 +871,14 @@ public:
     // replay slow-down, double-click removal and the hover card (chart_sl_tp_lines.cpp,
     // chart_sl_tp_drag.cpp, chart_sl_tp_removal.cpp, sl_tp_hover_card.cpp) ====
     // One step of a user's drag of the line (idx, dragging_type): writes the level (capped at the
-    // opening risk in level training), shows the card and re-prices the line's tag. An index past
-    // the end does nothing. Program moves of a line never come here.
+    // opening risk in level training), shows the card and re-prices the line's tag. A level on the
+    // wrong side of the quote (level_refusal) is not written: the level that stood stays, and the
+    // card says why. An index past the end does nothing. Program moves of a line never come here.
     void drag_sl_tp(int idx, const QString& dragging_type, double new_value);
-    // The end of that drag: slow-down ended, card hidden, drag state cleared, lines rebuilt.
+    // The end of that drag: slow-down ended, card hidden, drag state cleared, lines rebuilt (a
+    // refused line goes back to its level), a level written announced as the trader's edit. A
+    // drag whose last step was refused is written when the quote now takes it, otherwise the
+    // trader is told why through the host's popup.
     void end_drag_sl_tp(int pos_idx, const QString& dragging_type);
     // The double-click handler of an SL/TP line, bound to its index and kind when made; it asks
     // before it removes the level and returns whether it took the event.
@@ -1205,6 +1209,17 @@ private:
     std::optional<QPointF> _measure_start_pos;
     std::optional<QString> _dragging;
     std::optional<int> _dragging_pos_idx;
+    // The line's price at the last step of the drag when the quote refused it there (the level
+    // that stood was kept); the release writes it if the quote has moved to take it, or tells why not.
+    struct RefusedDragLevel {
+        int idx;
+        std::optional<QString> trade_id;  // of the position at `idx` then
+        QString kind;
+        double price;
+    };
+    std::optional<RefusedDragLevel> _refused_drag_level;
+    // A step of the drag wrote its level: the end of the drag tells the desk of the trader's edit.
+    bool _drag_wrote_level = false;
     bool _need_refresh_positions = false;
     bool _need_refresh_trades = false;
     QPointer<QTimer> _progress_timer;

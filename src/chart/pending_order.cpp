@@ -67,6 +67,28 @@ Value PendingOrder::to_json(Allocator& allocator) const {
 
 namespace pending {
 
+TriggerQuote trigger_quote(const QString& type) {
+    for (const char* on_bid : {BUY_LIMIT, SELL_STOP, SELL_STOP_LIMIT})
+        if (type == QLatin1String(on_bid)) return TriggerQuote::BidAtOrBelow;
+    for (const char* on_ask : {SELL_LIMIT, BUY_STOP, BUY_STOP_LIMIT})
+        if (type == QLatin1String(on_ask)) return TriggerQuote::AskAtOrAbove;
+    return TriggerQuote::None;
+}
+
+std::optional<ReachingQuote> reaching_quote(const QString& type, double price, const std::optional<double>& bid,
+                                            const std::optional<double>& ask) {
+    switch (trigger_quote(type)) {
+        case TriggerQuote::BidAtOrBelow:
+            if (bid && *bid <= price) return ReachingQuote{"Bid", *bid};
+            break;
+        case TriggerQuote::AskAtOrAbove:
+            if (ask && *ask >= price) return ReachingQuote{"Ask", *ask};
+            break;
+        case TriggerQuote::None: break;
+    }
+    return std::nullopt;
+}
+
 double to_number(const QVariant& value) {
     const int type = value.typeId();
     if (type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||

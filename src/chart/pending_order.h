@@ -50,7 +50,8 @@ struct PendingOrder {
     // A value of a kind the key cannot hold reads as null (a lot "abc" is a null lot).
     static PendingOrder from_json(const json::Value& object);
     // The first key of a stored order kept as a number whose value is no finite number or is out
-    // of range (its prices and lot must be above 0); a restore leaves such an order out.
+    // of range (its prices and lot must be above 0), or whose time is neither a time text nor
+    // null; a restore leaves such an order out, and a save writes none.
     static std::optional<RefusedField> refused_number(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
 
@@ -66,6 +67,21 @@ inline constexpr const char* BUY_STOP = "buy_stop";
 inline constexpr const char* SELL_STOP = "sell_stop";
 inline constexpr const char* BUY_STOP_LIMIT = "buy_stop_limit";
 inline constexpr const char* SELL_STOP_LIMIT = "sell_stop_limit";
+
+// The quote that reaches an order of `type`: a buy limit and a sell stop wait for the bid at or
+// below their price, a sell limit and a buy stop for the ask at or above it, a stop-limit order's
+// stop price as the stop of its side. None for a type the trigger pass never acts on.
+enum class TriggerQuote { None, BidAtOrBelow, AskAtOrAbove };
+TriggerQuote trigger_quote(const QString& type);
+// The quote ("Bid" or "Ask") and its price that have reached an order of `type` at `price`, so
+// that the trigger pass would act on it at a step at this quote; none while it waits, and none
+// when that quote is absent.
+struct ReachingQuote {
+    const char* name;
+    double price;
+};
+std::optional<ReachingQuote> reaching_quote(const QString& type, double price, const std::optional<double>& bid,
+                                            const std::optional<double>& ask);
 
 // A number passes unchanged; a text is read in the plain decimal syntax (sign, digits, point,
 // exponent, blanks around); anything else, commas included, fails with "Giá trị không phải là

@@ -143,11 +143,21 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
                         detail::bar_value(*chart->plot_data(), "close", chart->plot_data()->height() - 1))
                     reference = *close;
             }
-            const QStringList types = pending::oco_types(price, reference);
-            type1_combo->addItems(types);
-            type2_combo->addItems(types);
+            // Each leg's list by its own price: the second lies across the market from a click
+            // near it, where the first's types would fill at once.
+            _oco_reference = reference;
+            const double second = price > reference ? price - OCO_SECOND_OFFSET : price + OCO_SECOND_OFFSET;
+            type1_combo->addItems(pending::oco_types(price, reference));
+            type2_combo->addItems(pending::oco_types(second, reference));
             price1_input = price_field(price);
-            price2_input = price_field(price > reference ? price - OCO_SECOND_OFFSET : price + OCO_SECOND_OFFSET);
+            price2_input = price_field(second);
+            for (int leg : {0, 1}) {
+                QComboBox* combo = leg == 0 ? type1_combo : type2_combo;
+                connect(combo, &QComboBox::activated, this,
+                        [this, leg, combo](int index) { _picked_types[leg] = combo->itemText(index); });
+                connect(leg == 0 ? price1_input : price2_input, &QLineEdit::textChanged, this,
+                        [this, leg] { _follow_leg_price(leg); });
+            }
             label(QStringLiteral("Lệnh 1 Type:"));
             layout->addWidget(type1_combo);
             label(QStringLiteral("Lệnh 1 Giá:"));
@@ -226,21 +236,43 @@ void PendingOrderDialog::_refuse(DecimalLineEdit* field) {
     select_typed_field(*field);
 }
 
-bool PendingOrderDialog::_prices_read() {
-    struct Price {
-        QLineEdit* field;
-        const char* name;
-        bool optional;
-    };
-    std::vector<Price> prices;
-    switch (kind) {
-        case Kind::LimitStop: prices = {{price_input, "Giá", false}}; break;
-        case Kind::StopLimit: prices = {{stop_price_input, "Stop Price", false}, {limit_price_input, "Limit Price", false}}; break;
-        case Kind::Oco: prices = {{price1_input, "Lệnh 1 Giá", false}, {price2_input, "Lệnh 2 Giá", false}}; break;
+namespace {
+
+// A price field of a pending dialog with the name it is refused by; a field whose price a leg of
+// the order triggers at carries that leg's type key.
+struct PriceField {
+    QLineEdit* field;
+    const char* name;
+    bool optional;
+    QString leg_type;
+};
+
+// The dialog's price fields in the order of its rows.
+std::vector<PriceField> price_fields(const PendingOrderDialog& d) {
+    using Kind = PendingOrderDialog::Kind;
+    std::vector<PriceField> prices;
+    switch (d.kind) {
+        case Kind::LimitStop: prices = {{d.price_input, "Giá", false, d.order_type}}; break;
+        case Kind::StopLimit:
+            prices = {{d.stop_price_input, "Stop Price", false, d.order_type},
+                      {d.limit_price_input, "Limit Price", false, {}}};
+            break;
+        case Kind::Oco: {
+            const auto type = [](const QComboBox* combo) { return PendingOrderDialog::type_key(combo->currentText()); };
+            prices = {{d.price1_input, "Lệnh 1 Giá", false, type(d.type1_combo)},
+                      {d.price2_input, "Lệnh 2 Giá", false, type(d.type2_combo)}};
+            break;
+        }
     }
-    prices.push_back({sl_input, "Stop Loss", true});
-    prices.push_back({tp_input, "Take Profit", true});
-    for (const Price& price : prices) {
+    prices.push_back({d.sl_input, "Stop Loss", true, {}});
+    prices.push_back({d.tp_input, "Take Profit", true, {}});
+    return prices;
+}
+
+}  // namespace
+
+bool PendingOrderDialog::_prices_read() {
+    for (const PriceField& price : price_fields(*this)) {
         // The writers' own reading of a price, so what passes here is what they record.
         const QString text = price.field->text();
         if ((price.optional && text.isEmpty()) || pending::typed_number(text)) continue;
@@ -248,6 +280,39 @@ bool PendingOrderDialog::_prices_read() {
                                                 "chấm thập phân.")
                                   .arg(ui_text(QString::fromUtf8(price.name)), text.trimmed())));
         select_typed_field(*price.field);
+        return false;
+    }
+    return true;
+}
+
+void PendingOrderDialog::_follow_leg_price(int leg) {
+    QComboBox* combo = leg == 0 ? type1_combo : type2_combo;
+    const std::optional<double> price = pending::typed_number((leg == 0 ? price1_input : price2_input)->text());
+    // A text that is no price yet leaves the list as it stands.
+    if (!price) return;
+    const QStringList types = pending::oco_types(*price, _oco_reference);
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+    if (shown == types) return;
+    combo->clear();
+    combo->addItems(types);
+    combo->setCurrentIndex(std::max(0, int(types.indexOf(_picked_types[leg]))));
+}
+
+bool PendingOrderDialog::_legs_wait() {
+    const double tick = _chart->price_tick_size();
+    for (const PriceField& leg : price_fields(*this)) {
+        if (leg.leg_type.isEmpty()) continue;
+        const std::optional<double> price = pending::typed_number(leg.field->text());
+        if (!price) continue;
+        const std::optional<pending::ReachingQuote> reached =
+            pending::reaching_quote(leg.leg_type, *price, _chart->last_close_price(), _chart->current_ask_price());
+        if (!reached) continue;
+        _tell_refused(ui_text(QString::fromUtf8("%1: %2 tại %3 sẽ kích hoạt ngay vì giá %4 hiện tại là %5.")
+                                  .arg(ui_text(QString::fromUtf8(leg.name)), pending::type_name(leg.leg_type),
+                                       leg.field->text().trimmed(), QLatin1String(reached->name),
+                                       pending::tick_price_text(reached->price, tick))));
+        select_typed_field(*leg.field);
         return false;
     }
     return true;
@@ -268,6 +333,7 @@ void PendingOrderDialog::confirm() {
         _refuse(trailing_distance_input);
         return;
     }
+    if (!_legs_wait()) return;
     const bool trailing = trailing_enabled_cb->isChecked();
     switch (kind) {
         case Kind::LimitStop:

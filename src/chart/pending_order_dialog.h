@@ -75,8 +75,17 @@ private:
     // Refuses the text standing in `field`, which no key typed (an emptied lot), by its name.
     void _refuse(DecimalLineEdit* field);
     void _tell_refused(const QString& message);
+    // The first leg, in the order of the rows, that the chart's quote has reached already (it would
+    // fill, or a stop-limit order wake, at the next step), refused by name with its type, its price
+    // and the quote; the prices have been read.
+    bool _legs_wait();
+    // A pair's leg (0 or 1): its type list follows its own price against the reference as the
+    // trader types it, and the type the trader picked stays current while the list holds it.
+    void _follow_leg_price(int leg);
 
     ChartWidget* _chart;
+    double _oco_reference = 0.0;
+    QString _picked_types[2];
     const CurrencyConverter* _converter = nullptr;
     std::unique_ptr<CurrencyConverter> _own_converter;
 };

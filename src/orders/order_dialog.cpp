@@ -6,8 +6,10 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
+#include "trading/level_sides.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
+#include "trading/trailing_placement.h"
 #include "widgets/message_box.h"
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -57,6 +60,8 @@ constexpr int RISK_PCT_DECIMALS = 2;
 // The largest amount of money typed in the display currency (a target risk, a trailing amount).
 constexpr double MONEY_TOP = 999'999'999'999.0;
 constexpr int LOT_FIELD_FRAME_PX = 16;
+// The risk line: the figures, and two lines for what a stop the quote has crossed means.
+constexpr int RISK_LINES = 3;
 
 // The warning red where it reads on the dialog's ground, else its nearest shade that does; on
 // the pale red warning grounds a darker red.
@@ -75,6 +80,21 @@ QString profit_style(const QWidget& dialog) {
 const char* const MARK_STYLE = "color: #D32F2F; font-weight: bold; font-size: 20pt; padding: 0px 2px;";
 
 QString fixed(double v, int decimals) { return fixed_point_text(v, decimals); }
+
+// The mini-lot advice's ideal lot, which it says lies at or above 0.001 and below 0.01: cut (never
+// rounded) to four decimals and kept inside that range, so that 0.00999 reads 0.0099 beside "0.01
+// lot is more than needed". The nudge keeps a lot that is a whole number of 0.0001 in binary
+// (0.0015 held as 0.00149999...) at its own figure.
+constexpr double MINI_LOT_PRINT_STEPS = 10000.0;
+constexpr double MINI_LOT_PRINT_NUDGE = 1e-7;
+constexpr double MINI_LOT_FIRST_STEPS = 10.0;  // 0.0010
+constexpr double MINI_LOT_LAST_STEPS = 99.0;   // 0.0099
+constexpr int MINI_LOT_PRINT_DECIMALS = 4;
+QString mini_lot_below_step(double ideal) {
+    const double steps = std::floor(ideal * MINI_LOT_PRINT_STEPS + MINI_LOT_PRINT_NUDGE);
+    return fixed(std::clamp(steps, MINI_LOT_FIRST_STEPS, MINI_LOT_LAST_STEPS) / MINI_LOT_PRINT_STEPS,
+                 MINI_LOT_PRINT_DECIMALS);
+}
 
 // A price: a plain decimal number with "." as the decimal point (under the rule of the number
 // fields a five-decimal price would read "2,091" as 2.091).
@@ -307,6 +327,11 @@ void OrderDialog::build_form() {
     const QString zero_money = s.converter ? s.converter->format(0.0) : QStringLiteral("$0.00");
     risk_label = new QLabel(ui_text(QStringLiteral("Thực tế: 0.00% | ") + zero_money));
     risk_label->setStyleSheet(warning_style(*this));
+    // What a crossed stop means goes on the two lines below the risk, within the form's width, in
+    // room kept for it: the form moves nothing when it comes and goes.
+    risk_label->setWordWrap(true);
+    risk_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    risk_label->setMinimumHeight(RISK_LINES * risk_label->fontMetrics().lineSpacing());
     sl_v_layout->addWidget(risk_label);
     if (s.limits.has_risk_limit && s.limits.initial_risk_usd) {
         const double pct = s.total_equity_usd >= MIN_SHOWN_EQUITY_USD
@@ -511,6 +536,7 @@ void OrderDialog::refresh_dialog_quote() {
     const std::optional<double> new_price = is_buy(s.order_type) ? q.ask : q.bid;
     if (!new_price) return;
     price = *new_price;
+    _tick_quotes = q;
     const int decimals = price >= 1000 ? 2 : price >= 100 ? 3 : price >= 10 ? 4 : 5;
     const QString side = s.order_type.toUpper();
     price_label->setText(ui_choice(QStringLiteral("Giá ") + side + QStringLiteral(" hiện tại: ") + fixed(price, decimals),
@@ -682,7 +708,7 @@ void OrderDialog::update_from_risk_and_sl() {
         const double ideal_raw = risk_per_lot > 0 ? risk_usd / risk_per_lot : 0.0;
         if (!s.mini_lot_enabled && ideal_raw >= 0.001 && ideal_raw < 0.01) {
             set_mini_lot_hint(QString::fromUtf8("💡 Với SL hiện tại, risk mục tiêu ") + s.converter->format(risk_usd) +
-                              QString::fromUtf8(" tương ứng khoảng ") + fixed(ideal_raw, 3) +
+                              QString::fromUtf8(" tương ứng khoảng ") + mini_lot_below_step(ideal_raw) +
                               QString::fromUtf8(" lot. 0.01 lot sẽ lớn hơn mức cần thiết; hãy bật Mini Lot 0.001 tại "
                                                 "Cài đặt → Quy tắc vào lệnh."));
         } else if (!s.mini_lot_enabled && ideal_raw > 0 && ideal_raw < 0.001) {
@@ -716,13 +742,10 @@ void OrderDialog::on_lot_text_changed(const QString&) {
 
 void OrderDialog::update_ui_from_sl() {
     const double risk_usd = get_current_risk_usd();
-    const double pct = show_actual_risk(risk_usd);
-    if (s.limits.has_risk_limit && s.limits.initial_risk_usd && risk_usd > *s.limits.initial_risk_usd) {
-        risk_label->setStyleSheet(QStringLiteral("color: #B71C1C; font-weight: bold; background: #FFCDD2;"));
-        risk_label->setText(ui_text(risk_label->text() + ui_text(" (Vượt giới hạn level!)")));
-    } else {
-        risk_label->setStyleSheet(warning_style(*this));
-    }
+    const bool beyond_limit = s.limits.has_risk_limit && s.limits.initial_risk_usd && risk_usd > *s.limits.initial_risk_usd;
+    const double pct = show_actual_risk(risk_usd, beyond_limit);
+    risk_label->setStyleSheet(beyond_limit ? QStringLiteral("color: #B71C1C; font-weight: bold; background: #FFCDD2;")
+                                           : warning_style(*this));
     bool updated = false;
     const bool rule_holds = pct >= HIGH_RISK_PCT && !host.fund_challenge_enabled();
     if (rule_holds && _typing && _typing.data() != rr_input) {
@@ -816,9 +839,15 @@ std::optional<double> OrderDialog::largest_lot_below_high_risk() const {
     return std::nullopt;
 }
 
-double OrderDialog::show_actual_risk(double risk_usd) {
+double OrderDialog::show_actual_risk(double risk_usd, bool beyond_limit) {
     const double pct = s.total_equity_usd > 0 ? risk_usd / s.total_equity_usd * 100.0 : 0.0;
-    risk_label->setText(ui_text(QStringLiteral("Thực tế: ") + fixed(pct, 2) + QStringLiteral("% | ") + s.converter->format(risk_usd)));
+    QString text = ui_text(QStringLiteral("Thực tế: ") + fixed(pct, 2) + QStringLiteral("% | ") + s.converter->format(risk_usd));
+    if (beyond_limit) text = ui_text(text + ui_text(" (Vượt giới hạn level!)"));
+    // A risk worked out for a stop the market has already crossed is no risk the trader runs: the
+    // position would close at the next tick, for the spread's cost or more.
+    if (const std::optional<CrossedStop> crossed = crossed_stop(_tick_quotes))
+        text += QLatin1Char('\n') + (crossed->spread_note.isEmpty() ? ui_text(crossed->editor_text) : crossed->spread_note);
+    risk_label->setText(text);
     return pct;
 }
 
@@ -963,9 +992,78 @@ void OrderDialog::append_preset(int index) {
 
 bool OrderDialog::field_reads_at_ok(QLineEdit* field, bool readable, const QString& message) {
     if (readable || field->text().trimmed().isEmpty()) return true;
+    refuse_field_at_ok(field, message);
+    return false;
+}
+
+void OrderDialog::refuse_field_at_ok(QLineEdit* field, const QString& message) {
     host.warn(this, ui_text("Lỗi"), message);
     select_typed_field(*field);
-    return false;
+}
+
+std::optional<double> OrderDialog::stop_loss_to_send() const {
+    if (tsl_check->isChecked()) return std::nullopt;
+    if (plot::InfiniteLine* line = pending_sl_line(); line && sl_from_line) return line->value();
+    if (sl_input->text().trimmed().isEmpty()) return std::nullopt;
+    return stop_value();
+}
+
+std::optional<double> OrderDialog::take_profit_to_send() const {
+    if (plot::InfiniteLine* line = pending_tp_line(); line && tp_from_line) return line->value();
+    if (tp_input->text().trimmed().isEmpty()) return std::nullopt;
+    return read_plain(tp_input->text());
+}
+
+std::optional<OrderDialog::CrossedStop> OrderDialog::crossed_stop(const QuotePair& q) const {
+    const bool buy = is_buy(s.order_type);
+    const std::optional<double> entry = buy ? q.ask : q.bid;
+    const std::optional<double> lot = lot_value();
+    std::optional<double> stop = stop_loss_to_send();
+    if (tsl_check->isChecked()) {
+        // The engine places the first trailing stop the amount's distance from the open price, for
+        // the whole lot: from the entry quote here, as the fill's slippage is not known yet.
+        const std::optional<double> amount = stop_value();
+        if (amount && *amount > 0 && lot && entry) {
+            const TrailingPlacement placement{*entry, buy, *lot * s.contract_size,
+                                              s.ts ? s.ts->price_decimals() : PRICE_DECIMALS};
+            stop = placement.first_stop(*amount / rate);
+        }
+    }
+    // A stop of 0 or below is no stop the exit check meets.
+    if (!stop || !std::isfinite(*stop) || *stop <= 0) return std::nullopt;
+    const QString refusal = level_refusal(*stop, false, buy, q.bid, q.ask);
+    if (refusal.isEmpty()) return std::nullopt;
+    CrossedStop crossed{refusal, {}};
+    const bool inside_spread = q.bid && q.ask && *stop >= std::min(*q.bid, *q.ask) && *stop <= std::max(*q.bid, *q.ask);
+    if (inside_spread && lot && *lot > 0 && s.ts && s.converter) {
+        try {
+            const double spread_cost =
+                s.ts->_price_move_value_usd(std::abs(*q.ask - *q.bid), *lot, s.ts->symbol(), s.contract_size);
+            crossed.spread_note = ui_text(QString::fromUtf8("SL nằm trong spread: ở lot này SL cần rủi ro lớn hơn ") +
+                                          s.converter->format(spread_cost) + QString::fromUtf8(" (chi phí spread)."));
+        } catch (...) {
+            log_caught_failure("OrderDialog::crossed_stop (spread cost)");
+        }
+    }
+    return crossed;
+}
+
+bool OrderDialog::levels_stand_at_ok() {
+    const QuotePair q = resolve_order_quotes();
+    if (const std::optional<CrossedStop> crossed = crossed_stop(q)) {
+        QString message = ui_text(crossed->editor_text);
+        if (!crossed->spread_note.isEmpty()) message += QLatin1Char('\n') + crossed->spread_note;
+        refuse_field_at_ok(sl_input, message);
+        return false;
+    }
+    if (const std::optional<double> take_profit = take_profit_to_send(); take_profit && *take_profit > 0) {
+        const QString refusal = level_refusal(*take_profit, true, is_buy(s.order_type), q.bid, q.ask);
+        if (!refusal.isEmpty()) {
+            refuse_field_at_ok(tp_input, ui_text(refusal));
+            return false;
+        }
+    }
+    return true;
 }
 
 OrderDialog::LevelFieldsValid OrderDialog::level_fields_valid() const {
@@ -1053,6 +1151,10 @@ bool OrderDialog::validate_and_place_order() {
                            ui_text("Không đọc được giá TP (dùng dấu chấm thập phân)")))
         return false;
     if (!field_reads_at_ok(rr_input, ratio_value().has_value(), ui_text("Không đọc được R:R"))) return false;
+    // A level the market has already crossed would close the position at the next tick, for a loss
+    // or gain the trader never set: refused as the SL/TP editor refuses it. An order without one
+    // goes on as before.
+    if (!levels_stand_at_ok()) return false;
 
     // Lot and margin.
     double lot = 0.0;
@@ -1112,15 +1214,11 @@ bool OrderDialog::validate_and_place_order() {
         OrderRequest request;
         request.side = s.order_type;
         request.lot_size = lot;
-        const std::optional<double> sl_price = stop_text.isEmpty() ? std::nullopt : stop;
-        request.stop_loss = trailing ? std::nullopt : sl_price;
-        request.take_profit = tp_input->text().trimmed().isEmpty() ? std::nullopt : take_profit;
-        // A dragged line's own price goes out, unless a rule has written the field since.
-        if (plot::InfiniteLine* line = pending_sl_line(); line && sl_from_line && !trailing)
-            request.stop_loss = line->value();
-        if (plot::InfiniteLine* line = pending_tp_line(); line && tp_from_line) request.take_profit = line->value();
+        // The levels checked above are the levels that go out.
+        request.stop_loss = stop_loss_to_send();
+        request.take_profit = take_profit_to_send();
         request.trailing_sl_enabled = trailing;
-        request.trailing_distance = trailing && sl_price ? *sl_price / rate : 0.0;
+        request.trailing_distance = trailing && !stop_text.isEmpty() ? stop.value_or(0.0) / rate : 0.0;
         request.note = JournalTags::open_note(emotion_combo->currentData().toString(), note_edit->toPlainText());
         request.initial_risk_usd = s.limits.initial_risk_usd;
         const ActionResult result = host.place_order(request);

@@ -249,8 +249,29 @@ private:
     // is under 95 % of the equity; none when even the minimum lot reaches it or the field holds
     // a trailing amount.
     std::optional<double> largest_lot_below_high_risk() const;
-    // The risk label's "Thực tế" text; returns the risk in percent of the equity.
-    double show_actual_risk(double risk_usd);
+    // The risk label's "Thực tế" text (with the level's mark when the risk is `beyond_limit`), and
+    // below it what a stop the quote has crossed means; returns the risk in percent of the equity.
+    double show_actual_risk(double risk_usd, bool beyond_limit = false);
+    // The quotes of the last quote tick, which the risk label reads the stop-loss against.
+    QuotePair _tick_quotes;
+    // The stop-loss and take-profit prices OK sends: a dragged line's own price unless a rule has
+    // written the field since, else the field's; none for an empty field (a stop-loss while
+    // trailing is none: the trailing amount places it).
+    std::optional<double> stop_loss_to_send() const;
+    std::optional<double> take_profit_to_send() const;
+    // A stop the quote it is tested at has already crossed at `q` (a buy's at the bid, a sell's at
+    // the ask): the position would close at the next tick. The stop is the stop-loss OK sends or,
+    // while trailing, the first stop its amount places from the entry. `editor_text` is the SL/TP
+    // editor's (untranslated); `spread_note` (translated) says, for a stop inside the spread, what
+    // risk a stop needs at this lot. None when the stop stands or there is none.
+    struct CrossedStop {
+        QString editor_text;
+        QString spread_note;
+    };
+    std::optional<CrossedStop> crossed_stop(const QuotePair& q) const;
+    // At OK, at the quotes of that moment: a stop-loss or take-profit already crossed is refused by
+    // the editor's text with its field selected; true when both stand.
+    bool levels_stand_at_ok();
     // Which of the fields the first levels require hold a valid value now.
     struct LevelFieldsValid {
         bool sl = false;
@@ -265,6 +286,8 @@ private:
     // At OK, a field holding a text that does not read (`readable` false) is told by `message`
     // and selected; true when it reads or is empty.
     bool field_reads_at_ok(QLineEdit* field, bool readable, const QString& message);
+    // At OK, the refusal of what `field` holds, told by `message`, and the field selected.
+    void refuse_field_at_ok(QLineEdit* field, const QString& message);
 };
 
 }  // namespace tessaro

@@ -14,6 +14,7 @@
 #include "support/time_utils.h"
 #include "support/ui_language.h"
 #include "training/level_requirements.h"
+#include "trading/constants.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,6 +107,16 @@ bool AppConfig::read_file_into_config() {
 }
 
 bool AppConfig::reread_config() {
+    // The newest content handed to a writer off the GUI thread and not yet put in place is the
+    // file as it is about to stand: read from the disk now, the older file would take back what
+    // that write keeps, and the save after it would write the older values again.
+    if (_handed && !write_in_place(_config_file, _handed->order)) {
+        const ini::ReadResult handed = ini::parse_ini(_handed->text, _config.dialect());
+        if (handed.ok()) {
+            _config.merge(handed.document);
+            return true;
+        }
+    }
     if (!QFileInfo::exists(_config_file)) return false;
     return read_file_into_config();
 }
@@ -117,6 +128,8 @@ void AppConfig::load_config(ConfigHost& host) {
         log_caught_failure("loading the settings (ended early)");
         // Loading ends at the first error, with no message to the trader; whatever was set so far stays.
     }
+    // However loading ended: the engine reads its locks from the settings object next.
+    hold_lost_funding_day();
 }
 
 void AppConfig::load_steps(ConfigHost& host) {
@@ -150,6 +163,7 @@ void AppConfig::load_steps(ConfigHost& host) {
         if (language != QLatin1String("vi") && language != QLatin1String("en")) language = QStringLiteral("vi");
         set_ui_language(language);
         QLocale::setDefault(QLocale(language == QLatin1String("en") ? QStringLiteral("en_US") : QStringLiteral("vi_VN")));
+        note_lacking_sections();
     }
 
     host.set_user_profile(stored_level_profile(_config));
@@ -175,6 +189,38 @@ void AppConfig::load_steps(ConfigHost& host) {
     for (std::string_view section : LOADED_SECTIONS) _config.ensure_section(qs(section));
 }
 
+// The sections every save writes that the file lacks, each refused as absent.
+void AppConfig::note_lacking_sections() {
+    std::vector<RefusedValue> absent;
+    for (std::string_view section : REQUIRED_SECTIONS) {
+        if (_config.has_section(qs(section))) continue;
+        _lacking_sections << qs(section);
+        absent.push_back({QLatin1Char('[') + qs(section) + QLatin1Char(']'), RefusedValue::Why::absent});
+    }
+    if (absent.empty()) return;
+    // Every save writes them all: the file was cut (or edited), and is kept aside before a save
+    // writes over what it still holds.
+    _rejected_reason = refused_values_reason(absent);
+}
+
+void AppConfig::hold_lost_funding_day() {
+    const QString funding = qs(SECTION_FUNDING);
+    if (!_lacking_sections.contains(funding)) return;
+    // The day's funding cycles and the deposits' cooldown went with the section, and the day roll
+    // clears them only at midnight: while the day the file was written lasts, the deposits wait
+    // for the next one, so that a lost cooldown is never lifted by the damage. A file written on an
+    // earlier day lost none of it.
+    const DateTime now = program_clock().now();
+    const std::optional<DateTime> written = TimeUtils::from_qdatetime(QFileInfo(_config_file).lastModified());
+    if ((written && written->date_start() < now.date_start()) || now.date() == DateTime::max().date()) return;
+    const DateTime midnight = now.date_start().add_days(1);
+    _config.ensure_section(funding);
+    _config.set(funding, QStringLiteral("funding_cycle_date"), QString::fromStdString(now.isoformat().substr(0, 10)));
+    _config.set(funding, QStringLiteral("deposit_lock_until"), time_text(midnight));
+    _config.set(funding, QStringLiteral("deposit_lock_reason"), QString::fromLatin1(FUNDING_DAY_LIMIT_REASON));
+    _deposits_held_until = midnight;
+}
+
 std::optional<QString> AppConfig::save_config(ConfigHost& host, SourceToSave source) {
     std::unique_lock<std::mutex> lock;
     if (std::mutex* m = host.config_lock()) lock = std::unique_lock<std::mutex>(*m);
@@ -182,6 +228,7 @@ std::optional<QString> AppConfig::save_config(ConfigHost& host, SourceToSave sou
         refresh_sections(host, source);
         keep_rejected_file();
         (void)write_settings_file({_config_file, ini::write_ini(_config), next_write_order()});
+        _handed.reset();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
@@ -193,7 +240,8 @@ SettingsFileCopy AppConfig::settings_copy(ConfigHost& host, SourceToSave source)
     if (std::mutex* m = host.config_lock()) lock = std::unique_lock<std::mutex>(*m);
     refresh_sections(host, source);
     keep_rejected_file();
-    return {_config_file, ini::write_ini(_config), next_write_order()};
+    _handed = SettingsFileCopy{_config_file, ini::write_ini(_config), next_write_order()};
+    return *_handed;
 }
 
 bool write_settings_file(const SettingsFileCopy& copy) {
@@ -334,11 +382,13 @@ void AppConfig::replace_config_file(const ini::IniFile& content) {
     AtomicWriteOptions options;
     options.order = next_write_order();
     replace_file_atomically(_config_file, ini::write_ini(content), options);
+    _handed.reset();
 }
 
 void AppConfig::write_config_direct() {
     keep_rejected_file();
     write_file_direct(_config_file, ini::write_ini(_config));
+    _handed.reset();
 }
 
 void AppConfig::keep_rejected_file() {

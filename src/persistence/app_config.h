@@ -7,10 +7,12 @@
 
 #include "persistence/config_host.h"
 #include "platform/ini/ini_file.h"
+#include "support/datetime.h"
 #include "support/refused_value.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -65,8 +67,9 @@ public:
     SettingsFileCopy settings_copy(ConfigHost& host, SourceToSave source = SourceToSave::Window);
 
     // Reads the file again into the settings object: keys the file holds take their saved
-    // values, keys only in memory stay. False (the object unchanged) when the file is missing or
-    // cannot be read.
+    // values, keys only in memory stay. While the last copy settings_copy made is still to be put
+    // in place, that copy is read: the file as its write leaves it, without waiting for the disk.
+    // False (the object unchanged) when the file is missing or cannot be read.
     bool reread_config();
 
     // Writes the whole settings object straight into the file (the first-run creation and the
@@ -89,6 +92,15 @@ public:
     // (also when it was kept before), empty when nothing was rejected. Fails with tessaro::Error
     // when the copy cannot be made.
     QString keep_rejected_now();
+    // The sections every save writes that the file read at start lacked, in the writer's order
+    // (a file cut at a line's end loses those after the cut); empty after a first run and for a
+    // file the reader rejected. Loading adds them empty, as for any file, and keeps the file aside
+    // before a save replaces it; the window tells them.
+    const QStringList& lacking_sections() const { return _lacking_sections; }
+    // Set when the file lacked [Funding] and was written today: the deposits wait for the next
+    // midnight (set in the settings object for the engine to read), as the day's cycles and
+    // cooldown that went with the section are not known.
+    const std::optional<DateTime>& deposits_held_until() const { return _deposits_held_until; }
     // Values of the file read at start that no session writes (each stands in at its default):
     // the file is kept aside before any save replaces it, and the window tells them.
     void refuse_values(std::vector<RefusedValue> refused);
@@ -99,6 +111,8 @@ private:
     void load_steps(ConfigHost& host);
     void refresh_sections(ConfigHost& host, SourceToSave source);
     void keep_rejected_file();
+    void note_lacking_sections();
+    void hold_lost_funding_day();
 
     ini::IniFile _config;
     QString _config_file;
@@ -108,6 +122,10 @@ private:
     ini::IniFile _carried;
     QString _rejected_kept_as;
     std::vector<RefusedValue> _refused_values;
+    QStringList _lacking_sections;
+    std::optional<DateTime> _deposits_held_until;
+    // The last content settings_copy handed out, until a write made here replaces it.
+    std::optional<SettingsFileCopy> _handed;
 };
 
 }  // namespace tessaro

@@ -242,6 +242,13 @@ bool later_write_in_place(const QString& path, unsigned long long order) {
     return renames.overtaken(QFileInfo(path).absoluteFilePath(), order);
 }
 
+bool write_in_place(const QString& path, unsigned long long order) {
+    OrderedRenames& renames = ordered_renames();
+    const std::lock_guard lock(renames.lock);
+    const auto found = renames.last.find(QFileInfo(path).absoluteFilePath());
+    return order && found != renames.last.end() && found->second >= order;
+}
+
 void set_write_fault(WriteFault fault) {
     InjectedFault& injected = injected_fault();
     const std::lock_guard lock(injected.lock);
@@ -250,9 +257,42 @@ void set_write_fault(WriteFault fault) {
 
 FileWriteCounters file_write_counters() { return {fsync_count.load(), rename_count.load()}; }
 
+namespace {
+
+// A copy already kept of `path` that holds its bytes; empty when none does.
+QString kept_copy_of(const QString& path, const QString& kept_name) {
+    const QFileInfo target(path);
+    QFile file(path);
+    QByteArray bytes;
+    bool read = false;
+    const QDir folder = target.absoluteDir();
+    const QString first = QFileInfo(kept_name).fileName();
+    for (const QString& name : folder.entryList({first, first + QStringLiteral("-*")}, QDir::Files)) {
+        const QString copy = folder.filePath(name);
+        if (QFileInfo(copy).size() != target.size()) continue;
+        if (!read) {
+            if (!file.open(QIODevice::ReadOnly)) return QString();
+            bytes = file.readAll();
+            read = true;
+        }
+        QFile kept(copy);
+        if (kept.open(QIODevice::ReadOnly) && kept.readAll() == bytes) return copy;
+    }
+    return QString();
+}
+
+}  // namespace
+
 QString keep_rejected_file(const QString& path, const QString& reason, const QString& what_follows) {
     if (!QFileInfo::exists(path)) return QString();
     QString kept = path + QString::fromLatin1(REJECTED_SETTINGS_SUFFIX.data(), qsizetype(REJECTED_SETTINGS_SUFFIX.size()));
+    // The same file refused again (nothing was saved over it since, a kill before the next save)
+    // is kept once: a start that read it again makes no new copy of it.
+    if (const QString same = kept_copy_of(path, kept); !same.isEmpty()) {
+        write_core_line(QStringLiteral("%1 could not be read (%2); it is kept as %3 already and %4")
+                            .arg(QFileInfo(path).fileName(), reason, QFileInfo(same).fileName(), what_follows));
+        return same;
+    }
     if (QFileInfo::exists(kept)) {
         const QString stamped =
             kept + QLatin1Char('-') + QString::fromStdString(program_clock().now().strftime("%Y%m%d-%H%M%S"));

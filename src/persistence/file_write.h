@@ -42,6 +42,9 @@ unsigned long long next_write_order();
 // Whether an ordered replace of `path` with content taken after `order` was already put in place:
 // a write of the content taken at `order` would be dropped (never for 0, which is not ordered).
 bool later_write_in_place(const QString& path, unsigned long long order);
+// Whether an ordered replace of `path` with the content taken at `order`, or with later content,
+// was already put in place (never for 0).
+bool write_in_place(const QString& path, unsigned long long order);
 
 // How many fsync requests and atomic renames this process has made (benchmarks count them).
 struct FileWriteCounters {
@@ -53,7 +56,8 @@ FileWriteCounters file_write_counters();
 // Keeps a store its reader rejected before a save replaces it: copies `path` to
 // `path + ".rejected"` (a time-stamped name when that exists), writes one "[Tessaro core] " line
 // naming `reason` and ending in `what_follows` ("new settings are written"), and returns the kept
-// name. Nothing to keep (no file) returns the empty text.
+// name. A copy kept before that holds the same bytes is the kept one: no second copy is made.
+// Nothing to keep (no file) returns the empty text.
 // Fails with tessaro::Error when the copy cannot be made: the save must stop then.
 QString keep_rejected_file(const QString& path, const QString& reason, const QString& what_follows);
 

@@ -23,6 +23,8 @@ inline constexpr int RUNTIME_STATE_DIGEST_CHARS = 10;
 inline constexpr const char* WORKSPACE_FILE_SUFFIX = ".workspace.v3.json";
 inline constexpr const char* WORKSPACE_BACKUP_SUFFIX = ".backup";
 inline constexpr const char* SYMBOL_STATE_SUFFIX = ".ini";
+// The lock a program holds on a data file's saved state while the file is loaded, under `locks`.
+inline constexpr const char* SAVED_STATE_LOCK_SUFFIX = ".lock";
 
 // The root, created with its parents: `$LOCALAPPDATA/Tessaro/runtime_state_v10`, else
 // `~/.tessaro/runtime_state_v10`; when that cannot be made, a folder of this user's own under

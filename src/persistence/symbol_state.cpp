@@ -47,6 +47,14 @@ QString account_json_text(const json::Value& value) {
     return ini_json_text(value, ini::Dialect::symbol_state(), true);
 }
 
+// A list holding a record its reader refuses is not written: it fails to encode, naming the
+// record, and the file keeps what it held for it.
+void refuse_unreadable_record(const json::Value& list, const char* name, RefusedNumberCheck check) {
+    if (!check) return;
+    if (const std::optional<RefusedValue> refused = first_refused_record(list, QString::fromLatin1(name), check))
+        throw Error(refused_value_item(*refused));
+}
+
 // Runs the steps in order; the first that fails ends the run, what was set before stays.
 // Returns false when a step failed; `member` names the run in the core line, none when the caller
 // reports what is missing itself. `why` receives the failure's text.
@@ -121,12 +129,27 @@ json::Document empty_array() {
     return d;
 }
 
-json::Document converted_records(const QString& text, double offset, const QString& where) {
-    json::Document parsed = parse_list(text, where, true);
+json::Document converted_records(const json::Document& parsed, double offset) {
     json::Document out;
     json::Value converted = symbol_state_parse_times(parsed, offset, out.GetAllocator());
     out.CopyFrom(converted, out.GetAllocator());
     return out;
+}
+
+json::Document converted_records(const QString& text, double offset, const QString& where) {
+    return converted_records(parse_list(text, where, true), offset);
+}
+
+// Whether a record of the stored list (as stored: the conversion reads a time it cannot read as
+// null) holds a time `refused_time` refuses; a list's records are checked up to the first that is
+// no record, as converted.
+bool holds_refused_time(const json::Value& stored, RefusedNumberCheck refused_time) {
+    if (!stored.IsArray()) return false;
+    for (const json::Value& record : stored.GetArray()) {
+        if (!record.IsObject()) break;
+        if (refused_time(record)) return true;
+    }
+    return false;
 }
 
 // What a read set aside: the values for the trader's notice and the copy's reason, and the
@@ -149,22 +172,30 @@ bool reads_as_section_name(const QString& name) {
     return !name.contains(QLatin1Char('"')) && !name.contains(QLatin1Char('{')) && !name.contains(QLatin1Char('}'));
 }
 
-// The record list under `key`: empty when missing or unreadable, empty when damaged; either is
-// refused.
+// The record list under `key`: empty when missing or unreadable, empty when damaged (a record
+// holding a time that `refused_time` refuses as stored, or a time of `tested` that the
+// conversion left null); either is refused.
 json::Document restored_list(const ini::IniFile& file, const QString& path, const QString& key, bool safe_validate,
-                             double offset, std::initializer_list<std::string_view> tested, Refusals& refusals,
-                             bool written) {
+                             double offset, RefusedNumberCheck refused_time, std::initializer_list<std::string_view> tested,
+                             Refusals& refusals, bool written) {
     const std::optional<QString> text = file.value(section(SECTION_SYMBOL_BACKTEST), key);
     if (!text) {
         if (written) refusals.add(key, RefusedValue::Why::absent);
         return empty_array();
     }
     json::Document list;
+    bool refused = false;
     try {
-        list = converted_records(*text, offset, entry_name(path, key));
+        const json::Document stored = parse_list(*text, entry_name(path, key), true);
+        refused = safe_validate && holds_refused_time(stored, refused_time);
+        list = converted_records(stored, offset);
     } catch (...) {
         log_caught_failure(("reading the symbol state (" + key.toStdString() + ")").c_str());
         refusals.add(key, RefusedValue::Why::unreadable);
+        return empty_array();
+    }
+    if (refused) {
+        refusals.add(key, RefusedValue::Why::unreadable_time);
         return empty_array();
     }
     if (safe_validate && list.IsArray()) {
@@ -228,8 +259,15 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
         // trade nor comes back beside it.
         QString positions, history;
         if (until_failure("writing the symbol state (positions and history)",
-                          {[&] { positions = account_json_text(*in.positions); },
-                           [&] { history = account_json_text(*in.trade_history); }},
+                          {[&] {
+                               refuse_unreadable_record(*in.positions, "positions", &PositionRecord::refused_number);
+                               positions = account_json_text(*in.positions);
+                           },
+                           [&] {
+                               refuse_unreadable_record(*in.trade_history, "trade_history",
+                                                        &ClosedTradeRecord::refused_number);
+                               history = account_json_text(*in.trade_history);
+                           }},
                           &out.account_failure)) {
             bt.emplace_back(QStringLiteral("positions"), positions);
             bt.emplace_back(QStringLiteral("trade_history"), history);
@@ -238,11 +276,16 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
         }
         if (in.pending_orders &&
             !until_failure("writing the symbol state (pending orders)",
-                           {[&] { bt.emplace_back(QStringLiteral("pending_orders"), account_json_text(*in.pending_orders)); }},
+                           {[&] {
+                               refuse_unreadable_record(*in.pending_orders, "pending_orders", in.pending_order_check);
+                               bt.emplace_back(QStringLiteral("pending_orders"), account_json_text(*in.pending_orders));
+                           }},
                            &out.account_failure))
             out.kept_backtest << QStringLiteral("pending_orders");
         if (!until_failure("writing the symbol state (funding history)",
                            {[&] {
+                               refuse_unreadable_record(*in.funding_history, "funding_history",
+                                                        &FundingRecord::refused_number);
                                out.account.emplace_back(QStringLiteral("funding_history"),
                                                         account_json_text(*in.funding_history));
                            }},
@@ -385,6 +428,10 @@ bool record_damaged(const json::Value& record, std::initializer_list<std::string
     return false;
 }
 
+bool holds_saved_session(const ini::IniFile& file) {
+    return file.has_section(section(SECTION_SYMBOL_BACKTEST)) || file.sections().isEmpty();
+}
+
 SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool safe_validate, double offset) {
     SymbolStateRead out;
     out.positions.SetArray();
@@ -427,7 +474,9 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
             return std::optional<json::Document>();
         }
     };
-    if (!file.has_section(backtest)) {
+    // A file that holds no section at all (empty, or blank lines only) lacks whatever a save
+    // writes, as one cut after its header does.
+    if (!holds_saved_session(file)) {
         // Nothing is restored from a file without its backtest state. A session list there that
         // cannot be read still has the file kept aside, as a read after the next save (which adds
         // the backtest state) would have it.
@@ -452,10 +501,11 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
     const bool written_whole =
         lists_written && (mark.mark || !file.value(backtest, QStringLiteral("positions")) ||
                           !file.value(backtest, QStringLiteral("trade_history")));
-    out.positions = restored_list(file, path, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"},
-                                  refusals, lists_written);
+    out.positions = restored_list(file, path, QStringLiteral("positions"), safe_validate, offset,
+                                  &PositionRecord::refused_time, {"open_time", "close_time"}, refusals, lists_written);
     out.trade_history = restored_list(file, path, QStringLiteral("trade_history"), safe_validate, offset,
-                                      {"entry_time", "close_time"}, refusals, lists_written);
+                                      &ClosedTradeRecord::refused_time, {"entry_time", "close_time"}, refusals,
+                                      lists_written);
     try {
         if (const std::optional<QString> text = file.value(backtest, QStringLiteral("pending_orders"))) {
             json::Document orders = converted_records(*text, offset, entry_name(path, QStringLiteral("pending_orders")));
@@ -501,8 +551,17 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
         const size_t refused_before = refusals.values.size();
         bool funding_read = true;
         try {
-            if (const std::optional<QString> text = file.value(account, QStringLiteral("funding_history")))
-                out.funding_history = converted_records(*text, offset, entry_name(path, QStringLiteral("funding_history")));
+            if (const std::optional<QString> text = file.value(account, QStringLiteral("funding_history"))) {
+                const json::Document stored = parse_list(*text, entry_name(path, QStringLiteral("funding_history")), true);
+                // As the positions and the closed trades: the list of a record whose time reads as
+                // no time is not restored.
+                if (safe_validate && holds_refused_time(stored, &FundingRecord::refused_time)) {
+                    refusals.add(QStringLiteral("funding_history"), RefusedValue::Why::unreadable_time);
+                    out.funding_history = empty_array();
+                } else {
+                    out.funding_history = converted_records(stored, offset);
+                }
+            }
         } catch (...) {
             log_caught_failure("reading the symbol state (funding history)");
             refusals.add(QStringLiteral("funding_history"), RefusedValue::Why::unreadable);

@@ -8,6 +8,7 @@
 #include "support/datetime.h"
 #include "support/json.h"
 #include "support/refused_value.h"
+#include "trading/records.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,9 @@ struct SymbolStateInput {
     bool has_trading_engine = false;
     const json::Value* positions = nullptr;
     const json::Value* pending_orders = nullptr;  // the master chart's, written when there
+    // The pending orders' record check (they are a chart's records): a list holding an order it
+    // refuses is kept as the file held it. None: not checked.
+    RefusedNumberCheck pending_order_check = nullptr;
     const json::Value* trade_history = nullptr;
     const json::Value* funding_history = nullptr;
     double account_balance = 0.0;
@@ -75,10 +79,11 @@ struct SymbolStateSections {
     bool kept_sessions = false;
 };
 
-// The three sections as the writer fills them. A list that cannot be encoded is logged and named
-// in the kept keys instead of being left out, so a rewrite does not drop what the file held for it;
-// the open positions and the closed trades are kept or saved together. Empty backtest values are
-// dropped.
+// The three sections as the writer fills them. A list that cannot be encoded, or that holds a
+// record the reader would refuse (the check of its kind: a number no session books, a time that
+// reads as no time), is logged and named in the kept keys instead of being left out, so a rewrite
+// does not drop what the file held for it and never writes what its own reader refuses; the open
+// positions and the closed trades are kept or saved together. Empty backtest values are dropped.
 SymbolStateSections build_symbol_state_sections(const SymbolStateInput& input);
 
 // Replaces the sections that have entries in the file at `path` (a section keeps its place, a
@@ -124,8 +129,13 @@ struct SymbolStateRead {
     bool records_dropped = false;  // something was refused
 };
 
+// Whether a symbol-state file as read held a session: its backtest state, which every save writes
+// first, or no section at all (a file cut before it, which lacks everything a save writes).
+bool holds_saved_session(const ini::IniFile& file);
+
 // Reads the file at `path`. Fails with tessaro::Error ("<file>: line N: ...") for a file the INI
-// reader rejects, before anything is taken from it.
+// reader rejects, before anything is taken from it. A file that holds no section at all (an empty
+// one) reads as one cut after its backtest header: it lacks every list and figure a save writes.
 SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool safe_validate,
                                        double time_offset_hours);
 

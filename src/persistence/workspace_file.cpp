@@ -30,6 +30,14 @@ constexpr RecordTimeRules WORKSPACE_TIME_RULES = {.shifted_keys = SHIFTED_TIME_K
                                                   .unreadable_stays = true,
                                                   .failure = "converting a workspace time"};
 
+// The account's records: a blank text stays too, so that the record check sees it (a blank time
+// read as null would stand where a record may be without the time).
+constexpr RecordTimeRules WORKSPACE_RECORD_TIME_RULES = {.shifted_keys = SHIFTED_TIME_KEYS,
+                                                         .wall_clock_keys = WALL_CLOCK_KEYS,
+                                                         .blank_stays = true,
+                                                         .unreadable_stays = true,
+                                                         .failure = "converting a workspace record's time"};
+
 // 2^63: the first double past the largest long long.
 constexpr double LONG_LONG_BOUND = 9223372036854775808.0;
 
@@ -276,6 +284,10 @@ json::Value parse_record_times(const json::Value& value, double offset, const Re
 
 json::Value workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& a) {
     return parse_record_times(value, time_offset_hours, WORKSPACE_TIME_RULES, a);
+}
+
+json::Value workspace_record_times(const json::Value& value, double time_offset_hours, json::Allocator& a) {
+    return parse_record_times(value, time_offset_hours, WORKSPACE_RECORD_TIME_RULES, a);
 }
 
 std::optional<DateTime> workspace_anchor(const json::Value* workspace, bool display_vietnam_time_now,

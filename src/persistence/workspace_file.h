@@ -90,6 +90,10 @@ json::Value parse_record_times(const json::Value& value, double time_offset_hour
 // shifted. Everything else is copied.
 json::Value workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& allocator);
 
+// As workspace_parse_times, for the account's record lists: a blank text stays as it is, for the
+// record check to refuse (the program never writes one).
+json::Value workspace_record_times(const json::Value& value, double time_offset_hours, json::Allocator& allocator);
+
 // `time` moved by a number of hours (fractions allowed).
 DateTime shift_hours(DateTime time, double hours);
 

@@ -1,6 +1,7 @@
 #include "reports/history_csv.h"
 
 #include "platform/base/number_format.h"
+#include "reports/history_rows.h"
 #include "reports/report_format.h"
 #include "support/ui_export_text.h"
 #include "trading/currency_converter.h"
@@ -155,7 +156,8 @@ QStringList trade_record(const ClosedTradeRecord& trade, const HistoryCsvInput& 
     auto time = [](const std::optional<DateTime>& value) {
         return value ? QString::fromStdString(value->strftime("%Y-%m-%d %H:%M:%S")) : QString();
     };
-    return {QStringLiteral("Trade"),
+    // The side as the history table shows it: a spreadsheet of the file tells a buy from a sell.
+    return {trade_side_text(trade),
             csv_format::guarded(pair),
             csv_format::fixed(trade.open_price.value_or(0.0), 5),
             csv_format::fixed(trade.close_price.value_or(0.0), 5),

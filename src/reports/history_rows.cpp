@@ -101,8 +101,7 @@ private:
     }
 
     void trade_cells(const ClosedTradeRecord& trade, const HistoryEvent& event, HistoryRow& cells) const {
-        cells[2].text = trade.type.value_or(QString()).toLower() == QLatin1String("buy") ? QStringLiteral("Buy")
-                                                                                          : QStringLiteral("Sell");
+        cells[HISTORY_COL_TYPE].text = trade_side_text(trade);
         cells[3].text = trade.asset ? *trade.asset : _input.engine_symbol;
         cells[4].text = fixed(trade.open_price.value_or(0.0), 5);
         cells[5].text = fixed(trade.close_price.value_or(0.0), 5);
@@ -258,6 +257,10 @@ std::optional<QString> extra_text(const ExtraKeys& extra, const std::string& key
         log_caught_failure("reading a stored extra text");
     }
     return QString::fromStdString(*stored);
+}
+
+QString trade_side_text(const ClosedTradeRecord& trade) {
+    return trade.type.value_or(QString()).toLower() == QLatin1String("buy") ? QStringLiteral("Buy") : QStringLiteral("Sell");
 }
 
 const QStringList& history_table_headers() {

@@ -38,6 +38,10 @@ inline constexpr const char* HISTORY_PROFIT_RED = "#FF4444";
 // its JSON text; none when absent or null (the `note` of older trades and of funding entries).
 std::optional<QString> extra_text(const ExtraKeys& extra, const std::string& key);
 
+// The side of a closed trade as the history shows it in the column "Loại" and the CSV export in
+// its first column: "Buy" for a buy, "Sell" otherwise, the same words in either language.
+QString trade_side_text(const ClosedTradeRecord& trade);
+
 // The 18 headers in Vietnamese (callers pass them through ui_text_list).
 const QStringList& history_table_headers();
 

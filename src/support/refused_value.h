@@ -26,4 +26,8 @@ struct RefusedValue {
     QString stood_in_from = QString();
 };
 
+// How a notice names one refused value: "mục <where> không phải là số hữu hạn (<value>)" and
+// the like, through ui_text, with the stored parts marked as the user's data.
+QString refused_value_item(const RefusedValue& value);
+
 }  // namespace tessaro

@@ -82,12 +82,22 @@ struct FundingCycleStatus {
     bool operator==(const FundingCycleStatus&) const = default;
 };
 
-// True when a deposit or trading lock that ends at `end` is one for the rest of its day: the
-// cooldown tables' step without minutes (the fifth margin call of a day, the day's last funding
-// cycle) locks until the next local midnight, every other step for its minutes. What tells a lock
-// (the stop-out's report, the wallet's badge, the locked BUY and SELL) says "until tomorrow" for
-// such a lock and the time left for any other, a cooldown that runs past midnight included.
-bool capital_lock_ends_with_the_day(DateTime end);
+// A deposit or trading-entry lock as the trader is told it at a moment. The day roll drops every
+// capital lock at the next local midnight, so the lock is over at the earlier of its own end and
+// that midnight; whatever tells its time left (the stop-out's report, the wallet's badge, the
+// locked BUY and SELL, a refusal) counts to `end`, and no lock is announced for longer than it
+// holds.
+struct CapitalLockTerm {
+    DateTime end;
+    // Set for the rest of the day by a cooldown tables' step without minutes (the fifth margin
+    // call of a day, the day's last funding cycle): told "until tomorrow" rather than counted
+    // down. A cooldown of minutes is never one, also when it ends exactly at midnight.
+    bool for_the_day = false;
+    // A cooldown of minutes whose own end lies past the midnight that ends it.
+    bool cut_at_midnight = false;
+    bool operator==(const CapitalLockTerm&) const = default;
+};
+CapitalLockTerm capital_lock_term(DateTime end, bool for_the_day, DateTime now);
 
 // The modal number input of a withdrawal, as the user interface shows it (texts already in the
 // interface language, limits in units of the currency).

@@ -99,10 +99,37 @@ DateTime TradingSystem::_next_local_day_boundary(const std::optional<DateTime>& 
     return start.add_days(1);
 }
 
-bool capital_lock_ends_with_the_day(DateTime end) {
-    // A step without minutes ends at the next midnight (detail::lock_end), or at the end of time
-    // on the calendar's last day.
-    return end == DateTime::max() || end == end.date_start();
+CapitalLockTerm capital_lock_term(DateTime end, bool for_the_day, DateTime now) {
+    const DateTime midnight = TradingSystem::_next_local_day_boundary(now);
+    if (for_the_day) return {std::min(end, midnight), true, false};
+    if (end > midnight) return {midnight, false, true};
+    return {end, false, false};
+}
+
+namespace {
+
+// The day has reached a step of `table` without minutes: a lock until the next midnight is set.
+template <std::size_t N>
+bool day_step_reached(const std::array<CooldownStep, N>& table, long long number) {
+    return number > 0 && !detail::cooldown_minutes(table, number);
+}
+
+}  // namespace
+
+std::optional<CapitalLockTerm> TradingSystem::trading_lock_term(DateTime now) const {
+    if (!trading_lock_until) return std::nullopt;
+    // Only a margin call sets this lock; its ends only move later within the day.
+    return capital_lock_term(*trading_lock_until, day_step_reached(MARGIN_CALL_COOLDOWN_MINUTES, margin_call_daily_count),
+                             now);
+}
+
+std::optional<CapitalLockTerm> TradingSystem::deposit_lock_term(DateTime now) const {
+    if (!deposit_lock_until) return std::nullopt;
+    // Either group's step for the rest of the day locks deposits to midnight, whichever reason the
+    // latest setter wrote.
+    const bool for_the_day = day_step_reached(FUNDING_CYCLE_COOLDOWN_MINUTES, funding_cycles_completed) ||
+                             day_step_reached(MARGIN_CALL_COOLDOWN_MINUTES, margin_call_daily_count);
+    return capital_lock_term(*deposit_lock_until, for_the_day, now);
 }
 
 std::optional<DateTime> TradingSystem::_later_lock(const TimeValue& current_value, const TimeValue& candidate_value) {
@@ -132,10 +159,12 @@ std::pair<long long, DateTime> TradingSystem::register_margin_call(const TimeVal
 }
 
 QString TradingSystem::adjust_limits_after_call() {
-    const long long count = register_margin_call().first;
+    const auto [count, until] = register_margin_call();
     const std::optional<int> minutes = detail::cooldown_minutes(MARGIN_CALL_COOLDOWN_MINUTES, count);
     if (!minutes)
         return QStringLiteral("Margin Call lần %1 trong ngày: khóa nạp vốn và mở lệnh mới đến ngày mai.").arg(count);
+    if (capital_lock_term(until, false, last_margin_call_time.value_or(until)).cut_at_midnight)
+        return QStringLiteral("Margin Call lần %1 trong ngày: khóa nạp vốn và mở lệnh mới đến 00:00.").arg(count);
     return QStringLiteral("Margin Call lần %1 trong ngày: khóa nạp vốn và mở lệnh mới %2 phút.")
         .arg(count)
         .arg(*minutes);

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaro {
@@ -52,11 +53,12 @@ std::optional<QDate> read_day_date(const ini::IniFile& config) {
     return date;
 }
 
-// Clears the flag on every way out of an outcome.
+// Raises the flag for a scope and puts it back as it was on every way out of it.
 struct ResolutionScope {
-    explicit ResolutionScope(bool& flag) : flag(flag) { flag = true; }
-    ~ResolutionScope() { flag = false; }
+    explicit ResolutionScope(bool& flag) : flag(flag), saved(flag) { flag = true; }
+    ~ResolutionScope() { flag = saved; }
     bool& flag;
+    bool saved;
 };
 
 }  // namespace
@@ -180,20 +182,40 @@ bool ChallengeSession::restart() {
 
 void ChallengeSession::stop() { stop({}); }
 
-void ChallengeSession::stop(const std::vector<QString>& removed_keys) {
+void ChallengeSession::stop(const std::vector<QString>& removed_keys, SettingsSave save) {
     // A passed or failed run that does not go on ends here too.
     if (_running) _keep_standing();
     _engine.clear_fund_day_start();
     if (_settings && _settings->has_section(SECTION)) {
         for (const QString& key : removed_keys) _settings->remove_option(SECTION, key);
         _settings->set(SECTION, ENABLED, QStringLiteral("False"));
-        if (_save_settings) _save_settings();
+        if (save == SettingsSave::Now && _save_settings) _save_settings();
     }
     // The engine's copy goes with the switch: left on, it would write the day start just emptied
     // back into [FundChallenge] at the next day change.
     _engine.set_fund_challenge_package(std::nullopt);
     _desk.set_fund_challenge(false, false);
     _set_running(false);
+}
+
+// ---- its own positions ----
+
+int ChallengeSession::own_positions() const {
+    const std::vector<PositionRecord>& positions = _engine.positions();
+    return int(std::count_if(positions.begin(), positions.end(), &TradingSystem::_is_fund_margin_position));
+}
+
+ActionResult ChallengeSession::close_own_positions(double bid, double ask, const TimeValue& close_time,
+                                                   const QString& note) {
+    ActionResult closed;
+    {
+        const ResolutionScope held(_resolving);
+        closed = _desk.close_fund_positions(bid, ask, close_time, note);
+    }
+    if (!closed.ok) return closed;
+    if (const int left = own_positions(); left > 0)
+        return ActionResult::failure(QStringLiteral("Còn %1 vị thế chưa đóng được.").arg(left));
+    return closed;
 }
 
 // ---- the end ----

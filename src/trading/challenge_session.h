@@ -4,11 +4,13 @@
 // `[FundChallenge] enabled`), the run's terminal result and the end check after every
 // close, the results history with its failure streak, and the lock after three failures in a row
 // (fifteen minutes on the program's local wall clock, counted down each second), and where the
-// last challenge stopped in this run of the program stood then. It announces the switch, the end
-// of a run and the lock; the window's boxes and bars listen.
+// last challenge stopped in this run of the program stood then; it closes its own open positions
+// when it goes off (the window cancels the pending orders). It announces the switch, the end of a
+// run and the lock; the window's boxes and bars listen.
 
 #include "support/datetime.h"
 #include "support/action_result.h"
+#include "support/time_utils.h"
 #include "trading/challenge_end_rules.h"
 #include "trading/challenge_referee.h"
 #include "trading/challenge_terms.h"
@@ -71,9 +73,21 @@ public:
     bool restart();
     // Off (the switch, or the end of a run): `enabled` False, the engine's switch off, its package
     // and day start cleared; the run's records and the stored day start keys stay, unless the
-    // caller names keys of the run to remove with it (the settings dialog's switch).
+    // caller names keys of the run to remove with it (the settings dialog's switch). The settings
+    // are saved at once, or by the caller with the rest of its action (ByCaller).
+    enum class SettingsSave { Now, ByCaller };
     void stop();
-    void stop(const std::vector<QString>& removed_keys);
+    void stop(const std::vector<QString>& removed_keys, SettingsSave save = SettingsSave::Now);
+
+    // ---- its own positions ----
+    // The open positions that carry the challenge's mark, whether it runs or not (a challenge
+    // that an older program stopped left its positions open).
+    int own_positions() const;
+    // Those positions closed at `bid` / `ask` as one batch noted `note` (see
+    // TradingDesk::close_fund_positions), its end check held meanwhile: closes made to end a
+    // challenge, or after it stopped, are no pass or failure of a run. Fails, naming how many
+    // stay open, when any does.
+    ActionResult close_own_positions(double bid, double ask, const TimeValue& close_time, const QString& note);
     // The day start keys and the engine's day start emptied (the challenge's records stay).
     void clear_day_start();
 

@@ -54,7 +54,8 @@ ActionResult TradingSystem::add_funds(double amount, const TimeValue& time, cons
         _ensure_capital_discipline_day(now);
 
         if (is_deposit_locked(now)) {
-            const double remaining_min = std::max(0.0, DateTime::seconds_between(*deposit_lock_until, now) / 60.0);
+            const std::optional<CapitalLockTerm> term = deposit_lock_term(now);
+            const double remaining_min = term ? std::max(0.0, DateTime::seconds_between(term->end, now) / 60.0) : 0.0;
             return ActionResult::failure(QStringLiteral("Nạp vốn đang bị khóa. Vui lòng đợi %1 phút nữa")
                                              .arg(QString::fromStdString(format_fixed(remaining_min, 1))));
         }

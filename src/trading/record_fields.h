@@ -75,10 +75,12 @@ json::Document parse_extra(const std::string& text);
 // range. Null and a text that reads as an acceptable number may stand. None when it may.
 std::optional<RefusedValue::Why> refused_number_value(const json::Value& v, bool positive);
 
-// Why a stored value may not stand where a time is kept: a text that reads as no time (a time
-// the reader would drop, so that the next save writes the record without it). Null, a blank
-// text and a time text may stand. None when it may.
-std::optional<RefusedValue::Why> refused_time_value(const json::Value& v);
+// Why a stored value may not stand where a time is kept: one that reads as no time, of any kind
+// (a number, a flag, a list, an object, a blank text, a text no time reads from), which the
+// reader would drop, so that the next save wrote the record without it. A time text stands, and
+// so does null where the record may be without the time (not `required`): a record read without
+// such a time is written back with null. None when it may stand.
+std::optional<RefusedValue::Why> refused_time_value(const json::Value& v, bool required);
 
 template <class M>
 inline constexpr bool KEEPS_NUMBER = false;
@@ -97,29 +99,54 @@ inline constexpr bool KEEPS_TIME<AddedKey<DateTime> R::*> = true;
 
 // The first key of a stored record that `fields` keep as a number or a time and whose value may
 // not stand there (refused_number_value, `positive_keys` holding the record's prices and lots;
-// refused_time_value), with why; none when every number and time may stand.
+// refused_time_value, `required_times` holding the times every record of its kind is written
+// with), with why; then the first of `required_times` the record lacks. None when every number
+// and time may stand.
 template <class R>
 std::optional<RefusedField> refused_number(const json::Value& object, std::span<const Field<R>> fields,
-                                           std::span<const std::string_view> positive_keys) {
+                                           std::span<const std::string_view> positive_keys,
+                                           std::span<const std::string_view> required_times = {}) {
     if (!object.IsObject()) return std::nullopt;
+    const auto listed = [](std::span<const std::string_view> keys, std::string_view key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
         const std::string_view key(it->name.GetString(), it->name.GetStringLength());
         for (const auto& field : fields) {
             if (key != field.key) continue;
             const bool time = std::visit([](auto member) { return KEEPS_TIME<decltype(member)>; }, field.member);
             if (time) {
-                if (const std::optional<RefusedValue::Why> why = refused_time_value(it->value))
+                if (const std::optional<RefusedValue::Why> why = refused_time_value(it->value, listed(required_times, key)))
                     return RefusedField{std::string(key), *why};
                 break;
             }
             const bool number = std::visit([](auto member) { return KEEPS_NUMBER<decltype(member)>; }, field.member);
             if (!number) break;
-            const bool positive = std::find(positive_keys.begin(), positive_keys.end(), key) != positive_keys.end();
-            if (const std::optional<RefusedValue::Why> why = refused_number_value(it->value, positive))
+            if (const std::optional<RefusedValue::Why> why = refused_number_value(it->value, listed(positive_keys, key)))
                 return RefusedField{std::string(key), *why};
             break;
         }
     }
+    for (std::string_view key : required_times)
+        if (!json::find(object, key)) return RefusedField{std::string(key), RefusedValue::Why::unreadable_time};
+    return std::nullopt;
+}
+
+// As refused_number, of the times alone.
+template <class R>
+std::optional<RefusedField> refused_time(const json::Value& object, std::span<const Field<R>> fields,
+                                         std::span<const std::string_view> required_times) {
+    if (!object.IsObject()) return std::nullopt;
+    for (const auto& field : fields) {
+        const bool time = std::visit([](auto member) { return KEEPS_TIME<decltype(member)>; }, field.member);
+        const json::Value* value = time ? json::find(object, field.key) : nullptr;
+        if (!value) continue;
+        const bool required = std::find(required_times.begin(), required_times.end(), field.key) != required_times.end();
+        if (const std::optional<RefusedValue::Why> why = refused_time_value(*value, required))
+            return RefusedField{field.key, *why};
+    }
+    for (std::string_view key : required_times)
+        if (!json::find(object, key)) return RefusedField{std::string(key), RefusedValue::Why::unreadable_time};
     return std::nullopt;
 }
 

@@ -110,6 +110,11 @@ const Field<FundingRecord> FUNDING_FIELDS[] = {
 
 // The prices and lots of what the account holds open: a restore refuses one of 0 or below.
 constexpr std::string_view POSITION_POSITIVE_KEYS[] = {"open_price", "lot_size"};
+// The replay times every record of a kind is written with (a booking, a close, a funding entry
+// always has its time); the wall-clock times may be null in a record read without them.
+constexpr std::string_view POSITION_TIMES[] = {"open_time"};
+constexpr std::string_view TRADE_TIMES[] = {"open_time", "close_time"};
+constexpr std::string_view FUNDING_TIMES[] = {"time"};
 
 }  // namespace
 
@@ -167,10 +172,11 @@ void read_value(const Value& v, std::optional<DateTime>& out) {
     }
 }
 
-std::optional<RefusedValue::Why> refused_time_value(const Value& v) {
-    if (!v.IsString()) return std::nullopt;
+std::optional<RefusedValue::Why> refused_time_value(const Value& v, bool required) {
+    if (v.IsNull() && !required) return std::nullopt;
+    if (!v.IsString()) return RefusedValue::Why::unreadable_time;
     const QString text = json::to_qstring(v);
-    if (text.trimmed().isEmpty()) return std::nullopt;
+    if (text.trimmed().isEmpty()) return RefusedValue::Why::unreadable_time;
     try {
         if (TimeUtils::normalize_time(text)) return std::nullopt;
     } catch (const std::exception&) {
@@ -312,7 +318,10 @@ PositionRecord PositionRecord::from_json(const Value& object) {
     return record_from_json<PositionRecord>(object, POSITION_FIELDS);
 }
 std::optional<RefusedField> PositionRecord::refused_number(const Value& object) {
-    return record_fields::refused_number<PositionRecord>(object, POSITION_FIELDS, POSITION_POSITIVE_KEYS);
+    return record_fields::refused_number<PositionRecord>(object, POSITION_FIELDS, POSITION_POSITIVE_KEYS, POSITION_TIMES);
+}
+std::optional<RefusedField> PositionRecord::refused_time(const Value& object) {
+    return record_fields::refused_time<PositionRecord>(object, POSITION_FIELDS, POSITION_TIMES);
 }
 Value PositionRecord::to_json(Allocator& allocator) const {
     return record_to_json<PositionRecord>(*this, POSITION_FIELDS, allocator);
@@ -322,7 +331,10 @@ ClosedTradeRecord ClosedTradeRecord::from_json(const Value& object) {
     return record_from_json<ClosedTradeRecord>(object, TRADE_FIELDS);
 }
 std::optional<RefusedField> ClosedTradeRecord::refused_number(const Value& object) {
-    return record_fields::refused_number<ClosedTradeRecord>(object, TRADE_FIELDS, {});
+    return record_fields::refused_number<ClosedTradeRecord>(object, TRADE_FIELDS, {}, TRADE_TIMES);
+}
+std::optional<RefusedField> ClosedTradeRecord::refused_time(const Value& object) {
+    return record_fields::refused_time<ClosedTradeRecord>(object, TRADE_FIELDS, TRADE_TIMES);
 }
 Value ClosedTradeRecord::to_json(Allocator& allocator) const {
     return record_to_json<ClosedTradeRecord>(*this, TRADE_FIELDS, allocator);
@@ -332,7 +344,8 @@ FundingRecord FundingRecord::from_json(const Value& object) {
     return record_from_json<FundingRecord>(object, FUNDING_FIELDS);
 }
 std::optional<RefusedField> FundingRecord::refused_number(const Value& object) {
-    if (std::optional<RefusedField> field = record_fields::refused_number<FundingRecord>(object, FUNDING_FIELDS, {}))
+    if (std::optional<RefusedField> field =
+            record_fields::refused_number<FundingRecord>(object, FUNDING_FIELDS, {}, FUNDING_TIMES))
         return field;
     // No session books a deposit of nothing or a withdrawal that adds to the balance.
     const Value* type = json::find(object, "type");
@@ -351,6 +364,9 @@ std::optional<RefusedField> FundingRecord::refused_number(const Value& object) {
         return RefusedField{"amount", RefusedValue::Why::out_of_range};
     return std::nullopt;
 }
+std::optional<RefusedField> FundingRecord::refused_time(const Value& object) {
+    return record_fields::refused_time<FundingRecord>(object, FUNDING_FIELDS, FUNDING_TIMES);
+}
 Value FundingRecord::to_json(Allocator& allocator) const {
     return record_to_json<FundingRecord>(*this, FUNDING_FIELDS, allocator);
 }
@@ -362,14 +378,35 @@ QString refused_value_text(const QString& stored) {
 
 QString refused_value_text(const Value& value) { return refused_value_text(QString::fromStdString(extra_text(value))); }
 
+namespace {
+
+// The refused key of the record at `index` of the list, as a restore names it; the stored text is
+// empty where the record lacks the key.
+RefusedValue refused_record(const Value& record, const QString& list_name, rapidjson::SizeType index,
+                            const RefusedField& field) {
+    const Value* stored = json::find(record, field.key);
+    return {QStringLiteral("%1[%2].%3").arg(list_name).arg(index + 1).arg(QString::fromStdString(field.key)), field.why,
+            stored ? refused_value_text(*stored) : QString()};
+}
+
+}  // namespace
+
+std::optional<RefusedValue> first_refused_record(const Value& list, const QString& list_name,
+                                                 RefusedNumberCheck refused_number) {
+    if (!list.IsArray()) return std::nullopt;
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+        if (const std::optional<RefusedField> field = refused_number(list[i]))
+            return refused_record(list[i], list_name, i, *field);
+    return std::nullopt;
+}
+
 Value finite_records(const Value& list, const QString& list_name, RefusedNumberCheck refused_number,
                      Allocator& allocator, std::vector<RefusedValue>& refused) {
     if (!list.IsArray()) return Value(list, allocator);
     Value kept(rapidjson::kArrayType);
     for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
         if (const std::optional<RefusedField> field = refused_number(list[i])) {
-            refused.push_back({QStringLiteral("%1[%2].%3").arg(list_name).arg(i + 1).arg(QString::fromStdString(field->key)),
-                               field->why, refused_value_text(*json::find(list[i], field->key))});
+            refused.push_back(refused_record(list[i], list_name, i, *field));
             continue;
         }
         kept.PushBack(Value(list[i], allocator), allocator);
@@ -438,8 +475,7 @@ Value stood_in_records(const Value& list, const QString& list_name, RefusedNumbe
             kept.PushBack(Value(list[i], allocator), allocator);
             continue;
         }
-        RefusedValue value{QStringLiteral("%1[%2].%3").arg(list_name).arg(i + 1).arg(QString::fromStdString(field->key)),
-                           field->why, refused_value_text(*json::find(list[i], field->key))};
+        RefusedValue value = refused_record(list[i], list_name, i, *field);
         for (rapidjson::SizeType j = 0; j < used.size(); ++j) {
             if (used[j] || !same_record(list[i], (*other)[j], match, field->key)) continue;
             used[j] = true;

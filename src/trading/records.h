@@ -114,8 +114,11 @@ struct PositionRecord {
     static PositionRecord from_json(const json::Value& object);
     // The first key of a stored record kept as a number whose value is no finite number or is
     // out of range (record_fields::refused_number; `open_price` and `lot_size` must be above 0),
-    // or kept as a time whose text reads as no time; a restore leaves such a record out.
+    // or kept as a time whose value reads as no time (`open_time`, which every booking writes,
+    // also null or missing); a restore leaves such a record out, and a save writes none.
     static std::optional<RefusedField> refused_number(const json::Value& object);
+    // Of its times alone: the per-file state's reader drops the list of a record it refuses.
+    static std::optional<RefusedField> refused_time(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const PositionRecord&) const = default;
 };
@@ -162,8 +165,11 @@ struct ClosedTradeRecord {
     ExtraKeys extra;
 
     static ClosedTradeRecord from_json(const json::Value& object);
-    // As a position's, without the sign rule: a closed trade only reports what happened.
+    // As a position's, without the sign rule: a closed trade only reports what happened. Every
+    // close writes `open_time` and `close_time`.
     static std::optional<RefusedField> refused_number(const json::Value& object);
+    // Of its times alone: the per-file state's reader drops the list of a record it refuses.
+    static std::optional<RefusedField> refused_time(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const ClosedTradeRecord&) const = default;
 };
@@ -181,17 +187,25 @@ struct FundingRecord {
     ExtraKeys extra;
 
     static FundingRecord from_json(const json::Value& object);
-    // As a position's; an amount is signed: a deposit or a balance protection (its type compared
-    // without letter case) books one above 0, a withdrawal one below 0.
+    // As a position's, `time` written with every entry; an amount is signed: a deposit or a
+    // balance protection (its type compared without letter case) books one above 0, a
+    // withdrawal one below 0.
     static std::optional<RefusedField> refused_number(const json::Value& object);
+    // Of its times alone: the per-file state's reader drops the list of a record it refuses.
+    static std::optional<RefusedField> refused_time(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const FundingRecord&) const = default;
 };
 
+// The first record of a stored list that `refused_number` (the check of its kind) refuses, named
+// as finite_records names it; none when every record may stand or the value is no list. A save
+// asks it before it writes a list, so that nothing it writes is refused by its own reader.
+using RefusedNumberCheck = std::optional<RefusedField> (*)(const json::Value& record);
+std::optional<RefusedValue> first_refused_record(const json::Value& list, const QString& list_name,
+                                                 RefusedNumberCheck refused_number);
 // A stored list without the records `refused_number` refuses (the check of their kind), in
 // order; each one left out is added to `refused` as "<list_name>[<place from 1>].<key>" with why
 // and its stored value. A value that is no list comes back as it is.
-using RefusedNumberCheck = std::optional<RefusedField> (*)(const json::Value& record);
 json::Value finite_records(const json::Value& list, const QString& list_name, RefusedNumberCheck refused_number,
                            json::Allocator& allocator, std::vector<RefusedValue>& refused);
 // How a record refused in one stored file of a data file is found in the other file's copy of

@@ -1,6 +1,7 @@
-// Closing all positions at once: newest first, as one batch with a shared stop-out id, the
-// negative-balance protection, equity snapshot and drawdown deferred to the end of the
-// outermost batch, level violations held off or answered by one reset, and one result.
+// Closing all positions (or the fund challenge's alone) at once: newest first, as one batch with
+// a shared stop-out id, the negative-balance protection, equity snapshot and drawdown deferred to
+// the end of the outermost batch, level violations held off or answered by one reset, and one
+// result.
 
 #include "platform/base/core_log.h"
 #include "trading/exits_p.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -101,7 +103,24 @@ ActionResult TradingSystem::close_all_positions(double bid, double ask, const Ti
                                                 const std::optional<QString>& note, bool suppress_violation,
                                                 bool defer_violation_reset, bool protect_zero,
                                                 const std::optional<QString>& close_reason) {
-    if (_positions.empty()) return ActionResult::success(QStringLiteral("Không có vị thế để đóng"));
+    return _close_batch(BatchOf::All, bid, ask, close_time, force_zero, note, suppress_violation, defer_violation_reset,
+                        protect_zero, close_reason);
+}
+
+ActionResult TradingSystem::close_fund_positions(double bid, double ask, const TimeValue& close_time,
+                                                 const std::optional<QString>& note) {
+    return _close_batch(BatchOf::FundOnly, bid, ask, close_time, false, note, false, true, false, std::nullopt);
+}
+
+ActionResult TradingSystem::_close_batch(BatchOf which, double bid, double ask, const TimeValue& close_time,
+                                         bool force_zero, const std::optional<QString>& note, bool suppress_violation,
+                                         bool defer_violation_reset, bool protect_zero,
+                                         const std::optional<QString>& close_reason) {
+    const auto in_batch = [which](const PositionRecord& pos) {
+        return which == BatchOf::All || _is_fund_margin_position(pos);
+    };
+    if (std::none_of(_positions.begin(), _positions.end(), in_batch))
+        return ActionResult::success(QStringLiteral("Không có vị thế để đóng"));
 
     bool success = true;
     QStringList messages;
@@ -116,6 +135,7 @@ ActionResult TradingSystem::close_all_positions(double bid, double ask, const Ti
             nested = batch.nested();
             for (size_t k = snapshot.size(); k-- > 0;) {
                 const PositionRecord& wanted = snapshot[k];
+                if (!in_batch(wanted)) continue;
                 try {
                     const std::optional<size_t> index = current_index(_positions, wanted, k);
                     if (!index) continue;  // closed meanwhile, for example by a nested batch

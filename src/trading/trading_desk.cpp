@@ -49,7 +49,15 @@ ActionResult TradingDesk::close_position(long long idx, double bid, double ask, 
 ActionResult TradingDesk::close_all_positions(double bid, double ask, const TimeValue& close_time,
                                               const std::optional<QString>& note) {
     const size_t trades_before = _engine->trade_history().size();
-    ActionResult result = _engine->close_all_positions(bid, ask, close_time, false, note, false, true);
+    return _batch_closed(trades_before, _engine->close_all_positions(bid, ask, close_time, false, note, false, true));
+}
+
+ActionResult TradingDesk::close_fund_positions(double bid, double ask, const TimeValue& close_time, const QString& note) {
+    const size_t trades_before = _engine->trade_history().size();
+    return _batch_closed(trades_before, _engine->close_fund_positions(bid, ask, close_time, note));
+}
+
+ActionResult TradingDesk::_batch_closed(size_t trades_before, ActionResult result) {
     if (_engine->trade_history().size() != trades_before)
         emit trader_changed(PositionChange{PositionChange::Kind::Closed, -1, std::nullopt});
     return result;

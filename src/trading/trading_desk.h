@@ -72,6 +72,10 @@ public:
     // once it is complete, when it closed anything.
     ActionResult close_all_positions(double bid, double ask, const TimeValue& close_time,
                                      const std::optional<QString>& note);
+    // The fund challenge's open positions alone closed so (see TradingSystem::close_fund_positions),
+    // the practice account's left open: its switch going off, or a start that finds one left open
+    // with no challenge running. `trader_changed` (index -1) once complete, when it closed any.
+    ActionResult close_fund_positions(double bid, double ask, const TimeValue& close_time, const QString& note);
     // A change the trader made by hand through the engine's edits and finished (a stop or target
     // removed from a chart, a group of trailing stops removed): `trader_changed`, so that the
     // tables show it at once. A change the engine makes on its own (the exit check, a liquidation)
@@ -350,6 +354,8 @@ private:
     std::unique_ptr<Events> _events;
     std::optional<DateTime> _quote_time;
     std::vector<QString> _stop_out_held_for;
+    // A batch close the trader asked for, complete: `trader_changed` when it closed any.
+    ActionResult _batch_closed(size_t trades_before, ActionResult result);
     // A money move or reset the engine took: the account is the trader's again.
     ActionResult _ending_stop_out_hold(ActionResult result);
     // The engine's latest prices (a double or an optional one). Written as they come: a price the

@@ -413,8 +413,8 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
     if (_order_entry_locked(ts)) {
         const QString cause = lock_cause("trading_lock", trading_lock_reason.value_or(QString()), trading_lock_until);
         if (_refusal_to_tell(cause)) {
-            const double remaining =
-                trading_lock_until ? std::max(0.0, minutes_between(*trading_lock_until, ts)) : 0.0;
+            const std::optional<CapitalLockTerm> term = trading_lock_term(ts);
+            const double remaining = term ? std::max(0.0, minutes_between(term->end, ts)) : 0.0;
             tell_refusal(*this, cause,
                          ui_text(QStringLiteral("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (") +
                                  fixed(remaining, 0) + QStringLiteral(" phút còn lại).")));

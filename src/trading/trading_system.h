@@ -364,6 +364,11 @@ public:
                                      const std::optional<QString>& note = {}, bool suppress_violation = true,
                                      bool defer_violation_reset = false, bool protect_zero = false,
                                      const std::optional<QString>& close_reason = {});
+    // That batch over the fund challenge's positions only (its mark in their notes, see
+    // _is_fund_margin_position), the practice account's left open; level violations checked after
+    // every close and answered by one reset, as the trader's Close All.
+    ActionResult close_fund_positions(double bid, double ask, const TimeValue& close_time,
+                                      const std::optional<QString>& note);
 
     // The level-training figures of the trades inside the active level windows (strategy entries
     // left out), replayed in close order from the level's starting balance. Never fails: without
@@ -585,6 +590,11 @@ public:
     // A margin-call deposit lock blocks always, any other only while deposit control is on.
     bool is_deposit_locked(const TimeValue& now = {});
     bool is_trading_entry_locked(const TimeValue& now = {});
+    // The trading-entry and the deposit lock as told at `now` (see CapitalLockTerm), from their
+    // stored ends and the cooldown steps the day has reached; absent without an end. The day roll
+    // is the caller's, as in the queries above.
+    std::optional<CapitalLockTerm> trading_lock_term(DateTime now) const;
+    std::optional<CapitalLockTerm> deposit_lock_term(DateTime now) const;
     // Midnight at the start of the day after `now`.
     static DateTime _next_local_day_boundary(const std::optional<DateTime>& now = std::nullopt);
     // The later of two lock ends; none and empty values count as no lock.
@@ -614,6 +624,11 @@ public:
 
 private:
     friend class TradingDesk;
+    // close_all_positions over every open position, or over the fund challenge's only.
+    enum class BatchOf { All, FundOnly };
+    ActionResult _close_batch(BatchOf which, double bid, double ask, const TimeValue& close_time, bool force_zero,
+                              const std::optional<QString>& note, bool suppress_violation, bool defer_violation_reset,
+                              bool protect_zero, const std::optional<QString>& close_reason);
     // The fund challenge's state (see the read accessors above).
     bool _fund_challenge_enabled = false;
     ChallengeReferee* _challenge_referee = nullptr;

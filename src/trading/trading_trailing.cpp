@@ -6,10 +6,31 @@
 #include "trading/exits_p.h"
 #include "trading/rounding.h"
 #include "trading/trading_system.h"
+#include "trading/trailing_placement.h"
 
 #include <QLatin1StringView>
 
+#include <cmath>
+
 namespace tessaro {
+
+TrailingPlacement trailing_placement(const TradingSystem& engine, const PositionRecord& pos) {
+    TrailingPlacement placement;
+    placement.open_price = detail::required_key(pos.open_price, "open_price");
+    placement.buy = pos.type && *pos.type == QLatin1StringView("buy");
+    const double contract_size = engine.config() ? engine.config()->contract_size : TRAILING_FIRST_STOP_CONTRACT_SIZE;
+    placement.usd_per_price = pos.lot_size.value_or(1.0) * contract_size;
+    placement.price_decimals = engine.price_decimals();
+    return placement;
+}
+
+std::optional<double> TrailingPlacement::first_stop(double distance_usd) const {
+    if (usd_per_price == 0) return std::nullopt;
+    const double price_distance = distance_usd / usd_per_price;
+    return round_half_even(buy ? open_price - price_distance : open_price + price_distance, price_decimals);
+}
+
+double TrailingPlacement::distance_to(double price) const { return std::abs(open_price - price) * usd_per_price; }
 
 namespace {
 
@@ -23,13 +44,10 @@ ActionResult TradingSystem::enable_trailing_sl(long long pos_idx, double distanc
     if (!valid_index(pos_idx, _positions.size())) return no_such_position();
     PositionRecord& pos = _positions[size_t(pos_idx)];
 
-    // What can fail comes before the first write.
-    const double open_price = detail::required_key(pos.open_price, "open_price");
-    const double lot = pos.lot_size.value_or(1.0);
-    const double contract_size = _config ? _config->contract_size : TRAILING_FIRST_STOP_CONTRACT_SIZE;
-    // The first stop does not convert the quote currency; the exit check's moves do.
-    const double divisor = lot * contract_size;
-    const bool is_buy = pos.type && *pos.type == QLatin1StringView("buy");
+    // What can fail comes before the first write. The first stop does not convert the quote
+    // currency; the exit check's moves do.
+    const TrailingPlacement placement = trailing_placement(*this, pos);
+    const double open_price = placement.open_price;
     const QString message = QStringLiteral("Đã bật Trailing SL (") + converter->format(distance_usd) +
                             QStringLiteral(") cho vị thế ") + QString::number(pos_idx);
 
@@ -41,11 +59,7 @@ ActionResult TradingSystem::enable_trailing_sl(long long pos_idx, double distanc
     if (!pos.lowest_since_open.present()) pos.lowest_since_open = open_price;
     // Without a lot or a contract size the distance has no price; the exit check places the
     // stop on its first step instead.
-    if (divisor != 0) {
-        const double price_distance = distance_usd / divisor;
-        pos.stop_loss =
-            round_half_even(is_buy ? open_price - price_distance : open_price + price_distance, _price_decimals);
-    }
+    if (const std::optional<double> first = placement.first_stop(distance_usd)) pos.stop_loss = first;
     _positions_changed(PositionChange::Kind::Edited, pos_idx);
     return ActionResult::success(message);
 }

@@ -187,6 +187,14 @@ protected:
         return chart;
     }
 
+    // The master chart's quotes moved to `bid` / `ask`, and the engine's with them.
+    static void set_master_quotes(VavororeZiz& w, double bid, double ask) {
+        ChartWidget* master = w.chart_list().front();
+        master->edit_cursor().last_close_price = bid;
+        master->edit_cursor().current_ask_price = ask;
+        w.trading_desk()->set_quote(bid, ask);
+    }
+
     // A master chart (as add_master_chart) over an account funded with 2 000 $ that holds `open`
     // buy positions of 0.01 lot, which the positions table closes at one click; null when the
     // engine refused the deposit or an order.

@@ -355,11 +355,13 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("Chế độ Tự Do đang bật → Không bị hạ level.")));
 }
 
-// How long a margin call locks follows the cooldown table whatever the hour of the call: the
-// fifth and every later call of the day lock for the rest of the day, and the report, the wallet's
-// badge and the BUY/SELL tooltip say so; any earlier one is a cooldown of minutes, which all three
-// count down, also when it ends after midnight. Past midnight the new day has dropped every lock.
-TEST_F(AccountBarTest, AMarginCallsLockIsToldByTheCooldownTableAcrossMidnight) {
+// How long a margin call locks follows the cooldown table and the day roll, which drops every
+// lock at midnight: the fifth and every later call of the day lock for the rest of the day, and
+// the report, the wallet's badge and the BUY/SELL tooltip say so; any earlier one is a cooldown of
+// minutes, which all three count down to its end or to the midnight that cuts it short, where the
+// report says "đến 00:00". A cooldown that ends exactly at midnight is one of minutes all the same.
+// Past midnight the new day has dropped every lock.
+TEST_F(AccountBarTest, AMarginCallsLockIsToldUntilItsEndOrTheMidnightThatEndsIt) {
     const struct {
         const char* name;
         long long calls_before;  // margin calls of the day before this one
@@ -374,10 +376,14 @@ TEST_F(AccountBarTest, AMarginCallsLockIsToldByTheCooldownTableAcrossMidnight) {
     } rows[] = {
         {"the first call at noon", 0, at(2024, 6, 1, 12), 1, "10 phút.", "for 10 minutes.", "MC\n09:30", "MC\n09:30",
          "Margin Call: khóa mở lệnh · còn 09:30", "Margin Call: new trades locked · 09:30 left"},
-        {"the first call eight minutes before midnight", 0, at(2024, 6, 1, 23, 52), 1, "10 phút.", "for 10 minutes.",
+        {"the first call 2 min 23 s before midnight", 0, at(2024, 6, 1, 23, 57, 37), 1, "đến 00:00.", "until 00:00.",
+         "MC\n01:53", "MC\n01:53", "Margin Call: khóa mở lệnh · còn 01:53", "Margin Call: new trades locked · 01:53 left"},
+        {"the first call eight minutes before midnight", 0, at(2024, 6, 1, 23, 52), 1, "đến 00:00.", "until 00:00.",
+         "MC\n07:30", "MC\n07:30", "Margin Call: khóa mở lệnh · còn 07:30", "Margin Call: new trades locked · 07:30 left"},
+        {"the first call ending exactly at midnight", 0, at(2024, 6, 1, 23, 50), 1, "10 phút.", "for 10 minutes.",
          "MC\n09:30", "MC\n09:30", "Margin Call: khóa mở lệnh · còn 09:30", "Margin Call: new trades locked · 09:30 left"},
-        {"the fourth call an hour before midnight", 3, at(2024, 6, 1, 23), 4, "90 phút.", "for 90 minutes.",
-         "MC\n89:30", "MC\n89:30", "Margin Call: khóa mở lệnh · còn 89:30", "Margin Call: new trades locked · 89:30 left"},
+        {"the fourth call an hour before midnight", 3, at(2024, 6, 1, 23), 4, "đến 00:00.", "until 00:00.",
+         "MC\n59:30", "MC\n59:30", "Margin Call: khóa mở lệnh · còn 59:30", "Margin Call: new trades locked · 59:30 left"},
         {"the fifth call at noon", 4, at(2024, 6, 1, 12), 5, "đến ngày mai.", "until tomorrow.", "MC 🔒\nHẾT NGÀY",
          "MC 🔒\nREST OF DAY", "Margin Call: khóa mở lệnh đến ngày mai", "Margin Call: new trades locked until tomorrow"},
         {"a sixth call before midnight", 5, at(2024, 6, 1, 23, 52), 5, "đến ngày mai.", "until tomorrow.",
@@ -714,10 +720,12 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     EXPECT_FALSE(w.wallet_button()->isEnabled());
     EXPECT_EQ(w.wallet_button()->toolTip(), QString::fromUtf8("Nạp vốn đang trong thời gian cooldown"));
 
-    // A margin call locked until tomorrow: red badge, BUY/SELL off with the margin-call tooltip.
+    // The fifth margin call, locked until tomorrow: red badge, BUY/SELL off with the margin-call
+    // tooltip.
     e.deposit_lock_until.reset();
     e.trading_lock_until = at(2024, 6, 2);
     e.trading_lock_reason = QString("margin_call");
+    e.margin_call_daily_count = 5;
     w.update_lock_countdown();
     EXPECT_EQ(w.wallet_lock_text()->text(), QString::fromUtf8("MC 🔒\nHẾT NGÀY"));
     EXPECT_EQ(w.wallet_lock_text()->styleSheet(), wallet_lock_sheet(palette, true));

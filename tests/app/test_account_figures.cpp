@@ -383,24 +383,28 @@ TEST(AccountFigures, ReportStatesTheEnforcedLockAndTheDepositLines) {
     const QString tail = QString::fromUtf8("<br>⚠️ Vui lòng kiểm tra lại quản lý vốn trước khi tiếp tục!");
     struct Row {
         long long count;
-        std::optional<DateTime> lock;
+        std::optional<CapitalLockTerm> lock;
         bool lock_enabled;
         bool cycle_read;
         const char* lock_text;
         const char* deposit;
     };
     const Row rows[] = {
-        {1, now.add_seconds(599), true, true, "9 phút",
+        {1, CapitalLockTerm{now.add_seconds(599)}, true, true, "9 phút",
          "Hạn mức chu kỳ nạp hiện tại: 50.00 $<br>Quota vốn mới còn lại sau cooldown: 20.00 $"},
-        {4, now.add_seconds(90 * 60 - 1), true, false, "89 phút", "Hạn mức nạp sẽ được tính lại khi mở chức năng nạp vốn."},
-        {5, DateTime::from_fields(2024, 6, 2), false, true, "đến ngày mai",
+        {4, CapitalLockTerm{now.add_seconds(90 * 60 - 1)}, true, false, "89 phút",
+         "Hạn mức nạp sẽ được tính lại khi mở chức năng nạp vốn."},
+        {5, CapitalLockTerm{DateTime::from_fields(2024, 6, 2), true}, false, true, "đến ngày mai",
          "Khóa Margin Call vẫn áp dụng cho nạp vốn và mở lệnh mới."},
-        {2, now.add_seconds(7200), false, true, "120 phút", "Khóa Margin Call vẫn áp dụng cho nạp vốn và mở lệnh mới."},
+        {2, CapitalLockTerm{now.add_seconds(7200)}, false, true, "120 phút",
+         "Khóa Margin Call vẫn áp dụng cho nạp vốn và mở lệnh mới."},
+        {3, CapitalLockTerm{DateTime::from_fields(2024, 6, 2), false, true}, false, true, "đến 00:00",
+         "Khóa Margin Call vẫn áp dụng cho nạp vốn và mở lệnh mới."},
     };
     for (const Row& row : rows) {
         StopOutReport r = base;
         r.margin_call_count = row.count;
-        r.enforced_lock_until = row.lock;
+        r.enforced_lock = row.lock;
         r.lock_enabled = row.lock_enabled;
         if (!row.cycle_read) r.per_deposit_limit.reset();
         const QString expected = head + QStringLiteral("Margin Call #%1").arg(row.count) +

@@ -83,8 +83,9 @@ TEST_F(CloseTest, PersistingCloseRunsItsStepsInOrder) {
     QPointer<ChartWidget> chart = w.chart_list()[0];
 
     EXPECT_TRUE(close(w));
-    EXPECT_EQ(w.calls, (std::vector<QString>{"review:running", QString::fromUtf8("flush:Bình thường"), "journal:s1",
-                                             "workspace:11:running", "symbol:1"}));
+    // The level's count after the per-file state that holds the closes it counts.
+    EXPECT_EQ(w.calls, (std::vector<QString>{"review:running", "journal:s1", "workspace:11:running", "symbol:1",
+                                             QString::fromUtf8("flush:Bình thường")}));
     EXPECT_EQ(w.practice_mode(), QString::fromUtf8("Bình thường"));
     EXPECT_FALSE(w.reaction_started());
     EXPECT_FALSE(w.training_started_at());
@@ -116,14 +117,14 @@ TEST_F(CloseTest, FailuresBeforeTheSavesStillSaveTheRun) {
         std::vector<QString> expected;
     };
     const Row rows[] = {
-        {"review", false, {"review", QString::fromUtf8("flush:Bình thường"), "journal:", "workspace:11", "symbol:1"}},
+        {"review", false, {"review", "journal:", "workspace:11", "symbol:1", QString::fromUtf8("flush:Bình thường")}},
         {"flush:Bình thường", false,
-         {"review", QString::fromUtf8("flush:Bình thường"), "journal:s1", "workspace:11", "symbol:1"}},
-        {"journal:s1", false, {"review", QString::fromUtf8("flush:Bình thường"), "journal:s1", "workspace:11", "symbol:1"}},
+         {"review", "journal:s1", "workspace:11", "symbol:1", QString::fromUtf8("flush:Bình thường")}},
+        {"journal:s1", false, {"review", "journal:s1", "workspace:11", "symbol:1", QString::fromUtf8("flush:Bình thường")}},
         // A failed workspace save skips the symbol state; the settings are still written.
-        {"workspace:11", false, {"review", QString::fromUtf8("flush:Bình thường"), "journal:s1", "workspace:11"}},
+        {"workspace:11", false, {"review", "journal:s1", "workspace:11", QString::fromUtf8("flush:Bình thường")}},
         // After a restart for the displayed time zone the dialog saved the symbol state itself.
-        {"", true, {"review", QString::fromUtf8("flush:Bình thường"), "journal:s1", "workspace:11"}},
+        {"", true, {"review", "journal:s1", "workspace:11", QString::fromUtf8("flush:Bình thường")}},
     };
     for (const Row& row : rows) {
         ClosingWindow& w = closing();

@@ -9,10 +9,14 @@
 #include "app/account_bar/account_bar.h"
 #include "app/account_bar/account_figures.h"
 #include "app/workspace_store/workspace_store.h"
+#include "common/desk_seam.h"
 #include "persistence/runtime_state.h"
 #include "persistence/save_mark.h"
+#include "platform/ini/ini_file.h"
 #include "platform/ini/ini_text.h"
+#include "support/clock.h"
 #include "support/json.h"
+#include "support/time_utils.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 #include "trading/capital_discipline.h"
@@ -121,6 +125,10 @@ protected:
             "[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nui_language = " + language +
             "\nlevel_based_training = False\ndisplay_vietnam_time = False\n\n[BacktestState]\nlast_file = " + data_name +
             "\n" + more_settings));
+        return start_on_settings(stop_outs);
+    }
+    // The next start on the settings.ini the working folder holds.
+    ReplayingWindow& start_on_settings(StopOuts& stop_outs) {
         WindowOptions o = options();
         o.dialogs.exec_stop_out_box = [&stop_outs](QMessageBox&) { ++stop_outs.shown; };
         replaying = std::make_unique<ReplayingWindow>(std::move(o));
@@ -1160,7 +1168,9 @@ TEST_F(DamagedSavedValueTest, AWorkspaceThisProgramDoesNotTakeIsSetAsideToldAndN
 //
 // Cut before its save mark (after any of the lines ahead of it, or inside the mark's line), the
 // file lacks the lists every save writes for an account: it was cut too, and is told and held
-// the same way. So is an older file without a mark cut after its positions.
+// the same way. So is an older file without a mark cut after its positions, and an empty one:
+// read as an empty account, it was neither told nor set aside, and the balance stood at 0 beside
+// the deposits the settings counted.
 TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAccountLacks) {
     const std::string whole = state_with_mark(state_file("", "1000.0"), "100");
     const std::string unreadable = whole.substr(0, whole.find("[AccountState]") + 8);
@@ -1208,6 +1218,11 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
          "lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi"},
         {"cut after its file's name, with a workspace", first_lines(5), true, {"a1", "b2"}, all_missing, nullptr, false,
          "các vị thế đang mở, lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi"},
+        // Cut before its header: nothing of the file was written, or all of it was lost.
+        {"empty, no workspace", "", false, {}, all_missing, all_lacks, true},
+        {"blank lines only, no workspace", "\n\n", false, {}, all_missing, all_lacks, true},
+        {"empty, with a workspace", "", true, {"a1", "b2"}, all_missing, nullptr, false,
+         "các vị thế đang mở, lịch sử lệnh đã đóng, lịch sử nạp/rút vốn, các số liệu tài khoản từ account_balance trở đi"},
         {"cut after its header, no workspace", first_lines(1), false, {}, all_missing, all_lacks, true},
         {"cut after its replay time, no workspace", first_lines(2), false, {}, all_missing, all_lacks, true},
         {"cut after its time display, no workspace", first_lines(3), false, {}, all_missing, all_lacks, true},
@@ -1236,6 +1251,7 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
             const TradingSystem& engine = *w.engine();
             EXPECT_EQ(trade_ids(engine), row.positions);
             EXPECT_EQ(stop_outs.shown, 0);
+            EXPECT_TRUE(QFileInfo::exists(state_path() + ".rejected"));
             EXPECT_EQ(kept_aside(state_path()), row.state);
             const QStringList notice = shown_texts();
             if (!row.refused) {
@@ -1295,6 +1311,77 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
                               HELD_BOX_TAIL});
         drop();
     }
+}
+
+// The machine's clock moved to noon of a fixed day: what holds until midnight does not depend on
+// the hour the test runs at.
+class NoonClock final : public Clock {
+public:
+    explicit NoonClock(const Clock& machine) : _machine(machine), _started(machine.now()) {}
+    DateTime now() const override { return NOON.add_micros(_machine.now().micros() - _started.micros()); }
+    DateTime utc_now() const override { return now(); }
+    double monotonic_seconds() const override { return _machine.monotonic_seconds(); }
+    static inline const DateTime NOON = DateTime::from_fields(2027, 1, 2, 12);
+
+private:
+    const Clock& _machine;
+    const DateTime _started;
+};
+
+// A settings.ini cut at a line's end after its [Progress] lacks [GlobalMetrics] and [Funding]: the
+// start tells it and keeps the file aside; the account's totals come back from the data file's
+// saved state, the deposits wait for midnight as the day's cooldown is not known, and the next
+// save writes both into the file, so that the start after it tells nothing and the deposits still
+// wait. Read as it stood, nothing was told, no copy was kept, and the next save wrote [Funding]
+// with no totals, no cycle and no cooldown.
+TEST_F(DamagedSavedValueTest, ASettingsFileCutAfterItsProgressIsToldKeptAsideAndKeepsTheCooldown) {
+    const QTemporaryDir state_root;
+    const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+    const NoonClock clock(program_clock());
+    const ScopedClock pin(clock);
+    store(state_path(), replaced(state_file("", "1000.0"), "max_drawdown = 0.0\n",
+                                 "max_drawdown = 0.0\ntotal_profit = 1.5\ntotal_deposited = 1000.0\ntotal_withdrawn = 0.0\n"));
+    const QString cut = "[User]\nsurvey_completed = True\nprofile = PRO\n\n[Settings]\nhas_shown_guide = True\n"
+                        "ui_language = vi\nlevel_based_training = False\ndisplay_vietnam_time = False\nlock_funding = True\n\n"
+                        "[RiskProfile]\n\n[Penalty]\nmargin_call_count = 0\n\n[BacktestState]\nlast_file = " +
+                        data_name + "\n\n[Progress]\ncurrent_level = 1\n";
+    write_settings_as_is(cut);
+    {
+        QFile file(settings_path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(TimeUtils::to_qdatetime(NoonClock::NOON.add_seconds(-3600)),
+                                     QFileDevice::FileModificationTime));
+    }
+    const DateTime midnight = DateTime::from_fields(2027, 1, 3);
+    StopOuts stop_outs;
+    {
+        ReplayingWindow& w = start_on_settings(stop_outs);
+        EXPECT_EQ(shown_texts(),
+                  QStringList{QString::fromUtf8("settings.ini: các mục [GlobalMetrics], [Funding] không có trong tệp. Bản gốc "
+                                                "được giữ ở %1.rejected; những giá trị trong các mục thiếu đã mất và giá "
+                                                "trị mặc định được dùng thay.\nTổng nạp, tổng rút và lợi nhuận của tài "
+                                                "khoản được lấy lại từ dữ liệu đã lưu của file dữ liệu khi file đó được "
+                                                "nạp.\nNạp vốn bị khóa đến 00:00 vì chu kỳ nạp vốn và thời gian chờ nạp vốn "
+                                                "của hôm nay đã mất.")
+                                  .arg(settings_path())});
+        EXPECT_EQ(read_file(settings_path() + ".rejected"), cut.toStdString());
+        TradingSystem& engine = engine_of(*w.trading_desk());
+        EXPECT_EQ(engine.total_deposited, 1000.0);
+        EXPECT_EQ(engine.deposit_lock_until, midnight);
+        EXPECT_TRUE(engine.is_deposit_locked(program_clock().now()));
+        w.save_config();
+        const ini::ReadResult saved = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(saved.document.get("Funding", "total_deposited"), "1000.0");
+        EXPECT_EQ(saved.document.get("Funding", "deposit_lock_until"), "2027-01-03T00:00:00");
+        drop();
+    }
+    ReplayingWindow& again = start_on_settings(stop_outs);
+    EXPECT_TRUE(shown_texts().isEmpty());
+    EXPECT_TRUE(engine_of(*again.trading_desk()).is_deposit_locked(program_clock().now()));
+    EXPECT_EQ(QDir(working() + "/user").entryList({"settings.ini.rejected*"}, QDir::Files),
+              QStringList{"settings.ini.rejected"});
+    drop();
 }
 
 // A workspace whose objects hold a key twice (a hand edit, a merge tool): the start takes each

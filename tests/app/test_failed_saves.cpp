@@ -4,6 +4,7 @@
 // whole, the next save writing) is proven without the window in test_save_failures.cpp.
 
 #include "chart_window_fixtures.h"
+#include "common/window_save_seam.h"
 
 #include "app/startup/orderly_termination.h"
 #include "persistence/file_write.h"
@@ -351,9 +352,10 @@ TEST_F(UnsavedClose, TheEndOfTheProgramClosesWithTheSavesAndIsNeverRefused) {
 }
 
 // What the start after a session that quit without saving tells, once: what that close could not
-// save. A kill after a booking, whose mark names nothing, counts as the orders and account; a kill
-// before the session booked anything lost nothing. A close that saved ends the mark: the start
-// after it tells nothing.
+// save. A kill while a booking was not yet on disk counts as the orders and account lost; a kill
+// once every booking's save had landed lost nothing and is told as a close that was not orderly;
+// a kill before the session booked anything lost nothing and is not told. A close that saved ends
+// the mark: the start after it tells nothing.
 TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
     const auto settings_only = [](const QString& path) {
         return QFileInfo(path).fileName() == QLatin1String("settings.ini") ? EACCES : 0;
@@ -362,26 +364,43 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
         const QString name = QFileInfo(path).fileName();
         return name == QLatin1String("settings.ini") || name == QLatin1String("usage_sessions.v1.json") ? 0 : ENOSPC;
     };
+    // Before the close or the kill: nothing booked, a deposit booked, a deposit whose save landed,
+    // or one whose save landed and a withdrawal after it not yet saved.
+    enum class Books { Nothing, Unsaved, Saved, SavedThenUnsaved };
     struct Row {
         const char* name;
         std::function<int(const QString&)> fault;  // none: the program is killed
         QString told;  // empty: nothing
-        bool books = true;  // a deposit is booked before the close or the kill
+        Books books = Books::Unsaved;
     };
+    const QString told_not_orderly = QString::fromUtf8(
+        "Lần trước chương trình đóng không đúng cách; lệnh và tài khoản được giữ như lần lưu cuối.");
     const Row rows[] = {
         {"the disk full", [](const QString&) { return ENOSPC; }, told_all_lost},
         {"only settings.ini read-only", settings_only, told_settings_lost},
         {"only the data file's state", state_only, told_orders_lost},
-        {"killed after a booking", nullptr, told_orders_lost},
-        {"killed before any booking", nullptr, QString(), false},
+        {"killed after a booking not yet saved", nullptr, told_orders_lost},
+        {"killed after a booking whose save landed", nullptr, told_not_orderly, Books::Saved},
+        {"killed after a saved booking and a later one not yet saved", nullptr, told_orders_lost,
+         Books::SavedThenUnsaved},
+        {"killed before any booking", nullptr, QString(), Books::Nothing},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         {
             ChartsWindow& w = trading_window();
             EXPECT_EQ(told_of_last_session(), QStringList());
-            if (row.books) {
+            if (row.books != Books::Nothing) {
                 ASSERT_TRUE(w.trading_desk()->add_funds(500.0, at(2024, 3, 5, 12)).ok);
+            }
+            if (row.books == Books::Saved || row.books == Books::SavedThenUnsaved) {
+                ASSERT_TRUE(booked_saves_written(w));
+                // The mark is rewritten off the GUI thread once the save's outcome is told.
+                EXPECT_TRUE(process_events_until(
+                    [&] { return read_file(mark()).find("\nsaved ") != std::string::npos; }, START_BOUND_MS));
+            }
+            if (row.books == Books::SavedThenUnsaved) {
+                ASSERT_TRUE(w.trading_desk()->add_funds(20.0, at(2024, 3, 5, 12, 5)).ok);
             }
             if (row.fault) {
                 std::optional<FullDisk> no_retry;

@@ -10,6 +10,8 @@
 #include "common/engine_desk.h"
 #include "platform/ini/ini_file.h"
 #include "reports/history_rows.h"
+#include "support/json.h"
+#include "support/ui_language.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
 #include "widgets/readable_colour.h"
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -265,6 +268,61 @@ TEST_F(HistoryCloseTest, ACloseAddsOneHistoryRowAndChangesTheCsv) {
     history.history_table()->resize(1200, 400);
     history.show_history_context_menu(QPoint(5, history.history_table()->rowHeight(0) / 2));
     EXPECT_EQ(questions.size(), 1u);
+}
+
+// A buy and a sell closed from the positions table and exported as the trade history: read back
+// as a spreadsheet reads a CSV (Python's csv module), the first column of each trade's row holds
+// the side the history table's "Loại" shows for it, in either language; the other columns keep
+// what they held.
+TEST_F(HistoryCloseTest, TheCsvExportHoldsTheSideOfEveryTradeAsTheHistoryTableShowsIt) {
+    ChartsWindow& w = make_charts_window();
+    ChartWidget* master = master_with_open_positions(w, 1);
+    ASSERT_TRUE(master);
+    ASSERT_TRUE(master->place_order(QStringLiteral("sell"), std::nullopt, std::nullopt, {}, QVariant(0.02)).ok);
+    w.close_position_at_index(1);
+    w.close_position_at_index(0);
+    ASSERT_EQ(w.engine()->trade_history().size(), 2u);
+    HistoryPanel& history = *w.history_view();
+    history.update_history_table(true);
+    // The table's sides of the trades, in the order they closed (the table shows the newest first).
+    QStringList shown;
+    for (int row = history.history_table()->rowCount(); row-- > 0;) {
+        const QTableWidgetItem* item = history.history_table()->item(row, HISTORY_COL_TYPE);
+        const QString side = item ? item->text() : QString();
+        if (side == "Buy" || side == "Sell") shown << side;
+    }
+    ASSERT_EQ(shown, (QStringList{"Sell", "Buy"}));
+
+    history.message_box = [](QWidget*, const QString&, const QString&, const QString&) {};
+    history.exec_export_dialog = [](QDialog&) { return int(QDialog::Accepted); };
+    const QString csv = dir.path() + "/history.csv";
+    history.get_export_path = [&csv](const QString&, const QString&) { return csv; };
+    const char* script = R"PY(
+import csv, json, sys
+with open(sys.argv[1], newline="", encoding="utf-8-sig") as f:
+    json.dump(list(csv.reader(f)), sys.stdout, ensure_ascii=False)
+)PY";
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        set_ui_language(QString::fromLatin1(language));
+        history.export_history();
+        set_ui_language(QStringLiteral("vi"));
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {"-c", script, csv});
+        ASSERT_TRUE(reader.waitForFinished(60000));
+        ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+        const json::Document rows = json::parse(reader.readAllStandardOutput().toStdString());
+        ASSERT_TRUE(rows.IsArray());
+        ASSERT_EQ(rows.Size(), 3u);
+        EXPECT_EQ(json::to_qstring(rows[0][0]), QString::fromUtf8(std::string(language) == "en" ? "Side" : "Loại"));
+        for (rapidjson::SizeType r = 1; r < rows.Size(); ++r) {
+            ASSERT_EQ(rows[r].Size(), 15u) << "row " << r;
+            EXPECT_EQ(json::to_qstring(rows[r][0]), shown[qsizetype(r - 1)]) << "row " << r;
+            EXPECT_EQ(json::to_qstring(rows[r][1]), "XAUUSD") << "row " << r;
+        }
+        EXPECT_EQ(json::to_qstring(rows[1][6]), "0.020") << "the sell's lot";
+        EXPECT_EQ(json::to_qstring(rows[2][6]), "0.010") << "the buy's lot";
+    }
 }
 
 // Challenge trades taken at their targets by the replay's exit check while the positions or the

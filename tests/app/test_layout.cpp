@@ -4,6 +4,7 @@
 
 #include "app/main_window/main_window_layout_p.h"
 #include "common/desk_seam.h"
+#include "common/engine_desk.h"
 #include "window_fixtures.h"
 
 #include "app/history/history_panel.h"
@@ -599,6 +600,81 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
     }
 }
 
+// Delivers the layout requests that a change of size hints sends up the widget tree, hop by hop.
+void settle_layouts() {
+    for (int hop = 0; hop < 10; ++hop) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// At a laptop's width the whole trading bar shows in every display currency, theme and language,
+// with the figures of an account in use: no scroll bar, every control inside the bar and every
+// figure whole. A switch back to dollars gives the bar its dollar widths back.
+TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthInEveryCurrencyAndASwitchBackGivesItsWidthsBack) {
+    for (const char* language : {"vi", "en"}) {
+        LayoutWindow& w = make_at_laptop_width(language);
+        std::vector<QWidget*> controls{w.strategy_selector(), w.auto_trade_button(), w.account_bar_view()->capital_card(),
+                                       w.buy_button(),        w.lot_minus_button(),  w.lot_size_box(),
+                                       w.lot_plus_button(),   w.sell_button(),       w.training_manager_button()};
+        for (QFrame* card : w.account_bar_view()->metric_cards()) controls.push_back(card);
+        QLabel* const figures[] = {w.account_bar_view()->initial_capital_label(), w.account_bar_view()->equity_value(),
+                                   w.account_bar_view()->change_value(),          w.account_bar_view()->change_pct(),
+                                   w.account_bar_view()->open_pl_value(),         w.account_bar_view()->margin_value(),
+                                   w.account_bar_view()->ml_value()};
+        QScrollArea* bar = w.trade_control_scroll_area();
+        const auto places = [&] {
+            std::vector<QRect> out;
+            for (QWidget* c : controls) out.emplace_back(c->mapTo(bar->viewport(), QPoint(0, 0)), c->size());
+            return out;
+        };
+        // Accounts in use: the first cycle's 800 $ put in with a position of 0.05 lot, and 1 000 $
+        // with one so small that the margin level takes six figures.
+        const struct {
+            double deposited, balance, lot;
+        } accounts[] = {{800.0, 781.40, 0.05}, {1'000.0, 986.88, 0.002}};
+        for (const auto& account : accounts) {
+            for (const ThemeEntry& theme : THEMES) {
+                w.trading_desk()->restore_balance(
+                    {.initial_balance = account.deposited, .account_balance = account.balance, .peak_balance = account.deposited});
+                TradingSystem& e = engine_of(*w.trading_desk());
+                e.replace_positions({});
+                restore_open_position(e, QStringLiteral("p1"), 2003.42, [&](PositionRecord& p) { p.lot_size = account.lot; });
+                w.trading_desk()->set_quote(2000.0, 2000.3);
+                w.apply_theme(QString::fromLatin1(theme.name.data(), int(theme.name.size())));
+                std::optional<std::vector<QRect>> in_dollars;
+                for (const char* currency : {"USD", "VND", "EUR", "CNY", "JPY", "USD"}) {
+                    SCOPED_TRACE(std::string(language) + " " + std::string(theme.name) + " " + currency + " " +
+                                 std::to_string(account.deposited));
+                    // As the settings' commit switches it.
+                    w.currency_converter()->display_currency = QString::fromLatin1(currency);
+                    w.trading_desk()->set_converter(w.currency_converter());
+                    w.account_bar_view()->update_equity_label();
+                    settle_layouts();
+                    ASSERT_NE(w.account_bar_view()->ml_value()->text(), QString::fromUtf8("—"));
+                    EXPECT_EQ(bar->horizontalScrollBar()->maximum(), 0);
+                    const QRect view = bar->viewport()->rect();
+                    for (QWidget* c : controls)
+                        EXPECT_TRUE(view.contains(QRect(c->mapTo(bar->viewport(), QPoint(0, 0)), c->size())))
+                            << c->objectName().toStdString() << " " << c->metaObject()->className();
+                    for (QLabel* f : figures)
+                        EXPECT_GE(f->width(), f->sizeHint().width()) << f->text().toStdString();
+                    if (QLatin1String(currency) != QLatin1String("USD")) continue;
+                    if (!in_dollars) {
+                        in_dollars = places();
+                        continue;
+                    }
+                    const std::vector<QRect> now = places();
+                    for (size_t i = 0; i < controls.size(); ++i)
+                        EXPECT_EQ(now[i], (*in_dollars)[i]) << controls[i]->objectName().toStdString() << " "
+                                                            << controls[i]->metaObject()->className();
+                }
+            }
+        }
+        window.reset();
+    }
+}
+
 // The trading bar keeps its buttons where they are while what it shows changes width: every card
 // keeps room for a figure of five digits with its sign, the strategy row for its edit button and
 // the wallet for its lock badge at its widest, and the bar still fits a laptop's width with all
@@ -645,6 +721,9 @@ TEST_F(LayoutTest, TheTradingBarsButtonsStayPutAsItsFiguresBadgeAndEditButtonCom
             e.margin_call_date = e.funding_cycle_date;
             e.deposit_lock_until = s.deposit_lock_until;
             e.deposit_lock_reason = QString("cycle");
+            // A lock for the rest of the day is the day's last step: the fourth cycle, the fifth call.
+            e.funding_cycles_completed = s.deposit_lock_until == tomorrow ? 4 : 0;
+            e.margin_call_daily_count = s.margin_call_until_tomorrow ? 5 : 0;
             e.trading_lock_until = s.margin_call_until_tomorrow ? std::optional<DateTime>(tomorrow) : std::nullopt;
             e.trading_lock_reason = QString("margin_call");
             e.lock_until = s.trading_lock_until;

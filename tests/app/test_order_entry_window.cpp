@@ -57,9 +57,12 @@ protected:
         w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
         w.apply_user_restrictions();
     }
-    // The dialog BUY opened; none when it did not open.
-    static OrderDialog* buy(ChartsWindow& w) {
-        w.handle_buy_click();
+    // The dialog BUY (or SELL) opened; none when it did not open.
+    static OrderDialog* buy(ChartsWindow& w, bool buy_side = true) {
+        if (buy_side)
+            w.handle_buy_click();
+        else
+            w.handle_sell_click();
         const QList<OrderDialog*> open = w.findChildren<OrderDialog*>();
         if (open.isEmpty()) return nullptr;
         // The focus moves between the dialog's fields only in the active window.
@@ -124,6 +127,13 @@ protected:
             end_window();
         }
     }
+    // A click into `field`, all of it selected, `text` key by key, then Tab.
+    static void click_and_type(QLineEdit* field, const QString& text) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text) QTest::keyClick(field, c.toLatin1());
+        QTest::keyClick(field, Qt::Key_Tab);
+    }
     // Keys into a field as the keyboard types them, with a quote tick of the dialog after each.
     static void type_with_ticks(OrderDialog& d, QLineEdit* field, const QString& text) {
         field->setFocus();
@@ -161,6 +171,38 @@ TEST_F(OrderEntryTest, ATypedStopLossKeepsItsDigitsUntilItIsFinished) {
     EXPECT_FALSE(d->warning_sl->isHidden());
 }
 
+// Below the 0.01 lot the hint advises mini lots with the ideal lot cut to four decimals, so the
+// figure agrees with its own comparison: 0.00999 lot is "0.0099" (three decimals rounded it to
+// "0.010" beside "0.01 lot would be more than needed"), and the least of the range keeps its
+// place as "0.0010", in either language.
+TEST_F(OrderEntryTest, TheMiniLotHintPrintsAnIdealLotThatAgreesWithItsComparison) {
+    const struct {
+        const char* stop;  // 7.42 or 74.00 under the ask of 2000.30, for a target risk of 7.41 $
+        const char* lot;
+    } cases[] = {{"1992.88", "0.0099"}, {"1926.30", "0.0010"}};
+    for (const char* language : {"vi", "en"}) {
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(10000.0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.stop);
+            OrderDialog* d = buy(w);
+            ASSERT_TRUE(d);
+            type_with_ticks(*d, d->risk_currency_input, u("7.41"));
+            type_with_ticks(*d, d->sl_input, u(c.stop));
+            ASSERT_FALSE(d->mini_lot_hint->isHidden());
+            const QString expected =
+                std::string(language) == "en"
+                    ? u("💡 With the current SL, the target risk 7.41 $ corresponds to about %1 lot. 0.01 lot would be "
+                        "more than needed; enable Mini Lot 0.001 under Settings → Entry rules.")
+                    : u("💡 Với SL hiện tại, risk mục tiêu 7.41 $ tương ứng khoảng %1 lot. 0.01 lot sẽ lớn hơn mức cần "
+                        "thiết; hãy bật Mini Lot 0.001 tại Cài đặt → Quy tắc vào lệnh.");
+            EXPECT_EQ(d->mini_lot_hint->text(), expected.arg(u(c.lot)));
+            d->reject();
+        }
+        end_window();
+    }
+}
+
 // The lot and the target risk follow the same rule: a lot typed with a target risk set keeps its
 // digits (no lot worked out from the stop it moves comes back into it), and a risk typed to 95 %
 // cuts the lot only once it is finished.
@@ -173,7 +215,9 @@ TEST_F(OrderEntryTest, ATypedLotAndATypedRiskAreTheTradersUntilFinished) {
     EXPECT_EQ(d->lot_input->text(), u("0.55"));
     d->note_edit->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(d->lot_input->text(), u("0.55"));
-    EXPECT_EQ(d->risk_label->text(), u("Thực tế: 1.00% | 1.50 $"));
+    // 1.50 $ at 0.55 lot is a stop 0.03 under the ask, inside the spread of 0.30.
+    EXPECT_EQ(d->risk_label->text(), u("Thực tế: 1.00% | 1.50 $\n"
+                                       "SL nằm trong spread: ở lot này SL cần rủi ro lớn hơn 16.50 $ (chi phí spread)."));
 
     type_with_ticks(*d, d->risk_percent_input, u("95"));
     EXPECT_EQ(d->lot_input->text(), u("0.55")) << "no cut while the risk is being typed";
@@ -308,6 +352,8 @@ TEST_F(OrderEntryTest, TheTargetRiskAndTheTrailingAmountBookWhatTheFieldTakes) {
             write_settings(QStringLiteral("[Settings]\nui_language = %1\ndisplay_currency = %2\nusd_to_vnd = 25000\n")
                                .arg(QLatin1String(language), QLatin1String(currency)));
             ChartsWindow& w = window_with_quotes(1'000'000.0);
+            // A spread of one cent, so that the stops of the smallest amounts stand outside it.
+            set_master_quotes(w, 2000.29, 2000.3);
             const double lot = QLatin1String(currency) == QLatin1String("USD") ? 1.0 : 0.01;
             w.lot_size_box()->setValue(lot);
             for (const auto& field : fields) {
@@ -417,6 +463,91 @@ TEST_F(OrderEntryTest, TheRatioTypedBetweenQuoteTicksIsTheTakeProfitShownAndBook
 }
 
 TEST_F(OrderEntryTest, OkWithALotNotYetLeftBooksOnlyWhatTheFieldTakes) { ok_with_a_lot_not_yet_left(); }
+
+// A stop-loss or take-profit the quote it is tested at has already crossed (a buy's at the bid, a
+// sell's at the ask) is refused at OK by the SL/TP editor's own text, in either language: the form
+// stays open with the level's field selected and nothing is booked. A target risk that writes the
+// stop inside the spread says so on the risk line before OK (5 $ at 0.10 lot wrote 2091.41 over
+// the bid 2091.31, OK booked it and the next tick closed the position at -6.07 $, "Hit SL"). A
+// stop on the right side, and an order without any, books as before.
+TEST_F(OrderEntryTest, ALevelTheQuoteHasCrossedIsRefusedAtOkWithTheEditorsText) {
+    enum Field { None, Stop, Take };
+    const struct {
+        const char* name;
+        bool buy;
+        bool trailing;
+        const char* risk_money;  // typed into the target risk, then Tab
+        const char* take_profit;  // typed, then Tab
+        Field refused;
+        const char* vi;  // the refusal's first line; the booked stop-loss for a row that books
+        const char* en;
+        const char* spread_cost;  // the risk line and the refusal say what a stop needs at this lot
+    } rows[] = {
+        {"buy, risk inside the spread", true, false, "5", "", Stop, "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.",
+         "A BUY's stop-loss must be below the current Bid.", "6.00 $"},
+        {"sell, risk inside the spread", false, false, "5", "", Stop, "Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.",
+         "A SELL's stop-loss must be above the current Ask.", "6.00 $"},
+        {"buy, trailing amount inside the spread", true, true, "5", "", Stop,
+         // Trailing, the lot follows the margin (1.19 lot) and the stop is the first one the amount places.
+         "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.", "A BUY's stop-loss must be below the current Bid.", "71.40 $"},
+        {"buy, take-profit under the bid", true, false, "", "2091.30", Take,
+         "Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại.", "A BUY's take-profit must be above the current Bid.", ""},
+        {"sell, take-profit over the ask", false, false, "", "2092.00", Take,
+         "Chốt lời của lệnh SELL phải thấp hơn giá Ask hiện tại.", "A SELL's take-profit must be below the current Ask.", ""},
+        {"buy, risk past the spread", true, false, "10", "2093.00", None, "2090.91", "2090.91", ""},
+        {"sell, risk past the spread", false, false, "10", "", None, "2092.31", "2092.31", ""},
+        {"buy without a stop", true, false, "", "", None, "", "", ""},
+    };
+    for (const char* language : {"vi", "en"}) {
+        const bool vi = QLatin1String(language) == QLatin1String("vi");
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(500.0);
+        set_master_quotes(w, 2091.31, 2091.91);
+        w.lot_size_box()->setValue(0.10);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(language) + ": " + row.name);
+            OrderDialog* d = buy(w, row.buy);
+            ASSERT_TRUE(d);
+            QPointer<OrderDialog> form = d;
+            if (row.trailing) {
+                QTest::mouseClick(d->tsl_check, Qt::LeftButton, {}, QPoint(6, d->tsl_check->height() / 2));
+                ASSERT_TRUE(d->tsl_check->isChecked());
+            }
+            if (*row.risk_money) click_and_type(d->risk_currency_input, u(row.risk_money));
+            if (*row.take_profit) click_and_type(d->tp_input, u(row.take_profit));
+            const bool inside_spread = *row.spread_cost;
+            const QString spread_note =
+                (vi ? u("SL nằm trong spread: ở lot này SL cần rủi ro lớn hơn %1 (chi phí spread).")
+                    : u("SL inside the spread: at this lot a stop needs a risk above %1 (the spread's cost)."))
+                    .arg(u(row.spread_cost));
+            EXPECT_EQ(d->risk_label->text().contains(spread_note), inside_spread) << d->risk_label->text().toStdString();
+            const QStringList boxes = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+            if (row.refused == None) {
+                EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+                ASSERT_EQ(w.engine()->positions().size(), 1u);
+                const PositionRecord placed = w.engine()->positions()[0];
+                engine_of(*w.trading_desk()).replace_positions({});
+                if (*row.vi)
+                    EXPECT_NEAR(placed.stop_loss.value_or(0.0), u(row.vi).toDouble(), 1e-9);
+                else
+                    EXPECT_FALSE(placed.stop_loss.has_value());
+                continue;
+            }
+            EXPECT_TRUE(w.engine()->positions().empty()) << "booked with the stop-loss "
+                                                         << w.engine()->positions()[0].stop_loss.value_or(0.0);
+            ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+            EXPECT_TRUE(boxes[0].startsWith((vi ? u("Lỗi|") : u("Error|")) + u(vi ? row.vi : row.en))) << boxes[0].toStdString();
+            EXPECT_EQ(boxes[0].contains(spread_note), inside_spread) << boxes[0].toStdString();
+            ASSERT_TRUE(form);
+            EXPECT_TRUE(form->isVisible());
+            QLineEdit* field = row.refused == Stop ? static_cast<QLineEdit*>(form->sl_input) : form->tp_input;
+            EXPECT_EQ(form->focusWidget(), field) << "the refused level is not selected for the next try";
+            EXPECT_EQ(field->selectedText(), field->text());
+            form->reject();
+        }
+        end_window();
+    }
+}
 
 // At the first FOUNDATION level BUY says that the level is for watching and how long is left,
 // instead of opening an order form that could only be refused; a level with a position limit

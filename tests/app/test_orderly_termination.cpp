@@ -150,6 +150,7 @@ TEST_F(OrderlyTermination, ABookingUnderTheExitReviewOutlivesAKillAndAnEndFromOu
             TradingSystem& engine = engine_of(*w.trading_desk());
             FundingRecord deposit;
             deposit.amount = 10000;
+            deposit.time = at(2024, 3, 4);
             engine.restore_funding_record(deposit);
             engine.account_balance = 10000;
             engine.leverage = 100;

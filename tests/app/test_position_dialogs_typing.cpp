@@ -47,12 +47,12 @@ protected:
         put_position(w, "buy");
         return w;
     }
-    static void put_position(ChartsWindow& w, const char* side) {
+    static void put_position(ChartsWindow& w, const char* side, double open_price = 2000.0) {
         PositionRecord p;
         p.trade_id = QStringLiteral("a");
         p.asset = w.engine()->symbol();
         p.type = QString::fromLatin1(side);
-        p.open_price = 2000.0;
+        p.open_price = open_price;
         p.lot_size = 0.01;
         p.status = QStringLiteral("open");
         p.open_time = at(2024, 3, 4);
@@ -166,6 +166,115 @@ TEST_F(PositionDialogTyping, ATrailingDistanceTypedKeyByKeyIsAppliedAsTypedOrRef
                 EXPECT_NEAR(after.trailing_distance.value_or(-1.0), *row.shown / rate, 1e-9 * (1.0 + *row.shown / rate));
             }
         }
+    }
+}
+
+// Switching trailing on places its first stop the distance from the open price (the placement
+// stays): on a position losing more than the distance, that stop already stands past the quote it
+// is tested at and the first tick closes the position ("0,5" on a sell opened at 2091.33 put the
+// stop at 2091.83 under the ask 2092.07, and the next tick closed it at -0.63 $, "Trailing SL").
+// The dialog names the stop, the quote and the distance the stop needs, selects the distance and
+// applies nothing; a distance past the loss, typed next in the same dialog, is applied as before.
+TEST_F(PositionDialogTyping, AFirstTrailingStopPastTheQuoteIsToldAndNothingApplied) {
+    const struct {
+        const char* side;
+        double open_price;
+        const char* refused;
+        const char* vi;
+        const char* en;
+        const char* then;
+        double stop;  // where the applied distance puts the stop
+    } rows[] = {
+        {"sell", 2091.33, "0,5",
+         "Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.\n"
+         "Trailing SL đầu tiên, tính từ giá mở 2091.33, sẽ nằm ở 2091.83: thấp hơn hoặc bằng giá Ask hiện tại 2092.07 "
+         "(lệch 0.24), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.\n"
+         "Ở lot này, khoảng cách Trailing cần lớn hơn 0.74 $. Hãy đổi khoảng cách hoặc hủy.",
+         "A SELL's stop-loss must be above the current Ask.\n"
+         "The first trailing stop, measured from the open price 2091.33, would stand at 2091.83: at or below the current "
+         "Ask 2092.07 (by 0.24), so the position would be closed at the next tick.\n"
+         "At this lot the trailing distance must be more than 0.74 $. Change the distance or cancel.",
+         "1", 2092.33},
+        {"buy", 2092.0, "0.5",
+         "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.\n"
+         "Trailing SL đầu tiên, tính từ giá mở 2092.00, sẽ nằm ở 2091.50: cao hơn hoặc bằng giá Bid hiện tại 2091.47 "
+         "(lệch 0.03), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.\n"
+         "Ở lot này, khoảng cách Trailing cần lớn hơn 0.53 $. Hãy đổi khoảng cách hoặc hủy.",
+         "A BUY's stop-loss must be below the current Bid.\n"
+         "The first trailing stop, measured from the open price 2092.00, would stand at 2091.50: at or above the current "
+         "Bid 2091.47 (by 0.03), so the position would be closed at the next tick.\n"
+         "At this lot the trailing distance must be more than 0.53 $. Change the distance or cancel.",
+         "0,6", 2091.4},
+    };
+    for (const char* language : {"vi", "en"}) {
+        ChartsWindow& w = window_with_position(language);
+        set_master_quotes(w, 2091.47, 2092.07);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(language) + " " + row.side);
+            put_position(w, row.side, row.open_price);
+            bool opened = false;
+            drive_next<TrailingSlDialog>(w, [&](TrailingSlDialog& d) {
+                QTest::mouseClick(d.trailing_checkbox, Qt::LeftButton, {}, QPoint(6, d.trailing_checkbox->height() / 2));
+                ASSERT_TRUE(d.trailing_checkbox->isChecked());
+                type_into(d.trailing_distance_input, u(row.refused));
+                QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+                ASSERT_TRUE(d.isVisible()) << "applied: stop " << w.engine()->positions()[0].stop_loss.value_or(0.0);
+                EXPECT_EQ(shown_over(d), QStringList{u(language == std::string("vi") ? row.vi : row.en)});
+                const PositionRecord& meanwhile = w.engine()->positions()[0];
+                EXPECT_FALSE(meanwhile.trailing_sl_enabled.value_or(false));
+                EXPECT_FALSE(meanwhile.stop_loss.has_value()) << meanwhile.stop_loss.value_or(0.0);
+                close_popups_over(d);
+                EXPECT_DOUBLE_EQ(d.trailing_distance_input->value(), u(row.refused).replace(',', '.').toDouble());
+                EXPECT_EQ(d.focusWidget(), d.trailing_distance_input) << "the distance is not selected for the next try";
+                type_into(d.trailing_distance_input, u(row.then));
+                QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+                EXPECT_FALSE(d.isVisible()) << shown_over(d).join('\n').toStdString();
+            }, &opened);
+            w.show_trailing_sl_dialog(0);
+            ASSERT_TRUE(opened);
+            const PositionRecord& after = w.engine()->positions()[0];
+            EXPECT_TRUE(after.trailing_sl_enabled.value_or(false));
+            EXPECT_NEAR(after.trailing_distance.value_or(0.0), u(row.then).replace(',', '.').toDouble(), 1e-9);
+            EXPECT_NEAR(after.stop_loss.value_or(0.0), row.stop, 1e-9);
+        }
+    }
+}
+
+// A percentage of the equity base that asks for more than the distance field holds (999 999 999 ₫
+// from 37.95 % of 100 000 $) is refused by the percent field's name with the field's range, and
+// the distance stays as it stood (the field's top was written without a word); the largest
+// percentage it holds is applied.
+TEST_F(PositionDialogTyping, APercentOverTheDistanceFieldsTopIsRefusedByName) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        ChartsWindow& w = window_with_position(language, "VND");
+        w.trading_desk()->restore_balance({.initial_balance = 99'999.0, .account_balance = 99'999.0, .peak_balance = 99'999.0});
+        const double rate = CurrencyConverter(w.settings()).rate_for();
+        bool opened = false;
+        drive_next<TrailingSlDialog>(w, [&](TrailingSlDialog& d) {
+            QTest::mouseClick(d.trailing_checkbox, Qt::LeftButton, {}, QPoint(6, d.trailing_checkbox->height() / 2));
+            const double before = d.trailing_distance_input->value();
+            type_into(d.pct_manual_input, u("50"));
+            QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+            ASSERT_TRUE(d.isVisible());
+            const QStringList told = shown_over(d);
+            ASSERT_EQ(told.size(), 1);
+            const bool vi = language == std::string("vi");
+            EXPECT_TRUE(told[0].startsWith((vi ? u("Theo % vốn") : u("By % of capital")) + u(": 50 ")) &&
+                        told[0].contains(vi ? u("37,95") : u("37.95")))
+                << told[0].toStdString();
+            EXPECT_DOUBLE_EQ(d.trailing_distance_input->value(), before) << "the distance moved to the field's top";
+            EXPECT_FALSE(w.engine()->positions()[0].trailing_sl_enabled.value_or(false));
+            close_popups_over(d);
+            type_into(d.pct_manual_input, u("37,95"));
+            QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << shown_over(d).join('\n').toStdString();
+        }, &opened);
+        w.show_trailing_sl_dialog(0);
+        ASSERT_TRUE(opened);
+        const PositionRecord& after = w.engine()->positions()[0];
+        EXPECT_TRUE(after.trailing_sl_enabled.value_or(false));
+        EXPECT_NEAR(after.trailing_distance.value_or(0.0) * rate, 37.95 / 100.0 * 100'000.0 * rate, 0.01);
     }
 }
 
@@ -296,56 +405,108 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
         PositionDialogTyping::SetUp();
     }
-};
-
-TEST_F(PositionDialogsOnX11, TheModalEditorsRefusalIsReadOverItAndGivesThePriceBack) {
-    ChartsWindow& w = window_with_position("vi");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    bool driven = false;
-    // The modal loop runs the drive: it starts once the editor is the modal window.
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<SlTpDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible() || driven) return;
-        driven = true;
-        poll.stop();
-        const auto keyboard_in = [](QWidget* window) {
-            return QTest::qWaitFor([window] {
-                QWidget* focus = QApplication::focusWidget();
-                return focus && focus->window() == window;
-            });
-        };
-        EXPECT_TRUE(keyboard_in(d));
-        type_into(d->price_input, u("1990,50"));
-        QTest::mouseClick(ok_of(*d), Qt::LeftButton);
+    // Runs `open`, whose modal loop runs `drive` once the dialog is the modal window; whether it
+    // was driven.
+    template <typename Dialog>
+    static bool drive_modal(const std::function<void(Dialog&)>& drive, const std::function<void()>& open) {
+        bool driven = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || driven) return;
+            driven = true;
+            poll.stop();
+            drive(*d);
+        });
+        poll.start();
+        open();
+        return driven;
+    }
+    static bool keyboard_in(QWidget* window) {
+        return QTest::qWaitFor([window] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->window() == window;
+        });
+    }
+    // The refusal shown over `d` after OK, read and closed from the keyboard as the trader would:
+    // it must stand on top and hold the keyboard, and give it back to `d`. Its text; none when no
+    // refusal came (the dialog is then rejected).
+    static std::optional<QString> read_refusal_over(QDialog& d) {
         CustomPopup* refusal = nullptr;
-        for (CustomPopup* popup : d->findChildren<CustomPopup*>())
+        for (CustomPopup* popup : d.findChildren<CustomPopup*>())
             if (popup->isVisible()) refusal = popup;
         if (!refusal) {
             ADD_FAILURE() << "no refusal shown";
-            d->reject();
-            return;
+            d.reject();
+            return std::nullopt;
         }
+        const QString words = popup_words(*refusal);
         const QPoint middle = refusal->frameGeometry().center();
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == refusal; }))
             << "the refusal lies under another window";
         EXPECT_TRUE(keyboard_in(refusal)) << "the refusal cannot be read and closed from the keyboard";
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_TRUE(d->isVisible());
-        EXPECT_TRUE(keyboard_in(d)) << "the keyboard did not come back to the editor";
-        EXPECT_TRUE(selected(*d, d->price_input));
-        for (const QChar c : u("1990.50")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "Enter did not confirm the level that stands";
-            d->reject();
-        }
-    });
-    poll.start();
-    open_level_editor(w, false);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(keyboard_in(&d)) << "the keyboard did not come back to the dialog";
+        return words;
+    }
+};
+
+TEST_F(PositionDialogsOnX11, TheModalEditorsRefusalIsReadOverItAndGivesThePriceBack) {
+    ChartsWindow& w = window_with_position("vi");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const bool driven = drive_modal<SlTpDialog>(
+        [](SlTpDialog& d) {
+            EXPECT_TRUE(keyboard_in(&d));
+            type_into(d.price_input, u("1990,50"));
+            QTest::mouseClick(ok_of(d), Qt::LeftButton);
+            if (!read_refusal_over(d)) return;
+            EXPECT_TRUE(selected(d, d.price_input));
+            for (const QChar c : u("1990.50")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (d.isVisible()) {
+                ADD_FAILURE() << "Enter did not confirm the level that stands";
+                d.reject();
+            }
+        },
+        [&w] { open_level_editor(w, false); });
     EXPECT_TRUE(driven);
     EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1990.5);
+}
+
+// The trailing dialog's refusal of a first stop past the quote stands over the modal dialog where
+// the trader can read and close it, and the keyboard comes back to the distance, which a distance
+// past the loss typed next replaces; the apply then applies it.
+TEST_F(PositionDialogsOnX11, TheTrailingRefusalIsReadOverTheModalDialogAndGivesTheDistanceBack) {
+    ChartsWindow& w = window_with_position("vi");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    set_master_quotes(w, 2091.47, 2092.07);
+    put_position(w, "sell", 2091.33);
+    const bool driven = drive_modal<TrailingSlDialog>(
+        [&w](TrailingSlDialog& d) {
+            EXPECT_TRUE(keyboard_in(&d));
+            QTest::mouseClick(d.trailing_checkbox, Qt::LeftButton, {}, QPoint(6, d.trailing_checkbox->height() / 2));
+            type_into(d.trailing_distance_input, u("0,5"));
+            QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+            const std::optional<QString> told = read_refusal_over(d);
+            if (!told) return;
+            EXPECT_TRUE(told->contains(u("2091.83"))) << told->toStdString();
+            EXPECT_FALSE(w.engine()->positions()[0].trailing_sl_enabled.value_or(false)) << "applied by the Enter";
+            EXPECT_EQ(QApplication::focusWidget(), d.trailing_distance_input);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), '1');
+            QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+            if (d.isVisible()) {
+                ADD_FAILURE() << "the distance that stands was not applied";
+                d.reject();
+            }
+        },
+        [&w] { w.show_trailing_sl_dialog(0); });
+    EXPECT_TRUE(driven);
+    const PositionRecord& after = w.engine()->positions()[0];
+    EXPECT_TRUE(after.trailing_sl_enabled.value_or(false));
+    EXPECT_NEAR(after.stop_loss.value_or(0.0), 2092.33, 1e-9);
 }
 
 }  // namespace

@@ -151,19 +151,27 @@ TEST(TrailingDialog, PercentagesSetTheDistanceWithinItsRange) {
     dialog.pct_manual_input->clear();  // no number: the distance stays
     EXPECT_DOUBLE_EQ(dialog.trailing_distance_input->value(), 100.0);
 
+    // A preset asking for more than the distance field holds (5 % of 10^12 $) is refused by the
+    // percent field's name, with the largest percentage it holds; the distance stays.
     const struct {
         double base;
         const char* preset_result;
         const char* info_pct;
-    } bases[] = {{0.0, "0.00 $", "0.00"}, {-50.0, "0.00 $", "0.00"}, {1e12, "999999999.00 $", "0.10"}};
+        const char* refusal;
+    } bases[] = {{0.0, "0.00 $", "0.00", nullptr},
+                 {-50.0, "0.00 $", "0.00", nullptr},
+                 {1e12, "10.00 $", "0.00", "Theo % vốn: 5.0 nằm ngoài khoảng 0 – 0.09.\nÔ được để trống như trước."}};
     for (const auto& row : bases) {
         TrailingDialogInput edge = in;
         edge.total_equity_usd = row.base;
         TrailingSlDialog d(edge);
+        QStringList told;
+        QObject::connect(&d, &TrailingSlDialog::refused, [&told](const QString& message) { told << message; });
         d.preset_buttons[3]->click();
         EXPECT_EQ(d.trailing_distance_input->text(), row.preset_result) << row.base;
         EXPECT_TRUE(d.info_label->text().startsWith(QString::fromUtf8("Tương ứng rủi ro: ") + row.info_pct + "%"))
             << d.info_label->text().toStdString();
+        EXPECT_EQ(told, row.refusal ? QStringList{QString::fromUtf8(row.refusal)} : QStringList{}) << row.base;
     }
 }
 

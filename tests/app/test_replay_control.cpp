@@ -5,12 +5,16 @@
 #include "common/desk_seam.h"
 #include "held_load.h"
 
+#include "app/training_hub/training_manager_dialog.h"
+
 #include "chart/chart_fixtures.h"
 #include "support/clock.h"
 #include "support/random.h"
 #include "support/ui_language.h"
 #include "widgets/level_start_guided_button.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTest>
 #include <QDialog>
@@ -20,10 +24,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace tessaro::test {
@@ -332,6 +338,87 @@ TEST_F(ReplayControlTest, WaitingLevelStartShowsTheGuideInsteadOfPlaying) {
     EXPECT_EQ(guides, 2);
     EXPECT_FALSE(w.chart_list()[0]->is_backtest_running());
     EXPECT_FALSE(w.level_start_guide_open());
+}
+
+// Level training switched off in the practice centre while it waits for its start point: the
+// next tick gives play and one candle forward back, and a click on forward moves the replay.
+// Play was only held enabled for the level's guide while it waited (by the lock tick and by a
+// redraw of the level's start controls alike), forward was disabled.
+TEST_F(ReplayControlTest, SwitchingLevelTrainingOffWhileItWaitsGivesForwardBack) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    level_training(w, 1);
+    w.resize(1366, 768);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The ticks come in the order the trader meets them, none between.
+    w.lock_countdown()->stop();
+    w.update_lock_countdown();
+    ASSERT_TRUE(w._level_training_waiting_for_start());
+    ASSERT_TRUE(w.run_pause_button()->isEnabled());
+    ASSERT_FALSE(w.forward_button()->isEnabled());
+
+    // The practice centre, opened and answered by clicks: the level box unticked, Apply, Yes.
+    bool hub_seen = false, asked = false;
+    QStringList others;
+    QTimer answer, inside;
+    std::function<void()> handle = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* hub = qobject_cast<TrainingManagerDialog*>(modal); hub && !hub_seen) {
+            hub_seen = true;
+            QStyleOptionButton box;
+            box.initFrom(hub->level_checkbox);
+            const QPoint tick = hub->level_checkbox->style()
+                                    ->subElementRect(QStyle::SE_CheckBoxIndicator, &box, hub->level_checkbox)
+                                    .center();
+            QTest::mouseClick(hub->level_checkbox, Qt::LeftButton, {}, tick);
+            EXPECT_FALSE(hub->level_checkbox->isChecked());
+            // The question comes up inside this click, while this timer's call runs: another
+            // timer answers it.
+            inside.start();
+            QTest::mouseClick(hub->apply_btn, Qt::LeftButton);
+        } else if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+            // Yes ("Có" where the program's translations are installed).
+            if (QAbstractButton* yes = question->button(QMessageBox::Yes)) {
+                asked = true;
+                // The level's start controls redrawn after the last tick, as a level start
+                // prompt that comes due then does.
+                w._sync_training_replay_lock_ui();
+                QTest::mouseClick(yes, Qt::LeftButton);
+                return;
+            }
+            others << question->text();
+            question->reject();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            others << dialog->windowTitle();
+            dialog->reject();
+        }
+    };
+    for (QTimer* timer : {&answer, &inside}) {
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, handle);
+    }
+    answer.start();
+    QTest::mouseClick(w.training_manager_button(), Qt::LeftButton);
+    answer.stop();
+    inside.stop();
+    EXPECT_EQ(others, QStringList());
+    ASSERT_TRUE(hub_seen);
+    ASSERT_TRUE(asked);
+    ASSERT_FALSE(w.level_progress().training_on());
+    ASSERT_FALSE(w._level_training_waiting_for_start());
+
+    w.update_lock_countdown();
+    EXPECT_TRUE(w.run_pause_button()->isEnabled());
+    EXPECT_FALSE(w.run_pause_button()->held_enabled_for_level_start());
+    EXPECT_TRUE(w.forward_button()->isEnabled());
+    ChartWidget* master = w.chart_list()[0];
+    const std::optional<DateTime> before = master->current_time();
+    ASSERT_TRUE(before);
+    QTest::mouseClick(w.forward_button(), Qt::LeftButton);
+    ASSERT_TRUE(master->current_time());
+    EXPECT_GT(*master->current_time(), *before);
+    take_shown_popups();
 }
 
 // ---- one-candle moves ----

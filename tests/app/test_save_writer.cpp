@@ -30,6 +30,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -230,7 +232,7 @@ TEST_F(SaveWriterTest, AWriteThatOutlastsTheBoundIsLeftAndNeverPutsItsOlderFileB
 // The settings a deposit or a withdrawal saves ride with the save: written before its other files,
 // a later copy taking the waiting one's place, and a copy made before a settings save written at
 // once never put over that one.
-TEST_F(SaveWriterTest, SettingsAreWrittenFirstAndAnOlderCopyNeverReplacesALaterOne) {
+TEST_F(SaveWriterTest, AFundingSavesSettingsAreWrittenFirstAndAnOlderCopyNeverReplacesALaterOne) {
     const QString settings = files.folder.filePath("user/settings.ini");
     const auto copy = [&](const char* text) { return SettingsFileCopy{settings, QByteArray(text), next_write_order()}; };
     const auto settings_outcome = [](const Told& t) {
@@ -239,6 +241,7 @@ TEST_F(SaveWriterTest, SettingsAreWrittenFirstAndAnOlderCopyNeverReplacesALaterO
     SaveWriter& w = writing_held(1.0);
     SessionSave second = files.save(2.0);
     second.settings = copy("[A]\nk = 2\n");
+    second.settings_first = true;
     w.write(std::move(second));
     SessionSave third;
     third.settings = copy("[A]\nk = 3\n");
@@ -271,6 +274,70 @@ TEST_F(SaveWriterTest, SettingsAreWrittenFirstAndAnOlderCopyNeverReplacesALaterO
     EXPECT_EQ(read_file(settings), "[A]\nk = 6\n");
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(settings_outcome(told[1]), FileSaveOutcome::Kind::Overtaken);
+}
+
+// A save that follows a close writes the per-file state before settings.ini, a funding's save
+// settings.ini first. One of each order waiting behind a write keeps both orders: the waiting
+// one's first file is still written ahead of the newer save, whose own first file overtakes the
+// waiting one's second. Saves of one order merge into the newer copies alone.
+TEST_F(SaveWriterTest, EachSaveKeepsItsOrderOfTheTwoFilesAlsoWhenItWaitsBehindTheOtherOrder) {
+    const QString settings = files.folder.filePath("user/settings.ini");
+    // Each save tells its copies apart by its balance, in both files.
+    const auto save = [&](int balance, bool settings_first) {
+        SessionSave out = files.save(balance);
+        out.settings = SettingsFileCopy{settings, "[A]\nk = " + QByteArray::number(balance) + "\n", next_write_order()};
+        out.settings_first = settings_first;
+        return out;
+    };
+    const auto settings_balance = [&] {
+        const std::string text = QFileInfo::exists(settings) ? read_file(settings) : std::string();
+        return text.empty() ? -1 : std::stoi(text.substr(text.find('=') + 1));
+    };
+    struct Row {
+        const char* name;
+        std::vector<bool> waiting;  // settings first, for each save asked while the first one writes
+        // The writes that follow the first save's: "P2" is the per-file state of the save of
+        // balance 2, "S2" its settings.ini.
+        std::vector<std::string> written;
+    };
+    const Row rows[] = {
+        {"a close's save", {false}, {"P2", "S2"}},
+        {"a funding's save", {true}, {"S2", "P2"}},
+        {"a close's save, then a funding's", {false, true}, {"P2", "S3", "P3"}},
+        {"a funding's save, then a close's", {true, false}, {"S2", "P3", "S3"}},
+        {"a close's, a funding's and a close's", {false, true, false}, {"P2", "S3", "P4", "S4"}},
+        {"two closes' saves", {false, false}, {"P3", "S3"}},
+        {"two fundings' saves", {true, true}, {"S3", "P3"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each write's content is what its file holds as the next write begins, or at the end.
+        std::mutex lock;
+        std::vector<std::pair<std::string, std::pair<int, int>>> moments;  // file, (state, settings)
+        watch.observe([&](const QString& path) {
+            const std::string file = path == settings ? "S" : path == files.state ? "P" : "";
+            if (file.empty()) return;
+            const std::lock_guard guard(lock);
+            moments.push_back({file, {int(files.state_balance()), settings_balance()}});
+        });
+        SaveWriter& w = writing_held(1.0);
+        int balance = 2;
+        for (const bool settings_first : row.waiting) w.write(save(balance++, settings_first));
+        watch.release();
+        ASSERT_TRUE(written_all());
+        watch.observe({});
+        moments.push_back({"", {int(files.state_balance()), settings_balance()}});
+        std::vector<std::string> written;
+        // The first save's own write of its per-file state comes first.
+        for (size_t i = 1; i + 1 < moments.size(); ++i) {
+            const auto& [state_after, settings_after] = moments[i + 1].second;
+            written.push_back(moments[i].first + std::to_string(moments[i].first == "P" ? state_after : settings_after));
+        }
+        EXPECT_EQ(written, row.written);
+        writer.reset();
+        QFile::remove(settings);
+        QFile::remove(files.state);
+    }
 }
 
 TEST_F(SaveWriterTest, AFailedFileIsToldOnTheGuiThreadWithItsCauseAndTheOtherIsStillWritten) {

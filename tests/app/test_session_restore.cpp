@@ -19,11 +19,13 @@
 #include "data/tick_arrays.h"
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
+#include "persistence/symbol_state.h"
 #include "trading/currency_converter.h"
 #include "trading/records.h"
 #include "trading/trading_system.h"
 #include "support/clock.h"
 #include "support/random.h"
+#include "support/time_utils.h"
 #include "widgets/prompt_service.h"
 
 #include <QLabel>
@@ -788,6 +790,119 @@ TEST_F(SessionRestoreTest, AWorkspaceRecordWithATimeThatIsNoTimeComesBackFromThe
         << told[0].toStdString();
     ASSERT_EQ(w.engine()->trade_history().size(), 1u);
     EXPECT_EQ(w.engine()->trade_history()[0].close_time, at(2024, 3, 5, 9, 30));
+}
+
+// A workspace record's time that reads as no time, of any kind (a number, a flag, an object, a
+// blank text, a word, and null where every record of the kind has the time), is refused and told
+// as a word is: the per-file state's sound copy comes back in its place, for every kind of record.
+// The next saves write the sound time into both files, so that neither reader refuses its file
+// at the next start and nothing is told or set aside again. Read as it stood, the record came
+// back without its time, the first save wrote null into both files, and the per-file state's
+// reader then refused its own file and set a new copy aside at every start, never told.
+TEST_F(SessionRestoreTest, AWorkspaceTimeOfAnyKindThatIsNoTimeIsRefusedAndTheSoundCopyComesBack) {
+    const std::map<std::string, std::string> sound = {
+        {"positions", R"([{"trade_id": "p1", "type": "buy", "open_price": 2001.5, "open_time": "2024-03-05T10:00:00", )"
+                      R"("lot_size": 0.01}])"},
+        {"trade_history", R"([{"trade_id": "t1", "type": "buy", "open_price": 1990.0, "lot_size": 0.01, "open_time": )"
+                          R"("2024-03-05T09:00:00", "close_time": "2024-03-05T09:30:00", "profit": 12.5}])"},
+        {"pending_orders", R"([{"type": "buy_limit", "price": 1995.0, "lot_size": 0.01, "time": "2024-03-05T11:00:00", )"
+                           R"("status": "pending"}])"},
+        {"funding_history", R"([{"type": "deposit", "amount": 10000.0, "time": "2024-03-05T08:00:00", )"
+                            R"("balance_after": 10000.0}])"},
+    };
+    const auto state_text = [&] {
+        return "[BacktestState]\nlast_current_time = 2024-03-05T12:00:00\npositions = " + sound.at("positions") +
+               "\ntrade_history = " + sound.at("trade_history") + "\npending_orders = " + sound.at("pending_orders") +
+               "\n\n[AccountState]\nfunding_history = " + sound.at("funding_history") +
+               "\naccount_balance = 10012.5\npeak_balance = 10012.5\nmax_drawdown = 0.0\n\n";
+    };
+    struct Kind {
+        const char* list;
+        const char* key;
+        const char* sound_time;
+        bool may_be_null;  // a pending order made before the first replay step has no time
+    };
+    const Kind kinds[] = {
+        {"trade_history", "close_time", "2024-03-05T09:30:00", false},
+        {"trade_history", "open_time", "2024-03-05T09:00:00", false},
+        {"positions", "open_time", "2024-03-05T10:00:00", false},
+        {"funding_history", "time", "2024-03-05T08:00:00", false},
+        {"pending_orders", "time", "2024-03-05T11:00:00", true},
+    };
+    // The time each restored record of the account holds under the kind's key, as saved.
+    const auto restored_time = [](RestoreWindow& w, const Kind& kind) -> std::optional<DateTime> {
+        const std::string_view list = kind.list;
+        const std::string_view key = kind.key;
+        const TradingSystem& engine = *w.engine();
+        if (list == "positions" && engine.positions().size() == 1) return engine.positions()[0].open_time;
+        if (list == "trade_history" && engine.trade_history().size() == 1)
+            return key == "open_time" ? engine.trade_history()[0].open_time : engine.trade_history()[0].close_time;
+        if (list == "funding_history" && engine.funding_history().size() == 1) return engine.funding_history()[0].time;
+        if (list == "pending_orders" && !w.chart_list().empty() && w.chart_list().front()->pending_orders().size() == 1)
+            return w.chart_list().front()->pending_orders()[0].time.value();
+        ADD_FAILURE() << "the " << list << " did not come back whole";
+        return std::nullopt;
+    };
+    for (const Kind& kind : kinds) {
+        for (const char* stored : {"1704067200", "true", "{}", R"("")", "null", R"("garbage")"}) {
+            SCOPED_TRACE(std::string(kind.list) + "." + kind.key + " = " + stored);
+            const QTemporaryDir state_root;
+            const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+            json::Document edited = json::parse(sound.at(kind.list));
+            edited[0][kind.key] = json::Value(json::parse(stored), edited.GetAllocator());
+            std::string workspace =
+                R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"ticks.parquet","account":{)";
+            for (const char* list : {"positions", "pending_orders", "trade_history", "funding_history"})
+                workspace += "\"" + std::string(list) + "\":" +
+                             (list == std::string_view(kind.list) ? json::write(edited) : sound.at(list)) + ",";
+            workspace += R"("account_balance":10012.5,"peak_balance":10012.5,"max_drawdown":0.0}})";
+
+            RestoreWindow& w = restored_from(state_text(), workspace);
+            const QString state_path = *w._symbol_state_path_for_file(data_file);
+            const QString workspace_path = *w._workspace_path_for_file(data_file);
+            const QStringList told = take_shown_popups();
+            const bool stands = kind.may_be_null && std::string_view(stored) == "null";
+            if (stands) {
+                EXPECT_TRUE(told.isEmpty()) << told.join("|").toStdString();
+                EXPECT_EQ(restored_time(w, kind), std::nullopt);
+                continue;
+            }
+            ASSERT_EQ(told.size(), 1) << told.join("|").toStdString();
+            EXPECT_TRUE(told[0].contains(QString::fromUtf8("mục account.%1[1].%2 có thời gian không đọc được. Bản gốc "
+                                                           "được giữ ở %3.rejected.")
+                                             .arg(kind.list, kind.key, workspace_path)))
+                << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QString::fromUtf8("Lấy từ %1, đúng như tệp đó lưu lần cuối").arg(state_path)))
+                << told[0].toStdString();
+            const DateTime sound_time = *TimeUtils::normalize_time(QString::fromLatin1(kind.sound_time));
+            EXPECT_EQ(restored_time(w, kind), sound_time);
+
+            // Both files take the sound time, and neither reader refuses what was saved.
+            w.save_symbol_state_for_current_file(true);
+            ASSERT_TRUE(w._save_workspace_file(false, true));
+            const SymbolStateRead read = read_symbol_state_file(state_path, false, true, 0);
+            EXPECT_TRUE(read.refused.empty()) << refused_values_reason(read.refused).toStdString();
+            const json::Document saved = json::parse(read_file(workspace_path), {.allow_nan_inf = true});
+            ASSERT_TRUE(saved["account"].HasMember(kind.list));
+            EXPECT_EQ(json::write(saved["account"][kind.list][0][kind.key]), std::string("\"") + kind.sound_time + "\"");
+            QFile::remove(w._session_mark_path());
+            restore_window.reset();
+            flush();
+
+            RestoreWindow& again = restoring_after_load();
+            for (int step = 0; step < 3; ++step) again.run_next();
+            EXPECT_TRUE(take_shown_popups().isEmpty());
+            EXPECT_EQ(restored_time(again, kind), sound_time);
+            for (const QString& folder : {QFileInfo(state_path).absolutePath(), QFileInfo(workspace_path).absolutePath()})
+                EXPECT_EQ(QDir(folder).entryList({"*.rejected*"}, QDir::Files),
+                          folder == QFileInfo(workspace_path).absolutePath()
+                              ? QStringList{QFileInfo(workspace_path).fileName() + ".rejected"}
+                              : QStringList{});
+            QFile::remove(again._session_mark_path());
+            restore_window.reset();
+            flush();
+        }
+    }
 }
 
 // A window that closes without asking: the exit's saves run as the user's confirmed close runs them.

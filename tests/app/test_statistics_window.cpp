@@ -95,6 +95,39 @@ TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     EXPECT_EQ(w.stats_view()->current_metrics().total_trades, 1);
 }
 
+// The detailed comparison by note heads its columns in the interface language: in English every
+// header is English ("Tổng lệnh" read "Tổng trades", a word-by-word half translation).
+TEST_F(StatisticsWindowTest, TheNoteComparisonHeadsItsColumnsInTheInterfaceLanguage) {
+    const struct {
+        const char* language;
+        QStringList headers;
+    } cases[] = {
+        {"vi", {QString::fromUtf8("Tên Note"), QString::fromUtf8("Tổng lệnh"), QString::fromUtf8("Thắng"),
+                QString::fromUtf8("Thua"), "Win Rate (%)", "Net Profit", "Gross Profit", "Gross Loss", "Profit Factor",
+                "Max Win Streak", "Avg R:R"}},
+        {"en", {"Note", "Total trades", "Win", "Loss", "Win Rate (%)", "Net Profit", "Gross Profit", "Gross Loss",
+                "Profit Factor", "Max Win Streak", "Avg R:R"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(c.language)));
+        RecordingWindow& w = make_window();
+        engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
+        engine_of(*w.trading_desk()).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")),
+                                                            trade(-4.0, day(2), QStringLiteral("B"))});
+        w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));
+        const QTableWidget* page = w.stats_view()->stats_table();
+        const QTableWidget* notes = nullptr;
+        for (int r = 0; r < page->rowCount() && !notes; ++r) notes = qobject_cast<const QTableWidget*>(page->cellWidget(r, 0));
+        ASSERT_TRUE(notes) << "no comparison by note on the page";
+        QStringList headers;
+        for (int column = 0; column < notes->columnCount(); ++column)
+            headers << (notes->horizontalHeaderItem(column) ? notes->horizontalHeaderItem(column)->text() : QString());
+        EXPECT_EQ(headers, c.headers);
+        window.reset();
+    }
+}
+
 // A switch to another data file puts that file's account in place and rebuilds the history: the
 // statistics on show follow it instead of keeping the old file's figures.
 TEST_F(StatisticsWindowTest, AnotherFilesHistoryShowsItsOwnFigures) {

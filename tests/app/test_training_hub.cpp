@@ -267,6 +267,7 @@ public:
     ActionResult set_fund_challenge_state(bool enabled, bool new_session, const ChallengeTerms& terms) override {
         calls.log << QStringLiteral("fund:%1:%2").arg(enabled).arg(new_session);
         if (enabled && !fund_refusal.isEmpty()) return ActionResult::failure(fund_refusal);
+        if (!enabled && !off_refusal.isEmpty()) return ActionResult::failure(off_refusal);
         fund_flag = enabled;
         const QString section = QStringLiteral("FundChallenge");
         settings.ensure_section(section);
@@ -275,7 +276,10 @@ public:
         return ActionResult::success();
     }
     QString fund_refusal;
+    QString off_refusal;
     std::pair<int, int> orders{0, 0};
+    std::pair<int, int> challenge_held{0, 0};
+    std::pair<int, int> challenge_orders() const override { return challenge_held; }
     ActionResult close_result = ActionResult::success();
     std::pair<int, int> open_orders() const override { return orders; }
     ActionResult close_orders_for_challenge() override {
@@ -956,6 +960,27 @@ TEST_F(TrainingHubTest, AStartTheOwnerRefusesIsToldAndNothingIsSaved) {
     EXPECT_FALSE(host.calls.log.contains("save"));
     EXPECT_FALSE(host.fund_flag);
     EXPECT_FALSE(host.settings.has_option(fc(), "enabled"));
+    EXPECT_EQ(hub->result(), 0);
+}
+
+// A running challenge switched off whose own orders cannot all go (no quote to close at): told
+// by the reason, the challenge still on, nothing saved, the hub open.
+TEST_F(TrainingHubTest, AStopThatLeavesAnOrderOfTheChallengeOpenIsToldAndChangesNothing) {
+    host.level_on = false;
+    host.settings.add_section(fc());
+    host.settings.set(fc(), "enabled", "True");
+    host.fund_flag = true;
+    host.challenge_held = {1, 1};
+    host.off_refusal = QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh.");
+    open().fund_checkbox->setChecked(false);
+    prompts->answers = {PromptAnswer::Yes};
+    hub->apply_btn->click();
+    EXPECT_EQ(prompts->questions, QStringList{QString::fromUtf8("Tắt luyện thi quỹ?")});
+    EXPECT_EQ(prompts->warnings, QStringList{QString::fromUtf8("Chưa đủ điều kiện|Challenge chưa tắt: còn lệnh chưa đóng "
+                                                               "được.\n\nChưa có giá hiện tại để đóng lệnh.")});
+    EXPECT_EQ(host.settings.get(fc(), "enabled"), "True");
+    EXPECT_TRUE(host.fund_flag);
+    EXPECT_FALSE(host.calls.log.contains("save")) << host.calls.log.join(',').toStdString();
     EXPECT_EQ(hub->result(), 0);
 }
 

@@ -173,7 +173,8 @@ TEST_F(WorkspaceStoreTest, TheAccountGoesBackToTheDeskWithOnlyWhatTheWorkspaceHo
     EXPECT_EQ(ts.total_profit, 5.0);  // after the failing figure
     EXPECT_EQ(put_back, (QStringList{"account_balance", "peak_balance"}));
 
-    apply(R"({"account":{"trade_history":[{"close_time":"2024-03-01T10:00:00","real_close_time":"2024-03-01T17:00:00"}],)"
+    apply(R"({"account":{"trade_history":[{"open_time":"2024-03-01T09:30:00","close_time":"2024-03-01T10:00:00",)"
+          R"("real_close_time":"2024-03-01T17:00:00"}],)"
           R"("pending_orders":[{"type":"sell_limit","time":"2024-03-01T10:00:00"}]}})",
           5.0);
     EXPECT_EQ(put_back, (QStringList{"pending_orders", "trade_history"}));
@@ -255,6 +256,7 @@ TEST_F(WorkspaceStoreTest, ASavedAccountComesBackOnAnotherDeskAsItWas) {
     position.open_price = 2090.5;
     position.open_time = at(2024, 3, 5, 12, 1);
     ClosedTradeRecord trade;
+    trade.open_time = at(2024, 3, 5, 10);
     trade.close_time = at(2024, 3, 5, 11);
     trade.profit = -15.02;
     FundingRecord funding;

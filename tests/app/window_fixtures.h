@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/positions/positions_panel.h"
 #include "common/test_support.h"
+#include "common/whole_settings.h"
 #include "common/window_system_input.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -226,7 +227,9 @@ protected:
     QString sounds_dir() const { return dir.path() + "/sounds"; }
     QString settings_path() const { return working() + "/user/settings.ini"; }
 
-    void write_settings(const QString& text) {
+    // A settings file as this program writes one (with_every_section).
+    void write_settings(const QString& text) { write_settings_as_is(with_every_section(text)); }
+    void write_settings_as_is(const QString& text) {
         QDir().mkpath(working() + "/user");
         write_file(settings_path(), text.toStdString());
     }

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -52,6 +53,12 @@ public:
         else
             _failing.erase(path);
     }
+    // Runs `observe` with the path of every write as it begins, on the thread that writes it
+    // (before the write is held or fails): the files then hold what the writes before left.
+    void observe(std::function<void(const QString& path)> observe) {
+        const std::lock_guard lock(_lock);
+        _observe = std::move(observe);
+    }
     // Whether the held write waits now.
     bool holding() const {
         const std::lock_guard lock(_lock);
@@ -78,6 +85,7 @@ private:
         std::unique_lock lock(_lock);
         _threads[path].push_back(QThread::currentThread());
         _sequence.push_back(path);
+        if (_observe) _observe(path);
         if (path == _held && !_held_once && !_released) {
             _held_once = true;
             _holding = true;
@@ -96,6 +104,7 @@ private:
     std::set<QString> _failing;
     std::map<QString, std::vector<QThread*>> _threads;
     std::vector<QString> _sequence;
+    std::function<void(const QString&)> _observe;
 };
 
 }  // namespace tessaro::test

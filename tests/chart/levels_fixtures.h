@@ -31,6 +31,7 @@ public:
     int speed_level = 1;
     int slider_value = 7;
     std::vector<std::optional<int>> labels;  // each speed-label call, none: from the slider
+    std::vector<QString> popups;               // the messages told the trader
 
     bool level_based_training() override { return training; }
     bool fund_challenge_enabled() override { return challenge; }
@@ -40,6 +41,7 @@ public:
     void set_master_speed(int level) override { speed_level = level; }
     void _update_speed_value_label(std::optional<int> value) override { labels.push_back(value); }
     std::optional<QString> format_lot_size(double lot) override { return QString::number(lot, 'f', 2); }
+    void show_popup(const QString& message, const QString&) override { popups.push_back(message); }
 };
 
 // Records the redraw members around the real ones.

@@ -215,6 +215,8 @@ TEST(PendingRecords, ValueRules) {
 
 // A restore refuses a stored order whose prices or lot no order holds: none that is a finite
 // number, one of 0 or below, one beyond any amount. Null, an absent key, and a stop of 0 stand.
+// Its time stands as a time text or null (an order made before the first replay step has none);
+// any other value reads as no time and is refused.
 TEST(PendingRecords, ARestoreRefusesAPriceOrALotNoOrderHolds) {
     using Why = RefusedValue::Why;
     struct Row {
@@ -231,6 +233,13 @@ TEST(PendingRecords, ARestoreRefusesAPriceOrALotNoOrderHolds) {
         {R"({"type":"buy_limit","price":1999.0,"lot_size":1e300})", "lot_size"},
         {R"({"type":"buy_limit","price":1999.0,"take_profit":-1e16})", "take_profit"},
         {R"({"type":"buy_limit","price":"abc","lot_size":0.1})", "price", Why::not_finite},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":"2024-03-04T03:22:21.271033"})", {}},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":null})", {}},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":1704067200})", "time", Why::unreadable_time},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":true})", "time", Why::unreadable_time},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":{}})", "time", Why::unreadable_time},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":""})", "time", Why::unreadable_time},
+        {R"({"type":"buy_limit","price":1999.0,"lot_size":0.1,"time":"garbage"})", "time", Why::unreadable_time},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.json);
@@ -422,9 +431,11 @@ TEST(PendingTrigger, EdgesOfEveryTypeAfterQuietSteps) {
             double bid = t.on_bid ? tested : tested - SPREAD;
             double ask = t.on_bid ? tested + SPREAD : tested;
             if (c.other_at_price) (t.on_bid ? ask : bid) = PRICE;
+            const bool refused_by_dialogs = pending::reaching_quote(type, PRICE, bid, ask).has_value();
             f.chart.manage_pending_orders(bid, ask, step_time(104));
             const bool acted = !f.chart.fills.empty() || f.types() != std::vector<QString>{type};
             EXPECT_EQ(acted, c.acts);
+            EXPECT_EQ(refused_by_dialogs, acted) << "the dialogs refuse exactly what the next step acts on";
         }
     }
 }
@@ -1213,39 +1224,80 @@ TEST(PendingDialogs, StopLimitDefaultsAndRule) {
     EXPECT_EQ(f.chart.pending_orders()[0].limit_price, 101.0);
 }
 
+QStringList combo_items(const QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+}
+
+// Each leg's list by its own price against the reference (the latest bid, else the last drawn
+// close, else the click); confirming the first entries places the pair unless the bid has
+// reached a leg.
 TEST(PendingDialogs, OcoTypesAndSecondPrice) {
-    const auto combo_items = [](QComboBox* combo) {
-        QStringList out;
-        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
-        return out;
-    };
+    const QStringList below{"Buy Limit", "Sell Stop"}, above{"Sell Limit", "Buy Stop"},
+        all{"Buy Limit", "Sell Limit", "Buy Stop", "Sell Stop"};
     struct Row {
         std::optional<double> bid;
         bool drawn;
         double click;
-        QStringList types;
+        QStringList leg1, leg2;
         const char* second;
+        std::vector<QString> placed;  // empty: refused
     } rows[] = {
-        {2000.0, true, 1990.0, {"Buy Limit", "Sell Stop"}, "2000.00"},
-        {2000.0, true, 2010.0, {"Sell Limit", "Buy Stop"}, "2000.00"},
-        {2000.0, true, 2000.0, {"Buy Limit", "Sell Limit", "Buy Stop", "Sell Stop"}, "2010.00"},
-        {std::nullopt, true, 50.0, {"Buy Limit", "Sell Stop"}, "60.00"},  // below the last drawn close
-        {std::nullopt, false, 1000.0, {"Buy Limit", "Sell Limit", "Buy Stop", "Sell Stop"}, "1010.00"},
+        {2000.0, true, 1995.0, below, above, "2005.00", {"buy_limit", "sell_limit"}},
+        {2000.0, true, 2005.0, above, below, "1995.00", {"sell_limit", "buy_limit"}},
+        {2000.0, true, 2000.0, all, above, "2010.00", {}},  // a buy limit at the bid fills at once
+        {2000.0, true, 1990.0, below, all, "2000.00", {}},
+        {std::nullopt, true, 50.0, below, below, "60.00", {"buy_limit", "buy_limit"}},  // the last drawn close
+        {std::nullopt, false, 1000.0, all, above, "1010.00", {"buy_limit", "sell_limit"}},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.click);
         PendingFixture f;
         f.chart.edit_cursor().last_close_price = row.bid;
         if (!row.drawn) f.chart.set_plot_data(nullptr);
         with_dialog(f, [&] { f.chart.show_oco_dialog(row.click); }, [&](PendingOrderDialog& d) {
-            EXPECT_EQ(combo_items(d.type1_combo), row.types) << row.click;
-            EXPECT_EQ(combo_items(d.type2_combo), row.types);
-            EXPECT_EQ(d.price2_input->text(), QString::fromLatin1(row.second)) << row.click;
+            EXPECT_EQ(combo_items(d.type1_combo), row.leg1);
+            EXPECT_EQ(combo_items(d.type2_combo), row.leg2);
+            EXPECT_EQ(d.price2_input->text(), QString::fromLatin1(row.second));
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
         });
-        ASSERT_EQ(f.chart.pending_orders().size(), 2u);
-        const QString key = PendingOrderDialog::type_key(row.types[0]);
-        EXPECT_EQ(f.types(), (std::vector<QString>{key, key})) << "untouched combos: one type twice";
+        EXPECT_EQ(f.types(), row.placed);
+        EXPECT_EQ(f.host.popups.size(), row.placed.empty() ? 1u : 0u);
     }
+}
+
+// A leg's list follows the price typed into its field, key by key; the type the trader picked
+// comes back whenever the list holds it, and a text that is no price leaves the list alone.
+TEST(PendingDialogs, OcoListsFollowTheTypedPrices) {
+    PendingFixture f;
+    f.chart.edit_cursor().last_close_price = 2000.0;
+    with_dialog(f, [&] { f.chart.show_oco_dialog(2005); }, [&](PendingOrderDialog& d) {
+        for (auto [combo, field] :
+             {std::pair{d.type1_combo, d.price1_input}, std::pair{d.type2_combo, d.price2_input}}) {
+            SCOPED_TRACE(combo == d.type1_combo ? "leg 1" : "leg 2");
+            const auto type = [&](const char* text) {
+                field->setFocus();
+                field->selectAll();
+                QTest::keyClick(field, Qt::Key_Delete);
+                QTest::keyClicks(field, QString::fromLatin1(text));
+            };
+            type("1990");
+            ASSERT_EQ(combo_items(combo), (QStringList{"Buy Limit", "Sell Stop"}));
+            combo->setCurrentIndex(1);
+            emit combo->activated(1);  // the trader's pick
+            type("2010");
+            EXPECT_EQ(combo_items(combo), (QStringList{"Sell Limit", "Buy Stop"}));
+            EXPECT_EQ(combo->currentText(), "Sell Limit") << "the first entry when the pick is not listed";
+            type("1980");
+            EXPECT_EQ(combo->currentText(), "Sell Stop") << "the pick again";
+            type("abc");
+            EXPECT_EQ(combo->currentText(), "Sell Stop");
+            type("2000");
+            EXPECT_EQ(combo_items(combo), (QStringList{"Buy Limit", "Sell Limit", "Buy Stop", "Sell Stop"}));
+            EXPECT_EQ(combo->currentText(), "Sell Stop");
+        }
+    });
 }
 
 TEST(PendingDialogs, TextsInEnglish) {

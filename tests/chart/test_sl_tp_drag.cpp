@@ -267,6 +267,52 @@ TEST(SlTpDrag, UserDragThroughTheMouse) {
     EXPECT_FALSE(static_cast<CustomViewBox*>(d.box())->_tv_pan_is_blocked());
 }
 
+// Past the quote the level that stood stays, as the card and the tag show with the refusal; the
+// release judges the line at the quote of that moment: taken when the quote has moved to take it,
+// told otherwise, and left alone when its position closed meanwhile.
+TEST(SlTpDrag, ALevelPastTheQuoteIsHeldAndJudgedAgainAtTheRelease) {
+    test::LanguageScope english("en");
+    struct Row {
+        const char* name;
+        std::function<void(DragChart&)> before_release;
+        std::optional<double> level;  // after the release
+        std::vector<QString> told;
+    };
+    const QString told = QStringLiteral("A BUY's stop-loss must be below the current Bid.");
+    const Row rows[] = {
+        {"the quote still past it", [](DragChart&) {}, 1998.5, {told}},
+        {"the quote moved to take it", [](DragChart& d) { d.desk.set_quote(2001.5, 2001.8); }, 2000.5, {}},
+        {"its position closed meanwhile",
+         [](DragChart& d) {
+             d.desk.set_quote(2001.5, 2001.8);
+             PositionRecord other = level_position("buy", 2000, 1997, std::nullopt);
+             other.trade_id = QStringLiteral("other");
+             d.engine.replace_positions({other});
+         },
+         1997, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        DragChart d;
+        d.host.training = false;
+        d.edit([](PositionRecord& p) { p.trade_id = QStringLiteral("dragged"); });
+        d.desk.set_quote(2000.0, 2000.3);
+        d.chart.drag_sl_tp(0, "sl", 1998.5);
+        d.chart.drag_sl_tp(0, "sl", 2000.5);  // above the bid
+        EXPECT_EQ(d.pos().stop_loss, 1998.5);
+        ASSERT_EQ(d.chart.cards.size(), 2u);
+        EXPECT_EQ(d.chart.cards[1].y, 1998.5) << "the card shows the level that stands";
+        EXPECT_EQ(d.chart.cards[1].warning, told);
+        EXPECT_EQ(d.tag()->target_price, 1998.5);
+        r.before_release(d);
+        d.chart.end_drag_sl_tp(0, "sl");
+        EXPECT_EQ(d.pos().stop_loss, r.level);
+        EXPECT_EQ(d.line()->value(), *r.level);
+        EXPECT_EQ(d.host.popups, r.told);
+        EXPECT_FALSE(d.chart.dragging());
+    }
+}
+
 TEST(SlTpDrag, ClosingAnEarlierPositionDuringADragLeavesNoDragStateBehind) {
     DragChart d;
     d.host.training = false;

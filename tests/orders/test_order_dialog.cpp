@@ -331,21 +331,28 @@ TEST(OrderDialogReadings, EveryLineReadsTheLotAsTheFieldDoes) {
 }
 
 // The ratio the form writes from the take-profit stands for itself, also where no typed ratio
-// could: 0.0 R for a take-profit at the entry and 150.0 R far from it go out as the take-profit
-// says, and a level's minimum compares the ratio shown.
+// could: 150.0 R far from the entry goes out as the take-profit says, and a level's minimum
+// compares the ratio shown. 0.0 R is a take-profit at the entry, which on this spread-less quote
+// is the bid a buy's take-profit is tested at: refused as a level the market has crossed.
 TEST(OrderDialogReadings, TheRatioTheFormWroteIsReadAsWritten) {
     const struct {
         const char* tp;
         const char* rr;
+        bool placed;
         bool placed_at_level;
-    } rows[] = {{"1.10000", "0.0", false}, {"1.25000", "150.0", true}, {"1.10200", "2.0", true}};
+    } rows[] = {{"1.10000", "0.0", false, false}, {"1.25000", "150.0", true, true}, {"1.10200", "2.0", true, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.tp);
         Desk free;
         free.fill_valid();
         free.dialog->tp_input->setText(u(row.tp));
         EXPECT_EQ(free.dialog->rr_input->text(), u(row.rr));
-        EXPECT_TRUE(free.dialog->validate_and_place_order()) << (free.host.boxes.empty() ? "" : free.host.boxes[0].second.toStdString());
+        EXPECT_EQ(free.dialog->validate_and_place_order(), row.placed)
+            << (free.host.boxes.empty() ? "" : free.host.boxes[0].second.toStdString());
+        if (!row.placed) {
+            EXPECT_EQ(free.host.boxes, (std::vector<std::pair<QString, QString>>{
+                                           {u("Lỗi"), u("Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại.")}}));
+        }
 
         Desk level("buy", 1.1, 100000.0, at_level_with_min_rr_1);
         level.fill_valid();

@@ -32,7 +32,8 @@ int lines_starting(const std::string& log, const std::string& start) {
 int core_lines(const std::string& log) { return lines_starting(log, CORE_LOG_PREFIX); }
 
 const std::string GOOD_TRADES =
-    "trade_history = [{\"entry_time\": \"2024-03-05T09:00:00\", \"close_time\": \"2024-03-05T10:00:00\"}]\n";
+    "trade_history = [{\"open_time\": \"2024-03-05T09:00:00\", \"entry_time\": \"2024-03-05T09:00:00\", "
+    "\"close_time\": \"2024-03-05T10:00:00\"}]\n";
 const std::string GOOD_POSITIONS = "positions = [{\"open_time\": \"2024-03-05T10:00:00\"}]\n";
 
 TEST(BrokenSymbolState, ReadsWhatItCanKeepsTheFileForTheNextSaveAndSaysOncePerKind) {

@@ -4,6 +4,7 @@
 
 #include "platform/ini/ini_text.h"
 
+#include <QDateTime>
 #include <QProcess>
 
 #include <cmath>
@@ -152,7 +153,9 @@ TEST_F(LoadConfig, AnUnparsableValueEndsLoadingThere) {
     EXPECT_EQ(host.level.practice_minutes(), -1);
     EXPECT_EQ(host.level.penalty().dd_lock_count, -1);
     EXPECT_EQ(host.level_windows_loads, 0);
-    EXPECT_EQ(app.config().sections(), QStringList({"Progress", "Penalty"}));
+    // Missing sections are not added, but for the deposits' hold while the day of a file that
+    // lost its [Funding] lasts.
+    EXPECT_EQ(app.config().sections(), QStringList({"Progress", "Penalty", "Funding"}));
 }
 
 TEST_F(LoadConfig, SecondsWithoutAWholeMinuteCountEndLoading) {
@@ -259,8 +262,10 @@ TEST_F(LoadConfig, PercentSignsFollowTheDoubledRule) {
 // A file an editor saved with a byte-order mark, with either line end, is read past the mark and
 // not rejected: nothing of it is kept aside at the next save.
 TEST_F(LoadConfig, AByteOrderMarkIsReadPast) {
-    for (const char* file : {"\xEF\xBB\xBF[User]\nprofile = FOUNDATION\n[Penalty]\ncurrent_dd_limit = 8.0\n",
-                             "\xEF\xBB\xBF[User]\r\nprofile = FOUNDATION\r\n[Penalty]\r\ncurrent_dd_limit = 8.0\r\n"}) {
+    for (std::string end : {"\n", "\r\n"}) {
+        std::string file = "\xEF\xBB\xBF[User]" + end + "profile = FOUNDATION" + end + "[Penalty]" + end + "current_dd_limit = 8.0" + end;
+        for (const char* section : {"Settings", "RiskProfile", "Funding", "BacktestState", "Progress", "GlobalMetrics"})
+            file += std::string("[") + section + "]" + end;
         write_config(file);
         AppConfig app(config_path());
         FakeHost host;
@@ -333,6 +338,62 @@ TEST_F(LoadConfig, ARejectedFileKeepsItsLanguageAndIsKeptAsideOnDemand) {
     EXPECT_FALSE(app.rejected_reason());
     set_ui_language(QStringLiteral("vi"));
     QLocale::setDefault(QLocale::c());
+}
+
+// A file that lacks a section every save writes, as one cut at a line's end after [Progress], is
+// no first run: the sections it lacks are refused, and the file is kept aside before a save writes
+// over what it still holds. The day's funding cycles and the deposits' cooldown went with
+// [Funding]: while the day the file was written lasts, the deposits wait for midnight, so that the
+// cooldown is never lifted; a file written on an earlier day lost none of them (the day roll clears
+// them). Loading added the sections empty in silence, and the next save wrote [Funding] with
+// nothing in it.
+TEST_F(LoadConfig, AFileThatLacksASectionEverySaveWritesIsRefusedAndHoldsTheDaysDeposits) {
+    const std::string cut = "[Settings]\ntimeframe = M1\nlock_funding = True\n\n[User]\nprofile = PRO\n\n[RiskProfile]\n\n"
+                            "[Penalty]\nmargin_call_count = 0\n\n[BacktestState]\nlast_file = XAUUSD.parquet\n\n"
+                            "[Progress]\ncurrent_level = 5\n";
+    const struct Row {
+        const char* name;
+        QDateTime written;
+        std::optional<DateTime> held;
+    } rows[] = {
+        {"written today", QDateTime(QDate(2025, 3, 1), QTime(8, 0)), DateTime::from_fields(2025, 3, 2)},
+        {"written yesterday", QDateTime(QDate(2025, 2, 28), QTime(23, 59)), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_config(cut);
+        {
+            QFile file(config_path());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(row.written, QFileDevice::FileModificationTime));
+        }
+        AppConfig app(config_path());
+        FakeHost host;
+        app.load_config(host);
+        EXPECT_EQ(app.lacking_sections(), QStringList({"GlobalMetrics", "Funding"}));
+        ASSERT_TRUE(app.rejected_reason());
+        EXPECT_EQ(*app.rejected_reason(), "no [GlobalMetrics], no [Funding]");
+        EXPECT_EQ(host.level.level(), 5);
+        EXPECT_EQ(app.deposits_held_until(), row.held);
+        EXPECT_EQ(app.config().value("Funding", "deposit_lock_until"),
+                  row.held ? std::optional<QString>("2025-03-02T00:00:00") : std::nullopt);
+        EXPECT_EQ(app.config().value("Funding", "funding_cycle_date"),
+                  row.held ? std::optional<QString>("2025-03-01") : std::nullopt);
+        EXPECT_EQ(app.keep_rejected_now(), config_path() + ".rejected");
+        EXPECT_EQ(read_file(config_path() + ".rejected"), cut);
+        QFile::remove(config_path() + ".rejected");
+    }
+    // A whole file lacks nothing, and a first run keeps its defaults.
+    for (const bool first_run : {false, true}) {
+        if (!first_run) write_config(read_file(data_path(QStringLiteral("persistence/first_run_settings.ini"))));
+        if (first_run) QFile::remove(config_path());
+        AppConfig app(config_path());
+        FakeHost host;
+        app.load_config(host);
+        EXPECT_TRUE(app.lacking_sections().isEmpty()) << first_run;
+        EXPECT_FALSE(app.rejected_reason()) << first_run;
+        EXPECT_FALSE(app.deposits_held_until()) << first_run;
+    }
 }
 
 TEST_F(LoadConfig, RereadMergesTheFileIntoMemory) {

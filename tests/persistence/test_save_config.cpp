@@ -56,7 +56,8 @@ TEST_F(SaveConfig, KeepsUnknownSectionsAndAppendsMissingOnes) {
     EXPECT_EQ(saved.get("Settings", "theme"), "Midnight");
     EXPECT_EQ(saved.get("Settings", "lock_funding"), "False");  // no engine
     EXPECT_EQ(saved.get("Settings", "has_shown_guide"), "False");
-    EXPECT_EQ(folder_entries(), QStringList({"settings.ini"}));
+    // A file that lacked sections every save writes is kept aside as it was before the save.
+    EXPECT_EQ(folder_entries(), QStringList({"settings.ini", "settings.ini.rejected"}));
 }
 
 TEST_F(SaveConfig, ProgressFromTheLevelsOwner) {

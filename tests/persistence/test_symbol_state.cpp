@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 namespace tessaro {
 namespace {
@@ -24,7 +25,7 @@ std::string text_of(const json::Value& v) { return json::write(v, {.allow_nan_in
 struct Lists {
     json::Document doc = json::parse(
         R"({"positions":[{"note":"Lệnh vàng 5%","open_time":"2024-03-05T10:15:00.250000"}],)"
-        R"("trades":[{"entry_time":"2024-03-05T09:00:00","close_time":"2024-03-05T10:00:00"}],)"
+        R"("trades":[{"open_time":"2024-03-05T09:00:00","close_time":"2024-03-05T10:00:00"}],)"
         R"("funding":[],"indicators":[],"objects":[{"id":1}],"sessions":[{"start":"2024-03-05T09:00:00"}]})");
 };
 
@@ -65,7 +66,7 @@ TEST(SymbolStateWriter, NewFileInSectionOrderPureAscii) {
               "last_file = XAUUSD.parquet\n"
               "save_mark = 1709633700000001\n"
               "positions = [{\"note\": \"L\\u1ec7nh v\\u00e0ng 5%%\", \"open_time\": \"2024-03-05T10:15:00.250000\"}]\n"
-              "trade_history = [{\"entry_time\": \"2024-03-05T09:00:00\", \"close_time\": \"2024-03-05T10:00:00\"}]\n"
+              "trade_history = [{\"open_time\": \"2024-03-05T09:00:00\", \"close_time\": \"2024-03-05T10:00:00\"}]\n"
               "indicators = []\n"
               "objects = [{\"id\": 1}]\n"
               "\n"
@@ -279,6 +280,19 @@ TEST(SymbolStateWriter, AListThatCannotBeEncodedIsNamedToBeKeptNotLeftOut) {
     EXPECT_TRUE(sections.partial());
 }
 
+// A save of an account on XAUUSD.parquet whose lists `list` gives by their short names (positions,
+// trades, orders, funding).
+SymbolStateInput account_input(const std::function<const json::Value*(const char*)>& list) {
+    SymbolStateInput in;
+    in.last_file = "XAUUSD.parquet";
+    in.has_trading_engine = true;
+    in.positions = list("positions");
+    in.trade_history = list("trades");
+    in.pending_orders = list("orders");
+    in.funding_history = list("funding");
+    return in;
+}
+
 TEST(SymbolStateWriter, AListThatCannotBeEncodedKeepsItsRecordsOnDiskAndTheRestIsSaved) {
     const std::string old_file =
         "[BacktestState]\nlast_current_time = 2024-01-01T00:00:00\nlast_timeframe = M5\nlast_file = old.parquet\n"
@@ -311,15 +325,11 @@ TEST(SymbolStateWriter, AListThatCannotBeEncodedKeepsItsRecordsOnDiskAndTheRestI
         const QString path = dir.filePath("k.ini");
         test::write_file(path, old_file);
         const json::Document bad = unencodable_list();
-        const json::Document fresh = json::parse(R"([{"id": "new"}])");
+        // One record that any of the account's lists may hold: it has the times each kind is written with.
+        const json::Document fresh = json::parse(
+            R"([{"id": "new", "open_time": "2024-03-05T09:00:00", "close_time": "2024-03-05T10:00:00", "time": "2024-03-05T08:00:00"}])");
         const auto list = [&](const char* name) { return std::string_view(c.bad) == name ? &bad : &fresh; };
-        SymbolStateInput in;
-        in.last_file = "XAUUSD.parquet";
-        in.has_trading_engine = true;
-        in.positions = list("positions");
-        in.trade_history = list("trades");
-        in.pending_orders = list("orders");
-        in.funding_history = list("funding");
+        SymbolStateInput in = account_input(list);
         in.account_balance = 2.5;
         in.has_active_chart = true;
         in.indicators = list("indicators");
@@ -356,6 +366,74 @@ TEST(SymbolStateWriter, AListThatCannotBeEncodedKeepsItsRecordsOnDiskAndTheRestI
     }
 }
 
+// What the reader would refuse is never written: a list holding such a record (a time that reads
+// as no time, of every kind of record) keeps what the file held for it, and the save names the
+// record as its failure. Written as it stood, the file was refused by its own reader and set aside
+// at every start.
+std::optional<RefusedField> refused_order(const json::Value& record) {
+    const json::Value* time = json::find(record, "time");
+    if (time && !time->IsNull() && !time->IsString()) return RefusedField{"time", RefusedValue::Why::unreadable_time};
+    return std::nullopt;
+}
+
+TEST(SymbolStateWriter, AListHoldingARecordItsReaderRefusesKeepsWhatTheFileHeld) {
+    const std::string old_file =
+        "[BacktestState]\nlast_timeframe = M5\nlast_file = old.parquet\n"
+        "positions = [{\"id\": \"old position\", \"open_time\": \"2024-03-05T10:00:00\"}]\n"
+        "trade_history = [{\"id\": \"old trade\", \"open_time\": \"2024-03-05T09:00:00\", "
+        "\"close_time\": \"2024-03-05T09:30:00\"}]\n"
+        "pending_orders = [{\"id\": \"old order\", \"time\": null}]\n\n"
+        "[AccountState]\nfunding_history = [{\"id\": \"old deposit\", \"time\": \"2024-03-05T08:00:00\"}]\n\n";
+    const json::Document sound = json::parse(
+        R"({"positions": [{"id": "new", "open_time": "2024-03-05T11:00:00"}],)"
+        R"("trades": [{"id": "new", "open_time": "2024-03-05T11:00:00", "close_time": "2024-03-05T11:30:00"}],)"
+        R"("orders": [{"id": "new", "time": "2024-03-05T11:00:00"}],)"
+        R"("funding": [{"id": "new", "time": "2024-03-05T11:00:00"}]})");
+    struct Row {
+        const char* list;
+        const char* refused;  // the list with the record the reader refuses
+        const char* failure;
+        QStringList old_kept;
+    };
+    const Row rows[] = {
+        {"positions", R"([{"id": "new", "open_time": null}])", "mục positions[1].open_time có thời gian không đọc được",
+         {"old position", "old trade"}},
+        {"trades", R"([{"id": "new", "open_time": "2024-03-05T11:00:00", "close_time": null}])",
+         "mục trade_history[1].close_time có thời gian không đọc được", {"old position", "old trade"}},
+        {"trades", R"([{"id": "new", "close_time": "2024-03-05T11:30:00"}])",
+         "mục trade_history[1].open_time có thời gian không đọc được", {"old position", "old trade"}},
+        {"orders", R"([{"id": "new", "time": 1704067200}])", "mục pending_orders[1].time có thời gian không đọc được",
+         {"old order"}},
+        {"funding", R"([{"id": "new", "time": null}])", "mục funding_history[1].time có thời gian không đọc được",
+         {"old deposit"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.failure);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("k.ini");
+        test::write_file(path, old_file);
+        const json::Document refused = json::parse(row.refused);
+        SymbolStateInput in = account_input([&](const char* name) -> const json::Value* {
+            return std::string_view(row.list) == name ? &refused : &sound[name];
+        });
+        in.pending_order_check = &refused_order;
+        forget_logged_failures();
+        testing::internal::CaptureStderr();
+        const SymbolStateSections sections = build_symbol_state_sections(in);
+        write_symbol_state_file(path, sections);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sections.account_failure, QString::fromUtf8(row.failure));
+
+        const std::string saved = test::read_file(path);
+        for (const char* old : {"old position", "old trade", "old order", "old deposit"})
+            EXPECT_EQ(saved.find(old) != std::string::npos, row.old_kept.contains(QString::fromLatin1(old))) << old;
+        const SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
+        EXPECT_TRUE(read.refused.empty()) << refused_values_reason(read.refused).toStdString();
+        EXPECT_EQ(read.positions.Size(), 1u);
+        EXPECT_EQ(read.trade_history.Size(), 1u);
+    }
+}
+
 TEST(SymbolStateWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     QTemporaryDir dir;
     test::write_file(dir.filePath("symbols"), "a file where the folder should be");
@@ -370,8 +448,8 @@ const char* const TWO_POSITIONS =
     "[BacktestState]\n"
     "positions = [{\"open_time\": \"2024-03-05T10:00:00\", \"real_open_time\": \"2024-03-05T11:00:00\"}, "
     "{\"open_time\": \"%1\"}]\n"
-    "trade_history = [{\"entry_time\": \"2024-03-05T09:00:00\", \"close_time\": \"2024-03-05T10:00:00\", "
-    "\"real_close_time\": \"2024-03-05T10:20:00\"}]\n\n";
+    "trade_history = [{\"open_time\": \"2024-03-05T08:30:00\", \"entry_time\": \"2024-03-05T09:00:00\", "
+    "\"close_time\": \"2024-03-05T10:00:00\", \"real_close_time\": \"2024-03-05T10:20:00\"}]\n\n";
 
 TEST(SymbolStateReader, MovesReplayTimesNotWallClockTimes) {
     QTemporaryDir dir;
@@ -386,7 +464,7 @@ TEST(SymbolStateReader, MovesReplayTimesNotWallClockTimes) {
               R"([{"open_time":"2024-03-05T15:00:00","real_open_time":"2024-03-05T11:00:00"},)"
               R"({"open_time":"2024-03-05T17:00:00"}])");
     EXPECT_EQ(text_of(read.trade_history),
-              R"([{"entry_time":"2024-03-05T14:00:00","close_time":"2024-03-05T15:00:00",)"
+              R"([{"open_time":"2024-03-05T13:30:00","entry_time":"2024-03-05T14:00:00","close_time":"2024-03-05T15:00:00",)"
               R"("real_close_time":"2024-03-05T10:20:00"}])");
     ASSERT_TRUE(read.funding_history);
     EXPECT_EQ(text_of(*read.funding_history), R"([{"time":"2024-03-05T13:00:00","real_time":"2024-03-05T08:00:00"}])");
@@ -403,16 +481,17 @@ TEST(SymbolStateReader, AKeyGivenTwiceInARecordIsReadAsItsLastValueAndLoggedOnce
     forget_logged_failures();
     QTemporaryDir dir;
     const QString path = dir.filePath("k.ini");
-    test::write_file(path, "[BacktestState]\npositions = [{\"lot_size\": 0.01, \"type\": \"buy\", \"lot_size\": 0.02}]\n"
-                           "trade_history = []\n\n[AccountState]\nfunding_history = [{\"amount\": 5.0, \"amount\": 7.5}]\n"
+    test::write_file(path, "[BacktestState]\npositions = [{\"open_time\": \"2024-03-05T10:00:00\", \"lot_size\": 0.01, "
+                           "\"type\": \"buy\", \"lot_size\": 0.02}]\ntrade_history = []\n\n[AccountState]\n"
+                           "funding_history = [{\"time\": \"2024-03-05T08:00:00\", \"amount\": 5.0, \"amount\": 7.5}]\n"
                            "account_balance = 500.0\n\n");
     testing::internal::CaptureStderr();
     const SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
     (void)read_symbol_state_file(path, false, true, 0);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(text_of(read.positions), R"([{"lot_size":0.02,"type":"buy"}])");
+    EXPECT_EQ(text_of(read.positions), R"([{"open_time":"2024-03-05T10:00:00","lot_size":0.02,"type":"buy"}])");
     ASSERT_TRUE(read.funding_history);
-    EXPECT_EQ(text_of(*read.funding_history), R"([{"amount":7.5}])");
+    EXPECT_EQ(text_of(*read.funding_history), R"([{"time":"2024-03-05T08:00:00","amount":7.5}])");
     EXPECT_FALSE(read.records_dropped);
     for (const char* entry : {"positions", "funding_history"}) {
         const std::string logged = std::string("k.ini, ") + entry + " holds the key \"" +
@@ -484,6 +563,47 @@ TEST(SymbolStateReader, ABadTimeEmptiesItsListAndTheNextSaveKeepsTheFileAside) {
     const SymbolStateRead unchecked = read_symbol_state_file(path, false, false, 0);
     EXPECT_EQ(text_of(unchecked.positions[1]), R"({"open_time":null})");
     take_rejected_state_file(path);
+}
+
+// A time that reads as no time, of any kind, empties its record's list, as the reader reads it
+// stored: the conversion reads a word as null, and a wall-clock time may be null where the replay
+// time of a booking, a close or a funding entry may not. The file is kept aside.
+TEST(SymbolStateReader, ARecordWhoseTimeReadsAsNoTimeEmptiesItsList) {
+    const std::string positions = "[{\"open_time\": @, \"lot_size\": 0.01}]";
+    const std::string trades = "[{\"open_time\": \"2024-03-05T09:00:00\", \"close_time\": @, \"real_close_time\": null}]";
+    const std::string funding = "[{\"amount\": 5.0, \"time\": \"2024-03-05T08:00:00\", \"real_time\": @}]";
+    const struct Row {
+        const char* list;
+        const std::string& text;
+        bool wall_clock;
+    } rows[] = {{"positions", positions, false}, {"trade_history", trades, false}, {"funding_history", funding, true}};
+    for (const Row& row : rows) {
+        for (const char* value : {"1704067200", "true", "{}", "\"\"", "\" \"", "null", "\"garbage\"", "\"2024-03-0\""}) {
+            SCOPED_TRACE(std::string(row.list) + " " + value);
+            QTemporaryDir dir;
+            const QString path = dir.filePath("k.ini");
+            std::string damaged = row.text;
+            damaged.replace(damaged.find('@'), 1, value);
+            const auto list = [&](const char* name) { return std::string_view(row.list) == name ? damaged : "[]"; };
+            test::write_file(path, "[BacktestState]\npositions = " + list("positions") + "\ntrade_history = " +
+                                       list("trade_history") + "\n\n[AccountState]\nfunding_history = " +
+                                       list("funding_history") + "\n\n");
+            testing::internal::CaptureStderr();
+            const SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
+            testing::internal::GetCapturedStderr();
+            const bool stands = row.wall_clock && std::string_view(value) == "null";
+            ASSERT_EQ(read.refused.size(), stands ? 0u : 1u);
+            EXPECT_EQ(take_rejected_state_file(path).has_value(), !stands);
+            const std::string_view name = row.list;
+            const json::Value& restored = name == "funding_history" ? *read.funding_history
+                                          : name == "positions"     ? read.positions
+                                                                    : read.trade_history;
+            EXPECT_EQ(restored.Size(), stands ? 1u : 0u);
+            if (stands) continue;
+            EXPECT_EQ(read.refused[0].where, QString::fromLatin1(row.list));
+            EXPECT_EQ(read.refused[0].why, RefusedValue::Why::unreadable_time);
+        }
+    }
 }
 
 TEST(SymbolStateReader, HandEditedAndForeignFiles) {

@@ -50,7 +50,7 @@ std::vector<ClosedTradeRecord> two_trades() {
     a.open_price = 2345.5;
     a.open_time = day(1, 9);
     a.close_note = QStringLiteral("say \"hi\", then\nleave");
-    ClosedTradeRecord b = trade(1234.5, day(2));
+    ClosedTradeRecord b = trade(1234.5, day(2), {}, "sell");
     b.lot_size = NaN;
     return {a, b};
 }
@@ -69,12 +69,13 @@ TEST(HistoryCsv, HistoryFileLayoutQuotingAndFormulaGuard) {
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines[0], QString::fromUtf8("Loại,Cặp,Giá mở,Giá đóng,Thời gian mở,Thời gian đóng,Khối lượng,Lợi nhuận,"
                                           "Spread,Trượt mở,Trượt đóng,Hoa hồng,Lợi nhuận ròng,Open Note,Close Note"));
-    EXPECT_EQ(lines[1], QString::fromUtf8("Trade,XAUUSD,\"2,345.50000\",100.00000,2024-01-02 09:00:00,2024-01-02 10:00:00,"
+    // The first column holds the trade's side, as the history table shows it.
+    EXPECT_EQ(lines[1], QString::fromUtf8("Buy,XAUUSD,\"2,345.50000\",100.00000,2024-01-02 09:00:00,2024-01-02 10:00:00,"
                                           "0.010,-12.30 $,0.00 $,0.00 $,0.00 $,0.00 $,-12.30 $,'=cmd|' /C calc'!A0,"
                                           "\"say \"\"hi\"\", then"));
     EXPECT_EQ(lines[2], "leave\"");
     // No asset and an empty engine symbol: "Unknown"; a NaN lot keeps two decimals.
-    EXPECT_TRUE(lines[3].startsWith("Trade,Unknown,100.00000,100.00000,,2024-01-03 00:00:00,0.00,\"1,234.50 $\"")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("Sell,Unknown,100.00000,100.00000,,2024-01-03 00:00:00,0.00,\"1,234.50 $\"")) << lines[3].toStdString();
     EXPECT_EQ(lines.size(), 5);
 
     const std::vector<ClosedTradeRecord> none;
@@ -126,7 +127,7 @@ TEST(HistoryCsv, EnglishChangesHeadersAndLabelsOnly) {
     EXPECT_EQ(both[0][0], "Side");
     EXPECT_EQ(both[0][1], "Symbol");
     EXPECT_EQ(both[0][13], "Open Note");
-    EXPECT_EQ(both[1][0], "Trade");
+    EXPECT_EQ(both[1][0], "Buy") << "a side is the same word in either language, as in the history table";
     EXPECT_EQ(both[1][13], QString::fromUtf8("OCO với sell_stop"));
     EXPECT_EQ(both[2][0], "=== STATISTICS REPORT ===");
     EXPECT_EQ(both[3][0], "=== GENERAL INFORMATION ===");

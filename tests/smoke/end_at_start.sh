@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program ended right after its start has lost nothing, and its next start tells of no
-# loss; killed after it booked something, its next start still tells that orders and account were
-# lost. Under Xvfb in an isolated home, each row ends one start: SIGTERM or SIGKILL that the
+# loss; killed after it booked something, its next start tells once of the kill: that orders and
+# account were lost when a booking had not reached the disk, else that the close was not orderly
+# and the account is as last saved (the driver trades on, so either may stand). Under Xvfb in an isolated home, each row ends one start: SIGTERM or SIGKILL that the
 # program sends itself once its window is made, before its event loop runs (as a request or a
 # crash a moment after the start comes), or SIGKILL once its soak driver has deposited and placed
 # its orders. The next start is then driven through the smoke stages, which print every popup it
@@ -15,6 +16,7 @@ source "$smoke/soak_started.sh"
 source "$smoke/stages.sh"
 exe="$1"
 lost="smoke: told: Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu cuối đã mất."
+not_orderly="smoke: told: Lần trước chương trình đóng không đúng cách; lệnh và tài khoản được giữ như lần lưu cuối."
 display=(xvfb-run -a -s "-screen 0 1600x1000x24 -noreset")
 
 root="$(mktemp -d)"
@@ -32,7 +34,7 @@ exit 0
 INNER
 
 # One row: NAME, how the first start ends (term, kill, or booked: killed after a booking), and
-# whether the next start tells the loss (1) or not (0).
+# whether the next start tells of the kill (1) or not (0).
 row() {
   local name="$1" end="$2" told="$3" home="$root/$1"
   mkdir -p "$home"
@@ -61,9 +63,9 @@ row() {
   stages_reached "end_at_start ($name): the next start" "$home/out.txt" "$home/err.txt" "smoke: window" "smoke: closed"
   [ "$next_rc" -eq 0 ] || fail "the next start ended with $next_rc"
   local times
-  times="$(grep -cxF "$lost" "$home/out.txt")"
-  [ "$times" -eq "$told" ] || fail "the next start told the loss $times times, not $told: $(grep '^smoke: told: ' "$home/out.txt")"
-  echo "end_at_start ($name): the next start told the loss $times times"
+  times="$(grep -cxF -e "$lost" -e "$not_orderly" "$home/out.txt")"
+  [ "$times" -eq "$told" ] || fail "the next start told of the kill $times times, not $told: $(grep '^smoke: told: ' "$home/out.txt")"
+  echo "end_at_start ($name): the next start told of the kill $times times: $(grep -xF -e "$lost" -e "$not_orderly" "$home/out.txt")"
 }
 
 row "ended by SIGTERM at the start" term 0

@@ -5,7 +5,9 @@
 #                          the environment words that keep the program in that home.
 #   prepared_work ROOT     ROOT/work as the working folder the program opens, whose settings.ini
 #                          has the survey done (by a PRO trader, whose deposit limit lets every
-#                          run deposit twice), the guide shown and level training off.
+#                          run deposit twice), the guide shown and level training off, with every
+#                          section a save writes (a file that lacks one was cut, and is told);
+#                          [Funding] is the last, for a run to add its keys to.
 isolated_home() {
   local root="$1"
   mkdir -p "$root/home/.config/TessaroPro" "$root/localappdata"
@@ -27,5 +29,17 @@ survey_completed = True
 [Settings]
 has_shown_guide = True
 level_based_training = False
+
+[RiskProfile]
+
+[Penalty]
+
+[BacktestState]
+
+[Progress]
+
+[GlobalMetrics]
+
+[Funding]
 INI
 }

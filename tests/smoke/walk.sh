@@ -28,8 +28,9 @@ isolated_home "$root"
 
 if [ -n "$language$theme" ]; then
   mkdir -p "$root/home/Documents/TESSARO PRO/user"
-  printf '[Settings]\nui_language = %s\ntheme = %s\n' "${language:-vi}" "${theme:-Mint Minimal}" \
-    > "$root/home/Documents/TESSARO PRO/user/settings.ini"
+  # A file as the program writes one: every section a save writes, the others empty.
+  printf '[Settings]\nui_language = %s\ntheme = %s\n\n[User]\n\n[RiskProfile]\n\n[Penalty]\n\n[Funding]\n\n[BacktestState]\n\n[Progress]\n\n[GlobalMetrics]\n' \
+    "${language:-vi}" "${theme:-Mint Minimal}" > "$root/home/Documents/TESSARO PRO/user/settings.ini"
 fi
 
 env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=walk TESSARO_WALK_SHOTS="$shots" \

@@ -212,7 +212,7 @@ TEST(UiCatalogue, ReviewRowsMergedEverywhere) {
     }
     EXPECT_EQ(cat().UI_REPORT_EXACT_EN.value(S(u"Chỉ so tỷ lệ khi mỗi hướng có đủ lệnh")),
               u"Compare ratios only when each direction has enough trades");
-    EXPECT_EQ(cat().UI_SYSTEM_NOTE_EN.size(), 10);
+    EXPECT_EQ(cat().UI_SYSTEM_NOTE_EN.size(), 11);
     EXPECT_EQ(cat().UI_SYSTEM_NOTE_EN.value(S(u"Đóng trước khi bắt đầu Challenge")), u"Closed before the Challenge started");
     EXPECT_EQ(cat().UI_SYSTEM_NOTE_EN.value(S(u"Thanh lý do vi phạm")), u"Liquidated due to a violation");
     EXPECT_EQ(cat().UI_SYSTEM_NOTE_EN.value(S(u"Đóng lệnh nhanh (thủ công)")), u"Quick close (manual)");

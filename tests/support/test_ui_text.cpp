@@ -45,6 +45,10 @@ const Case UI_TEXT_CASES[] = {
     {u"Đang tải XAUUSD · 1.5/20 MB", u"Downloading XAUUSD · 1.5/20 MB"},
     {u"Sử dụng thư mục mặc định:\nC:/data", u"Using the default folder:\nC:/data"},
     {u"[TimeUtils] Không hỗ trợ kiểu list", u"[TimeUtils] Unsupported type list"},
+    // A wording that holds a shorter one of the same prefix is matched whole, not as the shorter
+    // one with a part that goes word by word ("entry … have time could not be read").
+    {u"mục trade_history[1].close_time có thời gian không đọc được",
+     u"entry trade_history[1].close_time holds a time that could not be read"},
     // Texts of the loader and the engine, as the main window shows them.
     {u"File không tồn tại: C:/x.parquet. Vui lòng kiểm tra file và thử lại.",
      u"File không tồn tại: C:/x.parquet. Please check the file and try again."},

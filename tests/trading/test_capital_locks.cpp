@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tessaro {
 namespace {
 
@@ -318,6 +320,62 @@ TEST(MarginCalls, LateCallLocksAreGoneAfterMidnight) {
     EXPECT_EQ(engine->margin_call_count, 0);
 }
 
+// A lock is told until its own end or the midnight that ends it, whichever comes first, and as a
+// lock for the rest of the day only when a step without minutes set it, whatever its end's hour.
+TEST(CapitalLockTerms, ALockIsToldUntilItsEndOrTheMidnightThatEndsIt) {
+    const DateTime midnight = at(2024, 5, 2);
+    const std::optional<CapitalLockTerm> none;
+    const struct {
+        const char* name;
+        DateTime now;
+        std::function<void(TradingSystem&)> set;
+        std::optional<CapitalLockTerm> trading, deposit;
+    } rows[] = {
+        {"a first call at ten", at(2024, 5, 1, 10), [](TradingSystem& e) { e.register_margin_call(); },
+         CapitalLockTerm{at(2024, 5, 1, 10, 10)}, CapitalLockTerm{at(2024, 5, 1, 10, 10)}},
+        {"a first call at 23:57:37", at(2024, 5, 1, 23, 57, 37), [](TradingSystem& e) { e.register_margin_call(); },
+         CapitalLockTerm{midnight, false, true}, CapitalLockTerm{midnight, false, true}},
+        {"a first call whose ten minutes end exactly at midnight", at(2024, 5, 1, 23, 50),
+         [](TradingSystem& e) { e.register_margin_call(); }, CapitalLockTerm{midnight}, CapitalLockTerm{midnight}},
+        {"a fourth call at 23:00", at(2024, 5, 1, 23),
+         [](TradingSystem& e) {
+             e.margin_call_daily_count = 3;
+             e.register_margin_call();
+         },
+         CapitalLockTerm{midnight, false, true}, CapitalLockTerm{midnight, false, true}},
+        {"a fifth call after a fourth that ran past midnight", at(2024, 5, 1, 23, 10),
+         [](TradingSystem& e) {
+             e.margin_call_daily_count = 3;
+             e.register_margin_call(at(2024, 5, 1, 23));
+             e.register_margin_call();
+         },
+         CapitalLockTerm{midnight, true}, CapitalLockTerm{midnight, true}},
+        {"the day's last funding cycle", at(2024, 5, 1, 15),
+         [](TradingSystem& e) {
+             e.funding_cycles_completed = 3;
+             e._complete_funding_cycle();
+         },
+         none, CapitalLockTerm{midnight, true}},
+        {"a first funding cycle ending exactly at midnight", at(2024, 5, 1, 23, 50),
+         [](TradingSystem& e) { e._complete_funding_cycle(); }, none, CapitalLockTerm{midnight}},
+        {"a first call after the day's last funding cycle", at(2024, 5, 1, 20),
+         [](TradingSystem& e) {
+             e.funding_cycles_completed = 3;
+             e._complete_funding_cycle();
+             e.register_margin_call();
+         },
+         CapitalLockTerm{at(2024, 5, 1, 20, 10)}, CapitalLockTerm{midnight, true}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PinnedClock clock(row.now);
+        auto engine = engine_of_today();
+        row.set(*engine);
+        EXPECT_EQ(engine->trading_lock_term(row.now), row.trading);
+        EXPECT_EQ(engine->deposit_lock_term(row.now), row.deposit);
+    }
+}
+
 TEST(MarginCalls, AdjustLimitsWordsTheCall) {
     PinnedClock clock(at(2024, 5, 1, 10));
     auto engine = engine_of_today();
@@ -327,6 +385,11 @@ TEST(MarginCalls, AdjustLimitsWordsTheCall) {
     engine->margin_call_daily_count = 4;
     EXPECT_EQ(engine->adjust_limits_after_call(),
               QStringLiteral("Margin Call lần 5 trong ngày: khóa nạp vốn và mở lệnh mới đến ngày mai."));
+    // A cooldown that midnight cuts short is worded to midnight.
+    clock.set(at(2024, 5, 1, 23, 57, 37));
+    engine->margin_call_daily_count = 0;
+    EXPECT_EQ(engine->adjust_limits_after_call(),
+              QStringLiteral("Margin Call lần 1 trong ngày: khóa nạp vốn và mở lệnh mới đến 00:00."));
     // The deposit limits are untouched.
     EXPECT_FALSE(engine->deposit_limit_per_transaction.has_value());
 }

@@ -311,6 +311,39 @@ TEST(ChallengeSession, TheSwitchGivesTheEngineItsSession) {
     }
 }
 
+// The challenge's own positions closed to switch it off, running or already off (an older
+// program's stop left them open): the practice account's stay open and keep its balance, and a
+// close that reaches the target passes no run (it would have, closed by the trader).
+TEST(ChallengeSession, ItsOwnPositionsCloseAloneIntoItsHistoryAndEndNoRun) {
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "running" : "off");
+        ChallengeRun run;
+        TradingSystem& engine = run.desk.engine;
+        if (!running) run.session.stop();
+        run.told.clear();
+        run.hold_practice_position();
+        test::restore_open_position(engine, QStringLiteral("c1"), 2000.0, [](PositionRecord& p) {
+            p.lot_size = 0.1;
+            p.note = QStringLiteral("([Fund]) breakout");
+        });
+        engine.account_balance = 1000.0;
+        EXPECT_EQ(run.session.own_positions(), 1);
+        const ActionResult closed = run.session.close_own_positions(2060.0, 2060.3, TimeValue(at(2024, 3, 4, 12)),
+                                                                    QString::fromUtf8("Đóng khi tắt Challenge"));
+        ASSERT_TRUE(closed.ok) << closed.message.toStdString();
+        EXPECT_EQ(run.session.own_positions(), 0);
+        ASSERT_EQ(engine.positions().size(), 1u);
+        EXPECT_EQ(engine.positions()[0].trade_id, QStringLiteral("p1"));
+        ASSERT_EQ(engine.trade_history().size(), 1u);
+        EXPECT_EQ(engine.trade_history()[0].close_note, QString::fromUtf8("Đóng khi tắt Challenge"));
+        EXPECT_GT(engine.trade_history()[0].profit.value_or(0.0), 500.0) << "beyond the 10 % target";
+        EXPECT_DOUBLE_EQ(engine.account_balance, 1000.0);
+        EXPECT_EQ(run.told, std::vector<std::string>{});
+        EXPECT_FALSE(run.session.resolving());
+        EXPECT_EQ(run.session.running(), running);
+    }
+}
+
 // The exit empties the day start and leaves the engine neither the switch nor the package, so
 // the next replay day writes no day start back into the section.
 TEST(ChallengeSession, ADayChangeAfterTheExitWritesNothingBack) {

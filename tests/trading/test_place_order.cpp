@@ -152,6 +152,13 @@ TEST(PlaceOrderAdmission, MarginCallLock) {
                                                              .arg(QString::fromUtf8(row.minutes))});
         EXPECT_TRUE(desk.engine->positions().empty());
     }
+    // Ten minutes from 23:57:37 are told as the 2 min 23 s to the midnight that ends them.
+    Desk desk;
+    desk.clock.set_now(NOW.date_start().add_seconds(23 * 3600 + 57 * 60 + 37));
+    desk.engine->trading_lock_until = NOW.date_start().add_days(1).add_seconds(7 * 60 + 37);
+    EXPECT_EQ(desk.buy(), ActionResult::failure(QStringLiteral("Capital discipline lock")));
+    EXPECT_EQ(desk.host.popups, std::vector<QString>{QString::fromUtf8(
+                                    "Tài khoản đang bị khóa mở lệnh mới sau Margin Call (2 phút còn lại).")});
 }
 
 // A lock's refusal is told as the margin refusal is: its popup (for the lock's cause), automatic

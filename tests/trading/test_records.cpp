@@ -20,6 +20,30 @@ std::string written(const R& record) {
 
 json::Document parsed(const std::string& text) { return json::parse(text, {.allow_bom = false, .allow_nan_inf = true}); }
 
+// A stored record, or each record of a list, with the replay times every record of its kind is
+// written with (`check` names the kind) put first where it lacks them: the rows beside show the
+// numbers' rules on records as a session stores them.
+std::string timed(const std::string& text, RefusedNumberCheck check) {
+    std::vector<const char*> keys = {"open_time"};
+    if (check == &ClosedTradeRecord::refused_number) keys.push_back("close_time");
+    if (check == &FundingRecord::refused_number) keys = {"time"};
+    json::Document doc = parsed(text);
+    const auto add = [&](json::Value& record) {
+        json::Value out(rapidjson::kObjectType);
+        for (const char* key : keys)
+            if (!json::find(record, key))
+                out.AddMember(rapidjson::StringRef(key), json::Value("2024-03-05T10:00:00", doc.GetAllocator()),
+                              doc.GetAllocator());
+        for (auto& member : record.GetObject()) out.AddMember(member.name, member.value, doc.GetAllocator());
+        record = std::move(out);
+    };
+    if (doc.IsArray())
+        for (json::Value& record : doc.GetArray()) add(record);
+    else
+        add(doc);
+    return json::write(doc, {.allow_nan_inf = true});
+}
+
 TEST(Records, KeysAreWrittenInTheirStoredOrder) {
     EXPECT_EQ(written_keys(PositionRecord{}),
               (std::vector<std::string>{"idx", "trade_id", "session_id", "practice_mode", "level_active_at_entry",
@@ -177,7 +201,7 @@ TEST(Records, ARestoreRefusesANumberNoSessionBooks) {
         {"a closed trade's time as a word", trade, R"({"profit":1.5,"close_time":"garbage"})", "close_time",
          Why::unreadable_time},
         {"a closed trade's times", trade,
-         R"({"open_time":"2024-03-04T06:58:19.794184","close_time":null,"real_close_time":""})", {}},
+         R"({"open_time":"2024-03-04T06:58:19.794184","close_time":"2024-03-04T07:00:00","real_close_time":null})", {}},
         {"a position's open time as a word", position, R"({"open_price":2001.5,"open_time":"soon"})", "open_time",
          Why::unreadable_time},
         {"a deposit's real time cut short", funding, R"({"amount":500.0,"real_time":"2024-03-0"})", "real_time",
@@ -185,7 +209,7 @@ TEST(Records, ARestoreRefusesANumberNoSessionBooks) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::optional<RefusedField> refused = row.check(parsed(row.record));
+        const std::optional<RefusedField> refused = row.check(parsed(timed(row.record, row.check)));
         ASSERT_EQ(refused.has_value(), row.key.has_value());
         if (!refused) continue;
         EXPECT_EQ(refused->key, *row.key);
@@ -193,15 +217,77 @@ TEST(Records, ARestoreRefusesANumberNoSessionBooks) {
     }
 }
 
+// A stored time that reads as no time, of any kind, is refused where a record keeps a time: a
+// number, a flag, an object, a list, a blank text, a word. Where every record of the kind is
+// written with the time (a booking's, a close's, a funding entry's replay time) null and a missing
+// key are refused too: read so, the record came back without its time, and the next save wrote
+// null into both files, which the per-file state's reader then refused at every start. A
+// wall-clock time may be null, as a record read without one is written back; a time text stands.
+TEST(Records, ATimeThatReadsAsNoTimeIsRefusedWhereARecordKeepsOne) {
+    const RefusedNumberCheck position = &PositionRecord::refused_number;
+    const RefusedNumberCheck trade = &ClosedTradeRecord::refused_number;
+    const RefusedNumberCheck funding = &FundingRecord::refused_number;
+    const std::string trade_record =
+        R"({"trade_id":"t1","type":"buy","open_price":1990.0,"lot_size":0.01,"open_time":"2024-03-04T03:20:00",)"
+        R"("close_time":"2024-03-04T03:22:21.271033","real_close_time":"2027-01-02T07:30:00","profit":1.5})";
+    const std::string position_record =
+        R"({"trade_id":"p1","real_open_time":"2027-01-02T07:00:00","type":"buy","open_price":2001.5,)"
+        R"("open_time":"2024-03-04T03:22:21.271033","lot_size":0.01})";
+    const std::string funding_record =
+        R"({"type":"Nạp vốn","amount":800.0,"time":"2024-03-04T03:22:21.271033","real_time":"2027-01-02T07:00:00",)"
+        R"("balance_after":800.0})";
+    const struct Key {
+        const char* name;
+        RefusedNumberCheck check;
+        const std::string& record;
+        const char* key;
+        bool required;
+    } keys[] = {
+        {"a closed trade's close", trade, trade_record, "close_time", true},
+        {"a closed trade's open", trade, trade_record, "open_time", true},
+        {"a closed trade's wall-clock close", trade, trade_record, "real_close_time", false},
+        {"a position's open", position, position_record, "open_time", true},
+        {"a position's wall-clock open", position, position_record, "real_open_time", false},
+        {"a funding entry's time", funding, funding_record, "time", true},
+        {"a funding entry's wall-clock time", funding, funding_record, "real_time", false},
+    };
+    const struct Stored {
+        const char* json;  // none: the key is missing
+        bool null;
+    } values[] = {{"1704067200", false}, {"true", false}, {"{}", false},         {"[]", false},
+                  {R"("")", false},      {R"(" ")", false}, {R"("garbage")", false}, {"null", true},
+                  {nullptr, true}};
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        EXPECT_FALSE(k.check(parsed(k.record))) << "the sound record stands";
+        for (const Stored& value : values) {
+            SCOPED_TRACE(value.json ? value.json : "missing");
+            json::Document record = parsed(k.record);
+            record.RemoveMember(k.key);
+            if (value.json) record.AddMember(rapidjson::StringRef(k.key), json::Value(parsed(value.json), record.GetAllocator()),
+                                             record.GetAllocator());
+            const std::optional<RefusedField> refused = k.check(record);
+            if (value.null && !k.required) {
+                EXPECT_FALSE(refused);
+                continue;
+            }
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->key, k.key);
+            EXPECT_EQ(refused->why, RefusedValue::Why::unreadable_time);
+        }
+    }
+}
+
 // The refused record stays out of its list, which keeps its order; each one is named by its
 // place and key, with why and its stored text.
 TEST(Records, FiniteRecordsLeaveTheRefusedOutAndNameThem) {
-    const json::Document list = parsed(R"([{"open_price":2001.5},{"open_price":-5},{"lot_size":NaN},{"open_price":2010}])");
+    const RefusedNumberCheck check = &PositionRecord::refused_number;
+    const json::Document list =
+        parsed(timed(R"([{"open_price":2001.5},{"open_price":-5},{"lot_size":NaN},{"open_price":2010}])", check));
     json::Document scratch;
     std::vector<RefusedValue> refused;
-    const json::Value kept =
-        finite_records(list, QStringLiteral("positions"), &PositionRecord::refused_number, scratch.GetAllocator(), refused);
-    EXPECT_EQ(json::write(kept), R"([{"open_price":2001.5},{"open_price":2010}])");
+    const json::Value kept = finite_records(list, QStringLiteral("positions"), check, scratch.GetAllocator(), refused);
+    EXPECT_EQ(json::write(kept), timed(R"([{"open_price":2001.5},{"open_price":2010}])", check));
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(refused[0].where, "positions[2].open_price");
     EXPECT_EQ(refused[0].why, RefusedValue::Why::out_of_range);
@@ -254,12 +340,12 @@ TEST(Records, ARefusedRecordIsTakenFromTheOtherFilesSoundCopy) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const json::Document list = parsed(row.list), other = parsed(row.other);
+        const json::Document list = parsed(timed(row.list, row.check)), other = parsed(timed(row.other, row.check));
         json::Document scratch;
         std::vector<RefusedValue> refused;
         const json::Value kept = stood_in_records(list, QStringLiteral("positions"), row.check, row.match, &other,
                                                   QStringLiteral("other.ini"), scratch.GetAllocator(), refused);
-        EXPECT_EQ(json::write(kept), row.kept);
+        EXPECT_EQ(json::write(kept, {.allow_nan_inf = true}), timed(row.kept, row.check));
         ASSERT_EQ(refused.size(), 1u);
         EXPECT_EQ(refused[0].stood_in_from, row.stood_in ? QStringLiteral("other.ini") : QString());
     }

@@ -7,6 +7,7 @@
 #include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
+#include "common/whole_settings.h"
 #include "data/data_processor.h"
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/plot_item.h"
@@ -73,8 +74,8 @@ int main(int argc, char** argv) {
     {
         QFile file(working + "/user/settings.ini");
         if (!file.open(QIODevice::WriteOnly)) return 1;
-        file.write(QString("[Settings]\ntheme = %1\nui_language = %2\n")
-                       .arg(parser.value(theme_opt), parser.value(lang_opt))
+        file.write(tessaro::test::with_every_section(QString("[Settings]\ntheme = %1\nui_language = %2\n")
+                                                         .arg(parser.value(theme_opt), parser.value(lang_opt)))
                        .toUtf8());
     }
     WindowOptions options;

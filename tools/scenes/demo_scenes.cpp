@@ -2,6 +2,7 @@
 
 #include "app/account_bar/account_bar.h"
 #include "chart/chart_widget.h"
+#include "common/whole_settings.h"
 #include "data/data_processor.h"
 #include "platform/ini/ini_file.h"
 #include "trading/trading_system.h"
@@ -69,8 +70,8 @@ DemoWorkspace::DemoWorkspace(const QString& theme, const QString& language, cons
     QFile file(working() + QStringLiteral("/user/settings.ini"));
     if (!file.open(QIODevice::WriteOnly)) return;
     // A PRO trader's: its deposit limit takes the wallet's 1 000 USD that the order scenes trade on.
-    file.write(QStringLiteral("[User]\nprofile = PRO\n\n[Settings]\ntheme = %1\nui_language = %2\n%3")
-                   .arg(theme, language, extra_settings)
+    file.write(test::with_every_section(QStringLiteral("[User]\nprofile = PRO\n\n[Settings]\ntheme = %1\nui_language = %2\n%3")
+                                            .arg(theme, language, extra_settings))
                    .toUtf8());
     file.close();
     // The working folder chosen on an earlier start, as the program keeps it.

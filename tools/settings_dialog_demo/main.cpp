@@ -6,6 +6,7 @@
 // training the warning box is what the screenshot shows); --lock shows a lock countdown.
 
 #include "app/main_window.h"
+#include "common/whole_settings.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_dialog_host.h"
 #include "support/clock.h"
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
         if (parser.isSet(preset_opt)) text += "candle_preset_name = " + parser.value(preset_opt) + "\n";
         if (parser.isSet(currency_opt)) text += "display_currency = " + parser.value(currency_opt) + "\n";
         if (parser.isSet(fund_enabled_opt)) text += "[FundChallenge]\nenabled = True\npackage = 20000 USD\n";
-        file.write(text.toUtf8());
+        file.write(tessaro::test::with_every_section(text).toUtf8());
     }
     tessaro::WindowOptions options;
     options.working_dir = [working] { return working; };

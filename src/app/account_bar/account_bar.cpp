@@ -37,9 +37,12 @@ inline constexpr int CARD_ICON_SPACING_PX = 7;
 inline constexpr int CARD_EDGE_SLACK_PX = 2;
 inline constexpr int CARD_HEIGHT_PX = 44;
 // The figures each card keeps room for, so that the bar does not move sideways as they change: an
-// amount of five figures with its sign, a percentage of three and a margin level of four. A
-// wider figure still widens its card rather than being cut.
+// amount of five figures with its sign, as dollars write it in every display currency (the same
+// money in dong takes nine figures, and a bar that kept room for those would not fit a laptop's
+// width), a percentage of three and a margin level of four. A wider figure still widens its card
+// rather than being cut.
 inline constexpr double RESERVED_AMOUNT_USD = -12345.67;
+inline constexpr const char* RESERVED_AMOUNT_CURRENCY = "USD";
 inline constexpr double RESERVED_PERCENT = -100.0;
 inline constexpr double RESERVED_MARGIN_LEVEL = 9999.99;
 
@@ -53,6 +56,43 @@ QFont bold_control_font() {
     font.setBold(true);
     return font;
 }
+
+// A figure's label that asks for the room kept for the widest figure it expects beside what its
+// own text needs. Its size hints carry the room, so that the room of another currency is given
+// back when it shrinks and a wider text still widens the label; a minimum width would do neither
+// (a label's size hint never falls below its minimum, and a layout squeezes a label to its
+// minimum whatever its text needs).
+class FigureLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return with_room(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return with_room(QLabel::minimumSizeHint()); }
+
+    // The room `reserved` takes in the label's style sheet's font and padding, measured again only
+    // when one of those changed.
+    void keep_room_for(const QString& reserved) {
+        ensurePolished();
+        const QString key = reserved + QChar(0x1F) + styleSheet() + QChar(0x1F) + font().key();
+        if (key == _room_for) return;
+        const QString shown = text();
+        setText(reserved);
+        const int room = QLabel::sizeHint().width();
+        setText(shown);
+        _room_for = key;
+        if (room == _room) return;
+        _room = room;
+        updateGeometry();
+    }
+
+private:
+    QSize with_room(QSize size) const {
+        size.setWidth(std::max(size.width(), _room));
+        return size;
+    }
+
+    int _room = 0;
+    QString _room_for;
+};
 
 template <class W>
 W* child_property(QFrame* frame, const char* name) {
@@ -138,11 +178,11 @@ MetricCard make_account_metric_card(QWidget* zone, const char* object_name, cons
     auto* val_row = new QHBoxLayout();
     val_row->setContentsMargins(0, 0, 0, 0);
     val_row->setSpacing(5);
-    card.value = new QLabel(dash());
+    card.value = new FigureLabel(dash());
     card.value->setStyleSheet(QStringLiteral("font-size:9pt; font-weight:850; background:transparent;"));
     val_row->addWidget(card.value);
     if (with_badge) {
-        card.badge = new QLabel(dash());
+        card.badge = new FigureLabel(dash());
         card.badge->setAlignment(Qt::AlignCenter);
         card.badge->setStyleSheet(QStringLiteral("font-size:8pt; font-weight:800; padding:1px 5px; border-radius:5px; "
                                                  "background:#e2e8f0; color:#475569;"));
@@ -167,7 +207,7 @@ AccountBar::AccountBar(TradingDesk& desk, AccountBarServices& services, QWidget*
     _initial_capital_caption = new QLabel(ui_text("Vốn gốc"));
     _initial_capital_caption->setStyleSheet(
         QStringLiteral("font-size:8.5pt; color:#64748b; font-weight:600; background:transparent;"));
-    _initial_capital_label = new QLabel(dash());
+    _initial_capital_label = new FigureLabel(dash());
     _initial_capital_label->setFont(bold_control_font());
     _initial_capital_label->setAlignment(Qt::AlignVCenter);
     _initial_capital_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -353,7 +393,9 @@ void AccountBar::render_compact_equity(double initial_balance, double total_equi
     show(_ml_value, ml_text, value_label_sheet(ml_color));
     tip(ml_card, ui_choice(QString::fromUtf8("Margin Level chỉ có ý nghĩa khi đang sử dụng margin."),
                            QStringLiteral("Margin Level is meaningful only when margin is in use.")));
-    const QString reserved_amount = format_money(RESERVED_AMOUNT_USD);
+    const std::shared_ptr<const CurrencyConverter> conv = _services.converter();
+    const QString reserved_amount = conv ? conv->format(RESERVED_AMOUNT_USD, QString::fromLatin1(RESERVED_AMOUNT_CURRENCY))
+                                         : format_money(RESERVED_AMOUNT_USD);
     const QString reserved_pct = fixed_point_text(RESERVED_PERCENT, 2) + QLatin1Char('%');
     const QString reserved_ml = fixed_point_text(RESERVED_MARGIN_LEVEL, 2) + QLatin1Char('%');
     const std::pair<QLabel*, const QString*> reserves[] = {
@@ -361,16 +403,8 @@ void AccountBar::render_compact_equity(double initial_balance, double total_equi
         {_change_value.data(), &reserved_amount},          {_change_pct.data(), &reserved_pct},
         {_open_pl_value.data(), &reserved_amount},         {_margin_value.data(), &reserved_amount},
         {_ml_value.data(), &reserved_ml}};
-    for (const auto& [label, reserved] : reserves) {
-        if (!label) continue;
-        // As the label would ask for the reserved figure, in its style sheet's font and padding.
-        const QString shown_text = label->text();
-        label->setText(*reserved);
-        const int room = label->sizeHint().width();
-        label->setText(shown_text);
-        if (label->minimumWidth() != room) label->setMinimumWidth(room);
-        label->updateGeometry();
-    }
+    for (const auto& [label, reserved] : reserves)
+        if (auto* figure = dynamic_cast<FigureLabel*>(label)) figure->keep_room_for(*reserved);
 }
 
 void AccountBar::apply_theme() {

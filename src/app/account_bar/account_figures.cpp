@@ -322,10 +322,11 @@ QString trading_lock_countdown_text(const QString& reason_text, int64_t seconds_
     return break_at_space(text, text.lastIndexOf(QLatin1Char(' ')));
 }
 
-QString stop_out_lock_text(const std::optional<DateTime>& lock_until, DateTime now) {
-    if (!lock_until || capital_lock_ends_with_the_day(*lock_until)) return u("đến ngày mai");
+QString stop_out_lock_text(const std::optional<CapitalLockTerm>& lock, DateTime now) {
+    if (!lock || lock->for_the_day) return u("đến ngày mai");
+    if (lock->cut_at_midnight) return u("đến 00:00");
     // Whole minutes, rounded towards minus infinity, never below 0.
-    const int64_t micros = (*lock_until - now).count();
+    const int64_t micros = (lock->end - now).count();
     const int64_t minutes = micros >= 0 ? micros / MICROS_PER_MINUTE : -((-micros + MICROS_PER_MINUTE - 1) / MICROS_PER_MINUTE);
     return QString::number(std::max<int64_t>(0, minutes)) + u(" phút");
 }
@@ -342,7 +343,7 @@ QString stop_out_report_html(const StopOutReport& r, const std::function<QString
                             money(r.equity_floor_usd))
           << line(u("Equity thực tế trước Stop Out: ") + money(r.equity_usd) + u(" · P/L mở: ") + money(r.unrealized_usd))
           << line(u("Đã nạp tổng cộng: ") + money(r.total_deposited)) << QString();
-    const QString lock = stop_out_lock_text(r.enforced_lock_until, r.now);
+    const QString lock = stop_out_lock_text(r.enforced_lock, r.now);
     QString call_line = u("Margin Call #") + QString::number(r.margin_call_count) +
                         u(" trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI ") + lock + u(".");
     lines << line(call_line);

@@ -6,6 +6,7 @@
 #include "app/constants.h"
 #include "data/tick_arrays.h"
 #include "support/datetime.h"
+#include "trading/capital_discipline.h"
 
 #include <QString>
 #include <QStringList>
@@ -131,8 +132,8 @@ struct StopOutReport {
     double unrealized_usd = 0.0;
     double total_deposited = 0.0;
     long long margin_call_count = 1;
-    // The trading lock in force after the margin call, and the time of the report.
-    std::optional<DateTime> enforced_lock_until;
+    // The trading lock in force after the margin call as told at the time of the report.
+    std::optional<CapitalLockTerm> enforced_lock;
     DateTime now;
     // The level consequence as rich text (the program's own markup, outside values escaped),
     // each line ending with "<br>".
@@ -144,9 +145,9 @@ struct StopOutReport {
 
 // "%.2f" with "inf" / "-inf" / "nan" for the non-finite values.
 QString fixed2(double value);
-// The lock wording of line 9: "đến ngày mai" for a lock for the rest of the day (or none; see
-// capital_lock_ends_with_the_day), else the whole minutes left and " phút".
-QString stop_out_lock_text(const std::optional<DateTime>& lock_until, DateTime now);
+// The lock wording of line 9: "đến ngày mai" for a lock for the rest of the day (or none),
+// "đến 00:00" for a cooldown that midnight cuts short, else the whole minutes left and " phút".
+QString stop_out_lock_text(const std::optional<CapitalLockTerm>& lock, DateTime now);
 // The report as rich text, each line through the interface language and escaped, joined by
 // "<br>". `format_limit` writes the deposit limit and what is left of it as the deposit box
 // takes them; `format_money` every other amount.

@@ -168,8 +168,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
         if (SoundManager* s = _account_sound()) s->play(QStringLiteral("stop_out_hit_%1.wav").arg(pick), STOP_OUT_SOUND_VOLUME);
 
         report.now = program_clock().now();
-        report.enforced_lock_until = TimeUtils::normalize_time(
-            engine.trading_lock_until ? TimeValue(*engine.trading_lock_until) : TimeValue());
+        report.enforced_lock = engine.trading_lock_term(report.now);
         const std::shared_ptr<CurrencyConverter>& limits_converter = ensure_currency_converter();
         const QString html = stop_out_report_html(report, format_money, [&limits_converter](double usd) {
             return amount_limit_text(*limits_converter, usd);

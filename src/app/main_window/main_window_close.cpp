@@ -6,6 +6,8 @@
 // without its saves lives here too.
 
 #include "app/main_window.h"
+#include "app/constants.h"
+#include "app/workspace_store/session_mark_writer.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "data/file_thread.h"
@@ -113,11 +115,13 @@ void save_orders_and_account(VavororeZiz& w) {
 
 // The session mark: the session's id on its first line, then what a close could not save, one
 // name a line, in the room the start leaves for them. A session that has changed nothing it saves
-// names only that; one that names nothing ended without any close after it changed something.
+// names only that, and one whose every booking is on disk that it is saved; one that names nothing
+// ended without any close while a booking of its orders or account was not yet saved.
 inline constexpr const char* UNSAVED_ORDERS_AND_ACCOUNT = "orders_and_account";
 inline constexpr const char* UNSAVED_SETTINGS = "settings";
 inline constexpr const char* UNSAVED_USAGE_JOURNAL = "usage_journal";
 inline constexpr const char* SESSION_UNCHANGED = "unchanged";
+inline constexpr const char* SESSION_SAVED = "saved";
 inline constexpr int SESSION_MARK_ROOM_BYTES = 64;
 
 QByteArray session_mark_text(const QString& session_id, const QStringList& unsaved) {
@@ -268,11 +272,40 @@ void VavororeZiz::_open_session_mark() {
         _last_session_unsaved = lines.mid(1);
         if (_last_session_unsaved == QStringList{QLatin1String(SESSION_UNCHANGED)}) _last_session_unsaved.reset();
     }
-    _session_mark_unchanged = false;
+    _session_mark_says.reset();
     guarded("VavororeZiz::_open_session_mark", [&] {
         write_file_direct(path, session_mark_text(_app_session_id, {QLatin1String(SESSION_UNCHANGED)}));
-        _session_mark_unchanged = true;
+        _session_mark_says = SessionMarkSays::Unchanged;
     });
+}
+
+void VavororeZiz::_rewrite_session_mark(SessionMarkSays says) {
+    if (!_session_mark_says || *_session_mark_says == says) return;
+    _session_mark_says = says;
+    if (!_session_mark_writer) _session_mark_writer = std::make_unique<SessionMarkWriter>(_session_mark_path());
+    const QStringList names =
+        says == SessionMarkSays::Saved ? QStringList{QLatin1String(SESSION_SAVED)} : QStringList{};
+    // Off the GUI thread: one write at each booking after a save, never a wait for the disk.
+    _session_mark_writer->write(session_mark_text(_app_session_id, names));
+}
+
+void VavororeZiz::_took_state_copy(unsigned long long order) {
+    _state_copy_order = order;
+    _state_copy_bookings = _session_bookings;
+}
+
+void VavororeZiz::_state_written(unsigned long long order, const FileSaveOutcome& outcome) {
+    const bool written = outcome.kind == FileSaveOutcome::Kind::Saved || outcome.kind == FileSaveOutcome::Kind::Kept;
+    // Only the last copy taken holds every booking so far, and only while no booking came after it.
+    if (written && _session_mark_says == SessionMarkSays::Unsaved && order == _state_copy_order &&
+        _state_copy_bookings == _session_bookings)
+        _rewrite_session_mark(SessionMarkSays::Saved);
+}
+
+void VavororeZiz::_end_session_mark_writes() {
+    if (_session_mark_writer) _session_mark_writer->stop(SESSION_MARK_WRITE_BOUND_MS);
+    _session_mark_writer.reset();
+    _session_mark_says.reset();
 }
 
 void VavororeZiz::_follow_changes_for_session_mark() {
@@ -280,19 +313,9 @@ void VavororeZiz::_follow_changes_for_session_mark() {
     if (!d) return;
     // The desk's bookings as the booked save hears them; what a restore puts back is no change.
     const auto changed = [this] {
-        if (!_session_mark_unchanged || _restore_runs.under_way()) return;
-        _session_mark_unchanged = false;
-        const QString path = _session_mark_path();
-        const QByteArray text = session_mark_text(_app_session_id, {});
-        // In place, over the room the start left; a mark that is gone was taken by a close.
-        QFile mark(path);
-        if (!mark.exists()) return;
-        if (mark.size() == text.size() && mark.open(QIODevice::ReadWrite) && mark.write(text) == text.size() &&
-            mark.flush())
-            return;
-        write_core_line(QStringLiteral("The session mark %1 could not say that the session changed its orders or "
-                                       "account (%2): a kill now would not be told at the next start")
-                            .arg(path, mark.errorString()));
+        if (_restore_runs.under_way()) return;
+        ++_session_bookings;
+        _rewrite_session_mark(SessionMarkSays::Unsaved);
     };
     connect(d, &TradingDesk::positions_changed, this, [changed](const PositionChange& change) {
         if (change.kind != PositionChange::Kind::TrailingMoved) changed();
@@ -303,14 +326,14 @@ void VavororeZiz::_follow_changes_for_session_mark() {
 }
 
 void VavororeZiz::_close_session_mark() {
-    _session_mark_unchanged = false;
+    _end_session_mark_writes();
     const QString path = _session_mark_path();
     if (QFileInfo::exists(path) && !QFile::remove(path))
         write_core_line(QStringLiteral("The session mark %1 could not be removed").arg(path));
 }
 
 void VavororeZiz::_name_unsaved_in_session_mark(const QStringList& unsaved) {
-    _session_mark_unchanged = false;
+    _end_session_mark_writes();
     const QString path = _session_mark_path();
     const QByteArray text = session_mark_text(_app_session_id, unsaved);
     // Over the room the start left, in place: the disk that failed the saves may have no more.
@@ -327,10 +350,16 @@ void VavororeZiz::_name_unsaved_in_session_mark(const QStringList& unsaved) {
 void VavororeZiz::_tell_last_session_unsaved() {
     const std::optional<QStringList> unsaved = std::exchange(_last_session_unsaved, std::nullopt);
     if (!unsaved) return;
+    // Ended without any close, its every booking on disk: nothing was lost, the close was not orderly.
+    if (*unsaved == QStringList{QLatin1String(SESSION_SAVED)}) {
+        show_popup(ui_text("Lần trước chương trình đóng không đúng cách; lệnh và tài khoản được giữ như lần lưu cuối."));
+        return;
+    }
     const bool orders = unsaved->contains(QLatin1String(UNSAVED_ORDERS_AND_ACCOUNT));
     const bool settings = unsaved->contains(QLatin1String(UNSAVED_SETTINGS));
     const bool journal = unsaved->contains(QLatin1String(UNSAVED_USAGE_JOURNAL));
-    // A mark that names nothing was left by a session that booked a change and ended without any close.
+    // A mark that names nothing was left by a session that ended without any close while a booking
+    // of its orders or account was not yet on disk.
     QString text = QString::fromUtf8("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau "
                                      "lần lưu cuối đã mất.");
     if (orders && settings)
@@ -391,14 +420,15 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         });
         // Computed after the review: the start-up restore may have ended while it was open.
         const CloseWrites writes = close_writes(*this);
-        if (writes.settings)
-            guarded("VavororeZiz::flush_pending_candles_if_needed", [this] { flush_pending_candles_if_needed(); });
         guarded("VavororeZiz::_record_usage_session", [&] { _record_usage_session(review.second); });
         if (writes.per_file_state)
             guarded("VavororeZiz::closeEvent (saving the workspace and the symbol state)", [this] {
                 save_workspace_v2(true, true);
                 if (!restarting_for_vn_time) save_symbol_state_for_current_file(true);
             });
+        // After the per-file state: the level's count never reaches the disk before the closes it counts.
+        if (writes.settings)
+            guarded("VavororeZiz::flush_pending_candles_if_needed", [this] { flush_pending_candles_if_needed(); });
         // Nothing has stopped yet: a window that stays open runs on as before.
         if (!_settle_unsaved_close()) {
             _saving_for_close = false;

@@ -15,6 +15,7 @@
 #include "data/tick_source.h"
 #include "persistence/app_config.h"
 #include "persistence/constants.h"
+#include "persistence/symbol_state.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/frame/parquet.h"
@@ -56,6 +57,7 @@ inline constexpr int FIRST_LOAD_NOTICE_DELAY_MS = 50;
 inline constexpr int STRICT_SYNC_DELAY_MS = 250;
 // The symbol of a file whose name yields none: a built-in asset, so such a file still loads.
 inline constexpr const char* FALLBACK_SYMBOL = "XAUUSD";
+const char* const SAVED_STATE_HELD_TITLE = "Dữ liệu đang được dùng";
 // The loader's failure for a saved anchor that lies in a gap of the data.
 inline constexpr const char* EMPTY_WINDOW_MESSAGE = "Không có dữ liệu hợp lệ trong cửa sổ đã chọn";
 // The lot box's value: the asset records carry no default lot of their own.
@@ -190,6 +192,18 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     if (!force_reload && current && !current->isEmpty() && current != _unsupported_asset_file &&
         resolved_path_text(*current) == resolved_path_text(file_path))
         return;
+    // Another running program with this file loaded would write its account over this one's,
+    // and this one's over it: the file is not loaded, and nothing here changes.
+    std::optional<SavedStateClaim> claim = _claim_saved_state(file_path);
+    if (!claim) {
+        show_loaded_file();
+        return;
+    }
+    // A claim that goes unused goes back where it was taken from (the file loaded now).
+    const auto keep_unused_claim = [this, &claim] {
+        if (claim->lock && claim->lock->lock_file() == _saved_state_lock_path_for_file(QString()))
+            _hold_saved_state(std::move(*claim));
+    };
     // 7-8. The question.
     const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running();
     if (ask_confirmation) {
@@ -202,6 +216,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
                              : ask_yes_no(this, title, text, QMessageBox::No) == QMessageBox::Yes;
         if (!yes) {
             // Declining keeps the loaded data.
+            keep_unused_claim();
             show_loaded_file();
             return;
         }
@@ -218,8 +233,9 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     } catch (...) {
         log_caught_failure("VavororeZiz::_switch_to_data_path (saving the current file's state)");
     }
-    // 11-13. Reset, name the new file, start its load.
+    // 11-13. Reset (which lets the old file's lock go), name the new file, start its load.
     reset_app();
+    _hold_saved_state(std::move(*claim));
     _open_data_file(file_path, _workspace_anchor_for_file(file_path));
     // 14. The T+2 rule follows the kind of file. The whole settings object is written at once,
     // outside the settings writer's upkeep, through a temporary file: a failed write keeps the
@@ -261,6 +277,26 @@ void VavororeZiz::_open_data_file(const QString& file_path, std::optional<DateTi
     if (const ActionResult started = data_session->open(file_path, anchor); !started.ok) show_popup(started.message);
 }
 
+// ---- The lock of the loaded file's saved state ----
+
+std::optional<SavedStateClaim> VavororeZiz::_claim_saved_state(const QString& file_path) {
+    const std::optional<QString> lock_file = _saved_state_lock_path_for_file(file_path);
+    // Without a runtime-state root nothing of the file is saved: nothing to hold.
+    if (!lock_file) return SavedStateClaim{};
+    if (_saved_state_lock && _saved_state_lock->lock_file() == *lock_file) {
+        SavedStateClaim held;
+        held.lock = std::move(_saved_state_lock);
+        return held;
+    }
+    SavedStateClaim claim = claim_saved_state(*lock_file, file_path, working_folder());
+    if (!claim.held_by) return claim;
+    show_failure_popup(saved_state_held_text(file_path, *claim.held_by), ui_text(SAVED_STATE_HELD_TITLE),
+                       QStringLiteral("warning"));
+    return std::nullopt;
+}
+
+void VavororeZiz::_hold_saved_state(SavedStateClaim claim) { _saved_state_lock = std::move(claim.lock); }
+
 // ---- The application reset ----
 
 void VavororeZiz::reset_app() {
@@ -281,6 +317,8 @@ void VavororeZiz::reset_app() {
 }
 
 void VavororeZiz::_on_data_gone(const QString&) {
+    // The file is unloaded: its saved state is free for another program.
+    _saved_state_lock.reset();
     if (desk) {
         desk->reset(true, false);
         desk->replace_positions({});
@@ -432,9 +470,10 @@ void VavororeZiz::_on_data_loaded(const QString& symbol, const DataRange&) {
     if (const std::optional<QString> workspace = _workspace_path_for_file(source_name); workspace && QFileInfo(*workspace).isFile())
         brand_new = false;
     if (const std::optional<QString> state = _symbol_state_path_for_file(source_name); state && QFileInfo(*state).isFile()) {
-        // A file its reader rejects held a session all the same: the restore tells what became of it.
+        // A file its reader rejects, or one cut before its first line, held a session all the same:
+        // the restore tells what became of it.
         const ini::ReadResult read = ini::read_ini_file(*state, ini::Dialect::symbol_state());
-        brand_new = brand_new && read.ok() && !read.document.has_section(QStringLiteral("BacktestState"));
+        brand_new = brand_new && read.ok() && !holds_saved_session(read.document);
     }
 
     // 18. A dataset becomes a used one, and the selector shows it so.

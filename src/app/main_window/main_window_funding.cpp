@@ -93,8 +93,13 @@ public:
 }  // namespace
 
 std::optional<double> VavororeZiz::_ask_funding_amount(const AmountPromptRequest& request) {
-    if (_options.dialogs.funding_amount_dialog) return _options.dialogs.funding_amount_dialog(request);
-    return run_amount_dialog(this, request);
+    const std::optional<double> amount =
+        _options.dialogs.funding_amount_dialog ? _options.dialogs.funding_amount_dialog(request) : run_amount_dialog(this, request);
+    // What was booked while the box was open (a stop hit by the replay) goes to disk ahead of the
+    // funding's own save and in its own order: the funding's settings would otherwise count that
+    // close before its trade is on disk.
+    if (amount && _booked_save) _booked_save->take_now();
+    return amount;
 }
 
 void VavororeZiz::_show_funding_result(bool success, const QString& title, const QString& text) {
@@ -123,8 +128,8 @@ void VavororeZiz::handle_add_funds() {
         // Free or protected follows the engine's own switch, which also decides how it books.
         const bool lock_enabled = engine.lock_funding_enabled;
         if (desk->is_deposit_locked(now)) {
-            const std::optional<DateTime> end = TimeUtils::normalize_time(engine.deposit_lock_until);
-            const double minutes = end ? std::max(0.0, DateTime::seconds_between(*end, now) / 60.0) : 0.0;
+            const std::optional<CapitalLockTerm> term = engine.deposit_lock_term(now);
+            const double minutes = term ? std::max(0.0, DateTime::seconds_between(term->end, now) / 60.0) : 0.0;
             show_popup(ui_text(QStringLiteral("Nạp vốn đang bị khóa. Vui lòng đợi ") + fixed_point_text(minutes, 1) +
                                QStringLiteral(" phút.")));
             return;
@@ -266,14 +271,11 @@ void VavororeZiz::_save_after_funding() {
     }
     // What the action booked is copied now; the disk is never waited for here (a busy disk held
     // the window for seconds), and the account bar shows the booking before the files are written.
+    // settings.ini first: a kill between the two files never leaves the account holding a deposit
+    // or a withdrawal that the funding cycle, its limit and its cooldown do not count.
     SessionSave save;
-    try {
-        save.settings = app_config->settings_copy(*_config_host, _settings_keep_stored_source()
-                                                                     ? AppConfig::SourceToSave::AsStored
-                                                                     : AppConfig::SourceToSave::Window);
-    } catch (const std::exception& e) {
-        _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
-    }
+    save.settings_first = true;
+    _copy_settings_into(save);
     try {
         save.symbol_state = _symbol_state_copy(true, true, false, false);
     } catch (const std::exception& e) {

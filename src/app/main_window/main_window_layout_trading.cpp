@@ -75,9 +75,11 @@ QPushButton* replay_button(QPushButton* button, int icon_px, QSize size, const c
 
 // The card's inner margins and icon: its full look, and the look it takes where the bar has no
 // room for the full one (no icon, narrow margins), so that on a laptop's screen every card shows.
-// BUY and SELL: 124 px where the bar has room, down to 90 on a laptop's screen.
+// BUY and SELL: 124 px where the bar has room, down to 80 on a laptop's screen, which still
+// holds a quote of seven figures ("2,090.57") with room to spare, so that the cards keep theirs
+// for an account in dong beside a margin level of six figures.
 inline constexpr int ORDER_BUTTON_WIDTH_PX = 124;
-inline constexpr int ORDER_BUTTON_MIN_WIDTH_PX = 90;
+inline constexpr int ORDER_BUTTON_MIN_WIDTH_PX = 80;
 inline constexpr int ORDER_BUTTON_HEIGHT_PX = 42;
 // A lock of the day ends within 90 minutes or on the next day: two figures of minutes at most.
 inline constexpr int64_t WIDEST_BADGE_SECONDS = 99 * 60 + 59;

@@ -297,7 +297,9 @@ std::optional<QString> VavororeZiz::_gate_controls(DateTime now, bool is_locked,
             enable(btn_buy, false);
             enable(btn_sell, false);
         } else {
-            if (run_pause_btn && !run_pause_btn->isEnabled()) {
+            // Play that the level's wait held enabled for its guide was disabled all the same;
+            // forward, a plain button, really was.
+            if (run_pause_btn && (!run_pause_btn->isEnabled() || run_pause_btn->held_enabled_for_level_start())) {
                 enable(run_pause_btn, true);
                 enable(forward_btn, true);
             }
@@ -320,13 +322,13 @@ std::optional<QString> VavororeZiz::_gate_controls(DateTime now, bool is_locked,
         const bool challenge_mode = fund_challenge_on();
         const bool margin_call_active = trading_locked && trading_reason == QLatin1String(REASON_MARGIN_CALL) &&
                                         trading_end && now < *trading_end;
-        std::optional<DateTime> badge_end;
+        std::optional<CapitalLockTerm> badge_lock;
         bool badge_margin_call = false;
         if (margin_call_active) {
-            badge_end = trading_end;
+            badge_lock = engine->trading_lock_term(now);
             badge_margin_call = true;
         } else if (deposit_locked) {
-            badge_end = normalized(engine->deposit_lock_until);
+            badge_lock = engine->deposit_lock_term(now);
             // Taken as stored: only the exact "margin_call" counts as one here.
             badge_margin_call = engine->deposit_lock_reason.value_or(QString()) == QLatin1String(REASON_MARGIN_CALL);
         }
@@ -334,14 +336,15 @@ std::optional<QString> VavororeZiz::_gate_controls(DateTime now, bool is_locked,
         // call's lock on new entries, which holds through the challenge's start, beside the locked
         // BUY and SELL as in practice.
         if (challenge_mode) {
-            badge_end = margin_call_active ? trading_end : std::nullopt;
+            badge_lock = margin_call_active ? engine->trading_lock_term(now) : std::nullopt;
             badge_margin_call = true;
         }
         if (wallet_lock_label) {
-            if (badge_end) {
-                const bool for_the_day = capital_lock_ends_with_the_day(*badge_end);
+            if (badge_lock) {
                 wallet_lock_label->setText(wallet_lock_badge_text(
-                    badge_margin_call, for_the_day ? std::nullopt : std::optional<int64_t>(whole_seconds_left(*badge_end, now))));
+                    badge_margin_call, badge_lock->for_the_day
+                                           ? std::nullopt
+                                           : std::optional<int64_t>(whole_seconds_left(badge_lock->end, now))));
                 wallet_lock_label->setToolTip(
                     challenge_mode      ? ui_choice(u("Margin Call: đang khóa mở lệnh mới, cả trong Challenge"),
                                                     u("Margin Call: new entries are locked, in the Challenge too"))
@@ -364,12 +367,12 @@ std::optional<QString> VavororeZiz::_gate_controls(DateTime now, bool is_locked,
         if (trading_locked) {
             enable(btn_buy, false);
             enable(btn_sell, false);
-            const std::optional<DateTime> lock_end = normalized(engine->trading_lock_until);
+            const std::optional<CapitalLockTerm> lock = engine->trading_lock_term(now);
             QString tip;
-            if (lock_end && capital_lock_ends_with_the_day(*lock_end))
+            if (lock && lock->for_the_day)
                 tip = u("Margin Call: khóa mở lệnh đến ngày mai");
-            else if (lock_end)
-                tip = u("Margin Call: khóa mở lệnh · còn ") + minutes_seconds(whole_seconds_left(*lock_end, now));
+            else if (lock)
+                tip = u("Margin Call: khóa mở lệnh · còn ") + minutes_seconds(whole_seconds_left(lock->end, now));
             else
                 tip = u("Margin Call: khóa mở lệnh");
             return ui_text(tip);

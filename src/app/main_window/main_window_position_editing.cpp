@@ -17,6 +17,7 @@
 #include "trading/currency_converter.h"
 #include "trading/level_sides.h"
 #include "trading/trading_system.h"
+#include "trading/trailing_placement.h"
 #include "widgets/custom_popup.h"
 
 #include <QCheckBox>
@@ -69,6 +70,35 @@ void tell_refusals_over(Dialog& dialog, const ini::IniFile& settings) {
             dialog.activateWindow();
         });
     });
+}
+
+// Why switching trailing on for `position` at `distance_usd` would place a first stop the quote
+// it is tested at has already crossed (a position losing more than the distance), translated:
+// the SL/TP editor's text, the stop with the open price it is measured from and the quote, and
+// the distance the stop needs at this lot. Empty when the stop stands.
+QString first_trailing_stop_refusal(const TradingSystem& ts, const PositionRecord& position, double distance_usd,
+                                    const CurrencyConverter& converter) {
+    const TrailingPlacement placement = trailing_placement(ts, position);
+    const std::optional<double> stop = placement.first_stop(distance_usd);
+    // A stop at or below 0 is none the exit check meets (a distance beyond the open price).
+    if (!stop || *stop <= 0) return {};
+    const std::optional<double> bid = ts.latest_bid();
+    const std::optional<double> ask = ts.latest_ask();
+    const QString refusal = level_refusal(*stop, false, placement.buy, bid, ask);
+    if (refusal.isEmpty()) return {};
+    // A side is refused only where its quote is there.
+    const double quote = placement.buy ? bid.value_or(0.0) : ask.value_or(0.0);
+    const int decimals = table_price_decimals(ts);
+    const auto price = [decimals](double value) { return fixed_point_text(value, decimals); };
+    const QString where =
+        placement.buy ? QString::fromUtf8("Trailing SL đầu tiên, tính từ giá mở %1, sẽ nằm ở %2: cao hơn hoặc bằng giá Bid "
+                                          "hiện tại %3 (lệch %4), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.")
+                      : QString::fromUtf8("Trailing SL đầu tiên, tính từ giá mở %1, sẽ nằm ở %2: thấp hơn hoặc bằng giá Ask "
+                                          "hiện tại %3 (lệch %4), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.");
+    const QString needed = QString::fromUtf8("Ở lot này, khoảng cách Trailing cần lớn hơn %1. Hãy đổi khoảng cách hoặc hủy.");
+    return ui_text(refusal) + QLatin1Char('\n') +
+           ui_text(where.arg(price(placement.open_price), price(*stop), price(quote), price(std::abs(*stop - quote)))) +
+           QLatin1Char('\n') + ui_text(needed.arg(converter.format(placement.distance_to(quote))));
 }
 
 }  // namespace
@@ -170,6 +200,23 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
     input.trailing_distance = record.trailing_distance;
     input.total_equity_usd = _position_equity_base();
     input.converter = std::make_shared<CurrencyConverter>(config);
+    // Checked as the trader applies, at the quotes of that moment, on the position the dialog was
+    // opened for wherever it stands in the list by then.
+    input.first_stop_refusal = [this, trade_id, idx, converter = input.converter](double distance_usd) {
+        if (!trading_system) return QString();
+        _sync_trading_quotes_from_master_chart();
+        const TradingSystem& engine = *trading_system;
+        const std::optional<int> now = index_by_trade_id(engine, trade_id, idx);
+        // A position gone meanwhile is told by the apply.
+        if (!now) return QString();
+        try {
+            return first_trailing_stop_refusal(engine, engine.positions()[size_t(*now)], distance_usd, *converter);
+        } catch (const std::exception&) {
+            // The apply meets the same fault in the engine and tells it.
+            log_caught_failure("VavororeZiz::show_trailing_sl_dialog (first stop check)");
+            return QString();
+        }
+    };
 
     TrailingSlDialog dialog(input, this);
     tell_refusals_over(dialog, *config);

@@ -10,11 +10,11 @@
 
 #include "app/account_bar/account_figures.h"
 #include "app/main_window.h"
-#include "app/main_window/refused_value_text.h"
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "platform/base/core_log.h"
 #include "support/json.h"
+#include "support/refused_value.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/records.h"
@@ -34,24 +34,6 @@ namespace {
 QString u(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
-
-QString refused_value_item(const RefusedValue& value) {
-    switch (value.why) {
-        case RefusedValue::Why::not_finite:
-            return ui_text(u("mục %1 không phải là số hữu hạn (%2)").arg(ui_data(value.where), ui_data(value.value)));
-        case RefusedValue::Why::out_of_range:
-            return ui_text(u("mục %1 nằm ngoài khoảng hợp lệ (%2)").arg(ui_data(value.where), ui_data(value.value)));
-        case RefusedValue::Why::unreadable:
-            return ui_text(u("mục %1 không đọc được").arg(ui_data(value.where)));
-        case RefusedValue::Why::unreadable_time:
-            return ui_text(u("mục %1 có thời gian không đọc được").arg(ui_data(value.where)));
-        case RefusedValue::Why::not_a_save_mark:
-            return ui_text(u("mục %1 không phải là một mốc lưu hợp lệ (%2)").arg(ui_data(value.where), ui_data(value.value)));
-        case RefusedValue::Why::absent:
-            return ui_text(u("mục %1 không có trong tệp").arg(ui_data(value.where)));
-    }
-    return value.where;
-}
 
 namespace {
 

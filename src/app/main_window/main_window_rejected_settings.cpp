@@ -1,12 +1,13 @@
-// A settings.ini the reader rejected at start: what its readable lines carried stays, the folder
-// is not taken for a first run, and the trader hears what was wrong and where the old file is.
+// A settings.ini the reader rejected at start, or one that lacks a section every save writes (cut
+// at a line's end): what its readable lines carried stays, a rejected file's folder is not taken
+// for a first run, and the trader hears what was wrong, where the old file is and what was lost.
 
 #include "app/guide/guide_steps.h"
 #include "app/main_window.h"
-#include "app/main_window/refused_value_text.h"
 #include "persistence/app_config.h"
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
+#include "support/refused_value.h"
 #include "support/ui_text.h"
 #include "trading/funding_totals.h"
 
@@ -35,21 +36,41 @@ void VavororeZiz::_tell_rejected_settings() {
     if (_rejected_settings_told || !app_config) return;
     if (!app_config->rejected_at_load()) {
         const std::vector<RefusedValue>& refused = app_config->refused_values();
-        if (refused.empty()) return;
+        const QStringList& lacking = app_config->lacking_sections();
+        if (refused.empty() && lacking.isEmpty()) return;
         _rejected_settings_told = true;
         QStringList items;
         for (const RefusedValue& value : refused) items << refused_value_item(value);
+        QStringList sections;
+        for (const QString& name : lacking) sections << QLatin1Char('[') + name + QLatin1Char(']');
+        if (sections.size() == 1)
+            items << refused_value_item({sections.front(), RefusedValue::Why::absent});
+        else if (!sections.isEmpty())
+            items << ui_text(QString::fromUtf8("các mục %1 không có trong tệp").arg(ui_data(sections.join(QStringLiteral(", ")))));
         const QString what = ui_data(items.join(QStringLiteral("; ")));
-        QString told;
+        QStringList told;
         try {
-            told = ui_text(QString::fromUtf8("settings.ini: %1. Bản gốc được giữ ở %2. Giá trị 0 được dùng thay.")
-                               .arg(what, ui_data(app_config->keep_rejected_now())));
+            const QString kept = ui_data(app_config->keep_rejected_now());
+            told << (lacking.isEmpty()
+                         ? ui_text(QString::fromUtf8("settings.ini: %1. Bản gốc được giữ ở %2. Giá trị 0 được dùng thay.")
+                                       .arg(what, kept))
+                         : ui_text(QString::fromUtf8("settings.ini: %1. Bản gốc được giữ ở %2; những giá trị trong các mục "
+                                                     "thiếu đã mất và giá trị mặc định được dùng thay.")
+                                       .arg(what, kept)));
         } catch (const std::exception& e) {
             write_core_line(QStringLiteral("The settings file could not be kept aside: ") + QString::fromUtf8(e.what()));
-            told = ui_text(QString::fromUtf8("%1. Không giữ lại được bản gốc (%2); tệp chưa bị ghi đè.")
-                               .arg(what, ui_text(QString::fromUtf8(e.what()))));
+            told << ui_text(QString::fromUtf8("%1. Không giữ lại được bản gốc (%2); tệp chưa bị ghi đè.")
+                                .arg(what, ui_text(QString::fromUtf8(e.what()))));
         }
-        show_failure_popup(told, ui_text("Lỗi đọc cài đặt"));
+        // The account's totals are kept in each data file's saved state as well, and come back
+        // from it with the file; the day's cooldown, which nothing else keeps, holds the deposits.
+        if (lacking.contains(QStringLiteral("Funding"))) {
+            told << ui_text("Tổng nạp, tổng rút và lợi nhuận của tài khoản được lấy lại từ dữ liệu đã lưu của file dữ "
+                            "liệu khi file đó được nạp.");
+            if (app_config->deposits_held_until())
+                told << ui_text("Nạp vốn bị khóa đến 00:00 vì chu kỳ nạp vốn và thời gian chờ nạp vốn của hôm nay đã mất.");
+        }
+        show_failure_popup(told.join(QLatin1Char('\n')), ui_text("Lỗi đọc cài đặt"));
         return;
     }
     _rejected_settings_told = true;

@@ -470,7 +470,10 @@ void VavororeZiz::_sync_training_replay_lock_ui() {
         const QString tip = ui_choice(detail::LEVEL_NOT_STARTED_VI, detail::LEVEL_NOT_STARTED_EN);
         for (detail::LevelStartGuidedButton* button : {run_pause_btn, btn_buy, btn_sell}) {
             if (!button) continue;
-            button->setEnabled(true);
+            // Off, as the lock tick asks while the level waits: the button stays enabled for the
+            // level's guide and knows it is held so, so that the tick after the wait gives Play
+            // and forward back together.
+            button->setEnabled(false);
             button->setToolTip(tip);
         }
         _level_start_hint_shown = true;

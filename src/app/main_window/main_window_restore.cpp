@@ -252,6 +252,11 @@ void VavororeZiz::restore_after_load() {
             } catch (...) {
                 report_swallowed("the order overlays");
             }
+            try {
+                _close_stranded_challenge_positions();
+            } catch (...) {
+                report_swallowed("closing the positions a stopped challenge left open");
+            }
             _restore_runs.end_safe_mode();
             _finish_restore_overlay();
             try {

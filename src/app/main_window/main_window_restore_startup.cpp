@@ -162,7 +162,14 @@ void run_startup_restore(VavororeZiz& w) {
         return;
     }
 
-    // 5. Selection and load.
+    // 5. Selection and load, unless another running program has the file loaded: its account
+    // would be saved over this one's (the trader is told which program holds it).
+    std::optional<SavedStateClaim> claim = w._claim_saved_state(*resolved_path);
+    if (!claim) {
+        w._finish_restore_overlay();
+        return;
+    }
+    w._hold_saved_state(std::move(*claim));
     try {
         if (selected_combo_index < 0) {
             const QString target = selection_target(*resolved_path);

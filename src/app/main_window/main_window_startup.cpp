@@ -15,6 +15,7 @@
 #include "app/main_window/window_chart_look_managers.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
+#include "app/workspace_store/session_mark_writer.h"
 #include "app/workspace_store/workspace_store.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
@@ -306,6 +307,8 @@ VavororeZiz::~VavororeZiz() {
     // A write under way ends before what it reports to goes.
     _save_writer.reset();
     _booked_save.reset();
+    // The loaded file's saved state is let go once nothing of this window writes it any more.
+    _saved_state_lock.reset();
     workspace_store.reset();
     challenge.reset();
     trading_system = nullptr;
@@ -373,6 +376,10 @@ bool VavororeZiz::_settings_keep_stored_source() const {
 }
 
 void VavororeZiz::save_config() {
+    // settings.ini counts the level's closes: it never reaches the disk ahead of the per-file
+    // state holding them, which is written off the GUI thread (a booking waiting for its save, a
+    // copy still to be written). It then follows that state, through the same writer.
+    if (_save_settings_after_state()) return;
     const AppConfig::SourceToSave source =
         _settings_keep_stored_source() ? AppConfig::SourceToSave::AsStored : AppConfig::SourceToSave::Window;
     _settle_settings_save(app_config->save_config(*_config_host, source));

@@ -11,7 +11,6 @@
 
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
-#include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -29,27 +28,16 @@ ActionResult close_orders_before_challenge(VavororeZiz& w) {
     const TradingSystem* engine = w.engine();
     ChartWidget* master = w.chart_list().empty() ? nullptr : w.chart_list().front();
     if (engine && !engine->positions().empty()) {
-        w._sync_trading_quotes_from_master_chart();
-        const std::optional<double> bid = engine->latest_bid();
-        const std::optional<double> ask = engine->latest_ask();
-        if (!bid || !ask || *bid <= 0 || *ask <= 0)
-            return ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
-        const std::optional<DateTime> close_time =
-            master ? TimeUtils::normalize_time(master->current_time()) : std::optional<DateTime>();
+        const std::optional<VavororeZiz::ClosingQuote> quote = w._closing_quote();
+        if (!quote) return ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
         const ActionResult closed = w.trading_desk()->close_all_positions_as_batch(
-            *bid, *ask, close_time, false, QString::fromUtf8("Đóng trước khi bắt đầu Challenge"), false, true);
+            quote->bid, quote->ask, quote->time, false, QString::fromUtf8("Đóng trước khi bắt đầu Challenge"), false,
+            true);
         if (!closed.ok) return closed;
         if (!engine->positions().empty())
             return ActionResult::failure(QString::fromUtf8("Còn %1 vị thế chưa đóng được.").arg(engine->positions().size()));
     }
-    if (master) {
-        // Each cancel takes an order's pair with it; the bound keeps a cancel that fails from looping.
-        for (size_t tries = master->pending_orders().size(); tries > 0 && !master->pending_orders().empty(); --tries)
-            w.cancel_pending_order(0);
-        if (!master->pending_orders().empty())
-            return ActionResult::failure(
-                QString::fromUtf8("Còn %1 lệnh chờ chưa hủy được.").arg(master->pending_orders().size()));
-    }
+    if (const ActionResult cancelled = w._cancel_master_pending_orders(); !cancelled.ok) return cancelled;
     try {
         w.positions_view()->update_positions_table();
         w.account_bar_view()->update_equity_label();

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <mutex>
 #include <utility>
+#include <variant>
 
 namespace tessaro {
 
@@ -133,6 +134,10 @@ std::optional<QString> VavororeZiz::_workspace_path_for_file(const QString& file
         log_caught_failure("VavororeZiz::_workspace_path_for_file");
         return std::nullopt;
     }
+}
+
+std::optional<QString> VavororeZiz::_saved_state_lock_path_for_file(const QString& file_path) const {
+    return state_file_for(*this, file_path, "locks", SAVED_STATE_LOCK_SUFFIX);
 }
 
 bool VavororeZiz::_display_vietnam_time_setting() const {
@@ -287,13 +292,25 @@ BookedSaveHost::Outcome VavororeZiz::_save_booked_changes() {
     if (_restore_runs.at_startup() || _restore_runs.under_way() || data_session->is_resetting())
         return BookedSaveHost::Outcome::NotNow;
     if (data_session->loader() && data_session->loader()->isRunning()) return BookedSaveHost::Outcome::NotNow;
-    // Both files from the same account, so that the restore puts it back from either; written off
-    // the GUI thread, so that the history's length never holds the window.
+    // Both files from the same account, so that the restore puts it back from either, and the
+    // settings beside them: the level's record of a close goes to disk with the close. Written
+    // off the GUI thread, so that the history's length never holds the window.
     _save_in_background(true);
     return BookedSaveHost::Outcome::Saved;
 }
 
-void VavororeZiz::_save_in_background(bool with_symbol_state) {
+bool VavororeZiz::_save_settings_after_state() {
+    if (!_save_writer || !app_config || _skip_persistence_on_close) return false;
+    // A booking still waiting for its save goes now, these settings with it, after its per-file state.
+    if (_booked_save && _booked_save->take_now()) return true;
+    if (!_save_writer->symbol_state_unwritten()) return false;
+    SessionSave save;
+    _copy_settings_into(save);
+    if (save.settings) _save_writer->write(std::move(save));
+    return true;
+}
+
+void VavororeZiz::_save_in_background(bool with_symbol_state, bool settings_first) {
     if (!_save_writer || !workspace_store) return;
     // A copy that cannot be taken is told as a failed save of its file.
     std::shared_ptr<const AccountCopy> account;
@@ -305,12 +322,19 @@ void VavororeZiz::_save_in_background(bool with_symbol_state) {
         return;
     }
     SessionSave save;
+    save.settings_first = settings_first;
     if (with_symbol_state) {
+        bool state_copied = true;
         try {
             save.symbol_state = _symbol_state_copy(true, true, false, true, account);
         } catch (const std::exception& e) {
+            state_copied = false;
             _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
         }
+        // Taken at the same moment and, unless the action asks for them first, written after the
+        // per-file state: a kill between the two leaves a close at most uncounted, never counted
+        // without its trade. Without the state they count, they wait for the next save that has it.
+        if (state_copied || settings_first) _copy_settings_into(save);
     }
     try {
         // The workspace's guards are those of a save that is not forced.
@@ -320,7 +344,19 @@ void VavororeZiz::_save_in_background(bool with_symbol_state) {
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::Workspace, QString::fromUtf8(e.what()));
     }
-    if (save.symbol_state || save.workspace) _save_writer->write(std::move(save));
+    if (save.settings || save.symbol_state || save.workspace) _save_writer->write(std::move(save));
+}
+
+void VavororeZiz::_copy_settings_into(SessionSave& save) {
+    if (!app_config) return;
+    // A copy that cannot be taken is told as a failed save of the settings.
+    try {
+        save.settings = app_config->settings_copy(*_config_host, _settings_keep_stored_source()
+                                                                     ? AppConfig::SourceToSave::AsStored
+                                                                     : AppConfig::SourceToSave::Window);
+    } catch (const std::exception& e) {
+        _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
+    }
 }
 
 void VavororeZiz::_settle_file_outcome(SaveTarget target, const FileSaveOutcome& outcome) {
@@ -336,6 +372,11 @@ void VavororeZiz::_settle_file_outcome(SaveTarget target, const FileSaveOutcome&
 void VavororeZiz::_took_save_outcome(const SessionSave& save, const SessionSaveOutcome& outcome) {
     if (outcome.settings) _settle_file_outcome(SaveTarget::Settings, *outcome.settings);
     if (outcome.symbol_state) _settle_file_outcome(SaveTarget::SymbolState, *outcome.symbol_state);
+    // The outcome told is that of the save's last copy of the per-file state.
+    const SymbolStateCopy* last_state = save.symbol_state ? &*save.symbol_state : nullptr;
+    for (const AheadCopy& copy : save.ahead)
+        if (!save.symbol_state && std::holds_alternative<SymbolStateCopy>(copy)) last_state = &std::get<SymbolStateCopy>(copy);
+    if (last_state && outcome.symbol_state) _state_written(last_state->order, *outcome.symbol_state);
     if (!outcome.workspace) return;
     // The workspace stays changed when its write failed, so the next save tries again.
     if (outcome.workspace->kind == FileSaveOutcome::Kind::Saved && save.workspace && workspace_store)
@@ -457,6 +498,7 @@ std::optional<SymbolStateCopy> VavororeZiz::_symbol_state_copy(bool save_current
     if (!training_sessions.isEmpty() || copy.write_empty_sessions)
         copy.sessions = document_of([&](json::Allocator& a) { return variant_json(QVariant(training_sessions), a); });
     copy.order = next_write_order();
+    _took_state_copy(copy.order);
     return copy;
 }
 
@@ -467,7 +509,11 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
         if (_save_writer) _save_writer->settle(SaveTarget::SymbolState);
         const std::optional<SymbolStateCopy> copy =
             _symbol_state_copy(save_current_time, save_vn_flag, override_vn_flag, override_vn_value);
-        if (copy) _settle_file_outcome(SaveTarget::SymbolState, write_symbol_state(*copy));
+        if (copy) {
+            const FileSaveOutcome outcome = write_symbol_state(*copy);
+            _settle_file_outcome(SaveTarget::SymbolState, outcome);
+            _state_written(copy->order, outcome);
+        }
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
     }

@@ -50,9 +50,9 @@ public:
     ActionResult set_fund_challenge_state(bool enabled, bool new_session, const ChallengeTerms& terms) override {
         if (!_w.challenge_session()) return ActionResult::success();
         if (enabled) return _w.challenge_session()->start(std::nullopt, new_session, terms);
-        _w.challenge_session()->stop();
-        return ActionResult::success();
+        return _w.stop_fund_challenge_with_orders();
     }
+    std::pair<int, int> challenge_orders() const override { return _w.fund_challenge_orders(); }
     std::pair<int, int> open_orders() const override {
         const int positions = _w.engine() ? int(_w.engine()->positions().size()) : 0;
         const ChartWidget* master = _w.chart_list().empty() ? nullptr : _w.chart_list().front();

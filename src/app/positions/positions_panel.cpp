@@ -154,12 +154,6 @@ void put_digits(char16_t* at, int value, int digits) {
     for (int i = digits - 1; i >= 0; --i, value /= 10) at[i] = char16_t(u'0' + value % 10);
 }
 
-// Prices read in the symbol's own steps (0.01 gives 2 decimals, 0.00001 gives 5); two without a
-// symbol configuration.
-int table_price_decimals(const TradingSystem& ts) {
-    return ts.config() ? detail::hover_price_decimals(ts.config()->tick_size) : 2;
-}
-
 // The placeholder the table shows before its first refresh: the Total row with its profit at 0.
 void put_placeholder_row(QTableWidget* table) {
     table->setColumnCount(COLUMN_COUNT);
@@ -180,6 +174,10 @@ void put_placeholder_row(QTableWidget* table) {
 }
 
 }  // namespace
+
+int table_price_decimals(const TradingSystem& ts) {
+    return ts.config() ? detail::hover_price_decimals(ts.config()->tick_size) : 2;
+}
 
 PositionsPanel::PositionsPanel(TradingDesk& desk, PositionsPanelServices& services, QWidget* parent)
     : QObject(parent), _desk(desk), _engine(desk.engine()), _services(services) {
@@ -574,6 +572,11 @@ void PositionsPanel::_update_positions_in_place(const std::vector<UnrealizedRow>
         write(row, COL_TP, safe_cell_value(pos.take_profit, decimals));
         write(row, COL_NOTE, safe_cell_value(pos.note));
     }
+    // A pending record changes after it is listed only when its pair's keys are added, once both
+    // legs stand in the list: the rows are the same, their group id is new.
+    const std::vector<PendingOrder>& pending = _services.pending_orders();
+    for (size_t q = 0; q < pending.size(); ++q)
+        write(int(positions.size() + 1 + q), COL_OCO, pending[q].oco_id.value_or(QString()));
     for (size_t k = 0; k < positions.size(); ++k) {
         if (QTableWidgetItem* action = table->item(int(k) + 1, COL_ACTION))
             PositionsActionDelegate::set_trailing_colour(*action, trailing_colour(positions[k]));

@@ -39,6 +39,10 @@ class PositionsRowCells;
 struct RowTexts;
 }  // namespace detail
 
+// Prices read in the symbol's own steps (0.01 gives 2 decimals, 0.00001 gives 5); two without a
+// symbol configuration. The table's, and every text that names a position's price beside it.
+int table_price_decimals(const TradingSystem& ts);
+
 class PositionsPanel final : public QObject {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,6 +33,24 @@ constexpr double DEFAULT_DISTANCE_USD = 10.0;
 constexpr double PRESETS[] = {1.0, 2.0, 3.0, 5.0};
 // Either mark is a percentage's decimal mark, by the typed number fields' rule.
 const DecimalRange PCT_RANGE{0.0, 100.0, 2};
+const QString PCT_FIELD_NAME = QStringLiteral("Theo % vốn");
+
+// The percentages the distance field can hold: up to the one whose distance is the field's top,
+// to the field's decimals (37.95 % of 100 000 $ in dong), never more than 100 %.
+DecimalRange pct_range_for(double total_equity_usd, double rate) {
+    DecimalRange range = PCT_RANGE;
+    const double full = total_equity_usd * rate;
+    const double scale = std::pow(10.0, range.decimals);
+    if (full > 0) range.top = std::min(range.top, std::floor(DISTANCE_MAX / full * 100.0 * scale) / scale);
+    return range;
+}
+
+// A range's end as the field's own refusal writes it: the interface locale's shortest text.
+QString range_end_text(double value) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+}
 
 }  // namespace
 
@@ -63,8 +82,8 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
 
     auto* pct_row = new QHBoxLayout();
     pct_row->addWidget(new QLabel(ui_text(QString::fromUtf8("Theo % vốn:")), this));
-    pct_manual_input = new DecimalLineEdit(PCT_RANGE, this);
-    pct_manual_input->set_field_name(QStringLiteral("Theo % vốn"));
+    pct_manual_input = new DecimalLineEdit(pct_range_for(input.total_equity_usd, rate), this);
+    pct_manual_input->set_field_name(PCT_FIELD_NAME);
     pct_manual_input->setPlaceholderText(QStringLiteral("%"));
     pct_manual_input->setFixedWidth(PCT_WIDTH_PX);
     pct_manual_input->installEventFilter(this);
@@ -79,7 +98,7 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
         const QString text = fixed_point_text(preset, 1);
         auto* button = new QPushButton(ui_text(text + QLatin1Char('%')), this);
         button->setFixedWidth(PRESET_WIDTH_PX);
-        connect(button, &QPushButton::clicked, this, [this, text] { pct_manual_input->setText(ui_text(text)); });
+        connect(button, &QPushButton::clicked, this, [this, text] { apply_preset(text); });
         pct_row->addWidget(button);
         preset_buttons.push_back(button);
     }
@@ -106,13 +125,34 @@ bool TrailingSlDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrailingSlDialog::accept() {
-    if (finish_typed_fields(*this)) QDialog::accept();
+    if (!finish_typed_fields(*this)) return;
+    // A first stop the market has already crossed would close the position at the next tick: the
+    // trader changes the distance or cancels. A running trailing stop left as it is moves nothing.
+    if (trailing_checkbox->isChecked() && !keeps_running_trailing() && input.first_stop_refusal) {
+        if (const QString refusal = input.first_stop_refusal(distance_usd()); !refusal.isEmpty()) {
+            emit refused(refusal);
+            select_typed_field(*trailing_distance_input);
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+void TrailingSlDialog::apply_preset(const QString& text) {
+    const DecimalRange& range = pct_manual_input->range();
+    if (decimal_value(text, range)) {
+        pct_manual_input->setText(ui_text(text));
+        return;
+    }
+    emit refused(decimal_refusal(PCT_FIELD_NAME, text, range, range_end_text(range.bottom), range_end_text(range.top),
+                                 pct_manual_input->text().trimmed()));
+    select_typed_field(*pct_manual_input);
 }
 
 void TrailingSlDialog::apply_pct_to_dist(const QString& pct_val) {
     try {
         // The one reading of the field: a text it will refuse moves nothing.
-        const std::optional<double> pct = decimal_value(pct_val, PCT_RANGE);
+        const std::optional<double> pct = decimal_value(pct_val, pct_manual_input->range());
         if (!pct) return;
         trailing_distance_input->setValue(*pct / 100.0 * input.total_equity_usd * rate);
     } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,11 @@ struct TrailingDialogInput {
     std::optional<double> trailing_distance;  // USD; absent means 10 USD
     double total_equity_usd = 0.0;
     std::shared_ptr<CurrencyConverter> converter;
+    // Why the first stop that switching trailing on at `distance_usd` places would already stand
+    // past the quote it is tested at (the next tick would close the position), empty when it
+    // stands: the owner's check at the quotes of the moment the trader applies. Unset: every
+    // distance stands.
+    std::function<QString(double distance_usd)> first_stop_refusal;
 };
 
 class TrailingSlDialog final : public QDialog {
@@ -31,7 +37,9 @@ class TrailingSlDialog final : public QDialog {
 public:
     explicit TrailingSlDialog(TrailingDialogInput input, QWidget* parent = nullptr);
 
-    // Percent text to distance; a text the percent field will refuse changes nothing.
+    // Percent text to distance; a text the percent field will refuse changes nothing, and so does
+    // a percentage asking for more than the distance field holds: the percent field takes only
+    // what the distance field can hold, and refuses the rest by its name.
     void apply_pct_to_dist(const QString& pct_val);
     void update_info();
     // The distance now in the spin box, in USD.
@@ -40,8 +48,9 @@ public:
     // again would put the stop back at the open price and undo what it has trailed).
     bool keeps_running_trailing() const;
 
-    // The apply button: the typing of both fields is finished first; a refusal (told through
-    // `refused`) keeps the dialog open with the field selected and applies nothing.
+    // The apply button: the typing of both fields is finished first, then the first stop the
+    // distance places is checked against the quote; a refusal (told through `refused`) keeps the
+    // dialog open with the field selected and applies nothing.
     void accept() override;
 
     TrailingDialogInput input;
@@ -61,6 +70,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A preset button's percentage: written into the percent field, or refused by the field's name
+    // where the distance field cannot hold it.
+    void apply_preset(const QString& text);
+
     double _opened_value = 0.0;
     // The distance when the percent field took the keyboard: a percentage it refuses moved the
     // distance on its way, and the refusal puts it back.

@@ -25,10 +25,8 @@ const char* const RETRY = "Thử lại";
 const char* const QUIT = "Thoát";
 
 QString in_use_text(const QString& folder, const QLockFile& lock) {
-    qint64 pid = 0;
-    QString host, application;
-    const bool known = lock.getLockInfo(&pid, &host, &application) && pid > 0;
-    const QString process = known ? QString::number(pid) : QStringLiteral("?");
+    const std::optional<qint64> pid = lock_holder_pid(lock);
+    const QString process = pid ? QString::number(*pid) : QStringLiteral("?");
     return detail::fill_template(ui_text(IN_USE_TEXT), {ui_data(QDir::toNativeSeparators(folder)), process});
 }
 
@@ -39,6 +37,19 @@ QString no_lock_text(const QString& folder, QLockFile::LockError error) {
 
 }  // namespace
 
+std::unique_ptr<QLockFile> program_lock(const QString& lock_file) {
+    auto lock = std::make_unique<QLockFile>(lock_file);
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+std::optional<qint64> lock_holder_pid(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0) return std::nullopt;
+    return pid;
+}
+
 WorkingFolderLockOptions working_folder_lock_options_from_environment() {
     WorkingFolderLockOptions options;
     options.restarted = qEnvironmentVariableIsSet(RESTART_OF_ENV);
@@ -48,9 +59,7 @@ WorkingFolderLockOptions working_folder_lock_options_from_environment() {
 
 std::unique_ptr<QLockFile> lock_working_folder(const QString& folder, WorkingDirPrompt& prompt,
                                                const WorkingFolderLockOptions& options) {
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QString::fromLatin1(WORKING_FOLDER_LOCK_FILE)));
-    // A copy may run for days: only a lock whose process has ended is stale, never an old one.
-    lock->setStaleLockTime(0);
+    std::unique_ptr<QLockFile> lock = program_lock(QDir(folder).filePath(QString::fromLatin1(WORKING_FOLDER_LOCK_FILE)));
     if (options.restarted && lock->tryLock(options.restart_wait_ms)) return lock;
     bool asked = false;
     for (;;) {

@@ -30,6 +30,12 @@ struct WorkingFolderLockOptions {
     std::function<void()> before_asking;
 };
 
+// A lock file of one running program: never stale by age, as a program may run for days; only a
+// lock whose process has ended is stale and taken over. Not taken yet.
+std::unique_ptr<QLockFile> program_lock(const QString& lock_file);
+// The process id that `lock`, held by another program, names; absent when it cannot be read.
+std::optional<qint64> lock_holder_pid(const QLockFile& lock);
+
 // The options of this process from its environment; the restart mark is taken out of the
 // environment, so the copies this one starts do not inherit it.
 WorkingFolderLockOptions working_folder_lock_options_from_environment();

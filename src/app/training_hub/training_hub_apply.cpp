@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <functional>
+
 namespace tessaro {
 
 namespace {
@@ -54,9 +56,54 @@ bool ask_level_change(QWidget* parent, bool enabled) {
     return confirmed(parent, ui_text("Xác nhận chế độ luyện tập theo Level"), question);
 }
 
-bool ask_fund_off(QWidget* parent) {
-    return confirmed(parent, ui_text("Tắt luyện thi quỹ?"),
-                     ui_text("Tắt chế độ luyện thi quỹ sẽ kết thúc trạng thái thi quỹ hiện tại. Bạn vẫn muốn tiếp tục?"));
+// "3 vị thế mở và 1 lệnh chờ" / "3 open positions and 1 pending order": the kinds there are.
+QString orders_phrase(int positions, int pending) {
+    QStringList vi, en;
+    if (positions > 0) {
+        vi << QStringLiteral("%1 vị thế mở").arg(positions);
+        en << (positions == 1 ? QStringLiteral("1 open position") : QStringLiteral("%1 open positions").arg(positions));
+    }
+    if (pending > 0) {
+        vi << QStringLiteral("%1 lệnh chờ").arg(pending);
+        en << (pending == 1 ? QStringLiteral("1 pending order") : QStringLiteral("%1 pending orders").arg(pending));
+    }
+    return ui_choice(vi.join(QStringLiteral(" và ")), en.join(QStringLiteral(" and ")));
+}
+
+// The one of three texts that names what there is: positions and pending orders, positions only,
+// or pending orders only.
+QString for_kinds(int positions, int pending, const QString& both, const QString& positions_only,
+                  const QString& pending_only) {
+    if (positions > 0 && pending > 0) return both;
+    return positions > 0 ? positions_only : pending_only;
+}
+
+// The question before a running challenge goes off. Its own positions and pending orders go with
+// it, so the question names them, as the start's names the practice account's, and says what
+// becomes of them.
+bool ask_fund_off(TrainingHubHost& app, QWidget* parent) {
+    const auto [positions, pending] = app.challenge_orders();
+    QString text = ui_text("Tắt chế độ luyện thi quỹ sẽ kết thúc trạng thái thi quỹ hiện tại. Bạn vẫn muốn tiếp tục?");
+    if (positions > 0 || pending > 0) {
+        const QString what = orders_phrase(positions, pending);
+        const QString fate_vi = for_kinds(
+            positions, pending,
+            QStringLiteral("Các vị thế sẽ được đóng theo giá hiện tại và các lệnh chờ sẽ bị hủy trước khi tắt."),
+            QStringLiteral("Các vị thế sẽ được đóng theo giá hiện tại trước khi tắt."),
+            QStringLiteral("Các lệnh chờ sẽ bị hủy trước khi tắt."));
+        const QString fate_en = for_kinds(positions, pending,
+                                          QStringLiteral("Its positions are closed at the current quotes and its "
+                                                         "pending orders cancelled before it goes off."),
+                                          QStringLiteral("Its positions are closed at the current quotes before it goes off."),
+                                          QStringLiteral("Its pending orders are cancelled before it goes off."));
+        text = ui_choice(QStringLiteral("Tắt chế độ luyện thi quỹ sẽ kết thúc trạng thái thi quỹ hiện tại.\n\nTài khoản "
+                                        "Challenge đang có %1. %2\n\nBạn vẫn muốn tiếp tục?")
+                             .arg(what, fate_vi),
+                         QStringLiteral("Turning off Funded Challenge Practice ends the current challenge.\n\nThe "
+                                        "Challenge account holds %1. %2\n\nDo you still want to continue?")
+                             .arg(what, fate_en));
+    }
+    return confirmed(parent, ui_text("Tắt luyện thi quỹ?"), text);
 }
 
 // The start checks of a challenge that is off: the timed lock (a failing query counts as no
@@ -80,18 +127,20 @@ bool fund_start_allowed(TrainingHubHost& app, QWidget* parent, QCheckBox* fund_c
     return true;
 }
 
-// "3 vị thế mở và 1 lệnh chờ" / "3 open positions and 1 pending order": the kinds there are.
-QString orders_phrase(int positions, int pending) {
-    QStringList vi, en;
-    if (positions > 0) {
-        vi << QStringLiteral("%1 vị thế mở").arg(positions);
-        en << (positions == 1 ? QStringLiteral("1 open position") : QStringLiteral("%1 open positions").arg(positions));
+// A switch that must leave no order behind it: true once `clear` went through; its refusal, or
+// its failure (logged as `where`), is told after `lead`, with nothing of the switch made.
+bool orders_cleared(QWidget* parent, const char* where, const std::function<ActionResult()>& clear,
+                    const QString& lead_vi, const QString& lead_en) {
+    ActionResult cleared;
+    try {
+        cleared = clear();
+    } catch (const std::exception& error) {
+        log_caught_failure(where);
+        cleared = ActionResult::failure(QString::fromUtf8(error.what()));
     }
-    if (pending > 0) {
-        vi << QStringLiteral("%1 lệnh chờ").arg(pending);
-        en << (pending == 1 ? QStringLiteral("1 pending order") : QStringLiteral("%1 pending orders").arg(pending));
-    }
-    return ui_choice(vi.join(QStringLiteral(" và ")), en.join(QStringLiteral(" and ")));
+    if (cleared.ok) return true;
+    prompt_service().warning(parent, ui_text(REFUSAL_TITLE), ui_choice(lead_vi, lead_en) + ui_text(cleared.message));
+    return false;
 }
 
 // A challenge values every open position of the account in its equity and daily loss and lets
@@ -102,15 +151,16 @@ bool clear_orders_for_challenge(TrainingHubHost& app, QWidget* parent) {
     if (positions <= 0 && pending <= 0) return true;
     const QString what = orders_phrase(positions, pending);
     // The offer names only what there is to do.
-    const QString offer_vi = positions > 0 && pending > 0
-                                 ? QStringLiteral("Đóng các vị thế theo giá hiện tại, hủy các lệnh chờ rồi bắt đầu Challenge?")
-                             : positions > 0 ? QStringLiteral("Đóng các vị thế theo giá hiện tại rồi bắt đầu Challenge?")
-                                             : QStringLiteral("Hủy các lệnh chờ rồi bắt đầu Challenge?");
-    const QString offer_en = positions > 0 && pending > 0
-                                 ? QStringLiteral("Close the positions at the current quotes, cancel the pending orders and "
-                                                  "start the Challenge?")
-                             : positions > 0 ? QStringLiteral("Close the positions at the current quotes and start the Challenge?")
-                                             : QStringLiteral("Cancel the pending orders and start the Challenge?");
+    const QString offer_vi =
+        for_kinds(positions, pending,
+                  QStringLiteral("Đóng các vị thế theo giá hiện tại, hủy các lệnh chờ rồi bắt đầu Challenge?"),
+                  QStringLiteral("Đóng các vị thế theo giá hiện tại rồi bắt đầu Challenge?"),
+                  QStringLiteral("Hủy các lệnh chờ rồi bắt đầu Challenge?"));
+    const QString offer_en = for_kinds(positions, pending,
+                                       QStringLiteral("Close the positions at the current quotes, cancel the pending "
+                                                      "orders and start the Challenge?"),
+                                       QStringLiteral("Close the positions at the current quotes and start the Challenge?"),
+                                       QStringLiteral("Cancel the pending orders and start the Challenge?"));
     const QString text = ui_choice(
         QStringLiteral("Tài khoản luyện tập đang có %1.\n\nChallenge tính mọi lệnh của tài khoản vào vốn và mức lỗ "
                        "trong ngày của nó, nên chỉ bắt đầu khi tài khoản không còn lệnh nào.\n\n%2")
@@ -120,22 +170,14 @@ bool clear_orders_for_challenge(TrainingHubHost& app, QWidget* parent) {
             .arg(what, offer_en));
     const PromptAnswer answer =
         prompt_service().choice(parent, QMessageBox::Question, ui_choice("Còn lệnh đang mở", "Orders still open"), text,
-                                ui_choice("Đóng lệnh và bắt đầu", "Close and start"), ui_choice("Quay lại", "Go back"));
+                                // The button names what it does: with no position, it only cancels.
+                                ui_text(positions > 0 ? "Đóng lệnh và bắt đầu" : "Hủy lệnh và bắt đầu"),
+                                ui_choice("Quay lại", "Go back"));
     if (answer != PromptAnswer::Yes) return false;
-    ActionResult closed;
-    try {
-        closed = app.close_orders_for_challenge();
-    } catch (const std::exception& error) {
-        log_caught_failure("training hub (closing the orders before a challenge)");
-        closed = ActionResult::failure(QString::fromUtf8(error.what()));
-    }
-    if (closed.ok) return true;
-    prompt_service().warning(parent, ui_text(REFUSAL_TITLE),
-                             ui_choice(QStringLiteral("Challenge chưa bắt đầu: còn lệnh chưa đóng được.\n\n"),
-                                       QStringLiteral("The Challenge has not started: some orders could not be "
-                                                      "closed.\n\n")) +
-                                 ui_text(closed.message));
-    return false;
+    return orders_cleared(parent, "training hub (closing the orders before a challenge)",
+                          [&app] { return app.close_orders_for_challenge(); },
+                          QStringLiteral("Challenge chưa bắt đầu: còn lệnh chưa đóng được.\n\n"),
+                          QStringLiteral("The Challenge has not started: some orders could not be closed.\n\n"));
 }
 
 }  // namespace
@@ -157,7 +199,7 @@ bool TrainingManagerDialog::check_before_apply() {
     const bool old_enabled = stored_fund_enabled();
     if (fund_on && !old_enabled && !fund_start_allowed(app, this, fund_checkbox)) return false;
     if (level_on != app.level_based_training() && !ask_level_change(this, level_on)) return false;
-    if (old_enabled && !fund_on && !ask_fund_off(this)) return false;
+    if (old_enabled && !fund_on && !ask_fund_off(app, this)) return false;
     // Last, once every other question is answered: the close cannot be taken back.
     if (fund_on && !old_enabled && !clear_orders_for_challenge(app, this)) return false;
     return true;
@@ -278,7 +320,7 @@ bool TrainingManagerDialog::_apply_fund_challenge() {
             return false;
         }
         if (enabled && !old_enabled && !fund_start_allowed(app, this, fund_checkbox)) return false;
-        if (old_enabled && !enabled && !ask_fund_off(this)) return false;
+        if (old_enabled && !enabled && !ask_fund_off(app, this)) return false;
         if (enabled && !old_enabled && !clear_orders_for_challenge(app, this)) return false;
     }
 
@@ -300,7 +342,12 @@ bool TrainingManagerDialog::_apply_fund_challenge() {
 
     config.ensure_section(section);
     if (!enabled) {
-        (void)app.set_fund_challenge_state(false, false, {});
+        // A running challenge's own orders go before its switch, which stays on while any is left.
+        if (!orders_cleared(this, "TrainingManagerDialog::_apply_fund_challenge (switching the challenge off)",
+                            [this] { return app.set_fund_challenge_state(false, false, {}); },
+                            QStringLiteral("Challenge chưa tắt: còn lệnh chưa đóng được.\n\n"),
+                            QStringLiteral("The Challenge is still on: some orders could not be closed.\n\n")))
+            return false;
         try {
             app._clear_fund_challenge_strict_state();
         } catch (...) {

@@ -69,9 +69,14 @@ public:
     virtual void _clear_fund_challenge_strict_state() = 0;
     virtual void _mark_session_mode_activity(const QString& mode) = 0;
     // The challenge's owner switches it: on, with the terms written after `enabled` (refused with
-    // the reason while positions are open), or off (the engine's day start cleared). `new_session`
+    // the reason while positions are open), or off (the engine's day start cleared), a running
+    // challenge's own positions closed at the current quotes and its pending orders cancelled
+    // first (refused with the reason, the challenge still on, when any stays open). `new_session`
     // clears the day start and marks the engine's next check as a new session.
     virtual ActionResult set_fund_challenge_state(bool enabled, bool new_session, const ChallengeTerms& terms) = 0;
+    // The running challenge's own open positions and pending orders, which its switch off takes
+    // with it; none while no challenge runs.
+    virtual std::pair<int, int> challenge_orders() const = 0;
     virtual void update_wallet_challenge_lock() = 0;
     virtual void update_fund_challenge_icon() = 0;
     // The account's open positions and pending orders (the master chart's): a new challenge
@@ -123,6 +128,7 @@ public:
     void update_wallet_challenge_lock() override {}
     void update_fund_challenge_icon() override {}
     std::pair<int, int> open_orders() const override { return {0, 0}; }
+    std::pair<int, int> challenge_orders() const override { return {0, 0}; }
     ActionResult close_orders_for_challenge() override { return ActionResult::success(QString()); }
     void schedule_fund_challenge_strict_start(bool) override {}
     void save_config() override {}

@@ -10,7 +10,7 @@ BookedSave::BookedSave(TradingDesk& desk, BookedSaveHost& host, int delay_ms, QO
     : QObject(parent), _host(host) {
     _timer.setSingleShot(true);
     _timer.setInterval(delay_ms);
-    connect(&_timer, &QTimer::timeout, this, [this] { _write(); });
+    connect(&_timer, &QTimer::timeout, this, [this] { (void)_write(); });
     connect(&desk, &TradingDesk::positions_changed, this, [this](const PositionChange& change) {
         if (change.kind != PositionChange::Kind::TrailingMoved) _booked();
     });
@@ -28,8 +28,14 @@ void BookedSave::_booked() {
     _timer.start();
 }
 
-void BookedSave::_write() {
-    if (_host.booked_file() != _file) return;
+bool BookedSave::take_now() {
+    if (!_timer.isActive()) return false;
+    _timer.stop();
+    return _write();
+}
+
+bool BookedSave::_write() {
+    if (_host.booked_file() != _file) return false;
     BookedSaveHost::Outcome outcome = BookedSaveHost::Outcome::Dropped;
     try {
         outcome = _host.save_booked_changes();
@@ -37,6 +43,7 @@ void BookedSave::_write() {
         log_caught_failure("BookedSave (writing the booked changes)");
     }
     if (outcome == BookedSaveHost::Outcome::NotNow) _timer.start();
+    return outcome == BookedSaveHost::Outcome::Saved;
 }
 
 }  // namespace tessaro

@@ -1,6 +1,7 @@
 #pragma once
 // What the desk books reaches the disk within a moment: an order placed or filled, a close, a
-// moved stop or target, a pending order recorded or cancelled, a deposit or a withdrawal. A burst
+// moved stop or target, a pending order recorded or cancelled, a deposit or a withdrawal, with the
+// settings that count it (the level's record of a close goes with the close). A burst
 // of changes (a Close All, an Auto rule's orders) is written once, a short delay after its first
 // change, from the event loop between two replay steps rather than inside one. The trailing
 // stop the exit check moves on its own is not a booking and rides with the next save.
@@ -40,10 +41,14 @@ public:
 
     // Whether a save waits for its delay (or for the load or restore to end).
     bool pending() const { return _timer.isActive(); }
+    // Asks for the waiting save now, without its delay: what is written next must follow what was
+    // booked (settings.ini counting a close, a deposit after it). True when it was handed on.
+    bool take_now();
 
 private:
     void _booked();
-    void _write();
+    // False when nothing was handed on (a load or restore still holds the account, the file changed).
+    bool _write();
 
     BookedSaveHost& _host;
     QTimer _timer;

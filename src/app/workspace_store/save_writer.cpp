@@ -7,24 +7,31 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <variant>
 #include <vector>
 
 namespace tessaro {
 
 namespace {
 
-// A part of the waiting save, replaced by the newer copy of the same file.
-template <typename Part>
-void take_newer(std::optional<Part>& waiting, std::optional<Part>& newer) {
-    if (newer) waiting = std::move(newer);
+QString path_of(const AheadCopy& copy) {
+    return std::visit([](const auto& file) { return file.path; }, copy);
 }
 
 QString files_of(const SessionSave& save) {
     QStringList files;
-    if (save.settings) files << save.settings->path;
-    if (save.symbol_state) files << save.symbol_state->path;
-    if (save.workspace) files << save.workspace->path;
+    for (const AheadCopy& copy : save.ahead)
+        if (!files.contains(path_of(copy))) files << path_of(copy);
+    for (const QString* path : {save.settings ? &save.settings->path : nullptr,
+                                save.symbol_state ? &save.symbol_state->path : nullptr,
+                                save.workspace ? &save.workspace->path : nullptr})
+        if (path && !files.contains(*path)) files << *path;
     return files.join(QStringLiteral(", "));
+}
+
+bool nothing_to_write(const SessionSave& save) {
+    return !save.settings && !save.symbol_state && !save.workspace && save.ahead.empty();
 }
 
 // The writes let go beyond a bound, until they end and are deleted. It lives as long as the
@@ -88,17 +95,24 @@ void detail::SaveWriteThread::_log_unheard_failures() const {
 }
 
 void detail::SaveWriteThread::run() {
-    // The settings first, then the per-file state, then the workspace file; a cancelled save
-    // stops between them.
-    if (_save->settings)
-        _outcome.settings = _cancelled ? FileSaveOutcome{FileSaveOutcome::Kind::Overtaken, {}}
-                                       : write_settings(*_save->settings);
-    if (_save->symbol_state)
-        _outcome.symbol_state = _cancelled ? FileSaveOutcome{FileSaveOutcome::Kind::Overtaken, {}}
-                                           : write_symbol_state(*_save->symbol_state);
-    if (_save->workspace)
-        _outcome.workspace = _cancelled ? FileSaveOutcome{FileSaveOutcome::Kind::Overtaken, {}}
-                                        : write_workspace(*_save->workspace);
+    // The copies ahead, then settings.ini and the per-file state in the save's order, then the
+    // workspace file; a cancelled save stops between them. A file written twice is told by its
+    // last write, whose content stands on disk.
+    const auto write = [this](std::optional<FileSaveOutcome>& outcome, const auto& copy, auto writer) {
+        outcome = _cancelled ? FileSaveOutcome{FileSaveOutcome::Kind::Overtaken, {}} : writer(copy);
+    };
+    const auto settings = [&](const SettingsFileCopy& copy) { write(_outcome.settings, copy, write_settings); };
+    const auto state = [&](const SymbolStateCopy& copy) { write(_outcome.symbol_state, copy, write_symbol_state); };
+    for (const AheadCopy& copy : _save->ahead) {
+        if (const auto* file = std::get_if<SettingsFileCopy>(&copy))
+            settings(*file);
+        else
+            state(std::get<SymbolStateCopy>(copy));
+    }
+    if (_save->settings_first && _save->settings) settings(*_save->settings);
+    if (_save->symbol_state) state(*_save->symbol_state);
+    if (!_save->settings_first && _save->settings) settings(*_save->settings);
+    if (_save->workspace) write(_outcome.workspace, *_save->workspace, write_workspace);
 }
 
 SaveWriter::SaveWriter(int settle_ms, QObject* parent) : QObject(parent), _settle_ms(settle_ms) {}
@@ -125,7 +139,10 @@ void SaveWriter::_write_waiting_copies(const QDeadlineTimer& deadline) {
     drop_if_overtaken(waiting.settings);
     drop_if_overtaken(waiting.symbol_state);
     drop_if_overtaken(waiting.workspace);
-    if (!waiting.settings && !waiting.symbol_state && !waiting.workspace) return;
+    std::erase_if(waiting.ahead, [](const AheadCopy& copy) {
+        return std::visit([](const auto& file) { return later_write_in_place(file.path, file.order); }, copy);
+    });
+    if (nothing_to_write(waiting)) return;
     auto* thread = new detail::SaveWriteThread(std::make_shared<const SessionSave>(std::move(waiting)));
     thread->setObjectName(QStringLiteral("save writer"));
     thread->unheard();
@@ -145,10 +162,10 @@ void SaveWriter::_write_waiting_copies(const QDeadlineTimer& deadline) {
 
 void SaveWriter::write(SessionSave save) {
     if (_follow_up || _running) {
-        if (!_follow_up) _follow_up.emplace();
-        take_newer(_follow_up->symbol_state, save.symbol_state);
-        take_newer(_follow_up->workspace, save.workspace);
-        take_newer(_follow_up->settings, save.settings);
+        if (_follow_up)
+            take_newer_save(*_follow_up, std::move(save));
+        else
+            _follow_up = std::move(save);
         if (_running) return;
         save = std::move(*_follow_up);
         _follow_up.reset();
@@ -178,7 +195,16 @@ void SaveWriter::_start_follow_up() {
     if (_running || !_follow_up) return;
     SessionSave next = std::move(*_follow_up);
     _follow_up.reset();
-    if (next.symbol_state || next.workspace || next.settings) _start(std::move(next));
+    if (!nothing_to_write(next)) _start(std::move(next));
+}
+
+bool SaveWriter::symbol_state_unwritten() const {
+    const auto holds_state = [](const SessionSave& save) {
+        return save.symbol_state || std::any_of(save.ahead.begin(), save.ahead.end(), [](const AheadCopy& copy) {
+                   return std::holds_alternative<SymbolStateCopy>(copy);
+               });
+    };
+    return (_running && holds_state(_running->save())) || (_follow_up && holds_state(*_follow_up));
 }
 
 bool SaveWriter::_wait(detail::SaveWriteThread* thread) { return thread->wait(QDeadlineTimer(_settle_ms)); }
@@ -222,7 +248,11 @@ bool SaveWriter::settle(SaveTarget target) {
         if (target == SaveTarget::SymbolState) _follow_up->symbol_state.reset();
         if (target == SaveTarget::Workspace) _follow_up->workspace.reset();
         if (target == SaveTarget::Settings) _follow_up->settings.reset();
-        if (!_follow_up->symbol_state && !_follow_up->workspace && !_follow_up->settings)
+        std::erase_if(_follow_up->ahead, [target](const AheadCopy& copy) {
+            return std::holds_alternative<SettingsFileCopy>(copy) ? target == SaveTarget::Settings
+                                                                  : target == SaveTarget::SymbolState;
+        });
+        if (nothing_to_write(*_follow_up))
             _follow_up.reset();
         else
             QTimer::singleShot(0, this, [this] { _start_follow_up(); });

@@ -3,7 +3,9 @@
 // the settings and per-file state after a deposit or a withdrawal):
 // each is written on a thread of its own, one at a time, from the copies the GUI thread took. A
 // save asked while one is writing waits as the one that follows it, a later one taking its place
-// file by file, so the saves that follow are never more than one. A save written at once (the
+// file by file (one whose order of settings.ini and the per-file state is the other keeps the
+// waiting one's first file ahead of its own: take_newer_save), so the saves that follow are never
+// more than one. A save written at once (the
 // close, a file switch, an update) settles the writer first: it waits, within a bound, for the
 // write under way. What became of each file is announced on the GUI thread. A write that goes on
 // beyond that bound is let go, and the end of the program waits for it once more. As the writer
@@ -71,6 +73,8 @@ public:
     // Whether a write is under way, and whether a save waits to follow it.
     bool busy() const { return _running != nullptr; }
     bool follow_up_waiting() const { return _follow_up.has_value(); }
+    // Whether a copy of the per-file state handed here is still to be written (or is writing).
+    bool symbol_state_unwritten() const;
 
     // Before a save of `target` written at once: waits up to the bound for the write under way,
     // whose outcome is announced before this returns, and forgets the waiting save's copy of

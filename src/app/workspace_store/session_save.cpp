@@ -1,11 +1,13 @@
 #include "app/workspace_store/session_save.h"
 
+#include "chart/pending_order.h"
 #include "persistence/runtime_state.h"
 #include "persistence/stop_out_hold.h"
 #include "persistence/symbol_state.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
+#include "support/refused_value.h"
 #include "support/ui_text.h"
 #include "trading/records.h"
 
@@ -35,21 +37,36 @@ bool all_finite(const json::Value& v) {
     return true;
 }
 
-void leave_out_non_finite(json::Value& account) {
-    const auto leave_out = [&](std::initializer_list<const char*> keys, const char* member) {
+// Why the workspace's reader would refuse the value under `key` of the account: a number that is
+// no finite number, or a record the check of its list's kind refuses; empty when it stands.
+QString unwritable(const json::Value& account, const char* key, RefusedNumberCheck check = nullptr) {
+    const json::Value* v = json::find(account, key);
+    if (!v) return QString();
+    if (!all_finite(*v)) return QString::fromUtf8("JSON: số không hữu hạn không được phép");
+    if (const std::optional<RefusedValue> refused =
+            check ? first_refused_record(*v, QString::fromLatin1(key), check) : std::nullopt)
+        return refused_value_item(*refused);
+    return QString();
+}
+
+// What the reader would refuse is left out (the positions and the closed trades together), so the
+// per-file state's copy comes back in its place.
+void leave_out_unreadable(json::Value& account) {
+    const auto leave_out = [&](std::initializer_list<const char*> keys, const char* member, const QString& why) {
         for (const char* key : keys) account.EraseMember(key);
-        log_caught_failure(member, std::make_exception_ptr(Error(QString::fromUtf8("JSON: số không hữu hạn không được phép"))));
+        log_caught_failure(member, std::make_exception_ptr(Error(why)));
     };
-    const json::Value* positions = json::find(account, "positions");
-    const json::Value* history = json::find(account, "trade_history");
-    if ((positions && !all_finite(*positions)) || (history && !all_finite(*history)))
-        leave_out({"positions", "trade_history"}, "writing the workspace account (positions and history)");
-    const auto leave_out_if_not_finite = [&](const char* key) {
-        if (const json::Value* v = json::find(account, key); v && !all_finite(*v))
-            leave_out({key}, "writing the workspace account");
+    QString why = unwritable(account, "positions", &PositionRecord::refused_number);
+    if (why.isEmpty()) why = unwritable(account, "trade_history", &ClosedTradeRecord::refused_number);
+    if (!why.isEmpty())
+        leave_out({"positions", "trade_history"}, "writing the workspace account (positions and history)", why);
+    const auto leave_out_if_unwritable = [&](const char* key, RefusedNumberCheck check) {
+        if (const QString refused = unwritable(account, key, check); !refused.isEmpty())
+            leave_out({key}, "writing the workspace account", refused);
     };
-    for (const char* key : {"pending_orders", "funding_history"}) leave_out_if_not_finite(key);
-    for (const char* key : ACCOUNT_FIGURE_KEYS) leave_out_if_not_finite(key);
+    leave_out_if_unwritable("pending_orders", &PendingOrder::refused_number);
+    leave_out_if_unwritable("funding_history", &FundingRecord::refused_number);
+    for (const char* key : ACCOUNT_FIGURE_KEYS) leave_out_if_unwritable(key, nullptr);
 }
 
 // A failed write, to report on the GUI thread with its cause.
@@ -96,7 +113,7 @@ json::Document workspace_payload(const WorkspaceCopy& copy) {
         account.AddMember("total_withdrawn", held->total_withdrawn, a);
         if (!held->stop_out_held_for.empty())
             account.AddMember(rapidjson::StringRef(STOP_OUT_HOLD_KEY), stop_out_hold_json(held->stop_out_held_for, a), a);
-        leave_out_non_finite(account);
+        leave_out_unreadable(account);
     }
     doc.AddMember("account", account, a);
     doc.AddMember("training_sessions", json::Value(copy.training_sessions, a), a);
@@ -139,6 +156,7 @@ FileSaveOutcome write_symbol_state(const SymbolStateCopy& copy) {
         in.has_active_chart = copy.has_active_chart;
         in.positions = json::find(lists, "positions");
         in.pending_orders = json::find(lists, "pending_orders");
+        in.pending_order_check = &PendingOrder::refused_number;
         in.trade_history = json::find(lists, "trade_history");
         in.funding_history = json::find(lists, "funding_history");
         in.indicators = copy.indicators ? &*copy.indicators : nullptr;
@@ -164,6 +182,49 @@ FileSaveOutcome write_settings(const SettingsFileCopy& copy) {
         // The previous file stays whole; the next save tries again.
         return failure_to_report(e);
     }
+}
+
+// ---- saves waiting to be written ----
+
+namespace {
+
+template <typename Part>
+void take_newer_part(std::optional<Part>& waiting, std::optional<Part>& newer) {
+    if (newer) waiting = std::move(newer);
+}
+
+// A save whose order matters: it writes both settings.ini and the per-file state.
+bool writes_both(const SessionSave& save) { return save.settings && save.symbol_state; }
+
+// Of two copies of one file in a row only the later is written: nothing of the other file lies
+// between them.
+void push_ahead(std::vector<AheadCopy>& ahead, AheadCopy copy) {
+    if (!ahead.empty() && ahead.back().index() == copy.index())
+        ahead.back() = std::move(copy);
+    else
+        ahead.push_back(std::move(copy));
+}
+
+}  // namespace
+
+void take_newer_save(SessionSave& waiting, SessionSave newer) {
+    for (AheadCopy& copy : newer.ahead) push_ahead(waiting.ahead, std::move(copy));
+    if (writes_both(waiting) && writes_both(newer) && waiting.settings_first != newer.settings_first) {
+        if (waiting.settings_first)
+            push_ahead(waiting.ahead, std::move(*waiting.settings));
+        else
+            push_ahead(waiting.ahead, std::move(*waiting.symbol_state));
+        waiting.settings.reset();
+        waiting.symbol_state.reset();
+    }
+    if (writes_both(newer))
+        waiting.settings_first = newer.settings_first;
+    else if (!writes_both(waiting))
+        // One file each: the older copy first, as they were taken.
+        waiting.settings_first = waiting.settings ? true : waiting.symbol_state ? false : newer.settings_first;
+    take_newer_part(waiting.symbol_state, newer.symbol_state);
+    take_newer_part(waiting.workspace, newer.workspace);
+    take_newer_part(waiting.settings, newer.settings);
 }
 
 }  // namespace tessaro

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace tessaro {
@@ -108,13 +109,28 @@ FileSaveOutcome write_workspace(const WorkspaceCopy& copy);
 FileSaveOutcome write_symbol_state(const SymbolStateCopy& copy);
 FileSaveOutcome write_settings(const SettingsFileCopy& copy);
 
-// One save: the settings first (a funding action's save has them), then the per-file state, then
-// the workspace file.
+// A copy written ahead of a save's own files (SessionSave::ahead).
+using AheadCopy = std::variant<SettingsFileCopy, SymbolStateCopy>;
+
+// One save. settings.ini and the per-file state go in the order in which a kill between the two
+// leaves neither holding what the other lacks: after a close the per-file state first, so that
+// the level never counts a close the restored history lacks; after a deposit or a withdrawal
+// settings.ini first, so that a funding cycle, its limit and its cooldown never miss an entry the
+// account holds. The workspace file last.
 struct SessionSave {
     std::optional<SymbolStateCopy> symbol_state;
     std::optional<WorkspaceCopy> workspace;
     std::optional<SettingsFileCopy> settings;
+    bool settings_first = false;
+    // Older copies written before these, in this order: when a save of the other order takes the
+    // place of a waiting one, the waiting one's first file is still written ahead of it, so each
+    // keeps its order (the waiting one's second file is overtaken by the newer save's first).
+    std::vector<AheadCopy> ahead;
 };
+
+// Puts `newer` in the place of `waiting`, the save that waits to be written, file by file, so that
+// the files are written as both orders ask.
+void take_newer_save(SessionSave& waiting, SessionSave newer);
 
 struct SessionSaveOutcome {
     std::optional<FileSaveOutcome> symbol_state;

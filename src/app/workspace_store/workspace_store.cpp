@@ -196,7 +196,7 @@ StoredAccount WorkspaceStore::stored_account(const json::Value* workspace, doubl
         for (const AccountList& list : ACCOUNT_LISTS) {
             const json::Value* v = json::find(*account, list.key);
             if (!v || !v->IsArray()) continue;
-            json::Value converted = workspace_parse_times(*v, time_offset_hours, a);
+            json::Value converted = workspace_record_times(*v, time_offset_hours, a);
             json::Document scratch;
             (void)finite_records(converted, QStringLiteral("account.") + QString::fromLatin1(list.key), list.check,
                                  scratch.GetAllocator(), stored.refused);
@@ -357,13 +357,13 @@ WorkspaceStore::RestoredAccount WorkspaceStore::restore_account(const json::Valu
             json::Document scratch;
             json::Allocator& a = scratch.GetAllocator();
             // A record that holds a number no session books (none that is finite, or one out of
-            // range) stays out, unless the symbol-state file holds it sound: then that copy comes
-            // back in its place. The rest of its list comes back.
+            // range) or a time that reads as no time stays out, unless the symbol-state file holds
+            // it sound: then that copy comes back in its place. The rest of its list comes back.
             const auto finite = [&](const json::Value& list, const char* name, RefusedNumberCheck check) {
                 const char* key = std::strchr(name, '.') + 1;
                 const AccountList* kind = std::find_if(std::begin(ACCOUNT_LISTS), std::end(ACCOUNT_LISTS),
                                                        [&](const AccountList& l) { return std::strcmp(l.key, key) == 0; });
-                return stood_in_records(workspace_parse_times(list, time_offset_hours, a), QString::fromLatin1(name),
+                return stood_in_records(workspace_record_times(list, time_offset_hours, a), QString::fromLatin1(name),
                                         check, kind->match, other ? other->list(key) : nullptr,
                                         other ? other->path : QString(), a, refused);
             };
@@ -482,9 +482,9 @@ RestoredFile WorkspaceStore::restore_state_account(const SymbolStateRead& read, 
     std::vector<RefusedValue>& refused = gave.refused;
     json::Document scratch;
     json::Allocator& a = scratch.GetAllocator();
-    // A record that holds a number no session books where a number is kept stays out, unless the
-    // workspace file holds it sound: then that copy comes back in its place. The rest of its list
-    // comes back.
+    // A record that holds a number no session books where a number is kept, or a time that reads
+    // as no time, stays out, unless the workspace file holds it sound: then that copy comes back
+    // in its place. The rest of its list comes back.
     const auto finite = [&](const json::Value& list, const char* key) {
         const AccountList* kind = std::find_if(std::begin(ACCOUNT_LISTS), std::end(ACCOUNT_LISTS),
                                                [&](const AccountList& l) { return std::strcmp(l.key, key) == 0; });

@@ -1,0 +1,383 @@
+// The fund challenge switched from the practice centre as the trader does it, in either language:
+// the box ticked or unticked by a click, "Áp dụng" clicked and the question answered by a click
+// on its own button. Off with a position and a pending order of its own: the question names them
+// and both go before the switch, the close booked in the challenge's history and saved with it,
+// nothing left for the next start; a run stopped at its end takes them with it too. A start over
+// a challenge's position left open with no challenge running: told, and closed into the
+// challenge's history. On over pending orders only: the button says it cancels them.
+
+#include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
+#include "common/no_slippage.h"
+#include "common/window_save_seam.h"
+
+#include "app/history/history_panel.h"
+#include "app/training_hub/training_manager_dialog.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/ini_text.h"
+#include "reports/history_rows.h"
+#include "support/json.h"
+#include "support/ui_text.h"
+#include "trading/challenge_session.h"
+#include "trading/currency_converter.h"
+#include "trading/records.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace tessaro::test {
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+const QString DATA_FILE = QStringLiteral("/data/XAUUSD_2024.parquet");
+
+// A question box as the trader saw it and the button clicked to answer it.
+struct Asked {
+    QString title;
+    QString text;
+    QStringList buttons;
+    QString clicked;
+};
+
+class ChallengeSwitchTest : public StateFolderTest {
+protected:
+    // A window in `language`, shown at 1366 x 768 over two days of ticks on DATA_FILE, its
+    // replay at 2024-03-05 12:00, on a practice account of 10 000 $.
+    ChartsWindow& window_in(const char* language) {
+        fresh_state_folder();
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_on_file(DATA_FILE);
+        w.resize(1366, 768);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.trading_desk()->restore_balance({.initial_balance = 10'000.0, .account_balance = 10'000.0, .peak_balance = 10'000.0});
+        flush();
+        return w;
+    }
+
+    // The practice centre opened from the window, its challenge box clicked, "Áp dụng" clicked,
+    // each question box answered by a click on its accepting button; the boxes, in order. False
+    // in `closed` when the centre stayed open (it is then cancelled).
+    std::vector<Asked> click_challenge_switch(ChartsWindow& w, bool* closed = nullptr) {
+        std::vector<Asked> asked;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            Asked seen{box->windowTitle(), box->text(), {}, {}};
+            QAbstractButton* accept = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                seen.buttons << button->text();
+                const QMessageBox::ButtonRole role = box->buttonRole(button);
+                if (!accept && (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole)) accept = button;
+            }
+            if (!accept) return;
+            seen.clicked = accept->text();
+            asked.push_back(seen);
+            QTest::mouseClick(accept, Qt::LeftButton);
+        });
+        answer.start();
+        bool seen_hub = false;
+        bool hub_closed = false;
+        QTimer::singleShot(0, [&] {
+            auto* hub = qobject_cast<TrainingManagerDialog*>(QApplication::activeModalWidget());
+            if (!hub) return;
+            seen_hub = true;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(hub));
+            QTest::mouseClick(hub->fund_checkbox, Qt::LeftButton, {}, QPoint(5, hub->fund_checkbox->height() / 2));
+            QTest::mouseClick(hub->apply_btn, Qt::LeftButton);
+            hub_closed = !hub->isVisible();
+            if (!hub_closed) hub->reject();
+        });
+        w.show_training_manager();
+        EXPECT_TRUE(seen_hub) << "the practice centre did not open";
+        if (closed) *closed = hub_closed;
+        flush();
+        return asked;
+    }
+
+    // No file's saved session: each case starts from its own.
+    void fresh_state_folder() {
+        charts_window.reset();
+        flush();
+        QDir(state.path()).removeRecursively();
+        QDir().mkpath(state.path());
+    }
+
+    // The challenge running on its 5 000 $ package, as a start from the practice centre leaves it.
+    static void challenge_running(ChartsWindow& w) {
+        ASSERT_TRUE(w.challenge_session()
+                        ->start(QStringLiteral("5000 USD"), true, {{QStringLiteral("package"), QStringLiteral("5000 USD")}})
+                        .ok);
+        w.save_config();
+        ASSERT_TRUE(w.fund_challenge_on());
+    }
+
+    // The lines a chart shows for positions and pending orders.
+    static size_t order_lines(const ChartWidget& chart) {
+        size_t lines = 0;
+        for (const auto& [price, line] : chart.pos_hlines())
+            if (line && line->isVisible()) ++lines;
+        for (const auto& [key, line] : chart.sl_tp_lines())
+            if (line && line->isVisible()) ++lines;
+        if (chart.pending_line_map())
+            for (const auto& [key, line] : *chart.pending_line_map())
+                if (line && line->isVisible()) ++lines;
+        return lines;
+    }
+
+    // A list of the per-file state as the file holds it now.
+    std::optional<json::Document> stored_list(ChartsWindow& w, const char* key) {
+        const ini::ReadResult read = ini::read_ini_file(*w._symbol_state_path_for_file(DATA_FILE), ini::Dialect::symbol_state());
+        if (!read.ok()) return std::nullopt;
+        const std::optional<QString> text = read.document.value(QStringLiteral("BacktestState"), QString::fromLatin1(key));
+        if (!text) return std::nullopt;
+        return json::parse(text->toStdString());
+    }
+
+    // A new window on DATA_FILE whose restore of the saved session has run to its end; `before`
+    // runs before the restore begins.
+    ChartsWindow& next_start(const std::function<void(ChartsWindow&)>& before = {}) {
+        charts_window.reset();
+        flush();
+        take_shown_popups();
+        ChartsWindow& w = make_charts_window();
+        EXPECT_TRUE(run_loop_until([&] { return !w.restoring_at_startup(); }, 10000));
+        // The last session's file is a name only: the start tells it is missing.
+        take_shown_popups();
+        w.set_dialog(&WindowDialogs::exec_stop_out_box,
+                     [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); });
+        if (before) before(w);
+        load(w, two_days());
+        w.processor()->set_current_file(DATA_FILE);
+        set_start(w, at(2024, 3, 5, 12));
+        w.restore_after_load();
+        EXPECT_TRUE(run_loop_until([&] { return !w.restore_runs().under_way(); }, 20000));
+        flush();
+        return w;
+    }
+
+    NoSlippage no_slippage;
+    ScopedRandom pin_random{no_slippage};
+};
+
+// Off with a buy of its own (with its stop and target) and a buy stop waiting: the question names
+// both; after "Có" the buy is closed at the bid and the order cancelled before the switch, both
+// gone from the table and the chart, the close in the challenge's history with its mark and its
+// note, the practice account as it was; the one save holds the close, the history and the switch,
+// and the next start finds nothing of the challenge left open.
+TEST_F(ChallengeSwitchTest, TurningTheChallengeOffClosesItsPositionsAndCancelsItsPendingOrders) {
+    const struct {
+        const char* language;
+        const char* names;  // what the question says the challenge holds
+        const char* note;   // the close note as the challenge's history shows it
+    } cases[] = {
+        {"vi", "Tài khoản Challenge đang có 1 vị thế mở và 1 lệnh chờ", "Đóng khi tắt Challenge"},
+        {"en", "The Challenge account holds 1 open position and 1 pending order", "Closed when the Challenge was turned off"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ChartsWindow& w = window_in(c.language);
+        challenge_running(w);
+        ChartWidget* master = w.chart_list().front();
+        const double bid = master->last_close_price().value_or(0.0);
+        const double ask = master->current_ask_price().value_or(0.0);
+        ASSERT_GT(bid, 0.0);
+        ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.10),
+                                        QVariant(ask - 5.0), QVariant(ask + 10.0)).ok);
+        master->add_pending_order("buy_stop", ask + 20.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+        ASSERT_EQ(w.engine()->positions().size(), 1u);
+        ASSERT_TRUE(TradingSystem::_is_fund_margin_position(w.engine()->positions()[0]));
+        ASSERT_EQ(master->pending_orders().size(), 1u);
+        w.positions_view()->update_positions_table();
+        flush();
+        ASSERT_GT(order_lines(*master), 0u);
+        ASSERT_TRUE(saves_written(w) && booked_saves_written(w));
+        const double balance = w.engine()->account_balance;
+        const double total_profit = w.engine()->total_profit;
+
+        bool closed = false;
+        const std::vector<Asked> asked = click_challenge_switch(w, &closed);
+        EXPECT_TRUE(closed) << "the practice centre stayed open";
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, ui_text("Tắt luyện thi quỹ?"));
+        EXPECT_TRUE(asked[0].text.contains(u(c.names))) << asked[0].text.toStdString();
+
+        // Both gone: from the engine, the table and the chart; the switch off.
+        EXPECT_FALSE(w.fund_challenge_on());
+        EXPECT_EQ(w.settings()->get("FundChallenge", "enabled"), "False");
+        EXPECT_TRUE(w.engine()->positions().empty());
+        EXPECT_TRUE(master->pending_orders().empty());
+        EXPECT_EQ(w.positions_view()->table()->rowCount(), 1) << "the total row alone";
+        EXPECT_EQ(order_lines(*master), 0u);
+
+        // The close, at the bid, is the challenge's: its mark and the stop's note; the practice
+        // account books nothing of it.
+        ASSERT_EQ(w.engine()->trade_history().size(), 1u);
+        const ClosedTradeRecord& trade = w.engine()->trade_history().back();
+        EXPECT_TRUE(trade.open_note.value_or(QString()).contains(QStringLiteral("([Fund])")));
+        EXPECT_EQ(trade.close_note.value_or(QString()), u("Đóng khi tắt Challenge"));
+        EXPECT_DOUBLE_EQ(trade.close_price.value_or(0.0), bid);
+        EXPECT_NE(trade.profit.value_or(0.0), 0.0);
+        EXPECT_DOUBLE_EQ(w.engine()->account_balance, balance);
+        EXPECT_DOUBLE_EQ(w.engine()->total_profit, total_profit);
+        w.account_bar_view()->update_equity_label();
+        EXPECT_EQ(w.account_bar_view()->equity_value()->text(), w.currency_converter()->format(balance));
+        w.history_view()->update_history_table(true);
+        const QTableWidget* challenge_rows = w.history_view()->fund_history_table();
+        ASSERT_EQ(challenge_rows->rowCount(), 1);
+        EXPECT_EQ(challenge_rows->item(0, HISTORY_COL_CLOSE_NOTE)->text(), u(c.note));
+
+        // The action's save, without waiting for the booking's own: the per-file state holds the
+        // close and no order, the settings file the switch.
+        ASSERT_TRUE(saves_written(w));
+        const std::optional<json::Document> positions = stored_list(w, "positions");
+        const std::optional<json::Document> pending = stored_list(w, "pending_orders");
+        const std::optional<json::Document> trades = stored_list(w, "trade_history");
+        ASSERT_TRUE(positions && pending && trades);
+        EXPECT_EQ(positions->Size(), 0u);
+        EXPECT_EQ(pending->Size(), 0u);
+        EXPECT_EQ(trades->Size(), 1u);
+        const ini::ReadResult settings = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
+        ASSERT_TRUE(settings.ok());
+        EXPECT_EQ(settings.document.get("FundChallenge", "enabled"), "False");
+        ASSERT_TRUE(booked_saves_written(w));
+
+        // The next start holds nothing stranded and tells nothing of it.
+        ChartsWindow& again = next_start();
+        EXPECT_TRUE(again.engine()->positions().empty());
+        EXPECT_TRUE(again.chart_list().front()->pending_orders().empty());
+        EXPECT_EQ(again.engine()->trade_history().size(), 1u);
+        EXPECT_DOUBLE_EQ(again.engine()->account_balance, balance);
+        EXPECT_EQ(take_shown_popups(), QStringList{});
+        charts_window.reset();
+        flush();
+    }
+}
+
+// A run that fails and is stopped at its box ("Dừng Challenge") takes its open position and its
+// pending order with it, as the switch off does; the practice account books nothing of them.
+TEST_F(ChallengeSwitchTest, ARunStoppedAtItsEndTakesItsOrdersWithIt) {
+    ChartsWindow& w = window_in("vi");
+    challenge_running(w);
+    ChartWidget* master = w.chart_list().front();
+    const double ask = master->current_ask_price().value_or(0.0);
+    ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.10)).ok);
+    master->add_pending_order("buy_stop", ask + 20.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+    const double balance = w.engine()->account_balance;
+    w.set_dialog(&WindowDialogs::exec_fund_outcome_box, [](QMessageBox& box) -> QAbstractButton* {
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == u("Dừng Challenge")) return b;
+        return nullptr;
+    });
+    w.engine()->challenge_referee()->breach(QStringLiteral("Daily Loss (6.00% > 5.0%)"));
+    flush();
+    EXPECT_FALSE(w.fund_challenge_on());
+    EXPECT_TRUE(w.engine()->positions().empty());
+    EXPECT_TRUE(master->pending_orders().empty());
+    ASSERT_EQ(w.engine()->trade_history().size(), 1u);
+    EXPECT_EQ(w.engine()->trade_history().back().close_note.value_or(QString()), u("Đóng khi tắt Challenge"));
+    EXPECT_DOUBLE_EQ(w.engine()->account_balance, balance);
+}
+
+// The per-file state of a day when a challenge was stopped with a position open: that buy marked
+// as the challenge's beside a practice sell, the challenge off. The start tells the trader and
+// closes the challenge's buy at its first quote into the challenge's history; the practice sell
+// and the practice balance stay as they were.
+TEST_F(ChallengeSwitchTest, AStartClosesAPositionTheChallengeLeftOpenIntoTheChallengesHistory) {
+    const std::string state =
+        "[BacktestState]\nlast_current_time = 2024-03-05T12:00:00\n"
+        "positions = [{\"type\": \"buy\", \"open_price\": 1990.0, \"open_time\": \"2024-03-05T10:00:00\", "
+        "\"lot_size\": 0.1, \"note\": \"([Fund])\", \"status\": \"open\", \"trade_id\": \"fund-buy\"}, "
+        "{\"type\": \"sell\", \"open_price\": 2010.0, \"open_time\": \"2024-03-05T11:00:00\", \"lot_size\": 0.01, "
+        "\"status\": \"open\", \"trade_id\": \"practice-sell\"}]\n"
+        "trade_history = []\n\n"
+        "[AccountState]\nfunding_history = [{\"type\": \"deposit\", \"amount\": 10000.0, \"time\": "
+        "\"2024-03-05T08:00:00\", \"balance_after\": 10000.0}]\n"
+        "account_balance = 10000.0\npeak_balance = 10000.0\nmax_drawdown = 0.0\n\n";
+    const struct {
+        const char* language;
+        const char* told;
+    } cases[] = {
+        {"vi", "Challenge đã tắt nhưng còn vị thế của Challenge đang mở. Các vị thế này được đóng theo giá hiện tại và "
+               "ghi vào lịch sử Challenge; số dư tài khoản luyện tập không đổi."},
+        {"en", "The Challenge is off, but positions of the Challenge were still open. They are closed at the current "
+               "quotes and booked in the Challenge history; the practice account's balance is unchanged."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        fresh_state_folder();
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n\n[FundChallenge]\nenabled = False\npackage = 5000 USD\n")
+                           .arg(QLatin1String(c.language)));
+        ChartsWindow& w = next_start([&state](ChartsWindow& fresh) {
+            const QString path = *fresh._symbol_state_path_for_file(DATA_FILE);
+            QFile::remove(*fresh._workspace_path_for_file(DATA_FILE));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            write_file(path, state);
+        });
+        const QStringList told = take_shown_popups();
+        EXPECT_EQ(told, QStringList{u(c.told)});
+        ASSERT_EQ(w.engine()->positions().size(), 1u);
+        EXPECT_EQ(w.engine()->positions()[0].trade_id, QStringLiteral("practice-sell"));
+        ASSERT_EQ(w.engine()->trade_history().size(), 1u);
+        const ClosedTradeRecord& trade = w.engine()->trade_history().back();
+        EXPECT_EQ(trade.trade_id, QStringLiteral("fund-buy"));
+        EXPECT_TRUE(trade.open_note.value_or(QString()).contains(QStringLiteral("([Fund])")));
+        EXPECT_EQ(trade.close_note.value_or(QString()), u("Đóng khi tắt Challenge"));
+        EXPECT_DOUBLE_EQ(trade.close_price.value_or(0.0), w.chart_list().front()->last_close_price().value_or(-1.0))
+            << "closed at the first quote";
+        EXPECT_NE(trade.profit.value_or(0.0), 0.0);
+        EXPECT_DOUBLE_EQ(w.engine()->account_balance, 10000.0) << "booked to the practice balance";
+        w.history_view()->update_history_table(true);
+        EXPECT_EQ(w.history_view()->fund_history_table()->rowCount(), 1);
+        ASSERT_TRUE(booked_saves_written(w));
+        const std::optional<json::Document> positions = stored_list(w, "positions");
+        ASSERT_TRUE(positions);
+        EXPECT_EQ(positions->Size(), 1u) << "the close is saved";
+        charts_window.reset();
+        flush();
+    }
+}
+
+// The challenge switched on over practice pending orders only: the box offers to cancel them, and
+// its button says so; clicked, the orders are cancelled and the challenge starts.
+TEST_F(ChallengeSwitchTest, AStartOverPendingOrdersOnlyOffersToCancelThem) {
+    const struct {
+        const char* language;
+        const char* question;
+        const char* button;
+    } cases[] = {
+        {"vi", "Hủy các lệnh chờ rồi bắt đầu Challenge?", "Hủy lệnh và bắt đầu"},
+        {"en", "Cancel the pending orders and start the Challenge?", "Cancel and start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ChartsWindow& w = window_in(c.language);
+        ChartWidget* master = w.chart_list().front();
+        master->add_pending_order("buy_stop", master->current_ask_price().value_or(0.0) + 20.0, 0.01, QVariant(),
+                                  QVariant(), false, 0.0, nullptr);
+        ASSERT_EQ(master->pending_orders().size(), 1u);
+        const std::vector<Asked> asked = click_challenge_switch(w);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_TRUE(asked[0].text.endsWith(u(c.question))) << asked[0].text.toStdString();
+        EXPECT_EQ(asked[0].clicked, u(c.button));
+        EXPECT_TRUE(master->pending_orders().empty());
+        EXPECT_TRUE(w.fund_challenge_on());
+        charts_window.reset();
+        flush();
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test

@@ -1,0 +1,436 @@
+// What the trader sets with the mouse on the window's chart never stands past the quote it is
+// tested against, where the next tick would act on it at once. A position's stop-loss or
+// take-profit line dragged past the quote (a buy's against the bid, a sell's against the ask)
+// goes back to the level that stood and the trader is told with the SL/TP editor's words; short of
+// it the level is taken. The OCO dialog's defaults form a pair neither of whose legs fills at the
+// next tick, every pending dialog refuses by name a leg its quote has reached already, and the
+// OCO ID of a pair placed while paused shows in the positions table at once.
+
+#include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
+
+#include "chart/chart_fixtures.h"
+#include "chart/pending_order_dialog.h"
+#include "chart/sl_tp_lines.h"
+#include "chart/slow_sl_tp_line.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTest>
+
+namespace tessaro::test {
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+QString price_text(double price) { return QString::number(price, 'f', 2); }
+
+// The view's half height around the bid: every level and order stays in sight and far from what a
+// few replay steps move.
+constexpr double VIEW_HALF_HEIGHT = 9.0;
+// Into the spread (0.3 here): past the bid and short of the ask, or past the ask and short of the bid.
+constexpr double INTO_SPREAD = 0.1;
+// The price one pixel spans here is about 0.03: a level written from the mouse is this near.
+constexpr double MOUSE_PRICE = 0.1;
+
+// Each test runs in each interface language, on a working folder of its own: one window per
+// test, so that no window starts after another that ended without its close.
+class PastTheQuoteWindowTest : public ChartWindowTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    const char* language() const { return GetParam(); }
+    bool english() const { return QLatin1String(GetParam()) == QLatin1String("en"); }
+
+    // The window in the test's language at 1366 x 768 replaying two days from 2024-03-05, paused,
+    // its view VIEW_HALF_HEIGHT around the bid; the master.
+    ChartWidget* shown_window() {
+        write_settings(QStringLiteral("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
+                                      "level_based_training = False\nui_language = %1\n")
+                           .arg(QLatin1String(language())));
+        ChartsWindow& w = make_charts_window();
+        ChartWidget* master = replay_charts(w, two_days(), at(2024, 3, 5), {}, 0.0);
+        w.showNormal();
+        w.resize(1366, 768);
+        run_events_for(100);
+        EXPECT_TRUE(master->last_close_price() && master->current_ask_price());
+        frame_view(master);
+        return master;
+    }
+    // The master's view VIEW_HALF_HEIGHT around the bid.
+    static void frame_view(ChartWidget* master) {
+        set_view_range(master->candle_plot()->getViewBox(), plot::Range{0, 100},
+                       plot::Range{bid(master) - VIEW_HALF_HEIGHT, bid(master) + VIEW_HALF_HEIGHT});
+        run_events_for(50);
+    }
+    static double bid(ChartWidget* chart) { return chart->last_close_price().value_or(0.0); }
+    static double ask(ChartWidget* chart) { return chart->current_ask_price().value_or(0.0); }
+
+    // The point of the plot view at the middle of the candles and `price`.
+    static QPoint point_at(ChartWidget* chart, double price) {
+        plot::ViewBox* box = chart->candle_plot()->getViewBox();
+        const double middle = (box->viewRange().x.min + box->viewRange().x.max) / 2;
+        return chart->plot_widget()->mapFromScene(box->mapViewToScene(QPointF(middle, price)));
+    }
+
+    // Play until the master has made `steps` steps (one more at most), then pause. At 50 ms a
+    // step the wait sees each step: the replay's saw-tooth falls 3.6 every 37 ticks.
+    static bool play_steps(ChartsWindow& w, ChartWidget* master, int steps) {
+        constexpr int SPEED_OF_50_MS = 20;
+        w.replay_speed_slider()->setValue(SPEED_OF_50_MS);
+        const long long from = master->step_counter();
+        w.run_pause_button()->click();
+        const bool stepped = run_loop_until([&] { return master->step_counter() >= from + steps; }, 10000);
+        if (master->is_backtest_running()) w.run_pause_button()->click();
+        flush();
+        return stepped;
+    }
+};
+
+// ---- the SL and TP lines ----
+
+struct Level {
+    const char* name;
+    int idx;  // 0: the buy, 1: the sell
+    const char* kind;
+};
+constexpr Level LEVELS[] = {
+    {"the buy's stop-loss", 0, "sl"},
+    {"the buy's take-profit", 0, "tp"},
+    {"the sell's stop-loss", 1, "sl"},
+    {"the sell's take-profit", 1, "tp"},
+};
+
+class LevelDragWindowTest : public PastTheQuoteWindowTest {
+protected:
+    // Distance of the buy's and the sell's levels from the quote when they open: half way to the
+    // quote stays far from what a few replay steps move, and no two lines come near.
+    static constexpr double BUY_DISTANCE = 6.0, SELL_DISTANCE = 4.0;
+
+    // The shown window with a buy and a sell of 0.01 lot, each with its stop-loss and take-profit
+    // their distance from the quote; the master.
+    ChartWidget* two_positions() {
+        ChartWidget* master = shown_window();
+        const double b = bid(master), a = ask(master);
+        for (const auto& [side, sl, tp] : {std::tuple{"buy", b - BUY_DISTANCE, b + BUY_DISTANCE},
+                                           std::tuple{"sell", a + SELL_DISTANCE, a - SELL_DISTANCE}}) {
+            const ActionResult placed =
+                master->place_order(QString::fromLatin1(side), std::nullopt, std::nullopt, {}, QVariant(0.01), sl, tp);
+            EXPECT_TRUE(placed.ok) << placed.message.toStdString();
+        }
+        flush();
+        return master;
+    }
+
+    // The line of (idx, kind) on `chart`; null when it has none.
+    static detail::SlowSLTPLine* line(ChartWidget* chart, int idx, const char* kind) {
+        const QPointer<detail::SlowSLTPLine>* found =
+            chart->sl_tp_lines().find(SlTpLineKey{idx, QString::fromLatin1(kind)});
+        return found ? found->data() : nullptr;
+    }
+
+    // The positions table's cell of the level (row 0 is the Total).
+    static QString table_level(ChartsWindow& w, const Level& level) {
+        QTableWidget* table = w.positions_view()->table();
+        const bool sl = QLatin1String(level.kind) == QLatin1String("sl");
+        const QStringList headers =
+            sl ? QStringList{u("Dừng lỗ"), "Stop Loss"} : QStringList{u("Chốt lời"), "Take Profit"};
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (table->horizontalHeaderItem(c) && headers.contains(table->horizontalHeaderItem(c)->text()))
+                return table->item(level.idx + 1, c) ? table->item(level.idx + 1, c)->text() : QString();
+        return QStringLiteral("no column");
+    }
+
+    // Presses on the line at `from`, moves in four steps half way to `to`, then to `to`, and
+    // releases there.
+    static void drag(ChartWidget* chart, double from, double to) {
+        QWidget* view = chart->plot_widget()->viewport();
+        const QPoint start = point_at(chart, from), end = point_at(chart, to);
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 4; ++step) QTest::mouseMove(view, start + (end - start) * step / 8);
+        QTest::mouseMove(view, end);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, end);
+        flush();
+    }
+};
+
+std::optional<double>& level_of(PositionRecord& pos, const Level& level) {
+    return QLatin1String(level.kind) == QLatin1String("sl") ? pos.stop_loss : pos.take_profit;
+}
+std::optional<double> level_of(const TradingSystem& engine, const Level& level) {
+    PositionRecord pos = engine.positions()[size_t(level.idx)];
+    return level_of(pos, level);
+}
+
+TEST_P(LevelDragWindowTest, ALevelDraggedPastTheQuoteStaysWhereItStoodAndIsTold) {
+    ChartWidget* master = two_positions();
+    ChartsWindow& w = *charts_window;
+    TradingSystem& engine = engine_of(*w.trading_desk());
+    ASSERT_EQ(engine.positions().size(), 2u);
+    const double b = bid(master), a = ask(master);
+    ASSERT_GT(a - b, 2 * INTO_SPREAD) << "the spread holds the drags' ends";
+    take_shown_popups();
+
+    // Past the quote each is tested against, though still short of the other quote.
+    const struct {
+        double to;
+        const char* told_vi;
+        const char* told_en;
+    } past[] = {
+        {b + INTO_SPREAD, "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.",
+         "A BUY's stop-loss must be below the current Bid."},
+        {b - INTO_SPREAD, "Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại.",
+         "A BUY's take-profit must be above the current Bid."},
+        {a - INTO_SPREAD, "Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.",
+         "A SELL's stop-loss must be above the current Ask."},
+        {a + INTO_SPREAD, "Chốt lời của lệnh SELL phải thấp hơn giá Ask hiện tại.",
+         "A SELL's take-profit must be below the current Ask."},
+    };
+    for (size_t i = 0; i < std::size(LEVELS); ++i) {
+        const Level& level = LEVELS[i];
+        SCOPED_TRACE(std::string(language()) + ": " + level.name);
+        const std::optional<double> from = level_of(engine, level);
+        ASSERT_TRUE(from);
+        drag(master, *from, past[i].to);
+        // The last step short of the quote, half way, wrote the level that stood.
+        const std::optional<double> stood = level_of(engine, level);
+        ASSERT_TRUE(stood);
+        EXPECT_NEAR(*stood, (*from + past[i].to) / 2, MOUSE_PRICE) << "the level that stood stays";
+        ASSERT_TRUE(line(master, level.idx, level.kind));
+        EXPECT_NEAR(line(master, level.idx, level.kind)->value(), *stood, 1e-4) << "the line went back";
+        EXPECT_FALSE(master->dragging());
+        EXPECT_EQ(take_shown_popups(), QStringList{u(english() ? past[i].told_en : past[i].told_vi)});
+    }
+
+    // The levels that stood are those the replay tests: a few steps close nothing.
+    ASSERT_TRUE(play_steps(w, master, 3));
+    ASSERT_EQ(engine.positions().size(), 2u) << "a level past the quote closed a position";
+    EXPECT_TRUE(engine.trade_history().empty());
+    take_shown_popups();
+
+    // Short of the quote, each drag is written as the mouse left it. (The account timer of a
+    // paused replay is stopped: nothing refreshes the table on its own.)
+    w.equity_timer()->stop();
+    frame_view(master);
+    const double short_of[] = {bid(master) - 5, bid(master) + 5, ask(master) + 1, ask(master) - 1};
+    for (size_t i = 0; i < std::size(LEVELS); ++i) {
+        const Level& level = LEVELS[i];
+        SCOPED_TRACE(std::string(language()) + ", short of the quote: " + level.name);
+        drag(master, *level_of(engine, level), short_of[i]);
+        const std::optional<double> written = level_of(engine, level);
+        ASSERT_TRUE(written);
+        EXPECT_NEAR(*written, short_of[i], MOUSE_PRICE);
+        EXPECT_NEAR(line(master, level.idx, level.kind)->value(), *written, 1e-4);
+        EXPECT_TRUE(take_shown_popups().isEmpty());
+        // The paused table shows the level the drag wrote.
+        bool read = false;
+        const double shown = table_level(w, level).toDouble(&read);
+        EXPECT_TRUE(read) << table_level(w, level).toStdString();
+        EXPECT_NEAR(shown, *written, 0.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LevelDragWindowTest, ::testing::Values("vi", "en"));
+
+// ---- the pending order dialogs ----
+
+class PendingDialogsWindowTest : public PastTheQuoteWindowTest {
+protected:
+    // Right-clicks the chart at `price`, picks the menu's entry of type key `type` ("oco" for the
+    // pair) and runs `on_dialog` on the dialog it opens (closed afterwards if still open); whether
+    // both came.
+    static bool from_menu(ChartWidget* chart, double price, const QString& type,
+                          const std::function<void(PendingOrderDialog&)>& on_dialog) {
+        bool menu_seen = false, dialog_seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!menu_seen) {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) return;
+                for (QAction* action : menu->actions())
+                    if (action->data().toString() == type) {
+                        menu_seen = true;
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                        return;
+                    }
+                ADD_FAILURE() << "no entry " << type.toStdString();
+                menu->close();
+                poll.stop();
+                return;
+            }
+            auto* dialog = qobject_cast<PendingOrderDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog_seen) return;
+            dialog_seen = true;
+            poll.stop();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            on_dialog(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        poll.start();
+        QTest::mouseClick(chart->plot_widget()->viewport(), Qt::RightButton, {}, point_at(chart, price));
+        flush();
+        return menu_seen && dialog_seen;
+    }
+
+    // Replaces what the field holds with `text`, typed key by key.
+    static void type_into(QLineEdit* field, const QString& text) {
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+
+    static QStringList items(const QComboBox* combo) {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+        return out;
+    }
+
+    static std::vector<QString> types_of(const ChartWidget* chart) {
+        std::vector<QString> out;
+        for (const PendingOrder& order : chart->pending_orders()) out.push_back(order.type.value_or(QString()));
+        return out;
+    }
+};
+
+// A click 5 above, then 5 below the bid: each leg's list and first entry follow its own price
+// (the second 10 away, across the market), so that confirming the defaults places a pair that waits.
+TEST_P(PendingDialogsWindowTest, TheOcoDialogsDefaultsFormAPairNeitherOfWhoseLegsFillsAtTheNextTick) {
+    const QStringList below{"Buy Limit", "Sell Stop"}, above{"Sell Limit", "Buy Stop"};
+    const struct {
+        const char* name;
+        double from_bid;
+        QStringList leg1, leg2;
+        std::vector<QString> placed;
+    } rows[] = {
+        {"above the market", 5.0, above, below, {"sell_limit", "buy_limit"}},
+        {"below the market", -5.0, below, above, {"buy_limit", "sell_limit"}},
+    };
+    ChartWidget* master = shown_window();
+    ChartsWindow& w = *charts_window;
+    std::vector<QString> placed;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(from_menu(master, bid(master) + row.from_bid, QStringLiteral("oco"), [&](PendingOrderDialog& d) {
+            EXPECT_EQ(items(d.type1_combo), row.leg1);
+            EXPECT_EQ(items(d.type2_combo), row.leg2);
+            EXPECT_EQ(d.type1_combo->currentIndex(), 0);
+            EXPECT_EQ(d.type2_combo->currentIndex(), 0);
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+        }));
+        placed.insert(placed.end(), row.placed.begin(), row.placed.end());
+        EXPECT_EQ(types_of(master), placed);
+        take_shown_popups();
+        ASSERT_TRUE(play_steps(w, master, 3));
+        EXPECT_EQ(types_of(master), placed) << "a leg filled";
+        EXPECT_TRUE(engine_of(*w.trading_desk()).positions().empty());
+        frame_view(master);
+    }
+}
+
+// The leg's type as the menu or the list gives it, its price typed where that type's quote has
+// reached it already: refused by the leg's name with its type, its price and the quote, the dialog
+// open with the trader's texts and nothing placed; a price that waits is then placed.
+TEST_P(PendingDialogsWindowTest, ALegItsQuoteHasReachedIsRefusedByNameInEveryPendingDialog) {
+    ChartWidget* master = shown_window();
+    ChartsWindow& w = *charts_window;
+    const double b = bid(master), a = ask(master);
+    const struct {
+        const char* name;
+        double click_from_bid;
+        const char* entry;
+        std::function<QLineEdit*(PendingOrderDialog&)> field;
+        double typed, mended;
+        const char* leg_vi;
+        const char* leg_en;
+        const char* type;
+        bool on_bid;
+    } rows[] = {
+        {"a sell limit below the ask", 3, "sell_limit", [](PendingOrderDialog& d) { return d.price_input; }, a - 2,
+         a + 4, "Giá", "Price", "Sell Limit", false},
+        {"a buy stop below the ask", 3, "buy_stop", [](PendingOrderDialog& d) { return d.price_input; },
+         a - INTO_SPREAD, a + 4, "Giá", "Price", "Buy Stop", false},
+        {"a buy limit above the bid", -3, "buy_limit", [](PendingOrderDialog& d) { return d.price_input; },
+         b + INTO_SPREAD, b - 4, "Giá", "Price", "Buy Limit", true},
+        {"a sell stop above the bid", -3, "sell_stop", [](PendingOrderDialog& d) { return d.price_input; }, b + 2,
+         b - 4, "Giá", "Price", "Sell Stop", true},
+        {"a buy stop-limit's stop below the ask", 5, "buy_stop_limit",
+         [](PendingOrderDialog& d) { return d.stop_price_input; }, a - 2, a + 4, "Stop Price", "Stop Price",
+         "Buy Stop Limit", false},
+        {"a sell stop-limit's stop above the bid", -5, "sell_stop_limit",
+         [](PendingOrderDialog& d) { return d.stop_price_input; }, b + 2, b - 4, "Stop Price", "Stop Price",
+         "Sell Stop Limit", true},
+        // Above the bid the list offers a sell limit first, which the ask reaches inside the spread.
+        {"a pair's first leg inside the spread", 3, "oco", [](PendingOrderDialog& d) { return d.price1_input; },
+         b + INTO_SPREAD, a + 4, "Lệnh 1 Giá", "Order 1 Price", "Sell Limit", false},
+        {"a pair's second leg typed into the spread", 3, "oco",
+         [](PendingOrderDialog& d) { return d.price2_input; }, a - INTO_SPREAD, a + 4, "Lệnh 2 Giá",
+         "Order 2 Price", "Sell Limit", false},
+    };
+    take_shown_popups();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = master->pending_orders().size();
+        const QString typed = price_text(row.typed);
+        ASSERT_TRUE(from_menu(master, b + row.click_from_bid, QString::fromLatin1(row.entry), [&](PendingOrderDialog& d) {
+            QLineEdit* field = row.field(d);
+            type_into(field, typed);
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+            EXPECT_EQ(master->pending_orders().size(), before) << "nothing placed";
+            EXPECT_EQ(field->text(), typed) << "the trader's text stays";
+            EXPECT_EQ(field->selectedText(), typed) << "the field is selected";
+            const QString quote = price_text(row.on_bid ? b : a);
+            const char* quote_name = row.on_bid ? "Bid" : "Ask";
+            const QString told =
+                english() ? QStringLiteral("%1: a %2 at %3 would trigger at once, as the current %4 is %5.")
+                                .arg(QLatin1String(row.leg_en), QLatin1String(row.type), typed,
+                                     QLatin1String(quote_name), quote)
+                          : u("%1: %2 tại %3 sẽ kích hoạt ngay vì giá %4 hiện tại là %5.")
+                                .arg(u(row.leg_vi), QLatin1String(row.type), typed, QLatin1String(quote_name), quote);
+            EXPECT_EQ(take_shown_popups(), QStringList{told});
+
+            type_into(field, price_text(row.mended));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << take_shown_popups().join('\n').toStdString();
+        }));
+        EXPECT_GT(master->pending_orders().size(), before) << "the mended order is placed";
+    }
+    // Everything placed waits.
+    const size_t placed = master->pending_orders().size();
+    ASSERT_TRUE(play_steps(w, master, 3));
+    EXPECT_EQ(master->pending_orders().size(), placed);
+    EXPECT_TRUE(engine_of(*w.trading_desk()).positions().empty());
+}
+
+// While paused nothing refreshes the table on its own: the pair's OCO ID shows once it is placed.
+TEST_P(PendingDialogsWindowTest, TheOcoIdOfAPairPlacedWhilePausedShowsAtOnce) {
+    ChartWidget* master = shown_window();
+    ChartsWindow& w = *charts_window;
+    // The account timer of a paused replay is stopped.
+    w.equity_timer()->stop();
+    ASSERT_FALSE(master->is_backtest_running());
+    ASSERT_TRUE(from_menu(master, bid(master) + 3, QStringLiteral("oco"),
+                          [&](PendingOrderDialog& d) { QTest::mouseClick(d.confirm_btn, Qt::LeftButton); }));
+    ASSERT_EQ(master->pending_orders().size(), 2u);
+    const QString id = master->pending_orders()[0].oco_id.value_or(QString());
+    ASSERT_FALSE(id.isEmpty());
+    QTableWidget* table = w.positions_view()->table();
+    int column = -1;
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (table->horizontalHeaderItem(c) && table->horizontalHeaderItem(c)->text() == QLatin1String("OCO ID")) column = c;
+    ASSERT_GE(column, 0);
+    QStringList shown;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (const QTableWidgetItem* item = table->item(r, column); item && !item->text().isEmpty()) shown << item->text();
+    EXPECT_EQ(shown, QStringList({id, id}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PendingDialogsWindowTest, ::testing::Values("vi", "en"));
+
+}  // namespace
+}  // namespace tessaro::test

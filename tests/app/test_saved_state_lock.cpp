@@ -1,0 +1,200 @@
+// Two programs on two working folders and one data file (a sample file, which every working folder
+// shares): the per-file state lives under the per-user folder, keyed by the data file alone, so
+// the second program to load the file is told which program and working folder hold it, loads
+// nothing of it and saves nothing over the first one's account. The file is free again once the
+// first one loads another file or closes, and a lock left by a program that was killed holds
+// nothing.
+
+#include "data_loading_fixtures.h"
+
+#include "app/data_session/saved_state_lock.h"
+#include "chart/chart_widget.h"
+#include "common/desk_seam.h"
+#include "data/data_processor.h"
+#include "persistence/runtime_state.h"
+#include "support/ui_language.h"
+#include "support/ui_text.h"
+#include "trading/trading_desk.h"
+#include "trading/trading_system.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace tessaro::test {
+namespace {
+
+const char* const SETTINGS =
+    "[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n";
+
+QString held_text(const QString& data_file, const QString& process, const QString& folder) {
+    return QString::fromUtf8("Dữ liệu này đang được một bản Tessaro khác đang chạy mở (tiến trình %1, thư mục làm việc %2):"
+                             "\n%3\n\nHai bản cùng mở một dữ liệu sẽ ghi đè lệnh và tài khoản của nhau, nên bản này không "
+                             "mở dữ liệu đó và không lưu gì cho nó. Hãy đóng dữ liệu đó ở bản kia (chọn dữ liệu khác hoặc "
+                             "thoát) rồi chọn lại.")
+        .arg(process, folder, QDir::toNativeSeparators(data_file));
+}
+
+class SavedStateLockTest : public ReplayingTest {
+protected:
+    QString other_working() const { return dir.path() + "/work_b"; }
+
+    // A second program: the same per-user folder and sample files, its own working folder (its
+    // first start there writes its settings).
+    std::unique_ptr<ReplayingWindow> make_other() {
+        if (!QFileInfo::exists(other_working() + "/user/settings.ini")) {
+            QDir().mkpath(other_working() + "/user");
+            write_file(other_working() + "/user/settings.ini", SETTINGS);
+        }
+        WindowOptions o = options();
+        o.working_dir = [folder = other_working()] { return folder; };
+        auto w = std::make_unique<ReplayingWindow>(std::move(o));
+        w->demo_dir = demo();
+        return w;
+    }
+
+    static bool loaded(VavororeZiz& w, const QString& file) {
+        return wait_until([&] {
+            return w.processor()->data() && !w.loading_session()->loader() && w.processor()->current_file() &&
+                   QFileInfo(*w.processor()->current_file()) == QFileInfo(file);
+        });
+    }
+    static std::string state_of(VavororeZiz& w, const QString& file) {
+        const std::optional<QString> path = w._symbol_state_path_for_file(file);
+        return path ? read_file(*path) : std::string();
+    }
+};
+
+TEST_F(SavedStateLockTest, ASecondProgramIsToldWhichProgramHoldsTheFileAndSavesNothingOverItsAccount) {
+    write_settings(SETTINGS);
+    const QString file = write_tick_file(demo() + "/XAUUSD_demo.parquet",
+                                         ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
+    const QString other_file = write_tick_file(demo() + "/EURUSD_demo.parquet",
+                                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+
+    // The first program books a deposit and a buy on the sample file and saves them.
+    ReplayingWindow& a = make_replaying();
+    a._switch_to_data_path(file, false);
+    ASSERT_TRUE(loaded(a, file));
+    ASSERT_NO_FATAL_FAILURE(show_chart_from_march_2());
+    take_shown_popups();
+    const ActionResult funded = engine_of(*a.trading_desk()).add_funds(500.0, DateTime::from_fields(2024, 3, 2));
+    ASSERT_TRUE(funded.ok) << funded.message.toStdString();
+    ChartWidget* master = a.chart_list().front();
+    ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
+    const QString booked = engine_of(*a.trading_desk()).positions().front().trade_id.value_or(QString());
+    ASSERT_FALSE(booked.isEmpty());
+    a.save_symbol_state_for_current_file(true);
+    a.save_workspace_v2(true, true);
+    const std::string saved = state_of(a, file);
+    ASSERT_NE(saved.find(booked.toStdString()), std::string::npos);
+
+    // The second program picks the same file: told which program and working folder hold it, it
+    // loads nothing, and its saves write nothing for the file.
+    std::unique_ptr<ReplayingWindow> b = make_other();
+    ASSERT_TRUE(wait_until([&] { return b->startup_ready_announced(); }));
+    take_shown_popups();
+    b->_switch_to_data_path(file, false);
+    EXPECT_EQ(take_shown_popups(), QStringList({held_text(file, pid, QDir::toNativeSeparators(working()))}));
+    EXPECT_FALSE(b->processor()->current_file());
+    EXPECT_TRUE(b->chart_list().empty());
+    b->save_symbol_state_for_current_file(true);
+    b->save_workspace_v2(true, true);
+    EXPECT_EQ(state_of(*b, file), saved);
+
+    // The first program loads another file: this one is free, and the second finds the first's
+    // account in it. The first is now told the second holds it.
+    a._switch_to_data_path(other_file, false);
+    ASSERT_TRUE(loaded(a, other_file));
+    take_shown_popups();
+    b->_switch_to_data_path(file, false);
+    ASSERT_TRUE(loaded(*b, file));
+    ASSERT_TRUE(wait_until([&] { return engine_of(*b->trading_desk()).positions().size() == 1; }));
+    EXPECT_EQ(engine_of(*b->trading_desk()).positions().front().trade_id, booked);
+    take_shown_popups();
+    a._switch_to_data_path(file, false);
+    EXPECT_EQ(take_shown_popups(), QStringList({held_text(file, pid, QDir::toNativeSeparators(other_working()))}));
+    EXPECT_TRUE(a.processor()->current_file() && QFileInfo(*a.processor()->current_file()) == QFileInfo(other_file));
+
+    // The second program closes: the file is the first's to load again. Its next start names the
+    // file as its last one and is told, and loads nothing of it.
+    ASSERT_TRUE(b->close());
+    b.reset();
+    a._switch_to_data_path(file, false);
+    ASSERT_TRUE(loaded(a, file));
+    ASSERT_TRUE(wait_until([&] { return engine_of(*a.trading_desk()).positions().size() == 1; }));
+    take_shown_popups();
+    ASSERT_NE(read_file(other_working() + "/user/settings.ini").find("last_file = XAUUSD_demo.parquet\n"), std::string::npos);
+    std::unique_ptr<ReplayingWindow> again = make_other();
+    const QString told = held_text(file, pid, QDir::toNativeSeparators(working()));
+    QStringList seen;
+    EXPECT_TRUE(wait_until([&] {
+        seen << take_shown_popups();
+        return again->startup_ready_announced() && seen.contains(told);
+    })) << seen.join("\n").toStdString();
+    EXPECT_EQ(seen, QStringList({told}));
+    EXPECT_FALSE(again->processor()->current_file());
+    EXPECT_TRUE(again->chart_list().empty());
+    ASSERT_TRUE(again->close());
+    again.reset();
+    EXPECT_NE(state_of(a, file).find(booked.toStdString()), std::string::npos);
+}
+
+// The lock in one process and against another: a running holder is named by its process, and by
+// its working folder once it noted it; a lock left by a program that was killed is taken over
+// without a word; a lock let go is free, its note gone with it.
+TEST(SavedStateLockClaim, AHeldLockNamesItsHolderAndAKilledHoldersLockIsTakenOver) {
+    QTemporaryDir root;
+    const QString lock_file = root.filePath("locks/XAUUSD_demo_0123456789.lock");
+    const QString data = QStringLiteral("/data/XAUUSD_demo.parquet");
+
+    SavedStateClaim first = claim_saved_state(lock_file, data, QStringLiteral("/work/a"));
+    ASSERT_TRUE(first.lock);
+    EXPECT_FALSE(first.held_by);
+    const SavedStateClaim second = claim_saved_state(lock_file, data, QStringLiteral("/work/b"));
+    EXPECT_FALSE(second.lock);
+    EXPECT_EQ(second.held_by, (SavedStateHolder{QCoreApplication::applicationPid(), QStringLiteral("/work/a")}));
+    first.lock.reset();
+    EXPECT_FALSE(QFile::exists(lock_file + SAVED_STATE_HOLDER_SUFFIX));
+    SavedStateClaim after = claim_saved_state(lock_file, data, QStringLiteral("/work/b"));
+    EXPECT_TRUE(after.lock);
+    after.lock.reset();
+
+    // Another process that holds the lock file as the program does, without a note: its process,
+    // and "?" for its folder.
+    QProcess holder;
+    holder.start(QStringLiteral(FOLDER_LOCK_HOLDER), {lock_file, QStringLiteral("30000")});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    ASSERT_TRUE(holder.waitForReadyRead(5000));
+    const SavedStateClaim against = claim_saved_state(lock_file, data, QStringLiteral("/work/b"));
+    EXPECT_FALSE(against.lock);
+    ASSERT_TRUE(against.held_by);
+    EXPECT_EQ(against.held_by->pid, holder.processId());
+    EXPECT_FALSE(against.held_by->working_folder);
+    EXPECT_EQ(saved_state_held_text(data, *against.held_by),
+              held_text(data, QString::number(holder.processId()), QStringLiteral("?")));
+    set_ui_language("en");
+    EXPECT_EQ(saved_state_held_text(data, *against.held_by),
+              QString("This data is open in another running copy of Tessaro (process %1, working folder ?):\n%2\n\nTwo "
+                      "copies with one data file open overwrite each other's orders and account, so this copy does not "
+                      "open it and saves nothing for it. Close it in the other copy (pick other data or quit) and pick "
+                      "it again.")
+                  .arg(holder.processId())
+                  .arg(ui_data(QDir::toNativeSeparators(data))));
+    set_ui_language("vi");
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(5000));
+
+    // Killed: its lock file stays behind, and holds nothing.
+    ASSERT_TRUE(QFile::exists(lock_file));
+    const SavedStateClaim taken_over = claim_saved_state(lock_file, data, QStringLiteral("/work/b"));
+    EXPECT_TRUE(taken_over.lock);
+    EXPECT_FALSE(taken_over.held_by);
+}
+
+}  // namespace
+}  // namespace tessaro::test
