@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 
@@ -57,7 +59,7 @@ inline int window_click(QWidget* target, std::optional<QPoint> at = std::nullopt
     // manager does.
     if (QGuiApplication::focusWindow() != window && !box_over(form)) {
         form->activateWindow();
-        QTest::qWaitForWindowActive(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "the window never had the keyboard";
     }
     const QPoint point = target->mapTo(form, at.value_or(target->rect().center()));
     bool released = false;
