@@ -256,6 +256,8 @@ TEST_F(PositionDialogTyping, APercentOverTheDistanceFieldsTopIsRefusedByName) {
             const double before = d.trailing_distance_input->value();
             type_into(d.pct_manual_input, u("50"));
             QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+            // A refusal is told once the click has ended.
+            settle();
             ASSERT_TRUE(d.isVisible());
             const QStringList told = shown_over(d);
             ASSERT_EQ(told.size(), 1);
