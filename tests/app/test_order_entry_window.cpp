@@ -740,8 +740,8 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
 TEST_F(OrderDialogOnX11, OkWithALotNotYetLeftBooksOnlyWhatTheFieldTakes) { ok_with_a_lot_not_yet_left(); }
 
 // A lot the BUY click refuses (the trading bar's lot box still being typed) opens no order form:
-// the refusal is told once the click has ended, where the trader reads and closes it from the
-// keyboard, and the keyboard is back in the lot box with its lot selected, so the next keys
+// the refusal is told once the click has ended, in the window's popup on top, which stops
+// nothing, and the keyboard is back in the lot box with its lot selected, so the next keys
 // replace it. The box lay under the form the click opened, unseen, and its Enter could reach the
 // form. Only a real window system stacks windows and hands the keyboard over.
 TEST_F(OrderDialogOnX11, ALotRefusedByTheBuyClickOpensNoFormAndGivesTheLotBack) {
@@ -770,11 +770,8 @@ TEST_F(OrderDialogOnX11, ALotRefusedByTheBuyClickOpensNoFormAndGivesTheLotBack) 
             return focus && focus->window() == window;
         });
     };
-    ASSERT_TRUE(keyboard_in(refusal)) << "the keyboard is not the refusal's: active "
-                                      << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
-                                      << ", focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(keyboard_in(&w)) << "the keyboard did not come back to the window";
+    ASSERT_TRUE(keyboard_in(&w)) << "the keyboard is not the window's: active "
+                                 << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     EXPECT_EQ(QApplication::focusWidget(), lot) << "the keyboard is not back in the lot box";
     QTest::keyClicks(QApplication::focusWidget(), u("0,02"));
     EXPECT_EQ(lot->findChild<QLineEdit*>()->text().remove(lot->suffix()), u("0,02"))
