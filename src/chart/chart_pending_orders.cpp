@@ -2,8 +2,12 @@
 // replay step and the cancel of a whole pair.
 
 #include "chart/chart_widget.h"
+#include "chart/pending_order_dialog.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
+#include "support/ui_text.h"
+#include "widgets/finish_typed_fields.h"
+#include "widgets/refusal_line.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
@@ -100,8 +104,15 @@ void ChartWidget::cancel_pending_order(int idx) {
 
 // ---- writers ----
 
-// A refusal reaches the trader; the dialog that asked stays open with the texts typed.
-static void show_refusal(ChartHost* host, const QString& message) {
+// A refusal reaches the trader; the dialog that asked stays open with the texts typed. The order
+// dialogs are modal, so a popup of the window would wait behind them, out of reach: a refusal of
+// theirs stands in the dialog, beside `field` where the refusal is about one.
+static void show_refusal(ChartHost* host, QDialog* dialog, const QString& message, QWidget* field = nullptr) {
+    if (auto* pending = qobject_cast<PendingOrderDialog*>(dialog)) {
+        pending->refusal_line->tell(ui_text(message), field);
+        if (field) select_typed_field(*field);
+        return;
+    }
     if (host) host->show_popup(message, QStringLiteral("Cảnh báo"));
 }
 
@@ -151,7 +162,7 @@ void ChartWidget::add_pending_order(const QString& order_type, const QVariant& p
                               false);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_pending_order");
-        show_refusal(_backtest_app, QString::fromUtf8(e.what()));
+        show_refusal(_backtest_app, dialog, QString::fromUtf8(e.what()));
         return;
     }
     if (dialog) dialog->accept();
@@ -188,10 +199,12 @@ void ChartWidget::add_stop_limit_order(const QString& order_type, const QVariant
         // The lot's sign is not tested here: the trigger pass never fills a lot of 0 or less.
         const double lot = pending::to_number(lot_size);
         const CommonValues values = common_values(lot, sl, tp, trailing_enabled, trailing_distance);
-        if (order_type.contains(QLatin1String("buy"))) {
-            if (limit < stop) throw Error(BUY_STOP_LIMIT_REFUSED);
-        } else if (limit > stop) {
-            throw Error(SELL_STOP_LIMIT_REFUSED);
+        const bool buy = order_type.contains(QLatin1String("buy"));
+        if (buy ? limit < stop : limit > stop) {
+            auto* pending = qobject_cast<PendingOrderDialog*>(dialog);
+            show_refusal(_backtest_app, dialog, buy ? BUY_STOP_LIMIT_REFUSED : SELL_STOP_LIMIT_REFUSED,
+                         pending ? pending->limit_price_input : nullptr);
+            return;
         }
         PendingOrder order;
         order.type = order_type;
@@ -201,7 +214,7 @@ void ChartWidget::add_stop_limit_order(const QString& order_type, const QVariant
         _record_pending_order(order, false);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_stop_limit_order");
-        show_refusal(_backtest_app, QString::fromUtf8(e.what()));
+        show_refusal(_backtest_app, dialog, QString::fromUtf8(e.what()));
         return;
     }
     if (dialog) dialog->accept();
@@ -236,7 +249,7 @@ void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, co
         if (_desk && _pending_orders.size() > before) _desk->announce_pending_orders();
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_oco_order");
-        show_refusal(_backtest_app, QString::fromUtf8(e.what()));
+        show_refusal(_backtest_app, dialog, QString::fromUtf8(e.what()));
         return;
     }
     if (dialog) dialog->accept();

@@ -13,7 +13,7 @@
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
 #include "widgets/dialog_buttons.h"
-#include "widgets/prompt_service.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +41,10 @@ constexpr double STOP_LIMIT_OFFSET = 0.5;
 constexpr double OCO_SECOND_OFFSET = 10.0;
 constexpr int MAX_TICK_DECIMALS = 10;
 const QString OCO_ENTRY = QStringLiteral("oco");
+// Wide enough that the longest refusal (a lot that may hold a thousands mark, with the value kept)
+// takes the four lines its line keeps.
+constexpr int DIALOG_MIN_WIDTH_PX = 320;
+constexpr int REFUSAL_LINES = 4;
 
 QString lot_field_text(ChartWidget* chart, std::pair<double, int> spec) {
     const auto [step, decimals] = spec;
@@ -187,7 +191,10 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     trailing_distance_input->setText(QStringLiteral("0.0"));
     trailing_distance_input->set_field_name(QString::fromLatin1(TRAILING_NAME));
     for (DecimalLineEdit* field : {lot_input, trailing_distance_input})
-        connect(field, &DecimalLineEdit::refused, this, &PendingOrderDialog::_tell_refused);
+        // The field has taken back what it held before the typing: a value the trader did not type.
+        connect(field, &DecimalLineEdit::refused, this, [this, field](const QString& message) {
+            refusal_line->tell(message, field, RefusalLine::FieldHolds::TakenBack);
+        });
 
     label(QStringLiteral("Lot size:"));
     layout->addWidget(lot_input);
@@ -198,6 +205,10 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     layout->addWidget(trailing_enabled_cb);
     label(QStringLiteral("Trailing Distance (") + _converter->code() + QStringLiteral("):"));
     layout->addWidget(trailing_distance_input);
+
+    refusal_line = new RefusalLine(this, REFUSAL_LINES);
+    layout->addWidget(refusal_line);
+    setMinimumWidth(DIALOG_MIN_WIDTH_PX);
 
     confirm_btn = new QPushButton(ui_text("Xác nhận"), this);
     mark_dialog_button(confirm_btn, DialogButtonRole::Confirm);
@@ -223,16 +234,10 @@ QString PendingOrderDialog::type_key(const QString& combo_text) {
     return combo_text.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-void PendingOrderDialog::_tell_refused(const QString& message) {
-    // The dialog stays open over the chart: the popup that tells it stops nothing.
-    if (ChartHost* host = _chart->backtest_app())
-        host->show_popup(message, ui_text("Giá trị không hợp lệ"));
-    else
-        prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
-}
+void PendingOrderDialog::_tell_refused(const QString& message, QWidget* field) { refusal_line->tell(message, field); }
 
 void PendingOrderDialog::_refuse(DecimalLineEdit* field) {
-    _tell_refused(field->standing_refusal());
+    _tell_refused(field->standing_refusal(), field);
     select_typed_field(*field);
 }
 
@@ -278,7 +283,8 @@ bool PendingOrderDialog::_prices_read() {
         if ((price.optional && text.isEmpty()) || pending::typed_number(text)) continue;
         _tell_refused(ui_text(QString::fromUtf8("%1: \"%2\" không phải là giá hợp lệ: hãy nhập một số dùng dấu "
                                                 "chấm thập phân.")
-                                  .arg(ui_text(QString::fromUtf8(price.name)), text.trimmed())));
+                                  .arg(ui_text(QString::fromUtf8(price.name)), text.trimmed())),
+                      price.field);
         select_typed_field(*price.field);
         return false;
     }
@@ -311,7 +317,8 @@ bool PendingOrderDialog::_legs_wait() {
         _tell_refused(ui_text(QString::fromUtf8("%1: %2 tại %3 sẽ kích hoạt ngay vì giá %4 hiện tại là %5.")
                                   .arg(ui_text(QString::fromUtf8(leg.name)), pending::type_name(leg.leg_type),
                                        leg.field->text().trimmed(), QLatin1String(reached->name),
-                                       pending::tick_price_text(reached->price, tick))));
+                                       pending::tick_price_text(reached->price, tick))),
+                      leg.field);
         select_typed_field(*leg.field);
         return false;
     }
@@ -322,6 +329,7 @@ void PendingOrderDialog::confirm() {
     // A click that does not take the focus from the field still ends its typing by the rule:
     // what the rule refuses is refused here too, by the field itself.
     if (!finish_typed_fields(*this)) return;
+    if (refusal_line->holds_back_confirm()) return;
     if (!_prices_read()) return;
     const std::optional<double> lot = lot_input->number();
     if (!lot) {

@@ -4,6 +4,8 @@
 // The lot and the trailing distance are typed numbers under the one rule of every typed number
 // field; the prices stay point-only. The confirm button refuses by name a field that holds no
 // value of it, and hands the chart's writers the lot and the distance as read, the prices as typed.
+// A refusal stands in the dialog's own refusal line, beside the fields: the dialog is modal, so a
+// popup of the main window would wait behind it, out of reach, while the keys went to the dialog.
 
 #include "widgets/decimal_field.h"
 
@@ -26,6 +28,7 @@ namespace tessaro {
 
 class ChartWidget;
 class CurrencyConverter;
+class RefusalLine;
 
 // How the order menu and the dialogs are run; empty members take the modal defaults
 // (`QMenu::exec` at the cursor, `QDialog::exec`).
@@ -47,8 +50,9 @@ public:
     // empty field, none for a text the field refuses.
     std::optional<QString> trailing_distance_usd_text() const;
     // The confirm button: each number field's typing finished, then every field read; the first
-    // field that holds no value of it is refused by name and selected, and nothing is placed.
-    // Otherwise the writer call.
+    // field that holds no value of it is refused by name and selected, and nothing is placed. A field
+    // still holding the value a refusal brought back confirms nothing either (the Enter meant to
+    // answer the refusal). Otherwise the writer call.
     void confirm();
     // "Buy Limit" -> "buy_limit".
     static QString type_key(const QString& combo_text);
@@ -68,13 +72,17 @@ public:
     QCheckBox* trailing_enabled_cb = nullptr;
     DecimalLineEdit* trailing_distance_input = nullptr;
     QPushButton* confirm_btn = nullptr;
+    // Where the dialog tells its refusals, above the confirm button.
+    RefusalLine* refusal_line = nullptr;
 
 private:
     // The first price field, in the order of the rows, whose text is no price, refused by name.
     bool _prices_read();
     // Refuses the text standing in `field`, which no key typed (an emptied lot), by its name.
     void _refuse(DecimalLineEdit* field);
-    void _tell_refused(const QString& message);
+    // The one way the dialog tells a refusal: in its refusal line, `field` (when there is one)
+    // framed; the caller gives the field back.
+    void _tell_refused(const QString& message, QWidget* field = nullptr);
     // The first leg, in the order of the rows, that the chart's quote has reached already (it would
     // fill, or a stop-limit order wake, at the next step), refused by name with its type, its price
     // and the quote; the prices have been read.

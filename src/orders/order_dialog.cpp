@@ -14,6 +14,7 @@
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,6 +61,9 @@ constexpr int RISK_PCT_DECIMALS = 2;
 // The largest amount of money typed in the display currency (a target risk, a trailing amount).
 constexpr double MONEY_TOP = 999'999'999'999.0;
 constexpr int LOT_FIELD_FRAME_PX = 16;
+// The longest refusal of a field at the form's width (a target risk that may hold a thousands
+// mark, with what the field keeps) takes three lines.
+constexpr int REFUSAL_LINES = 3;
 // The risk line: the figures, and two lines for what a stop the quote has crossed means.
 constexpr int RISK_LINES = 3;
 
@@ -144,7 +148,7 @@ OrderLevelLimits order_level_limits(std::optional<double> max_risk_pct, std::opt
 }
 
 void OrderDialogHost::warn(QWidget* parent, const QString& title, const QString& text) {
-    show_plain_message_box(parent, QMessageBox::Warning, title, text);
+    show_refusal_box(parent, title, text);
 }
 void OrderDialogHost::critical(QWidget* parent, const QString& title, const QString& text) {
     show_plain_message_box(parent, QMessageBox::Critical, title, text);
@@ -399,8 +403,13 @@ void OrderDialog::build_form() {
     note_h_layout->addWidget(note_edit);
     note_h_layout->addWidget(warning_note);
     layout->addLayout(note_h_layout);
+    refusal_line = new RefusalLine(this, REFUSAL_LINES);
+    layout->addWidget(refusal_line);
     btns = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     layout->addWidget(btns);
+    // The lot the form proposes is typed over, as the amount box's is.
+    lot_input->setFocus(Qt::OtherFocusReason);
+    lot_input->selectAll();
 }
 
 void OrderDialog::wire() {
@@ -438,13 +447,17 @@ void OrderDialog::wire() {
             _typing = field;
         });
         connect(field, &QLineEdit::returnPressed, this, [this, field] { finish_typed_value(field); });
-        // A number field's refusal, said by name when the trader leaves it: the field has taken
-        // back what it held, and what its keys moved comes back with it before the value is
-        // finished.
+        // A number field's refusal, said by name beside it when the trader leaves it: the field
+        // has taken back what it held, and what its keys moved comes back with it before the value
+        // is finished. A box opened as the field is left would take the click that left it. The
+        // lot and the trailing amount are booked as they stand, so what they took back is no lot
+        // or amount to book until the trader has typed one; a target risk or a ratio books only
+        // the figures the form shows from it.
         connect(field, &DecimalLineEdit::refused, this, [this, field](const QString& message) {
             if (_typing.data() == field) bring_back_what_typing_moved(field);
             finish_typed_value(field);
-            host.warn(this, ui_text("Giá trị không hợp lệ"), message);
+            const bool booked = field == lot_input || field == sl_input;
+            refusal_line->tell(message, field, booked ? RefusalLine::FieldHolds::TakenBack : RefusalLine::FieldHolds::Refused);
         });
         field->installEventFilter(this);
     }
@@ -997,7 +1010,7 @@ bool OrderDialog::field_reads_at_ok(QLineEdit* field, bool readable, const QStri
 }
 
 void OrderDialog::refuse_field_at_ok(QLineEdit* field, const QString& message) {
-    host.warn(this, ui_text("Lỗi"), message);
+    refusal_line->tell(message, field);
     select_typed_field(*field);
 }
 
@@ -1093,6 +1106,9 @@ bool OrderDialog::validate_and_place_order() {
     // by the field) places nothing, neither as typed nor at the value the refusal brought back,
     // which the trader never confirmed; the field is given back for the next try.
     if (!finish_typed_fields(*this)) return false;
+    // A field still holding the value a refusal brought back confirms nothing: the Enter meant to
+    // answer the refusal is no OK of that value.
+    if (refusal_line->holds_back_confirm()) return false;
     // A value still being typed is finished by OK: the rules see it whole before the checks.
     finish_typed_value(_typing.data());
     const bool buy = is_buy(s.order_type);

@@ -30,6 +30,7 @@ namespace tessaro {
 
 class ChartWidget;
 class CurrencyConverter;
+class RefusalLine;
 class TradingDesk;
 class TradingSystem;
 
@@ -76,7 +77,8 @@ public:
     // The chart the pending entry line is drawn on; none draws no line.
     virtual ChartWidget* entry_chart() const = 0;
     // Message boxes. The window keeps these defaults, which are the real modal boxes; tests
-    // record them instead.
+    // record them instead. A warning tells a refusal found at OK: its box opens once the click or
+    // key that confirmed has ended, and gives the keyboard back to the field the form selected.
     virtual void warn(QWidget* parent, const QString& title, const QString& text);
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
 };
@@ -161,6 +163,9 @@ public:
     QComboBox* preset_combo = nullptr;
     QPlainTextEdit* note_edit = nullptr;
     QLabel* warning_note = nullptr;
+    // Where the form tells a field's refusal (a number it refuses, a price that does not read),
+    // above its buttons; the boxes are kept for the checks of OK that stop the order as a whole.
+    RefusalLine* refusal_line = nullptr;
     QDialogButtonBox* btns = nullptr;
     QTimer* quote_timer = nullptr;
     // The entry line on the chart; none when the chart has no candle plot or drawing it failed.
@@ -283,10 +288,11 @@ private:
     // A mark a refusal put beside a field goes once that field's value is made valid; a field made
     // invalid again is marked by the next OK, as the trader has not asked yet.
     void clear_marks_of_valid_fields();
-    // At OK, a field holding a text that does not read (`readable` false) is told by `message`
-    // and selected; true when it reads or is empty.
+    // At OK, a field holding a text that does not read (`readable` false) is told by `message` in
+    // the refusal line and selected; true when it reads or is empty.
     bool field_reads_at_ok(QLineEdit* field, bool readable, const QString& message);
-    // At OK, the refusal of what `field` holds, told by `message`, and the field selected.
+    // At OK, the refusal of what `field` holds, told by `message` in the refusal line, and the field
+    // selected.
     void refuse_field_at_ok(QLineEdit* field, const QString& message);
 };
 

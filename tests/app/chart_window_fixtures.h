@@ -94,8 +94,10 @@ protected:
         if (w.engine()) w.trading_desk()->set_tick_data(ticks);
     }
 
-    // The message boxes shown while `act` runs, as "title|text", each answered OK as it shows.
-    static QStringList boxes_while(const std::function<void()>& act) {
+    // The message boxes shown while `act` runs, as "title|text", each answered OK as it shows;
+    // with `until_input_ended`, also those that open once the click or key it ends has ended (a
+    // refusal's box at OK), the event loop turning once after `act`.
+    static QStringList boxes_while(const std::function<void()>& act, bool until_input_ended = false) {
         QStringList boxes;
         QTimer poll;
         poll.setInterval(5);
@@ -108,6 +110,7 @@ protected:
         });
         poll.start();
         act();
+        if (until_input_ended) QCoreApplication::processEvents();
         return boxes;
     }
 

@@ -3,6 +3,7 @@
 
 #include "data_loading_fixtures.h"
 #include "app/funding/amount_dialog.h"
+#include "widgets/refusal_line.h"
 #include "common/desk_seam.h"
 #include "common/window_save_seam.h"
 #include "platform/ini/ini_text.h"
@@ -348,7 +349,7 @@ TEST_F(FundingTest, ATypedAmountIsBookedAsTypedOrRefusedWithTheLimitNamed) {
             type_into(*dialog, typed);
             if (!dialog->isVisible()) return;
             refused = true;
-            label_after_refusal = label_of(*dialog);
+            label_after_refusal = dialog->refusal_line->text();
             // The limit the refusal named, typed in its place.
             type_into(*dialog, QString::number(c.booked, 'f', 2));
             if (dialog->isVisible()) dialog->reject();
@@ -361,7 +362,7 @@ TEST_F(FundingTest, ATypedAmountIsBookedAsTypedOrRefusedWithTheLimitNamed) {
         EXPECT_TRUE(label_at_open.split('\n').contains(c.limit_line)) << c.name << ": " << label_at_open.toStdString();
         EXPECT_EQ(refused, !c.refusal.isEmpty()) << c.name;
         if (refused) {
-            EXPECT_TRUE(label_after_refusal.endsWith(c.refusal)) << c.name << ": " << label_after_refusal.toStdString();
+            EXPECT_EQ(label_after_refusal, c.refusal) << c.name;
         }
         ASSERT_FALSE(engine.funding_history().empty()) << c.name;
         EXPECT_DOUBLE_EQ(std::fabs(engine.funding_history().back().amount.value_or(0.0)), c.booked) << c.name;

@@ -13,10 +13,12 @@
 #include "trading/records.h"
 #include "widgets/constants.h"
 #include "widgets/custom_popup.h"
+#include "widgets/refusal_line.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -108,8 +110,10 @@ protected:
                     engine_of(*w.trading_desk()).replace_positions({});
                     continue;
                 }
-                ASSERT_EQ(boxes.size(), 1) << "told once: " << boxes.join('\n').toStdString();
-                EXPECT_TRUE(boxes[0].contains(u(c.typed))) << boxes[0].toStdString();
+                // Told in the form beside the lot, not in a box that would take the click.
+                EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+                EXPECT_TRUE(d->refusal_line->text().contains(u(c.typed))) << d->refusal_line->text().toStdString();
+                EXPECT_TRUE(is_marked_refused(*d->lot_input));
                 EXPECT_TRUE(w.engine()->positions().empty()) << "booked at "
                                                              << w.engine()->positions()[0].lot_size.value_or(0.0);
                 ASSERT_TRUE(form);
@@ -126,6 +130,40 @@ protected:
             }
             end_window();
         }
+    }
+    // A target risk the OK click refuses (the click takes the keyboard from the field) is told in
+    // the form beside the field, and the trader's next keys type over the value it put back: the
+    // box the refusal opened at the press took the keyboard, and "1000000" typed after it reached
+    // no field.
+    void keys_after_a_refusal_at_ok_land_in_the_field() {
+        write_settings(QStringLiteral("[Settings]\nui_language = en\ndisplay_currency = VND\nusd_to_vnd = 25000\n"));
+        ChartsWindow& w = window_with_quotes(100000.0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        OrderDialog* d = buy(w);
+        ASSERT_TRUE(d);
+        QLineEdit* risk = d->risk_currency_input;
+        QTest::mouseClick(risk, Qt::LeftButton);
+        ASSERT_EQ(d->focusWidget(), risk);
+        QTest::keyClicks(risk, u("50.000"));
+        QWidget* keyboard = nullptr;
+        const QStringList boxes = boxes_while([&] {
+            QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            // The trader's click and the keys after it are apart: the event loop turns between them.
+            QCoreApplication::processEvents();
+            // Where the window system hands the keyboard over, the form must have it.
+            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                EXPECT_EQ(QApplication::activeWindow(), d);
+            }
+            keyboard = d->focusWidget();
+            if (keyboard) QTest::keyClicks(keyboard, u("1000000"));
+        });
+        EXPECT_EQ(keyboard, risk) << "the keys after the refusal went to "
+                                  << (keyboard ? keyboard->metaObject()->className() : "no widget");
+        EXPECT_TRUE(boxes.isEmpty()) << "told in a box: " << boxes.join('\n').toStdString();
+        EXPECT_TRUE(w.engine()->positions().empty());
+        EXPECT_EQ(risk->text(), u("1000000")) << "the keys after the refusal did not land in the field";
+        EXPECT_FALSE(d->refusal_line->told()) << "the refusal stays over the value typed since";
+        d->reject();
     }
     // A click into `field`, all of it selected, `text` key by key, then Tab.
     static void click_and_type(QLineEdit* field, const QString& text) {
@@ -374,21 +412,31 @@ TEST_F(OrderEntryTest, TheTargetRiskAndTheTrailingAmountBookWhatTheFieldTakes) {
                         QTest::keyClick(d->tsl_check, Qt::Key_Space);
                         ASSERT_TRUE(d->tsl_check->isChecked());
                     }
-                    const QStringList refusals = boxes_while([&] {
+                    const QStringList boxes = boxes_while([&] {
                         type_with_ticks(*d, input, typed);
                         EXPECT_EQ(input->text(), typed) << "a key was dropped";
                         QTest::keyClick(input, Qt::Key_Tab);
                         settle();
                     });
+                    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+                    const QString told = d->refusal_line->text();
                     const std::optional<double> booked = (*field.booked)[i];
                     if (!booked) {
-                        ASSERT_EQ(refusals.size(), 1);
                         const QString name = u(QLatin1String(language) == QLatin1String("vi") ? field.vi_name : field.en_name);
-                        EXPECT_TRUE(refusals[0].contains(name + u(": ")) && refusals[0].contains(typed))
-                            << "the refusal names neither the field nor the text: " << refusals[0].toStdString();
+                        EXPECT_TRUE(told.contains(name + u(": ")) && told.contains(typed))
+                            << "the refusal names neither the field nor the text: " << told.toStdString();
                         EXPECT_EQ(input->text(), QString()) << "the field takes back what it held";
+                        if (field.kind == Trail) {
+                            // The amount is booked as it stands: OK over what the refusal brought
+                            // back books nothing and gives the field back.
+                            QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                            EXPECT_TRUE(w.engine()->positions().empty());
+                            EXPECT_EQ(QApplication::focusWidget(), input);
+                            d->reject();
+                            continue;
+                        }
                     } else {
-                        EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString();
+                        EXPECT_TRUE(told.isEmpty()) << told.toStdString();
                     }
                     const QStringList at_ok = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
                     EXPECT_TRUE(at_ok.isEmpty()) << at_ok.join('\n').toStdString();
@@ -438,19 +486,17 @@ TEST_F(OrderEntryTest, TheRatioTypedBetweenQuoteTicksIsTheTakeProfitShownAndBook
             type_with_ticks(*d, d->tp_input, u("2004.30"));
             ASSERT_EQ(d->rr_input->text(), u("2.0"));
             QStringList shown;
-            const QStringList refusals = boxes_while([&] {
-                d->rr_input->setFocus(Qt::TabFocusReason);
-                d->rr_input->selectAll();
-                for (const QChar key : u(c.typed)) {
-                    QTest::keyClick(d->rr_input, key.toLatin1());
-                    d->refresh_dialog_quote();
-                    shown << d->rr_input->text();
-                }
-                QTest::keyClick(d->rr_input, Qt::Key_Tab);
-                settle();
-            });
+            d->rr_input->setFocus(Qt::TabFocusReason);
+            d->rr_input->selectAll();
+            for (const QChar key : u(c.typed)) {
+                QTest::keyClick(d->rr_input, key.toLatin1());
+                d->refresh_dialog_quote();
+                shown << d->rr_input->text();
+            }
+            QTest::keyClick(d->rr_input, Qt::Key_Tab);
+            settle();
             EXPECT_EQ(shown.last(), u(c.typed)) << "the tick wrote the ratio being typed: " << shown.join(u(" | ")).toStdString();
-            EXPECT_EQ(refusals.size(), c.refused ? 1 : 0) << refusals.join('\n').toStdString();
+            EXPECT_EQ(d->refusal_line->told(), c.refused) << d->refusal_line->text().toStdString();
             EXPECT_EQ(d->tp_input->text(), u(c.take_profit));
             const QStringList at_ok = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
             EXPECT_TRUE(at_ok.isEmpty()) << at_ok.join('\n').toStdString();
@@ -463,6 +509,22 @@ TEST_F(OrderEntryTest, TheRatioTypedBetweenQuoteTicksIsTheTakeProfitShownAndBook
 }
 
 TEST_F(OrderEntryTest, OkWithALotNotYetLeftBooksOnlyWhatTheFieldTakes) { ok_with_a_lot_not_yet_left(); }
+
+TEST_F(OrderEntryTest, TheKeysAfterARefusalAtOkLandInTheRefusedField) { keys_after_a_refusal_at_ok_land_in_the_field(); }
+
+// The form opens with the keyboard in its lot and the lot it proposes selected, so the lot typed
+// replaces it ("1,000" gave "0.101,000"), as in the amount box.
+TEST_F(OrderEntryTest, TheFormOpensWithItsLotSelected) {
+    ChartsWindow& w = window_with_quotes(100000.0);
+    w.lot_size_box()->setValue(0.1);
+    OrderDialog* d = buy(w);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(QTest::qWaitFor([d] { return QApplication::focusWidget() == d->lot_input; })) << "the keyboard is elsewhere";
+    EXPECT_EQ(d->lot_input->selectedText(), u("0.10"));
+    for (const QChar c : u("0,25")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    EXPECT_EQ(d->lot_input->text(), u("0,25"));
+    d->reject();
+}
 
 // A stop-loss or take-profit the quote it is tested at has already crossed (a buy's at the bid, a
 // sell's at the ask) is refused at OK by the SL/TP editor's own text, in either language: the form
@@ -535,9 +597,11 @@ TEST_F(OrderEntryTest, ALevelTheQuoteHasCrossedIsRefusedAtOkWithTheEditorsText) 
             }
             EXPECT_TRUE(w.engine()->positions().empty()) << "booked with the stop-loss "
                                                          << w.engine()->positions()[0].stop_loss.value_or(0.0);
-            ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
-            EXPECT_TRUE(boxes[0].startsWith((vi ? u("Lỗi|") : u("Error|")) + u(vi ? row.vi : row.en))) << boxes[0].toStdString();
-            EXPECT_EQ(boxes[0].contains(spread_note), inside_spread) << boxes[0].toStdString();
+            // Told in the form beside the level, not in a box over it.
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+            const QString told = d->refusal_line->text();
+            EXPECT_TRUE(told.startsWith(u(vi ? row.vi : row.en))) << told.toStdString();
+            EXPECT_EQ(told.contains(spread_note), inside_spread) << told.toStdString();
             ASSERT_TRUE(form);
             EXPECT_TRUE(form->isVisible());
             QLineEdit* field = row.refused == Stop ? static_cast<QLineEdit*>(form->sl_input) : form->tp_input;
@@ -589,7 +653,7 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     d->tp_input->setText(u("2004.30"));
     d->emotion_combo->setCurrentIndex(1);
     d->note_edit->setPlainText(u("thử"));
-    const QStringList boxes = boxes_while([d] { d->btns->button(QDialogButtonBox::Ok)->click(); });
+    const QStringList boxes = boxes_while([d] { d->btns->button(QDialogButtonBox::Ok)->click(); }, true);
     EXPECT_EQ(boxes, QStringList{u("Lỗi đặt lệnh|Level 2 cho phép tối đa 1 vị thế mở cùng lúc.")});
     EXPECT_EQ(w.engine()->positions().size(), 1u);
 }
@@ -604,7 +668,7 @@ TEST_F(OrderEntryTest, ARefusedOrdersMarkGoesOnceItsFieldIsMadeValid) {
     ASSERT_TRUE(d);
     ASSERT_TRUE(d->s.limits.has_min_rr_limit);
     QPushButton* ok = d->btns->button(QDialogButtonBox::Ok);
-    const QStringList refused = boxes_while([ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    const QStringList refused = boxes_while([ok] { QTest::mouseClick(ok, Qt::LeftButton); }, true);
     EXPECT_EQ(refused, QStringList{u("RR không đạt yêu cầu|Level hiện tại yêu cầu RR tối thiểu là 1.0\nBạn chưa nhập RR")});
     const auto marks = [d] {
         QString shown;
@@ -657,7 +721,7 @@ TEST_F(OrderEntryTest, TheMarksAndTheMarginRefusalMoveNothingAndShowWhole) {
             return at.join(QStringLiteral(" | ")).toStdString();
         };
         const std::string before = places();
-        boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+        boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); }, true);
         QApplication::processEvents();
         ASSERT_TRUE(d->warning_sl->isVisible());
         EXPECT_EQ(places(), before) << "the marks moved the form";
@@ -738,6 +802,53 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
 
 // Where the click on OK leaves the keyboard with the lot field, OK itself ends the typing.
 TEST_F(OrderDialogOnX11, OkWithALotNotYetLeftBooksOnlyWhatTheFieldTakes) { ok_with_a_lot_not_yet_left(); }
+
+TEST_F(OrderDialogOnX11, TheKeysAfterARefusalAtOkLandInTheRefusedField) { keys_after_a_refusal_at_ok_land_in_the_field(); }
+
+// The margin box OK opens comes once the click has ended: closed with the pointer elsewhere, it
+// leaves OK in its look at rest, and the keyboard back in the lot. The box opened inside the click
+// kept OK drawn under the pointer after it closed.
+TEST_F(OrderDialogOnX11, OkIsAtRestOnceItsRefusalBoxClosesWithThePointerElsewhere) {
+    ChartsWindow& w = window_with_quotes(100.0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    OrderDialog* d = buy(w);
+    ASSERT_TRUE(d);
+    QPointer<OrderDialog> form = d;
+    QPushButton* ok = d->btns->button(QDialogButtonBox::Ok);
+    type_with_ticks(*d, d->lot_input, u("5"));
+    QStringList told;
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible() || answered) continue;
+            answered = true;
+            told << box->windowTitle();
+            EXPECT_FALSE(ok->underMouse()) << "OK under the pointer behind the box";
+            // The box's own OK, away from the form's; the pointer moved by the window system.
+            QAbstractButton* box_ok = box->button(QMessageBox::Ok);
+            QCursor::setPos(box_ok->mapToGlobal(box_ok->rect().center()));
+            EXPECT_TRUE(QTest::qWaitFor([box_ok] { return box_ok->underMouse(); }, 1000))
+                << "the pointer never reached the box's OK";
+            QTest::mouseClick(box_ok, Qt::LeftButton);
+        }
+    });
+    poll.start();
+    QCursor::setPos(ok->mapToGlobal(ok->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([ok] { return ok->underMouse(); })) << "the pointer never reached OK";
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; })) << "no margin box";
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(told, QStringList{u("Không đủ margin")});
+    EXPECT_TRUE(w.engine()->positions().empty());
+    EXPECT_FALSE(ok->underMouse()) << "OK stays in its under-pointer look";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->lot_input; }))
+        << "the keyboard is not back in the lot";
+    form->reject();
+}
 
 // A lot the BUY click refuses (the trading bar's lot box still being typed) opens no order form:
 // the refusal is told once the click has ended, in the window's popup on top, which stops

@@ -13,6 +13,7 @@
 #include "chart/pending_order_dialog.h"
 #include "chart/sl_tp_lines.h"
 #include "chart/slow_sl_tp_line.h"
+#include "widgets/refusal_line.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -392,11 +393,14 @@ TEST_P(PendingDialogsWindowTest, ALegItsQuoteHasReachedIsRefusedByNameInEveryPen
                                      QLatin1String(quote_name), quote)
                           : u("%1: %2 tại %3 sẽ kích hoạt ngay vì giá %4 hiện tại là %5.")
                                 .arg(u(row.leg_vi), QLatin1String(row.type), typed, QLatin1String(quote_name), quote);
-            EXPECT_EQ(take_shown_popups(), QStringList{told});
+            // Told in the dialog, beside the field: a popup of the window would wait behind it.
+            EXPECT_EQ(d.refusal_line->text(), told);
+            EXPECT_TRUE(is_marked_refused(*field));
+            EXPECT_TRUE(take_shown_popups().isEmpty());
 
             type_into(field, price_text(row.mended));
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
-            EXPECT_FALSE(d.isVisible()) << take_shown_popups().join('\n').toStdString();
+            EXPECT_FALSE(d.isVisible()) << d.refusal_line->text().toStdString();
         }));
         EXPECT_GT(master->pending_orders().size(), before) << "the mended order is placed";
     }

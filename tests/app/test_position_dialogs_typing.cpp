@@ -13,6 +13,7 @@
 #include "app/positions/trailing_dialog.h"
 #include "trading/currency_converter.h"
 #include "widgets/decimal_field.h"
+#include "widgets/refusal_line.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -95,18 +96,14 @@ protected:
     static QPushButton* ok_of(SlTpDialog& d) {
         return d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     }
-    // The texts of the popups shown over the dialog now.
-    static QStringList shown_over(QDialog& d) {
+    // What the dialog tells now: its refusal line's message, and any popup over it (none should be:
+    // a popup over a modal dialog takes the keys meant for it).
+    static QStringList told_in(QDialog& d) {
         QStringList texts;
+        if (const auto* line = d.findChild<RefusalLine*>(); line && line->told()) texts << line->text();
         for (CustomPopup* popup : d.findChildren<CustomPopup*>())
             if (popup->isVisible()) texts << popup_words(*popup);
         return texts;
-    }
-    // Closes the popups over the dialog as the trader does, with Enter.
-    static void close_popups_over(QDialog& d) {
-        for (CustomPopup* popup : d.findChildren<CustomPopup*>())
-            if (popup->isVisible()) QTest::keyClick(popup, Qt::Key_Return);
-        settle();
     }
     // Whether `field` has the dialog's keyboard with all its text selected.
     static bool selected(QDialog& d, QLineEdit* field) {
@@ -145,7 +142,7 @@ TEST_F(PositionDialogTyping, ATrailingDistanceTypedKeyByKeyIsAppliedAsTypedOrRef
                     QTest::mouseClick(d.ok_btn, Qt::LeftButton);
                     settle();
                     kept_open = d.isVisible();
-                    told = shown_over(d);
+                    told = told_in(d);
                     field_selected = d.focusWidget() == d.trailing_distance_input;
                 }, &opened);
                 w.show_trailing_sl_dialog(0);
@@ -167,6 +164,38 @@ TEST_F(PositionDialogTyping, ATrailingDistanceTypedKeyByKeyIsAppliedAsTypedOrRef
             }
         }
     }
+}
+
+// A distance the apply button refuses stands in the dialog with the distance it took back: the
+// Enter a trader presses next applies nothing, the keys after it type over that distance, and the
+// distance typed is applied.
+TEST_F(PositionDialogTyping, TheEnterAfterARefusedDistanceAppliesNothing) {
+    ChartsWindow& w = window_with_position("vi");
+    bool opened = false;
+    drive_next<TrailingSlDialog>(w, [&](TrailingSlDialog& d) {
+        // Enter presses the apply button, never a preset's percentage.
+        EXPECT_TRUE(d.ok_btn->isDefault());
+        for (QPushButton* preset : d.preset_buttons) EXPECT_FALSE(preset->isDefault()) << preset->text().toStdString();
+        QTest::mouseClick(d.trailing_checkbox, Qt::LeftButton, {}, QPoint(6, d.trailing_checkbox->height() / 2));
+        type_into(d.trailing_distance_input, u("1.000"));
+        QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+        // The trader's click and the key after it are apart: the event loop turns between them.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(d.isVisible());
+        ASSERT_EQ(told_in(d).size(), 1);
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible()) << "the Enter applied the distance the refusal brought back";
+        EXPECT_FALSE(w.engine()->positions()[0].trailing_sl_enabled.value_or(false));
+        EXPECT_EQ(d.focusWidget(), d.trailing_distance_input);
+        for (const QChar c : u("15")) QTest::keyClick(d.focusWidget(), c.toLatin1());
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible());
+    }, &opened);
+    w.show_trailing_sl_dialog(0);
+    ASSERT_TRUE(opened);
+    const PositionRecord& after = w.engine()->positions()[0];
+    EXPECT_TRUE(after.trailing_sl_enabled.value_or(false));
+    EXPECT_NEAR(after.trailing_distance.value_or(-1.0), 15.0, 1e-9);
 }
 
 // Switching trailing on places its first stop the distance from the open price (the placement
@@ -219,16 +248,17 @@ TEST_F(PositionDialogTyping, AFirstTrailingStopPastTheQuoteIsToldAndNothingAppli
                 type_into(d.trailing_distance_input, u(row.refused));
                 QTest::mouseClick(d.ok_btn, Qt::LeftButton);
                 ASSERT_TRUE(d.isVisible()) << "applied: stop " << w.engine()->positions()[0].stop_loss.value_or(0.0);
-                EXPECT_EQ(shown_over(d), QStringList{u(language == std::string("vi") ? row.vi : row.en)});
+                EXPECT_EQ(told_in(d), QStringList{u(language == std::string("vi") ? row.vi : row.en)});
                 const PositionRecord& meanwhile = w.engine()->positions()[0];
                 EXPECT_FALSE(meanwhile.trailing_sl_enabled.value_or(false));
                 EXPECT_FALSE(meanwhile.stop_loss.has_value()) << meanwhile.stop_loss.value_or(0.0);
-                close_popups_over(d);
+                // The trader's clicks are apart: the event loop turns between them.
+                QCoreApplication::processEvents();
                 EXPECT_DOUBLE_EQ(d.trailing_distance_input->value(), u(row.refused).replace(',', '.').toDouble());
                 EXPECT_EQ(d.focusWidget(), d.trailing_distance_input) << "the distance is not selected for the next try";
                 type_into(d.trailing_distance_input, u(row.then));
                 QTest::mouseClick(d.ok_btn, Qt::LeftButton);
-                EXPECT_FALSE(d.isVisible()) << shown_over(d).join('\n').toStdString();
+                EXPECT_FALSE(d.isVisible()) << told_in(d).join('\n').toStdString();
             }, &opened);
             w.show_trailing_sl_dialog(0);
             ASSERT_TRUE(opened);
@@ -259,7 +289,7 @@ TEST_F(PositionDialogTyping, APercentOverTheDistanceFieldsTopIsRefusedByName) {
             // A refusal is told once the click has ended.
             settle();
             ASSERT_TRUE(d.isVisible());
-            const QStringList told = shown_over(d);
+            const QStringList told = told_in(d);
             ASSERT_EQ(told.size(), 1);
             const bool vi = language == std::string("vi");
             EXPECT_TRUE(told[0].startsWith((vi ? u("Theo % vốn") : u("By % of capital")) + u(": 50 ")) &&
@@ -267,10 +297,10 @@ TEST_F(PositionDialogTyping, APercentOverTheDistanceFieldsTopIsRefusedByName) {
                 << told[0].toStdString();
             EXPECT_DOUBLE_EQ(d.trailing_distance_input->value(), before) << "the distance moved to the field's top";
             EXPECT_FALSE(w.engine()->positions()[0].trailing_sl_enabled.value_or(false));
-            close_popups_over(d);
+            QCoreApplication::processEvents();
             type_into(d.pct_manual_input, u("37,95"));
             QTest::mouseClick(d.ok_btn, Qt::LeftButton);
-            EXPECT_FALSE(d.isVisible()) << shown_over(d).join('\n').toStdString();
+            EXPECT_FALSE(d.isVisible()) << told_in(d).join('\n').toStdString();
         }, &opened);
         w.show_trailing_sl_dialog(0);
         ASSERT_TRUE(opened);
@@ -301,7 +331,7 @@ TEST_F(PositionDialogTyping, ThePercentTypedKeyByKeyBooksItsLevel) {
                 type_into(d.pct_input, QString::fromLatin1(row.typed));
                 shown = d.pct_input->text();
                 QTest::mouseClick(ok_of(d), Qt::LeftButton);
-                EXPECT_TRUE(shown_over(d).isEmpty()) << shown_over(d).join("\n").toStdString();
+                EXPECT_TRUE(told_in(d).isEmpty()) << told_in(d).join("\n").toStdString();
             }, &opened);
             open_level_editor(w, false);
             ASSERT_TRUE(opened);
@@ -313,9 +343,9 @@ TEST_F(PositionDialogTyping, ThePercentTypedKeyByKeyBooksItsLevel) {
 }
 
 // A price the editor refuses (a decimal comma) and a level on the wrong side of the quote are told
-// over the dialog, which stays open with the price selected and the trader's text in it; nothing
-// is written until a level that stands is confirmed. While the price reads as no price, the
-// projection says so instead of showing another price's figures.
+// in the dialog, which stays open with the price selected and the trader's text in it; nothing is
+// written until a level that stands is confirmed. While the price reads as no price, or stands on
+// the wrong side, the projection says so instead of showing figures of a level that cannot be.
 TEST_F(PositionDialogTyping, ARefusedLevelKeepsTheEditorOpenWithThePriceSelected) {
     const struct {
         const char* side;
@@ -344,13 +374,17 @@ TEST_F(PositionDialogTyping, ARefusedLevelKeepsTheEditorOpenWithThePriceSelected
             if (no_price) {
                 EXPECT_EQ(d.calc_label->text(), u("Dự kiến: — (không phải là giá hợp lệ)"));
                 EXPECT_TRUE(d.pct_input->text().isEmpty()) << "the percentage of the digits before the comma";
+            } else {
+                // A level on the wrong side of the quote projects no gain or loss: it would close
+                // the position at the next tick (a BUY's stop above the bid showed "+0.65 $").
+                EXPECT_EQ(d.calc_label->text(), u("Dự kiến: — (") + u(row.message) + u(")"));
+                EXPECT_TRUE(d.pct_input->text().isEmpty());
             }
             QTest::mouseClick(ok_of(d), Qt::LeftButton);
             ASSERT_TRUE(d.isVisible()) << "the refusal closed the editor";
-            EXPECT_EQ(shown_over(d), QStringList{u(row.message)});
+            EXPECT_EQ(told_in(d), QStringList{u(row.message)});
             const PositionRecord& meanwhile = w.engine()->positions()[0];
             EXPECT_FALSE(row.take_profit ? meanwhile.take_profit : meanwhile.stop_loss) << "written before it stood";
-            close_popups_over(d);
             EXPECT_EQ(d.price_input->text(), QString::fromLatin1(row.refused));
             EXPECT_TRUE(selected(d, d.price_input)) << "focus on "
                 << (d.focusWidget() ? d.focusWidget()->metaObject()->className() : "nothing");
@@ -381,12 +415,11 @@ TEST_F(PositionDialogTyping, ARefusedPercentTakesBackThePriceItsKeysMoved) {
             QTest::mouseClick(ok_of(d), Qt::LeftButton);
             settle();
             ASSERT_TRUE(d.isVisible());
-            const QStringList told = shown_over(d);
+            const QStringList told = told_in(d);
             ASSERT_EQ(told.size(), 1);
             const QString name = language == std::string("vi") ? u("Số % vốn") : u("% of equity");
             EXPECT_TRUE(told[0].startsWith(name + u(": 150 "))) << told[0].toStdString();
             EXPECT_EQ(d.price_input->text(), u("1990.5"));
-            close_popups_over(d);
             EXPECT_EQ(d.focusWidget(), d.pct_input);
             QTest::mouseClick(ok_of(d), Qt::LeftButton);
             EXPECT_FALSE(d.isVisible());
@@ -397,10 +430,10 @@ TEST_F(PositionDialogTyping, ARefusedPercentTakesBackThePriceItsKeysMoved) {
     }
 }
 
-// Run modally as the program runs it, the editor's refusal stands over it where the trader can
-// read and close it (a popup of the main window would wait behind the modal editor, which blocks
-// it), and the keyboard comes back to the price. Only a real window system stacks windows and
-// hands the keyboard over.
+// Run modally as the program runs it, the editor's refusal stands in the editor, beside the price,
+// and the keyboard stays there with the price selected: the next keys type over it and Enter
+// confirms the level typed. It was told in a popup over the modal editor, which took the keyboard
+// until it was closed. Only a real window system stacks windows and hands the keyboard over.
 class PositionDialogsOnX11 : public PositionDialogTyping {
 protected:
     void SetUp() override {
@@ -431,31 +464,24 @@ protected:
             return focus && focus->window() == window;
         });
     }
-    // The refusal shown over `d` after OK, read and closed from the keyboard as the trader would:
-    // it must stand on top and hold the keyboard, and give it back to `d`. Its text; none when no
-    // refusal came (the dialog is then rejected).
-    static std::optional<QString> read_refusal_over(QDialog& d) {
-        CustomPopup* refusal = nullptr;
-        for (CustomPopup* popup : d.findChildren<CustomPopup*>())
-            if (popup->isVisible()) refusal = popup;
-        if (!refusal) {
-            ADD_FAILURE() << "no refusal shown";
+    // The refusal told in `d` after OK, read there with the keyboard still in `d` (a popup over a
+    // modal dialog took it). Its text; none when no refusal came (the dialog is then rejected).
+    static std::optional<QString> read_refusal_in(QDialog& d) {
+        // The trader's click and what comes after it are apart: the event loop turns between them.
+        QCoreApplication::processEvents();
+        const QStringList told = told_in(d);
+        if (told.size() != 1) {
+            ADD_FAILURE() << "told: " << told.join('\n').toStdString();
             d.reject();
             return std::nullopt;
         }
-        const QString words = popup_words(*refusal);
-        const QPoint middle = refusal->frameGeometry().center();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == refusal; }))
-            << "the refusal lies under another window";
-        EXPECT_TRUE(keyboard_in(refusal)) << "the refusal cannot be read and closed from the keyboard";
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_TRUE(d.isVisible());
-        EXPECT_TRUE(keyboard_in(&d)) << "the keyboard did not come back to the dialog";
-        return words;
+        EXPECT_TRUE(keyboard_in(&d)) << "the keyboard left the dialog";
+        return told.front();
     }
 };
 
-TEST_F(PositionDialogsOnX11, TheModalEditorsRefusalIsReadOverItAndGivesThePriceBack) {
+TEST_F(PositionDialogsOnX11, TheModalEditorsRefusalStandsInItAndTheKeysTypeOverThePrice) {
     ChartsWindow& w = window_with_position("vi");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const bool driven = drive_modal<SlTpDialog>(
@@ -463,7 +489,7 @@ TEST_F(PositionDialogsOnX11, TheModalEditorsRefusalIsReadOverItAndGivesThePriceB
             EXPECT_TRUE(keyboard_in(&d));
             type_into(d.price_input, u("1990,50"));
             QTest::mouseClick(ok_of(d), Qt::LeftButton);
-            if (!read_refusal_over(d)) return;
+            if (!read_refusal_in(d)) return;
             EXPECT_TRUE(selected(d, d.price_input));
             for (const QChar c : u("1990.50")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -477,10 +503,10 @@ TEST_F(PositionDialogsOnX11, TheModalEditorsRefusalIsReadOverItAndGivesThePriceB
     EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1990.5);
 }
 
-// The trailing dialog's refusal of a first stop past the quote stands over the modal dialog where
-// the trader can read and close it, and the keyboard comes back to the distance, which a distance
-// past the loss typed next replaces; the apply then applies it.
-TEST_F(PositionDialogsOnX11, TheTrailingRefusalIsReadOverTheModalDialogAndGivesTheDistanceBack) {
+// The trailing dialog's refusal of a first stop past the quote stands in the modal dialog, and the
+// keyboard stays with the distance, which a distance past the loss typed next replaces; the apply
+// then applies it.
+TEST_F(PositionDialogsOnX11, TheTrailingRefusalStandsInTheModalDialogAndGivesTheDistanceBack) {
     ChartsWindow& w = window_with_position("vi");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     set_master_quotes(w, 2091.47, 2092.07);
@@ -491,7 +517,7 @@ TEST_F(PositionDialogsOnX11, TheTrailingRefusalIsReadOverTheModalDialogAndGivesT
             QTest::mouseClick(d.trailing_checkbox, Qt::LeftButton, {}, QPoint(6, d.trailing_checkbox->height() / 2));
             type_into(d.trailing_distance_input, u("0,5"));
             QTest::mouseClick(d.ok_btn, Qt::LeftButton);
-            const std::optional<QString> told = read_refusal_over(d);
+            const std::optional<QString> told = read_refusal_in(d);
             if (!told) return;
             EXPECT_TRUE(told->contains(u("2091.83"))) << told->toStdString();
             EXPECT_FALSE(w.engine()->positions()[0].trailing_sl_enabled.value_or(false)) << "applied by the Enter";

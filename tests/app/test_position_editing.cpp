@@ -15,6 +15,7 @@
 #include "trading/currency_converter.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -34,6 +35,12 @@
 
 namespace tessaro::test {
 namespace {
+
+// What a dialog's refusal line tells now; nothing when it tells nothing.
+std::vector<QString> refusal_in(QDialog& d) {
+    const auto* line = d.findChild<RefusalLine*>();
+    return line && line->told() ? std::vector<QString>{line->text()} : std::vector<QString>{};
+}
 
 // ---- the SL/TP editor on its own ----
 
@@ -351,12 +358,12 @@ TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
             p.take_profit = 1234.0;
         });
         engine_of(*w.trading_desk()).set_price_decimals(2);
-        // The refusal is told over the dialog, which stays open.
+        // The refusal is told in the dialog, which stays open.
         std::vector<QString> told;
         w.set_dialog(&WindowDialogs::position_dialog_runner, [&row, &told](QDialog& d) {
             static_cast<SlTpDialog&>(d).price_input->setText(row.typed);
             d.accept();
-            told = popup_texts(d);
+            told = refusal_in(d);
             return d.result();
         });
         right_click(w, 1, row.column);
@@ -403,7 +410,7 @@ TEST_F(PositionEditingTest, KeysTypedIntoTheEditorsStayAndACommaPriceIsRefusedBy
             QTest::keyClicks(price, QStringLiteral("2091,50"));
             shown = price->text();
             d.accept();
-            told = popup_texts(d);
+            told = refusal_in(d);
             return d.result();
         });
         right_click(w, 1, row.column);

@@ -12,14 +12,23 @@
 #include "chart/chart_widget.h"
 #include "support/themes.h"
 #include "widgets/custom_popup.h"
+#include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
 
 namespace tessaro::test {
 namespace {
@@ -178,6 +187,86 @@ TEST_F(ThemeTest, StatusBarsFollowTheThemeAndChartWindowsAreThemedTwice) {
     chart->forget_current_theme();
     run_events_for(60);
     EXPECT_EQ(chart->current_theme(), &t);
+}
+
+// A field in a themed dialog, drawn as the trader sees it.
+struct ThemedField {
+    explicit ThemedField(const char* text) : edit(new QLineEdit(QString::fromUtf8(text))) {
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(edit);
+        dialog.show();
+        edit->setFixedWidth(140);
+    }
+    QImage picture() {
+        QApplication::processEvents();
+        return edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QDialog dialog;
+    QLineEdit* edit;
+};
+
+// In every theme a field's selection stands out from the field at 3:1 and its words read on it at
+// 4.5:1, at rest and under the pointer: "the field selected" after a refusal, or as a dialog opens
+// with its proposal, tells the trader what the next key types over. The selection was the
+// palette's highlight, the header colour, within 1.19:1 of the fields (1.00:1 in Midnight).
+TEST_F(ThemeTest, AFieldsSelectionStandsOutInEveryTheme) {
+    RecordingWindow& w = make_window();
+    for (const ThemeEntry& entry : THEMES) {
+        SCOPED_TRACE(std::string(entry.name));
+        w.apply_theme(QString::fromLatin1(entry.name.data()));
+        ThemedField field("5555555");
+        const QImage plain = field.picture();
+        field.edit->selectAll();
+        const QImage selected = field.picture();
+        // The selection's fill: the colour most of what the selection changed is drawn in.
+        std::map<QRgb, int> counts;
+        for (int x = 4; x < field.edit->width() - 4; ++x)
+            for (int y = 3; y < field.edit->height() - 3; ++y)
+                if (selected.pixel(x, y) != plain.pixel(x, y)) ++counts[selected.pixel(x, y)];
+        ASSERT_FALSE(counts.empty()) << "no selection drawn";
+        const QColor selection(
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->first);
+        for (const char* fill_key : {"combo", "combo_hover"}) {
+            const QColor fill(entry.colours.colour(fill_key));
+            EXPECT_GE(contrast_ratio(selection, fill), 3.0)
+                << selection.name().toStdString() << " on the field's " << fill.name().toStdString();
+        }
+        const QColor words = field.edit->palette().color(QPalette::HighlightedText);
+        EXPECT_GE(contrast_ratio(words, selection), 4.5) << words.name().toStdString() << " on " << selection.name().toStdString();
+        // The replay date keeps the selection colour its own rule gives it, with words that read on it.
+        QDateTimeEdit replay;
+        replay.setObjectName(QStringLiteral("topReplayDate"));
+        replay.ensurePolished();
+        const QPalette shown = replay.palette();
+        EXPECT_EQ(shown.color(QPalette::Highlight), QColor(entry.colours.colour("button")));
+        EXPECT_GE(contrast_ratio(shown.color(QPalette::HighlightedText), shown.color(QPalette::Highlight)), 4.5)
+            << "the replay date's selected words";
+    }
+    w.apply_theme(QStringLiteral("Mint Minimal"));
+}
+
+// In every theme a refused field is framed apart from the field edge, in an edge that reads on
+// the field's fill.
+TEST_F(ThemeTest, ARefusedFieldIsFramedInEveryTheme) {
+    RecordingWindow& w = make_window();
+    for (const ThemeEntry& entry : THEMES) {
+        SCOPED_TRACE(std::string(entry.name));
+        w.apply_theme(QString::fromLatin1(entry.name.data()));
+        ThemedField field("0.30");
+        const int mid = field.edit->height() / 2;
+        const QColor fill(field.picture().pixel(field.edit->width() - 8, mid));
+        const QColor edge(field.picture().pixel(0, mid));
+        mark_refused_field(*field.edit, true);
+        const QColor refused_edge(field.picture().pixel(0, mid));
+        EXPECT_GE(contrast_ratio(refused_edge, fill), 3.0) << refused_edge.name().toStdString() << " on " << fill.name().toStdString();
+        EXPECT_GT(std::abs(refused_edge.red() - edge.red()) + std::abs(refused_edge.green() - edge.green()) +
+                      std::abs(refused_edge.blue() - edge.blue()),
+                  96)
+            << "the refusal's edge " << refused_edge.name().toStdString() << " beside " << edge.name().toStdString();
+        EXPECT_EQ(QColor(field.picture().pixel(field.edit->width() - 8, mid)), fill) << "the fill stays the field's";
+    }
+    w.apply_theme(QStringLiteral("Mint Minimal"));
 }
 
 TEST(ColourFunctions, DarkenAndLighten) {

@@ -14,6 +14,7 @@
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 #include "widgets/prompt_service.h"
+#include "widgets/refusal_line.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -170,9 +171,11 @@ protected:
                         QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
                         settle();
                         out.stayed_open = d.isVisible();
+                        // Told in the dialog, beside its fields.
+                        out.told = d.refusal_line->text();
                         return false;
                     });
-        out.told = take_shown_popups().join('\n');
+        take_shown_popups();
         if (chart->pending_orders().size() > before) out.booked = booked(chart->pending_orders().back());
         return out;
     }
@@ -324,6 +327,132 @@ TEST_F(TypedAmountsTest, APendingOrdersLotAndPriceAreTheOnesTypedOrRefusedByName
                 w, [&](PendingOrderDialog& d) { type_into(row.lot ? d.lot_input : d.price_input, typed); },
                 [&](const PendingOrder& order) { return (row.lot ? order.lot_size : order.price).value_or(-1.0); });
             expect_outcome(outcome, row.booked, row.lot ? QString("Lot size") : (en ? QString("Price") : u("Giá")), typed);
+        }
+    }
+}
+
+// The amount box's refusal wraps in its line under the field, by OK or by Enter: the box keeps its
+// size and place, OK stays under the pointer, and the field is given back selected, so the amount
+// typed next replaces the one the refusal brought back and Enter books it. The refusal rewrote the
+// box's label, which widened the box (341 to 633 px) and moved OK away; at Enter it left the caret
+// after the amount, so "60" typed next gave "50.0060".
+TEST_F(TypedAmountsTest, TheAmountBoxKeepsItsSizeAndGivesTheFieldBackAfterARefusal) {
+    ChartsWindow& w = window_in("vi", "USD");
+    const std::vector<FundingRecord>& history = engine_of(*w.trading_desk()).funding_history();
+    for (const bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "Enter" : "OK");
+        const size_t before = history.size();
+        while_modal([&] { w.handle_add_funds(); },
+                    [&](QDialog& dialog) {
+                        auto* box = qobject_cast<AmountDialog*>(&dialog);
+                        QPushButton* ok = ok_button(dialog);
+                        EXPECT_TRUE(box && ok);
+                        if (!box || !ok) return false;
+                        const QRect frame = box->frameGeometry();
+                        const QRect ok_at(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                        type_into(box->amount_input, u("1.000"));
+                        if (enter) {
+                            QTest::keyClick(box->amount_input, Qt::Key_Return);
+                        } else {
+                            QTest::mouseMove(ok);
+                            QTest::mouseClick(ok, Qt::LeftButton);
+                        }
+                        QCoreApplication::processEvents();
+                        EXPECT_TRUE(box->isVisible());
+                        EXPECT_TRUE(box->refusal_line->text().contains(u("\"1.000\""))) << box->refusal_line->text().toStdString();
+                        EXPECT_EQ(box->frameGeometry(), frame) << "the box grew or moved";
+                        EXPECT_EQ(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()), ok_at) << "OK left the pointer";
+                        EXPECT_EQ(box->focusWidget(), box->amount_input);
+                        EXPECT_EQ(box->amount_input->selectedText(), box->amount_input->text()) << "the field is not selected";
+                        for (const QChar c : u("60")) QTest::keyClick(box->focusWidget(), c.toLatin1());
+                        EXPECT_EQ(box->amount_input->text(), u("60"));
+                        QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+                        EXPECT_FALSE(box->isVisible()) << "the amount typed is not booked";
+                        return false;
+                    });
+        take_shown_popups();
+        ASSERT_EQ(history.size(), before + 1);
+        EXPECT_NEAR(history.back().amount.value_or(0.0), 60.0, 1e-9);
+    }
+}
+
+// The refusal a pending order's confirm tells stands in its dialog, beside the refused field: the
+// click on "Xác nhận" that leaves the field books nothing, the Enter a trader presses next (to
+// answer the refusal) confirms nothing either, since the field holds the value the refusal brought
+// back, which the trader never typed; the keys after it type over that value, and the value typed
+// is booked. The popup that told it stood behind the modal dialog, out of reach, and the Enter
+// booked the lot box's 0.30 (and a trailing distance of 0). One dialog serves the three kinds.
+TEST_F(TypedAmountsTest, APendingOrdersRefusalStandsInItsDialogAndTheNextEnterBooksNothing) {
+    struct Row {
+        const char* language;
+        const char* currency;
+        bool trailing;  // else the lot
+        const char* typed;
+        const char* retyped;
+        double booked;  // the retyped value, in the display currency for a distance
+    };
+    const Row rows[] = {
+        {"vi", "USD", false, "1.000", "0,5", 0.5},
+        {"en", "USD", false, "1,000", "0.5", 0.5},
+        {"vi", "VND", true, "50.000", "50000", 50000.0},
+    };
+    using Kind = PendingOrderDialog::Kind;
+    for (const Row& row : rows) {
+        ChartsWindow& w = window_in(row.language, row.currency);
+        w.lot_size_box()->setValue(0.3);
+        ChartWidget* chart = w.chart_list().front();
+        for (const Kind kind : {Kind::LimitStop, Kind::StopLimit, Kind::Oco}) {
+            SCOPED_TRACE(std::string(row.language) + " \"" + row.typed + "\" kind " + std::to_string(int(kind)));
+            const size_t before = chart->pending_orders().size();
+            while_modal(
+                [&] {
+                    if (kind == Kind::LimitStop) chart->show_order_dialog(QStringLiteral("buy_limit"), 1990.0);
+                    // A buy stop above the ask, which a stop below it would reach at once.
+                    if (kind == Kind::StopLimit) chart->show_stop_limit_dialog(QStringLiteral("buy_stop_limit"), 2010.0);
+                    // Its second leg 10 away, across the bid of 2000, where neither fills at once.
+                    if (kind == Kind::Oco) chart->show_oco_dialog(1995.0);
+                },
+                [&](QDialog& dialog) {
+                    auto& d = static_cast<PendingOrderDialog&>(dialog);
+                    QLineEdit* field = row.trailing ? static_cast<QLineEdit*>(d.trailing_distance_input) : d.lot_input;
+                    if (row.trailing)
+                        QTest::mouseClick(d.trailing_enabled_cb, Qt::LeftButton, {}, QPoint(5, d.trailing_enabled_cb->height() / 2));
+                    QTest::mouseClick(field, Qt::LeftButton);
+                    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(field, u(row.typed));
+                    QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+                    EXPECT_EQ(chart->pending_orders().size(), before) << "booked at the click";
+                    EXPECT_TRUE(d.isVisible());
+                    const auto* line = d.findChild<RefusalLine*>();
+                    EXPECT_TRUE(line && line->isVisible() && line->text().contains(u(row.typed)))
+                        << "the refusal is not told in the dialog: "
+                        << (line ? line->text().toStdString() : std::string("no line"));
+                    EXPECT_TRUE(is_marked_refused(*field));
+                    EXPECT_TRUE(shown_popups().empty()) << "told in a popup the dialog blocks";
+
+                    // A trader's click and the key after it are apart: the event loop turns between them.
+                    QCoreApplication::processEvents();
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    EXPECT_EQ(chart->pending_orders().size(), before) << "the Enter booked the value put back";
+                    if (!d.isVisible()) return false;
+                    EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is not back in the field";
+                    EXPECT_EQ(field->selectedText(), field->text());
+
+                    for (const QChar c : u(row.retyped)) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+                    EXPECT_EQ(field->text(), u(row.retyped));
+                    EXPECT_FALSE(line && line->told()) << "the refusal stays over the value typed since";
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    EXPECT_FALSE(d.isVisible()) << "the value typed is not confirmed: "
+                                                 << (line ? line->text().toStdString() : std::string());
+                    return false;
+                });
+            take_shown_popups();
+            ASSERT_EQ(chart->pending_orders().size(), before + (kind == Kind::Oco ? 2 : 1));
+            const PendingOrder& order = chart->pending_orders().back();
+            if (row.trailing)
+                EXPECT_NEAR(shown(w, order.trailing_distance.value_or(-1.0)), row.booked, 1e-6);
+            else
+                EXPECT_NEAR(order.lot_size.value_or(-1.0), row.booked, 1e-9);
         }
     }
 }

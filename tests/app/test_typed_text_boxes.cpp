@@ -77,7 +77,14 @@ TEST(TypedTextBoxes, EveryBoxServiceShowsItsTextAsItStands) {
         {"builder warning", [&] { strategy_builder_prompts().warning(&parent, "T", text); }},
         {"builder critical", [&] { strategy_builder_prompts().critical(&parent, "T", text); }},
         {"builder choice", [&] { (void)strategy_builder_prompts().choice(&parent, "T", text, "A", "B"); }},
-        {"order dialog warning", [&] { order_host.warn(&parent, "T", text); }},
+        // A refusal at OK: its box opens over the shown form once the click has ended.
+        {"order dialog warning",
+         [&] {
+             parent.show();
+             order_host.warn(&parent, "T", text);
+             QCoreApplication::processEvents();
+             parent.hide();
+         }},
         {"order dialog critical", [&] { order_host.critical(&parent, "T", text); }},
         {"settings warning", [&] { prompts.warning(&parent, "T", text); }},
         {"first run information", [&] { first_run.information("T", text); }},

@@ -18,6 +18,7 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1181,8 +1182,10 @@ TEST(PendingDialogs, AFieldThatHoldsNoValueIsRefusedByName) {
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
             EXPECT_NE(d.result(), QDialog::Accepted);
             EXPECT_TRUE(f.chart.pending_orders().empty());
-            ASSERT_EQ(f.host.popups.size(), 1u);
-            EXPECT_TRUE(f.host.popups[0].startsWith(QString::fromUtf8(row.refusal))) << f.host.popups[0].toStdString();
+            // Told in the dialog, beside the field: a popup of the window would wait behind it.
+            EXPECT_TRUE(f.host.popups.empty());
+            EXPECT_TRUE(d.refusal_line->text().startsWith(QString::fromUtf8(row.refusal))) << d.refusal_line->text().toStdString();
+            EXPECT_TRUE(is_marked_refused(*field));
             EXPECT_EQ(field->text(), QString::fromUtf8(row.typed)) << "the text stays";
             EXPECT_EQ(field->selectedText(), field->text());
             field->setText(QString::fromUtf8(row.mended));
@@ -1216,10 +1219,13 @@ TEST(PendingDialogs, StopLimitDefaultsAndRule) {
         QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
         EXPECT_NE(d.result(), QDialog::Accepted);
         EXPECT_EQ(d.limit_price_input->text(), QStringLiteral("99")) << "the texts stay";
+        EXPECT_EQ(d.refusal_line->text(), QString::fromUtf8("Buy Stop-Limit: Limit Price phải ≥ Stop Price!"));
+        EXPECT_TRUE(is_marked_refused(*d.limit_price_input));
+        EXPECT_EQ(d.limit_price_input->selectedText(), QStringLiteral("99"));
         d.limit_price_input->setText(QStringLiteral("101"));
         QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
     });
-    EXPECT_EQ(f.host.popups, std::vector<QString>{"Buy Stop-Limit: Limit Price phải ≥ Stop Price!"});
+    EXPECT_TRUE(f.host.popups.empty()) << "told in the dialog, not behind it";
     ASSERT_EQ(f.chart.pending_orders().size(), 1u);
     EXPECT_EQ(f.chart.pending_orders()[0].limit_price, 101.0);
 }
@@ -1261,9 +1267,11 @@ TEST(PendingDialogs, OcoTypesAndSecondPrice) {
             EXPECT_EQ(combo_items(d.type2_combo), row.leg2);
             EXPECT_EQ(d.price2_input->text(), QString::fromLatin1(row.second));
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            // A leg the bid has reached is told in the dialog, which stays open.
+            EXPECT_EQ(d.refusal_line->told(), row.placed.empty()) << d.refusal_line->text().toStdString();
         });
         EXPECT_EQ(f.types(), row.placed);
-        EXPECT_EQ(f.host.popups.size(), row.placed.empty() ? 1u : 0u);
+        EXPECT_TRUE(f.host.popups.empty());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "support/random.h"
 #include "trading/currency_converter.h"
 #include "trading/order_fixtures.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -350,8 +351,9 @@ TEST(OrderDialogReadings, TheRatioTheFormWroteIsReadAsWritten) {
         EXPECT_EQ(free.dialog->validate_and_place_order(), row.placed)
             << (free.host.boxes.empty() ? "" : free.host.boxes[0].second.toStdString());
         if (!row.placed) {
-            EXPECT_EQ(free.host.boxes, (std::vector<std::pair<QString, QString>>{
-                                           {u("Lỗi"), u("Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại.")}}));
+            // Told in the form beside the take-profit.
+            EXPECT_TRUE(free.host.boxes.empty());
+            EXPECT_EQ(free.dialog->refusal_line->text(), u("Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại."));
         }
 
         Desk level("buy", 1.1, 100000.0, at_level_with_min_rr_1);
@@ -435,11 +437,20 @@ TEST(OrderDialogPlacement, UnreadableFieldsAtOkNameTheFieldAndPlaceNothing) {
     for (const auto& row : rows) {
         Desk desk;
         desk.fill_valid();
-        Desk::quietly(row.field(*desk.dialog), row.text);
+        QLineEdit* field = row.field(*desk.dialog);
+        Desk::quietly(field, row.text);
         EXPECT_FALSE(desk.dialog->validate_and_place_order());
         EXPECT_TRUE(desk.host.requests.empty());
-        ASSERT_EQ(desk.host.boxes.size(), 1u) << row.text;
-        EXPECT_EQ(desk.host.boxes[0], std::make_pair(u("Lỗi"), u(row.message)));
+        // The lot's is the box of OK's margin stage; every other field's stands in the form beside it.
+        if (u(row.message) == u("Lot phải là số hợp lệ")) {
+            ASSERT_EQ(desk.host.boxes.size(), 1u) << row.text;
+            EXPECT_EQ(desk.host.boxes[0], std::make_pair(u("Lỗi"), u(row.message)));
+            continue;
+        }
+        EXPECT_TRUE(desk.host.boxes.empty()) << row.text;
+        EXPECT_EQ(desk.dialog->refusal_line->text(), u(row.message));
+        EXPECT_TRUE(is_marked_refused(*field));
+        EXPECT_EQ(field->text(), u(row.text)) << "the text stays";
     }
     // A price left in the stop-loss field when the trailing box is ticked is no amount of money:
     // refused by the field's name and the text, which stays (it went out as a 1.099 $ trailing
@@ -452,8 +463,8 @@ TEST(OrderDialogPlacement, UnreadableFieldsAtOkNameTheFieldAndPlaceNothing) {
         ASSERT_EQ(desk.dialog->sl_input->text(), u("1.09900"));
         EXPECT_FALSE(desk.dialog->validate_and_place_order());
         EXPECT_TRUE(desk.host.requests.empty());
-        ASSERT_EQ(desk.host.boxes.size(), 1u);
-        EXPECT_EQ(desk.host.boxes[0].second,
+        EXPECT_TRUE(desk.host.boxes.empty());
+        EXPECT_EQ(desk.dialog->refusal_line->text(),
                   QString::fromLatin1(language) == "vi"
                       ? u("Tiền Trail: \"1.09900\" có hơn 2 chữ số thập phân.\nGiữ giá trị trước: 1.09900.")
                       : u("Trailing amount: \"1.09900\" has more than 2 decimal places.\nThe value stays 1.09900, as before."));

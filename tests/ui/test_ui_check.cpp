@@ -695,6 +695,16 @@ void field_with_edge(QWidget& w, const char* edge, bool held = false) {
     field->setGeometry(held ? 5 : 20, held ? 4 : 20, 200, 26);
 }
 
+// A field whose text is all selected, in `selection` with words in `words`, on a white fill.
+void selected_field(QWidget& w, const char* selection, const char* words) {
+    auto* field = new QLineEdit(QStringLiteral("50.00"), &w);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: #ffffff; color: #101010; border: 1px solid #505050; "
+                                        "selection-background-color: %1; selection-color: %2; }")
+                             .arg(QLatin1String(selection), QLatin1String(words)));
+    field->setGeometry(20, 20, 200, 26);
+    field->selectAll();
+}
+
 // Two check boxes: a live one in `live`, a disabled one in `disabled`.
 void live_and_disabled_boxes(QWidget& w, const char* live, const char* disabled) {
     auto* on = new QCheckBox(QStringLiteral("Level training"), &w);
@@ -778,6 +788,14 @@ const Case READING_CASES[] = {
     {"a disabled swatch whose white name does not read on its colour", "en",
      [](QWidget& w) { named_swatch(w, "#ff0000"); }, "text \"Down candle\" contrast"},
     {"a disabled swatch whose name reads", "en", [](QWidget& w) { named_swatch(w, "#b00000"); }, ""},
+    {"a selection in the field's own colour", "en", [](QWidget& w) { selected_field(w, "#ffffff", "#101010"); },
+     "selection of \"50.00\" is not drawn"},
+    {"a selection hardly apart from its field", "en", [](QWidget& w) { selected_field(w, "#e4e8ec", "#101010"); },
+     "selection of \"50.00\" contrast"},
+    {"a selection whose words do not read on it", "en", [](QWidget& w) { selected_field(w, "#1a4a9a", "#5a7ab0"); },
+     "selected text \"50.00\" contrast"},
+    {"a selection that stands out with words that read", "en", [](QWidget& w) { selected_field(w, "#1a4a9a", "#ffffff"); },
+     ""},
 };
 
 class UiCheckReading : public ::testing::TestWithParam<Case> {};

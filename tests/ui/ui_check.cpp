@@ -123,6 +123,9 @@ constexpr double TEXT_MIN_RATIO = 4.5;
 constexpr double TEXT_MEASURING_ERROR = 0.15;
 constexpr double BOLD_OR_LARGE_MIN_RATIO = 3.0;
 constexpr double ICON_MIN_RATIO = 3.0;
+// A field's selection is a shape on the field (the part the next key types over): 3:1, as any
+// part of a control that must be seen.
+constexpr double SELECTION_MIN_RATIO = 3.0;
 constexpr int LARGE_TEXT_PX = 24;   // 18 pt at 96 dpi
 // Bold text counts as large from 14 pt (18.66 px at 96 dpi): smaller bold letters need the
 // ratio of plain text.
@@ -2100,6 +2103,10 @@ private:
             return;
         }
         if (edit->echoMode() != QLineEdit::Normal) return;
+        if (edit->hasSelectedText()) {
+            check_selection(edit);
+            return;
+        }
         check_text_contrast(edit, shown, [edit, text = edit->text()](bool words_stay) {
             const QSignalBlocker quiet(edit);
             edit->setText(words_stay ? without_emoji(text) : QString());
@@ -2108,6 +2115,70 @@ private:
                 edit->setText(text);
             };
         });
+    }
+
+    // A selected field (a field a dialog gives the keyboard to with its proposal selected, a
+    // refused field given back): its selection stands out from the field at 3:1, and the words on
+    // it read as any text does. Read from the field drawn again without its selection: what
+    // differs is the selection, its fill and its words.
+    void check_selection(QLineEdit* edit) {
+        if (!edit->isEnabled() || !scrolled_into_view(edit, in_window(edit))) return;
+        QWidget* cut_by = nullptr;
+        const QRect r = visible_part(edit, &cut_by) & drawn_part(edit) & _picture.rect();
+        if (r.width() < 4 || r.height() < 4) return;
+        const QString selected = edit->selectedText();
+        const int start = edit->selectionStart();
+        const bool cursor_at_start = edit->cursorPosition() == start;
+        const QImage with = crop(r);
+        edit->deselect();
+        const QImage without = render_again(r);
+        if (cursor_at_start)
+            edit->setSelection(start + int(selected.size()), -int(selected.size()));
+        else
+            edit->setSelection(start, int(selected.size()));
+        // The text cursor is drawn inverting what lies under it: no colour of the selection's.
+        const QRect cursor = (edit->*(&LineEditAccess::cursorRect))()
+                                 .translated(in_window(edit).topLeft() - r.topLeft())
+                                 .adjusted(-1, -1, 1, 1);
+        std::vector<QRgb> on_selection, under_it;
+        QRect selection;
+        const int w = std::min(with.width(), without.width());
+        const int h = std::min(with.height(), without.height());
+        for (int y = 0; y < h; ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(without.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if (distance(a[x], b[x]) <= INK_THRESHOLD || cursor.contains(x, y)) continue;
+                on_selection.push_back(a[x]);
+                under_it.push_back(b[x]);
+                selection |= QRect(x, y, 1, 1);
+            }
+        }
+        // A number box's or date field's own line edit is named by the field that holds it.
+        QWidget* field_shown = qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
+        if (on_selection.size() < size_t(MIN_INK_PIXELS)) {
+            add(field_shown, selected,
+                QStringLiteral("selection of %1 is not drawn (the field's own colour)").arg(quoted(selected)));
+            return;
+        }
+        // Most of what differs is the selection's fill; the field's is what lay under it.
+        const QRgb fill = median_colour(on_selection);
+        const QRgb field = median_colour(under_it);
+        // The words on it: every pixel of the selection's rectangle far from its fill, those drawn
+        // in the colour they have without the selection too.
+        on_selection.clear();
+        for (int y = selection.top(); y <= selection.bottom(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+            for (int x = selection.left(); x <= selection.right(); ++x)
+                if (!cursor.contains(x, y)) on_selection.push_back(a[x]);
+        }
+        if (const double ratio = contrast_ratio(fill, field); ratio + 1e-9 < SELECTION_MIN_RATIO)
+            add(field_shown, selected, QStringLiteral("selection of %1 contrast %2:1 (%3 on the field's %4), needs %5:1")
+                                    .arg(quoted(selected)).arg(ratio, 0, 'f', 2).arg(hex(fill), hex(field))
+                                    .arg(SELECTION_MIN_RATIO, 0, 'f', 1));
+        std::vector<QRgb> ink, other;
+        for (const QRgb p : on_selection) (distance(p, fill) > INK_THRESHOLD ? ink : other).push_back(p);
+        report_ink(field_shown, selected, edit->font(), sample_ink(ink, other), TEXT_MIN_RATIO, QStringLiteral("selected "));
     }
 
     void check_cells(QAbstractItemView* view) {

@@ -7,6 +7,8 @@
 #include "app/guide/guide_tooltip.h"
 #include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_panel.h"
+#include "app/positions/sl_tp_dialog.h"
+#include "app/positions/trailing_dialog.h"
 #include "app/history/history_panel.h"
 #include "app/onboarding/user_survey_dialog.h"
 #include "app/training_hub/training_hub_host.h"
@@ -15,6 +17,7 @@
 #include "drawing/chart_drawing_manager.h"
 #include "drawing/object_manager_dialog.h"
 #include "indicators/dialog/indicator_dialog.h"
+#include "orders/order_dialog.h"
 #include "strategy/builder/custom_strategy_dialog.h"
 #include "strategy/builder/rule_editor_dialog.h"
 #include "platform/plot/plot_item.h"
@@ -37,6 +40,9 @@
 #include <QCalendarWidget>
 #include <QCursor>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -80,14 +86,35 @@ void main_tab(DemoWindow& window, const Visit& visit, int index, const QString& 
     window.bottom_tabs()->setCurrentIndex(0);
 }
 
-void order_dialog(DemoWindow& window, const Visit& visit, const QString& side) {
+// Types `text` into `field` key by key over what it holds, as a trader does, then presses
+// `confirm`: the refusal the dialog tells stands in it.
+void type_and_confirm(QWidget* field, const QString& text, QAbstractButton* confirm) {
+    if (!field || !confirm) return;
+    field->setFocus(Qt::MouseFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->selectAll();
+    else if (auto* box = qobject_cast<QAbstractSpinBox*>(field))
+        box->selectAll();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &release);
+    }
+    confirm->click();
+    settle();
+}
+
+void order_dialog(DemoWindow& window, const Visit& visit, const QString& side, bool refused = false) {
     window.open_order_with_sl_tp(side);
     settle();
-    QDialog* dialog = nullptr;
+    OrderDialog* dialog = nullptr;
     for (const QPointer<QObject>& open : window.open_order_dialogs())
-        if (auto* d = qobject_cast<QDialog*>(open.data()); d && d->isVisible()) dialog = d;
+        if (auto* d = qobject_cast<OrderDialog*>(open.data()); d && d->isVisible()) dialog = d;
     if (!dialog) return;
-    visit(*dialog, QStringLiteral("order-") + side);
+    // A target risk that may hold a thousands mark, refused at OK beside its field.
+    if (refused) type_and_confirm(dialog->risk_currency_input, QStringLiteral("1.000"), dialog->btns->button(QDialogButtonBox::Ok));
+    visit(*dialog, QStringLiteral("order-") + side + (refused ? QStringLiteral("-refused") : QString()));
     dialog->reject();
     settle(50);
 }
@@ -216,6 +243,41 @@ std::function<void(QMessageBox&)> visiting_box(const Visit& visit, const QString
     };
 }
 
+// The window's runner that shows a dialog, lets `refuse` give it a refusal to tell, and visits it.
+std::function<int(QDialog&)> refusing_runner(const Visit& visit, const QString& name,
+                                             const std::function<void(QDialog&)>& refuse) {
+    return [&visit, name, refuse](QDialog& dialog) {
+        dialog.show();
+        settle();
+        refuse(dialog);
+        visit(dialog, name);
+        return int(QDialog::Rejected);
+    };
+}
+
+// The editors of a position with a refusal standing: a price with a decimal comma, a distance
+// that may hold a thousands mark.
+void refused_position_dialogs(DemoWindow& window, const Visit& visit) {
+    QTableWidget* table = window.positions_view()->table();
+    QTableWidgetItem* item = table ? table->item(1, 4) : nullptr;
+    if (!item) return;
+    window.set_dialog(&WindowDialogs::position_dialog_runner,
+                      refusing_runner(visit, QStringLiteral("sl-dialog-refused"), [](QDialog& d) {
+                          auto& editor = static_cast<SlTpDialog&>(d);
+                          auto* buttons = editor.findChild<QDialogButtonBox*>();
+                          type_and_confirm(editor.price_input, QStringLiteral("1990,50"),
+                                           buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr);
+                      }));
+    window.show_sl_tp_context_menu(table->visualItemRect(item).center());
+    window.set_dialog(&WindowDialogs::position_dialog_runner,
+                      refusing_runner(visit, QStringLiteral("trailing-refused"), [](QDialog& d) {
+                          auto& trailing = static_cast<TrailingSlDialog&>(d);
+                          type_and_confirm(trailing.trailing_distance_input, QStringLiteral("1.000"), trailing.ok_btn);
+                      }));
+    window.show_trailing_sl_dialog(0);
+    window.set_dialog(&WindowDialogs::position_dialog_runner, nullptr);
+}
+
 void sl_tp_dialog(DemoWindow& window, const Visit& visit, int column, const QString& name) {
     QTableWidget* table = window.positions_view()->table();
     QTableWidgetItem* item = table ? table->item(1, column) : nullptr;
@@ -316,11 +378,16 @@ void indicator_colour(DemoWindow& window, const Visit& visit) {
         [&window] { window.on_select_indicator(QStringLiteral("EMA")); });
 }
 
-void pending_dialog(DemoWindow& window, const Visit& visit, PendingOrderDialog::Kind kind, const QString& name) {
+void pending_dialog(DemoWindow& window, const Visit& visit, PendingOrderDialog::Kind kind, const QString& name,
+                    const QString& refused_lot = {}) {
     ChartWidget* chart = window.chart_list().front();
-    chart->set_order_dialog_runner([&visit, name](QDialog& dialog) {
+    chart->set_order_dialog_runner([&visit, name, refused_lot](QDialog& dialog) {
         dialog.show();
         settle();
+        if (!refused_lot.isEmpty()) {
+            auto& pending = static_cast<PendingOrderDialog&>(dialog);
+            type_and_confirm(pending.lot_input, refused_lot, pending.confirm_btn);
+        }
         visit(dialog, name);
     });
     const double price = chart->last_close_price().value_or(2000.0) - 2.0;
@@ -777,6 +844,8 @@ std::vector<Scene> make_scenes() {
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.bottom_tabs()->count() - 1, "main-statistics"); });
     add("order-buy", "the order dialog of BUY", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy"); });
     add("order-sell", "the order dialog of SELL", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "sell"); });
+    add("order-buy-refused", "the order dialog of BUY with a target risk refused",
+        [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy", true); });
     add("close-one", "the close confirmation of one position, as it opens and with its choices made",
         [](DemoWindow& w, const Visit& v) { close_confirmation("close-one", v, [&w] { w.close_position_at_index(0); }); });
     add("close-all", "the close confirmation of every position, as it opens and with its choices made",
@@ -822,8 +891,14 @@ std::vector<Scene> make_scenes() {
     add("tp-dialog", "the take-profit editor of a position",
         [](DemoWindow& w, const Visit& v) { sl_tp_dialog(w, v, 5, QStringLiteral("tp-dialog")); });
     add("trailing", "the trailing-stop dialog", trailing_dialog);
+    add("position-dialogs-refused", "the stop-loss editor and the trailing-stop dialog with a refusal standing",
+        refused_position_dialogs);
     add("pending-limit", "the pending order dialog", [](DemoWindow& w, const Visit& v) {
         pending_dialog(w, v, PendingOrderDialog::Kind::LimitStop, QStringLiteral("pending-limit"));
+    });
+    add("pending-limit-refused", "the pending order dialog with its lot refused", [](DemoWindow& w, const Visit& v) {
+        pending_dialog(w, v, PendingOrderDialog::Kind::LimitStop, QStringLiteral("pending-limit-refused"),
+                       QStringLiteral("1.000"));
     });
     add("pending-stop-limit", "the stop-limit order dialog", [](DemoWindow& w, const Visit& v) {
         pending_dialog(w, v, PendingOrderDialog::Kind::StopLimit, QStringLiteral("pending-stop-limit"));

@@ -3,7 +3,9 @@
 // withdrawal alike. Its field reads the amount by the rule of every typed number at the
 // currency's decimals ("1,5" and "1.5" are one and a half dollars; "1.000" may be a thousand and
 // is refused by the field's name), and an amount above the limit is refused in the box with the
-// limit named, never cut to what the field could hold. Both refusals leave the box open.
+// limit named, never cut to what the field could hold. Both refusals leave the box open, told in
+// its refusal line under the field, which wraps at the box's width: the box keeps its size and OK
+// stays where it was.
 
 #include "trading/capital_discipline.h"
 #include "widgets/decimal_field.h"
@@ -15,6 +17,8 @@
 class QLabel;
 
 namespace tessaro {
+
+class RefusalLine;
 
 class AmountDialog final : public QDialog {
     Q_OBJECT
@@ -32,13 +36,12 @@ public:
 
     // The amount field, which the drivers answering the box in place of a trader fill in.
     DecimalLineEdit* amount_input = nullptr;
+    RefusalLine* refusal_line = nullptr;
 
 private:
-    void _tell(const QString& message);
     bool _above_limit(double amount) const;
 
     const AmountPromptRequest _request;
-    QLabel* _label = nullptr;
     std::optional<double> _amount;
 };
 

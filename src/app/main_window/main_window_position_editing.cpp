@@ -18,7 +18,6 @@
 #include "trading/level_sides.h"
 #include "trading/trading_system.h"
 #include "trading/trailing_placement.h"
-#include "widgets/custom_popup.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -51,25 +50,6 @@ std::optional<int> index_by_trade_id(const TradingSystem& ts, const std::optiona
         return std::nullopt;
     }
     return detail::position_index_by_trade_id(ts, trade_id);
-}
-
-// A dialog's refusal is told over the dialog, which stays open (a popup of the window would wait
-// behind the modal dialog, out of the trader's reach). The refusal has the keyboard until it is
-// read, so an Enter meant for it confirms nothing; then the dialog has it back, with the refused
-// field selected.
-template <typename Dialog>
-void tell_refusals_over(Dialog& dialog, const ini::IniFile& settings) {
-    QObject::connect(&dialog, &Dialog::refused, &dialog, [&dialog, &settings](const QString& message) {
-        show_popup(&dialog, settings, message, QStringLiteral("Giá trị không hợp lệ"));
-        CustomPopup* told = shown_popup(&dialog);
-        if (!told) return;
-        told->raise();
-        told->activateWindow();
-        QObject::connect(told, &QDialog::finished, &dialog, [&dialog] {
-            dialog.raise();
-            dialog.activateWindow();
-        });
-    });
 }
 
 // Why switching trailing on for `position` at `distance_usd` would place a first stop the quote
@@ -150,7 +130,6 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
     std::optional<int> accepted;
     {
         SlTpDialog dialog(input, this);
-        tell_refusals_over(dialog, *config);
         ChartWidget* chart = charts.empty() ? nullptr : charts.front();
         const std::optional<int> old_speed = detail::slow_replay(chart, EDITING_DIALOG_SPEED);
         const int result = _run_position_dialog(dialog);
@@ -219,7 +198,6 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
     };
 
     TrailingSlDialog dialog(input, this);
-    tell_refusals_over(dialog, *config);
     ChartWidget* chart = charts.empty() ? nullptr : charts.front();
     const std::optional<int> old_speed = detail::slow_replay(chart, EDITING_DIALOG_SPEED);
     const int result = _run_position_dialog(dialog);

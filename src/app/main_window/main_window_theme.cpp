@@ -19,6 +19,7 @@
 #include "widgets/constants.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -115,9 +116,12 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", combo), decl("border", field_edge), decl("border-radius", "5px")});
     r.add("QLabel#topControlCaption",
           {decl("color", text), decl("font-size", "7pt"), decl("font-weight", "700"), decl("padding", "0 1px")});
+    // The words of the replay date's selected part take the colour that reads on its button-coloured
+    // selection (the fields' own selection colour would give them the field's fill).
     r.add("QComboBox#topDataSelector, QDateTimeEdit#topReplayDate",
           {decl("background-color", "transparent"), decl("color", text), decl("border", "none"),
-           decl("border-radius", "3px"), decl("padding", "0 4px"), decl("selection-background-color", button)});
+           decl("border-radius", "3px"), decl("padding", "0 4px"), decl("selection-background-color", button),
+           decl("selection-color", button_text)});
     r.add("QComboBox#topDataSelector", {decl("font-size", "9pt"), decl("font-weight", "800"), decl("padding-left", "2px"),
                                         decl("padding-right", "14px")});
     r.add("QComboBox#topDataSelector::drop-down", {decl("border", "none"), decl("width", "14px")});
@@ -197,10 +201,26 @@ QString base_stylesheet(const Theme& t) {
     // The timeframe buttons have no ground of their own: their text reads on the toolbar.
     r.add("QWidget#timeframeButtons QPushButton", {decl("color", readable_text(toolbar, text))});
     r.add("QPushButton:pressed", {decl("background-color", button_pressed), decl("color", pressed_text)});
+    // A field's selection (what the next key types over: a dialog's proposal, a refused field given
+    // back) is the field drawn the other way round, its words in the field's fill on its words'
+    // colour: it stands out from the field as far as the words do, and its words read on it.
+    // The palette's highlight is the header colour, the fields' own in some themes.
+    const QStringList field_selection{decl("selection-background-color", combo_text), decl("selection-color", combo)};
     r.add("QSpinBox, QDoubleSpinBox, QLineEdit",
-          {decl("background-color", combo), decl("color", text), decl("border", field_edge),
-           decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")});
+          QStringList{decl("background-color", combo), decl("color", text), decl("border", field_edge),
+                      decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")} +
+              field_selection);
     r.add("QSpinBox:hover, QDoubleSpinBox:hover, QLineEdit:hover", {decl("background-color", combo_hover)});
+    // A field a form has refused is framed in the refusal red, or its nearest shade that reads as an
+    // edge on its fill and on the grounds a field stands on; its edge keeps its width, so its text
+    // does not move.
+    const QString refused_edge =
+        readable_on_all({QColor(combo), QColor(combo_hover), QColor(app_bg), QColor(popup), QColor(header_bg)},
+                        QColor(QLatin1String(REFUSAL_RED)), READABLE_LINE)
+            .name(QColor::HexRgb)
+            .toUpper();
+    r.add(QStringLiteral("QLineEdit[%1=\"true\"], QAbstractSpinBox[%1=\"true\"]").arg(QLatin1String(REFUSED_FIELD_PROPERTY)),
+          {decl("border", QStringLiteral("1px solid ") + refused_edge)});
     // A styled number box draws its step buttons empty unless it is given their arrows.
     r.add("QAbstractSpinBox::up-button, QAbstractSpinBox::down-button",
           {decl("subcontrol-origin", "border"), decl("width", "14px"), decl("border", "none"),
@@ -215,12 +235,13 @@ QString base_stylesheet(const Theme& t) {
         r.add(selector, step_arrow);
     }
     // Text boxes of several lines are fields like the one-line ones.
-    r.add("QPlainTextEdit, QTextEdit", {decl("background-color", combo), decl("color", combo_text), decl("border", field_edge),
-                                        decl("border-radius", "4px"), decl("selection-background-color", button_hover),
-                                        decl("selection-color", hover_text)});
-    r.add("QComboBox, QDateTimeEdit", {decl("background-color", combo), decl("color", text), decl("border", field_edge),
-                                       decl("border-radius", "4px"), decl("padding", "1px 8px 1px 8px"),
-                                       decl("font-size", "8pt")});
+    r.add("QPlainTextEdit, QTextEdit", QStringList{decl("background-color", combo), decl("color", combo_text),
+                                                   decl("border", field_edge), decl("border-radius", "4px")} +
+                                           field_selection);
+    r.add("QComboBox, QDateTimeEdit", QStringList{decl("background-color", combo), decl("color", text),
+                                                  decl("border", field_edge), decl("border-radius", "4px"),
+                                                  decl("padding", "1px 8px 1px 8px"), decl("font-size", "8pt")} +
+                                          field_selection);
     r.add("QComboBox:hover, QDateTimeEdit:hover", {decl("background-color", combo_hover)});
     const auto drop_down = [&](const char* width) {
         return QStringList{decl("subcontrol-origin", "padding"),

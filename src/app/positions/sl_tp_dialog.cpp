@@ -8,6 +8,7 @@
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 #include "trading/currency_converter.h"
 
 #include <QDialogButtonBox>
@@ -34,6 +35,9 @@ constexpr int PRICE_INPUT_DECIMALS = 5;
 constexpr double PCT_MAX = 100.0;
 constexpr int PCT_DECIMALS = 2;
 constexpr double PRESETS[] = {0.5, 1.0, 2.0, 5.0};
+// The longest refusal at the dialog's width (a percentage that may hold a thousands mark, with
+// what the field keeps) takes four lines.
+constexpr int REFUSAL_LINES = 4;
 const char* const GAIN_COLOUR = "#2E7D32";
 const char* const LOSS_COLOUR = "#D32F2F";
 
@@ -88,9 +92,16 @@ SlTpDialog::SlTpDialog(SlTpDialogInput input_, QWidget* parent) : QDialog(parent
     connect(pct_input, &DecimalLineEdit::refused, this, [this](const QString& message) {
         if (_price_before_pct) price_input->setText(*_price_before_pct);
         _price_before_pct = price_input->text();
-        emit refused(message);
+        emit refused(message, pct_input);
     });
     update_calc_info();
+
+    refusal_line = new RefusalLine(this, REFUSAL_LINES);
+    layout->addWidget(refusal_line);
+    // What OK books is the price the field shows: a percentage refused puts back the price that
+    // stood before it, which the trader reads there.
+    connect(this, &SlTpDialog::refused, this,
+            [this](const QString& message, QWidget* field) { refusal_line->tell(message, field); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -167,6 +178,17 @@ void SlTpDialog::_project(bool write_pct) {
                                       QStringLiteral("; font-weight: bold;"));
             return;
         }
+        if (const QString wrong_side = _level_refusal(*target); !wrong_side.isEmpty()) {
+            // A level OK would refuse makes no gain or loss: the projection says why instead.
+            if (write_pct) {
+                const QSignalBlocker blocker(pct_input);
+                pct_input->clear();
+            }
+            calc_label->setText(ui_text(QString::fromUtf8("Dự kiến: — (%1)").arg(wrong_side)));
+            calc_label->setStyleSheet(QStringLiteral("color: ") + readable_on_window(*this, LOSS_COLOUR) +
+                                      QStringLiteral("; font-weight: bold;"));
+            return;
+        }
         const bool buy = input.order_type == QLatin1String("buy");
         const double diff = buy ? *target - input.entry_price : input.entry_price - *target;
         const double profit_usd = diff * input.lots * input.contract_size;
@@ -193,20 +215,25 @@ QString SlTpDialog::_price_refusal(const QString& raw) const {
                        .arg(ui_text(input.take_profit ? "Chốt lời" : "Dừng lỗ"), raw));
 }
 
+QString SlTpDialog::_level_refusal(double price) const {
+    if (!input.level_refusal) return {};
+    const QString refusal = input.level_refusal(price);
+    return refusal.isEmpty() ? QString() : ui_text(refusal);
+}
+
 void SlTpDialog::accept() {
     if (!finish_typed_fields(*this)) return;
     const QString raw = price_input->text().trimmed();
     if (const QString refusal = _price_refusal(raw); !refusal.isEmpty()) {
-        emit refused(refusal);
+        emit refused(refusal, price_input);
         select_typed_field(*price_input);
         return;
     }
     std::optional<double> level;
     if (!raw.isEmpty()) {
         level = read_point_number(raw);
-        const QString refusal = input.level_refusal ? input.level_refusal(*level) : QString();
-        if (!refusal.isEmpty()) {
-            emit refused(ui_text(refusal));
+        if (const QString refusal = _level_refusal(*level); !refusal.isEmpty()) {
+            emit refused(refusal, price_input);
             select_typed_field(*price_input);
             return;
         }

@@ -17,6 +17,7 @@ namespace tessaro {
 
 class CurrencyConverter;
 class DecimalLineEdit;
+class RefusalLine;
 
 // What the dialog works from, captured once when it opens; the replay goes on meanwhile.
 struct SlTpDialogInput {
@@ -43,7 +44,9 @@ public:
     // Percentage to price; without `pct_val` the percent field's text, which is the trader's
     // while typed: it is not written back (a preset's percentage is). Never raises.
     void update_price_from_pct(std::optional<double> pct_val = std::nullopt);
-    // Price to projected profit or loss, and the percent field from the price. Never raises.
+    // Price to projected profit or loss, and the percent field from the price; a level the dialog
+    // will refuse (a price on the wrong side of the quote) projects no figure but the refusal.
+    // Never raises.
     void update_calc_info();
 
     // OK: the percent field's typing is finished, the price read and the level checked while
@@ -59,10 +62,13 @@ public:
     DecimalLineEdit* pct_input = nullptr;
     QLabel* calc_label = nullptr;
     std::vector<QPushButton*> preset_buttons;
+    // Where the dialog tells its refusals, above its buttons: it shows no box of its own.
+    RefusalLine* refusal_line = nullptr;
 
 signals:
-    // A refusal for the trader to read while the dialog stays open.
-    void refused(const QString& message);
+    // A refusal for the trader to read while the dialog stays open, about `field` where it is one;
+    // told in the refusal line.
+    void refused(const QString& message, QWidget* field = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +79,8 @@ private:
     void _set_price_from_pct(double pct, bool write_pct);
     // The refusal of the price field's text, empty when it reads as a price or is empty.
     QString _price_refusal(const QString& raw) const;
+    // Why the level cannot be written at the quotes now, translated; empty when it can.
+    QString _level_refusal(double price) const;
 
     std::optional<std::optional<double>> _confirmed;
     // The price when the percent field took the keyboard: a percentage it refuses moved the

@@ -5,6 +5,7 @@
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/refusal_line.h"
 
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -33,6 +35,9 @@ constexpr double DEFAULT_DISTANCE_USD = 10.0;
 constexpr double PRESETS[] = {1.0, 2.0, 3.0, 5.0};
 // Either mark is a percentage's decimal mark, by the typed number fields' rule.
 const DecimalRange PCT_RANGE{0.0, 100.0, 2};
+// The longest refusal at the dialog's width (a first stop past the quote: the side it must stand
+// on, where it would stand, the distance it needs) takes six lines.
+constexpr int REFUSAL_LINES = 6;
 const QString PCT_FIELD_NAME = QStringLiteral("Theo % vốn");
 
 // The percentages the distance field can hold: up to the one whose distance is the field's top,
@@ -70,7 +75,10 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     // half, "1.000" and "50.000" are refused by name (the toolkit's reader made them 15 and 1).
     trailing_distance_input = new DecimalSpinBox(this);
     trailing_distance_input->set_field_name(QStringLiteral("Khoảng cách Trailing"));
-    connect(trailing_distance_input, &DecimalSpinBox::refused, this, &TrailingSlDialog::refused);
+    connect(trailing_distance_input, &DecimalSpinBox::refused, this, [this](const QString& message) {
+        const QScopedValueRollback took_back(_refusal_took_back, true);
+        emit refused(message, trailing_distance_input);
+    });
     trailing_distance_input->setRange(0.0, DISTANCE_MAX);
     trailing_distance_input->setDecimals(2);
     trailing_distance_input->setSuffix(QLatin1Char(' ') + symbol);
@@ -91,13 +99,16 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     connect(pct_manual_input, &DecimalLineEdit::refused, this, [this](const QString& message) {
         if (_distance_before_pct) trailing_distance_input->setValue(*_distance_before_pct);
         _distance_before_pct = trailing_distance_input->value();
-        emit refused(message);
+        emit refused(message, pct_manual_input);
     });
     pct_row->addWidget(pct_manual_input);
     for (const double preset : PRESETS) {
         const QString text = fixed_point_text(preset, 1);
         auto* button = new QPushButton(ui_text(text + QLatin1Char('%')), this);
         button->setFixedWidth(PRESET_WIDTH_PX);
+        // Enter is the apply button's: a preset took it as the dialog's first button, and Enter in
+        // the distance replaced the distance with 1 % of the equity.
+        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, text] { apply_preset(text); });
         pct_row->addWidget(button);
         preset_buttons.push_back(button);
@@ -112,8 +123,19 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     connect(trailing_distance_input, &DecimalSpinBox::valueChanged, this, [this] { update_info(); });
     update_info();
 
+    refusal_line = new RefusalLine(this, REFUSAL_LINES);
+    layout->addWidget(refusal_line);
+    // The distance is booked as it stands: what its refusal took back is no distance the trader
+    // typed. A percentage refused puts back the distance that stood before it, shown beside it,
+    // and a first stop past the quote is checked again at each apply.
+    connect(this, &TrailingSlDialog::refused, this, [this](const QString& message, QWidget* field) {
+        refusal_line->tell(message, field,
+                           _refusal_took_back ? RefusalLine::FieldHolds::TakenBack : RefusalLine::FieldHolds::Refused);
+    });
+
     ok_btn = new QPushButton(ui_text(QString::fromUtf8("ÁP DỤNG THAY ĐỔI")), this);
     mark_dialog_button(ok_btn, DialogButtonRole::Confirm);
+    ok_btn->setDefault(true);
     connect(ok_btn, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok_btn);
 }
@@ -125,12 +147,12 @@ bool TrailingSlDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrailingSlDialog::accept() {
-    if (!finish_typed_fields(*this)) return;
+    if (!finish_typed_fields(*this) || refusal_line->holds_back_confirm()) return;
     // A first stop the market has already crossed would close the position at the next tick: the
     // trader changes the distance or cancels. A running trailing stop left as it is moves nothing.
     if (trailing_checkbox->isChecked() && !keeps_running_trailing() && input.first_stop_refusal) {
         if (const QString refusal = input.first_stop_refusal(distance_usd()); !refusal.isEmpty()) {
-            emit refused(refusal);
+            emit refused(refusal, trailing_distance_input);
             select_typed_field(*trailing_distance_input);
             return;
         }
@@ -145,7 +167,8 @@ void TrailingSlDialog::apply_preset(const QString& text) {
         return;
     }
     emit refused(decimal_refusal(PCT_FIELD_NAME, text, range, range_end_text(range.bottom), range_end_text(range.top),
-                                 pct_manual_input->text().trimmed()));
+                                 pct_manual_input->text().trimmed()),
+                 pct_manual_input);
     select_typed_field(*pct_manual_input);
 }
 

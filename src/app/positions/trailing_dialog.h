@@ -18,6 +18,7 @@ namespace tessaro {
 class CurrencyConverter;
 class DecimalLineEdit;
 class DecimalSpinBox;
+class RefusalLine;
 
 struct TrailingDialogInput {
     int idx = 0;  // the position's place in the list when the dialog opened (the title's number)
@@ -50,7 +51,8 @@ public:
 
     // The apply button: the typing of both fields is finished first, then the first stop the
     // distance places is checked against the quote; a refusal (told through `refused`) keeps the
-    // dialog open with the field selected and applies nothing.
+    // dialog open with the field selected and applies nothing, and so does a distance still
+    // holding what its refusal brought back.
     void accept() override;
 
     TrailingDialogInput input;
@@ -60,11 +62,14 @@ public:
     DecimalLineEdit* pct_manual_input = nullptr;
     std::vector<QPushButton*> preset_buttons;
     QLabel* info_label = nullptr;
+    // Where the dialog tells its refusals, above the apply button: it shows no box of its own.
+    RefusalLine* refusal_line = nullptr;
     QPushButton* ok_btn = nullptr;
 
 signals:
-    // A refusal for the trader to read while the dialog stays open.
-    void refused(const QString& message);
+    // A refusal for the trader to read while the dialog stays open, about `field` where it is one;
+    // told in the refusal line.
+    void refused(const QString& message, QWidget* field = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +80,8 @@ private:
     void apply_preset(const QString& text);
 
     double _opened_value = 0.0;
+    // While the distance field tells the refusal of a text it has taken back.
+    bool _refusal_took_back = false;
     // The distance when the percent field took the keyboard: a percentage it refuses moved the
     // distance on its way, and the refusal puts it back.
     std::optional<double> _distance_before_pct;
