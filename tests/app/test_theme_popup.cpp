@@ -12,8 +12,14 @@
 #include "chart/chart_widget.h"
 #include "support/themes.h"
 #include "widgets/custom_popup.h"
+#include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -178,6 +184,45 @@ TEST_F(ThemeTest, StatusBarsFollowTheThemeAndChartWindowsAreThemedTwice) {
     chart->forget_current_theme();
     run_events_for(60);
     EXPECT_EQ(chart->current_theme(), &t);
+}
+
+// A field in a themed dialog, drawn as the trader sees it.
+struct ThemedField {
+    explicit ThemedField(const char* text) : edit(new QLineEdit(QString::fromUtf8(text))) {
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(edit);
+        dialog.show();
+        edit->setFixedWidth(140);
+    }
+    QImage picture() {
+        QApplication::processEvents();
+        return edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QDialog dialog;
+    QLineEdit* edit;
+};
+
+// In every theme a refused field is framed apart from the field edge, in an edge that reads on
+// the field's fill.
+TEST_F(ThemeTest, ARefusedFieldIsFramedInEveryTheme) {
+    RecordingWindow& w = make_window();
+    for (const ThemeEntry& entry : THEMES) {
+        SCOPED_TRACE(std::string(entry.name));
+        w.apply_theme(QString::fromLatin1(entry.name.data()));
+        ThemedField field("0.30");
+        const int mid = field.edit->height() / 2;
+        const QColor fill(field.picture().pixel(field.edit->width() - 8, mid));
+        const QColor edge(field.picture().pixel(0, mid));
+        mark_refused_field(*field.edit, true);
+        const QColor refused_edge(field.picture().pixel(0, mid));
+        EXPECT_GE(contrast_ratio(refused_edge, fill), 3.0) << refused_edge.name().toStdString() << " on " << fill.name().toStdString();
+        EXPECT_GT(std::abs(refused_edge.red() - edge.red()) + std::abs(refused_edge.green() - edge.green()) +
+                      std::abs(refused_edge.blue() - edge.blue()),
+                  96)
+            << "the refusal's edge " << refused_edge.name().toStdString() << " beside " << edge.name().toStdString();
+        EXPECT_EQ(QColor(field.picture().pixel(field.edit->width() - 8, mid)), fill) << "the fill stays the field's";
+    }
+    w.apply_theme(QStringLiteral("Mint Minimal"));
 }
 
 TEST(ColourFunctions, DarkenAndLighten) {

@@ -19,6 +19,7 @@
 #include "widgets/constants.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -201,6 +202,16 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", combo), decl("color", text), decl("border", field_edge),
            decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")});
     r.add("QSpinBox:hover, QDoubleSpinBox:hover, QLineEdit:hover", {decl("background-color", combo_hover)});
+    // A field a form has refused is framed in the refusal red, or its nearest shade that reads as an
+    // edge on its fill and on the grounds a field stands on; its edge keeps its width, so its text
+    // does not move.
+    const QString refused_edge =
+        readable_on_all({QColor(combo), QColor(combo_hover), QColor(app_bg), QColor(popup), QColor(header_bg)},
+                        QColor(QLatin1String(REFUSAL_RED)), READABLE_LINE)
+            .name(QColor::HexRgb)
+            .toUpper();
+    r.add(QStringLiteral("QLineEdit[%1=\"true\"], QAbstractSpinBox[%1=\"true\"]").arg(QLatin1String(REFUSED_FIELD_PROPERTY)),
+          {decl("border", QStringLiteral("1px solid ") + refused_edge)});
     // A styled number box draws its step buttons empty unless it is given their arrows.
     r.add("QAbstractSpinBox::up-button, QAbstractSpinBox::down-button",
           {decl("subcontrol-origin", "border"), decl("width", "14px"), decl("border", "none"),
