@@ -9,6 +9,7 @@
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
 #include "support/ui_text.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,9 @@ namespace {
 
 constexpr int MIN_WIDTH = 550;
 constexpr int MIN_HEIGHT = 680;
+// A rate's longest refusal at the dialog's width (a possible thousand, both ways to write it) and
+// the rate the field keeps.
+constexpr int REFUSAL_LINES = 3;
 // Apply is bold; its fill is the confirm look the theme gives a dialog's default button.
 const char* const APPLY_STYLE = "font-weight: bold;";
 
@@ -50,6 +54,8 @@ void SettingsDialog::setup_ui() {
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget;
     layout->addWidget(tabs);
+    // Made before the tabs' fields, whose refusals it tells; placed under the tabs.
+    refusal_line = new RefusalLine(this, REFUSAL_LINES);
 
     auto* tab_visual = new QWidget;
     auto* visual_layout = new QVBoxLayout(tab_visual);
@@ -83,6 +89,7 @@ void SettingsDialog::setup_ui() {
     connect(btn_box, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
     connect(btn_box, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(preview_btn, &QPushButton::clicked, this, &SettingsDialog::preview_settings);
+    layout->addWidget(refusal_line);
     layout->addWidget(btn_box);
     // Made the default once it is in the dialog: a button outside it cannot be the dialog's
     // default, and the dialog would give the first button of its pages the Enter key instead.

@@ -47,7 +47,8 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     rate_input = new DecimalLineEdit(detail::RATE_RANGE);
     rate_input->set_field_name(QString::fromUtf8("Tỷ giá"));
     // Said when the field is left: the field holds the rate from before again.
-    connect(rate_input, &DecimalLineEdit::refused, this, &SettingsDialog::tell_refused);
+    connect(rate_input, &DecimalLineEdit::refused, this,
+            [this](const QString& message) { tell_refused(rate_input, message); });
     hbox_curr->addWidget(new QLabel(ui_text("Đơn vị:")));
     hbox_curr->addWidget(currency_combo);
     hbox_curr->addWidget(new QLabel(ui_text("Tỷ giá:")));

@@ -6,6 +6,7 @@
 #include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/finish_typed_fields.h"
+#include "widgets/refusal_line.h"
 #include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
 
@@ -170,6 +171,11 @@ QString swatch(const QColor& colour) {
 void set_external_form_builder(ExternalFormBuilder builder) { external_form_builder() = std::move(builder); }
 
 namespace {
+
+// Room for a field's longest refusal at the form's width: a count that may hold a mark, with the
+// value the field keeps.
+constexpr int REFUSAL_LINES = 4;
+
 DialogRunner& dialog_runner() {
     static DialogRunner runner;
     return runner;
@@ -311,6 +317,7 @@ void IndicatorDialog::setup_ui() {
         _add_color(form, QStringLiteral("Màu R3/S3:"), QStringLiteral("pivot_r3s3"), QStringLiteral("#008800"));
     }
     layout->addLayout(form);
+    _place_refusal_line(layout);
 
     confirm_button = new QPushButton(ui_text(QStringLiteral("Xác nhận")), this);
     cancel_button = new QPushButton(ui_text(QStringLiteral("Hủy")), this);
@@ -325,11 +332,13 @@ void IndicatorDialog::setup_ui() {
 }
 
 void IndicatorDialog::confirm() {
-    if (finish_typed_fields(*this)) accept();
+    if (!finish_typed_fields(*this) || (refusal_line && refusal_line->holds_back_confirm())) return;
+    accept();
 }
 
-void IndicatorDialog::_tell_refused(const QString& message) {
-    prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
+void IndicatorDialog::_place_refusal_line(QVBoxLayout* layout) {
+    refusal_line = new RefusalLine(this, REFUSAL_LINES);
+    layout->addWidget(refusal_line);
 }
 
 template <typename Field>
@@ -337,7 +346,10 @@ Field* IndicatorDialog::_add_number_row(QFormLayout* form, const QString& label,
     QString name = label.trimmed();
     if (name.endsWith(QLatin1Char(':'))) name.chop(1);
     field->set_field_name(name.trimmed());
-    connect(field, &Field::refused, this, &IndicatorDialog::_tell_refused);
+    // The field has taken back the value it held before the typing: one the trader did not type.
+    connect(field, &Field::refused, this, [this, field](const QString& message) {
+        if (refusal_line) refusal_line->tell(message, field, RefusalLine::FieldHolds::TakenBack);
+    });
     form->addRow(label, field);
     return field;
 }

@@ -92,6 +92,10 @@ CustomStrategyDialog::CustomStrategyDialog(StrategyBuilderOwner* owner, const js
 
     connect(trailing_sl_checkbox, &QCheckBox::toggled, trailing_distance_input, &QWidget::setVisible);
     connect(trailing_sl_checkbox, &QCheckBox::toggled, currency_trailing_label, &QWidget::setVisible);
+    // A hidden field holds nothing back: its refusal goes with it.
+    connect(trailing_sl_checkbox, &QCheckBox::toggled, this, [this](bool shown) {
+        if (!shown && refusal_line->refused_field() == trailing_distance_input) refusal_line->clear_refusal();
+    });
 
     // A stored record that cannot be applied must not keep the user from the builder: the
     // loader checks the whole record before it sets anything, so the defaults stay intact.
