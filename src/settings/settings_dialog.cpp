@@ -54,7 +54,8 @@ void SettingsDialog::setup_ui() {
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget;
     layout->addWidget(tabs);
-    // Made before the tabs' fields, whose refusals it tells; placed under the tabs.
+    // Made before the tabs' fields, whose refusals it tells; the trading tab places it under the
+    // rate, the one field a trader types here.
     refusal_line = new RefusalLine(this, REFUSAL_LINES);
 
     auto* tab_visual = new QWidget;
@@ -89,7 +90,6 @@ void SettingsDialog::setup_ui() {
     connect(btn_box, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
     connect(btn_box, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(preview_btn, &QPushButton::clicked, this, &SettingsDialog::preview_settings);
-    layout->addWidget(refusal_line);
     layout->addWidget(btn_box);
     // Made the default once it is in the dialog: a button outside it cannot be the dialog's
     // default, and the dialog would give the first button of its pages the Enter key instead.

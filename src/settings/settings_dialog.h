@@ -187,7 +187,7 @@ public:
     QString initial_max_challenge_days;
 
     QPushButton* preview_btn = nullptr;
-    // The refusals of the typed fields of every tab, between the tabs and the buttons.
+    // The refusals of the typed fields, under the rate on the trading tab.
     RefusalLine* refusal_line = nullptr;
 
 private:

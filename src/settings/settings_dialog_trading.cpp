@@ -7,6 +7,7 @@
 #include "settings/settings_dialog_p.h"
 #include "support/ui_text.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,6 +60,7 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     update_rate_input(currency_combo->findText(curr_val) >= 0 ? curr_val : currency_combo->currentText());
     group_curr->setLayout(hbox_curr);
     trading_layout->addWidget(group_curr);
+    trading_layout->addWidget(refusal_line);
 
     auto* group_order = new QGroupBox(ui_text("Quy tắc vào lệnh"));
     auto* grid_order = new QGridLayout;

@@ -105,17 +105,22 @@ TEST(TrainingHubTheme, BlendTruncatesEachChannel) {
 TEST(TrainingHubTheme, SheetHasItsRulesInOrderAndTheIconColourOfItsPalette) {
     const QString dark = hub_style_sheet(build_hub_theme_tokens(theme_by_name("Midnight")));
     const QString light = hub_style_sheet(build_hub_theme_tokens(theme_by_name("Ocean Mist")));
-    EXPECT_EQ(dark.count(QLatin1Char('{')), 42);
+    EXPECT_EQ(dark.count(QLatin1Char('{')), 43);
     const QStringList lines = dark.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 42);
+    ASSERT_EQ(lines.size(), 43);
     EXPECT_TRUE(lines[0].startsWith("QDialog {"));
     EXPECT_TRUE(lines[16].startsWith("QCheckBox#masterToggle {"));
     // A disabled master switch draws back as any disabled box does.
     EXPECT_TRUE(lines[22].startsWith("QCheckBox:disabled, QCheckBox#masterToggle:disabled {"));
-    EXPECT_TRUE(lines[37].startsWith("QPushButton#primaryButton:pressed {"));
-    EXPECT_TRUE(lines[39].startsWith("QPushButton#secondaryButton:hover {"));
-    EXPECT_TRUE(lines[40].startsWith("QPushButton#secondaryButton:pressed {"));
-    EXPECT_TRUE(lines[41].startsWith("QPushButton#primaryButton:focus, QPushButton#secondaryButton:focus {"));
+    // A refused field keeps its refusal edge when it has the keyboard: after the focus rule.
+    EXPECT_TRUE(lines[32].startsWith(QStringLiteral("QLineEdit[%1=\"true\"], QLineEdit[%1=\"true\"]:focus {")
+                                         .arg(QLatin1String(REFUSED_FIELD_PROPERTY))))
+        << lines[32].toStdString();
+    EXPECT_TRUE(lines[31].startsWith("QComboBox:hover, QLineEdit:focus {"));
+    EXPECT_TRUE(lines[38].startsWith("QPushButton#primaryButton:pressed {"));
+    EXPECT_TRUE(lines[40].startsWith("QPushButton#secondaryButton:hover {"));
+    EXPECT_TRUE(lines[41].startsWith("QPushButton#secondaryButton:pressed {"));
+    EXPECT_TRUE(lines[42].startsWith("QPushButton#primaryButton:focus, QPushButton#secondaryButton:focus {"));
     EXPECT_TRUE(dark.contains("QLabel#trainingHubIcon { background: #214C90; color: #FFFFFF;"));
     EXPECT_TRUE(light.contains("QLabel#trainingHubIcon { background: #DDEBFF; color: #3B82F6;"));
     // The lock note's red reads on its pink in the light themes (#D64545 on #FFE4E4 read 3.64:1);

@@ -552,7 +552,16 @@ RefusalLine* TrainingManagerDialog::refusal_line_of(const QWidget* field) const 
 }
 
 void TrainingManagerDialog::tell_refused(DecimalLineEdit* field, const QString& message, RefusalLine::FieldHolds holds) {
-    refusal_line_of(field)->tell(message, field, holds);
+    RefusalLine* line = refusal_line_of(field);
+    line->tell(message, field, holds);
+    // The centre scrolls: the refusal and its field are brought into view, the field last, so a
+    // card taller than the view still shows the field the refusal names.
+    for (QWidget* p = line; p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(line, 0, 0);
+            area->ensureWidgetVisible(field);
+            break;
+        }
 }
 
 std::array<DecimalLineEdit*, HUB_FIELD_COUNT> TrainingManagerDialog::number_fields() const {
