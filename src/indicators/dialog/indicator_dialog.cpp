@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <variant>
@@ -175,6 +176,8 @@ namespace {
 // Room for a field's longest refusal at the form's width: a count that may hold a mark, with the
 // value the field keeps.
 constexpr int REFUSAL_LINES = 4;
+// The width at which that refusal takes those lines.
+constexpr int REFUSAL_FORM_MIN_WIDTH_PX = 300;
 
 DialogRunner& dialog_runner() {
     static DialogRunner runner;
@@ -329,6 +332,9 @@ void IndicatorDialog::setup_ui() {
     buttons->addWidget(confirm_button);
     buttons->addWidget(cancel_button);
     layout->addLayout(buttons);
+    // Enter confirms: without a default the dialog gives Enter to the first button after the
+    // focused field, a colour swatch, and a field's Enter opened the colour picker.
+    confirm_button->setDefault(true);
 }
 
 void IndicatorDialog::confirm() {
@@ -339,6 +345,7 @@ void IndicatorDialog::confirm() {
 void IndicatorDialog::_place_refusal_line(QVBoxLayout* layout) {
     refusal_line = new RefusalLine(this, REFUSAL_LINES);
     layout->addWidget(refusal_line);
+    setMinimumWidth(std::max(minimumWidth(), REFUSAL_FORM_MIN_WIDTH_PX));
 }
 
 template <typename Field>
