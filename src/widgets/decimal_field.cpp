@@ -168,6 +168,11 @@ std::optional<double> decimal_value(const QString& text, const DecimalRange& ran
     return read_decimal_text(text)->value;
 }
 
+QString unambiguous_decimal_text(const QString& text, const DecimalRange& range) {
+    // A zero after the last place changes no number, and the rule takes zeros past the decimals.
+    return decimal_fault(text, range) == DecimalFault::Thousands ? text + QLatin1Char('0') : text;
+}
+
 QValidator::State decimal_text_state(const QString& text, const DecimalRange& range) {
     // No key is dropped as it is typed: what the field cannot take is refused, by name, once the
     // field is left, and a dropped key would change the number the trader sees.

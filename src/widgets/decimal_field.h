@@ -66,6 +66,11 @@ DecimalFault decimal_fault(const QString& text, const DecimalRange& range);
 // The one reading of a field's text: what the form shows from it and what its OK books.
 std::optional<double> decimal_value(const QString& text, const DecimalRange& range);
 
+// `text`, a number the program writes into a field of `range`, in a form the field takes when it
+// is typed: a text refused only as a possible thousand gets the fourth place that says it is none
+// ("7.245" is written "7.2450"); any other text stays as it is.
+QString unambiguous_decimal_text(const QString& text, const DecimalRange& range);
+
 // Acceptable for a value of the field, Intermediate for any other text: it stays while typed and
 // is refused when the field is left.
 QValidator::State decimal_text_state(const QString& text, const DecimalRange& range);

@@ -14,6 +14,7 @@
 #include "indicators/calc_series.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
+#include "widgets/refusal_line.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -53,6 +54,14 @@ struct RecordingPrompts final : StrategyBuilderPrompts {
     BuilderChoice answer = BuilderChoice::First;
     std::function<void(QDialog&)> on_exec;
 };
+
+// What a form told about `field` since the boxes were last taken: its boxes, then the refusal
+// its line holds over that field (the line may still hold an earlier field's).
+QStringList told_by(RecordingPrompts& prompts, const RefusalLine* line, const QWidget* field) {
+    QStringList told = std::exchange(prompts.boxes, {});
+    if (line && line->refused_field() == field && !line->text().isEmpty()) told << line->text();
+    return told;
+}
 
 struct TypedCase {
     const char* text;
@@ -120,14 +129,17 @@ TEST_F(BuilderNumberFieldsTest, PointAndCommaAreBothTheDecimalMarkAndTwoMarksAre
         dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
             CustomStrategyDialog builder(&owner);
             if (!shown_active(builder)) return std::nullopt;
-            auto take_boxes = [&] { return std::exchange(prompts->boxes, {}); };
+            auto told_of = [&](QWidget* field) {
+                return [&, field] { return told_by(*prompts, builder.refusal_line, field); };
+            };
             expect_typed_cases({"Lot Size", builder.lot_size_input, [&] { return builder.lot_size_input->value(); },
-                                take_boxes},
+                                told_of(builder.lot_size_input)},
                                language);
-            expect_typed_cases({"Stop Loss", builder.sl_input, [&] { return builder.get_usd_sl(); }, take_boxes},
+            expect_typed_cases({"Stop Loss", builder.sl_input, [&] { return builder.get_usd_sl(); },
+                                told_of(builder.sl_input)},
                                language);
             expect_typed_cases({"Số phút tối thiểu", builder.min_minutes_input,
-                                [&] { return builder.min_minutes_input->value(); }, take_boxes},
+                                [&] { return builder.min_minutes_input->value(); }, told_of(builder.min_minutes_input)},
                                language);
             built = true;
             return std::nullopt;
@@ -410,12 +422,12 @@ TEST_F(BuilderNumberFieldsTest, CountsAreWholeNumbersInTheirRangeAndTheRestIsRef
         ASSERT_TRUE(shown_active(w));
         w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
         dialogs->name = QStringLiteral("Counts ") + QString::fromLatin1(language);
-        auto take_boxes = [&] { return std::exchange(prompts->boxes, {}); };
         dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
             CustomStrategyDialog builder(&owner);
             if (!shown_active(builder)) return std::nullopt;
             expect_count_cases(builder.max_positions_input, "Số lệnh (tối đa mở 1 lần)",
-                               {{"1.5", {}}, {"1,5", {}}, {"60", {}}, {"0", {}}, {"7", 7}}, take_boxes);
+                               {{"1.5", {}}, {"1,5", {}}, {"60", {}}, {"0", {}}, {"7", 7}},
+                               [&] { return told_by(*prompts, builder.refusal_line, builder.max_positions_input); });
             prompts->on_exec = [&](QDialog& dialog) {
                 auto& editor = static_cast<RuleEditorDialog&>(dialog);
                 if (!shown_active(editor)) return;
@@ -423,7 +435,8 @@ TEST_F(BuilderNumberFieldsTest, CountsAreWholeNumbersInTheirRangeAndTheRestIsRef
                 ASSERT_EQ(editor.p0_inps.size(), 1);
                 auto* period = qobject_cast<QSpinBox*>(editor.p0_inps.front());
                 ASSERT_NE(period, nullptr);
-                expect_count_cases(period, "period", {{"1.5", {}}, {"6000", {}}, {"21", 21}}, take_boxes);
+                expect_count_cases(period, "period", {{"1.5", {}}, {"6000", {}}, {"21", 21}},
+                                   [&] { return told_by(*prompts, editor.refusal_line, period); });
                 QTest::mouseClick(editor.ok_btn, Qt::LeftButton);
             };
             QTest::mouseClick(builder.add_rule_btn, Qt::LeftButton);
@@ -469,7 +482,7 @@ TEST_F(BuilderNumberFieldsTest, AConfirmOverARefusedCountConfirmsNothingAndSelec
             type_keys(period, QStringLiteral("1.5"));
             QTest::mouseClick(editor.ok_btn, Qt::LeftButton);
             settle();
-            told << std::exchange(prompts->boxes, {});
+            told << told_by(*prompts, editor.refusal_line, period);
             editor_open = editor.isVisible() && editor.result() != QDialog::Accepted;
             editor_selected = selected(period, QStringLiteral("14"));
         };
@@ -479,7 +492,7 @@ TEST_F(BuilderNumberFieldsTest, AConfirmOverARefusedCountConfirmsNothingAndSelec
         type_keys(builder.max_positions_input, QStringLiteral("1.5"));
         QTest::mouseClick(builder.ok_button, Qt::LeftButton);
         settle();
-        told << std::exchange(prompts->boxes, {});
+        told << told_by(*prompts, builder.refusal_line, builder.max_positions_input);
         builder_open = builder.isVisible() && builder.result() != QDialog::Accepted;
         builder_selected = selected(builder.max_positions_input, QStringLiteral("5"));
         if (builder.result() != QDialog::Accepted) return std::nullopt;
@@ -530,10 +543,10 @@ TEST_F(BuilderNumberFieldsTest, MoneyPlaceholdersFollowTheCurrencysDecimals) {
             EXPECT_EQ(builder.tp_input->placeholderText(), u(c.zero));
             EXPECT_EQ(builder.trailing_distance_input->placeholderText(), u(c.trailing));
             type_then_tab(builder.sl_input, QStringLiteral("1,5"));
-            const QStringList told = std::exchange(prompts->boxes, {});
+            const QStringList told = told_by(*prompts, builder.refusal_line, builder.sl_input);
             if (*c.refusal) {
                 EXPECT_EQ(told.size(), 1);
-                EXPECT_TRUE(told.value(0).contains(ui_text(u("Giá trị không hợp lệ")) + "|" + u(c.refusal)))
+                EXPECT_TRUE(told.value(0).startsWith(u(c.refusal)))
                     << told.join("; ").toStdString();
                 EXPECT_TRUE(builder.sl_input->text().isEmpty());
             } else {

@@ -203,10 +203,12 @@ protected:
                         QTest::mouseClick(ok, Qt::LeftButton);
                         settle();
                         out.stayed_open = !d.commit_pending() && d.isVisible();
+                        // Told in the dialog's own line, beside the tabs, never in a box.
+                        out.told = d.refusal_line->text();
+                        EXPECT_TRUE(prompts->warnings.isEmpty()) << prompts->warnings.join('\n').toStdString();
                         return !out.stayed_open;
                     });
         w.set_settings_dialog(nullptr);
-        out.told = prompts->warnings.join('\n');
         const double now = w.currency_converter()->rate_for("VND");
         if (now != 20000.0) out.booked = now;
         return out;
@@ -229,11 +231,13 @@ protected:
                         QTest::mouseClick(hub.apply_btn, Qt::LeftButton);
                         settle();
                         out.stayed_open = hub.isVisible();
+                        // Told under the card's fields, never in a box.
+                        out.told = hub.fund_refusal_line->text() + '\n' + hub.behavior_refusal_line->text();
                         return false;
                     });
         flush();
         take_shown_popups();
-        out.told = prompts->warnings.join('\n');
+        EXPECT_TRUE(prompts->warnings.isEmpty()) << prompts->warnings.join('\n').toStdString();
         if (const std::optional<QString> stored = w.settings()->value("FundChallenge", key))
             out.booked = stored->toDouble();
         return out;

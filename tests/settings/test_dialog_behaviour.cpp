@@ -6,6 +6,7 @@
 #include "common/window_system_input.h"
 #include "platform/plot/plot_item.h"
 #include "platform/plot/text_item.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -476,16 +477,26 @@ TEST_F(BehaviourTest, PreviewAndOkFinishARateStillBeingTyped) {
         QTest::keyClicks(d.rate_input, QStringLiteral("26.350"));
         press();
         test::settle();
-        EXPECT_EQ(prompts->warnings,
-                  QStringList{QString::fromUtf8("Giá trị không hợp lệ|Tỷ giá: \"26.350\" có thể có dấu phân cách hàng nghìn. "
-                                                "Hãy gõ số không có dấu phân cách hàng nghìn (26350) hoặc thêm chữ số thập "
-                                                "phân thứ tư (26.3500).\nGiữ giá trị trước: 25500.0.")});
+        // Told once, in the dialog's refusal line with the rate framed, never in a box.
+        EXPECT_TRUE(prompts->warnings.isEmpty());
+        EXPECT_EQ(d.refusal_line->text(),
+                  QString::fromUtf8("Tỷ giá: \"26.350\" có thể có dấu phân cách hàng nghìn. "
+                                    "Hãy gõ số không có dấu phân cách hàng nghìn (26350) hoặc thêm chữ số thập "
+                                    "phân thứ tư (26.3500).\nGiữ giá trị trước: 25500.0."));
+        EXPECT_EQ(d.refusal_line->refused_field(), d.rate_input);
         EXPECT_EQ(d.rate_input->text(), "25500.0");
         EXPECT_EQ(d.rate_input->selectedText(), "25500.0");
         EXPECT_DOUBLE_EQ(host.live_converter->rates["VND"], 26350.0) << "nothing previewed or committed";
         EXPECT_EQ(host.count("save_config"), 0);
         EXPECT_FALSE(d.commit_pending());
     }
+    // Confirmed again over the rate the refusal brought back, it commits nothing: the trader did
+    // not type it; the rate is given back selected.
+    d.rate_input->deselect();
+    d.accept();
+    EXPECT_FALSE(d.commit_pending());
+    EXPECT_EQ(host.count("save_config"), 0);
+    EXPECT_EQ(d.rate_input->selectedText(), "25500.0");
     // Typed as the refusal says, it previews and commits.
     d.rate_input->selectAll();
     QTest::keyClicks(d.rate_input, QStringLiteral("26400"));

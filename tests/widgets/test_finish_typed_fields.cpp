@@ -8,8 +8,10 @@
 #include "widgets/finish_typed_fields.h"
 
 #include <QDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -94,6 +96,31 @@ TEST(FinishTypedFields, ARefusedTextStopsTheConfirmWithItsFieldSelected) {
     EXPECT_FALSE(finish_typed_fields(over));
     test::settle();
     EXPECT_EQ(own_refused.count(), 1);
+}
+
+// A refused field on a tab other than the one shown is given back on its own tab: the trader sees
+// the field the refusal names, however deep in the tab's page it stands.
+TEST(FinishTypedFields, TheRefusedFieldsTabIsBroughtForward) {
+    QDialog dialog;
+    QVBoxLayout layout(&dialog);
+    auto* tabs = new QTabWidget;
+    layout.addWidget(tabs);
+    tabs->addTab(new QWidget, QStringLiteral("first"));
+    auto* page = new QWidget;
+    auto* group = new QGroupBox(page);
+    auto* field = new DecimalLineEdit({0.0, 10.0, 2}, group);
+    (new QVBoxLayout(page))->addWidget(group);
+    (new QVBoxLayout(group))->addWidget(field);
+    tabs->addTab(page, QStringLiteral("second"));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+    field->setText(QStringLiteral("1,5"));
+    ASSERT_EQ(tabs->currentIndex(), 0);
+    select_typed_field(*field);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->selectedText(), QStringLiteral("1,5"));
 }
 
 }  // namespace
