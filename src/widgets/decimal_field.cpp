@@ -349,10 +349,11 @@ std::optional<QString> DecimalTyping::_finish_typing(Ending ending) {
 }
 
 void DecimalTyping::_lapse_if_acted_since() {
-    // Found and not yet told, it stands; told, it stands only for a confirm that merely follows
-    // it: a click or key of the trader's ended since (on the popup that told it, in a field, on any
-    // control) says the trader has seen it and moved on.
-    if (_in_force && !_telling_waits && ended_inputs() != _told_at) _in_force.reset();
+    // Found and not yet told, it stands; told, it stands only within the input it was told in: a
+    // click or key of the trader's begun since (on the popup that told it, in a field, on any
+    // control, the confirm itself) comes after the trader has seen it, and is never refused for
+    // it. What the field holds again is then judged as it stands.
+    if (_in_force && !_telling_waits && begun_inputs() != _told_at) _in_force.reset();
 }
 
 void DecimalTyping::_put_back() {
@@ -380,7 +381,7 @@ void DecimalTyping::_tell() {
     _tell_refused(*_in_force);
     if (!alive) return;
     if (*waited) _in_force.reset();
-    _told_at = ended_inputs();
+    _told_at = begun_inputs();
     select_typed_field(field);
     // Given back while another window has the keyboard (the box that told it is closing), the
     // field is selected again when its window has the keyboard back: the toolkit drops the

@@ -18,13 +18,16 @@
 // a menu taking the keyboard ends no typing: the trader comes back to the same digits.
 //
 // A refusal is in force from the moment it is found until the trader has seen it and done
-// something else: answered the box that told it, typed or clicked anywhere once it was told (a
-// click on the popup that told it, a key in any field); it lapses too when the field's text
-// changes (the trader types in it, steps it, the form writes it) and when the field's window is
-// hidden. A click or key that confirms a form (OK, Enter, BUY, Apply) first finishes the typing of
-// its fields by the same rule (`finish_typing`), and while a refusal is in force it confirms
-// nothing and tells the refusal again: the value a refusal put back is never booked by a confirm
-// that merely follows it, nor a refused text at another value (as the toolkit would read it).
+// something else: answered the box that told it, or begun a click or key anywhere once it was
+// told (a click on the popup that told it, a key in any field, the next confirm itself, which is
+// never refused for an earlier refusal); it lapses too when the field's text changes (the trader
+// types in it, steps it, the form writes it) and when the field's window is hidden. A click or key
+// that confirms a form (OK, Enter, BUY, Apply) first finishes the typing of its fields by the same
+// rule (`finish_typing`), and while a refusal is in force it confirms nothing and tells the
+// refusal again: the click or key that found the refusal books nothing, neither the value put back
+// nor the refused text at another value (as the toolkit would read it). A form whose field must
+// not be booked at a value its refusal put back holds the confirm back by its refusal line
+// (`RefusalLine::holds_back_confirm`) until the field is typed in again.
 
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -158,7 +161,7 @@ private:
     // The refusal in force (see the header's comment), told or waiting to be.
     std::optional<QString> _in_force;
     bool _telling_waits = false;
-    // The count of ended inputs when it was last told.
+    // The count of begun inputs when it was last told.
     quint64 _told_at = 0;
     bool _select_when_back = false;
 };

@@ -29,6 +29,7 @@ public:
     }
 
     quint64 ended = 0;
+    quint64 begun = 0;
 
     void after(QObject* context, std::function<void()> run) {
         if (!_open && !_ending) {
@@ -84,6 +85,7 @@ private:
         // A press while the input before it is still open: that one's release was dropped (or
         // went to another window). It has ended all the same; what waited for it waits for this one.
         if (_open && !_ending) ++ended;
+        ++begun;
         _open = true;
         _press = press;
     }
@@ -119,6 +121,7 @@ void start_counting() { EndedInputs::instance(); }
 Q_COREAPP_STARTUP_FUNCTION(start_counting)
 
 quint64 ended_inputs() { return EndedInputs::instance().ended; }
+quint64 begun_inputs() { return EndedInputs::instance().begun; }
 void after_input_ends(QObject* context, std::function<void()> run) { EndedInputs::instance().after(context, std::move(run)); }
 
 }  // namespace tessaro

@@ -17,6 +17,8 @@ namespace tessaro {
 
 // The clicks and keys ended so far.
 quint64 ended_inputs();
+// The clicks and keys begun so far (counted at their press).
+quint64 begun_inputs();
 // Runs `run` once the click or key under way has ended; on the next turn of the event loop when
 // none is under way. Never once `context` is gone.
 void after_input_ends(QObject* context, std::function<void()> run);

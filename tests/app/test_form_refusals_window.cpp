@@ -86,12 +86,15 @@ Left leave(const OpenForm& form, const QString& refused, WayOut way) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         break;
     }
+    // A refusal is told once the press has ended.
+    settle();
     out.closed = !form.dialog->isVisible();
     out.told = form.line->text();
     if (out.closed) return out;
     // The same press again, over the value the refusal brought back: the trader never typed it.
     if (way == WayOut::Ok) QTest::mouseClick(form.confirm, Qt::LeftButton);
     if (way == WayOut::Enter) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
     out.closed = !form.dialog->isVisible();
     if (out.closed) return out;
     if (QWidget* keys = QApplication::focusWidget()) QTest::keyClicks(keys, QStringLiteral("7"));

@@ -425,6 +425,8 @@ TEST_F(TypedAmountsTest, APendingOrdersRefusalStandsInItsDialogAndTheNextEnterBo
                     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
                     QTest::keyClicks(field, u(row.typed));
                     QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+                    // A refusal is told once the click has ended.
+                    settle();
                     EXPECT_EQ(chart->pending_orders().size(), before) << "booked at the click";
                     EXPECT_TRUE(d.isVisible());
                     const auto* line = d.findChild<RefusalLine*>();

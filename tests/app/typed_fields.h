@@ -22,7 +22,13 @@ namespace tessaro::test {
 inline bool shown_active(QWidget& window) {
     window.show();
     window.activateWindow();
-    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; });
+    // The activation of the window a dialog closed over may still be on its way and land after
+    // this one's, on a busy machine: asked again until it holds.
+    return QTest::qWaitFor([&] {
+        if (QApplication::activeWindow() == &window) return true;
+        window.activateWindow();
+        return false;
+    });
 }
 
 // The text a field shows, without a spin box's suffix.

@@ -494,6 +494,7 @@ TEST_F(BehaviourTest, PreviewAndOkFinishARateStillBeingTyped) {
     // not type it; the rate is given back selected.
     d.rate_input->deselect();
     d.accept();
+    test::settle();
     EXPECT_FALSE(d.commit_pending());
     EXPECT_EQ(host.count("save_config"), 0);
     EXPECT_EQ(d.rate_input->selectedText(), "25500.0");

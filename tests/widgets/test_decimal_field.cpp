@@ -401,19 +401,22 @@ TEST(DecimalFields, AClickThatEndsTheTypingConfirmsNothingTheFieldRefuses) {
             continue;
         }
         EXPECT_TRUE(booked.empty());
-        // The next click only follows the refusal: it books nothing of the value the refusal put
-        // back and tells the refusal again; a value the trader then types is booked.
-        test::settle();
-        QTest::mouseClick(ok, Qt::LeftButton);
-        test::settle();
-        EXPECT_TRUE(booked.empty()) << "booked " << booked.front();
-        EXPECT_EQ(refused.size(), 2);
         EXPECT_TRUE(field->hasFocus());
         EXPECT_EQ(field->selectedText(), u("0,5"));
+        // The next click comes after the refusal was told: it is never refused for it (a third
+        // click is never needed) and reads the field as it stands, the value shown again; a form
+        // that must not book a value its refusal put back holds it back by its refusal line.
+        QTest::mouseClick(ok, Qt::LeftButton);
+        test::settle();
+        EXPECT_EQ(refused.size(), 1) << "refused again for the earlier refusal";
+        ASSERT_EQ(booked.size(), 1u);
+        EXPECT_DOUBLE_EQ(booked[0], 0.5);
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
         QTest::keyClicks(field, u("0,25"));
         QTest::mouseClick(ok, Qt::LeftButton);
-        ASSERT_EQ(booked.size(), 1u);
-        EXPECT_DOUBLE_EQ(booked[0], 0.25);
+        ASSERT_EQ(booked.size(), 2u);
+        EXPECT_DOUBLE_EQ(booked[1], 0.25);
     }
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
 }
