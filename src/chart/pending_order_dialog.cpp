@@ -178,6 +178,7 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     lot_input = new DecimalLineEdit(DecimalRange{spec.first, LOT_TOP, spec.second}, this);
     lot_input->setText(lot_field_text(chart, spec));
     lot_input->set_field_name(QString::fromLatin1(LOT_NAME));
+    lot_input->set_mini_lots_offered(true);
     sl_input = new QLineEdit(this);
     tp_input = new QLineEdit(this);
     for (QLineEdit* level : {sl_input, tp_input}) mark_plain_field(level, PlainField::Price);

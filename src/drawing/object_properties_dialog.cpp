@@ -5,7 +5,7 @@
 #include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/finish_typed_fields.h"
-#include "widgets/prompt_service.h"
+#include "widgets/refusal_line.h"
 #include "widgets/readable_colour.h"
 
 #include <QButtonGroup>
@@ -42,6 +42,8 @@ inline constexpr int ALPHA_STEP = 5;
 inline constexpr int FONT_SIZE_MIN = 6;
 inline constexpr int FONT_SIZE_MAX = 48;
 inline constexpr int FONT_SIZE_DEFAULT = 11;
+// The font size's longest refusal at the dialog's width, with the size the field keeps.
+inline constexpr int FONT_REFUSAL_LINES = 3;
 inline constexpr int BG_ALPHA_MAX = 255;
 inline constexpr int BG_ALPHA_DEFAULT = 220;
 inline constexpr int FIB_GRID_ROWS = 9;
@@ -264,8 +266,9 @@ void ObjectPropertiesDialog::_build_note_sections(QVBoxLayout* layout) {
     font_layout->addWidget(new QLabel(ui_text("Cỡ chữ:"), font_group));
     font_size_spin = new WholeSpinBox(font_group);
     font_size_spin->set_field_name(QStringLiteral("Cỡ chữ"));
+    // The field has taken back the size it held before the typing: one the trader did not type.
     connect(font_size_spin, &WholeSpinBox::refused, this, [this](const QString& message) {
-        prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
+        font_refusal_line->tell(message, font_size_spin, RefusalLine::FieldHolds::TakenBack);
     });
     font_size_spin->setRange(FONT_SIZE_MIN, FONT_SIZE_MAX);
     font_size_spin->setValue(
@@ -280,6 +283,8 @@ void ObjectPropertiesDialog::_build_note_sections(QVBoxLayout* layout) {
     italic_cb->setChecked(stored_bool(record, "font_italic", false));
     font_layout->addWidget(italic_cb);
     layout->addWidget(font_group);
+    font_refusal_line = new RefusalLine(this, FONT_REFUSAL_LINES);
+    layout->addWidget(font_refusal_line);
 
     bg_enabled_cb = new QCheckBox(ui_text("Hiển thị nền"), this);
     bg_enabled_cb->setChecked(stored_bool(record, "note_bg_enabled", true));
@@ -451,8 +456,12 @@ void ObjectPropertiesDialog::_collect(PropertyRecord& into, bool for_default) co
     }
 }
 
+bool ObjectPropertiesDialog::_typed_fields_stand() {
+    return finish_typed_fields(*this) && !(font_refusal_line && font_refusal_line->holds_back_confirm());
+}
+
 void ObjectPropertiesDialog::accept() {
-    if (!finish_typed_fields(*this)) return;
+    if (!_typed_fields_stand()) return;
     _collect(obj->properties, false);
     // Every OK on a position tool makes its values the default of both position types.
     if (is_position_type(obj_type)) defaults.save_position_defaults(position_values(obj->properties));
@@ -460,7 +469,7 @@ void ObjectPropertiesDialog::accept() {
 }
 
 void ObjectPropertiesDialog::save_as_default() {
-    if (!finish_typed_fields(*this)) return;
+    if (!_typed_fields_stand()) return;
     PropertyRecord record;
     _collect(record, true);
     if (is_position_type(obj_type))

@@ -24,6 +24,7 @@ class QTextEdit;
 class QVBoxLayout;
 
 namespace tessaro {
+class RefusalLine;
 class WholeSpinBox;
 }  // namespace tessaro
 
@@ -71,6 +72,8 @@ public:
     QComboBox* predefined_combo = nullptr;
     QTextEdit* content_edit = nullptr;
     WholeSpinBox* font_size_spin = nullptr;
+    // The font size's refusal, under its group.
+    RefusalLine* font_refusal_line = nullptr;
     QCheckBox* bold_cb = nullptr;
     QCheckBox* italic_cb = nullptr;
     QCheckBox* bg_enabled_cb = nullptr;
@@ -92,6 +95,9 @@ signals:
     void delete_requested();
 
 private:
+    // The font size's typing finished by the rule and no size a refusal brought back standing in
+    // it: what the confirm may take.
+    bool _typed_fields_stand();
     void _fill_from_defaults();
     void _build_color_row(QVBoxLayout* layout);
     void _build_rectangle_section(QVBoxLayout* layout);

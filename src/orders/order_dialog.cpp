@@ -262,6 +262,7 @@ void OrderDialog::build_form() {
     // Either mark is the decimal mark, in both languages: "0,1" is a tenth of a lot.
     lot_input = new DecimalLineEdit(DecimalRange{0.0, LOT_TOP, s.lot_decimals});
     lot_input->set_field_name(QStringLiteral("Lot"));
+    lot_input->set_mini_lots_offered(true);
     lot_input->setText(fmt_lot(s.initial_lot));
     lot_input->setPlaceholderText(ui_text("Nhập lot tự do"));
     // The field keeps the width of the widest lot, so the status beside it has the room of its

@@ -9,6 +9,7 @@
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
 #include "support/ui_text.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,9 @@ namespace {
 
 constexpr int MIN_WIDTH = 550;
 constexpr int MIN_HEIGHT = 680;
+// A rate's longest refusal at the dialog's width (a possible thousand, both ways to write it) and
+// the rate the field keeps.
+constexpr int REFUSAL_LINES = 3;
 // Apply is bold; its fill is the confirm look the theme gives a dialog's default button.
 const char* const APPLY_STYLE = "font-weight: bold;";
 
@@ -50,6 +54,9 @@ void SettingsDialog::setup_ui() {
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget;
     layout->addWidget(tabs);
+    // Made before the tabs' fields, whose refusals it tells; the trading tab places it under the
+    // rate, the one field a trader types here.
+    refusal_line = new RefusalLine(this, REFUSAL_LINES);
 
     auto* tab_visual = new QWidget;
     auto* visual_layout = new QVBoxLayout(tab_visual);

@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace tessaro {
 
+class RefusalLine;
 class SettingsDialogHost;
 
 namespace detail {
@@ -186,6 +187,8 @@ public:
     QString initial_max_challenge_days;
 
     QPushButton* preview_btn = nullptr;
+    // The refusals of the typed fields, under the rate on the trading tab.
+    RefusalLine* refusal_line = nullptr;
 
 private:
     void setup_ui();
@@ -222,8 +225,9 @@ private:
 public:
     // The controls as values, without touching the settings object (what Preview shows).
     SettingsValues collect_settings();
-    // Shows a number field's refusal over the dialog.
-    void tell_refused(const QString& message);
+    // Tells a number field's refusal in the dialog's refusal line, the field framed: it has taken
+    // back the text it held before the typing.
+    void tell_refused(DecimalLineEdit* field, const QString& message);
     // Makes a new hide-axes choice take effect on every open chart.
     void update_charts_axes(bool hide_axes);
     // Cancel's re-apply of the stored display settings to the window and the charts.

@@ -9,7 +9,7 @@
 #include "settings/settings_dialog_p.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
-#include "widgets/prompt_service.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,8 +71,8 @@ SettingsValues SettingsDialog::collect_settings() {
     return values;
 }
 
-void SettingsDialog::tell_refused(const QString& message) {
-    prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
+void SettingsDialog::tell_refused(DecimalLineEdit* field, const QString& message) {
+    refusal_line->tell(message, field, RefusalLine::FieldHolds::TakenBack);
 }
 
 SettingsValues SettingsDialog::get_settings() {

@@ -14,6 +14,7 @@
 #include "support/clock.h"
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +55,7 @@ void SettingsDialog::accept() {
     // tool's own would otherwise run the deferred chart step twice.
     if (_commit_pending || _committed) return;
     // A number the trader has not finished is finished first: a refused one commits nothing.
-    if (!finish_typed_fields(*this)) return;
+    if (!finish_typed_fields(*this) || refusal_line->holds_back_confirm()) return;
     _commit_pending = true;
     ++_preview_theme_generation;
     if (!_run_step("OK", [this] { _commit(get_settings()); })) _commit_pending = false;

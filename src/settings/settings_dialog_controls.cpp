@@ -42,7 +42,9 @@ void SettingsDialog::update_rate_input(const QString& currency) {
             if (currency == QLatin1String(entry.code.data(), qsizetype(entry.code.size()))) rate = entry.units_per_usd;
         text = QString::fromStdString(format_float_repr(rate));
     }
-    rate_input->setText(ui_text(text));
+    // The stored rate as the field takes it typed: "7.245", the shortest form of a typed "7.2450",
+    // shows its fourth place again, and reads as the same rate.
+    rate_input->setText(ui_text(unambiguous_decimal_text(text, rate_input->range())));
     rate_input->setEnabled(true);
 }
 

@@ -98,7 +98,7 @@ int SettingsDialog::build_fund_tab(QTabWidget* tabs) {
         edit->setText(QString::fromLatin1(LIMITS[i].initial));
         edit->set_field_name(QString::fromUtf8(LIMITS[i].name));
         edit->setAlignment(Qt::AlignRight);
-        connect(edit, &DecimalLineEdit::refused, this, &SettingsDialog::tell_refused);
+        connect(edit, &DecimalLineEdit::refused, this, [this, edit](const QString& message) { tell_refused(edit, message); });
         *edits[i] = edit;
     }
 

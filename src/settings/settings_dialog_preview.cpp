@@ -14,6 +14,7 @@
 #include "settings/chart_axes_rule.h"
 #include "settings/settings_dialog_host.h"
 #include "widgets/finish_typed_fields.h"
+#include "widgets/refusal_line.h"
 
 #include <QTimer>
 
@@ -46,7 +47,7 @@ void show_on_chart(ChartWidget& chart, const ChartDisplay& display, bool level_t
 }  // namespace
 
 void SettingsDialog::preview_settings() {
-    if (!finish_typed_fields(*this)) return;
+    if (!finish_typed_fields(*this) || refusal_line->holds_back_confirm()) return;
     const SettingsValues settings = collect_settings();
     SettingsDialogHost* app = backtest_app;
     if (!app) return;

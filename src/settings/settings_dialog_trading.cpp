@@ -7,6 +7,7 @@
 #include "settings/settings_dialog_p.h"
 #include "support/ui_text.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +48,8 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     rate_input = new DecimalLineEdit(detail::RATE_RANGE);
     rate_input->set_field_name(QString::fromUtf8("Tỷ giá"));
     // Said when the field is left: the field holds the rate from before again.
-    connect(rate_input, &DecimalLineEdit::refused, this, &SettingsDialog::tell_refused);
+    connect(rate_input, &DecimalLineEdit::refused, this,
+            [this](const QString& message) { tell_refused(rate_input, message); });
     hbox_curr->addWidget(new QLabel(ui_text("Đơn vị:")));
     hbox_curr->addWidget(currency_combo);
     hbox_curr->addWidget(new QLabel(ui_text("Tỷ giá:")));
@@ -58,6 +60,7 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     update_rate_input(currency_combo->findText(curr_val) >= 0 ? curr_val : currency_combo->currentText());
     group_curr->setLayout(hbox_curr);
     trading_layout->addWidget(group_curr);
+    trading_layout->addWidget(refusal_line);
 
     auto* group_order = new QGroupBox(ui_text("Quy tắc vào lệnh"));
     auto* grid_order = new QGridLayout;

@@ -3,7 +3,6 @@
 #include "support/ui_html.h"
 #include "support/ui_text.h"
 #include "widgets/constants.h"
-#include "widgets/ended_inputs.h"
 #include "widgets/readable_colour.h"
 
 #include <QApplication>
@@ -203,13 +202,6 @@ QString CustomPopup::plain_message() const {
     return document.toPlainText();
 }
 
-bool CustomPopup::told_at_this_input() const { return isVisible() && _shown_at_input == ended_inputs(); }
-
-void CustomPopup::showEvent(QShowEvent* event) {
-    _shown_at_input = ended_inputs();
-    QDialog::showEvent(event);
-}
-
 void CustomPopup::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     _fit_height();
@@ -293,11 +285,6 @@ void show_next_under(QWidget* parent) {
 }  // namespace
 
 CustomPopup* shown_popup(QWidget* parent) { return shown_under(parent); }
-
-CustomPopup* popup_told_at_this_input(QWidget* parent) {
-    CustomPopup* shown = shown_under(parent);
-    return shown && shown->told_at_this_input() ? shown : nullptr;
-}
 
 void close_popups(QWidget* parent, const QString& cause) {
     while (CustomPopup* open = open_popup_of(parent, cause)) {

@@ -36,13 +36,8 @@ public:
     // rendered to its words, a plain message as it was given (translated).
     QString plain_message() const;
 
-    // True while no click or key has ended since the popup was shown: it was told at the one under
-    // way (a field's refusal as the press took the keyboard from it), not before.
-    bool told_at_this_input() const;
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     // Grows the popup to the height its layout needs at the width it has.
@@ -50,7 +45,6 @@ private:
 
     QString _cause;
     QString _message;
-    quint64 _shown_at_input = 0;
 };
 
 // What a popup tells: a notice, or a failure the trader must act on (a save that failed, data
@@ -80,8 +74,5 @@ void close_popups(QWidget* parent, const QString& cause);
 
 // The popup of `parent` shown now (one at most: the others wait their turn); none when none is.
 CustomPopup* shown_popup(QWidget* parent);
-// That popup when it was told at the click or key under way (see CustomPopup::told_at_this_input);
-// none otherwise.
-CustomPopup* popup_told_at_this_input(QWidget* parent);
 
 }  // namespace tessaro

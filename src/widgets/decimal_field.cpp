@@ -2,12 +2,19 @@
 
 #include "support/ui_text.h"
 #include "widgets/ended_inputs.h"
+#include "widgets/finish_typed_fields.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+#include <memory>
 
 namespace tessaro {
 
@@ -15,6 +22,15 @@ namespace {
 
 bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool is_mark(QChar c) { return c == u'.' || c == u','; }
+bool is_sign(QChar c) { return c == u'-' || c == u'+'; }
+// The blanks a thousands mark is written with: a space, and the no-break spaces of the locales
+// that write one.
+bool is_blank(QChar c) { return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F); }
+
+// A blank between two digits of `text` at `i`.
+bool blank_between_digits(const QString& text, qsizetype i) {
+    return is_blank(text[i]) && i > 0 && i + 1 < text.size() && is_digit(text[i - 1]) && is_digit(text[i + 1]);
+}
 
 bool is_enter(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
 
@@ -86,8 +102,8 @@ std::optional<DecimalText> read_decimal_text(const QString& text) {
             // "1." and ".5" are numbers as typed: the mark stands between two digits here.
             if (!digits) plain += u'0';
             plain += u'.';
-        } else if (c == u'-' && i == 0) {
-            plain += c;
+        } else if (is_sign(c) && i == 0) {
+            if (c == u'-') plain += c;
         } else {
             return std::nullopt;
         }
@@ -102,25 +118,37 @@ std::optional<DecimalText> read_decimal_text(const QString& text) {
 
 DecimalFault decimal_fault(const QString& text, const DecimalRange& range) {
     const QString t = text.trimmed();
+    if (t.isEmpty()) return DecimalFault::Empty;
     int points = 0;
     int commas = 0;
     qsizetype mark_at = -1;
+    bool blanks = false;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar c = t[i];
         if (is_digit(c)) continue;
         if (is_mark(c)) {
             (c == u'.' ? points : commas) += 1;
             mark_at = i;
-        } else if (!(c == u'-' && i == 0 && range.bottom < 0)) {
+        } else if (blank_between_digits(t, i)) {
+            blanks = true;
+        } else if (!(i == 0 && (c == u'+' || (c == u'-' && range.bottom < 0)))) {
             return DecimalFault::NoNumber;
         }
+    }
+    if (blanks) {
+        // "26 350": many write a thousands mark so, and a trader who does means the number the
+        // blanks split.
+        QString joined;
+        for (qsizetype i = 0; i < t.size(); ++i)
+            if (!blank_between_digits(t, i)) joined += t[i];
+        return read_decimal_text(joined) ? DecimalFault::Thousands : DecimalFault::NoNumber;
     }
     if (points + commas > 1) return DecimalFault::Marks;
     const std::optional<DecimalText> number = read_decimal_text(t);
     if (!number) return DecimalFault::NoNumber;
     if (range.whole && mark_at >= 0) return DecimalFault::Whole;
     if (mark_at >= 0) {
-        const qsizetype first_digit = t.startsWith(u'-') ? 1 : 0;
+        const qsizetype first_digit = is_sign(t[0]) ? 1 : 0;
         const qsizetype whole = mark_at - first_digit;
         const qsizetype places = t.size() - mark_at - 1;
         // "2,091" or "50.000": a trader who types a thousands mark means a thousand times more
@@ -140,25 +168,48 @@ std::optional<double> decimal_value(const QString& text, const DecimalRange& ran
     return read_decimal_text(text)->value;
 }
 
+QString unambiguous_decimal_text(const QString& text, const DecimalRange& range) {
+    // A zero after the last place changes no number, and the rule takes zeros past the decimals.
+    return decimal_fault(text, range) == DecimalFault::Thousands ? text + QLatin1Char('0') : text;
+}
+
 QValidator::State decimal_text_state(const QString& text, const DecimalRange& range) {
     // No key is dropped as it is typed: what the field cannot take is refused, by name, once the
     // field is left, and a dropped key would change the number the trader sees.
     return decimal_fault(text, range) == DecimalFault::None ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
+namespace {
+
+// A lot of a thousandth written where lots have two decimals ("0.005", "1,125"): what the
+// trading's mini lots would take.
+bool a_mini_lot(const QString& text, const DecimalRange& range) {
+    if (range.decimals != 2) return false;
+    const qsizetype mark_at = std::max(text.indexOf(u'.'), text.indexOf(u','));
+    if (mark_at < 0) return false;
+    for (qsizetype i = mark_at + 1 + 3; i < text.size(); ++i)
+        if (text[i] != u'0') return false;
+    return true;
+}
+
+}  // namespace
+
 QString decimal_refusal(const QString& field_name, const QString& typed, const DecimalRange& range,
-                        const QString& bottom_text, const QString& top_text, const QString& kept) {
+                        const QString& bottom_text, const QString& top_text, const QString& kept, bool mini_lots) {
     const QString field = ui_text(field_name);
     const QString t = typed.trimmed();
     QString problem;
     switch (decimal_fault(t, range)) {
+    case DecimalFault::Empty:
+        problem = ui_text(QString::fromUtf8("%1: ô đang trống. Hãy nhập một số.").arg(field));
+        break;
     case DecimalFault::Marks:
         problem = ui_text(QString::fromUtf8("%1: \"%2\" có nhiều hơn một dấu thập phân. Hãy dùng một dấu \".\" "
                                             "hoặc \",\" (ví dụ 0.10 hoặc 0,10).")
                               .arg(field, t));
         break;
     case DecimalFault::Thousands:
-        if (range.decimals >= 3)
+        if (range.decimals >= 3 && !std::any_of(t.begin(), t.end(), is_blank))
             // Three places are a usual value of such a field: say both ways to write what is meant.
             problem = ui_text(QString::fromUtf8("%1: \"%2\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có "
                                                 "dấu phân cách hàng nghìn (%3) hoặc thêm chữ số thập phân thứ tư (%4).")
@@ -174,6 +225,9 @@ QString decimal_refusal(const QString& field_name, const QString& typed, const D
         else
             problem = ui_text(QString::fromUtf8("%1: \"%2\" có hơn %3 chữ số thập phân.")
                                   .arg(field, t, QString::number(range.decimals)));
+        if (mini_lots && a_mini_lot(t, range))
+            problem += QLatin1Char(' ') +
+                       ui_text(QString::fromUtf8("Lot theo bước 0.001 cần bật Mini Lot 0.001 tại Cài đặt → Quy tắc vào lệnh."));
         break;
     case DecimalFault::Whole:
         problem = ui_text(QString::fromUtf8("%1: \"%2\" không phải là số nguyên. Ô này chỉ nhận số nguyên, "
@@ -188,6 +242,8 @@ QString decimal_refusal(const QString& field_name, const QString& typed, const D
         problem = ui_text(QString::fromUtf8("%1: \"%2\" không phải là số.").arg(field, t));
         break;
     }
+    // An empty field that keeps nothing has nothing more to say.
+    if (t.isEmpty() && kept.isEmpty()) return problem;
     const QString keep = kept.isEmpty() ? ui_text("Ô được để trống như trước.")
                                         : ui_text(QString::fromUtf8("Giữ giá trị trước: %1.").arg(kept));
     return problem + QLatin1Char('\n') + keep;
@@ -204,51 +260,133 @@ bool DecimalTyping::_typing_key(QKeyEvent* event) {
         if (!_typing) _keep();
         return true;
     }
-    const std::optional<QString> refusal = _finish_typing();
-    if (!refusal) return true;
+    _lapse_if_acted_since();
+    if (std::optional<QString> refusal = _finish_typing(Ending::ClickOrKey)) _in_force = refusal;
+    if (!_in_force) return true;
+    // The Enter confirms nothing behind it, neither the refused text nor what was put back.
     event->accept();
-    _tell_refused(*refusal);
+    _tell_once_input_ends();
     return false;
 }
 
-void DecimalTyping::_typing_focus_in() {
+void DecimalTyping::_typing_focus_in(const QFocusEvent* event) {
     if (!_typing) _keep();
+    if (!std::exchange(_select_when_back, false) || event->reason() != Qt::ActiveWindowFocusReason) return;
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(&_field()))
+        box->selectAll();
+    else
+        _line().selectAll();
 }
 
 void DecimalTyping::_typing_focus_out(const QFocusEvent* event, const std::function<void()>& leave) {
-    const std::optional<QString> refusal = _finish_typing();
+    const Qt::FocusReason reason = event->reason();
+    // Another window or a menu has the keyboard for a while: the trader comes back to the digits.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+        _typing_activation(leave);
+        return;
+    }
+    const bool quiet = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::OtherFocusReason;
+    const std::optional<QString> refusal = _finish_typing(quiet ? Ending::Quiet : Ending::ClickOrKey);
     leave();
     if (!refusal) return;
-    if (event->reason() == Qt::MouseFocusReason) {
-        _click_refusal = refusal;
-        _click_refusal_at = ended_clicks();
+    _in_force = refusal;
+    _tell_once_input_ends();
+}
+
+void DecimalTyping::_typing_activation(const std::function<void()>& change) {
+    if (!_typing) {
+        change();
+        return;
     }
-    _tell_refused(*refusal);
+    // A spin box writes its value over the text as its window loses the keyboard.
+    QLineEdit& line = _line();
+    const QString text = line.text();
+    const int cursor = line.cursorPosition();
+    change();
+    if (line.text() == text) return;
+    line.setText(text);
+    line.setCursorPosition(cursor);
+}
+
+void DecimalTyping::_typing_hidden() {
+    // A form that goes (rejected, closed) tells nothing more; a page of tabs or a row the form
+    // hides keeps its refusal. The typing is left as it is: the form that goes drops what it holds,
+    // and one shown again finishes it at its next confirm (the form may be going away, its
+    // handlers of a changed text with it).
+    if (!_field().window()->isVisible()) _in_force.reset();
+}
+
+void DecimalTyping::_typing_edited() {
+    _typing = true;
+    _in_force.reset();
+    _select_when_back = false;
+}
+
+void DecimalTyping::_typing_text_changed() {
+    // What the field shows now is no longer what the refusal put back.
+    if (!_putting_back) _in_force.reset();
 }
 
 std::optional<QString> DecimalTyping::finish_typing() {
-    if (std::optional<QString> refusal = _finish_typing()) {
-        _tell_refused(*refusal);
-        return refusal;
-    }
-    if (_click_refusal && _click_refusal_at == ended_clicks()) return _click_refusal;
-    _click_refusal.reset();
-    return std::nullopt;
+    _lapse_if_acted_since();
+    if (std::optional<QString> refusal = _finish_typing(Ending::ClickOrKey)) _in_force = refusal;
+    if (!_in_force) return std::nullopt;
+    _tell_once_input_ends();
+    return _in_force;
 }
 
-std::optional<QString> DecimalTyping::_finish_typing() {
+std::optional<QString> DecimalTyping::_finish_typing(Ending ending) {
     if (!_typing) return std::nullopt;
     _typing = false;
     if (!_holds_number()) return std::nullopt;
     const QString typed = _typed();
-    if (typed.isEmpty()) {
-        if (!_empty_stands()) _take_back();
-        return std::nullopt;
-    }
-    if (decimal_text_state(typed, _range()) == QValidator::Acceptable) return std::nullopt;
+    if (typed.isEmpty() && _empty_stands()) return std::nullopt;
+    if (!typed.isEmpty() && decimal_text_state(typed, _range()) == QValidator::Acceptable) return std::nullopt;
     const QString message = _refusal(typed);
-    _take_back();
+    _put_back();
+    if (typed.isEmpty() && ending == Ending::Quiet) return std::nullopt;
     return message;
+}
+
+void DecimalTyping::_lapse_if_acted_since() {
+    // Found and not yet told, it stands; told, it stands only within the input it was told in: a
+    // click or key of the trader's begun since (on the popup that told it, in a field, on any
+    // control, the confirm itself) comes after the trader has seen it, and is never refused for
+    // it. What the field holds again is then judged as it stands.
+    if (_in_force && !_telling_waits && begun_inputs() != _told_at) _in_force.reset();
+}
+
+void DecimalTyping::_put_back() {
+    _putting_back = true;
+    _take_back();
+    _putting_back = false;
+}
+
+void DecimalTyping::_tell_once_input_ends() {
+    if (_telling_waits) return;
+    _telling_waits = true;
+    after_input_ends(&_field(), [this] { _tell(); });
+}
+
+void DecimalTyping::_tell() {
+    _telling_waits = false;
+    // Gone when the form was hidden meanwhile (rejected) or the field typed in again.
+    if (!_in_force) return;
+    QWidget& field = _field();
+    const QPointer<QWidget> alive(&field);
+    // A box that tells it runs the event loop until the trader closes it: the trader has read the
+    // refusal and seen what the field holds again, and the next confirm is the trader's own.
+    const auto waited = std::make_shared<bool>(false);
+    QTimer::singleShot(0, &field, [waited] { *waited = true; });
+    _tell_refused(*_in_force);
+    if (!alive) return;
+    if (*waited) _in_force.reset();
+    _told_at = begun_inputs();
+    select_typed_field(field);
+    // Given back while another window has the keyboard (the box that told it is closing), the
+    // field is selected again when its window has the keyboard back: the toolkit drops the
+    // selection of a line that had no focus as its window came back.
+    _select_when_back = !field.window()->isActiveWindow();
 }
 
 }  // namespace detail
@@ -258,6 +396,7 @@ std::optional<QString> DecimalTyping::_finish_typing() {
 DecimalSpinBox::DecimalSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
     // An edit that no key made (a paste from the menu) is typing too.
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { _typing_edited(); });
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { _typing_text_changed(); });
 }
 
 QString DecimalSpinBox::_core(const QString& text) const { return number_core(text, prefix(), suffix()); }
@@ -266,7 +405,7 @@ QString DecimalSpinBox::_typed() const { return _core(lineEdit()->displayText())
 
 QString DecimalSpinBox::_refusal(const QString& typed) const {
     return decimal_refusal(_field_name, typed, _range(), textFromValue(minimum()), textFromValue(maximum()),
-                           textFromValue(_kept));
+                           textFromValue(_kept), _mini_lots);
 }
 
 QValidator::State DecimalSpinBox::validate(QString& text, int&) const {
@@ -287,18 +426,31 @@ void DecimalSpinBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void DecimalSpinBox::focusInEvent(QFocusEvent* event) {
-    _typing_focus_in();
     QDoubleSpinBox::focusInEvent(event);
+    _typing_focus_in(event);
 }
 
 void DecimalSpinBox::focusOutEvent(QFocusEvent* event) {
     _typing_focus_out(event, [&] { QDoubleSpinBox::focusOutEvent(event); });
 }
 
+void DecimalSpinBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange)
+        _typing_activation([&] { QDoubleSpinBox::changeEvent(event); });
+    else
+        QDoubleSpinBox::changeEvent(event);
+}
+
+void DecimalSpinBox::hideEvent(QHideEvent* event) {
+    QDoubleSpinBox::hideEvent(event);
+    _typing_hidden();
+}
+
 // ---- WholeSpinBox ----
 
 WholeSpinBox::WholeSpinBox(QWidget* parent) : QSpinBox(parent) {
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { _typing_edited(); });
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { _typing_text_changed(); });
 }
 
 DecimalRange WholeSpinBox::_range() const {
@@ -332,12 +484,24 @@ void WholeSpinBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void WholeSpinBox::focusInEvent(QFocusEvent* event) {
-    _typing_focus_in();
     QSpinBox::focusInEvent(event);
+    _typing_focus_in(event);
 }
 
 void WholeSpinBox::focusOutEvent(QFocusEvent* event) {
     _typing_focus_out(event, [&] { QSpinBox::focusOutEvent(event); });
+}
+
+void WholeSpinBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange)
+        _typing_activation([&] { QSpinBox::changeEvent(event); });
+    else
+        QSpinBox::changeEvent(event);
+}
+
+void WholeSpinBox::hideEvent(QHideEvent* event) {
+    QSpinBox::hideEvent(event);
+    _typing_hidden();
 }
 
 // ---- DecimalLineEdit ----
@@ -346,6 +510,7 @@ DecimalLineEdit::DecimalLineEdit(const DecimalRange& range, QWidget* parent) : Q
     _validator = new DecimalValidator(&_own_range, this);
     setValidator(_validator);
     connect(this, &QLineEdit::textEdited, this, [this] { _typing_edited(); });
+    connect(this, &QLineEdit::textChanged, this, [this] { _typing_text_changed(); });
 }
 
 void DecimalLineEdit::set_holds_number(bool holds) {
@@ -355,12 +520,12 @@ void DecimalLineEdit::set_holds_number(bool holds) {
 
 QString DecimalLineEdit::_refusal(const QString& typed) const {
     return decimal_refusal(_field_name, typed, _own_range, plain_number_text(_own_range.bottom),
-                           plain_number_text(_own_range.top), _kept.trimmed());
+                           plain_number_text(_own_range.top), _kept.trimmed(), _mini_lots);
 }
 
 QString DecimalLineEdit::standing_refusal() const {
     return decimal_refusal(_field_name, text(), _own_range, QString::number(_own_range.bottom, 'g', 15),
-                           QString::number(_own_range.top, 'g', 15), QString());
+                           QString::number(_own_range.top, 'g', 15), QString(), _mini_lots);
 }
 
 std::optional<double> DecimalLineEdit::number() const {
@@ -373,12 +538,17 @@ void DecimalLineEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void DecimalLineEdit::focusInEvent(QFocusEvent* event) {
-    _typing_focus_in();
     QLineEdit::focusInEvent(event);
+    _typing_focus_in(event);
 }
 
 void DecimalLineEdit::focusOutEvent(QFocusEvent* event) {
     _typing_focus_out(event, [&] { QLineEdit::focusOutEvent(event); });
+}
+
+void DecimalLineEdit::hideEvent(QHideEvent* event) {
+    QLineEdit::hideEvent(event);
+    _typing_hidden();
 }
 
 }  // namespace tessaro

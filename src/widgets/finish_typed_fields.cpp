@@ -14,9 +14,8 @@ bool finish_typed_fields(QWidget& form) {
         // A dialog opened over the form (a rule's editor over the builder) confirms its own.
         if (widget->window() != form.window()) continue;
         auto* field = dynamic_cast<detail::DecimalTyping*>(widget);
-        if (!field || !field->finish_typing()) continue;
-        select_typed_field(*widget);
-        return false;
+        // The field gives itself back, selected, once it has told its refusal.
+        if (field && field->finish_typing()) return false;
     }
     return true;
 }

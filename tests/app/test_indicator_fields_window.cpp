@@ -14,6 +14,7 @@
 #include "indicators/ui/indicator_manager.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
+#include "widgets/refusal_line.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -50,8 +51,8 @@ struct FieldCase {
     const char* indicator;
     const char* field;  // the field's name as its refusal gives it, before translation
     const char* typed;
-    std::optional<double> booked;  // none: refused, and the confirm then books the value before
-    double before;
+    std::optional<double> booked;  // none: refused, and the confirm that follows books nothing
+    double before;                 // what a refused field holds again
 };
 
 class IndicatorFieldsTest : public PromptedChartWindowTest<RecordedWarnings> {
@@ -109,26 +110,35 @@ TEST_F(IndicatorFieldsTest, EachTypedNumberIsBookedAsTypedOrRefusedByNameNeverCl
             ChartWidget* chart = window_in(language);
             ASSERT_NE(chart, nullptr);
             QString typed;
-            QStringList told;
+            QString told;
+            bool framed = false;
+            bool stayed_open = false;
             const bool opened = drive_modal<IndicatorDialog>(
                 [&] { charts_window->indicator_selector()->setCurrentText(u(c.indicator)); },
                 [&](IndicatorDialog& dialog) {
                     QWidget* box = field->field(dialog);
                     ASSERT_NE(box, nullptr);
                     typed = type_then_tab(box, u(c.typed));
-                    told = prompts->take();
+                    told = dialog.refusal_line->text();
+                    framed = dialog.refusal_line->refused_field() == box;
                     QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
+                    stayed_open = dialog.isVisible();
                 });
             ASSERT_TRUE(opened);
+            // Told in the form's own line beside the field, never in a box.
+            EXPECT_TRUE(prompts->take().isEmpty());
             const auto items = items_of(*chart);
-            ASSERT_EQ(items.size(), 1u);
-            EXPECT_NEAR((items.front().get()->*(field->booked)).value_or(-1e9), c.booked.value_or(c.before), 1e-9);
             if (c.booked) {
-                EXPECT_TRUE(told.isEmpty()) << told.join("; ").toStdString();
+                ASSERT_EQ(items.size(), 1u);
+                EXPECT_NEAR((items.front().get()->*(field->booked)).value_or(-1e9), *c.booked, 1e-9);
+                EXPECT_TRUE(told.isEmpty()) << told.toStdString();
             } else {
-                ASSERT_EQ(told.size(), 1);
-                EXPECT_TRUE(told.front().contains(ui_text(u(c.field)) + ": ")) << told.front().toStdString();
-                EXPECT_TRUE(told.front().contains(typed)) << told.front().toStdString();
+                // The confirm over the value the refusal brought back adds nothing.
+                EXPECT_TRUE(items.empty());
+                EXPECT_TRUE(stayed_open);
+                EXPECT_TRUE(framed);
+                EXPECT_TRUE(told.contains(ui_text(u(c.field)) + ": ")) << told.toStdString();
+                EXPECT_TRUE(told.contains(typed)) << told.toStdString();
             }
             charts_window.reset();
             flush();
@@ -137,8 +147,8 @@ TEST_F(IndicatorFieldsTest, EachTypedNumberIsBookedAsTypedOrRefusedByNameNeverCl
 }
 
 // The confirm clicked with "1.5" still in the period: the refusal is told once, no indicator is
-// added, and the dialog stays open with the period selected; the confirm after it adds the
-// indicator with the period as it was.
+// added, and the dialog stays open with the period selected; a second confirm over the period the
+// refusal brought back adds nothing either, and the period typed after it is the one added.
 TEST_F(IndicatorFieldsTest, AConfirmOverARefusedTextAddsNothingAndSelectsTheField) {
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
@@ -146,30 +156,38 @@ TEST_F(IndicatorFieldsTest, AConfirmOverARefusedTextAddsNothingAndSelectsTheFiel
         ASSERT_NE(chart, nullptr);
         bool stayed_open = false;
         bool selected = false;
-        QStringList told;
+        QString told;
         std::size_t added_at_refusal = 99;
+        std::size_t added_at_second = 99;
         ASSERT_TRUE(drive_modal<IndicatorDialog>(
             [&] { charts_window->indicator_selector()->setCurrentText(QStringLiteral("BOLLINGER")); },
             [&](IndicatorDialog& dialog) {
                 type_keys(dialog.period_spin, QStringLiteral("1.5"));
                 QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
-                told = prompts->take();
+                settle();
+                told = dialog.refusal_line->text();
                 added_at_refusal = items_of(*chart).size();
                 stayed_open = dialog.isVisible();
                 selected = dialog.period_spin->hasFocus() &&
                            dialog.period_spin->findChild<QLineEdit*>()->selectedText() == QStringLiteral("14");
-                // The trader's next click comes after the window has handled the first.
-                QCoreApplication::processEvents();
+                // The next click only follows the refusal: the 14 it put back is no period the
+                // trader typed, so nothing is added.
+                QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
+                settle();
+                added_at_second = items_of(*chart).size();
+                // The next keys type over the period, given back selected.
+                QTest::keyClicks(dialog.period_spin, QStringLiteral("20"));
                 QTest::mouseClick(dialog.confirm_button, Qt::LeftButton);
             }));
         EXPECT_EQ(added_at_refusal, 0u);
+        EXPECT_EQ(added_at_second, 0u);
         EXPECT_TRUE(stayed_open);
         EXPECT_TRUE(selected);
-        ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(told.front().contains(QStringLiteral("\"1.5\""))) << told.front().toStdString();
+        EXPECT_TRUE(prompts->take().isEmpty());
+        EXPECT_TRUE(told.contains(QStringLiteral("\"1.5\""))) << told.toStdString();
         const auto items = items_of(*chart);
         ASSERT_EQ(items.size(), 1u);
-        EXPECT_EQ(items.front()->period, 14.0);
+        EXPECT_EQ(items.front()->period, 20.0);
         charts_window.reset();
         flush();
     }
@@ -238,13 +256,23 @@ TEST_F(PluginFieldsTest, APluginsParametersAreReadByTheRule) {
                 QWidget* period = input("period");
                 ASSERT_NE(width, nullptr);
                 ASSERT_NE(period, nullptr);
+                // Each refusal is told in the form's line as its field is left.
                 type_then_tab(width, u(c.width));
+                if (dialog.refusal_line->told()) told << dialog.refusal_line->text();
                 type_then_tab(period, u(c.period));
-                told = warnings->take();
+                if (dialog.refusal_line->told() && !told.contains(dialog.refusal_line->text()))
+                    told << dialog.refusal_line->text();
                 auto* box = dialog.findChild<QDialogButtonBox*>();
                 ASSERT_NE(box, nullptr);
                 QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                if (!dialog.isVisible()) return;
+                // Over a value a refusal brought back OK books nothing; typed again, it books.
+                EXPECT_GT(c.refusals, 0);
+                type_then_tab(width, QString::number(c.booked_width, 'g', 10));
+                type_then_tab(period, QString::number(c.booked_period));
+                QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
             }));
+        EXPECT_TRUE(warnings->take().isEmpty());
         EXPECT_EQ(told.size(), c.refusals) << told.join("; ").toStdString();
         ASSERT_TRUE(run_loop_until([&] { return !items_of(*chart).empty(); }, 30000));
         const auto items = items_of(*chart);

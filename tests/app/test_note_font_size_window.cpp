@@ -10,6 +10,7 @@
 #include "drawing/object_properties_dialog.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
+#include "widgets/refusal_line.h"
 
 #include <QPushButton>
 #include <QSpinBox>
@@ -60,20 +61,25 @@ TEST_F(NoteFontSizeTest, AWholeSizeInRangeIsKeptAndAnyOtherTextIsRefusedByName) 
             drawing::ChartDrawingManager* manager = note_in(language, note);
             ASSERT_NE(manager, nullptr);
             QString typed;
-            QStringList told;
+            QString told;
+            bool framed = false;
             ASSERT_TRUE(drive_modal<ObjectPropertiesDialog>([&] { manager->edit_object_properties(note); },
                                                             [&](ObjectPropertiesDialog& dialog) {
                                                                 typed = type_then_tab(dialog.font_size_spin, u(c.typed));
-                                                                told = prompts->take();
+                                                                told = dialog.font_refusal_line->text();
+                                                                framed = dialog.font_refusal_line->refused_field() ==
+                                                                         dialog.font_size_spin;
                                                                 QTest::mouseClick(button_named(dialog, "OK"), Qt::LeftButton);
                                                             }));
             EXPECT_EQ(note->properties.value(QStringLiteral("font_size")).toInt(), c.kept);
+            // Told beside the field, in the dialog's own line, never in a box.
+            EXPECT_TRUE(prompts->take().isEmpty());
             if (c.refused) {
-                ASSERT_EQ(told.size(), 1);
-                EXPECT_TRUE(told.front().contains(ui_text(u("Cỡ chữ")) + ": ")) << told.front().toStdString();
-                EXPECT_TRUE(told.front().contains(typed)) << told.front().toStdString();
+                EXPECT_TRUE(framed);
+                EXPECT_TRUE(told.contains(ui_text(u("Cỡ chữ")) + ": ")) << told.toStdString();
+                EXPECT_TRUE(told.contains(typed)) << told.toStdString();
             } else {
-                EXPECT_TRUE(told.isEmpty()) << told.join("; ").toStdString();
+                EXPECT_TRUE(told.isEmpty()) << told.toStdString();
             }
             charts_window.reset();
             flush();
@@ -88,14 +94,15 @@ TEST_F(NoteFontSizeTest, AConfirmOverARefusedSizeConfirmsNothingAndSelectsTheFie
         ASSERT_NE(manager, nullptr);
         bool open = false, selected = false;
         int informed = 0;
-        QStringList told;
+        QString told;
         ASSERT_TRUE(drive_modal<ObjectPropertiesDialog>(
             [&] { manager->edit_object_properties(note); },
             [&](ObjectPropertiesDialog& dialog) {
                 dialog.show_information = [&](QWidget*, const QString&, const QString&) { ++informed; };
                 type_keys(dialog.font_size_spin, QStringLiteral("12.5"));
                 QTest::mouseClick(button_named(dialog, button), Qt::LeftButton);
-                told = prompts->take();
+                settle();
+                told = dialog.font_refusal_line->text();
                 open = dialog.isVisible();
                 selected = dialog.font_size_spin->hasFocus() &&
                            dialog.font_size_spin->findChild<QLineEdit*>()->selectedText() == QStringLiteral("11");
@@ -103,8 +110,8 @@ TEST_F(NoteFontSizeTest, AConfirmOverARefusedSizeConfirmsNothingAndSelectsTheFie
         EXPECT_TRUE(open);
         EXPECT_TRUE(selected);
         EXPECT_EQ(informed, 0) << "no default stored";
-        ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(told.front().contains(u("Cỡ chữ: \"12.5\""))) << told.front().toStdString();
+        EXPECT_TRUE(prompts->take().isEmpty());
+        EXPECT_TRUE(told.contains(u("Cỡ chữ: \"12.5\""))) << told.toStdString();
         EXPECT_EQ(note->properties.value(QStringLiteral("font_size")).toInt(), 11);
         charts_window.reset();
         flush();

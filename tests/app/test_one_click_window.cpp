@@ -1,12 +1,14 @@
 // One-click orders from the trading bar with a lot still being typed in its box: BUY and SELL
 // take no focus, so the click itself finishes the typing by the box's rule; a lot the box refuses
-// places nothing (it was placed at the value the box took back), one it takes is placed as typed.
+// (an emptied box too) places nothing (it was placed at the value the box took back) and is told
+// once the click has ended, one it takes is placed as typed.
 // A real window system decides where clicks and keys go: the same rows run on xcb (their own CTest
 // entry) and offscreen.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 
+#include "widgets/custom_popup.h"
 #include "widgets/decimal_field.h"
 
 #include <QApplication>
@@ -21,64 +23,85 @@ namespace {
 class OneClickTest : public ChartWindowTest {
 protected:
     // A shown window quoting 2000.00 / 2000.30 with one-click on and mini lots (three decimals),
-    // its lot box at 0.015.
-    ChartsWindow& one_click_window(const char* language) {
-        write_settings(QStringLiteral("[Settings]\nui_language = %1\none_click_trading = True\nmini_lot_enabled = True\n")
-                           .arg(QLatin1String(language)));
+    // its lot box at 0.015; without mini lots (two decimals), at 0.30.
+    ChartsWindow& one_click_window(const char* language, bool mini_lots = true) {
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\none_click_trading = True\nmini_lot_enabled = %2\n")
+                           .arg(QLatin1String(language), mini_lots ? QStringLiteral("True") : QStringLiteral("False")));
         ChartsWindow& w = make_charts_window();
         w.resize(1366, 768);
         w.show();
         add_master_chart(w, 2000.0, 2000.3);
         w.trading_desk()->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
         w.loading_session()->name_symbol("XAUUSD");
-        w.lot_size_box()->setValue(0.015);
+        w.lot_size_box()->setValue(mini_lots ? 0.015 : 0.30);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         return w;
     }
 
-    // Clicks into the lot box, selects what it shows and types `text` key by key.
+    // Clicks into the lot box, selects what it shows and types `text` key by key (none: Backspace
+    // empties it).
     static void type_lot(ChartsWindow& w, const QString& text) {
         QDoubleSpinBox* box = w.lot_size_box();
         QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
         if (!box->hasFocus()) box->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); })) << "the lot box never took the keyboard";
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty()) QTest::keyClick(box, Qt::Key_Backspace);
         for (const QChar c : text) QTest::keyClick(box, c.toLatin1());
+    }
+
+    static int popups_shown(ChartsWindow& w) {
+        int shown = 0;
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>()) shown += popup->isVisible();
+        return shown;
     }
 
 
     void rows_of_the_click() {
         const struct {
-            const char* typed;
+            const char* typed;  // empty: the box emptied with Backspace
             bool buy;
+            bool mini_lots;
             std::optional<double> placed;  // none: refused, nothing placed
-            const char* refusal_holds;     // a part of the refusal's text
+            const char* refusal_holds;     // a part of the refusal's text, in either language
+            const char* refusal_holds_en;
         } rows[] = {
-            {"0,0125", true, std::nullopt, "\"0,0125\""},
-            {"1.000,5", true, std::nullopt, "\"1.000,5\""},
-            {"0,0125", false, std::nullopt, "\"0,0125\""},
-            {"0,05", true, 0.05, nullptr},
-            {"0.125", false, 0.125, nullptr},
+            {"0,0125", true, true, std::nullopt, "\"0,0125\"", "\"0,0125\""},
+            {"1.000,5", true, true, std::nullopt, "\"1.000,5\"", "\"1.000,5\""},
+            {"0,0125", false, true, std::nullopt, "\"0,0125\"", "\"0,0125\""},
+            {"0,05", true, true, 0.05, nullptr, nullptr},
+            {"0.125", false, true, 0.125, nullptr, nullptr},
             // Three places are a lot's own in mini lots: no thousands mark there.
-            {"1.000", true, 1.0, nullptr},
+            {"1.000", true, true, 1.0, nullptr, nullptr},
+            // An emptied box is no lot (a Buy of the lot it held before was placed without a word).
+            {"", true, false, std::nullopt, "ô đang trống", "the field is empty"},
+            {"", false, true, std::nullopt, "ô đang trống", "the field is empty"},
+            // A lot of a thousandth where lots have two decimals: the mini lots give one.
+            {"0.005", true, false, std::nullopt, "Mini Lot 0.001", "Mini Lot 0.001"},
+            {"+0,5", true, false, 0.5, nullptr, nullptr},
         };
         for (const char* language : {"vi", "en"}) {
+            const bool en = QLatin1String(language) == QLatin1String("en");
             for (const auto& row : rows) {
-                SCOPED_TRACE(std::string(language) + " " + row.typed + (row.buy ? " BUY" : " SELL"));
-                ChartsWindow& w = one_click_window(language);
+                SCOPED_TRACE(std::string(language) + " \"" + row.typed + (row.buy ? "\" BUY" : "\" SELL") +
+                             (row.mini_lots ? " mini lots" : ""));
+                ChartsWindow& w = one_click_window(language, row.mini_lots);
+                const double held = w.lot_size_box()->value();
                 auto* box = qobject_cast<DecimalSpinBox*>(w.lot_size_box());
                 ASSERT_TRUE(box);
                 QStringList told;
                 QObject::connect(box, &DecimalSpinBox::refused, [&told](const QString& m) { told << m; });
                 type_lot(w, QString::fromLatin1(row.typed));
                 ASSERT_TRUE(box->hasFocus()) << "the test must click with the typing unfinished";
+                int shown_in_the_click = 0;
                 const QStringList boxes = boxes_while([&] {
                     QTest::mouseClick(row.buy ? w.buy_button() : w.sell_button(), Qt::LeftButton);
-                    QApplication::processEvents();
+                    shown_in_the_click = popups_shown(w);
                 });
                 EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+                EXPECT_EQ(shown_in_the_click, 0) << "the refusal was told before the click had ended";
                 // The typing is over: leaving the box now tells nothing more.
                 w.chart_list().front()->setFocus(Qt::MouseFocusReason);
                 QApplication::processEvents();
@@ -86,11 +109,12 @@ protected:
                 const std::vector<PositionRecord>& placed = w.engine()->positions();
                 if (!row.placed) {
                     EXPECT_TRUE(placed.empty()) << "placed " << placed.front().lot_size.value_or(0.0) << " lot";
-                    EXPECT_DOUBLE_EQ(box->value(), 0.015) << "the box keeps the lot it held";
+                    EXPECT_DOUBLE_EQ(box->value(), held) << "the box keeps the lot it held";
                     EXPECT_EQ(told.size(), 1) << told.join("\n").toStdString();
                     if (told.isEmpty()) continue;
                     EXPECT_TRUE(told[0].startsWith(QStringLiteral("Lot: "))) << told[0].toStdString();
-                    EXPECT_TRUE(told[0].contains(QLatin1String(row.refusal_holds))) << told[0].toStdString();
+                    EXPECT_TRUE(told[0].contains(QString::fromUtf8(en ? row.refusal_holds_en : row.refusal_holds)))
+                        << told[0].toStdString();
                     EXPECT_EQ(popup_texts(w), std::vector<QString>{told[0]});
                     continue;
                 }

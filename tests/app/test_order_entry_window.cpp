@@ -98,7 +98,11 @@ protected:
                 ASSERT_TRUE(d);
                 QPointer<OrderDialog> form = d;
                 type_with_ticks(*d, d->lot_input, u(c.typed));
-                const QStringList boxes = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+                const QStringList boxes = boxes_while([&] {
+                    QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                    // The refusal is told once the click has ended.
+                    if (!c.lot) settle();
+                });
                 if (c.lot) {
                     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
                     ASSERT_EQ(w.engine()->positions().size(), 1u);
@@ -115,8 +119,12 @@ protected:
                 ASSERT_TRUE(form);
                 EXPECT_TRUE(form->isVisible());
                 EXPECT_EQ(form->lot_input->text(), u("0.01")) << "the field holds what it held";
-                // The field the form gives the keyboard to once it is active again.
+                // The field the form gives the keyboard to once it is active again, as a window
+                // manager makes it when the box over it has gone.
                 EXPECT_EQ(form->focusWidget(), form->lot_input) << "the lot is not selected for the next try";
+                form->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+                settle();
                 EXPECT_EQ(form->lot_input->selectedText(), form->lot_input->text());
                 form->reject();
             }
@@ -408,6 +416,7 @@ TEST_F(OrderEntryTest, TheTargetRiskAndTheTrailingAmountBookWhatTheFieldTakes) {
                         type_with_ticks(*d, input, typed);
                         EXPECT_EQ(input->text(), typed) << "a key was dropped";
                         QTest::keyClick(input, Qt::Key_Tab);
+                        settle();
                     });
                     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
                     const QString told = d->refusal_line->text();
@@ -485,6 +494,7 @@ TEST_F(OrderEntryTest, TheRatioTypedBetweenQuoteTicksIsTheTakeProfitShownAndBook
                 shown << d->rr_input->text();
             }
             QTest::keyClick(d->rr_input, Qt::Key_Tab);
+            settle();
             EXPECT_EQ(shown.last(), u(c.typed)) << "the tick wrote the ratio being typed: " << shown.join(u(" | ")).toStdString();
             EXPECT_EQ(d->refusal_line->told(), c.refused) << d->refusal_line->text().toStdString();
             EXPECT_EQ(d->tp_input->text(), u(c.take_profit));
@@ -840,26 +850,28 @@ TEST_F(OrderDialogOnX11, OkIsAtRestOnceItsRefusalBoxClosesWithThePointerElsewher
     form->reject();
 }
 
-// A lot the BUY click refuses (the click takes the keyboard from the trading bar's lot box) is
-// told over the order form the same click opens, and the keyboard is the refusal's until it is
-// read: the box lay under the form, unseen, and came back when the form was gone. Only a real
-// window system stacks windows.
-TEST_F(OrderDialogOnX11, ALotRefusedByTheBuyClickIsToldOverTheFormItOpens) {
+// A lot the BUY click refuses (the trading bar's lot box still being typed) opens no order form:
+// the refusal is told once the click has ended, in the window's popup on top, which stops
+// nothing, and the keyboard is back in the lot box with its lot selected, so the next keys
+// replace it. The box lay under the form the click opened, unseen, and its Enter could reach the
+// form. Only a real window system stacks windows and hands the keyboard over.
+TEST_F(OrderDialogOnX11, ALotRefusedByTheBuyClickOpensNoFormAndGivesTheLotBack) {
     ChartsWindow& w = window_with_quotes(1000.0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.lot_size_box()->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(w.lot_size_box(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w.lot_size_box(), u("1,000"));
+    QDoubleSpinBox* lot = w.lot_size_box();
+    lot->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(lot, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(lot, u("1,000"));
     QTest::mouseClick(w.buy_button(), Qt::LeftButton);
     CustomPopup* refusal = nullptr;
-    for (CustomPopup* popup : w.findChildren<CustomPopup*>())
-        if (popup->isVisible()) refusal = popup;
-    ASSERT_TRUE(refusal);
-    const QList<OrderDialog*> forms = w.findChildren<OrderDialog*>();
-    ASSERT_EQ(forms.size(), 1);
-    QPointer<OrderDialog> form = forms.front();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+            if (popup->isVisible()) refusal = popup;
+        return refusal != nullptr;
+    })) << "no refusal told";
+    EXPECT_TRUE(w.findChildren<OrderDialog*>().isEmpty()) << "a form opened on the lot the refusal put back";
     const QPoint middle = refusal->frameGeometry().center();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == refusal; }))
         << "under " << (QApplication::topLevelAt(middle) ? QApplication::topLevelAt(middle)->metaObject()->className() : "nothing");
@@ -869,15 +881,13 @@ TEST_F(OrderDialogOnX11, ALotRefusedByTheBuyClickIsToldOverTheFormItOpens) {
             return focus && focus->window() == window;
         });
     };
-    ASSERT_TRUE(keyboard_in(refusal)) << "the keyboard is not the refusal's: active "
-                                      << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
-                                      << ", focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(form);
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(keyboard_in(form)) << "the keyboard did not go back to the form";
-    EXPECT_TRUE(w.engine()->positions().empty()) << "Enter was the refusal's, not the form's OK";
-    form->reject();
+    ASSERT_TRUE(keyboard_in(&w)) << "the keyboard is not the window's: active "
+                                 << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    EXPECT_EQ(QApplication::focusWidget(), lot) << "the keyboard is not back in the lot box";
+    QTest::keyClicks(QApplication::focusWidget(), u("0,02"));
+    EXPECT_EQ(lot->findChild<QLineEdit*>()->text().remove(lot->suffix()), u("0,02"))
+        << "the next keys did not replace the lot";
+    EXPECT_TRUE(w.engine()->positions().empty());
 }
 
 // A notice the trader left open (the load's greeting stays on top until its OK) is no message of

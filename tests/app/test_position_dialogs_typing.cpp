@@ -140,6 +140,7 @@ TEST_F(PositionDialogTyping, ATrailingDistanceTypedKeyByKeyIsAppliedAsTypedOrRef
                     ASSERT_TRUE(d.trailing_checkbox->isChecked());
                     type_into(d.trailing_distance_input, QString::fromLatin1(row.typed));
                     QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+                    settle();
                     kept_open = d.isVisible();
                     told = told_in(d);
                     field_selected = d.focusWidget() == d.trailing_distance_input;
@@ -285,6 +286,8 @@ TEST_F(PositionDialogTyping, APercentOverTheDistanceFieldsTopIsRefusedByName) {
             const double before = d.trailing_distance_input->value();
             type_into(d.pct_manual_input, u("50"));
             QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+            // A refusal is told once the click has ended.
+            settle();
             ASSERT_TRUE(d.isVisible());
             const QStringList told = told_in(d);
             ASSERT_EQ(told.size(), 1);
@@ -410,8 +413,7 @@ TEST_F(PositionDialogTyping, ARefusedPercentTakesBackThePriceItsKeysMoved) {
             type_into(d.pct_input, u("150"));  // "1" and "15" moved the price
             EXPECT_NE(d.price_input->text(), u("1990.5"));
             QTest::mouseClick(ok_of(d), Qt::LeftButton);
-            // The trader's two clicks are apart: the event loop turns between them.
-            QCoreApplication::processEvents();
+            settle();
             ASSERT_TRUE(d.isVisible());
             const QStringList told = told_in(d);
             ASSERT_EQ(told.size(), 1);

@@ -14,6 +14,7 @@
 #include "indicators/calc_series.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
+#include "widgets/refusal_line.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -54,6 +55,14 @@ struct RecordingPrompts final : StrategyBuilderPrompts {
     std::function<void(QDialog&)> on_exec;
 };
 
+// What a form told about `field` since the boxes were last taken: its boxes, then the refusal
+// its line holds over that field (the line may still hold an earlier field's).
+QStringList told_by(RecordingPrompts& prompts, const RefusalLine* line, const QWidget* field) {
+    QStringList told = std::exchange(prompts.boxes, {});
+    if (line && line->refused_field() == field && !line->text().isEmpty()) told << line->text();
+    return told;
+}
+
 struct TypedCase {
     const char* text;
     std::optional<double> value;  // none: refused, the value before stays
@@ -77,12 +86,14 @@ void expect_typed_cases(const TypedField& field, const char* language) {
         SCOPED_TRACE(std::string(language) + " " + field.name + " \"" + c.text + "\"");
         const double before = field.value();
         const QString typed = type_then_tab(field.widget, u(c.text));
-        EXPECT_FALSE(field.widget->hasFocus()) << "Tab leaves the field";
         const QStringList messages = field.take_messages();
         if (c.value) {
+            EXPECT_FALSE(field.widget->hasFocus()) << "Tab leaves the field";
             EXPECT_NEAR(field.value(), *c.value, 1e-9);
             EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
         } else {
+            // The keyboard, once the field's window has it again (a popup that told it may have it).
+            EXPECT_EQ(field.widget->window()->focusWidget(), field.widget) << "the refused field has not the keyboard back";
             EXPECT_NEAR(field.value(), before, 1e-9) << "a refused text keeps the value before it";
             ASSERT_EQ(messages.size(), 1);
             EXPECT_TRUE(messages.front().contains(ui_text(u(field.name)))) << messages.front().toStdString();
@@ -118,14 +129,17 @@ TEST_F(BuilderNumberFieldsTest, PointAndCommaAreBothTheDecimalMarkAndTwoMarksAre
         dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
             CustomStrategyDialog builder(&owner);
             if (!shown_active(builder)) return std::nullopt;
-            auto take_boxes = [&] { return std::exchange(prompts->boxes, {}); };
+            auto told_of = [&](QWidget* field) {
+                return [&, field] { return told_by(*prompts, builder.refusal_line, field); };
+            };
             expect_typed_cases({"Lot Size", builder.lot_size_input, [&] { return builder.lot_size_input->value(); },
-                                take_boxes},
+                                told_of(builder.lot_size_input)},
                                language);
-            expect_typed_cases({"Stop Loss", builder.sl_input, [&] { return builder.get_usd_sl(); }, take_boxes},
+            expect_typed_cases({"Stop Loss", builder.sl_input, [&] { return builder.get_usd_sl(); },
+                                told_of(builder.sl_input)},
                                language);
             expect_typed_cases({"Số phút tối thiểu", builder.min_minutes_input,
-                                [&] { return builder.min_minutes_input->value(); }, take_boxes},
+                                [&] { return builder.min_minutes_input->value(); }, told_of(builder.min_minutes_input)},
                                language);
             built = true;
             return std::nullopt;
@@ -144,14 +158,14 @@ TEST_F(BuilderNumberFieldsTest, PointAndCommaAreBothTheDecimalMarkAndTwoMarksAre
 class TradingBarLotTest : public ChartWindowTest {};
 
 // BUY takes no focus, but the click hands the keyboard to the strip beneath it, so a lot still being
-// typed is finished before BUY reads it: the order form opens on the typed lot, or on the lot kept
-// after a refusal that names the field.
+// typed is finished before BUY reads it: the order form opens on the typed lot; a lot the box
+// refuses opens no form proposing the lot the refusal put back, and the refusal names the field.
 TEST_F(TradingBarLotTest, BuyClickedWhileALotIsTypedOpensTheOrderOnTheFinishedLot) {
     const struct {
         const char* typed;
-        const char* form_lot;
+        const char* form_lot;  // none: no form
         bool refused;
-    } cases[] = {{"0,25", "0.25", false}, {"1.000,5", "0.10", true}};
+    } cases[] = {{"0,25", "0.25", false}, {"1.000,5", nullptr, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         ChartsWindow& w = make_charts_window();
@@ -163,17 +177,20 @@ TEST_F(TradingBarLotTest, BuyClickedWhileALotIsTypedOpensTheOrderOnTheFinishedLo
         QTest::keyClick(w.lot_size_box(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(w.lot_size_box(), u(c.typed));
         QTest::mouseClick(w.buy_button(), Qt::LeftButton);
+        settle();
         const QStringList popups = take_shown_popups();
         const QList<OrderDialog*> forms = w.findChildren<OrderDialog*>();
-        ASSERT_EQ(forms.size(), 1);
-        EXPECT_EQ(forms.front()->lot_input->text(), u(c.form_lot));
         if (c.refused) {
+            EXPECT_TRUE(forms.isEmpty()) << "a form opened on the lot the refusal put back";
+            EXPECT_DOUBLE_EQ(w.lot_size_box()->value(), 0.1);
             ASSERT_EQ(popups.size(), 1);
             EXPECT_TRUE(popups.front().startsWith(u("Lot: \"1.000,5\""))) << popups.front().toStdString();
         } else {
             EXPECT_TRUE(popups.isEmpty()) << popups.join("; ").toStdString();
+            ASSERT_EQ(forms.size(), 1);
+            EXPECT_EQ(forms.front()->lot_input->text(), u(c.form_lot));
+            forms.front()->reject();
         }
-        forms.front()->reject();
         charts_window.reset();
         flush();
     }
@@ -405,12 +422,12 @@ TEST_F(BuilderNumberFieldsTest, CountsAreWholeNumbersInTheirRangeAndTheRestIsRef
         ASSERT_TRUE(shown_active(w));
         w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
         dialogs->name = QStringLiteral("Counts ") + QString::fromLatin1(language);
-        auto take_boxes = [&] { return std::exchange(prompts->boxes, {}); };
         dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
             CustomStrategyDialog builder(&owner);
             if (!shown_active(builder)) return std::nullopt;
             expect_count_cases(builder.max_positions_input, "Số lệnh (tối đa mở 1 lần)",
-                               {{"1.5", {}}, {"1,5", {}}, {"60", {}}, {"0", {}}, {"7", 7}}, take_boxes);
+                               {{"1.5", {}}, {"1,5", {}}, {"60", {}}, {"0", {}}, {"7", 7}},
+                               [&] { return told_by(*prompts, builder.refusal_line, builder.max_positions_input); });
             prompts->on_exec = [&](QDialog& dialog) {
                 auto& editor = static_cast<RuleEditorDialog&>(dialog);
                 if (!shown_active(editor)) return;
@@ -418,7 +435,8 @@ TEST_F(BuilderNumberFieldsTest, CountsAreWholeNumbersInTheirRangeAndTheRestIsRef
                 ASSERT_EQ(editor.p0_inps.size(), 1);
                 auto* period = qobject_cast<QSpinBox*>(editor.p0_inps.front());
                 ASSERT_NE(period, nullptr);
-                expect_count_cases(period, "period", {{"1.5", {}}, {"6000", {}}, {"21", 21}}, take_boxes);
+                expect_count_cases(period, "period", {{"1.5", {}}, {"6000", {}}, {"21", 21}},
+                                   [&] { return told_by(*prompts, editor.refusal_line, period); });
                 QTest::mouseClick(editor.ok_btn, Qt::LeftButton);
             };
             QTest::mouseClick(builder.add_rule_btn, Qt::LeftButton);
@@ -463,7 +481,8 @@ TEST_F(BuilderNumberFieldsTest, AConfirmOverARefusedCountConfirmsNothingAndSelec
             ASSERT_NE(period, nullptr);
             type_keys(period, QStringLiteral("1.5"));
             QTest::mouseClick(editor.ok_btn, Qt::LeftButton);
-            told << std::exchange(prompts->boxes, {});
+            settle();
+            told << told_by(*prompts, editor.refusal_line, period);
             editor_open = editor.isVisible() && editor.result() != QDialog::Accepted;
             editor_selected = selected(period, QStringLiteral("14"));
         };
@@ -472,7 +491,8 @@ TEST_F(BuilderNumberFieldsTest, AConfirmOverARefusedCountConfirmsNothingAndSelec
         if (!shown_active(builder)) return std::nullopt;
         type_keys(builder.max_positions_input, QStringLiteral("1.5"));
         QTest::mouseClick(builder.ok_button, Qt::LeftButton);
-        told << std::exchange(prompts->boxes, {});
+        settle();
+        told << told_by(*prompts, builder.refusal_line, builder.max_positions_input);
         builder_open = builder.isVisible() && builder.result() != QDialog::Accepted;
         builder_selected = selected(builder.max_positions_input, QStringLiteral("5"));
         if (builder.result() != QDialog::Accepted) return std::nullopt;
@@ -523,10 +543,10 @@ TEST_F(BuilderNumberFieldsTest, MoneyPlaceholdersFollowTheCurrencysDecimals) {
             EXPECT_EQ(builder.tp_input->placeholderText(), u(c.zero));
             EXPECT_EQ(builder.trailing_distance_input->placeholderText(), u(c.trailing));
             type_then_tab(builder.sl_input, QStringLiteral("1,5"));
-            const QStringList told = std::exchange(prompts->boxes, {});
+            const QStringList told = told_by(*prompts, builder.refusal_line, builder.sl_input);
             if (*c.refusal) {
                 EXPECT_EQ(told.size(), 1);
-                EXPECT_TRUE(told.value(0).contains(ui_text(u("Giá trị không hợp lệ")) + "|" + u(c.refusal)))
+                EXPECT_TRUE(told.value(0).startsWith(u(c.refusal)))
                     << told.join("; ").toStdString();
                 EXPECT_TRUE(builder.sl_input->text().isEmpty());
             } else {

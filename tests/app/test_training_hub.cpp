@@ -17,6 +17,7 @@
 #include "support/action_result.h"
 #include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -104,17 +105,22 @@ TEST(TrainingHubTheme, BlendTruncatesEachChannel) {
 TEST(TrainingHubTheme, SheetHasItsRulesInOrderAndTheIconColourOfItsPalette) {
     const QString dark = hub_style_sheet(build_hub_theme_tokens(theme_by_name("Midnight")));
     const QString light = hub_style_sheet(build_hub_theme_tokens(theme_by_name("Ocean Mist")));
-    EXPECT_EQ(dark.count(QLatin1Char('{')), 42);
+    EXPECT_EQ(dark.count(QLatin1Char('{')), 43);
     const QStringList lines = dark.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 42);
+    ASSERT_EQ(lines.size(), 43);
     EXPECT_TRUE(lines[0].startsWith("QDialog {"));
     EXPECT_TRUE(lines[16].startsWith("QCheckBox#masterToggle {"));
     // A disabled master switch draws back as any disabled box does.
     EXPECT_TRUE(lines[22].startsWith("QCheckBox:disabled, QCheckBox#masterToggle:disabled {"));
-    EXPECT_TRUE(lines[37].startsWith("QPushButton#primaryButton:pressed {"));
-    EXPECT_TRUE(lines[39].startsWith("QPushButton#secondaryButton:hover {"));
-    EXPECT_TRUE(lines[40].startsWith("QPushButton#secondaryButton:pressed {"));
-    EXPECT_TRUE(lines[41].startsWith("QPushButton#primaryButton:focus, QPushButton#secondaryButton:focus {"));
+    // A refused field keeps its refusal edge when it has the keyboard: after the focus rule.
+    EXPECT_TRUE(lines[32].startsWith(QStringLiteral("QLineEdit[%1=\"true\"], QLineEdit[%1=\"true\"]:focus {")
+                                         .arg(QLatin1String(REFUSED_FIELD_PROPERTY))))
+        << lines[32].toStdString();
+    EXPECT_TRUE(lines[31].startsWith("QComboBox:hover, QLineEdit:focus {"));
+    EXPECT_TRUE(lines[38].startsWith("QPushButton#primaryButton:pressed {"));
+    EXPECT_TRUE(lines[40].startsWith("QPushButton#secondaryButton:hover {"));
+    EXPECT_TRUE(lines[41].startsWith("QPushButton#secondaryButton:pressed {"));
+    EXPECT_TRUE(lines[42].startsWith("QPushButton#primaryButton:focus, QPushButton#secondaryButton:focus {"));
     EXPECT_TRUE(dark.contains("QLabel#trainingHubIcon { background: #214C90; color: #FFFFFF;"));
     EXPECT_TRUE(light.contains("QLabel#trainingHubIcon { background: #DDEBFF; color: #3B82F6;"));
     // The lock note's red reads on its pink in the light themes (#D64545 on #FFE4E4 read 3.64:1);
@@ -362,7 +368,11 @@ TEST_F(TrainingHubTest, WindowHeaderAndFooter) {
     EXPECT_EQ(d.cancel_btn->minimumWidth(), 110);
     EXPECT_EQ(d.apply_btn->minimumWidth(), 126);
     EXPECT_EQ(d._theme, &theme_by_name("Mint Minimal"));
-    for (const QWidget* child : d.findChildren<QWidget*>()) EXPECT_TRUE(child->styleSheet().isEmpty()) << child->objectName().toStdString();
+    // The centre's one sheet styles its widgets; a refusal line keeps the refusal red of its own.
+    for (const QWidget* child : d.findChildren<QWidget*>()) {
+        if (qobject_cast<const RefusalLine*>(child)) continue;
+        EXPECT_TRUE(child->styleSheet().isEmpty()) << child->objectName().toStdString();
+    }
     EXPECT_TRUE(d._status_timer->isActive());
     EXPECT_EQ(d._status_timer->interval(), 1000);
     EXPECT_FALSE(d._status_timer->isSingleShot());
@@ -822,18 +832,21 @@ TEST_F(TrainingHubTest, AStoredValueTheFieldRefusesIsRefusedByNameAtApply) {
     EXPECT_EQ(d.min_trading_days_edit->text(), "7.5");
     d.fund_checkbox->setChecked(true);
     d.apply_btn->click();
-    EXPECT_EQ(prompts->warnings,
-              QStringList{QString::fromUtf8("Giá trị không hợp lệ|NGÀY TỐI THIỂU: \"7.5\" không phải là số nguyên. Ô này "
-                                            "chỉ nhận số nguyên, không có dấu \".\" hay \",\".")});
+    // Told under the card's fields, the field framed; never in a box.
+    EXPECT_TRUE(prompts->warnings.isEmpty());
+    EXPECT_EQ(d.fund_refusal_line->text(), QString::fromUtf8("NGÀY TỐI THIỂU: \"7.5\" không phải là số nguyên. Ô này "
+                                                             "chỉ nhận số nguyên, không có dấu \".\" hay \",\"."));
+    EXPECT_EQ(d.fund_refusal_line->refused_field(), d.min_trading_days_edit);
     EXPECT_TRUE(host.calls.log.isEmpty()) << host.calls.log.join(',').toStdString();
     EXPECT_FALSE(host.settings.has_option(fc(), "enabled"));
     EXPECT_EQ(d.result(), 0);
 
-    prompts->warnings.clear();
     d.min_trading_days_edit->setText("7");
+    EXPECT_FALSE(d.fund_refusal_line->told());
     d.apply_btn->click();
-    EXPECT_EQ(prompts->warnings, QStringList{QString::fromUtf8("Giá trị không hợp lệ|TĂNG RỦI RO: 5000 nằm ngoài khoảng "
-                                                               "100 – 1000.")});
+    EXPECT_TRUE(prompts->warnings.isEmpty());
+    EXPECT_EQ(d.behavior_refusal_line->text(), QString::fromUtf8("TĂNG RỦI RO: 5000 nằm ngoài khoảng 100 – 1000."));
+    EXPECT_EQ(d.behavior_refusal_line->refused_field(), d.risk_after_loss_edit);
     EXPECT_TRUE(host.calls.log.isEmpty()) << host.calls.log.join(',').toStdString();
     EXPECT_EQ(d.result(), 0);
 }

@@ -137,6 +137,7 @@ protected:
                         EXPECT_TRUE(ok);
                         if (!ok) return false;
                         QTest::mouseClick(ok, Qt::LeftButton);
+                        settle();
                         out.stayed_open = dialog.isVisible();
                         out.told = label_texts(dialog);
                         return false;
@@ -168,6 +169,7 @@ protected:
                         auto& d = static_cast<PendingOrderDialog&>(dialog);
                         fill(d);
                         QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+                        settle();
                         out.stayed_open = d.isVisible();
                         // Told in the dialog, beside its fields.
                         out.told = d.refusal_line->text();
@@ -199,11 +201,14 @@ protected:
                         EXPECT_TRUE(ok);
                         if (!ok) return false;
                         QTest::mouseClick(ok, Qt::LeftButton);
+                        settle();
                         out.stayed_open = !d.commit_pending() && d.isVisible();
+                        // Told in the dialog's own line, beside the tabs, never in a box.
+                        out.told = d.refusal_line->text();
+                        EXPECT_TRUE(prompts->warnings.isEmpty()) << prompts->warnings.join('\n').toStdString();
                         return !out.stayed_open;
                     });
         w.set_settings_dialog(nullptr);
-        out.told = prompts->warnings.join('\n');
         const double now = w.currency_converter()->rate_for("VND");
         if (now != 20000.0) out.booked = now;
         return out;
@@ -224,12 +229,15 @@ protected:
                         EXPECT_TRUE(edit->isEnabled());
                         type_into(edit, typed);
                         QTest::mouseClick(hub.apply_btn, Qt::LeftButton);
+                        settle();
                         out.stayed_open = hub.isVisible();
+                        // Told under the card's fields, never in a box.
+                        out.told = hub.fund_refusal_line->text() + '\n' + hub.behavior_refusal_line->text();
                         return false;
                     });
         flush();
         take_shown_popups();
-        out.told = prompts->warnings.join('\n');
+        EXPECT_TRUE(prompts->warnings.isEmpty()) << prompts->warnings.join('\n').toStdString();
         if (const std::optional<QString> stored = w.settings()->value("FundChallenge", key))
             out.booked = stored->toDouble();
         return out;
@@ -417,6 +425,8 @@ TEST_F(TypedAmountsTest, APendingOrdersRefusalStandsInItsDialogAndTheNextEnterBo
                     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
                     QTest::keyClicks(field, u(row.typed));
                     QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+                    // A refusal is told once the click has ended.
+                    settle();
                     EXPECT_EQ(chart->pending_orders().size(), before) << "booked at the click";
                     EXPECT_TRUE(d.isVisible());
                     const auto* line = d.findChild<RefusalLine*>();

@@ -2,6 +2,7 @@
 // Typing into a window's number fields as the keyboard does, inside the modal dialogs the window
 // opens by its own roads, and the warnings those dialogs tell through the prompt service.
 
+#include "common/window_system_input.h"
 #include "widgets/prompt_service.h"
 
 #include <QAbstractSpinBox>
@@ -21,7 +22,13 @@ namespace tessaro::test {
 inline bool shown_active(QWidget& window) {
     window.show();
     window.activateWindow();
-    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; });
+    // The activation of the window a dialog closed over may still be on its way and land after
+    // this one's, on a busy machine: asked again until it holds.
+    return QTest::qWaitFor([&] {
+        if (QApplication::activeWindow() == &window) return true;
+        window.activateWindow();
+        return false;
+    });
 }
 
 // The text a field shows, without a spin box's suffix.
@@ -44,6 +51,8 @@ inline QString type_then_tab(QWidget* field, const QString& text) {
     type_keys(field, text);
     const QString typed = shown_text(field);
     QTest::keyClick(field, Qt::Key_Tab);
+    // A refusal is told once the Tab has ended.
+    settle();
     return typed;
 }
 

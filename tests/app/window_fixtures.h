@@ -7,6 +7,7 @@
 #include "app/positions/positions_panel.h"
 #include "common/test_support.h"
 #include "common/whole_settings.h"
+#include "common/window_system_input.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"

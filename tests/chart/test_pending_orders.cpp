@@ -1169,7 +1169,7 @@ TEST(PendingDialogs, AFieldThatHoldsNoValueIsRefusedByName) {
          "Lệnh 2 Giá: \"abc\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
         {"take-profit", limit, [](PendingOrderDialog& d) -> QLineEdit* { return d.tp_input; }, "2010,5", "",
          "Take Profit: \"2010,5\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
-        {"emptied lot", limit, lot, "", "0.02", "Lot size: \"\" không phải là số."},
+        {"emptied lot", limit, lot, "", "0.02", "Lot size: ô đang trống. Hãy nhập một số."},
         {"lot under the step", limit, lot, "0", "0.02", "Lot size: 0 nằm ngoài khoảng 0.01 – 9999.999."},
         {"lot of a thousand or one", limit, lot, "1.000", "1", "Lot size: \"1.000\" có thể có dấu phân cách hàng nghìn."},
     };

@@ -3,8 +3,10 @@
 
 #include "settings/behaviour_fixtures.h"
 
+#include "common/window_system_input.h"
 #include "platform/plot/plot_item.h"
 #include "platform/plot/text_item.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -474,16 +476,28 @@ TEST_F(BehaviourTest, PreviewAndOkFinishARateStillBeingTyped) {
         d.rate_input->selectAll();
         QTest::keyClicks(d.rate_input, QStringLiteral("26.350"));
         press();
-        EXPECT_EQ(prompts->warnings,
-                  QStringList{QString::fromUtf8("Giá trị không hợp lệ|Tỷ giá: \"26.350\" có thể có dấu phân cách hàng nghìn. "
-                                                "Hãy gõ số không có dấu phân cách hàng nghìn (26350) hoặc thêm chữ số thập "
-                                                "phân thứ tư (26.3500).\nGiữ giá trị trước: 25500.0.")});
+        test::settle();
+        // Told once, in the dialog's refusal line with the rate framed, never in a box.
+        EXPECT_TRUE(prompts->warnings.isEmpty());
+        EXPECT_EQ(d.refusal_line->text(),
+                  QString::fromUtf8("Tỷ giá: \"26.350\" có thể có dấu phân cách hàng nghìn. "
+                                    "Hãy gõ số không có dấu phân cách hàng nghìn (26350) hoặc thêm chữ số thập "
+                                    "phân thứ tư (26.3500).\nGiữ giá trị trước: 25500.0."));
+        EXPECT_EQ(d.refusal_line->refused_field(), d.rate_input);
         EXPECT_EQ(d.rate_input->text(), "25500.0");
         EXPECT_EQ(d.rate_input->selectedText(), "25500.0");
         EXPECT_DOUBLE_EQ(host.live_converter->rates["VND"], 26350.0) << "nothing previewed or committed";
         EXPECT_EQ(host.count("save_config"), 0);
         EXPECT_FALSE(d.commit_pending());
     }
+    // Confirmed again over the rate the refusal brought back, it commits nothing: the trader did
+    // not type it; the rate is given back selected.
+    d.rate_input->deselect();
+    d.accept();
+    test::settle();
+    EXPECT_FALSE(d.commit_pending());
+    EXPECT_EQ(host.count("save_config"), 0);
+    EXPECT_EQ(d.rate_input->selectedText(), "25500.0");
     // Typed as the refusal says, it previews and commits.
     d.rate_input->selectAll();
     QTest::keyClicks(d.rate_input, QStringLiteral("26400"));

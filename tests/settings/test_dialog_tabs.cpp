@@ -285,6 +285,9 @@ TEST_F(TradingTab, RateFieldFollowsTheCurrency) {
         {"USD", "3", "1.000000", false}, {"VND", nullptr, "26350.0", true}, {"VND", "0", "26350.0", true},
         {"VND", "-4", "26350.0", true},  {"VND", "25000.0", "25000.0", true}, {"JPY", nullptr, "150.0", true},
         {"EUR", nullptr, "0.92", true},  {"CNY", nullptr, "7.25", true},
+        // Stored as the field reads "7.2450"; shown with the place that makes it a text the field
+        // takes, so opening and confirming keeps it.
+        {"CNY", "7.245", "7.2450", true}, {"EUR", "0.925", "0.925", true}, {"VND", "25000.5", "25000.5", true},
     };
     for (const Row& row : rows) {
         host.ini.clear();
@@ -294,6 +297,27 @@ TEST_F(TradingTab, RateFieldFollowsTheCurrency) {
         EXPECT_EQ(d.currency_combo->currentText(), row.currency);
         EXPECT_EQ(d.rate_input->text(), row.text) << row.currency;
         EXPECT_EQ(d.rate_input->isEnabled(), row.enabled) << row.currency;
+    }
+}
+
+// A rate typed as its refusal asks ("7.2450") is saved in its shortest form and shown again, at the
+// next opening, as a text the field takes: confirmed untouched, it saves the same rate, unrefused.
+TEST_F(TradingTab, ARateTypedWithAFourthPlaceOpensAsATextTheFieldTakes) {
+    host.set("Settings", "display_currency", "CNY");
+    {
+        SettingsDialog& d = make();
+        d.rate_input->selectAll();
+        QTest::keyClicks(d.rate_input, QStringLiteral("7.2450"));
+        d.accept();
+        EXPECT_EQ(host.ini.get("Settings", "usd_to_cny"), "7.245");
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        SettingsDialog& d = make();
+        EXPECT_EQ(d.rate_input->text(), "7.2450");
+        EXPECT_EQ(d.rate_input->number(), 7.245);
+        d.accept();
+        EXPECT_TRUE(prompts->warnings.isEmpty()) << prompts->warnings.join('\n').toStdString();
+        EXPECT_EQ(host.ini.get("Settings", "usd_to_cny"), "7.245");
     }
 }
 

@@ -4,7 +4,9 @@
 #include "settings/dialog_fixtures.h"
 #include "support/ui_text.h"
 
+#include "common/window_system_input.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QScopeGuard>
 #include <QPalette>
@@ -208,19 +210,22 @@ TEST_F(FundTab, TypedLimitsAreRefusedByNameWhenTheyCannotBeStored) {
         DecimalLineEdit* field = fields[row.field];
         const QString before = field->text();
         prompts->warnings.clear();
+        d.refusal_line->clear_refusal();
         field->selectAll();
         QTest::keyClicks(field, QString::fromUtf8(row.typed));
         EXPECT_EQ(field->text(), QString::fromUtf8(row.typed)) << "every key stays while typed";
         const std::optional<QString> refusal = field->finish_typing();
+        test::settle();
         EXPECT_EQ(refusal.has_value(), row.kept == nullptr);
         EXPECT_EQ(field->text(), row.kept ? QString::fromUtf8(row.kept) : before);
+        // Told in the dialog's refusal line, the field framed; never in a box.
+        EXPECT_TRUE(prompts->warnings.isEmpty());
         if (row.warning) {
-            ASSERT_EQ(prompts->warnings.size(), 1);
-            EXPECT_TRUE(prompts->warnings[0].startsWith(QString::fromUtf8("Giá trị không hợp lệ|") +
-                                                        QString::fromUtf8(row.warning)))
-                << prompts->warnings[0].toStdString();
+            EXPECT_TRUE(d.refusal_line->text().startsWith(QString::fromUtf8(row.warning)))
+                << d.refusal_line->text().toStdString();
+            EXPECT_EQ(d.refusal_line->refused_field(), field);
         } else {
-            EXPECT_TRUE(prompts->warnings.isEmpty());
+            EXPECT_FALSE(d.refusal_line->told());
         }
         field->setText(before);
     }

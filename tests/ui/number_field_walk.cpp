@@ -2,6 +2,8 @@
 
 #include "widgets/decimal_field.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -10,6 +12,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionViewItem>
 
 namespace tessaro::test {
 
@@ -95,17 +98,44 @@ QString NumberFieldWalk::_outside(const QWidget& widget) const {
     return {};
 }
 
+void NumberFieldWalk::_note(const QWidget& field, const QWidget& window, const QString& label) {
+    const QString why = _outside(field);
+    if (why.isEmpty() || _allowed(field)) return;
+    _findings.insert(QStringLiteral("%1: %2 (%3) \"%4\"")
+                         .arg(window_key(window), why, QString::fromLatin1(field.metaObject()->className()), label));
+}
+
+void NumberFieldWalk::_open_cell_editors(QAbstractItemView& view) {
+    QAbstractItemModel* model = view.model();
+    if (view.editTriggers() == QAbstractItemView::NoEditTriggers || !model || model->rowCount(view.rootIndex()) == 0)
+        return;
+    for (int column = 0; column < model->columnCount(view.rootIndex()); ++column) {
+        const QModelIndex index = model->index(0, column, view.rootIndex());
+        if (!(model->flags(index) & Qt::ItemIsEditable)) continue;
+        QAbstractItemDelegate* delegate = view.itemDelegateForIndex(index);
+        if (!delegate) continue;
+        QStyleOptionViewItem option;
+        option.initFrom(view.viewport());
+        QWidget* editor = delegate->createEditor(view.viewport(), option, index);
+        if (!editor) continue;
+        ++_cell_editors[window_key(*view.window())];
+        const QString label =
+            QStringLiteral("cell of ") + model->headerData(column, Qt::Horizontal).toString().trimmed();
+        QList<QWidget*> parts = editor->findChildren<QWidget*>();
+        parts.prepend(editor);
+        for (const QWidget* part : parts) _note(*part, *view.window(), label);
+        delete editor;
+    }
+}
+
 void NumberFieldWalk::look_at(QWidget& root) {
     QList<QWidget*> widgets = root.findChildren<QWidget*>();
     widgets.prepend(&root);
     int rule_fields = 0;
-    for (const QWidget* widget : widgets) {
+    for (QWidget* widget : widgets) {
         if (widget->window() == root.window() && _is_rule_field(*widget)) ++rule_fields;
-        const QString why = _outside(*widget);
-        if (why.isEmpty() || _allowed(*widget)) continue;
-        _findings.insert(QStringLiteral("%1: %2 (%3) \"%4\"")
-                             .arg(window_key(*widget->window()), why,
-                                  QString::fromLatin1(widget->metaObject()->className()), label_of(*widget)));
+        _note(*widget, *widget->window(), label_of(*widget));
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget)) _open_cell_editors(*view);
     }
     if (root.isWindow()) {
         int& most = _windows[window_key(root)];

@@ -29,6 +29,7 @@
 #include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -39,6 +40,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -248,6 +251,11 @@ TEST(NumberFieldGuard, EveryNumberFieldShownReadsByTheRule) {
         const bool seen = std::any_of(read.begin(), read.end(), [&](const QString& r) { return r.contains(key); });
         EXPECT_TRUE(seen) << "not read: " << expected << "\nread:\n" << read.join(QLatin1Char('\n')).toStdString();
     }
+    // The rules table holds the builder's numbers: its cell editors were opened and read.
+    const auto& cells = walk.cell_editors();
+    EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [](const auto& entry) {
+        return entry.first.contains(QLatin1String("tessaro::CustomStrategyDialog")) && entry.second > 0;
+    })) << "no cell editor of the builder's rules table was opened";
     // An allowance that covers nothing is one that has gone stale (or a window the walk no longer
     // opens): it goes from the list.
     for (std::size_t i = 0; i < allowed_fields().size(); ++i)
@@ -284,73 +292,186 @@ QString code_of(QString text) {
     return text;
 }
 
-// A toolkit number reader made or asked for: a spin box or validator made, one derived from, the
-// input dialog's number prompts and modes.
-const QRegularExpression& reader_pattern() {
-    static const QRegularExpression re(QStringLiteral(
-        R"(\bnew\s+(?<made>QSpinBox|QDoubleSpinBox|QDoubleValidator|QIntValidator)\b)"
-        R"(|\b(?<stack>QSpinBox|QDoubleSpinBox|QDoubleValidator|QIntValidator)\s+[A-Za-z_]\w*\s*[({;=])"
-        R"(|<\s*(?<held>QSpinBox|QDoubleSpinBox|QDoubleValidator|QIntValidator)\s*>\s*\()"
-        R"(|\b(?:public|protected|private)\s+(?<base>QSpinBox|QDoubleSpinBox|QAbstractSpinBox|QDoubleValidator|QIntValidator)\b)"
-        R"(|\bQInputDialog\s*::\s*(?<prompt>getDouble|getInt)\b)"
-        R"(|\b(?<mode>IntInput|DoubleInput)\b)"));
-    return re;
+// The toolkit's number readers a source may make or derive from.
+const QStringList TOOLKIT_READERS{QStringLiteral("QSpinBox"), QStringLiteral("QDoubleSpinBox"),
+                                  QStringLiteral("QAbstractSpinBox"), QStringLiteral("QDoubleValidator"),
+                                  QStringLiteral("QIntValidator")};
+
+// The names a reader goes by: the toolkit's own, and every alias of one ("using NumberBox =
+// QDoubleSpinBox;", "typedef QSpinBox Count;", an alias of an alias) in any of `codes`, each with
+// the reader it stands for.
+std::map<QString, QString> reader_names(const QStringList& codes) {
+    std::map<QString, QString> names;
+    for (const QString& reader : TOOLKIT_READERS) names[reader] = reader;
+    for (bool grew = true; grew;) {
+        grew = false;
+        QStringList known;
+        for (const auto& [name, reader] : names) known << QRegularExpression::escape(name);
+        const QString any = known.join(QLatin1Char('|'));
+        const QRegularExpression alias(
+            QStringLiteral(R"(\busing\s+(?<a>[A-Za-z_]\w*)\s*=\s*(?:::)?(?<b>%1)\s*;)"
+                           R"(|\btypedef\s+(?:::)?(?<c>%1)\s+(?<d>[A-Za-z_]\w*)\s*;)")
+                .arg(any));
+        for (const QString& code : codes)
+            for (QRegularExpressionMatchIterator it = alias.globalMatch(code); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const QString name = m.captured(QStringLiteral("a")).isEmpty() ? m.captured(QStringLiteral("d"))
+                                                                                : m.captured(QStringLiteral("a"));
+                const QString of = m.captured(QStringLiteral("b")).isEmpty() ? m.captured(QStringLiteral("c"))
+                                                                              : m.captured(QStringLiteral("b"));
+                if (names.count(name)) continue;
+                names[name] = names[of];
+                grew = true;
+            }
+    }
+    return names;
 }
 
-QString reader_of(const QRegularExpressionMatch& m) {
-    for (const char* group : {"made", "stack", "held", "base", "prompt", "mode"})
+// A toolkit number reader made or asked for, under any of `names`: a spin box or validator made,
+// one derived from (with an access word or without), the input dialog's number prompts and modes,
+// and a field's text read as a number by the toolkit (QString's or QLocale's readers).
+QRegularExpression reader_pattern(const std::map<QString, QString>& names) {
+    QStringList made;
+    for (const auto& [name, reader] : names)
+        if (reader != QLatin1String("QAbstractSpinBox")) made << QRegularExpression::escape(name);
+    QStringList bases;
+    for (const auto& [name, reader] : names) bases << QRegularExpression::escape(name);
+    const QString any_made = made.join(QLatin1Char('|'));
+    const QString number_reader = QStringLiteral("to(?:Double|Float|Int|UInt|Long|ULong|LongLong|ULongLong|Short|UShort)");
+    const QString field_text = QStringLiteral(R"(\b(?:text|displayText|cleanText|toPlainText)\s*\(\s*\))");
+    return QRegularExpression(
+        QStringLiteral(R"(\bnew\s+(?<made>%1)\b)"
+                       R"(|(?<!typedef\s)\b(?<stack>%1)\s+[A-Za-z_]\w*\s*[({;=])"
+                       R"(|<\s*(?<held>%1)\s*>\s*\()"
+                       R"(|\b(?:class|struct)\s+[A-Za-z_]\w*(?:\s+final)?\s*:[^{;]*?[:,]?\s*)"
+                       R"((?:(?:public|protected|private|virtual)\s+)*(?<base>%2)\s*(?=[{,]))"
+                       R"(|\bQInputDialog\s*::\s*(?<prompt>getDouble|getInt)\b)"
+                       R"(|\b(?<mode>IntInput|DoubleInput)\b)"
+                       R"(|%3(?:\s*\.\s*(?:trimmed|simplified)\s*\(\s*\))*\s*\.\s*(?<text>%4)\s*\()"
+                       R"(|\.\s*(?<locale>%4)\s*\(\s*[^;]*?%3)")
+            .arg(any_made, bases.join(QLatin1Char('|')), field_text, number_reader));
+}
+
+QString reader_of(const QRegularExpressionMatch& m, const std::map<QString, QString>& names) {
+    for (const char* group : {"made", "stack", "held", "base"}) {
+        const QString name = m.captured(QString::fromLatin1(group));
+        if (name.isEmpty()) continue;
+        const QString reader = names.at(name);
+        return reader == name ? name : QStringLiteral("%1 (%2)").arg(name, reader);
+    }
+    for (const char* group : {"prompt", "mode"})
         if (!m.captured(QString::fromLatin1(group)).isEmpty()) return m.captured(QString::fromLatin1(group));
+    if (!m.captured(QStringLiteral("text")).isEmpty())
+        return m.captured(QStringLiteral("text")) + QStringLiteral(" of a field's text");
+    if (!m.captured(QStringLiteral("locale")).isEmpty())
+        return QStringLiteral("a locale's ") + m.captured(QStringLiteral("locale")) + QStringLiteral(" of a field's text");
     return m.captured();
 }
 
-TEST(NumberFieldGuard, NoSourceMakesAToolkitNumberReaderOutsideTheRule) {
-    // The scan itself: a reader made in each way is found, and none in a comment or a text.
-    const QString sample = QStringLiteral(
+QStringList readers_in(const QString& code, const std::map<QString, QString>& names) {
+    QStringList found;
+    const QRegularExpression pattern = reader_pattern(names);
+    for (QRegularExpressionMatchIterator it = pattern.globalMatch(code); it.hasNext();) found << reader_of(it.next(), names);
+    return found;
+}
+
+TEST(NumberFieldGuard, TheScanFindsAReaderInEveryForm) {
+    // A reader made in each way is found, under an alias too, and none in a comment or a text.
+    const QString sample = code_of(QStringLiteral(
         "auto* a = new QSpinBox(this);\n"
         "QDoubleSpinBox b;\n"
         "auto c = std::make_unique<QIntValidator>(0, 9);\n"
         "class D : public QDoubleSpinBox {};\n"
+        "class E : QSpinBox {\n};\n"
+        "struct F final : Base, private virtual QDoubleValidator, Other {};\n"
+        "using NumberBox = QDoubleSpinBox;\n"
+        "auto* g = new NumberBox(p);\n"
+        "typedef NumberBox Box2;\n"
+        "Box2 h(p);\n"
         "QInputDialog::getInt(this, t, l);\n"
         "dialog.setInputMode(QInputDialog::DoubleInput);\n"
+        "const double i = edit->text().trimmed().toDouble(&ok);\n"
+        "const int j = QLocale().toInt(ui.count->text(), &ok);\n"
+        "const double k = locale.toDouble(item(row, 2)->text().trimmed(), &ok);\n"
         "// new QSpinBox in a comment\n"
         "sheet(\"QDoubleSpinBox { border: none; }\");\n"
-        "QDoubleSpinBox* kept = nullptr;\n");
-    QStringList sample_found;
-    for (QRegularExpressionMatchIterator it = reader_pattern().globalMatch(code_of(sample)); it.hasNext();)
-        sample_found << reader_of(it.next());
-    EXPECT_EQ(sample_found, (QStringList{"QSpinBox", "QDoubleSpinBox", "QIntValidator", "QDoubleSpinBox", "getInt",
-                                         "DoubleInput"}));
+        "QDoubleSpinBox* kept = nullptr;\n"
+        "void f(int a, QSpinBox* box);\n"
+        "const double l = value.to_text().toDouble(&ok);\n"
+        "const double m = stored.toDouble(&ok);\n"));
+    EXPECT_EQ(readers_in(sample, reader_names({sample})).join(QStringLiteral(" | ")).toStdString(),
+              (QStringList{"QSpinBox", "QDoubleSpinBox", "QIntValidator", "QDoubleSpinBox", "QSpinBox", "QDoubleValidator",
+                           "NumberBox (QDoubleSpinBox)", "Box2 (QDoubleSpinBox)", "getInt", "DoubleInput",
+                           "toDouble of a field's text", "a locale's toInt of a field's text",
+                           "a locale's toDouble of a field's text"})
+                  .join(QStringLiteral(" | "))
+                  .toStdString());
+    // An alias declared in one file is followed into another.
+    EXPECT_EQ(readers_in(QStringLiteral("auto* n = new Amount(p);"),
+                         reader_names({QStringLiteral("using Amount = ::QDoubleSpinBox;")}))
+                  .join(QStringLiteral(" | "))
+                  .toStdString(),
+              "Amount (QDoubleSpinBox)");
+}
 
-    std::vector<int> used(allowed_readers().size(), 0);
-    QStringList found;
-    QDirIterator files(SOURCE_DIR + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    int scanned = 0;
+// Every folder of src/ that holds a source, listed apart from the scan's own walk.
+std::set<QString> source_folders(const QString& root) {
+    std::set<QString> folders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.toStdString())) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h"))
+            folders.insert(QDir(root).relativeFilePath(QString::fromStdString(entry.path().parent_path().string())));
+    }
+    return folders;
+}
+
+TEST(NumberFieldGuard, NoSourceMakesAToolkitNumberReaderOutsideTheRule) {
+    const QString root = SOURCE_DIR + QStringLiteral("/src");
+    struct Source {
+        QString relative;
+        QString code;
+    };
+    std::vector<Source> sources;
+    std::set<QString> scanned_folders;
+    QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        const QString relative = QDir(SOURCE_DIR + QStringLiteral("/src")).relativeFilePath(path);
+        const QString relative = QDir(root).relativeFilePath(path);
+        scanned_folders.insert(QFileInfo(relative).path());
+        // The rule's own module makes the toolkit's readers it is built on.
         if (relative.startsWith(QLatin1String("widgets/decimal_field."))) continue;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        ++scanned;
-        const QString code = code_of(QString::fromUtf8(file.readAll()));
-        for (QRegularExpressionMatchIterator it = reader_pattern().globalMatch(code); it.hasNext();) {
+        sources.push_back({relative, code_of(QString::fromUtf8(file.readAll()))});
+    }
+    // The walk reaches every folder that holds a source.
+    EXPECT_EQ(scanned_folders, source_folders(root));
+    EXPECT_GT(sources.size(), 500u);
+
+    QStringList codes;
+    for (const Source& source : sources) codes << source.code;
+    const std::map<QString, QString> names = reader_names(codes);
+    const QRegularExpression pattern = reader_pattern(names);
+    std::vector<int> used(allowed_readers().size(), 0);
+    QStringList found;
+    for (const Source& source : sources) {
+        for (QRegularExpressionMatchIterator it = pattern.globalMatch(source.code); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            const QString reader = reader_of(m);
+            const QString reader = reader_of(m, names);
             bool allowed = false;
             for (std::size_t i = 0; i < allowed_readers().size(); ++i)
-                if (relative == QLatin1String(allowed_readers()[i].file) && reader == QLatin1String(allowed_readers()[i].reader)) {
+                if (source.relative == QLatin1String(allowed_readers()[i].file) &&
+                    reader == QLatin1String(allowed_readers()[i].reader)) {
                     ++used[i];
                     allowed = true;
                 }
             if (!allowed)
                 found << QStringLiteral("src/%1:%2: %3")
-                             .arg(relative)
-                             .arg(code.left(m.capturedStart()).count(QLatin1Char('\n')) + 1)
+                             .arg(source.relative)
+                             .arg(source.code.left(m.capturedStart()).count(QLatin1Char('\n')) + 1)
                              .arg(reader);
         }
     }
-    EXPECT_GT(scanned, 500);
     EXPECT_TRUE(found.isEmpty()) << found.size() << " toolkit number readers outside the rule:\n"
                                  << found.join(QLatin1Char('\n')).toStdString();
     for (std::size_t i = 0; i < allowed_readers().size(); ++i)

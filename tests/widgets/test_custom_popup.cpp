@@ -10,13 +10,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -270,55 +268,6 @@ TEST(PopupService, UnknownThemeFallsBackToMintMinimal) {
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->windowTitle(), S(u"Thông báo"));
     EXPECT_TRUE(popup->styleSheet().startsWith("QDialog { background-color: #FFFFFF; color: #263549;"));
-}
-
-// A popup shown as a click's press is delivered (a field's refusal as the press took the keyboard
-// from it) is told at that click: the button acting on the release finds it. One shown before,
-// with a click or a key the trader ended since, is not: a form the button opens keeps the keys.
-TEST(PopupService, APopupIsToldAtTheClickUnderWayOnlyWhenShownSinceTheLastInput) {
-    const ini::IniFile settings = settings_with_theme(QStringLiteral("Ocean Mist"));
-    enum class Before { ShownAtThePress, AClickElsewhere, AKeyTyped };
-    const struct {
-        const char* name;
-        Before before;
-        bool told;
-    } cases[] = {
-        {"shown at the press", Before::ShownAtThePress, true},
-        {"a click elsewhere since", Before::AClickElsewhere, false},
-        {"a key typed since", Before::AKeyTyped, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* field = new QLineEdit;
-        auto* button = new QPushButton(QStringLiteral("BUY"));
-        button->setFocusPolicy(Qt::NoFocus);
-        layout->addWidget(field);
-        layout->addWidget(button);
-        window.show();
-        const auto tell = [&] { show_popup(&window, settings, S(u"Lot: \"1,000\" có thể có dấu phân cách hàng nghìn.")); };
-        if (c.before == Before::ShownAtThePress) {
-            QObject::connect(button, &QPushButton::pressed, &window, tell);
-        } else {
-            tell();
-            if (c.before == Before::AClickElsewhere) QTest::mouseClick(field, Qt::LeftButton);
-            if (c.before == Before::AKeyTyped) QTest::keyClick(field, Qt::Key_5);
-            // The trader's inputs are apart: the event loop turns between them.
-            QCoreApplication::processEvents();
-        }
-        std::optional<bool> told_at_the_click;
-        QObject::connect(button, &QPushButton::clicked, &window,
-                         [&] { told_at_the_click = popup_told_at_this_input(&window) != nullptr; });
-        QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(told_at_the_click.has_value());
-        EXPECT_EQ(*told_at_the_click, c.told);
-        // Once the click has ended, no popup is told at it.
-        QCoreApplication::processEvents();
-        EXPECT_EQ(popup_told_at_this_input(&window), nullptr);
-        ASSERT_NE(window.findChild<CustomPopup*>(), nullptr);
-        EXPECT_TRUE(window.findChild<CustomPopup*>()->isVisible());
-    }
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // a thousands mark; a text the field does not take is refused by name when the field is left and
 // the value before the typing comes back; Enter on a refused text confirms nothing behind it.
 
+#include "common/window_system_input.h"
 #include "support/ui_language.h"
 #include "widgets/decimal_field.h"
+#include "widgets/finish_typed_fields.h"
 
 #include <QDialog>
 #include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,7 +35,8 @@ TEST(DecimalText, EitherMarkIsTheDecimalMarkAndTwoMarksAreNoNumber) {
         {"1.", 1.0, 0},    {",5", 0.5, 1},    {"-2,25", -2.25, 2}, {"1.000,5", std::nullopt, 0},
         {"2,000.5", std::nullopt, 0}, {"1.000.000", std::nullopt, 0}, {"", std::nullopt, 0},
         {".", std::nullopt, 0}, {"-", std::nullopt, 0}, {"1 000", std::nullopt, 0}, {"1e3", std::nullopt, 0},
-        {"--1", std::nullopt, 0}, {"1-", std::nullopt, 0},
+        {"--1", std::nullopt, 0}, {"1-", std::nullopt, 0}, {"+26350", 26350.0, 0}, {"+0,5", 0.5, 1},
+        {"+", std::nullopt, 0}, {"+-1", std::nullopt, 0}, {"-+1", std::nullopt, 0}, {"1+", std::nullopt, 0},
     };
     for (const auto& c : cases) {
         const std::optional<DecimalText> read = read_decimal_text(u(c.text));
@@ -60,6 +65,7 @@ TEST(DecimalText, WhatAFieldTakesWhileTyped) {
         {&signed_value, "-", QValidator::Intermediate}, {&signed_value, "-2,5", QValidator::Acceptable},
         {&signed_value, "2-", QValidator::Intermediate}, {&signed_value, "-1,000", QValidator::Intermediate},
         {&signed_value, "0,001", QValidator::Intermediate}, {&signed_value, "1000", QValidator::Intermediate},
+        {&lot, "+1", QValidator::Acceptable},      {&lot, "+", QValidator::Intermediate},
     };
     for (const auto& c : cases) EXPECT_EQ(decimal_text_state(u(c.text), *c.range), c.state) << c.text;
 }
@@ -95,6 +101,14 @@ TEST(DecimalText, RefusalsNameTheFieldInEitherLanguage) {
          "Lot Size: \"0,105\" has more than 2 decimal places.\nThe value stays 1,50, as before."},
         {"Lot Size", "1e3", "", "Lot Size: \"1e3\" không phải là số.\nÔ được để trống như trước.",
          "Lot Size: \"1e3\" is not a number.\nThe field stays empty, as it was."},
+        // A blank between digits, as many write a thousands mark, is told as one.
+        {"Lot Size", "26 350", "1,50",
+         "Lot Size: \"26 350\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có dấu phân cách hàng nghìn."
+         "\nGiữ giá trị trước: 1,50.",
+         "Lot Size: \"26 350\" may hold a thousands mark. Type the number without a thousands mark.\nThe value "
+         "stays 1,50, as before."},
+        {"Lot Size", "", "1,50", "Lot Size: ô đang trống. Hãy nhập một số.\nGiữ giá trị trước: 1,50.",
+         "Lot Size: the field is empty. Type a number.\nThe value stays 1,50, as before."},
     };
     const DecimalRange range{0.10, 100.0, 2};
     for (const char* language : {"vi", "en"}) {
@@ -149,6 +163,7 @@ TEST(DecimalSpinBox, EnterOnARefusedTextKeepsTheValueAndConfirmsNothing) {
         QSignalSpy refused(form.box, &DecimalSpinBox::refused);
         form.type(c.text);
         QTest::keyClick(form.box, Qt::Key_Return);
+        test::settle();
         EXPECT_DOUBLE_EQ(form.box->value(), c.value) << c.text;
         EXPECT_EQ(form.box->text(), QLocale().toString(c.value, 'f', 2)) << c.text;
         EXPECT_EQ(refused.size(), c.refused ? 1 : 0) << c.text;
@@ -178,6 +193,7 @@ struct TypedForm {
             seen << shown();
         }
         next->setFocus(Qt::TabFocusReason);
+        test::settle();
         return seen;
     }
     QDialog dialog;
@@ -269,6 +285,9 @@ TEST(DecimalText, ARateRefusesThreePlacesAndACountRefusesAnyMark) {
         {&count, "14", 14},         {&count, "1.5", {}},         {&count, "14.0", {}},    {&count, "1,000", {}},
         {&count, "0", {}},          {&count, "abc", {}},         {&dong, "50000", 50000}, {&dong, "1,5", {}},
         {&dong, "50.000", {}},      {&dong, "50000,0", 50000},
+        // A leading "+" where no number is below zero; a blank between digits is no number of a field.
+        {&rate, "+26350", 26350},   {&rate, "26 350", {}},       {&dong, "+50000", 50000}, {&dong, "50 000", {}},
+        {&count, "+14", 14},        {&dong, "1 0", {}},
     };
     for (const auto& c : cases) {
         const std::optional<double> value = decimal_value(u(c.text), *c.range);
@@ -297,6 +316,12 @@ TEST(DecimalText, ARateRefusesThreePlacesAndACountRefusesAnyMark) {
          "Lot Size: \"1,5\" không phải là số nguyên. Ô này chỉ nhận số nguyên.\nGiữ giá trị trước: 25000.",
          "Lot Size: \"1,5\" is not a whole number. This field takes whole numbers only.\nThe value stays 25000, as "
          "before."},
+        // A blank is no decimal place: the hint a rate gives "26.350" would make no sense of it.
+        {&rate, "26 350",
+         "Lot Size: \"26 350\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có dấu phân cách hàng nghìn."
+         "\nGiữ giá trị trước: 25000.",
+         "Lot Size: \"26 350\" may hold a thousands mark. Type the number without a thousands mark.\nThe value "
+         "stays 25000, as before."},
     };
     for (const char* language : {"vi", "en"}) {
         set_ui_language(QString::fromLatin1(language));
@@ -368,6 +393,7 @@ TEST(DecimalFields, AClickThatEndsTheTypingConfirmsNothingTheFieldRefuses) {
         field->selectAll();
         QTest::keyClicks(field, u(c.text));
         QTest::mouseClick(ok, Qt::LeftButton);
+        test::settle();
         EXPECT_EQ(refused.size(), c.booked ? 0 : 1) << "told once";
         if (c.booked) {
             ASSERT_EQ(booked.size(), 1u);
@@ -375,12 +401,22 @@ TEST(DecimalFields, AClickThatEndsTheTypingConfirmsNothingTheFieldRefuses) {
             continue;
         }
         EXPECT_TRUE(booked.empty());
-        // The next click confirms what the field shows now.
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->selectedText(), u("0,5"));
+        // The next click comes after the refusal was told: it is never refused for it (a third
+        // click is never needed) and reads the field as it stands, the value shown again; a form
+        // that must not book a value its refusal put back holds it back by its refusal line.
         QTest::mouseClick(ok, Qt::LeftButton);
+        test::settle();
+        EXPECT_EQ(refused.size(), 1) << "refused again for the earlier refusal";
         ASSERT_EQ(booked.size(), 1u);
         EXPECT_DOUBLE_EQ(booked[0], 0.5);
-        EXPECT_EQ(refused.size(), 1);
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, u("0,25"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_EQ(booked.size(), 2u);
+        EXPECT_DOUBLE_EQ(booked[1], 0.25);
     }
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
 }
@@ -443,6 +479,7 @@ TEST(DecimalFields, AKeyThatEditsNothingOverAWrittenTextRefusesNothing) {
     ASSERT_TRUE(form.ready);
     for (const Qt::Key key : {Qt::Key_End, Qt::Key_Left, Qt::Key_Home, Qt::Key_Right}) QTest::keyClick(field, key);
     form.next->setFocus(Qt::TabFocusReason);
+    test::settle();
     EXPECT_EQ(refused.size(), 0);
     EXPECT_EQ(field->text(), QStringLiteral("150.0"));
     // An edit does begin one, and a refusal brings back what the field held before it.
@@ -450,8 +487,280 @@ TEST(DecimalFields, AKeyThatEditsNothingOverAWrittenTextRefusesNothing) {
     QTest::keyClick(field, Qt::Key_End);
     QTest::keyClicks(field, QStringLiteral("5"));
     form.next->setFocus(Qt::TabFocusReason);
+    test::settle();
     EXPECT_EQ(refused.size(), 1);
     EXPECT_EQ(field->text(), QStringLiteral("150.0"));
+}
+
+// A form as the dialogs have them: a lot being typed, a second field, OK (the default button) that
+// books the lot once every field's typing stands, and Cancel; the lot tells its refusal in a modal
+// box, as a settings screen does.
+struct BoxForm {
+    BoxForm() {
+        auto* layout = new QVBoxLayout(&dialog);
+        lot = new DecimalLineEdit(DecimalRange{0.01, 100.0, 2});
+        lot->set_field_name(QStringLiteral("Lot"));
+        lot->setText(QStringLiteral("0.5"));
+        other = new QLineEdit;
+        ok = new QPushButton(QStringLiteral("OK"));
+        ok->setDefault(true);
+        cancel = new QPushButton(QStringLiteral("Cancel"));
+        for (QWidget* w : {static_cast<QWidget*>(lot), static_cast<QWidget*>(other), static_cast<QWidget*>(ok),
+                           static_cast<QWidget*>(cancel)})
+            layout->addWidget(w);
+        QObject::connect(lot, &DecimalLineEdit::refused, &dialog, [this](const QString& message) {
+            told << message;
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Refused"), message, QMessageBox::Ok, &dialog);
+            box.exec();
+        });
+        QObject::connect(ok, &QPushButton::clicked, &dialog, [this] {
+            if (!finish_typed_fields(dialog)) return;
+            booked.push_back(lot->number().value_or(-1.0));
+            dialog.accept();
+        });
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        dialog.resize(300, 200);
+        dialog.show();
+        dialog.activateWindow();
+        ready = QTest::qWaitForWindowActive(&dialog);
+    }
+    // Clicks into the lot and types `text` over all of it, key by key.
+    void type_lot(const QString& text) {
+        test::window_click(lot);
+        lot->selectAll();
+        test::window_keys(text);
+    }
+    QDialog dialog;
+    DecimalLineEdit* lot = nullptr;
+    QLineEdit* other = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    std::vector<double> booked;
+    QStringList told;
+    bool ready = false;
+};
+
+// A refusal found when the field is left is told once the input that left it has ended: the
+// click or key does what it was aimed at (a box opened at the press took the click: Cancel took two
+// presses and OK never saw its release), then the keyboard is back in the field with its text
+// selected, so the next key typed replaces it. Leaving the form without confirming tells nothing
+// and closes at the first press. No way out books the value the refusal put back.
+TEST(DecimalFields, ARefusalIsToldOnceTheInputThatLeftTheFieldHasEnded) {
+    enum Way { Tab, ClickOther, ClickOk, Enter, ClickCancel, Escape, Close };
+    const struct {
+        Way way;
+        const char* name;
+        bool told;  // else: the form is gone, nothing told
+    } ways[] = {{Tab, "Tab", true},           {ClickOther, "a click on another field", true},
+                {ClickOk, "a click on OK", true}, {Enter, "Enter", true},
+                {ClickCancel, "a click on Cancel", false}, {Escape, "Esc", false},
+                {Close, "the window's close", false}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        BoxForm form;
+        ASSERT_TRUE(form.ready);
+        form.type_lot(u("1.000"));
+        ASSERT_EQ(form.lot->text(), u("1.000"));
+        int boxes = 0;
+        switch (w.way) {
+        case Tab: boxes = test::window_key(&form.dialog, Qt::Key_Tab); break;
+        case ClickOther: boxes = test::window_click(form.other); break;
+        case ClickOk: boxes = test::window_click(form.ok); break;
+        case Enter: boxes = test::window_key(&form.dialog, Qt::Key_Return); break;
+        case ClickCancel: boxes = test::window_click(form.cancel); break;
+        case Escape: boxes = test::window_key(&form.dialog, Qt::Key_Escape); break;
+        case Close:
+            form.dialog.close();
+            test::settle();
+            break;
+        }
+        EXPECT_TRUE(form.booked.empty()) << "booked " << form.booked.front();
+        EXPECT_FALSE(form.ok->isDown()) << "OK is left drawn pressed";
+        if (!w.told) {
+            EXPECT_FALSE(form.dialog.isVisible()) << "one press did not close the form";
+            EXPECT_TRUE(form.told.isEmpty()) << form.told.join('\n').toStdString();
+            EXPECT_EQ(boxes, 0);
+            continue;
+        }
+        EXPECT_TRUE(form.dialog.isVisible());
+        ASSERT_EQ(form.told.size(), 1) << form.told.join('\n').toStdString();
+        EXPECT_TRUE(form.told[0].startsWith(u("Lot: \"1.000\""))) << form.told[0].toStdString();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(form.dialog.focusWidget(), form.lot) << "the keyboard is not back in the refused field";
+        // A window system gives the form the keyboard back once the box has gone; offscreen leaves
+        // no window active.
+        form.dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
+        EXPECT_EQ(form.lot->selectedText(), u("0.5"));
+        test::window_keys(u("2"));
+        EXPECT_EQ(form.lot->text(), u("2")) << "the next key did not replace the field's text";
+    }
+}
+
+// A click on OK after a refusal told in a box, which the trader answered, is the trader's own
+// confirm of what the field shows: it is never refused again for the earlier refusal (the release
+// of the click whose press opened the box was dropped while the box blocked the form, the count of
+// ended clicks never moved and the next click was refused again without a word), and OK is not
+// left pressed.
+TEST(DecimalFields, AClickAfterARefusalAnsweredInItsBoxConfirmsWhatTheFieldShows) {
+    BoxForm form;
+    ASSERT_TRUE(form.ready);
+    form.type_lot(u("1.000"));
+    EXPECT_EQ(test::window_click(form.ok), 1);
+    ASSERT_EQ(form.told.size(), 1);
+    EXPECT_TRUE(form.booked.empty());
+    EXPECT_EQ(form.lot->text(), u("0.5"));
+    EXPECT_FALSE(form.ok->isDown());
+    EXPECT_EQ(test::window_click(form.ok), 0) << "refused again";
+    EXPECT_EQ(form.told.size(), 1);
+    ASSERT_EQ(form.booked.size(), 1u);
+    EXPECT_DOUBLE_EQ(form.booked[0], 0.5);
+}
+
+// Another window taking the keyboard (Alt+Tab, a click on the chart beside a form) or a menu
+// opening over the field ends no typing: "0," on the way to "0,8" is no refusal, and the trader
+// comes back to the same digits, a spin box's included (the toolkit writes its value back over them).
+TEST(DecimalFields, AnotherWindowOrAMenuTakingTheKeyboardEndsNoTyping) {
+    QLocale::setDefault(QLocale(QStringLiteral("vi_VN")));
+    for (const bool spin : {false, true}) {
+        for (const bool menu : {false, true}) {
+            SCOPED_TRACE(std::string(spin ? "spin box " : "line field ") + (menu ? "menu" : "other window"));
+            QWidget* field = nullptr;
+            QLineEdit* line = nullptr;
+            QSignalSpy* refused = nullptr;
+            if (spin) {
+                auto* box = new DecimalSpinBox;
+                box->setRange(0.1, 100.0);
+                box->setDecimals(2);
+                box->setValue(2.0);
+                field = box;
+                line = box->findChild<QLineEdit*>();
+                refused = new QSignalSpy(box, &DecimalSpinBox::refused);
+            } else {
+                auto* edit = new DecimalLineEdit(DecimalRange{0.1, 100.0, 2});
+                edit->setText(u("2,0"));
+                field = edit;
+                line = edit;
+                refused = new QSignalSpy(edit, &DecimalLineEdit::refused);
+            }
+            const std::unique_ptr<QSignalSpy> spy(refused);
+            TypedForm form(field);
+            ASSERT_TRUE(form.ready);
+            field->setFocus(Qt::MouseFocusReason);
+            line->selectAll();
+            QTest::keyClicks(field, u("0,"));
+            ASSERT_EQ(line->text(), u("0,"));
+            if (menu) {
+                QMenu popup(field);
+                popup.addAction(QStringLiteral("Copy"));
+                popup.popup(field->mapToGlobal(QPoint(4, 4)));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+                popup.close();
+            } else {
+                QWidget elsewhere;
+                elsewhere.resize(200, 100);
+                elsewhere.show();
+                elsewhere.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+                test::settle();
+                EXPECT_EQ(spy->size(), 0) << "refused as the keyboard went";
+                EXPECT_EQ(line->text(), u("0,")) << "the digits went as the keyboard went";
+            }
+            form.dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form.dialog));
+            field->setFocus(Qt::ActiveWindowFocusReason);
+            test::settle();
+            EXPECT_EQ(spy->size(), 0) << spy->value(0).value(0).toString().toStdString();
+            EXPECT_EQ(line->text(), u("0,"));
+            line->end(false);
+            QTest::keyClicks(field, u("8"));
+            EXPECT_EQ(line->text(), u("0,8"));
+            form.next->setFocus(Qt::TabFocusReason);
+            test::settle();
+            EXPECT_EQ(spy->size(), 0);
+            if (spin) {
+                EXPECT_DOUBLE_EQ(static_cast<DecimalSpinBox*>(field)->value(), 0.8);
+            } else {
+                EXPECT_EQ(static_cast<DecimalLineEdit*>(field)->number(), 0.8);
+            }
+        }
+    }
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+}
+
+// An emptied spin box holds no value: a click or key that ends its typing books nothing and says
+// the field is empty, by its name (it took back the value it held and booked it without a word); a
+// Tab out of it shows that value back, as a spin box does.
+TEST(DecimalFields, AnEmptiedSpinBoxConfirmsNothingAndSaysItIsEmpty) {
+    enum End { ClickOk, ClickNoFocusOk, Enter, Tab };
+    const struct {
+        End end;
+        const char* name;
+        bool refused;
+    } ends[] = {{ClickOk, "OK taking the focus", true},
+                {ClickNoFocusOk, "OK leaving the focus", true},
+                {Enter, "Enter", true},
+                {Tab, "Tab", false}};
+    for (const bool whole : {false, true}) {
+        for (const auto& e : ends) {
+            SCOPED_TRACE(std::string(whole ? "count " : "lot ") + e.name);
+            QDialog dialog;
+            auto* layout = new QVBoxLayout(&dialog);
+            QAbstractSpinBox* box = nullptr;
+            QString shown;
+            if (whole) {
+                auto* count = new WholeSpinBox;
+                count->set_field_name(QStringLiteral("Period"));
+                count->setRange(1, 500);
+                count->setValue(14);
+                box = count;
+                shown = u("14");
+            } else {
+                auto* lot = new DecimalSpinBox;
+                lot->set_field_name(QStringLiteral("Lot"));
+                lot->setRange(0.01, 100.0);
+                lot->setValue(0.3);
+                box = lot;
+                shown = lot->text();
+            }
+            QStringList told;
+            const auto tell = [&told](const QString& message) { told << message; };
+            if (whole)
+                QObject::connect(static_cast<WholeSpinBox*>(box), &WholeSpinBox::refused, &dialog, tell);
+            else
+                QObject::connect(static_cast<DecimalSpinBox*>(box), &DecimalSpinBox::refused, &dialog, tell);
+            auto* ok = new QPushButton(QStringLiteral("OK"));
+            ok->setDefault(true);
+            ok->setFocusPolicy(e.end == ClickNoFocusOk ? Qt::NoFocus : Qt::StrongFocus);
+            int confirmed = 0;
+            QObject::connect(ok, &QPushButton::clicked, &dialog, [&] { confirmed += finish_typed_fields(dialog); });
+            layout->addWidget(box);
+            layout->addWidget(ok);
+            dialog.show();
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            box->setFocus(Qt::MouseFocusReason);
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            ASSERT_EQ(box->text(), QString());
+            switch (e.end) {
+            case ClickOk:
+            case ClickNoFocusOk: test::window_click(ok); break;
+            case Enter: test::window_key(&dialog, Qt::Key_Return); break;
+            case Tab: test::window_key(&dialog, Qt::Key_Tab); break;
+            }
+            EXPECT_EQ(confirmed, 0) << "booked the value the field took back";
+            EXPECT_EQ(box->text(), shown) << "the value it held is not shown back";
+            if (!e.refused) {
+                EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+                continue;
+            }
+            ASSERT_EQ(told.size(), 1);
+            const QString name = whole ? u("Period") : u("Lot");
+            EXPECT_EQ(told[0], name + u(": ô đang trống. Hãy nhập một số.\nGiữ giá trị trước: ") + shown + u("."));
+            EXPECT_TRUE(box->hasFocus()) << "the keyboard is not back in the emptied field";
+        }
+    }
 }
 
 }  // namespace

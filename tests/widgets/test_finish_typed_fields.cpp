@@ -2,13 +2,16 @@
 // stand let the confirm go on, a text a field refuses stops it with that field focused and its text
 // selected; a dialog opened over the form has fields of its own, not the form's.
 
+#include "common/window_system_input.h"
 #include "support/ui_language.h"
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
 
 #include <QDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -57,15 +60,25 @@ TEST(FinishTypedFields, ARefusedTextStopsTheConfirmWithItsFieldSelected) {
     EXPECT_EQ(form.count->value(), 7);
     EXPECT_EQ(form.amount->text(), QStringLiteral("1,5"));
 
-    // "1,5" in the count, the confirm clicked with it still there: refused once, the count back at
-    // 7 with its text selected.
+    // "1,5" in the count, the confirm clicked with it still there: refused once, told once the
+    // confirm is over, the count back at 7 with its text selected.
     type_into(form.count, "1,5");
     EXPECT_FALSE(finish_typed_fields(form.dialog));
+    EXPECT_EQ(count_refused.count(), 0) << "told inside the confirm";
+    test::settle();
     EXPECT_EQ(count_refused.count(), 1);
     EXPECT_TRUE(form.count->hasFocus());
     EXPECT_EQ(form.count->findChild<QLineEdit*>()->selectedText(), QStringLiteral("7"));
     EXPECT_EQ(form.count->value(), 7);
     EXPECT_EQ(amount_refused.count(), 0);
+    // The next confirm over it, the count not typed since, books nothing either: the 7 the
+    // refusal put back is no count the trader typed. Typed again, the count stands.
+    EXPECT_FALSE(finish_typed_fields(form.dialog));
+    test::settle();
+    EXPECT_EQ(count_refused.count(), 2);
+    type_into(form.count, "8");
+    EXPECT_TRUE(finish_typed_fields(form.dialog));
+    EXPECT_EQ(form.count->value(), 8);
 
     // A dialog opened over the form with a refused text in its own field does not stop the form.
     QDialog over(&form.dialog);
@@ -81,7 +94,33 @@ TEST(FinishTypedFields, ARefusedTextStopsTheConfirmWithItsFieldSelected) {
     EXPECT_TRUE(finish_typed_fields(form.dialog));
     EXPECT_EQ(own_refused.count(), 0);
     EXPECT_FALSE(finish_typed_fields(over));
+    test::settle();
     EXPECT_EQ(own_refused.count(), 1);
+}
+
+// A refused field on a tab other than the one shown is given back on its own tab: the trader sees
+// the field the refusal names, however deep in the tab's page it stands.
+TEST(FinishTypedFields, TheRefusedFieldsTabIsBroughtForward) {
+    QDialog dialog;
+    QVBoxLayout layout(&dialog);
+    auto* tabs = new QTabWidget;
+    layout.addWidget(tabs);
+    tabs->addTab(new QWidget, QStringLiteral("first"));
+    auto* page = new QWidget;
+    auto* group = new QGroupBox(page);
+    auto* field = new DecimalLineEdit({0.0, 10.0, 2}, group);
+    (new QVBoxLayout(page))->addWidget(group);
+    (new QVBoxLayout(group))->addWidget(field);
+    tabs->addTab(page, QStringLiteral("second"));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+    field->setText(QStringLiteral("1,5"));
+    ASSERT_EQ(tabs->currentIndex(), 0);
+    select_typed_field(*field);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->selectedText(), QStringLiteral("1,5"));
 }
 
 }  // namespace

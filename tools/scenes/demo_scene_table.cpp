@@ -13,9 +13,11 @@
 #include "app/onboarding/user_survey_dialog.h"
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
+#include "settings/settings_dialog.h"
 #include "chart/chart_widget.h"
 #include "drawing/chart_drawing_manager.h"
 #include "drawing/object_manager_dialog.h"
+#include "drawing/object_properties_dialog.h"
 #include "indicators/dialog/indicator_dialog.h"
 #include "orders/order_dialog.h"
 #include "strategy/builder/custom_strategy_dialog.h"
@@ -31,6 +33,7 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "updates/app_release.h"
+#include "widgets/decimal_field.h"
 #include "widgets/working_dir_dialogs.h"
 #include "widgets/custom_popup.h"
 #include "widgets/replay_controls_overlay.h"
@@ -45,8 +48,11 @@
 #include <QAbstractSpinBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -823,6 +829,127 @@ void note_editor(DemoWindow& window, const Visit& visit) {
     }
 }
 
+// ---- the forms with a refusal standing beside its field ----
+
+void send_key(QWidget* to, int key, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &release);
+}
+
+// Types `text` into `field` key by key over what it held, as a trader does, and leaves it with Tab:
+// the field refuses it, and its form tells the refusal beside it.
+void leave_refused(QWidget* field, const QString& text) {
+    if (!field) return;
+    field->setFocus(Qt::TabFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->selectAll();
+    else if (auto* box = qobject_cast<QAbstractSpinBox*>(field))
+        box->selectAll();
+    for (const QChar c : text) send_key(field, 0, QString(c));
+    send_key(field, Qt::Key_Tab);
+    settle();
+}
+
+void training_hub_refused(DemoWindow& window, const Visit& visit) {
+    on_modal(
+        [&visit](QWidget& d) {
+            auto* hub = qobject_cast<TrainingManagerDialog*>(&d);
+            if (!hub) return;
+            hub->fund_checkbox->setChecked(true);
+            settle();
+            scroll_into_view(hub->profit_target_edit);
+            leave_refused(hub->profit_target_edit, QStringLiteral("1.000"));
+            visit(d, QStringLiteral("training-hub-refused"));
+        },
+        [&window] { window.show_training_manager(); });
+}
+
+void indicator_refused(DemoWindow& window, const Visit& visit) {
+    on_modal(
+        [&visit](QWidget& d) {
+            auto* dialog = dynamic_cast<indicators::IndicatorDialog*>(&d);
+            if (!dialog) return;
+            leave_refused(dialog->period_spin, QStringLiteral("1.5"));
+            visit(d, QStringLiteral("indicator-refused"));
+        },
+        [&window] { window.on_select_indicator(QStringLiteral("BOLLINGER")); });
+}
+
+void note_properties_refused(DemoWindow& window, const Visit& visit) {
+    drawing::DrawingObjectPtr note = place_drawing(window, QStringLiteral("note"));
+    drawing::ChartDrawingManager* manager = drawing_manager_of(window);
+    if (!note || !manager) return;
+    on_modal(
+        [&visit](QWidget& d) {
+            auto* dialog = qobject_cast<drawing::ObjectPropertiesDialog*>(&d);
+            if (!dialog) return;
+            leave_refused(dialog->font_size_spin, QStringLiteral("12,5"));
+            visit(d, QStringLiteral("properties-note-refused"));
+        },
+        [manager, note] { manager->edit_object_properties(note); });
+    manager->remove_object(note);
+    settle();
+}
+
+// The rate of the dong, which reads a possible thousand ("26.350") either way: refused.
+void settings_rate_refused(DemoWindow& window, const Visit& visit) {
+    on_modal(
+        [&visit](QWidget& d) {
+            auto* dialog = qobject_cast<SettingsDialog*>(&d);
+            if (!dialog) return;
+            auto* tabs = dialog->findChild<QTabWidget*>();
+            for (int i = 0; tabs && i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(dialog->rate_input)) tabs->setCurrentIndex(i);
+            dialog->currency_combo->setCurrentText(QStringLiteral("VND"));
+            leave_refused(dialog->rate_input, QStringLiteral("26.350"));
+            visit(d, QStringLiteral("settings-refused"));
+        },
+        [&window] { window.open_settings_dialog(); });
+}
+
+// The builder with its lot refused, its rule editor with a value refused, and a rule's value cell
+// that may be a thousand refused in its table.
+void strategy_builder_refused(DemoWindow& window, const Visit& visit) {
+    on_each_modal(
+        [&visit](QWidget& w, int) {
+            if (auto* prompt = qobject_cast<QInputDialog*>(&w)) {
+                prompt->setTextValue(QStringLiteral("Trend H4"));
+                prompt->accept();
+                return;
+            }
+            auto* builder = qobject_cast<CustomStrategyDialog*>(&w);
+            if (!builder) return;
+            leave_refused(builder->lot_size_input, QStringLiteral("1.000"));
+            visit(w, QStringLiteral("strategy-builder-refused"));
+            on_modal(
+                [&visit](QWidget& shown) {
+                    auto* editor = qobject_cast<RuleEditorDialog*>(&shown);
+                    if (!editor) return;
+                    leave_refused(editor->val0, QStringLiteral("30,125"));
+                    visit(shown, QStringLiteral("strategy-rule-refused"));
+                },
+                [builder] { builder->add_rule_btn->click(); });
+            StrategyRule rule;
+            rule.indicator = QStringLiteral("RSI");
+            rule.params = RuleParams{"14"};
+            rule.condition = QStringLiteral("<");
+            rule.value = 30.0;
+            rule.action = QStringLiteral("buy");
+            builder->_append_rule_row(rule);
+            builder->rule_view_toggle->setChecked(true);
+            builder->rules_table->item(0, 7)->setText(QStringLiteral("1,000"));
+            settle();
+            visit(w, QStringLiteral("strategy-builder-cell-refused"));
+        },
+        [&window] {
+            QComboBox* list = window.strategy_selector();
+            list->setCurrentIndex(list->count() - 1);
+            settle();
+        });
+}
+
 std::vector<Scene> make_scenes() {
     std::vector<Scene> s;
     const auto add = [&s](const char* name, const char* about, std::function<void(DemoWindow&, const Visit&)> run) {
@@ -943,6 +1070,12 @@ std::vector<Scene> make_scenes() {
     add("restore", "the restore overlay over the charts", restore_overlay);
     add("main-strategy", "the strategy row with a saved strategy in use", saved_strategy);
     add("strategy-builder", "the new strategy's name and the strategy builder", strategy_builder);
+    add("strategy-builder-refused", "the strategy builder, its rule editor and its rules table, each with a refusal",
+        strategy_builder_refused);
+    add("training-hub-refused", "the practice centre with a challenge field's refusal", training_hub_refused);
+    add("indicator-refused", "an indicator's settings with a period's refusal", indicator_refused);
+    add("properties-note-refused", "a note's properties with a font size's refusal", note_properties_refused);
+    add("settings-refused", "the settings dialog with the rate's refusal", settings_rate_refused);
     add("main-reaction", "a reaction-training wait", reaction_wait);
     // The wait holds the orders back.
     s.back().locked_buttons = {QStringLiteral("buy"), QStringLiteral("sell")};

@@ -212,6 +212,7 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     btn_lot_minus->setFixedHeight(34);
     auto* lot_field = new DecimalSpinBox(trade_center_zone);
     lot_field->set_field_name(QStringLiteral("Lot"));
+    lot_field->set_mini_lots_offered(true);
     // A popup that stops nothing tells it; the box already holds its value from before again.
     connect(lot_field, &DecimalSpinBox::refused, this,
             [this](const QString& message) { show_popup(message, ui_text("Giá trị không hợp lệ")); });

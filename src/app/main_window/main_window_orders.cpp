@@ -18,14 +18,12 @@
 #include "training/level_referee.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
-#include "widgets/custom_popup.h"
 #include "widgets/decimal_field.h"
 
 #include <QDoubleSpinBox>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSlider>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +111,11 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
             return;
         }
     }
+    // BUY and SELL take no focus, nor do their keys: a lot still being typed is finished here, by
+    // the box's rule, so a text it refuses (an emptied box included) places nothing at the value
+    // it took back and opens no form proposing it; the box tells it once the click is over and
+    // has the keyboard back. One it takes is the lot as typed.
+    if (auto* lot_box = qobject_cast<DecimalSpinBox*>(w.lot_size_box()); lot_box && lot_box->finish_typing()) return;
     const bool one_click =
         w.settings() && w.settings()->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
     // A switch saved before a demotion never bypasses the rules of the level the trader is at.
@@ -120,10 +123,6 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
         w.open_order_with_sl_tp(side);
         return;
     }
-    // BUY and SELL take no focus, nor do their keys: a lot still being typed is finished here, by
-    // the box's rule, so a text it refuses (told by the box) places nothing at the value it took
-    // back, and one it takes is placed as typed.
-    if (auto* lot_box = qobject_cast<DecimalSpinBox*>(w.lot_size_box()); lot_box && lot_box->finish_typing()) return;
     const double lot = w.lot_size_box() ? w.lot_size_box()->value() : 0.0;
     if (lot <= 0) {
         QMessageBox::warning(&w, ui_text("Lỗi"), ui_text("Lot size không hợp lệ!"));
@@ -139,35 +138,6 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
         QMessageBox::warning(&w, ui_text("Lỗi đặt lệnh"), ui_text(refusal_message(result)));
 }
 
-// A message told on the click that brought the order form up (the trading bar's lot refused as
-// the click took the keyboard from it) stays in front of the form, which would hide it, and has
-// the keys until it is read: an Enter meant for it must not confirm the order. A notice shown
-// before that click (the load's greeting left open) is no such message: the keys are the form's.
-static void keep_told_message_in_front(QWidget* window, QDialog* form) {
-    QPointer<CustomPopup> told = popup_told_at_this_input(window);
-    if (!told) return;
-    const auto bring_forward = [told] {
-        if (!told || !told->isVisible()) return;
-        told->raise();
-        told->activateWindow();
-    };
-    bring_forward();
-    // The form takes the keyboard only once the window system has mapped it: the message is
-    // brought forward again then, once.
-    if (QWindow* handle = form->windowHandle()) {
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(handle, &QWindow::activeChanged, told, [handle, bring_forward, once] {
-            if (!handle->isActive()) return;
-            QObject::disconnect(*once);
-            bring_forward();
-        });
-    }
-    QObject::connect(told, &QDialog::finished, form, [form] {
-        form->raise();
-        form->activateWindow();
-    });
-}
-
 void VavororeZiz::handle_buy_click() { run_order_action(*this, QStringLiteral("buy")); }
 void VavororeZiz::handle_sell_click() { run_order_action(*this, QStringLiteral("sell")); }
 
@@ -180,7 +150,6 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
         if (!dialog || !dialog->isVisible()) continue;
         dialog->raise();
         dialog->activateWindow();
-        keep_told_message_in_front(this, dialog);
         return;
     }
     if (charts.empty() || !charts.front() || !charts.front()->trading_system()) {
@@ -286,7 +255,6 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     // window manager would leave the keyboard with the main window.
     dialog->raise();
     dialog->activateWindow();
-    keep_told_message_in_front(this, dialog);
 }
 
 }  // namespace tessaro

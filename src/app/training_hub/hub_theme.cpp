@@ -7,6 +7,7 @@
 #include "widgets/confirm_look.h"
 #include "widgets/constants.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QColor>
 
@@ -212,6 +213,13 @@ QString hub_style_sheet(const HubThemeTokens& c) {
                                  READABLE_FIELD_EDGE)
                      .name()),
         QStringLiteral("QComboBox:hover, QLineEdit:focus { border: 1px solid %1; }").arg(c.accent),
+        // A refused field is framed in the refusal red, or its nearest shade that reads as an edge
+        // on the field and the cards, focused or not; the edge keeps its width.
+        QStringLiteral("QLineEdit[%1=\"true\"], QLineEdit[%1=\"true\"]:focus { border: 1px solid %2; }")
+            .arg(QLatin1String(REFUSED_FIELD_PROPERTY),
+                 readable_on_all({QColor(c.surface), QColor(c.surface2), QColor(c.surface3)},
+                                 QColor(QLatin1String(REFUSAL_RED)), READABLE_LINE)
+                     .name()),
         // A disabled field keeps the live fields' fill, so that it stands out no more than they
         // do; its dashed edge and muted words tell it apart.
         QStringLiteral("QComboBox:disabled, QLineEdit:disabled { background: %1; color: %2; border: %3; }")

@@ -211,8 +211,10 @@ std::optional<HubFundFieldValues> TrainingManagerDialog::_read_fund_fields() {
     for (std::size_t i = 0; i < HUB_FIELD_COUNT; ++i) texts[i] = fields[i]->text();
     const HubFundReading reading = read_hub_fund_fields(texts);
     if (reading.values) return reading.values;
-    tell_refused(reading.refusal);
-    select_typed_field(*fields[std::size_t(*reading.refused)]);
+    // A text that stands in the field as stored, or two fields that disagree: told as it stands.
+    DecimalLineEdit* refused = fields[std::size_t(*reading.refused)];
+    tell_refused(refused, reading.refusal, RefusalLine::FieldHolds::Refused);
+    select_typed_field(*refused);
     return std::nullopt;
 }
 
@@ -220,6 +222,9 @@ void TrainingManagerDialog::_apply() {
     // A number still being typed is finished first (the field tells its own refusal), and every
     // field is read before the first question or write: a refusal applies nothing.
     if (!finish_typed_fields(*this)) return;
+    // A field still holding the value a refusal brought back is given back: the trader has not
+    // typed it.
+    if (fund_refusal_line->holds_back_confirm() || behavior_refusal_line->holds_back_confirm()) return;
     if (fund_checkbox->isChecked() && !_read_fund_fields()) return;
     if (!check_before_apply()) return;
     _checks_passed = true;

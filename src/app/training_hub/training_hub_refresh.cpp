@@ -178,6 +178,9 @@ void TrainingManagerDialog::_refresh_fund_fields() {
         for (QLineEdit* edit : {revenge_window_edit, risk_after_loss_edit, overtrade_max_edit, overtrade_window_edit})
             edit->setEnabled(behaviour_on);
     }
+    // A refusal of a field the trader can no longer edit holds nothing back, and goes.
+    for (RefusalLine* line : {fund_refusal_line, behavior_refusal_line})
+        if (const QWidget* field = line->refused_field(); field && (!field->isEnabled() || blocked)) line->clear_refusal();
     if (blocked) {
         fund_status->hide();
         return;

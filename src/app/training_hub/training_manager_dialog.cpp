@@ -40,6 +40,8 @@ constexpr int MIN_HEIGHT = 680;
 constexpr int START_WIDTH = 980;
 constexpr int START_HEIGHT = 760;
 constexpr int STATUS_INTERVAL_MS = 1000;
+// A field's refusal at the card's width: what is wrong with the text, then what the field keeps.
+constexpr int REFUSAL_LINES = 2;
 constexpr int MODE_BUTTON_MIN_HEIGHT = 96;
 // A push button never wraps, so its text would set the content's least width and push the cards
 // past the scroll area's right edge (which has no horizontal scroll bar); the buttons may narrow.
@@ -422,6 +424,8 @@ void TrainingManagerDialog::build_fund_rules(QGridLayout* grid) {
                                              QStringLiteral("Challenge deadline (days)"))),
                     6, 0);
     grid->addWidget(max_challenge_days_edit, 7, 0);
+    fund_refusal_line = new RefusalLine(nullptr, REFUSAL_LINES);
+    grid->addWidget(fund_refusal_line, 8, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
 }
@@ -467,6 +471,8 @@ void TrainingManagerDialog::build_behaviour(QVBoxLayout* fund_layout) {
         caption("CỬA SỔ", "WINDOW", "Khoảng thời gian theo dõi (phút)", "Monitoring window (minutes)"), 3, 1);
     behavior_grid->addWidget(overtrade_max_edit, 4, 0);
     behavior_grid->addWidget(overtrade_window_edit, 4, 1);
+    behavior_refusal_line = new RefusalLine(nullptr, REFUSAL_LINES);
+    behavior_grid->addWidget(behavior_refusal_line, 5, 0, 1, 2);
     behavior_grid->setColumnStretch(0, 1);
     behavior_grid->setColumnStretch(1, 1);
     fund_layout->addWidget(behavior_config_container);
@@ -533,12 +539,29 @@ DecimalLineEdit* TrainingManagerDialog::make_number_field(HubField field, const 
     edit->setText(text);
     edit->set_field_name(QString::fromUtf8(hub_rule(field).name));
     edit->setAlignment(Qt::AlignRight);
-    connect(edit, &DecimalLineEdit::refused, this, &TrainingManagerDialog::tell_refused);
+    // The field has taken back the text it held before the typing: one the trader did not type.
+    connect(edit, &DecimalLineEdit::refused, this, [this, edit](const QString& message) {
+        tell_refused(edit, message, RefusalLine::FieldHolds::TakenBack);
+    });
     return edit;
 }
 
-void TrainingManagerDialog::tell_refused(const QString& message) {
-    prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
+RefusalLine* TrainingManagerDialog::refusal_line_of(const QWidget* field) const {
+    return behavior_config_container && behavior_config_container->isAncestorOf(field) ? behavior_refusal_line
+                                                                                       : fund_refusal_line;
+}
+
+void TrainingManagerDialog::tell_refused(DecimalLineEdit* field, const QString& message, RefusalLine::FieldHolds holds) {
+    RefusalLine* line = refusal_line_of(field);
+    line->tell(message, field, holds);
+    // The centre scrolls: the refusal and its field are brought into view, the field last, so a
+    // card taller than the view still shows the field the refusal names.
+    for (QWidget* p = line; p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(line, 0, 0);
+            area->ensureWidgetVisible(field);
+            break;
+        }
 }
 
 std::array<DecimalLineEdit*, HUB_FIELD_COUNT> TrainingManagerDialog::number_fields() const {

@@ -7,6 +7,7 @@
 
 #include "app/training_hub/hub_fund_fields.h"
 #include "app/training_hub/hub_theme.h"
+#include "widgets/refusal_line.h"
 
 #include <QDialog>
 #include <QString>
@@ -102,6 +103,9 @@ public:
     DecimalLineEdit* risk_after_loss_edit = nullptr;
     DecimalLineEdit* overtrade_max_edit = nullptr;
     DecimalLineEdit* overtrade_window_edit = nullptr;
+    // The refusals of the challenge's and of the behaviour's fields, under each card's fields.
+    RefusalLine* fund_refusal_line = nullptr;
+    RefusalLine* behavior_refusal_line = nullptr;
     QLabel* fund_status = nullptr;
     QPushButton* fund_history_btn = nullptr;
     // Footer.
@@ -149,9 +153,11 @@ private:
     QString selected_duration() const;
     // The challenge and behaviour fields, in the order of HubField.
     std::array<DecimalLineEdit*, HUB_FIELD_COUNT> number_fields() const;
-    // A number field of `field`'s rule holding `text`, its refusals told over the hub.
+    // A number field of `field`'s rule holding `text`, its refusals told in its card's line.
     DecimalLineEdit* make_number_field(HubField field, const QString& text);
-    void tell_refused(const QString& message);
+    // Tells `message` about `field` in the refusal line of the card that holds it.
+    void tell_refused(DecimalLineEdit* field, const QString& message, RefusalLine::FieldHolds holds);
+    RefusalLine* refusal_line_of(const QWidget* field) const;
     // The challenge fields' values; none, the refusal told and the field selected, when one holds
     // no value of it.
     std::optional<HubFundFieldValues> _read_fund_fields();

@@ -6,6 +6,7 @@
 #include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/finish_typed_fields.h"
+#include "widgets/refusal_line.h"
 #include "widgets/prompt_service.h"
 #include "widgets/readable_colour.h"
 
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <variant>
@@ -170,6 +172,13 @@ QString swatch(const QColor& colour) {
 void set_external_form_builder(ExternalFormBuilder builder) { external_form_builder() = std::move(builder); }
 
 namespace {
+
+// Room for a field's longest refusal at the form's width: a count that may hold a mark, with the
+// value the field keeps.
+constexpr int REFUSAL_LINES = 4;
+// The width at which that refusal takes those lines.
+constexpr int REFUSAL_FORM_MIN_WIDTH_PX = 300;
+
 DialogRunner& dialog_runner() {
     static DialogRunner runner;
     return runner;
@@ -311,6 +320,7 @@ void IndicatorDialog::setup_ui() {
         _add_color(form, QStringLiteral("Màu R3/S3:"), QStringLiteral("pivot_r3s3"), QStringLiteral("#008800"));
     }
     layout->addLayout(form);
+    _place_refusal_line(layout);
 
     confirm_button = new QPushButton(ui_text(QStringLiteral("Xác nhận")), this);
     cancel_button = new QPushButton(ui_text(QStringLiteral("Hủy")), this);
@@ -322,14 +332,20 @@ void IndicatorDialog::setup_ui() {
     buttons->addWidget(confirm_button);
     buttons->addWidget(cancel_button);
     layout->addLayout(buttons);
+    // Enter confirms: without a default the dialog gives Enter to the first button after the
+    // focused field, a colour swatch, and a field's Enter opened the colour picker.
+    confirm_button->setDefault(true);
 }
 
 void IndicatorDialog::confirm() {
-    if (finish_typed_fields(*this)) accept();
+    if (!finish_typed_fields(*this) || (refusal_line && refusal_line->holds_back_confirm())) return;
+    accept();
 }
 
-void IndicatorDialog::_tell_refused(const QString& message) {
-    prompt_service().warning(this, ui_text("Giá trị không hợp lệ"), message);
+void IndicatorDialog::_place_refusal_line(QVBoxLayout* layout) {
+    refusal_line = new RefusalLine(this, REFUSAL_LINES);
+    layout->addWidget(refusal_line);
+    setMinimumWidth(std::max(minimumWidth(), REFUSAL_FORM_MIN_WIDTH_PX));
 }
 
 template <typename Field>
@@ -337,7 +353,10 @@ Field* IndicatorDialog::_add_number_row(QFormLayout* form, const QString& label,
     QString name = label.trimmed();
     if (name.endsWith(QLatin1Char(':'))) name.chop(1);
     field->set_field_name(name.trimmed());
-    connect(field, &Field::refused, this, &IndicatorDialog::_tell_refused);
+    // The field has taken back the value it held before the typing: one the trader did not type.
+    connect(field, &Field::refused, this, [this, field](const QString& message) {
+        if (refusal_line) refusal_line->tell(message, field, RefusalLine::FieldHolds::TakenBack);
+    });
     form->addRow(label, field);
     return field;
 }

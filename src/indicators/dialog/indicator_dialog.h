@@ -23,6 +23,7 @@ class QVBoxLayout;
 
 namespace tessaro {
 class DecimalSpinBox;
+class RefusalLine;
 class WholeSpinBox;
 }  // namespace tessaro
 
@@ -65,6 +66,8 @@ public:
     DecimalSpinBox *k_spin = nullptr, *opacity_spin = nullptr, *mult_spin = nullptr;
     QComboBox *pivot_type_combo = nullptr, *pivot_timeframe_combo = nullptr;
     QPushButton *confirm_button = nullptr, *cancel_button = nullptr;
+    // The form's refusals, under its fields; none on a form that could not be built.
+    RefusalLine* refusal_line = nullptr;
 
     // ---- plug-in parameter inputs ----
     // One input of a plug-in's form: its widget, the parameter's specification and, for a colour,
@@ -86,6 +89,9 @@ public:
     // The confirm (and a plug-in form's OK): accepts once every typed field's text stands; a text a
     // field refuses keeps the dialog open with that field selected.
     void confirm();
+    // The line that tells the fields' refusals, under the form in `layout`: a field's refusal
+    // stands there, its field framed, until the field's text changes.
+    void _place_refusal_line(QVBoxLayout* layout);
     // A field's refusals name it by its label, without the colon.
     WholeSpinBox* _add_spin(QFormLayout* form, const QString& label, int value, int minimum, int maximum, int step = 1);
     DecimalSpinBox* _add_double_spin(QFormLayout* form, const QString& label, double value, double minimum,
@@ -106,7 +112,6 @@ private:
     // Names the field after its row's label and tells its refusals.
     template <typename Field>
     Field* _add_number_row(QFormLayout* form, const QString& label, Field* field);
-    void _tell_refused(const QString& message);
     void _add_combo(QFormLayout* form, const QString& label, QComboBox*& member, const QStringList& items,
                     const QString& initial);
     void _show_build_error(const QString& message);

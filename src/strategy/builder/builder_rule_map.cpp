@@ -6,6 +6,7 @@
 #include "strategy/strategy_config.h"
 #include "support/ui_text.h"
 #include "widgets/readable_colour.h"
+#include "widgets/text_cell_delegate.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -121,6 +122,7 @@ void CustomStrategyDialog::_build_rules_area(QVBoxLayout* main_layout) {
     rules_table->verticalHeader()->hide();
     rules_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     rules_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
+    rules_table->setItemDelegate(new TextCellDelegate(rules_table));
 
     rule_view_stack = new QStackedWidget;
     rule_view_stack->setMinimumHeight(RULE_STACK_MIN_HEIGHT);
@@ -151,6 +153,7 @@ void CustomStrategyDialog::_build_rules_area(QVBoxLayout* main_layout) {
 
     connect(rule_view_toggle, &QPushButton::toggled, this, [this](bool checked) { _toggle_rule_view(checked); });
     connect(rules_table, &QTableWidget::itemChanged, this, [this] { _schedule_rule_minimap_refresh(); });
+    connect(rules_table, &QTableWidget::itemChanged, this, &CustomStrategyDialog::_on_rule_cell_changed);
 }
 
 void CustomStrategyDialog::_toggle_rule_view(bool checked) {

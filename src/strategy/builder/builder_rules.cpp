@@ -4,19 +4,23 @@
 
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
-#include "platform/base/number_format.h"
+#include "strategy/builder/rule_cells.h"
 #include "strategy/builder/rule_editor_dialog.h"
 #include "strategy/builder/strategy_builder_owner.h"
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "strategy/rule_params.h"
+#include "strategy/strategy_catalogue.h"
+#include "strategy/strategy_plugins.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QSaveFile>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -51,6 +55,8 @@ void CustomStrategyDialog::remove_rule() {
     }
     // Largest first, so that each row still to go keeps its number.
     for (int row : rows) rules_table->removeRow(row);
+    // A refused cell goes with its row, and so does its refusal.
+    if (!_refused_cell.isValid() && refusal_line->refused_field() == rules_table) refusal_line->clear_refusal();
     refresh_rule_minimap();
 }
 
@@ -87,7 +93,12 @@ QString CustomStrategyDialog::_stored_params_text(const std::optional<RuleParams
     const std::shared_ptr<const StrategyPluginRegistry> registry = parent ? parent->external_indicators() : nullptr;
     // The plug-in form also for a plug-in that is off now, so its parameters are never lost.
     const bool plugin = find_strategy_plugin(registry.get(), name) || has_plugin_id_form(name);
-    return stored_params_text(*params, plugin);
+    const QString text = stored_params_text(*params, plugin);
+    if (text.startsWith(QLatin1String("@json:"))) return text;
+    // Each number in the form its cell reads back as that number.
+    QStringList items = text.split(QStringLiteral(", "));
+    for (QString& item : items) item = cell_number_text(item);
+    return items.join(QStringLiteral(", "));
 }
 
 void CustomStrategyDialog::_append_rule_row(const StrategyRule& rule) {
@@ -111,7 +122,7 @@ void CustomStrategyDialog::_append_rule_row(const StrategyRule& rule) {
             info2 = indicator2;
             per2 = _stored_params_text(rule.params2, rule.indicator2);
         } else {
-            info2 = QString::fromStdString(format_float_repr(rule.value.value_or(0.0)));
+            info2 = cell_number_text(rule.value.value_or(0.0));
         }
         const QString note = rule.note.value_or(QString());
         const bool has_action = rule.action && !rule.action->isEmpty();
@@ -161,12 +172,64 @@ void CustomStrategyDialog::_apply_config(const StrategyConfig& c) {
 
 namespace {
 
-// One row as a rule; a row that cannot be read is left out by the caller.
-StrategyRule read_rule_row(const QTableWidget& table, int row) {
-    auto get_item = [&](int col, const QString& default_ = QString()) {
-        const QTableWidgetItem* item = table.item(row, col);
-        return item ? item->text().trimmed() : default_;
-    };
+constexpr int COL_INFO1 = 4;
+constexpr int COL_PER1 = 5;
+constexpr int COL_INFO2 = 7;
+constexpr int COL_PER2 = 8;
+
+QString cell_text(const QTableWidget& table, int row, int col, const QString& default_ = QString()) {
+    const QTableWidgetItem* item = table.item(row, col);
+    return item ? item->text().trimmed() : default_;
+}
+
+}  // namespace
+
+std::optional<int> CustomStrategyDialog::_parameter_count(const QString& indicator) const {
+    if (const IndicatorEntry* entry = find_indicator_config(indicator.toStdString())) return entry->param_count;
+    const std::shared_ptr<const StrategyPluginRegistry> registry = parent ? parent->external_indicators() : nullptr;
+    if (const StrategyPlugin* plugin = find_strategy_plugin(registry.get(), indicator))
+        if (plugin->params && plugin->params->IsArray()) return int(plugin->params->Size());
+    return std::nullopt;
+}
+
+QString CustomStrategyDialog::_rule_cell_name(int row, int col) const {
+    const QTableWidgetItem* header = rules_table->horizontalHeaderItem(col);
+    return rule_cell_name(row, header ? header->text() : QString::number(col + 1));
+}
+
+void CustomStrategyDialog::_read_number_cell(int row, int col, StrategyRule& rule) const {
+    const QString indicator = cell_text(*rules_table, row, COL_INFO1);
+    if (indicator == QLatin1String("RANDOM")) return;
+    const QString text = cell_text(*rules_table, row, col);
+    const QString name = _rule_cell_name(row, col);
+    if (col == COL_PER1) {
+        rule.params = read_params_cell(text, name, _parameter_count(indicator));
+    } else if (col == COL_PER2) {
+        rule.params2 = read_params_cell(text, name, _parameter_count(cell_text(*rules_table, row, COL_INFO2)));
+    } else if (indicator == QLatin1String("CandlePattern")) {
+        if (!text.isEmpty()) rule.pattern = text;
+    } else {
+        const ValueCell value = read_value_cell(text, name);
+        rule.value = value.value.value_or(0.0);
+        rule.indicator2 = value.indicator2;
+    }
+}
+
+std::optional<std::pair<int, QString>> CustomStrategyDialog::_refused_rule_cell(int row) const {
+    StrategyRule scratch;
+    for (int col : {COL_PER1, COL_INFO2, COL_PER2}) {
+        try {
+            _read_number_cell(row, col, scratch);
+        } catch (const Error& e) {
+            // Passed on: the refusal is what the caller tells.
+            return std::pair{col, e.message()};
+        }
+    }
+    return std::nullopt;
+}
+
+StrategyRule CustomStrategyDialog::_read_rule_row(int row) const {
+    auto get_item = [&](int col, const QString& default_ = QString()) { return cell_text(*rules_table, row, col, default_); };
     const QString type = get_item(0, QStringLiteral("entry"));
     const QString action_text = get_item(9, QStringLiteral("random"));
     const QString action = type.toLower() == QLatin1String("entry") ? action_text : QString();
@@ -175,7 +238,7 @@ StrategyRule read_rule_row(const QTableWidget& table, int row) {
     rule.group = get_item(1, QStringLiteral("default"));
     rule.logic = get_item(2, QStringLiteral("AND"));
     rule.tf = get_item(3, QStringLiteral("M1"));
-    const QString indicator = get_item(4);
+    const QString indicator = get_item(COL_INFO1);
     rule.indicator = indicator;
     const QString note = get_item(10);
     if (indicator == QLatin1String("RANDOM")) {
@@ -188,24 +251,50 @@ StrategyRule read_rule_row(const QTableWidget& table, int row) {
                                    : note;
         return rule;
     }
-    rule.params = parse_rule_params(get_item(5));
-    rule.condition = get_item(6);
-    rule.params2 = parse_rule_params(get_item(8));
     rule.value = 0.0;
-    const QString info2 = get_item(7);
-    if (indicator == QLatin1String("CandlePattern")) {
-        if (!info2.isEmpty()) rule.pattern = info2;
-    } else if (const std::optional<double> number = parse_finite_number(info2.toStdString())) {
-        rule.value = *number;
-    } else if (!info2.isEmpty()) {
-        rule.indicator2 = info2;
-    }
+    _read_number_cell(row, COL_PER1, rule);
+    rule.condition = get_item(6);
+    _read_number_cell(row, COL_PER2, rule);
+    _read_number_cell(row, COL_INFO2, rule);
     rule.action = action;
     rule.note = note;
     return rule;
 }
 
-}  // namespace
+bool CustomStrategyDialog::_refuse_rule_cells() {
+    for (int row = 0; row < rules_table->rowCount(); ++row) {
+        const std::optional<std::pair<int, QString>> refused = _refused_rule_cell(row);
+        if (!refused) continue;
+        const auto [col, message] = *refused;
+        rule_view_toggle->setChecked(true);
+        rules_table->setCurrentCell(row, col);
+        rules_table->setFocus(Qt::OtherFocusReason);
+        refusal_line->tell(message, rules_table);
+        _refused_cell = rules_table->model()->index(row, col);
+        // The cell's editor open on its text, selected: the next key types over it.
+        if (QTableWidgetItem* item = rules_table->item(row, col)) rules_table->editItem(item);
+        return true;
+    }
+    return false;
+}
+
+void CustomStrategyDialog::_on_rule_cell_changed(QTableWidgetItem* item) {
+    if (!item) return;
+    const int row = item->row();
+    const bool told_here = _refused_cell.isValid() && _refused_cell.row() == row &&
+                           refusal_line->refused_field() == rules_table;
+    const int changed = item->column();
+    // The cells that hold numbers and the operands that decide how their commas read.
+    if (changed != COL_INFO1 && changed != COL_PER1 && changed != COL_INFO2 && changed != COL_PER2) return;
+    if (const std::optional<std::pair<int, QString>> refused = _refused_rule_cell(row)) {
+        const auto [col, message] = *refused;
+        refusal_line->tell(message, rules_table);
+        _refused_cell = rules_table->model()->index(row, col);
+    } else if (told_here) {
+        refusal_line->clear_refusal();
+        _refused_cell = QPersistentModelIndex();
+    }
+}
 
 StrategyConfig CustomStrategyDialog::get_config() const {
     StrategyConfig c;
@@ -221,10 +310,11 @@ StrategyConfig CustomStrategyDialog::get_config() const {
     std::vector<StrategyRule> rules;
     for (int row = 0; row < rules_table->rowCount(); ++row) {
         try {
-            rules.push_back(read_rule_row(*rules_table, row));
+            rules.push_back(_read_rule_row(row));
         } catch (const Error&) {
             log_caught_failure("reading a strategy rule row");
-            // A row that cannot be read stays out of the record; the others still count.
+            // A row that cannot be read stays out of the record; the others still count. The
+            // confirm and the export refuse such a row by its cell first.
         }
     }
     c.rules = std::move(rules);
@@ -252,6 +342,8 @@ void CustomStrategyDialog::import_json() {
 }
 
 void CustomStrategyDialog::export_json() {
+    // A file holds only what was typed and read: a cell the rule refuses is told instead.
+    if (_refuse_rule_cells()) return;
     const json::Document doc = get_config().to_json();
     const QString path = strategy_builder_prompts().save_file_name(this, QStringLiteral("Export config JSON"),
                                                                    QString::fromLatin1(JSON_FILTER));

@@ -12,6 +12,7 @@
 #include "widgets/dialog_buttons.h"
 #include "widgets/finish_typed_fields.h"
 #include "widgets/readable_colour.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -51,6 +52,9 @@ QLabel* right_label(const char* text) {
     return label;
 }
 
+// Room for the longest refusal at the builder's width: a problem and what the field keeps.
+constexpr int REFUSAL_LINES = 2;
+
 DecimalSpinBox* minutes_box(double value, const char* name) {
     auto* box = new DecimalSpinBox;
     box->set_field_name(QString::fromUtf8(name));
@@ -79,13 +83,19 @@ CustomStrategyDialog::CustomStrategyDialog(StrategyBuilderOwner* owner, const js
     display_currency = converter->display_currency();
 
     auto* main_layout = new QVBoxLayout(this);
+    refusal_line = new RefusalLine(this, REFUSAL_LINES);
     _build_config_group(main_layout);
     _take_currency_decimals();
+    main_layout->addWidget(refusal_line);
     _build_rules_area(main_layout);
     _build_actions(main_layout, realtime_ui_update);
 
     connect(trailing_sl_checkbox, &QCheckBox::toggled, trailing_distance_input, &QWidget::setVisible);
     connect(trailing_sl_checkbox, &QCheckBox::toggled, currency_trailing_label, &QWidget::setVisible);
+    // A hidden field holds nothing back: its refusal goes with it.
+    connect(trailing_sl_checkbox, &QCheckBox::toggled, this, [this](bool shown) {
+        if (!shown && refusal_line->refused_field() == trailing_distance_input) refusal_line->clear_refusal();
+    });
 
     // A stored record that cannot be applied must not keep the user from the builder: the
     // loader checks the whole record before it sets anything, so the defaults stay intact.
@@ -109,14 +119,17 @@ std::shared_ptr<BuilderConverter> CustomStrategyDialog::_get_currency_converter(
     return std::make_shared<FallbackConverter>();
 }
 
-void CustomStrategyDialog::_tell_refused(const QString& message) {
-    strategy_builder_prompts().warning(this, ui_text("Giá trị không hợp lệ"), message);
+template <typename Field>
+Field* CustomStrategyDialog::_told_refusals(Field* field) {
+    connect(field, &Field::refused, this, [this, field](const QString& message) {
+        refusal_line->tell(message, field, RefusalLine::FieldHolds::TakenBack);
+    });
+    return field;
 }
 
 QLineEdit* CustomStrategyDialog::_make_money_field(const char* name) {
-    auto* field = new DecimalLineEdit(DecimalRange{0.0, MONEY_TOP, MONEY_DECIMALS});
+    auto* field = _told_refusals(new DecimalLineEdit(DecimalRange{0.0, MONEY_TOP, MONEY_DECIMALS}));
     field->set_field_name(QString::fromUtf8(name));
-    connect(field, &DecimalLineEdit::refused, this, &CustomStrategyDialog::_tell_refused);
     field->setMaximumWidth(MONEY_FIELD_WIDTH);
     field->setAlignment(Qt::AlignRight);
     return field;
@@ -145,8 +158,7 @@ void CustomStrategyDialog::_build_config_group(QVBoxLayout* main_layout) {
     auto* time_input_layout = new QHBoxLayout;
     DecimalSpinBox* min_box = minutes_box(15, "Số phút tối thiểu");
     DecimalSpinBox* max_box = minutes_box(20, "Số phút tối đa");
-    for (DecimalSpinBox* box : {min_box, max_box})
-        connect(box, &DecimalSpinBox::refused, this, &CustomStrategyDialog::_tell_refused);
+    for (DecimalSpinBox* box : {min_box, max_box}) _told_refusals(box);
     min_minutes_input = min_box;
     max_minutes_input = max_box;
     time_input_layout->addWidget(min_minutes_input);
@@ -155,18 +167,16 @@ void CustomStrategyDialog::_build_config_group(QVBoxLayout* main_layout) {
     grid->addLayout(time_input_layout, 0, 3, 1, 2);
 
     grid->addWidget(right_label("🔢Số lệnh(tối đa mở 1 lần)"), 0, 5);
-    max_positions_input = new WholeSpinBox;
+    max_positions_input = _told_refusals(new WholeSpinBox);
     max_positions_input->set_field_name(QString::fromUtf8("Số lệnh (tối đa mở 1 lần)"));
-    connect(max_positions_input, &WholeSpinBox::refused, this, &CustomStrategyDialog::_tell_refused);
     max_positions_input->setRange(1, 50);
     max_positions_input->setValue(5);
     max_positions_input->setMaximumWidth(SMALL_FIELD_WIDTH);
     grid->addWidget(max_positions_input, 0, 6);
 
     grid->addWidget(right_label("💰 Lot Size:"), 1, 0);
-    auto* lot_box = new DecimalSpinBox;
+    auto* lot_box = _told_refusals(new DecimalSpinBox);
     lot_box->set_field_name(QStringLiteral("Lot Size"));
-    connect(lot_box, &DecimalSpinBox::refused, this, &CustomStrategyDialog::_tell_refused);
     lot_size_input = lot_box;
     lot_size_input->setRange(0.01, 100.0);
     lot_size_input->setValue(0.01);
@@ -277,7 +287,8 @@ void CustomStrategyDialog::_build_actions(QVBoxLayout* main_layout, std::optiona
 bool CustomStrategyDialog::get_realtime_ui_update() const { return realtime_ui_update_checkbox->isChecked(); }
 
 void CustomStrategyDialog::on_ok_clicked() {
-    if (finish_typed_fields(*this)) accept();
+    if (!finish_typed_fields(*this) || refusal_line->holds_back_confirm() || _refuse_rule_cells()) return;
+    accept();
 }
 
 }  // namespace tessaro

@@ -11,6 +11,7 @@
 #include "support/json.h"
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <memory>
@@ -27,12 +28,14 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class QTimer;
 class QVBoxLayout;
 class QWidget;
 
 namespace tessaro {
 
+class RefusalLine;
 class StrategyBuilderOwner;
 class WholeSpinBox;
 
@@ -111,6 +114,14 @@ public:
     void _append_rule_row(const StrategyRule& rule);
     // The `Per` cell of a stored list: "@json:" for plug-in outputs, else "14.0, 2.5".
     QString _stored_params_text(const std::optional<RuleParams>& params, const std::optional<QString>& indicator) const;
+    // One row as a rule, its numbers read by the rule of the typed numbers; fails with the refusal
+    // of the first cell the rule refuses (tessaro::Error).
+    StrategyRule _read_rule_row(int row) const;
+    // The first cell of `row` whose numbers the rule refuses: its column and the refusal.
+    std::optional<std::pair<int, QString>> _refused_rule_cell(int row) const;
+    // A cell the rule refuses in any row is told and given back (the table shown, the cell's
+    // editor open on its text); true then, false when every row reads.
+    bool _refuse_rule_cells();
 
     json::Document config;
     StrategyBuilderOwner* parent = nullptr;
@@ -149,6 +160,9 @@ public:
     QPushButton* ok_button = nullptr;
     QPushButton* cancel_button = nullptr;
 
+    // The form's refusals, between the order inputs and the rules: a field's, or a cell's.
+    RefusalLine* refusal_line = nullptr;
+
     int _selected_rule_map_row = -1;
     QTimer* _rule_minimap_timer = nullptr;
     // Map rebuilds so far (the benchmarks count them).
@@ -159,12 +173,23 @@ private:
     void _build_rules_area(QVBoxLayout* main_layout);
     void _build_actions(QVBoxLayout* main_layout, std::optional<bool> realtime_ui_update);
     void _apply_config(const StrategyConfig& config);
+    // The parameters `indicator` takes: a built-in's, a loaded plug-in's; none when unknown.
+    std::optional<int> _parameter_count(const QString& indicator) const;
+    QString _rule_cell_name(int row, int col) const;
+    // Reads the numbers of one cell (`Per 1`, `Info 2` or `Per 2`) of `row` into `rule`.
+    void _read_number_cell(int row, int col, StrategyRule& rule) const;
+    // A cell edited: its row's refusal told, or a refusal told over it taken away once it reads.
+    void _on_rule_cell_changed(QTableWidgetItem* item);
+
+    // The cell whose refusal the refusal line tells; invalid when it tells none.
+    QPersistentModelIndex _refused_cell;
     QLineEdit* _make_money_field(const char* name);
     // The money fields take the decimals of the display currency, and their placeholders show
     // what an empty field holds at those decimals (none, or 10 USD for the trailing distance).
     void _take_currency_decimals();
-    // A number a field refused, told in a box.
-    void _tell_refused(const QString& message);
+    // The refusals of a typed field, told in the refusal line over the value it took back.
+    template <typename Field>
+    Field* _told_refusals(Field* field);
     QLabel* _make_currency_label() const;
     void _update_money_input(QLineEdit* field, double usd_value);
     double _read_money(const QLineEdit* field, double on_empty, double on_failure) const;

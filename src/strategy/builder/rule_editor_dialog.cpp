@@ -13,6 +13,7 @@
 #include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/finish_typed_fields.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,9 @@ constexpr int BUILTIN_INPUT_WIDTH_PX = 65;
 constexpr int BUILTIN_INPUT_MAX = 5000;
 constexpr int PLUGIN_INPUT_WIDTH_PX = 90;
 constexpr int PLUGIN_TEXT_INPUT_WIDTH_PX = 110;
+// A parameter's refusal at the editor's width: what is wrong with the text (a possible thousand
+// takes two lines), then what the field keeps.
+constexpr int REFUSAL_LINES = 3;
 constexpr double VALUE_LIMIT = 999999.0;
 constexpr double PLUGIN_LIMIT = 1000000000.0;
 constexpr const char* PARAM_TYPE_PROPERTY = "_tsr_param_type";
@@ -116,6 +120,8 @@ RuleEditorDialog::RuleEditorDialog(CustomStrategyDialog& owner) : QDialog(&owner
     setWindowTitle(QStringLiteral("Smart Strategy Builder - Tessaro Trading Simulator"));
     setFixedWidth(EDITOR_WIDTH_PX);
     main_v_layout = new QVBoxLayout(this);
+    // Made before the fields whose refusals it tells; placed above the confirm.
+    refusal_line = new RefusalLine(this, REFUSAL_LINES);
 
     basic_group = new QGroupBox(ui_text("① Cấu hình chung"));
     auto* grid = new QGridLayout(basic_group);
@@ -165,6 +171,7 @@ RuleEditorDialog::RuleEditorDialog(CustomStrategyDialog& owner) : QDialog(&owner
     connect(type_cb, &QComboBox::currentTextChanged, this, [this] { toggle_action_visibility(); });
     toggle_action_visibility();
 
+    main_v_layout->addWidget(refusal_line);
     ok_btn = new QPushButton(ui_text("✅ XÁC NHẬN"));
     mark_dialog_button(ok_btn, DialogButtonRole::Confirm);
     main_v_layout->addWidget(ok_btn);
@@ -279,15 +286,16 @@ DecimalSpinBox* RuleEditorDialog::_decimal_box(const QString& name) {
 template <typename Field>
 void RuleEditorDialog::_name_field(Field* field, const QString& name) {
     field->set_field_name(name);
-    connect(field, &Field::refused, this, &RuleEditorDialog::_tell_refused);
-}
-
-void RuleEditorDialog::_tell_refused(const QString& message) {
-    strategy_builder_prompts().warning(this, ui_text("Giá trị không hợp lệ"), message);
+    // The field has taken back the value it held before the typing: one the trader did not type.
+    connect(field, &Field::refused, this, [this, field](const QString& message) {
+        refusal_line->tell(message, field, RefusalLine::FieldHolds::TakenBack);
+    });
 }
 
 void RuleEditorDialog::_refresh_from_selector(const QString& indicator_name, QHBoxLayout* layout_obj,
                                               QList<QWidget*>& input_list) {
+    // A refused parameter goes with its row, and its refusal with it.
+    if (input_list.contains(refusal_line->refused_field())) refusal_line->clear_refusal();
     try {
         refresh_params(indicator_name, layout_obj, input_list);
     } catch (const Error& e) {
@@ -468,7 +476,7 @@ std::optional<QString> RuleEditorDialog::_confirmed_group(const QString& rule_ty
 
 void RuleEditorDialog::on_confirm() {
     // A text a field refuses confirms no rule: the editor stays open with that field selected.
-    if (!finish_typed_fields(*this)) return;
+    if (!finish_typed_fields(*this) || refusal_line->holds_back_confirm()) return;
     const int m = mode_cb->currentIndex();
     const QString tf = tf_cb->currentText();
     const QString rule_type = type_cb->currentText();

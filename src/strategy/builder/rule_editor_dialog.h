@@ -30,6 +30,7 @@ namespace tessaro {
 
 class CustomStrategyDialog;
 class DecimalSpinBox;
+class RefusalLine;
 
 class RuleEditorDialog : public QDialog {
     Q_OBJECT
@@ -71,6 +72,8 @@ public:
     QLabel* action_label = nullptr;
     QComboBox* action_cb = nullptr;
     QPushButton* ok_btn = nullptr;
+    // The editor's refusals, above its confirm.
+    RefusalLine* refusal_line = nullptr;
 
     QComboBox* ind0 = nullptr;
     QComboBox* cond0 = nullptr;
@@ -106,7 +109,6 @@ private:
     // Names a number field for its refusals and tells them.
     template <typename Field>
     void _name_field(Field* field, const QString& name);
-    void _tell_refused(const QString& message);
     // The group a confirmed rule goes to: the typed one, or for an entry rule whose action differs
     // from one its group already holds, a group of its own if the trader takes it; none when the
     // question was closed unanswered.

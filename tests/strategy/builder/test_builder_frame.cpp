@@ -1,8 +1,10 @@
 #include "builder_fakes.h"
 
 #include "common/test_support.h"
+#include "common/window_system_input.h"
 #include "platform/base/error.h"
 #include "widgets/decimal_field.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -198,11 +200,15 @@ TEST_F(FrameTest, AMoneyFieldTakesItsCurrencysDecimalsAndRefusesAThousandsMark) 
             QTest::keyClicks(dialog.sl_input, QString::fromLatin1(c.typed));
             EXPECT_EQ(dialog.sl_input->text(), QString::fromLatin1(c.typed)) << "a key was dropped";
             dialog.tp_input->setFocus(Qt::TabFocusReason);
+            test::settle();
             EXPECT_EQ(dialog.sl_input->text(), QString::fromLatin1(c.stays));
             const bool refused = QLatin1String(c.stays) != QLatin1String(c.typed);
-            ASSERT_EQ(prompts->boxes.size(), refused ? 1u : 0u);
+            // Told in the builder's own line, beside the field, never in a box.
+            EXPECT_TRUE(prompts->boxes.empty());
+            EXPECT_EQ(dialog.refusal_line->told(), refused);
             if (refused) {
-                EXPECT_TRUE(prompts->boxes[0].text.startsWith(QStringLiteral("Stop Loss: ")));
+                EXPECT_TRUE(dialog.refusal_line->text().startsWith(QStringLiteral("Stop Loss: ")));
+                EXPECT_EQ(dialog.refusal_line->refused_field(), dialog.sl_input);
             }
         }
     }

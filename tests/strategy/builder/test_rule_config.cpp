@@ -55,7 +55,7 @@ TEST_F(ConfigTest, RowsReadAsRules) {
                                                R"("params":[20],"condition":">","indicator2":null,"params2":[],)"
                                                R"("value":1000.0,"action":"sell","note":""})"},
         // inf is no number: it names a second operand.
-        {"entry|g|AND|M1|SMA|inf|>|inf||buy|", R"({"type":"entry","group":"g","logic":"AND","tf":"M1","indicator":"SMA",)"
+        {"entry|g|AND|M1|SMA||>|inf||buy|", R"({"type":"entry","group":"g","logic":"AND","tf":"M1","indicator":"SMA",)"
                                                R"("params":[],"condition":">","indicator2":"inf","params2":[],)"
                                                R"("value":0.0,"action":"buy","note":""})"},
         {"exit|g|AND|H4|CandlePattern||==|30|||", R"({"type":"exit","group":"g","logic":"AND","tf":"H4",)"

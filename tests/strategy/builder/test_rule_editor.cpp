@@ -3,9 +3,11 @@
 #include "builder_fakes.h"
 
 #include "common/test_support.h"
+#include "common/window_system_input.h"
 #include "strategy/builder/rule_editor_dialog.h"
 #include "support/ui_text.h"
 #include "widgets/dialog_buttons.h"
+#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -183,13 +185,15 @@ TEST_F(RuleEditorTest, APluginsParametersRefuseByTheirLabel) {
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, QString::fromUtf8(c.typed));
         QTest::keyClick(field, Qt::Key_Tab);
+        test::settle();
         EXPECT_EQ(RuleEditorDialog::strategy_widget_value(field), c.kept);
-        const std::vector<test::ShownBox> boxes = std::exchange(prompts->boxes, {});
+        // Told in the editor's own line, the field framed; never in a box.
+        EXPECT_TRUE(prompts->boxes.empty());
         if (*c.refusal) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.refusal))) << boxes[0].text.toStdString();
+            EXPECT_TRUE(d.refusal_line->text().startsWith(QString::fromUtf8(c.refusal))) << d.refusal_line->text().toStdString();
+            EXPECT_EQ(d.refusal_line->refused_field(), field);
         } else {
-            EXPECT_TRUE(boxes.empty());
+            EXPECT_FALSE(d.refusal_line->told());
         }
     }
 }

@@ -112,6 +112,7 @@ bool build_plugin_form(IndicatorDialog& dialog, QWidget* parent, QVBoxLayout* la
         layout->addWidget(label);
     }
     layout->addLayout(form);
+    dialog._place_refusal_line(layout);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &IndicatorDialog::confirm);
     QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
