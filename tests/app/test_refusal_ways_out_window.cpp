@@ -9,6 +9,7 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "common/engine_desk.h"
 #include "common/window_system_input.h"
 #include "strategy_window_fixtures.h"
 #include "typed_fields.h"
@@ -134,15 +135,7 @@ protected:
         w.set_dialog(&WindowDialogs::funding_amount_dialog, nullptr);
         w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
         w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
-        PositionRecord p;
-        p.trade_id = QStringLiteral("a");
-        p.asset = w.engine()->symbol();
-        p.type = QStringLiteral("buy");
-        p.open_price = 2000.0;
-        p.lot_size = 0.01;
-        p.status = QStringLiteral("open");
-        p.open_time = at(2024, 3, 4);
-        engine.restore_position(p);
+        restore_open_position(engine, QStringLiteral("a"));
         w.positions_view()->update_positions_table();
         // A challenge starts over a loaded data file, outside level training.
         w.processor()->set_current_file(working() + "/data/XAUUSD_ticks.parquet");
