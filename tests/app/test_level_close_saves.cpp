@@ -239,13 +239,19 @@ TEST_F(LevelCloseSaveTest, AHeldViolationOrAStreakLockReachesTheDiskOnlyWithItsC
             QFile::remove(path);
             if (content) write_file(path, *content);
         }
-        // The close's save runs on its own thread and may already have landed when the files are
-        // taken: the restart then holds the close and its whole record, and otherwise neither.
-        const bool close_saved = read_level_on_disk(killed, state).trades_in_history == 1u;
+        // The close's save runs on its own thread and may be anywhere in its writes when the files
+        // are taken: before them (neither the trade nor its record), between the per-file state
+        // and settings.ini (the trade without its record: the level a close behind, never ahead,
+        // as checked above), or past both. The restart holds what those files hold.
+        const LevelOnDisk on_disk = read_level_on_disk(killed, state);
         ChartsWindow& next = make_charts_window();
-        EXPECT_EQ(next.level_progress().stats().level_trades, TRADES_BEFORE + (close_saved ? 1 : 0));
-        EXPECT_EQ(next.level_progress().held_violation().has_value(), close_saved && row.held);
-        EXPECT_EQ(next.level_progress().penalty().streak_lock_count, close_saved && !row.held ? 1 : 0);
+        EXPECT_EQ(next.level_progress().stats().level_trades, on_disk.trades_completed) << on_disk;
+        EXPECT_EQ(next.level_progress().held_violation().has_value(), on_disk.held_violation) << on_disk;
+        EXPECT_EQ(next.level_progress().penalty().streak_lock_count, on_disk.streak_lock_count) << on_disk;
+        if (on_disk.trades_completed == TRADES_BEFORE + 1) {
+            EXPECT_EQ(next.level_progress().held_violation().has_value(), row.held) << on_disk;
+            EXPECT_EQ(next.level_progress().penalty().streak_lock_count, row.held ? 0 : 1) << on_disk;
+        }
         charts_window.reset();
         flush();
         QFile::remove(settings_path());
