@@ -275,6 +275,17 @@ void refused_position_dialogs(DemoWindow& window, const Visit& visit) {
                                            buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr);
                       }));
     window.show_sl_tp_context_menu(table->visualItemRect(item).center());
+    // A buy's stop-loss above the bid: the projection and the refusal both say which side it
+    // must stand.
+    const QString above_bid = QString::number(window.chart_list().front()->last_close_price().value_or(2000.0) + 1.0, 'f', 2);
+    window.set_dialog(&WindowDialogs::position_dialog_runner,
+                      refusing_runner(visit, QStringLiteral("sl-dialog-wrong-side"), [above_bid](QDialog& d) {
+                          auto& editor = static_cast<SlTpDialog&>(d);
+                          auto* buttons = editor.findChild<QDialogButtonBox*>();
+                          type_and_confirm(editor.price_input, above_bid,
+                                           buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr);
+                      }));
+    window.show_sl_tp_context_menu(table->visualItemRect(item).center());
     window.set_dialog(&WindowDialogs::position_dialog_runner,
                       refusing_runner(visit, QStringLiteral("trailing-refused"), [](QDialog& d) {
                           auto& trailing = static_cast<TrailingSlDialog&>(d);

@@ -13,6 +13,7 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,10 @@ constexpr double PRESETS[] = {0.5, 1.0, 2.0, 5.0};
 // The longest refusal at the dialog's width (a percentage that may hold a thousands mark, with
 // what the field keeps) takes four lines.
 constexpr int REFUSAL_LINES = 4;
+// The projection's longest text (why a level on the wrong side makes no gain or loss) and the
+// padding its first look carries.
+constexpr int PROJECTION_LINES = 2;
+constexpr int PROJECTION_PADDING_PX = 10;
 const char* const GAIN_COLOUR = "#2E7D32";
 const char* const LOSS_COLOUR = "#D32F2F";
 
@@ -85,6 +90,12 @@ SlTpDialog::SlTpDialog(SlTpDialogInput input_, QWidget* parent) : QDialog(parent
 
     calc_label = new QLabel(ui_text(QString::fromUtf8("Dự kiến: 0.00% (") + money(0.0, false) + QLatin1Char(')')), this);
     calc_label->setStyleSheet(QStringLiteral("font-style: italic; color: gray; font-weight: bold; padding: 5px;"));
+    // A level on the wrong side of the quote is explained here in a sentence that takes two lines
+    // at the dialog's width: the room is there from the opening, so nothing below it moves.
+    calc_label->setWordWrap(true);
+    QFont projection_font = calc_label->font();
+    projection_font.setBold(true);
+    calc_label->setMinimumHeight(PROJECTION_LINES * QFontMetrics(projection_font).lineSpacing() + PROJECTION_PADDING_PX);
     layout->addWidget(calc_label);
 
     connect(price_input, &QLineEdit::textChanged, this, [this] { update_calc_info(); });
