@@ -166,6 +166,14 @@ void ChartWidget::forward_candles(double step) {
     }
     if (!arrays || arrays->size() == 0) return;
     if (last_tick) new_time = std::min(new_time, *last_tick);
+    // A jump that ends inside a gap of the data (a weekend, a closed session) finds no tick after
+    // the one it started from and would land there again at every press, so the button could
+    // never get past the gap: it goes on to the first tick after the gap instead.
+    if (step > 0) {
+        const long long from = ticks_at_or_before(*arrays, *current_time());
+        if (ticks_at_or_before(*arrays, new_time) <= from && from < static_cast<long long>(arrays->size()))
+            if (const std::optional<DateTime> next = tick_time(*arrays, from)) new_time = *next;
+    }
     set_bars(rebuilt_bars(*dp, _timeframe, new_time));
     _backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
     const long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);

@@ -29,10 +29,12 @@ public:
 // A master chart on M1 over ticks every 10 s from 00:00 (or `first`), prepared at `anchor`.
 struct Timeline {
     explicit Timeline(DateTime anchor = at(0, 20, 30), int ticks = 360, DateTime first = at(0, 0),
-                      QString tf = "M1") {
+                      QString tf = "M1")
+        : Timeline(test::tick_series(ticks, first, 10.0), first, first.add_seconds(10.0 * (ticks - 1)), anchor, tf) {}
+    Timeline(const frame::FramePtr& ticks, DateTime first, DateTime last, DateTime anchor, QString tf = "M1") {
         host.processor = &dp;
-        test::load_ticks(dp, test::tick_series(ticks, first, 10.0));
-        dp.set_source_range(first, first.add_seconds(10.0 * (ticks - 1)));
+        test::load_ticks(dp, ticks);
+        dp.set_source_range(first, last);
         chart = std::make_unique<NavChart>(dp.resample_data(tf, anchor, true), anchor, tf, &desk, &host);
         chart->set_master(true);
         host.chart_list = {chart.get()};
@@ -140,6 +142,29 @@ TEST(ForwardJump, WholeDurationsClampedToTheLastTickWithTheEngineQuotes) {
     c.forward_candles(1);
     test::run_queued();
     EXPECT_EQ(t.host.ends, 1);
+}
+
+// The replay paused on the last tick before a gap in the data (a weekend): one candle forward
+// goes to the first tick after the gap, in either data mode, and the next one candle on from it.
+TEST(ForwardJump, AGapInTheDataIsCrossedToItsFirstTickAfter) {
+    std::vector<test::Tick> ticks;
+    for (int i = 0; i <= 125; ++i) ticks.push_back({at(0, 0, 10.0 * i), 100 + 0.01 * i, 100.1 + 0.01 * i});
+    for (int i = 0; i < 60; ++i) ticks.push_back({at(2, 0, 10.0 * i), 105 + 0.01 * i, 105.1 + 0.01 * i});
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "full");
+        Timeline t(test::make_ticks(ticks), at(0, 0), at(2, 9, 50), at(0, 20, 50));
+        t.dp.mark_windowed(windowed);
+        NavChart& c = *t.chart;
+        ASSERT_EQ(c.current_time(), at(0, 20, 50));
+        c.forward_candles(1);
+        EXPECT_EQ(c.current_time(), at(2, 0));
+        EXPECT_EQ(last_bar(c), at(2, 0));
+        EXPECT_DOUBLE_EQ(*c.last_close_price(), 105.0);
+        EXPECT_DOUBLE_EQ(*t.engine.latest_bid(), 105.0);
+        c.forward_candles(1);
+        EXPECT_EQ(c.current_time(), at(2, 1));
+        EXPECT_EQ(last_bar(c), at(2, 1));
+    }
 }
 
 TEST(TimeframeChange, RebuildsAtTheReplayTimeAndKeepsTheCount) {
