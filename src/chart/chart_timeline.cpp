@@ -1,6 +1,7 @@
 // The chart's timeline: the candle duration, the rewind and the forward jump of a paused replay,
 // the timeframe change at the replay time and the reset to the state before any replay.
 
+#include "chart/chart_replay.h"
 #include "chart/chart_replay_p.h"
 #include "chart/chart_widget.h"
 #include "chart/chart_widget_p.h"
@@ -168,11 +169,17 @@ void ChartWidget::forward_candles(double step) {
     if (last_tick) new_time = std::min(new_time, *last_tick);
     // A jump that ends inside a gap of the data (a weekend, a closed session) finds no tick after
     // the one it started from and would land there again at every press, so the button could
-    // never get past the gap: it goes on to the first tick after the gap instead.
+    // never get past the gap: it goes on to the first candle after the gap, as far into it as
+    // the replay stood in its own candle, so the next press moves a candle on from there.
     if (step > 0) {
         const long long from = ticks_at_or_before(*arrays, *current_time());
         if (ticks_at_or_before(*arrays, new_time) <= from && from < static_cast<long long>(arrays->size()))
-            if (const std::optional<DateTime> next = tick_time(*arrays, from)) new_time = *next;
+            if (const std::optional<DateTime> next = tick_time(*arrays, from)) {
+                const QString tf = timeframe_or_m1(_timeframe);
+                const Microseconds into_candle = *current_time() - replay_candle_start(*current_time(), tf);
+                new_time = std::max(*next, replay_candle_start(*next, tf) + into_candle);
+                if (last_tick) new_time = std::min(new_time, *last_tick);
+            }
     }
     set_bars(rebuilt_bars(*dp, _timeframe, new_time));
     _backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);

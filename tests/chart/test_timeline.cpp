@@ -144,26 +144,36 @@ TEST(ForwardJump, WholeDurationsClampedToTheLastTickWithTheEngineQuotes) {
     EXPECT_EQ(t.host.ends, 1);
 }
 
-// The replay paused on the last tick before a gap in the data (a weekend): one candle forward
-// goes to the first tick after the gap, in either data mode, and the next one candle on from it.
-TEST(ForwardJump, AGapInTheDataIsCrossedToItsFirstTickAfter) {
-    std::vector<test::Tick> ticks;
-    for (int i = 0; i <= 125; ++i) ticks.push_back({at(0, 0, 10.0 * i), 100 + 0.01 * i, 100.1 + 0.01 * i});
-    for (int i = 0; i < 60; ++i) ticks.push_back({at(2, 0, 10.0 * i), 105 + 0.01 * i, 105.1 + 0.01 * i});
-    for (const bool windowed : {false, true}) {
-        SCOPED_TRACE(windowed ? "windowed" : "full");
-        Timeline t(test::make_ticks(ticks), at(0, 0), at(2, 9, 50), at(0, 20, 50));
-        t.dp.mark_windowed(windowed);
-        NavChart& c = *t.chart;
-        ASSERT_EQ(c.current_time(), at(0, 20, 50));
-        c.forward_candles(1);
-        EXPECT_EQ(c.current_time(), at(2, 0));
-        EXPECT_EQ(last_bar(c), at(2, 0));
-        EXPECT_DOUBLE_EQ(*c.last_close_price(), 105.0);
-        EXPECT_DOUBLE_EQ(*t.engine.latest_bid(), 105.0);
-        c.forward_candles(1);
-        EXPECT_EQ(c.current_time(), at(2, 1));
-        EXPECT_EQ(last_bar(c), at(2, 1));
+// The replay paused on the last tick before a gap in the data (a weekend), 50 s into its candle:
+// one candle forward goes to the first candle after the gap, as far into it, in either data mode,
+// and the next press one candle on from there.
+TEST(ForwardJump, AGapInTheDataIsCrossedToTheFirstCandleAfterIt) {
+    struct Case {
+        DateTime after_gap;  // the first tick after the gap
+        DateTime lands;
+        DateTime next;
+    };
+    // Ticks every 10 s; the first candle after the gap starts on the minute, or 55 s into it (the
+    // landing is never before the first tick after the gap).
+    for (const Case k : {Case{at(2, 0), at(2, 0, 50), at(2, 1, 50)}, Case{at(2, 0, 55), at(2, 0, 55), at(2, 1, 55)}}) {
+        std::vector<test::Tick> ticks;
+        for (int i = 0; i <= 125; ++i) ticks.push_back({at(0, 0, 10.0 * i), 100 + 0.01 * i, 100.1 + 0.01 * i});
+        for (int i = 0; i < 60; ++i) ticks.push_back({k.after_gap.add_seconds(10.0 * i), 105 + 0.01 * i, 105.1 + 0.01 * i});
+        for (const bool windowed : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (windowed ? "windowed, " : "full, ") << k.after_gap.micros());
+            Timeline t(test::make_ticks(ticks), at(0, 0), k.after_gap.add_seconds(590.0), at(0, 20, 50));
+            t.dp.mark_windowed(windowed);
+            NavChart& c = *t.chart;
+            ASSERT_EQ(c.current_time(), at(0, 20, 50));
+            c.forward_candles(1);
+            EXPECT_EQ(c.current_time(), k.lands);
+            EXPECT_EQ(last_bar(c), at(2, 0));
+            EXPECT_DOUBLE_EQ(*t.engine.latest_bid(), *c.last_close_price());
+            EXPECT_GE(*c.last_close_price(), 105.0);
+            c.forward_candles(1);
+            EXPECT_EQ(c.current_time(), k.next);
+            EXPECT_EQ(last_bar(c), at(2, 1));
+        }
     }
 }
 
