@@ -541,6 +541,34 @@ TEST_F(PositionEditingTest, TrailingAcceptHandsTheChangeToTheEngineForTheSamePos
     EXPECT_TRUE(popups().empty());
 }
 
+// Switching the trailing stop on or off redraws both kinds of stop line at once, so a paused chart
+// never shows the stop the position no longer has beside the one it has.
+TEST_F(PositionEditingTest, TrailingSwitchRedrawsTheStopLinesAtOnce) {
+    EditingWindow& w = make();
+    add(w, "A", "buy", [](PositionRecord& p) { p.stop_loss = 1995.0; });
+    ChartWidget* chart = w.chart_list().front();
+    chart->update_sl_tp_lines();
+    chart->update_trailing_sl_lines_only();
+    const SlTpLineKey sl_key{0, QStringLiteral("sl")};
+    ASSERT_NE(chart->sl_tp_lines().find(sl_key), nullptr);
+    ASSERT_TRUE(chart->trailing_sl_lines().empty());
+
+    for (const bool on : {true, false}) {
+        w.set_dialog(&WindowDialogs::position_dialog_runner, [on](QDialog& d) {
+            static_cast<TrailingSlDialog&>(d).trailing_checkbox->setChecked(on);
+            return int(QDialog::Accepted);
+        });
+        w.show_trailing_sl_dialog(0);
+        ASSERT_EQ(w.engine()->positions()[0].trailing_sl_enabled.value_or(false), on);
+        const QPointer<detail::SlowSLTPLine>* sl_line = chart->sl_tp_lines().find(sl_key);
+        EXPECT_EQ(sl_line != nullptr && *sl_line, !on) << on;
+        // Off, the line stands on the level the position keeps: the last trailing stop.
+        if (!on && sl_line && *sl_line)
+            EXPECT_NEAR((*sl_line)->value(), *w.engine()->positions()[0].stop_loss, 1e-6);
+        EXPECT_EQ(chart->trailing_sl_lines().size(), on ? 1u : 0u) << on;
+    }
+}
+
 TEST_F(PositionEditingTest, TrailingLeavesARunningStopAloneAndTellsRefusals) {
     EditingWindow& w = make();
     add(w, "A");

@@ -231,7 +231,11 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
         refuse(outcome.message);
         return;
     }
-    if (chart) chart->update_trailing_sl_lines_only();
+    if (chart) {
+        // The stop line is drawn only while no trailing stop runs: both kinds follow the switch.
+        chart->update_sl_tp_lines();
+        chart->update_trailing_sl_lines_only();
+    }
     QTimer::singleShot(0, this, [this] { positions_panel->update_positions_table(); });
     emit status_update(ui_text(outcome.message));
 }
