@@ -2,6 +2,7 @@
 // A main window whose chart windows are the real ones, over ticks put straight into its data
 // processor, with the later areas' members the chart windows call recorded.
 
+#include "typed_fields.h"
 #include "window_fixtures.h"
 #include "common/desk_seam.h"
 
@@ -129,6 +130,19 @@ protected:
         FixedClock clock{at(2024, 6, 1, 9)};
         ScopedClock pin{clock};
     };
+
+    // A window on `settings` at 1366 x 768, shown and active (the keyboard goes there), with one
+    // chart over two days of ticks from a replay start of 2024-03-05 12:00.
+    ChartsWindow& shown_on_two_days(const QString& settings) {
+        write_settings(settings);
+        ChartsWindow& w = make_charts_window();
+        load(w, two_days());
+        set_start(w, at(2024, 3, 5, 12));
+        w.resize(1366, 768);
+        EXPECT_TRUE(shown_active(w));
+        w.add_new_chart();
+        return w;
+    }
 
     // `w` set to replay `ticks` from `start` on a master and one follower per timeframe (each
     // picked before its chart is added), the master stepping in batches of `budget_ms` (0: one

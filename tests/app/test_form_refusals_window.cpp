@@ -176,14 +176,8 @@ protected:
     ChartsWindow& window_in(const char* language) {
         charts_window.reset();
         flush();
-        write_settings(QStringLiteral("[Settings]\nui_language = %1\ndisplay_currency = VND\n").arg(QLatin1String(language)));
-        ChartsWindow& w = make_charts_window();
-        load(w, two_days());
-        set_start(w, at(2024, 3, 5, 12));
-        w.resize(1366, 768);
-        EXPECT_TRUE(shown_active(w));
-        w.add_new_chart();
-        return w;
+        return shown_on_two_days(
+            QStringLiteral("[Settings]\nui_language = %1\ndisplay_currency = VND\n").arg(QLatin1String(language)));
     }
 
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();

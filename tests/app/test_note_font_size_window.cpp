@@ -32,13 +32,7 @@ class NoteFontSizeTest : public PromptedChartWindowTest<RecordedWarnings> {
 protected:
     // A note on the chart of the window in `language`; its manager.
     drawing::ChartDrawingManager* note_in(const char* language, drawing::DrawingObjectPtr& note) {
-        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QString::fromLatin1(language)));
-        ChartsWindow& w = make_charts_window();
-        load(w, two_days());
-        set_start(w, at(2024, 3, 5, 12));
-        w.resize(1366, 768);
-        EXPECT_TRUE(shown_active(w));
-        w.add_new_chart();
+        ChartsWindow& w = shown_on_two_days(QStringLiteral("[Settings]\nui_language = %1\n").arg(QString::fromLatin1(language)));
         if (w.chart_list().empty()) return nullptr;
         auto* manager = dynamic_cast<drawing::ChartDrawingManager*>(w.chart_list().back()->drawing_manager());
         if (!manager) return nullptr;
