@@ -266,9 +266,11 @@ private:
     std::optional<double> take_profit_to_send() const;
     // A stop the quote it is tested at has already crossed at `q` (a buy's at the bid, a sell's at
     // the ask): the position would close at the next tick. The stop is the stop-loss OK sends or,
-    // while trailing, the first stop its amount places from the entry. `editor_text` is the SL/TP
-    // editor's (untranslated); `spread_note` (translated) says, for a stop inside the spread, what
-    // risk a stop needs at this lot. None when the stop stands or there is none.
+    // while trailing, the stop its amount leaves after a fill at the slippage's ceiling of this
+    // moment and the next step. `editor_text` is the SL/TP editor's (untranslated); `spread_note`
+    // (translated) says, for a stop inside the spread, what risk a stop needs at this lot, and for
+    // a trailing stop where it would stand and the distance it needs. None when the stop stands or
+    // there is none.
     struct CrossedStop {
         QString editor_text;
         QString spread_note;
