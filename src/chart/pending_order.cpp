@@ -99,8 +99,10 @@ double fill_price(const QString& type, double price, double bid, double ask) {
 }
 
 std::optional<LegFill> leg_fill(const QString& type, double price, double limit_price, double spread) {
-    if (type == QLatin1String(BUY_STOP_LIMIT)) return leg_fill(QString::fromLatin1(BUY_LIMIT), limit_price, 0.0, spread);
-    if (type == QLatin1String(SELL_STOP_LIMIT)) return leg_fill(QString::fromLatin1(SELL_LIMIT), limit_price, 0.0, spread);
+    if (type == QLatin1String(BUY_STOP_LIMIT))
+        return leg_fill(QString::fromLatin1(BUY_LIMIT), limit_price, 0.0, spread);
+    if (type == QLatin1String(SELL_STOP_LIMIT))
+        return leg_fill(QString::fromLatin1(SELL_LIMIT), limit_price, 0.0, spread);
     const TriggerQuote quote = trigger_quote(type);
     if (quote == TriggerQuote::None) return std::nullopt;
     LegFill leg;

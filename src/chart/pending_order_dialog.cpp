@@ -359,9 +359,10 @@ bool PendingOrderDialog::_levels_stand_at_fill(double lot, const QString& traili
     // One level for both legs of a pair: on opposite sides it stands on the wrong side of one of them.
     if (kind == Kind::Oco && buy_type(legs[0].type) != buy_type(legs[1].type) && (stop_loss || take_profit)) {
         QLineEdit* field = stop_loss ? sl_input : tp_input;
-        _tell_refused(ui_text(QString::fromUtf8("%1: hai lệnh của cặp OCO khác chiều (%2 và %3) dùng chung một Stop "
-                                                "Loss và Take Profit, nên mức này luôn nằm sai phía của một lệnh. Hãy để "
-                                                "trống Stop Loss và Take Profit, hoặc chọn hai lệnh cùng chiều.")
+        _tell_refused(ui_text(QString::fromUtf8("%1: hai lệnh của cặp OCO khác chiều (%2 và %3) dùng chung một "
+                                                "Stop Loss và Take Profit, nên mức này luôn nằm sai phía của một "
+                                                "lệnh. Hãy để trống Stop Loss và Take Profit, hoặc chọn hai lệnh cùng "
+                                                "chiều.")
                                   .arg(QLatin1String(stop_loss ? "Stop Loss" : "Take Profit"),
                                        pending::type_name(legs[0].type), pending::type_name(legs[1].type))),
                       field);
@@ -396,10 +397,11 @@ bool PendingOrderDialog::_levels_stand_at_fill(double lot, const QString& traili
         QLineEdit* field = nullptr;
         if (crossed->level == FillLevel::TrailingStop) {
             field = trailing_distance_input;
+            const TrailingCrossingText where =
+                trailing_crossing_text(crossed->trailing, true, pending::tick_decimals(tick), *_converter);
             message = ui_text(QString::fromUtf8("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5.")
                                   .arg(leg_name, type, price, fill_bid, fill_ask)) +
-                      QLatin1Char('\n') +
-                      trailing_crossing_lines(crossed->trailing, true, pending::tick_decimals(tick), *_converter);
+                      QLatin1Char('\n') + where.lines();
         } else {
             const bool take = crossed->level == FillLevel::TakeProfit;
             field = take ? tp_input : sl_input;

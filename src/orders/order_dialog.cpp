@@ -1050,17 +1050,17 @@ std::optional<OrderDialog::CrossedStop> OrderDialog::crossed_stop(const QuotePai
             log_caught_failure("OrderDialog::crossed_stop (trailing stop)");
         }
         if (!crossed) return std::nullopt;
-        return CrossedStop{crossed->refusal,
-                           s.converter ? trailing_crossing_lines(crossed->trailing, true, price_text_decimals(*s.ts),
-                                                                 *s.converter)
-                                       : QString()};
+        if (!s.converter) return CrossedStop{crossed->refusal, {}, {}};
+        const TrailingCrossingText told =
+            trailing_crossing_text(crossed->trailing, true, price_text_decimals(*s.ts), *s.converter);
+        return CrossedStop{crossed->refusal, told.needed, told.where};
     }
     const std::optional<double> stop = stop_loss_to_send();
     // A stop of 0 or below is no stop the exit check meets.
     if (!stop || !std::isfinite(*stop) || *stop <= 0) return std::nullopt;
     const QString refusal = level_refusal(*stop, false, buy, q.bid, q.ask);
     if (refusal.isEmpty()) return std::nullopt;
-    CrossedStop crossed{refusal, {}};
+    CrossedStop crossed{refusal, {}, {}};
     const bool inside_spread = q.bid && q.ask && *stop >= std::min(*q.bid, *q.ask) && *stop <= std::max(*q.bid, *q.ask);
     if (inside_spread && lot && *lot > 0 && s.ts && s.converter) {
         try {
@@ -1079,6 +1079,7 @@ bool OrderDialog::levels_stand_at_ok() {
     const QuotePair q = resolve_order_quotes();
     if (const std::optional<CrossedStop> crossed = crossed_stop(q)) {
         QString message = ui_text(crossed->editor_text);
+        if (!crossed->detail.isEmpty()) message += QLatin1Char('\n') + crossed->detail;
         if (!crossed->spread_note.isEmpty()) message += QLatin1Char('\n') + crossed->spread_note;
         refuse_field_at_ok(sl_input, message);
         return false;

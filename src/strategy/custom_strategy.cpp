@@ -125,7 +125,8 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
                                                                            trading_system.symbol(), contract_size);
             take_profit = round_to(buy ? price + distance : price - distance, 5);
         }
-        if (std::optional<LevelRefusal> crossed = _level_refusal_at_fill(group, side, bid, ask, stop_loss, take_profit, time)) {
+        if (std::optional<LevelRefusal> crossed =
+                _level_refusal_at_fill(group, side, bid, ask, stop_loss, take_profit, time)) {
             if (!refused) refused = std::move(crossed);
             continue;
         }

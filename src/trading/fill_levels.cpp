@@ -79,8 +79,8 @@ std::optional<CrossedAtFill> level_crossed_at_fill(const TradingSystem& engine, 
     // The fill's price at its ceiling against the trader, as the slippage moves it; a limit order's
     // stops at its limit.
     double open_price = quoted * (1.0 + (order.buy ? order.slip_ceiling : -order.slip_ceiling));
-    if (order.limit_price && quoted != 0 && (order.buy ? open_price > *order.limit_price : open_price < *order.limit_price))
-        open_price = *order.limit_price;
+    const std::optional<double>& limit = order.limit_price;
+    if (limit && quoted != 0 && (order.buy ? open_price > *limit : open_price < *limit)) open_price = *limit;
 
     CrossedAtFill crossed;
     crossed.open_price = open_price;
@@ -119,8 +119,8 @@ std::optional<CrossedAtFill> level_crossed_at_fill(const TradingSystem& engine, 
     return std::nullopt;
 }
 
-QString trailing_crossing_lines(const NextTrailingStop& next, bool after_fill, int decimals,
-                                const CurrencyConverter& converter) {
+TrailingCrossingText trailing_crossing_text(const NextTrailingStop& next, bool after_fill, int decimals,
+                                            const CurrencyConverter& converter) {
     const auto price = [decimals](double value) { return fixed_point_text(value, decimals); };
     const double stop = next.stop.value_or(0.0);
     QString where;
@@ -148,8 +148,8 @@ QString trailing_crossing_lines(const NextTrailingStop& next, bool after_fill, i
     }
     const QString needed =
         QString::fromUtf8("Ở lot này, khoảng cách Trailing cần lớn hơn %1. Hãy đổi khoảng cách hoặc hủy.");
-    return ui_text(where.arg(price(from), price(stop), price(next.quote), price(std::abs(stop - next.quote)))) +
-           QLatin1Char('\n') + ui_text(needed.arg(converter.format(next.needed_distance_usd)));
+    return {ui_text(where.arg(price(from), price(stop), price(next.quote), price(std::abs(stop - next.quote)))),
+            ui_text(needed.arg(converter.format(next.needed_distance_usd)))};
 }
 
 }  // namespace tessaro

@@ -73,11 +73,17 @@ struct CrossedAtFill {
 // meets. Throws tessaro::Error where the engine's placement would (no price at all).
 std::optional<CrossedAtFill> level_crossed_at_fill(const TradingSystem& engine, const OrderAtFill& order);
 
-// Where a trailing stop past its quote would stand, translated: from the open price the fill's
-// largest slippage gives (`after_fill`), else from the extreme the position keeps where the step's
-// move places it, or from the open price where the first stop stands; then the distance it needs
-// at this lot in `converter`'s money. Two lines; prices with `decimals`.
-QString trailing_crossing_lines(const NextTrailingStop& next, bool after_fill, int decimals,
-                                const CurrencyConverter& converter);
+// Where a trailing stop past its quote would stand (`where`), translated: from the open price the
+// fill's largest slippage gives (`after_fill`), else from the extreme the position keeps where the
+// step's move places it, or from the open price where the first stop stands; and the distance it
+// needs at this lot in `converter`'s money (`needed`). Prices with `decimals`.
+struct TrailingCrossingText {
+    QString where;
+    QString needed;
+    // Both, a line each.
+    QString lines() const { return where + QLatin1Char('\n') + needed; }
+};
+TrailingCrossingText trailing_crossing_text(const NextTrailingStop& next, bool after_fill, int decimals,
+                                            const CurrencyConverter& converter);
 
 }  // namespace tessaro

@@ -181,7 +181,8 @@ std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double as
         if (memo.side != side || memo.extreme_bits != extreme_bits || memo.distance_bits != distance_bits ||
             memo.lot_bits != lot_bits)
             memo = {extreme_bits, distance_bits, lot_bits, side,
-                    trailing_move_stop(extreme, dist_usd, lot, contract_size, current_usd_per_quote(), decimals, below)};
+                    trailing_move_stop(extreme, dist_usd, lot, contract_size, current_usd_per_quote(), decimals,
+                                       below)};
         return memo.rounded;
     };
 

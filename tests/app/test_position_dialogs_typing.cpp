@@ -278,6 +278,16 @@ TEST_F(PositionDialogTyping, AFirstTrailingStopPastTheQuoteIsToldAndNothingAppli
 // distance it needs; a distance past that is applied and the next step leaves the position open.
 // A sell the same way from its lowest ask.
 TEST_F(PositionDialogTyping, ATrailingStopTheNextStepWouldPutPastTheQuoteIsRefused) {
+    const char* const buy_vi =
+        "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.\n"
+        "Trailing SL ở bước kế tiếp, tính từ giá cao nhất đã đạt 2003.00, sẽ nằm ở 2002.70: cao hơn hoặc bằng giá Bid "
+        "hiện tại 2002.50 (lệch 0.20), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.\n"
+        "Ở lot này, khoảng cách Trailing cần lớn hơn 0.50 $. Hãy đổi khoảng cách hoặc hủy.";
+    const char* const buy_en =
+        "A BUY's stop-loss must be below the current Bid.\n"
+        "At the next step the trailing stop, measured from the highest price reached 2003.00, would stand at 2002.70: "
+        "at or above the current Bid 2002.50 (by 0.20), so the position would be closed at the next tick.\n"
+        "At this lot the trailing distance must be more than 0.50 $. Change the distance or cancel.";
     const struct {
         const char* side;
         double ran_bid, back_bid;  // the bid the stop ran with, and where it came back (ask 0.5 above)
@@ -285,24 +295,8 @@ TEST_F(PositionDialogTyping, ATrailingStopTheNextStepWouldPutPastTheQuoteIsRefus
         const char* vi;
         const char* en;
     } rows[] = {
-        {"buy", 2003.0, 2002.5, false,
-         "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.\n"
-         "Trailing SL ở bước kế tiếp, tính từ giá cao nhất đã đạt 2003.00, sẽ nằm ở 2002.70: cao hơn hoặc bằng giá Bid "
-         "hiện tại 2002.50 (lệch 0.20), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.\n"
-         "Ở lot này, khoảng cách Trailing cần lớn hơn 0.50 $. Hãy đổi khoảng cách hoặc hủy.",
-         "A BUY's stop-loss must be below the current Bid.\n"
-         "At the next step the trailing stop, measured from the highest price reached 2003.00, would stand at 2002.70: "
-         "at or above the current Bid 2002.50 (by 0.20), so the position would be closed at the next tick.\n"
-         "At this lot the trailing distance must be more than 0.50 $. Change the distance or cancel."},
-        {"buy", 2003.0, 2002.5, true,
-         "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.\n"
-         "Trailing SL ở bước kế tiếp, tính từ giá cao nhất đã đạt 2003.00, sẽ nằm ở 2002.70: cao hơn hoặc bằng giá Bid "
-         "hiện tại 2002.50 (lệch 0.20), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.\n"
-         "Ở lot này, khoảng cách Trailing cần lớn hơn 0.50 $. Hãy đổi khoảng cách hoặc hủy.",
-         "A BUY's stop-loss must be below the current Bid.\n"
-         "At the next step the trailing stop, measured from the highest price reached 2003.00, would stand at 2002.70: "
-         "at or above the current Bid 2002.50 (by 0.20), so the position would be closed at the next tick.\n"
-         "At this lot the trailing distance must be more than 0.50 $. Change the distance or cancel."},
+        {"buy", 2003.0, 2002.5, false, buy_vi, buy_en},
+        {"buy", 2003.0, 2002.5, true, buy_vi, buy_en},
         // The sell's ask ran down to 1998.50 and came back to 1999.00.
         {"sell", 1998.0, 1998.5, true,
          "Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.\n"

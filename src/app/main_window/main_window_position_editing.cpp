@@ -71,7 +71,7 @@ QString trailing_stop_refusal(const TradingSystem& ts, const PositionRecord& pos
     const QString refusal = level_refusal(*next.stop, false, next.buy, bid, ask);
     if (refusal.isEmpty()) return {};
     return ui_text(refusal) + QLatin1Char('\n') +
-           trailing_crossing_lines(next, false, table_price_decimals(ts), converter);
+           trailing_crossing_text(next, false, table_price_decimals(ts), converter).lines();
 }
 
 }  // namespace
