@@ -421,11 +421,8 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
     };
 
     const auto execute_order = [&](const PendingOrder& order, const QString& side, double lot) {
-        const QString type = order.type.value_or(QString());
-        double fill = side == QLatin1String("buy") ? ask : bid;
         // A limit order never fills worse than its limit.
-        if (type == QLatin1String(pending::BUY_LIMIT)) fill = std::min(fill, *order.price);
-        if (type == QLatin1String(pending::SELL_LIMIT)) fill = std::max(fill, *order.price);
+        const double fill = pending::fill_price(order.type.value_or(QString()), *order.price, bid, ask);
         std::optional<ActionResult> result;
         try {
             // The order stays listed when refused and is tried again next step: its refusal is

@@ -6,6 +6,7 @@
 #include "support/time_utils.h"
 #include "trading/record_fields.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -87,6 +88,31 @@ std::optional<ReachingQuote> reaching_quote(const QString& type, double price, c
         case TriggerQuote::None: break;
     }
     return std::nullopt;
+}
+
+double fill_price(const QString& type, double price, double bid, double ask) {
+    const bool buy = type == QLatin1String(BUY_LIMIT) || type == QLatin1String(BUY_STOP);
+    double fill = buy ? ask : bid;
+    if (type == QLatin1String(BUY_LIMIT)) fill = std::min(fill, price);
+    if (type == QLatin1String(SELL_LIMIT)) fill = std::max(fill, price);
+    return fill;
+}
+
+std::optional<LegFill> leg_fill(const QString& type, double price, double limit_price, double spread) {
+    if (type == QLatin1String(BUY_STOP_LIMIT))
+        return leg_fill(QString::fromLatin1(BUY_LIMIT), limit_price, 0.0, spread);
+    if (type == QLatin1String(SELL_STOP_LIMIT))
+        return leg_fill(QString::fromLatin1(SELL_LIMIT), limit_price, 0.0, spread);
+    const TriggerQuote quote = trigger_quote(type);
+    if (quote == TriggerQuote::None) return std::nullopt;
+    LegFill leg;
+    leg.buy = type == QLatin1String(BUY_LIMIT) || type == QLatin1String(BUY_STOP);
+    const bool on_bid = quote == TriggerQuote::BidAtOrBelow;
+    leg.bid = on_bid ? price : price - spread;
+    leg.ask = on_bid ? price + spread : price;
+    leg.fill_quote = fill_price(type, price, leg.bid, leg.ask);
+    if (type == QLatin1String(BUY_LIMIT) || type == QLatin1String(SELL_LIMIT)) leg.limit_price = price;
+    return leg;
 }
 
 double to_number(const QVariant& value) {

@@ -83,6 +83,23 @@ struct ReachingQuote {
 std::optional<ReachingQuote> reaching_quote(const QString& type, double price, const std::optional<double>& bid,
                                             const std::optional<double>& ask);
 
+// The price a triggered order of `type` at `price` fills at, from the step's quote: its side's
+// quote (a buy's ask, a sell's bid), a limit order's never worse than its price.
+double fill_price(const QString& type, double price, double bid, double ask);
+// The quote an order of `type` at `price` meets at its fill, when the quote it waits for reaches
+// its price: a buy limit's and a sell stop's bid at the price, a sell limit's and a buy stop's ask,
+// the other side `spread` away; a stop-limit order's by its `limit_price`, as the limit order it
+// becomes. With the side, the price the fill is quoted at and the limit its slippage never passes.
+// None for a type the trigger pass never fills.
+struct LegFill {
+    bool buy = false;
+    double bid = 0.0;
+    double ask = 0.0;
+    double fill_quote = 0.0;
+    std::optional<double> limit_price;
+};
+std::optional<LegFill> leg_fill(const QString& type, double price, double limit_price, double spread);
+
 // A number passes unchanged; a text is read in the plain decimal syntax (sign, digits, point,
 // exponent, blanks around); anything else, commas included, fails with "Giá trị không phải là
 // số hợp lệ: <text>".

@@ -9,6 +9,8 @@
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/fill_levels.h"
+#include "trading/level_sides.h"
 #include "trading/trading_system.h"
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
@@ -39,7 +41,6 @@ const char* const TRAILING_NAME = "Trailing Distance";
 // Offsets of the proposed second price, in price units.
 constexpr double STOP_LIMIT_OFFSET = 0.5;
 constexpr double OCO_SECOND_OFFSET = 10.0;
-constexpr int MAX_TICK_DECIMALS = 10;
 const QString OCO_ENTRY = QStringLiteral("oco");
 // Wide enough that the longest refusal (a lot that may hold a thousands mark, with the value kept)
 // takes the four lines its line keeps.
@@ -78,14 +79,7 @@ QStringList oco_types(double price, double reference) {
             QStringLiteral("Sell Stop")};
 }
 
-int tick_decimals(double tick_size) {
-    if (!std::isfinite(tick_size) || tick_size <= 0) return 2;
-    for (int d = 0; d < MAX_TICK_DECIMALS; ++d) {
-        const double scaled = tick_size * std::pow(10.0, d);
-        if (std::fabs(scaled - std::round(scaled)) < 1e-9 * std::max(1.0, scaled)) return d;
-    }
-    return MAX_TICK_DECIMALS;
-}
+int tick_decimals(double tick_size) { return tick_size_decimals(tick_size); }
 
 QString tick_price_text(double price, double tick_size) {
     if (!std::isfinite(tick_size) || tick_size <= 0) tick_size = 0.01;
@@ -325,6 +319,105 @@ bool PendingOrderDialog::_legs_wait() {
     return true;
 }
 
+namespace {
+
+// A leg of the order at its fill: the field its price is typed in, the name it is refused by, its
+// type key and price, and (a stop-limit order) the limit price it fills at.
+struct FillLeg {
+    QLineEdit* field;
+    const char* name;
+    QString type;
+    double price;
+    double limit_price;
+};
+
+bool buy_type(const QString& type) { return type.startsWith(QLatin1String("buy")); }
+
+}  // namespace
+
+bool PendingOrderDialog::_levels_stand_at_fill(double lot, const QString& trailing_usd) {
+    const TradingSystem* engine = _chart->trading_system();
+    if (!engine) return true;
+    const auto price_of = [](const QLineEdit* field) { return pending::typed_number(field->text()).value_or(0.0); };
+    std::vector<FillLeg> legs;
+    switch (kind) {
+        case Kind::LimitStop: legs = {{price_input, "Giá", order_type, price_of(price_input), 0.0}}; break;
+        case Kind::StopLimit:
+            legs = {{limit_price_input, "Limit Price", order_type, price_of(limit_price_input),
+                     price_of(limit_price_input)}};
+            break;
+        case Kind::Oco:
+            legs = {{price1_input, "Lệnh 1 Giá", type_key(type1_combo->currentText()), price_of(price1_input), 0.0},
+                    {price2_input, "Lệnh 2 Giá", type_key(type2_combo->currentText()), price_of(price2_input), 0.0}};
+            break;
+    }
+    const QString sl_text = sl_input->text(), tp_text = tp_input->text();
+    const std::optional<double> stop_loss = pending::optional_price(sl_text);
+    const std::optional<double> take_profit = pending::optional_price(tp_text);
+    const double trailing = trailing_enabled_cb->isChecked() ? pending::to_number(trailing_usd) : 0.0;
+
+    // One level for both legs of a pair: on opposite sides it stands on the wrong side of one of them.
+    if (kind == Kind::Oco && buy_type(legs[0].type) != buy_type(legs[1].type) && (stop_loss || take_profit)) {
+        QLineEdit* field = stop_loss ? sl_input : tp_input;
+        _tell_refused(ui_text(QString::fromUtf8("%1: hai lệnh của cặp OCO khác chiều (%2 và %3) dùng chung một "
+                                                "Stop Loss và Take Profit, nên mức này luôn nằm sai phía của một "
+                                                "lệnh. Hãy để trống Stop Loss và Take Profit, hoặc chọn hai lệnh cùng "
+                                                "chiều.")
+                                  .arg(QLatin1String(stop_loss ? "Stop Loss" : "Take Profit"),
+                                       pending::type_name(legs[0].type), pending::type_name(legs[1].type))),
+                      field);
+        select_typed_field(*field);
+        return false;
+    }
+
+    const double tick = _chart->price_tick_size();
+    const std::optional<double> bid = _chart->last_close_price(), ask = _chart->current_ask_price();
+    const double spread = bid && ask ? std::max(0.0, *ask - *bid) : 0.0;
+    for (const FillLeg& leg : legs) {
+        const std::optional<pending::LegFill> fill = pending::leg_fill(leg.type, leg.price, leg.limit_price, spread);
+        if (!fill) continue;
+        OrderAtFill order;
+        order.buy = fill->buy;
+        order.bid = fill->bid;
+        order.ask = fill->ask;
+        order.fill_quote = fill->fill_quote;
+        order.limit_price = fill->limit_price;
+        order.lot = lot;
+        order.stop_loss = stop_loss;
+        order.take_profit = take_profit;
+        order.trailing_distance_usd = trailing;
+        // The fill's time is not known yet: the most any fill may slip.
+        order.slip_ceiling = fill_slip_ceiling(*engine, std::nullopt);
+        const std::optional<CrossedAtFill> crossed = level_crossed_at_fill(*engine, order);
+        if (!crossed) continue;
+        const QString leg_name = ui_text(QString::fromUtf8(leg.name)), type = pending::type_name(leg.type),
+                      price = leg.field->text().trimmed(), fill_bid = pending::tick_price_text(fill->bid, tick),
+                      fill_ask = pending::tick_price_text(fill->ask, tick);
+        QString message;
+        QLineEdit* field = nullptr;
+        if (crossed->level == FillLevel::TrailingStop) {
+            field = trailing_distance_input;
+            const TrailingCrossingText where =
+                trailing_crossing_text(crossed->trailing, true, pending::tick_decimals(tick), *_converter);
+            message = ui_text(QString::fromUtf8("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5.")
+                                  .arg(leg_name, type, price, fill_bid, fill_ask)) +
+                      QLatin1Char('\n') + where.lines();
+        } else {
+            const bool take = crossed->level == FillLevel::TakeProfit;
+            field = take ? tp_input : sl_input;
+            message = ui_text(QString::fromUtf8("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5, nên %6 %7 đã bị "
+                                                "vượt ngay khi khớp.")
+                                  .arg(leg_name, type, price, fill_bid, fill_ask,
+                                       QLatin1String(take ? "Take Profit" : "Stop Loss"), field->text().trimmed())) +
+                      QLatin1Char('\n') + ui_text(level_rule_at_fill(take, fill->buy));
+        }
+        _tell_refused(message, field);
+        select_typed_field(*field);
+        return false;
+    }
+    return true;
+}
+
 void PendingOrderDialog::confirm() {
     // A click that does not take the focus from the field still ends its typing by the rule:
     // what the rule refuses is refused here too, by the field itself.
@@ -342,6 +435,7 @@ void PendingOrderDialog::confirm() {
         return;
     }
     if (!_legs_wait()) return;
+    if (!_levels_stand_at_fill(*lot, *trailing_usd)) return;
     const bool trailing = trailing_enabled_cb->isChecked();
     switch (kind) {
         case Kind::LimitStop:

@@ -6,6 +6,9 @@
 // value of it, and hands the chart's writers the lot and the distance as read, the prices as typed.
 // A refusal stands in the dialog's own refusal line, beside the fields: the dialog is modal, so a
 // popup of the main window would wait behind it, out of reach, while the keys went to the dialog.
+// Before anything is placed, each leg's levels meet the quote its own fill will give: a stop-loss
+// or take-profit that quote has crossed, or a trailing distance whose stop would stand past it, is
+// refused by the leg (the fill itself checks nothing).
 
 #include "widgets/decimal_field.h"
 
@@ -87,6 +90,12 @@ private:
     // fill, or a stop-limit order wake, at the next step), refused by name with its type, its price
     // and the quote; the prices have been read.
     bool _legs_wait();
+    // The first leg, in the order of the rows, whose own fill would find its stop-loss or
+    // take-profit crossed, or its trailing stop past its quote after the fill's largest slippage and
+    // the next step, refused by name with its type, its price and the quote of its fill; a pair of
+    // opposite sides, which shares one level, takes none. The prices, the lot (`lot`) and the
+    // trailing distance (`trailing_usd`, USD text) have been read.
+    bool _levels_stand_at_fill(double lot, const QString& trailing_usd);
     // A pair's leg (0 or 1): its type list follows its own price against the reference as the
     // trader types it, and the type the trader picked stays current while the list holds it.
     void _follow_leg_price(int leg);

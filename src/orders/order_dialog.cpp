@@ -9,7 +9,7 @@
 #include "trading/level_sides.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
-#include "trading/trailing_placement.h"
+#include "trading/fill_levels.h"
 #include "widgets/message_box.h"
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
@@ -1029,24 +1029,38 @@ std::optional<double> OrderDialog::take_profit_to_send() const {
 
 std::optional<OrderDialog::CrossedStop> OrderDialog::crossed_stop(const QuotePair& q) const {
     const bool buy = is_buy(s.order_type);
-    const std::optional<double> entry = buy ? q.ask : q.bid;
     const std::optional<double> lot = lot_value();
-    std::optional<double> stop = stop_loss_to_send();
     if (tsl_check->isChecked()) {
-        // The engine places the first trailing stop the amount's distance from the open price, for
-        // the whole lot: from the entry quote here, as the fill's slippage is not known yet.
+        // The engine places the trailing stop the amount's distance from the open price, which the
+        // fill's slippage may carry up to its ceiling of this moment, and the next step moves it
+        // from there: the stop asked is the one the worst fill leaves.
         const std::optional<double> amount = stop_value();
-        if (amount && *amount > 0 && lot && entry) {
-            const TrailingPlacement placement{*entry, buy, *lot * s.contract_size,
-                                              s.ts ? s.ts->price_decimals() : PRICE_DECIMALS};
-            stop = placement.first_stop(*amount / rate);
+        if (!(amount && *amount > 0 && lot && *lot > 0 && q.bid && q.ask && s.ts)) return std::nullopt;
+        OrderAtFill order;
+        order.buy = buy;
+        order.bid = *q.bid;
+        order.ask = *q.ask;
+        order.lot = *lot;
+        order.trailing_distance_usd = *amount / rate;
+        order.slip_ceiling = fill_slip_ceiling(*s.ts, host.replay_time());
+        std::optional<CrossedAtFill> crossed;
+        try {
+            crossed = level_crossed_at_fill(*s.ts, order);
+        } catch (...) {
+            log_caught_failure("OrderDialog::crossed_stop (trailing stop)");
         }
+        if (!crossed) return std::nullopt;
+        if (!s.converter) return CrossedStop{crossed->refusal, {}, {}};
+        const TrailingCrossingText told =
+            trailing_crossing_text(crossed->trailing, true, price_text_decimals(*s.ts), *s.converter);
+        return CrossedStop{crossed->refusal, told.needed, told.where};
     }
+    const std::optional<double> stop = stop_loss_to_send();
     // A stop of 0 or below is no stop the exit check meets.
     if (!stop || !std::isfinite(*stop) || *stop <= 0) return std::nullopt;
     const QString refusal = level_refusal(*stop, false, buy, q.bid, q.ask);
     if (refusal.isEmpty()) return std::nullopt;
-    CrossedStop crossed{refusal, {}};
+    CrossedStop crossed{refusal, {}, {}};
     const bool inside_spread = q.bid && q.ask && *stop >= std::min(*q.bid, *q.ask) && *stop <= std::max(*q.bid, *q.ask);
     if (inside_spread && lot && *lot > 0 && s.ts && s.converter) {
         try {
@@ -1065,6 +1079,7 @@ bool OrderDialog::levels_stand_at_ok() {
     const QuotePair q = resolve_order_quotes();
     if (const std::optional<CrossedStop> crossed = crossed_stop(q)) {
         QString message = ui_text(crossed->editor_text);
+        if (!crossed->detail.isEmpty()) message += QLatin1Char('\n') + crossed->detail;
         if (!crossed->spread_note.isEmpty()) message += QLatin1Char('\n') + crossed->spread_note;
         refuse_field_at_ok(sl_input, message);
         return false;

@@ -266,12 +266,15 @@ private:
     std::optional<double> take_profit_to_send() const;
     // A stop the quote it is tested at has already crossed at `q` (a buy's at the bid, a sell's at
     // the ask): the position would close at the next tick. The stop is the stop-loss OK sends or,
-    // while trailing, the first stop its amount places from the entry. `editor_text` is the SL/TP
-    // editor's (untranslated); `spread_note` (translated) says, for a stop inside the spread, what
-    // risk a stop needs at this lot. None when the stop stands or there is none.
+    // while trailing, the stop its amount leaves after a fill at the slippage's ceiling of this
+    // moment and the next step. `editor_text` is the SL/TP editor's (untranslated); `spread_note`
+    // (translated, on the risk line too) says, for a stop inside the spread, what risk a stop needs
+    // at this lot, and for a trailing stop the distance it needs; `detail` (translated, told at OK)
+    // where that trailing stop would stand. None when the stop stands or there is none.
     struct CrossedStop {
         QString editor_text;
         QString spread_note;
+        QString detail;
     };
     std::optional<CrossedStop> crossed_stop(const QuotePair& q) const;
     // At OK, at the quotes of that moment: a stop-loss or take-profit already crossed is refused by

@@ -6,6 +6,7 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/random.h"
+#include "trading/fill_levels.h"
 #include "trading/trading_chart.h"
 #include "trading/trading_system.h"
 
@@ -104,6 +105,9 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
     }
     if (entered_this_candle) return {std::nullopt, SCANNING};
 
+    // An entry its own fill would find with a level crossed is not placed, and the next group is
+    // tried. The first group refused so is told, once while the same refusal repeats bar after bar.
+    std::optional<LevelRefusal> refused;
     for (const auto& [group, rules] : _group_rules(QStringLiteral("entry"))) {
         if (!_evaluate_group(data, rules)) continue;
         const QString side = _decide_side(rules);
@@ -121,6 +125,11 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
                                                                            trading_system.symbol(), contract_size);
             take_profit = round_to(buy ? price + distance : price - distance, 5);
         }
+        if (std::optional<LevelRefusal> crossed =
+                _level_refusal_at_fill(group, side, bid, ask, stop_loss, take_profit, time)) {
+            if (!refused) refused = std::move(crossed);
+            continue;
+        }
         const QString note = _build_entry_note(group, rules);
         if (!step_chart) throw Error(QStringLiteral("Chiến lược không có biểu đồ để đặt lệnh"));
         const ActionResult placed =
@@ -129,9 +138,38 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
         if (!placed.ok) continue;
         last_trade_time = time;
         entered_this_candle = true;
+        _told_level_refusal.reset();
         return {true, QStringLiteral("✅ ") + side.toUpper() + QStringLiteral(" | ") + note};
     }
+    const bool told_before = refused && _told_level_refusal == refused->cause;
+    _told_level_refusal = refused ? std::optional<QString>(refused->cause) : std::nullopt;
+    if (refused && !told_before) return {std::nullopt, refused->message};
     return {std::nullopt, SCANNING};
+}
+
+std::optional<CustomStrategy::LevelRefusal> CustomStrategy::_level_refusal_at_fill(
+    const QString& group, const QString& side, double bid, double ask, std::optional<double> stop_loss,
+    std::optional<double> take_profit, DateTime time) const {
+    OrderAtFill order;
+    order.buy = side == QLatin1String("buy");
+    order.bid = bid;
+    order.ask = ask;
+    order.lot = settings.lot_size;
+    order.stop_loss = stop_loss;
+    order.take_profit = take_profit;
+    order.trailing_distance_usd = settings.trailing_enabled ? settings.trailing_distance : 0.0;
+    order.slip_ceiling = fill_slip_ceiling(trading_system, time);
+    const std::optional<CrossedAtFill> crossed = level_crossed_at_fill(trading_system, order);
+    if (!crossed) return std::nullopt;
+    static const char* const LEVEL_NAMES[] = {"Stop Loss", "Take Profit", "Trailing SL"};
+    const char* level = LEVEL_NAMES[int(crossed->level)];
+    const int decimals = price_text_decimals(trading_system);
+    // The same group refused for the same level is one cause, whatever the price it lands at.
+    return LevelRefusal{
+        group + QLatin1Char('|') + side + QLatin1Char('|') + QLatin1String(level),
+        QString::fromUtf8("Entry [%1]: lệnh %2 không được đặt vì %3 %4 đã bị vượt ngay khi khớp (giá Bid %5, Ask %6).")
+            .arg(group, side.toUpper(), QLatin1String(level), fixed_point_text(crossed->price, decimals),
+                 fixed_point_text(bid, decimals), fixed_point_text(ask, decimals))};
 }
 
 QString CustomStrategy::_decide_side(const std::vector<const StrategyRule*>& rules) const {

@@ -104,6 +104,22 @@ public:
     std::optional<DateTime> current_candle_time;
     bool entered_this_candle = false;
     std::optional<DateTime> last_trade_time;
+
+private:
+    // Why the entry of `group` on `side` at this quote is not placed: its own fill (at the slippage's
+    // ceiling at `time`) would find its stop-loss, take-profit or trailing stop crossed. `cause`
+    // names the group, the side and the level; `message` tells them with the level's price and the
+    // quote. None when every level stands.
+    struct LevelRefusal {
+        QString cause;
+        QString message;
+    };
+    std::optional<LevelRefusal> _level_refusal_at_fill(const QString& group, const QString& side, double bid,
+                                                       double ask, std::optional<double> stop_loss,
+                                                       std::optional<double> take_profit, DateTime time) const;
+    // The cause of the refusal the last step that tried its entry groups met first; the step after
+    // tells it again only when it changed. An entry placed, or a step with no such refusal, ends it.
+    std::optional<QString> _told_level_refusal;
 };
 
 // Registers CustomStrategy as the engine's "One For All".

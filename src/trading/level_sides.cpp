@@ -16,4 +16,12 @@ QString level_refusal(double price, bool take_profit, bool buy, const std::optio
     return {};
 }
 
+QString level_rule_at_fill(bool take_profit, bool buy) {
+    if (buy)
+        return take_profit ? QString::fromUtf8("Chốt lời của lệnh BUY phải cao hơn giá Bid lúc khớp lệnh.")
+                           : QString::fromUtf8("Dừng lỗ của lệnh BUY phải thấp hơn giá Bid lúc khớp lệnh.");
+    return take_profit ? QString::fromUtf8("Chốt lời của lệnh SELL phải thấp hơn giá Ask lúc khớp lệnh.")
+                       : QString::fromUtf8("Dừng lỗ của lệnh SELL phải cao hơn giá Ask lúc khớp lệnh.");
+}
+
 }  // namespace tessaro

@@ -16,5 +16,7 @@ namespace tessaro {
 // checks no side.
 QString level_refusal(double price, bool take_profit, bool buy, const std::optional<double>& bid,
                       const std::optional<double>& ask);
+// The same rule told of an order still to fill, whose quote is the one at its fill, untranslated.
+QString level_rule_at_fill(bool take_profit, bool buy);
 
 }  // namespace tessaro

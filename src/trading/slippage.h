@@ -66,5 +66,8 @@ SlippageFill simulate_slippage_percent(const SlippageRequest& request);
 
 // The largest |slip_pct| of a session and phase at a UTC hour of day (hour + minutes / 60).
 double slippage_ceiling(const QString& session, const QString& phase, double hour_dec);
+// The largest |slip_pct| a fill of `request` may take: the ceiling of the session and phase of its
+// time, read as simulate_slippage_percent reads it (and failing as it does).
+double largest_slip_pct(const SlippageRequest& request);
 
 }  // namespace tessaro

@@ -9,12 +9,12 @@
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/fill_levels.h"
 #include "trading/fund_challenge_constants.h"
 #include "trading/fund_challenge_section.h"
 #include "trading/level_close_listener.h"
 #include "trading/order_execution_p.h"
 #include "trading/trading_records_p.h"
-#include "trading/rounding.h"
 #include "trading/slippage.h"
 #include "trading/trading_chart.h"
 #include "trading/trader_profile.h"
@@ -206,11 +206,6 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
         }
     }
 
-    const auto price_or_null = [&](const std::optional<double>& price) -> std::optional<double> {
-        if (!price || *price == 0) return std::nullopt;
-        return round_half_even(*price, engine.price_decimals());
-    };
-
     PositionRecord record;
     record.idx = static_cast<long long>(engine.positions().size());
     record.trade_id = QUuid::createUuid().toString(QUuid::Id128);
@@ -226,8 +221,8 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
     record.open_price = fill.filled_price;
     record.open_time = open_time;
     record.lot_size = order.lot;
-    record.stop_loss = price_or_null(order.stop_loss);
-    record.take_profit = price_or_null(order.take_profit);
+    record.stop_loss = booked_level(engine, order.stop_loss);
+    record.take_profit = booked_level(engine, order.take_profit);
     record.status = QStringLiteral("open");
     record.spread_cost = spread_cost;
     record.open_slippage_value = slippage_value;
@@ -279,18 +274,8 @@ void after_booking(TradingSystem& engine, const AdmittedOrder& order, size_t ind
 ActionResult book_order(TradingSystem& engine, const AdmittedOrder& order) {
     const std::optional<DateTime> open_time = TimeUtils::normalize_time(order.time);
 
-    const AssetConfig* config = engine.config();
-    SlippageRequest request;
-    request.price = order.quoted_price;
-    request.side = order.side;
-    request.lot_size = order.lot;
-    request.volatility = config ? config->volatility.value_or(DEFAULT_FILL_VOLATILITY) : DEFAULT_FILL_VOLATILITY;
-    request.news = config ? config->news.value_or(false) : false;
-    if (open_time) request.current_time = *open_time;
-    request.tz = config ? config->tz : std::nullopt;
-    request.tz_offset_hours = config ? config->tz_offset_hours : std::nullopt;
-    request.limit_price = order.limit_price;
-    const SlippageFill fill = simulate_slippage_percent(request);
+    const SlippageFill fill = simulate_slippage_percent(
+        market_fill_request(engine, order.side, order.quoted_price, order.lot, open_time, order.limit_price));
 
     const size_t index =
         detail::EngineRecords::append_position(engine, build_position(engine, order, fill, open_time));

@@ -90,6 +90,12 @@ double slippage_ceiling(const QString& session, const QString& phase, double hou
     return std::min(max_pct, MAX_CAP);
 }
 
+double largest_slip_pct(const SlippageRequest& request) {
+    const std::optional<DateTime> dt_utc = fill_time_utc(request);
+    const SessionInfo info = _detect_session_info(dt_utc);
+    return slippage_ceiling(info.session, info.phase, hour_of_day(*dt_utc));
+}
+
 SlippageFill simulate_slippage_percent(const SlippageRequest& request) {
     const std::optional<DateTime> dt_utc = fill_time_utc(request);
     const SessionInfo info = _detect_session_info(dt_utc);

@@ -8,6 +8,7 @@
 #include "trading/rounding.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
+#include "trading/trailing_placement.h"
 
 #include <QLatin1StringView>
 
@@ -168,16 +169,8 @@ std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double as
         }
         return *usd_per_quote;
     };
-    // The price distance of a USD amount for a lot, as _price_distance_for_usd gives it.
-    const auto price_distance = [&](double amount_usd, double lot) {
-        const double per_quote = current_usd_per_quote();
-        const double size = std::fabs(amount_usd);
-        const double lots = std::fabs(lot);
-        if (size <= 0 || lots <= 0 || contract_size <= 0) return 0.0;
-        const double denom = lots * contract_size * per_quote;
-        return denom > 0 ? size / denom : 0.0;
-    };
-    // The rounded stop a trailing distance gives below an extreme (buys) or above it (sells).
+    // The rounded stop a trailing distance gives below an extreme (buys) or above it (sells): the
+    // move every check of a trailing distance asks too (trailing_move_stop).
     const auto candidate = [&](size_t slot, double extreme, double dist_usd, double lot, bool below) {
         current_usd_per_quote();
         TrailingCandidate& memo = _trailing_candidates[slot];
@@ -186,11 +179,10 @@ std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double as
         const uint64_t lot_bits = std::bit_cast<uint64_t>(lot);
         const auto side = static_cast<TrailingSide>(uint8_t(TrailingSide::above) + uint8_t(below));
         if (memo.side != side || memo.extreme_bits != extreme_bits || memo.distance_bits != distance_bits ||
-            memo.lot_bits != lot_bits) {
-            const double dist_price = price_distance(dist_usd, lot);
-            const double unrounded = below ? extreme - dist_price : extreme + dist_price;
-            memo = {extreme_bits, distance_bits, lot_bits, side, round_half_even(unrounded, decimals)};
-        }
+            memo.lot_bits != lot_bits)
+            memo = {extreme_bits, distance_bits, lot_bits, side,
+                    trailing_move_stop(extreme, dist_usd, lot, contract_size, current_usd_per_quote(), decimals,
+                                       below)};
         return memo.rounded;
     };
 

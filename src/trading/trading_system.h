@@ -45,6 +45,7 @@ class TradingChart;
 class TradingDesk;
 class LevelCloseListener;
 class TradingHost;
+struct NextTrailingStop;
 namespace ini {
 class IniFile;
 }  // namespace ini
@@ -352,6 +353,11 @@ public:
     // (false, "Vị thế không tồn tại.") for an index outside the list.
     ActionResult enable_trailing_sl(long long pos_idx, double distance_usd);
     ActionResult disable_trailing_sl(long long pos_idx);
+    // The stop the next exit check step would leave on `position` once its trailing stop were
+    // switched on at `distance_usd` (trailing_placement.h), the step's quote being `bid` / `ask`;
+    // changes nothing. Throws tessaro::Error for a record without open price.
+    NextTrailingStop next_trailing_stop(const PositionRecord& position, double distance_usd, double bid,
+                                        double ask) const;
 
     // Closes every open position, newest first, as one batch: a stop-out (`protect_zero`) gives
     // its trades one shared `stopout_batch_id`; protection of a negative balance, the equity

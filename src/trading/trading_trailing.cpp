@@ -10,6 +10,8 @@
 
 #include <QLatin1StringView>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tessaro {
@@ -31,6 +33,62 @@ std::optional<double> TrailingPlacement::first_stop(double distance_usd) const {
 }
 
 double TrailingPlacement::distance_to(double price) const { return std::abs(open_price - price) * usd_per_price; }
+
+double trailing_move_distance(double distance_usd, double lot, double contract_size, double usd_per_quote) {
+    const double size = std::fabs(distance_usd);
+    const double lots = std::fabs(lot);
+    if (size <= 0 || lots <= 0 || contract_size <= 0) return 0.0;
+    const double denom = lots * contract_size * usd_per_quote;
+    return denom > 0 ? size / denom : 0.0;
+}
+
+double trailing_move_amount(double price_distance, double lot, double contract_size, double usd_per_quote) {
+    if (!(price_distance > 0) || contract_size <= 0 || !(usd_per_quote > 0)) return 0.0;
+    return price_distance * std::fabs(lot) * contract_size * usd_per_quote;
+}
+
+double trailing_move_stop(double extreme, double distance_usd, double lot, double contract_size, double usd_per_quote,
+                          int decimals, bool below) {
+    const double dist_price = trailing_move_distance(distance_usd, lot, contract_size, usd_per_quote);
+    const double unrounded = below ? extreme - dist_price : extreme + dist_price;
+    return round_half_even(unrounded, decimals);
+}
+
+NextTrailingStop TradingSystem::next_trailing_stop(const PositionRecord& pos, double distance_usd, double bid,
+                                                   double ask) const {
+    const TrailingPlacement placement = trailing_placement(*this, pos);
+    NextTrailingStop next;
+    next.buy = placement.buy;
+    next.open_price = placement.open_price;
+    next.quote = next.buy ? bid : ask;
+    // Switching on: the first stop replaces the stop, unless the distance has no price.
+    next.stop = pos.stop_loss;
+    if (const std::optional<double> first = placement.first_stop(distance_usd)) next.stop = first;
+    // The step: the extreme follows the quote past the kept one (the open price where none is
+    // kept), and the stop moves from it where that is better.
+    const AddedKey<double>& stored = next.buy ? pos.highest_since_open : pos.lowest_since_open;
+    const double previous = stored ? *stored : placement.open_price;
+    const double price_check = next.quote;
+    next.extreme = next.buy ? (price_check > previous ? price_check : previous)
+                            : (price_check < previous ? price_check : previous);
+    if (!(distance_usd > 0)) return next;
+    const double contract_size = _config ? _config->contract_size : DEFAULT_CONTRACT_SIZE;
+    const double usd_per_quote = std::bit_cast<double>(_trailing_basis_now().usd_per_quote_bits);
+    const double lot = pos.lot_size.value_or(1.0);
+    const double moved =
+        trailing_move_stop(next.extreme, distance_usd, lot, contract_size, usd_per_quote, _price_decimals, next.buy);
+    if (!next.stop || (next.buy ? moved > *next.stop : moved < *next.stop)) {
+        next.stop = moved;
+        next.moved = true;
+    }
+    const double sign = next.buy ? 1.0 : -1.0;
+    const double first_needed =
+        std::max(0.0, sign * (placement.open_price - next.quote)) * std::fabs(placement.usd_per_price);
+    const double move_needed =
+        trailing_move_amount(sign * (next.extreme - next.quote), lot, contract_size, usd_per_quote);
+    next.needed_distance_usd = std::max(first_needed, move_needed);
+    return next;
+}
 
 namespace {
 

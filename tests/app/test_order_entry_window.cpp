@@ -5,6 +5,7 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "common/no_slippage.h"
 
 #include "app/main_window/main_window_p.h"
 #include "chart/pending_order_dialog.h"
@@ -372,18 +373,25 @@ TEST_F(OrderEntryTest, TheTargetRiskAndTheTrailingAmountBookWhatTheFieldTakes) {
     const Row percent{1850.30, 1850.30, no, no, no, no, no, no, no, no};
     const Row usd_trail{1.5, 1.5, no, no, no, no, no, 300.0, 50000.0, no};
     const Row vnd_trail{no, no, no, no, no, no, no, 0.012, 2.0, no};
+    // A trailing amount the field takes whose stop a fill at the slippage's ceiling (about 0.10 of
+    // price here) would put over the bid: OK refuses it by the editor's text and books nothing.
+    using Flags = std::array<bool, 10>;
+    const Flags usd_trail_past{true, true, false, false, false, false, false, false, false, false};
+    const Flags vnd_trail_past{false, false, false, false, false, false, false, true, false, false};
+    const Flags none_past{};
     const struct {
         const char* currency;
         Kind kind;
         const Row* booked;
         const char* vi_name;
         const char* en_name;
+        const Flags* past_the_bid;
     } fields[] = {
-        {"USD", Money, &usd_money, "Rủi ro mục tiêu (tiền)", "Target risk (amount)"},
-        {"USD", Percent, &percent, "Rủi ro mục tiêu (%)", "Target risk (%)"},
-        {"USD", Trail, &usd_trail, "Tiền Trail", "Trailing amount"},
-        {"VND", Money, &vnd_money, "Rủi ro mục tiêu (tiền)", "Target risk (amount)"},
-        {"VND", Trail, &vnd_trail, "Tiền Trail", "Trailing amount"},
+        {"USD", Money, &usd_money, "Rủi ro mục tiêu (tiền)", "Target risk (amount)", &none_past},
+        {"USD", Percent, &percent, "Rủi ro mục tiêu (%)", "Target risk (%)", &none_past},
+        {"USD", Trail, &usd_trail, "Tiền Trail", "Trailing amount", &usd_trail_past},
+        {"VND", Money, &vnd_money, "Rủi ro mục tiêu (tiền)", "Target risk (amount)", &none_past},
+        {"VND", Trail, &vnd_trail, "Tiền Trail", "Trailing amount", &vnd_trail_past},
     };
     for (const char* language : {"vi", "en"}) {
         for (const char* currency : {"USD", "VND"}) {
@@ -440,6 +448,16 @@ TEST_F(OrderEntryTest, TheTargetRiskAndTheTrailingAmountBookWhatTheFieldTakes) {
                     }
                     const QStringList at_ok = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
                     EXPECT_TRUE(at_ok.isEmpty()) << at_ok.join('\n').toStdString();
+                    if ((*field.past_the_bid)[i]) {
+                        EXPECT_TRUE(w.engine()->positions().empty());
+                        EXPECT_TRUE(d->refusal_line->text().startsWith(
+                            QLatin1String(language) == QLatin1String("vi")
+                                ? u("Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.")
+                                : u("A BUY's stop-loss must be below the current Bid.")))
+                            << d->refusal_line->text().toStdString();
+                        d->reject();
+                        continue;
+                    }
                     ASSERT_EQ(w.engine()->positions().size(), 1u);
                     const PositionRecord placed = w.engine()->positions()[0];
                     engine_of(*w.trading_desk()).replace_positions({});
@@ -550,8 +568,9 @@ TEST_F(OrderEntryTest, ALevelTheQuoteHasCrossedIsRefusedAtOkWithTheEditorsText) 
         {"sell, risk inside the spread", false, false, "5", "", Stop, "Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.",
          "A SELL's stop-loss must be above the current Ask.", "6.00 $"},
         {"buy, trailing amount inside the spread", true, true, "5", "", Stop,
-         // Trailing, the lot follows the margin (1.19 lot) and the stop is the first one the amount places.
-         "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.", "A BUY's stop-loss must be below the current Bid.", "71.40 $"},
+         // Trailing, the lot follows the margin (1.19 lot) and the stop is the one the amount leaves
+         // after a fill at the slippage's ceiling: the note says the distance it needs instead.
+         "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.", "A BUY's stop-loss must be below the current Bid.", ""},
         {"buy, take-profit under the bid", true, false, "", "2091.30", Take,
          "Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại.", "A BUY's take-profit must be above the current Bid.", ""},
         {"sell, take-profit over the ask", false, false, "", "2092.00", Take,
@@ -577,11 +596,13 @@ TEST_F(OrderEntryTest, ALevelTheQuoteHasCrossedIsRefusedAtOkWithTheEditorsText) 
             }
             if (*row.risk_money) click_and_type(d->risk_currency_input, u(row.risk_money));
             if (*row.take_profit) click_and_type(d->tp_input, u(row.take_profit));
-            const bool inside_spread = *row.spread_cost;
+            const bool inside_spread = *row.spread_cost || row.trailing;
             const QString spread_note =
-                (vi ? u("SL nằm trong spread: ở lot này SL cần rủi ro lớn hơn %1 (chi phí spread).")
-                    : u("SL inside the spread: at this lot a stop needs a risk above %1 (the spread's cost)."))
-                    .arg(u(row.spread_cost));
+                row.trailing ? (vi ? u("Ở lot này, khoảng cách Trailing cần lớn hơn ")
+                                   : u("At this lot the trailing distance must be more than "))
+                             : (vi ? u("SL nằm trong spread: ở lot này SL cần rủi ro lớn hơn %1 (chi phí spread).")
+                                   : u("SL inside the spread: at this lot a stop needs a risk above %1 (the spread's cost)."))
+                                   .arg(u(row.spread_cost));
             EXPECT_EQ(d->risk_label->text().contains(spread_note), inside_spread) << d->risk_label->text().toStdString();
             const QStringList boxes = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
             if (row.refused == None) {
@@ -609,6 +630,64 @@ TEST_F(OrderEntryTest, ALevelTheQuoteHasCrossedIsRefusedAtOkWithTheEditorsText) 
             EXPECT_EQ(field->selectedText(), field->text());
             form->reject();
         }
+        end_window();
+    }
+}
+
+// The form's trailing amount places its stop from the fill, which the fill's slippage may move up
+// to its ceiling of that moment: 6.50 $ at 0.10 lot (just above the spread's 6.00 $) passed from
+// the ask, its stop 2091.26 under the bid 2091.31, and filled at the ceiling it stood at 2091.36
+// over the bid: the next tick closed it. Such an amount is refused at OK with the distance it
+// needs, in either language; an amount past it, filled at the same slippage, books a stop under
+// the bid that the next step leaves standing.
+TEST_F(OrderEntryTest, ATrailingAmountTheFillsSlippageWouldPutPastTheBidIsRefusedAtOk) {
+    // Every fill slips by its ceiling, against the trader.
+    FixedSlippage largest{1.0, true};
+    ScopedRandom random{largest};
+    constexpr double BID = 2091.31, ASK = 2091.91;
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        const bool vi = QLatin1String(language) == QLatin1String("vi");
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(100000.0);
+        set_master_quotes(w, BID, ASK);
+        w.lot_size_box()->setValue(0.10);
+        OrderDialog* d = buy(w);
+        ASSERT_TRUE(d);
+        QPointer<OrderDialog> form = d;
+        QTest::mouseClick(d->tsl_check, Qt::LeftButton, {}, QPoint(6, d->tsl_check->height() / 2));
+        ASSERT_TRUE(d->tsl_check->isChecked());
+        click_and_type(d->sl_input, u("6.5"));
+        QStringList boxes = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        ASSERT_TRUE(w.engine()->positions().empty())
+            << "booked with its stop at " << w.engine()->positions()[0].stop_loss.value_or(0.0) << " against the bid "
+            << BID;
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->isVisible());
+        const QString told = d->refusal_line->text();
+        EXPECT_TRUE(told.startsWith(vi ? u("Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.\n")
+                                       : u("A BUY's stop-loss must be below the current Bid.\n")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(vi ? u("Trailing SL sau khi khớp, tính từ giá mở ")
+                                     : u("The trailing stop after the fill, measured from the open price ")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(vi ? u("Ở lot này, khoảng cách Trailing cần lớn hơn ")
+                                     : u("At this lot the trailing distance must be more than ")))
+            << told.toStdString();
+        EXPECT_EQ(form->focusWidget(), form->sl_input) << "the amount is not selected for the next try";
+
+        click_and_type(d->sl_input, u("10"));
+        boxes = boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        ASSERT_EQ(w.engine()->positions().size(), 1u) << d->refusal_line->text().toStdString();
+        const PositionRecord booked = w.engine()->positions()[0];
+        EXPECT_GT(booked.open_price.value_or(0.0), ASK) << "the fill slipped against the trader";
+        EXPECT_LT(booked.stop_loss.value_or(BID), BID);
+        // The next step moves the stop from the open price, the highest the bid has been since: it stays.
+        w.trading_desk()->check_sl_tp(BID, ASK, at(2024, 3, 4, 0, 11));
+        ASSERT_EQ(w.engine()->positions().size(), 1u) << "the next step closed it";
+        EXPECT_TRUE(w.engine()->trade_history().empty());
         end_window();
     }
 }

@@ -16,6 +16,7 @@
 #include "widgets/refusal_line.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -409,6 +410,199 @@ TEST_P(PendingDialogsWindowTest, ALegItsQuoteHasReachedIsRefusedByNameInEveryPen
     ASSERT_TRUE(play_steps(w, master, 3));
     EXPECT_EQ(master->pending_orders().size(), placed);
     EXPECT_TRUE(engine_of(*w.trading_desk()).positions().empty());
+}
+
+// A pending order's stop-loss, take-profit and trailing distance meet the quote its own fill gives
+// (the leg's price on its trigger side, the other side the spread away; a stop-limit order as the
+// limit it becomes): a level that quote has crossed, or a distance whose trailing stop the fill's
+// largest slippage and the next step would put past it, is refused at "Xác nhận" by the leg's
+// name with its type and price, the dialog open with the trader's texts and nothing placed (a Buy
+// Limit at 2098.40 with its stop at 2098.60 was accepted, filled and stopped two seconds later).
+// A pair of opposite sides takes no shared level. The same order with its level on the right side
+// (a buy limit's stop a cent under its price) is placed with what the trader typed.
+TEST_P(PendingDialogsWindowTest, ALevelTheLegsOwnFillWouldFindCrossedIsRefusedByTheLeg) {
+    ChartWidget* master = shown_window();
+    const double b = bid(master), a = ask(master), spread = a - b;
+    // Prices as typed: two decimals, read back as the dialog reads them.
+    const auto typed = [](double price) { return price_text(price); };
+    const auto read = [&](double price) { return typed(price).toDouble(); };
+    enum Field { Sl, Tp, Trail };
+    struct Leg {
+        const char* vi;
+        const char* en;
+        const char* type;
+        double price;
+        bool on_bid;  // the leg's price is the bid at its fill (else the ask)
+    };
+    struct Row {
+        const char* name;
+        const char* entry;
+        double click;
+        double second;  // a pair's second price, or a stop-limit order's limit price
+        int second_type;  // a pair's second leg: index in its list
+        int first_type;
+        Field field;
+        double level;  // the price, or the trailing distance in USD
+        Leg leg;       // the leg refused
+        bool take_profit, buy;
+        double mended;
+    };
+    const double below = read(b - 4), above = read(a + 4);
+    const Row rows[] = {
+        {"a buy limit's stop-loss above its price", "buy_limit", below, 0, 0, 0, Sl, read(below + 0.2),
+         {"Giá", "Price", "Buy Limit", below, true}, false, true, read(below - 0.01)},
+        {"a buy limit's take-profit under its price", "buy_limit", below, 0, 0, 0, Tp, read(below - 0.1),
+         {"Giá", "Price", "Buy Limit", below, true}, true, true, read(below + 2)},
+        {"a sell limit's stop-loss under its price", "sell_limit", above, 0, 0, 0, Sl, read(above - 0.1),
+         {"Giá", "Price", "Sell Limit", above, false}, false, false, read(above + 1)},
+        {"a sell limit's take-profit above its price", "sell_limit", above, 0, 0, 0, Tp, read(above + 0.1),
+         {"Giá", "Price", "Sell Limit", above, false}, true, false, read(above - 2)},
+        {"a buy stop's stop-loss inside the spread under it", "buy_stop", above, 0, 0, 0, Sl, read(above - 0.1),
+         {"Giá", "Price", "Buy Stop", above, false}, false, true, read(above - 1)},
+        {"a buy stop's take-profit under its bid", "buy_stop", above, 0, 0, 0, Tp, read(above - spread - 0.1),
+         {"Giá", "Price", "Buy Stop", above, false}, true, true, read(above + 2)},
+        {"a sell stop's stop-loss inside the spread above it", "sell_stop", below, 0, 0, 0, Sl, read(below + 0.1),
+         {"Giá", "Price", "Sell Stop", below, true}, false, false, read(below + 1)},
+        {"a sell stop's take-profit above its ask", "sell_stop", below, 0, 0, 0, Tp, read(below + spread + 0.1),
+         {"Giá", "Price", "Sell Stop", below, true}, true, false, read(below - 2)},
+        {"a buy stop-limit's stop-loss above its limit", "buy_stop_limit", read(a + 5), read(a + 5.5), 0, 0, Sl,
+         read(a + 5.6), {"Limit Price", "Limit Price", "Buy Stop Limit", read(a + 5.5), true}, false, true, read(a + 4)},
+        {"a sell stop-limit's take-profit above its limit", "sell_stop_limit", read(b - 5), read(b - 5.5), 0, 0, Tp,
+         read(b - 5.4), {"Limit Price", "Limit Price", "Sell Stop Limit", read(b - 5.5), false}, true, false,
+         read(b - 7)},
+        // Clicked under the bid: the first leg's list is Buy Limit, Sell Stop; the second's (10
+        // above) Sell Limit, Buy Stop.
+        {"a pair of buys, the stop-loss above the buy limit", "oco", read(b - 3), read(b + 7), 1, 0, Sl, read(b - 2.5),
+         {"Lệnh 1 Giá", "Order 1 Price", "Buy Limit", read(b - 3), true}, false, true, read(b - 4)},
+        {"a pair of buys, the take-profit under the buy stop's bid", "oco", read(b - 3), read(b + 7), 1, 0, Tp,
+         read(b - 1), {"Lệnh 2 Giá", "Order 2 Price", "Buy Stop", read(b + 7), false}, true, true, read(b + 9)},
+        {"a pair of sells, the stop-loss under the sell limit", "oco", read(b - 3), read(b + 7), 0, 1, Sl,
+         read(b + 6), {"Lệnh 2 Giá", "Order 2 Price", "Sell Limit", read(b + 7), false}, false, false, read(b + 8)},
+        // A trailing distance: in USD at 0.01 lot of 100 ounces, a dollar for each 1.00 of price.
+        {"a buy stop's trailing distance under the spread", "buy_stop", above, 0, 0, 0, Trail, 0.05,
+         {"Giá", "Price", "Buy Stop", above, false}, false, true, 2.0},
+        {"a sell stop's trailing distance under the spread", "sell_stop", below, 0, 0, 0, Trail, 0.05,
+         {"Giá", "Price", "Sell Stop", below, true}, false, false, 2.0},
+        {"a pair of buys, the buy stop's trailing distance under the spread", "oco", read(b - 3), read(b + 7), 1, 0,
+         Trail, 0.2, {"Lệnh 2 Giá", "Order 2 Price", "Buy Stop", read(b + 7), false}, false, true, 2.0},
+    };
+    const auto fill_quotes = [&](const Leg& leg) {
+        const double other = leg.on_bid ? leg.price + spread : leg.price - spread;
+        return std::pair{price_text(leg.on_bid ? leg.price : other), price_text(leg.on_bid ? other : leg.price)};
+    };
+    const auto rule = [&](bool take_profit, bool buy) {
+        static const char* const VI[] = {"Dừng lỗ của lệnh BUY phải thấp hơn giá Bid lúc khớp lệnh.",
+                                         "Chốt lời của lệnh BUY phải cao hơn giá Bid lúc khớp lệnh.",
+                                         "Dừng lỗ của lệnh SELL phải cao hơn giá Ask lúc khớp lệnh.",
+                                         "Chốt lời của lệnh SELL phải thấp hơn giá Ask lúc khớp lệnh."};
+        static const char* const EN[] = {"A BUY's stop-loss must be below the Bid at its fill.",
+                                         "A BUY's take-profit must be above the Bid at its fill.",
+                                         "A SELL's stop-loss must be above the Ask at its fill.",
+                                         "A SELL's take-profit must be below the Ask at its fill."};
+        const int i = (buy ? 0 : 2) + (take_profit ? 1 : 0);
+        return u(english() ? EN[i] : VI[i]);
+    };
+    const auto leg_fills = [&](const Leg& leg) {
+        const auto [fill_bid, fill_ask] = fill_quotes(leg);
+        return english() ? QStringLiteral("%1: a %2 at %3 fills when the Bid is %4 and the Ask %5")
+                               .arg(QLatin1String(leg.en), QLatin1String(leg.type), typed(leg.price), fill_bid, fill_ask)
+                         : u("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5")
+                               .arg(u(leg.vi), QLatin1String(leg.type), typed(leg.price), fill_bid, fill_ask);
+    };
+    take_shown_popups();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = master->pending_orders().size();
+        const QString level = row.field == Trail ? QString::number(row.level) : typed(row.level);
+        ASSERT_TRUE(from_menu(master, row.click, QString::fromLatin1(row.entry), [&](PendingOrderDialog& d) {
+            type_into(d.lot_input, QStringLiteral("0.01"));
+            type_into(d.price_input ? d.price_input : d.stop_price_input ? d.stop_price_input : d.price1_input,
+                      typed(row.click));
+            if (d.limit_price_input) type_into(d.limit_price_input, typed(row.second));
+            if (d.price2_input) {
+                type_into(d.price2_input, typed(row.second));
+                d.type1_combo->setFocus(Qt::TabFocusReason);
+                for (int i = 0; i < row.first_type; ++i) QTest::keyClick(d.type1_combo, Qt::Key_Down);
+                d.type2_combo->setFocus(Qt::TabFocusReason);
+                for (int i = 0; i < row.second_type; ++i) QTest::keyClick(d.type2_combo, Qt::Key_Down);
+            }
+            QLineEdit* field = row.field == Sl ? d.sl_input : row.field == Tp ? d.tp_input : d.trailing_distance_input;
+            if (row.field == Trail)
+                QTest::mouseClick(d.trailing_enabled_cb, Qt::LeftButton, {}, QPoint(6, d.trailing_enabled_cb->height() / 2));
+            type_into(field, level);
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+            EXPECT_EQ(master->pending_orders().size(), before) << "nothing placed";
+            EXPECT_EQ(field->text(), level) << "the trader's text stays";
+            EXPECT_EQ(field->selectedText(), level) << "the field is selected";
+            EXPECT_TRUE(is_marked_refused(*field));
+            const QString told = d.refusal_line->text();
+            if (row.field == Trail) {
+                // The stop after the fill at its largest slippage and the distance it needs.
+                EXPECT_TRUE(told.startsWith(leg_fills(row.leg) + QLatin1Char('.'))) << told.toStdString();
+                EXPECT_TRUE(told.contains(english() ? u("At this lot the trailing distance must be more than ")
+                                                    : u("Ở lot này, khoảng cách Trailing cần lớn hơn ")))
+                    << told.toStdString();
+            } else {
+                const char* name = row.take_profit ? "Take Profit" : "Stop Loss";
+                const QString crossed = english() ? QStringLiteral(", so the %1 %2 would be crossed at its fill.")
+                                                        .arg(QLatin1String(name), level)
+                                                  : u(", nên %1 %2 đã bị vượt ngay khi khớp.").arg(QLatin1String(name), level);
+                EXPECT_EQ(told, leg_fills(row.leg) + crossed + QLatin1Char('\n') + rule(row.take_profit, row.buy));
+            }
+            EXPECT_TRUE(take_shown_popups().isEmpty());
+
+            type_into(field, row.field == Trail ? QString::number(row.mended) : typed(row.mended));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << d.refusal_line->text().toStdString();
+        }));
+        ASSERT_GT(master->pending_orders().size(), before) << "the mended order is placed";
+        // Placed with what the trader typed.
+        const PendingOrder& placed = master->pending_orders().back();
+        const double booked = row.field == Sl   ? placed.stop_loss.value().value_or(0.0)
+                              : row.field == Tp ? placed.take_profit.value().value_or(0.0)
+                                                : placed.trailing_distance.value_or(0.0);
+        EXPECT_DOUBLE_EQ(booked, row.mended);
+    }
+
+    // A pair of opposite sides shares one level, which stands on the wrong side of one leg whatever
+    // it is: refused with why; emptied, the pair is placed.
+    for (const auto& [name, field_of] :
+         {std::pair{"Stop Loss", +[](PendingOrderDialog& d) { return d.sl_input; }},
+          std::pair{"Take Profit", +[](PendingOrderDialog& d) { return d.tp_input; }}}) {
+        SCOPED_TRACE(std::string("a pair of opposite sides with a ") + name);
+        const size_t before = master->pending_orders().size();
+        ASSERT_TRUE(from_menu(master, read(b - 3), QStringLiteral("oco"), [&](PendingOrderDialog& d) {
+            type_into(d.price1_input, typed(b - 3));
+            type_into(d.price2_input, typed(b + 7));
+            ASSERT_EQ(d.type1_combo->currentText(), u("Buy Limit"));
+            ASSERT_EQ(d.type2_combo->currentText(), u("Sell Limit"));
+            QLineEdit* field = field_of(d);
+            type_into(field, typed(b - 6));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(master->pending_orders().size(), before);
+            EXPECT_TRUE(is_marked_refused(*field));
+            EXPECT_EQ(d.refusal_line->text(),
+                      english() ? QStringLiteral("%1: the two orders of the OCO pair are of opposite sides (Buy Limit and "
+                                                 "Sell Limit) and share one Stop Loss and Take Profit, so the level always "
+                                                 "stands on the wrong side of one of them. Leave Stop Loss and Take Profit "
+                                                 "empty, or pick two orders of the same side.")
+                                      .arg(QLatin1String(name))
+                                : u("%1: hai lệnh của cặp OCO khác chiều (Buy Limit và Sell Limit) dùng chung một Stop Loss "
+                                    "và Take Profit, nên mức này luôn nằm sai phía của một lệnh. Hãy để trống Stop Loss và "
+                                    "Take Profit, hoặc chọn hai lệnh cùng chiều.")
+                                      .arg(QLatin1String(name)));
+            type_into(field, QString());
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << d.refusal_line->text().toStdString();
+        }));
+        EXPECT_EQ(master->pending_orders().size(), before + 2);
+    }
+    // Everything placed waits, and nothing it holds stands past its quote.
+    const size_t placed = master->pending_orders().size();
+    ASSERT_TRUE(play_steps(*charts_window, master, 3));
+    EXPECT_EQ(master->pending_orders().size(), placed);
 }
 
 // While paused nothing refreshes the table on its own: the pair's OCO ID shows once it is placed.

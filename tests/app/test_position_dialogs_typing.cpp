@@ -270,6 +270,91 @@ TEST_F(PositionDialogTyping, AFirstTrailingStopPastTheQuoteIsToldAndNothingAppli
     }
 }
 
+// The next step moves a trailing stop from the extreme the position keeps, not from its open price:
+// a buy whose stop had run with the bid to 2003.00 and back to 2002.50 took the distance 0.30,
+// whose first stop 1999.70 stands under the bid, and the next step put it at 2002.70 over the bid
+// and closed the position. The same after trailing was switched off and on again, since the
+// extremes stay. Such a distance is refused with the extreme, the stop the step places and the
+// distance it needs; a distance past that is applied and the next step leaves the position open.
+// A sell the same way from its lowest ask.
+TEST_F(PositionDialogTyping, ATrailingStopTheNextStepWouldPutPastTheQuoteIsRefused) {
+    const char* const buy_vi =
+        "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.\n"
+        "Trailing SL ở bước kế tiếp, tính từ giá cao nhất đã đạt 2003.00, sẽ nằm ở 2002.70: cao hơn hoặc bằng giá Bid "
+        "hiện tại 2002.50 (lệch 0.20), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.\n"
+        "Ở lot này, khoảng cách Trailing cần lớn hơn 0.50 $. Hãy đổi khoảng cách hoặc hủy.";
+    const char* const buy_en =
+        "A BUY's stop-loss must be below the current Bid.\n"
+        "At the next step the trailing stop, measured from the highest price reached 2003.00, would stand at 2002.70: "
+        "at or above the current Bid 2002.50 (by 0.20), so the position would be closed at the next tick.\n"
+        "At this lot the trailing distance must be more than 0.50 $. Change the distance or cancel.";
+    const struct {
+        const char* side;
+        double ran_bid, back_bid;  // the bid the stop ran with, and where it came back (ask 0.5 above)
+        bool switched_off;
+        const char* vi;
+        const char* en;
+    } rows[] = {
+        {"buy", 2003.0, 2002.5, false, buy_vi, buy_en},
+        {"buy", 2003.0, 2002.5, true, buy_vi, buy_en},
+        // The sell's ask ran down to 1998.50 and came back to 1999.00.
+        {"sell", 1998.0, 1998.5, true,
+         "Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.\n"
+         "Trailing SL ở bước kế tiếp, tính từ giá thấp nhất đã đạt 1998.50, sẽ nằm ở 1998.80: thấp hơn hoặc bằng giá Ask "
+         "hiện tại 1999.00 (lệch 0.20), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.\n"
+         "Ở lot này, khoảng cách Trailing cần lớn hơn 0.50 $. Hãy đổi khoảng cách hoặc hủy.",
+         "A SELL's stop-loss must be above the current Ask.\n"
+         "At the next step the trailing stop, measured from the lowest price reached 1998.50, would stand at 1998.80: "
+         "at or below the current Ask 1999.00 (by 0.20), so the position would be closed at the next tick.\n"
+         "At this lot the trailing distance must be more than 0.50 $. Change the distance or cancel."},
+    };
+    for (const char* language : {"vi", "en"}) {
+        ChartsWindow& w = window_with_position(language);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(language) + " " + row.side + (row.switched_off ? ", switched off and on" : ""));
+            const bool buy = QLatin1String(row.side) == QLatin1String("buy");
+            set_master_quotes(w, 2000.0, 2000.5);
+            put_position(w, row.side);
+            TradingDesk& desk = *w.trading_desk();
+            // A dollar at 0.01 lot: 1.00 of price. The stop runs with the quote, and stays as it comes back.
+            ASSERT_TRUE(desk.enable_trailing_sl(0, 1.0).ok);
+            for (const double bid : {row.ran_bid, row.back_bid}) {
+                set_master_quotes(w, bid, bid + 0.5);
+                desk.check_sl_tp(bid, bid + 0.5, at(2024, 3, 4, 0, 11));
+                ASSERT_EQ(w.engine()->positions().size(), 1u);
+            }
+            if (row.switched_off) {
+                ASSERT_TRUE(desk.disable_trailing_sl(0).ok);
+            }
+            w.positions_view()->update_positions_table();
+            bool opened = false;
+            drive_next<TrailingSlDialog>(w, [&](TrailingSlDialog& d) {
+                if (!d.trailing_checkbox->isChecked())
+                    QTest::mouseClick(d.trailing_checkbox, Qt::LeftButton, {}, QPoint(6, d.trailing_checkbox->height() / 2));
+                ASSERT_TRUE(d.trailing_checkbox->isChecked());
+                type_into(d.trailing_distance_input, u("0.3"));
+                QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+                ASSERT_TRUE(d.isVisible()) << "applied: stop " << w.engine()->positions()[0].stop_loss.value_or(0.0);
+                EXPECT_EQ(told_in(d), QStringList{u(language == std::string("vi") ? row.vi : row.en)});
+                EXPECT_EQ(w.engine()->positions()[0].trailing_distance.value_or(0.0), 1.0) << "nothing applied";
+                QCoreApplication::processEvents();
+                EXPECT_EQ(d.focusWidget(), d.trailing_distance_input);
+                type_into(d.trailing_distance_input, u("0.6"));
+                QTest::mouseClick(d.ok_btn, Qt::LeftButton);
+                EXPECT_FALSE(d.isVisible()) << told_in(d).join('\n').toStdString();
+            }, &opened);
+            w.show_trailing_sl_dialog(0);
+            ASSERT_TRUE(opened);
+            // The next step at the same quote places the stop 0.60 from the extreme and leaves it open.
+            desk.check_sl_tp(row.back_bid, row.back_bid + 0.5, at(2024, 3, 4, 0, 12));
+            ASSERT_EQ(w.engine()->positions().size(), 1u) << "the next step closed the position";
+            const PositionRecord& after = w.engine()->positions()[0];
+            EXPECT_NEAR(after.trailing_distance.value_or(0.0), 0.6, 1e-9);
+            EXPECT_NEAR(after.stop_loss.value_or(0.0), buy ? row.ran_bid - 0.6 : row.ran_bid + 0.5 + 0.6, 1e-9);
+        }
+    }
+}
+
 // A percentage of the equity base that asks for more than the distance field holds (999 999 999 ₫
 // from 37.95 % of 100 000 $) is refused by the percent field's name with the field's range, and
 // the distance stays as it stood (the field's top was written without a word); the largest

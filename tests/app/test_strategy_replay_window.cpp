@@ -72,6 +72,30 @@ TEST_F(StrategyReplayTest, RecordsFlaggedClosedDoNotCountAgainstThePositionLimit
     EXPECT_EQ(w.engine()->positions().size(), 4u);
 }
 
+// "RSI50" at 1.00 lot with a 5 $ stop: 0.05 of price, inside the replay's 0.30 spread, so the
+// entry's own fill would find its stop crossed (trade 1 was stopped 25 s after it opened, -58.55 $,
+// and trade 2 -13.02 $). Through the window's replay with auto trading on, nothing is booked; the
+// step's answer names the entry group, the level and the quote.
+TEST_F(StrategyReplayTest, AnEntryWhoseMoneyStopLandsInsideTheSpreadIsNotPlaced) {
+    ChartsWindow& w = with_chart();
+    const json::Document config = json::parse(
+        R"({"lot_size": 1.0, "sl_usd": 5.0, "tp_usd": 100.0, "time_limit_enabled": false,
+            "rules": [{"type": "entry", "indicator": "close", "condition": ">", "value": 0, "action": "buy"}]})");
+    ASSERT_TRUE(w._apply_saved_strategy_config(QStringLiteral("RSI50"), &config));
+    ChartWidget* master = w.chart_list().front();
+    const frame::FramePtr closed = master->bars()->slice(0, 20);
+    const auto step = master->execute_auto_strategy(closed, 19, at(2024, 3, 4, 12, 7), 2000.0, 2000.3);
+    EXPECT_EQ(step.first, std::nullopt);
+    EXPECT_EQ(step.second.value_or(QString()),
+              QString::fromUtf8("Entry [default]: lệnh BUY không được đặt vì Stop Loss 2000.25 đã bị vượt ngay khi khớp "
+                                "(giá Bid 2000.00, Ask 2000.30)."));
+    EXPECT_TRUE(w.engine()->positions().empty());
+    run_auto(w, 120);
+    EXPECT_TRUE(w.engine()->positions().empty()) << "placed with its stop at "
+                                                 << w.engine()->positions()[0].stop_loss.value_or(0.0);
+    EXPECT_TRUE(w.engine()->trade_history().empty()) << w.engine()->trade_history()[0].close_note.value_or(QString()).toStdString();
+}
+
 class PluginStrategyTest : public StrategyReplayTest {
 protected:
     void SetUp() override {

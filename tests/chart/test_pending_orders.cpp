@@ -590,6 +590,60 @@ TEST(PendingTrigger, ALimitNeverFillsPastItsLimitAStopSlipsEitherWay) {
     EXPECT_NEAR(f.engine.positions()[0].open_slippage_value.value_or(-1.0), 0.0, 1e-9);
 }
 
+// The quote a pending order meets at its fill, as the dialogs check its levels against: the quote
+// it waits for at its price, the other side the spread away; a stop-limit order's as the limit it
+// becomes. Reached at that very quote, the trigger pass fills it there: without slippage the
+// position opens at the price the leg names, on its side.
+TEST(PendingTrigger, TheQuoteALegMeetsAtItsFillIsTheOneThePassFillsAt) {
+    constexpr double SPREAD = 0.5;
+    test::NoSlippage none;
+    const ScopedRandom pin(none);
+    const struct {
+        const char* type;
+        bool buy;
+        double bid, ask;
+        std::optional<double> limit;
+    } rows[] = {
+        {"buy_limit", true, 2000.0, 2000.5, 2000.0},
+        {"sell_limit", false, 1999.5, 2000.0, 2000.0},
+        {"buy_stop", true, 1999.5, 2000.0, {}},
+        {"sell_stop", false, 2000.0, 2000.5, {}},
+        // Its limit price, 2000.1, as a buy limit; a sell stop-limit's 1999.9 as a sell limit.
+        {"buy_stop_limit", true, 2000.1, 2000.6, 2000.1},
+        {"sell_stop_limit", false, 1999.4, 1999.9, 1999.9},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        const QString type = QString::fromLatin1(row.type);
+        const bool stop_limit = type.contains(QLatin1String("stop_limit"));
+        const double limit_price = row.buy ? 2000.1 : 1999.9;
+        const std::optional<pending::LegFill> leg = pending::leg_fill(type, 2000.0, limit_price, SPREAD);
+        ASSERT_TRUE(leg);
+        EXPECT_EQ(leg->buy, row.buy);
+        EXPECT_DOUBLE_EQ(leg->bid, row.bid);
+        EXPECT_DOUBLE_EQ(leg->ask, row.ask);
+        // Every leg fills at the price it names.
+        EXPECT_DOUBLE_EQ(leg->fill_quote, stop_limit ? limit_price : 2000.0);
+        EXPECT_EQ(leg->limit_price, row.limit);
+
+        PendingFixture f;
+        f.fill_for_real();
+        if (stop_limit) {
+            f.chart.add_stop_limit_order(type, "2000", QString::number(limit_price), "0.01", "", "", false, "0", nullptr);
+            // Woken at its stop, then filled as its limit at the leg's quote.
+            f.chart.manage_pending_orders(row.buy ? 1999.5 : 2000.0, row.buy ? 2000.0 : 2000.5, step_time(101));
+        } else {
+            f.limit(row.type, 2000.0, 0.01);
+        }
+        f.chart.manage_pending_orders(leg->bid, leg->ask, step_time(102));
+        ASSERT_EQ(f.engine.positions().size(), 1u);
+        const PositionRecord& pos = f.engine.positions()[0];
+        EXPECT_EQ(pos.type, row.buy ? QStringLiteral("buy") : QStringLiteral("sell"));
+        EXPECT_NEAR(pos.open_price.value_or(0.0), leg->fill_quote, 1e-9);
+    }
+    EXPECT_FALSE(pending::leg_fill(QStringLiteral("trailing_stop_buy"), 2000.0, 0.0, SPREAD));
+}
+
 TEST(PendingTrigger, StopLimitBecomesALimitOrderAtTheNextStep) {
     PendingFixture f;
     f.chart.add_stop_limit_order("buy_stop_limit", "1.10200", "1.10250", "0.1", "1.09", "1.2", true, "5", nullptr);

@@ -4,6 +4,8 @@
 #include "common/test_support.h"
 #include "strategy_fakes.h"
 #include "support/random.h"
+#include "support/ui_language.h"
+#include "support/ui_text.h"
 #include "trading/trading_system.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +162,56 @@ TEST_F(Engine, ARefusedOrderHandsOnToTheNextGroupAndChangesNoState) {
     chart.accept = true;
     const StrategyStepResult placed = step(closes({1, 2}), T0.add_seconds(60));
     EXPECT_TRUE(placed.message.contains(QStringLiteral(" | Entry a: "))) << placed.message.toStdString();
+}
+
+// A money stop-loss under the spread's cost at 1.00 lot lands inside the spread, where its own fill
+// finds it crossed ("RSI50", 5 $ at 1.00 lot: a stop 0.05 under the ask and 0.18 over the bid, hit
+// 25 s later for -58.55 $). The order is not placed; the step tells it by the group and the level,
+// once while the same refusal repeats, and goes on to the next entry group. A stop past the
+// spread's cost is placed as computed.
+TEST_F(Engine, AnEntryWhoseOwnFillWouldFindItsStopCrossedIsNotPlacedAndIsToldOnce) {
+    CustomStrategySettings s;
+    s.rules = {rule("entry", "RANDOM", "", 0), rule("entry", "GATE", ">", 0)};
+    s.rules[0].group = QStringLiteral("RSI50");
+    s.rules[0].action = QStringLiteral("buy");
+    s.rules[1].group = QStringLiteral("next");
+    s.rules[1].action = QStringLiteral("sell");
+    s.lot_size = 1.0;
+    s.sl_usd = 5.0;  // 0.05 of price at 1.00 lot of 100 ounces; the spread is 0.50
+    s.tp_usd = 100.0;
+    s.time_limit_enabled = false;
+    ScriptedStrategy& st = strategy(s);
+    st.series[QStringLiteral("GATE")] = {{1, 1}};
+    const QString told =
+        QString::fromUtf8("Entry [RSI50]: lệnh BUY không được đặt vì Stop Loss 2000.45 đã bị vượt ngay khi khớp (giá Bid "
+                          "2000.00, Ask 2000.50).");
+    EXPECT_EQ(step(closes({1, 2}), T0), (StrategyStepResult{std::nullopt, told}));
+    EXPECT_TRUE(chart.orders.empty()) << "placed with its stop at " << chart.orders[0].sl.value_or(0.0);
+    EXPECT_EQ(st.calc_names, std::vector<QString>{QStringLiteral("GATE")}) << "the next entry group was not tried";
+    EXPECT_FALSE(st.last_trade_time);
+    EXPECT_FALSE(st.entered_this_candle);
+    // The same refusal on the next bars is not told again.
+    for (int bar = 1; bar <= 2; ++bar)
+        EXPECT_EQ(step(closes({1, 2}), T0.add_seconds(60 * bar)), (StrategyStepResult{std::nullopt, "Đang quét..."}));
+    EXPECT_TRUE(chart.orders.empty());
+    {
+        const QString saved = ui_language();
+        set_ui_language(QStringLiteral("en"));
+        EXPECT_EQ(ui_text(told), QStringLiteral("Entry [RSI50]: the BUY order was not placed, as its Stop Loss 2000.45 "
+                                                "would be crossed at its fill (Bid 2000.00, Ask 2000.50)."));
+        set_ui_language(saved);
+    }
+
+    // A stop past the spread's cost is placed as computed, and a refusal after it is told again.
+    st.settings.sl_usd = 60.0;
+    const StrategyStepResult placed = step(closes({1, 2}), T0.add_seconds(180));
+    EXPECT_EQ(placed.result, std::optional<bool>(true)) << placed.message.toStdString();
+    ASSERT_EQ(chart.orders.size(), 1u);
+    EXPECT_EQ(chart.orders[0].sl, std::optional<double>(1999.9));
+    engine.replace_positions({});
+    st.settings.sl_usd = 5.0;
+    EXPECT_EQ(step(closes({1, 2}), T0.add_seconds(240)).message,
+              told);
 }
 
 TEST_F(Engine, EntriesGoThroughTheChartWhoseBarClosedWithItsOwnCaches) {

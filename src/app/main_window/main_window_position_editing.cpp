@@ -15,6 +15,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/fill_levels.h"
 #include "trading/level_sides.h"
 #include "trading/trading_system.h"
 #include "trading/trailing_placement.h"
@@ -52,33 +53,25 @@ std::optional<int> index_by_trade_id(const TradingSystem& ts, const std::optiona
     return detail::position_index_by_trade_id(ts, trade_id);
 }
 
-// Why switching trailing on for `position` at `distance_usd` would place a first stop the quote
-// it is tested at has already crossed (a position losing more than the distance), translated:
-// the SL/TP editor's text, the stop with the open price it is measured from and the quote, and
-// the distance the stop needs at this lot. Empty when the stop stands.
-QString first_trailing_stop_refusal(const TradingSystem& ts, const PositionRecord& position, double distance_usd,
-                                    const CurrencyConverter& converter) {
-    const TrailingPlacement placement = trailing_placement(ts, position);
-    const std::optional<double> stop = placement.first_stop(distance_usd);
-    // A stop at or below 0 is none the exit check meets (a distance beyond the open price).
-    if (!stop || *stop <= 0) return {};
+// Why switching trailing on for `position` at `distance_usd` would leave a stop the quote it is
+// tested at has already crossed, translated: the SL/TP editor's text, where the next step would
+// place the stop (the first stop from the open price, or the move from the extreme the position
+// keeps, which switching off and on again keeps too) with the quote, and the distance the stop
+// needs at this lot. Empty when the stop stands.
+QString trailing_stop_refusal(const TradingSystem& ts, const PositionRecord& position, double distance_usd,
+                              const CurrencyConverter& converter) {
     const std::optional<double> bid = ts.latest_bid();
     const std::optional<double> ask = ts.latest_ask();
-    const QString refusal = level_refusal(*stop, false, placement.buy, bid, ask);
-    if (refusal.isEmpty()) return {};
+    const bool buy = position.type && *position.type == QLatin1String("buy");
     // A side is refused only where its quote is there.
-    const double quote = placement.buy ? bid.value_or(0.0) : ask.value_or(0.0);
-    const int decimals = table_price_decimals(ts);
-    const auto price = [decimals](double value) { return fixed_point_text(value, decimals); };
-    const QString where =
-        placement.buy ? QString::fromUtf8("Trailing SL đầu tiên, tính từ giá mở %1, sẽ nằm ở %2: cao hơn hoặc bằng giá Bid "
-                                          "hiện tại %3 (lệch %4), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.")
-                      : QString::fromUtf8("Trailing SL đầu tiên, tính từ giá mở %1, sẽ nằm ở %2: thấp hơn hoặc bằng giá Ask "
-                                          "hiện tại %3 (lệch %4), nên vị thế sẽ bị đóng ngay ở tick kế tiếp.");
-    const QString needed = QString::fromUtf8("Ở lot này, khoảng cách Trailing cần lớn hơn %1. Hãy đổi khoảng cách hoặc hủy.");
+    if (!(buy ? bid : ask)) return {};
+    const NextTrailingStop next = ts.next_trailing_stop(position, distance_usd, bid.value_or(0.0), ask.value_or(0.0));
+    // A stop at or below 0 is none the exit check meets (a distance beyond the open price).
+    if (!next.stop || *next.stop <= 0) return {};
+    const QString refusal = level_refusal(*next.stop, false, next.buy, bid, ask);
+    if (refusal.isEmpty()) return {};
     return ui_text(refusal) + QLatin1Char('\n') +
-           ui_text(where.arg(price(placement.open_price), price(*stop), price(quote), price(std::abs(*stop - quote)))) +
-           QLatin1Char('\n') + ui_text(needed.arg(converter.format(placement.distance_to(quote))));
+           trailing_crossing_text(next, false, table_price_decimals(ts), converter).lines();
 }
 
 }  // namespace
@@ -189,7 +182,7 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
         // A position gone meanwhile is told by the apply.
         if (!now) return QString();
         try {
-            return first_trailing_stop_refusal(engine, engine.positions()[size_t(*now)], distance_usd, *converter);
+            return trailing_stop_refusal(engine, engine.positions()[size_t(*now)], distance_usd, *converter);
         } catch (const std::exception&) {
             // The apply meets the same fault in the engine and tells it.
             log_caught_failure("VavororeZiz::show_trailing_sl_dialog (first stop check)");
