@@ -315,7 +315,8 @@ QString CustomStrategyDialog::_editor_params_text(int row, int col, const QStrin
     try {
         params = read_params_cell(text, _rule_cell_name(row, col), _parameter_count(indicator), indicator);
     } catch (const Error&) {
-        // Told in the line already; the note shows what the cell holds until it reads.
+        // Passed on: the builder's line tells the cell's refusal; the note shows what the cell
+        // holds until it reads.
         return text;
     }
     const std::shared_ptr<const StrategyPluginRegistry> registry = parent ? parent->external_indicators() : nullptr;
@@ -357,6 +358,7 @@ QString CustomStrategyDialog::_editor_note(int row) const {
             const ValueCell value = read_value_cell(info2, _rule_cell_name(row, RULE_COL_INFO2));
             if (!value.indicator2) value_text = QString::fromStdString(format_float_repr(value.value.value_or(0.0)));
         } catch (const Error&) {
+            // Passed on: the builder's line tells the cell's refusal; the note shows it as typed.
             value_text = info2;
         }
         if (value_text) {
