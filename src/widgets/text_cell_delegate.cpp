@@ -4,7 +4,6 @@
 #include "widgets/refusal_line.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
@@ -42,22 +41,23 @@ bool TextCellDelegate::_framed(const QModelIndex& index, const QWidget* widget) 
 void TextCellDelegate::set_refused_cell(const QModelIndex& index) {
     if (QModelIndex(_refused) == index) return;
     _refused = index;
-    if (auto* view = qobject_cast<QAbstractItemView*>(parent())) view->viewport()->update();
-}
-
-void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (!_framed(index, option.widget)) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-    auto* view = const_cast<QAbstractItemView*>(view_of(option.widget));
-    if (!_refused_look) {
+    auto* view = qobject_cast<QAbstractItemView*>(parent());
+    if (!view) return;
+    if (index.isValid() && !_refused_look) {
         // A child of the view, so that the sheets over the view give it their rules.
         _refused_look = new QLineEdit(view);
         _refused_look->hide();
         _refused_look->setFocusPolicy(Qt::NoFocus);
         mark_plain_field(_refused_look, PlainField::Text);
         mark_refused_field(*_refused_look, true);
+    }
+    view->viewport()->update();
+}
+
+void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!_framed(index, option.widget) || !_refused_look) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
     }
     _refused_look->ensurePolished();
     // The cell as a refused field: the field's fill and refused edge, its text in the field's colour.
@@ -70,12 +70,9 @@ void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     _refused_look->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, painter, _refused_look);
     QStyleOptionViewItem text = option;
     initStyleOption(&text, index);
-    text.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
-    text.backgroundBrush = Qt::NoBrush;
-    text.palette.setColor(QPalette::Text, _refused_look->palette().color(QPalette::Text));
     text.rect = option.rect.adjusted(frame.lineWidth + 3, 0, -frame.lineWidth, 0);
     painter->save();
-    painter->setPen(text.palette.color(QPalette::Text));
+    painter->setPen(_refused_look->palette().color(QPalette::Text));
     painter->setFont(text.font);
     painter->drawText(text.rect, int(text.displayAlignment) | Qt::TextSingleLine,
                       text.fontMetrics.elidedText(text.text, text.textElideMode, text.rect.width()));

@@ -32,8 +32,8 @@ private:
     QPersistentModelIndex _refused;
     std::function<void(const QModelIndex&)> _on_edit;
     // A field like the cell's editor, marked refused and never shown: the look the cell is drawn
-    // with, as the theme gives a refused field.
-    mutable QPointer<QLineEdit> _refused_look;
+    // with, as the theme gives a refused field. Made with the first refused cell.
+    QPointer<QLineEdit> _refused_look;
 };
 
 }  // namespace tessaro
