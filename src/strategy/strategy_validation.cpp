@@ -46,10 +46,6 @@ bool built_in(const QString& name) { return listed(IND_ALL, name); }
 // Parameters of a built-in series: finite numbers, whole periods from 1 to MAX_RULE_PERIOD.
 bool params_usable(const QString& name, const std::optional<RuleParams>& params) {
     if (!params) return true;
-    QString base = name;
-    for (const char* family : {"BOLLINGER", "ICHIMOKU"})
-        if (name.startsWith(QLatin1String(family))) base = QLatin1String(family);
-    const IndicatorEntry* entry = find_indicator_config(base.toStdString());
     for (std::size_t i = 0; i < params->size(); ++i) {
         json::Document value;
         try {
@@ -61,8 +57,7 @@ bool params_usable(const QString& name, const std::optional<RuleParams>& params)
         if (!value.IsNumber()) return false;
         const double number = value.GetDouble();
         if (!std::isfinite(number)) return false;
-        const bool period = entry && int(i) < entry->param_count &&
-                            std::holds_alternative<int>(entry->params_storage[i].default_);
+        const bool period = rule_period_name(name, i).has_value();
         if (period && (number != std::floor(number) || number < 1 || number > MAX_RULE_PERIOD)) return false;
     }
     return true;
@@ -110,6 +105,18 @@ bool rule_valid(const StrategyRule& rule, const StrategyPluginRegistry* plugins,
 }
 
 }  // namespace
+
+std::optional<QString> rule_period_name(const QString& indicator, std::size_t index) {
+    // The parts of a family's series take the family's parameters.
+    QString base = indicator;
+    for (const char* family : {"BOLLINGER", "ICHIMOKU"})
+        if (indicator.startsWith(QLatin1String(family))) base = QLatin1String(family);
+    const IndicatorEntry* entry = find_indicator_config(base.toStdString());
+    if (!entry || index >= std::size_t(entry->param_count)) return std::nullopt;
+    const IndicatorParam& param = entry->params_storage[index];
+    if (!std::holds_alternative<int>(param.default_)) return std::nullopt;
+    return QString::fromLatin1(param.name.data(), qsizetype(param.name.size()));
+}
 
 StrategyValidation validate_custom_strategy_config(const StrategyConfig& config, const StrategyPluginRegistry* plugins) {
     if (!config.rules || config.rules->empty()) return {};

@@ -28,6 +28,11 @@ struct StrategyValidation {
     QString missing_indicator = {};
 };
 
+// The name of parameter `index` of `indicator` when the executor takes it as a period: a whole
+// number from 1 to MAX_RULE_PERIOD ("Period" of RSI, "Signal" of MACD, "Period" of BOLLINGER_UPPER);
+// none for any other parameter (a multiplier, a plug-in's, one past the indicator's list).
+std::optional<QString> rule_period_name(const QString& indicator, std::size_t index);
+
 // `plugins`: the loaded plug-in indicators (null: none), whose outputs are accepted operands.
 StrategyValidation validate_custom_strategy_config(const StrategyConfig& config,
                                                    const StrategyPluginRegistry* plugins = nullptr);

@@ -3,6 +3,7 @@
 #include "widgets/finish_typed_fields.h"
 #include "widgets/readable_colour.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -37,6 +38,8 @@ void mark_refused_field(QWidget& field, bool refused) {
     field.style()->unpolish(&field);
     field.style()->polish(&field);
     field.update();
+    // A view frames the refused item it draws (widgets/text_cell_delegate.h) on its viewport.
+    if (auto* view = qobject_cast<QAbstractItemView*>(&field)) view->viewport()->update();
 }
 
 bool is_marked_refused(const QWidget& field) { return field.property(REFUSED_FIELD_PROPERTY).toBool(); }

@@ -4,11 +4,14 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "common/table_cell_typing.h"
 #include "strategy_window_fixtures.h"
 #include "typed_fields.h"
 
 #include "orders/order_dialog.h"
+#include "persistence/file_write.h"
 #include "strategy/builder/custom_strategy_dialog.h"
+#include "strategy/builder/rule_columns.h"
 #include "strategy/builder/rule_editor_dialog.h"
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "indicators/calc_series.h"
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -108,6 +112,16 @@ protected:
     void TearDown() override {
         set_strategy_builder_prompts(nullptr);
         WindowTest::TearDown();
+    }
+    // The window in `language` (none: the default), shown and active, its strategy boxes and
+    // builder answered by `dialogs`.
+    RecordingWindow& shown_window(const char* language = nullptr) {
+        if (language) write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QString::fromLatin1(language)));
+        RecordingWindow& w = make_window();
+        w.resize(1366, 768);
+        EXPECT_TRUE(shown_active(w));
+        w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
+        return w;
     }
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::shared_ptr<RecordingPrompts> prompts = std::make_shared<RecordingPrompts>();
@@ -248,6 +262,30 @@ protected:
         set_strategy_builder_prompts(nullptr);
         ChartWindowTest::TearDown();
     }
+    // The window on the fall and the rise from 03:00, with a funded account and a second chart,
+    // its strategy boxes and builder answered by `dialogs`.
+    ChartsWindow& replay_window() {
+        set_strategy_builder_prompts(prompts);
+        ChartsWindow& w = make_charts_window();
+        w.resize(1366, 768);
+        EXPECT_TRUE(shown_active(w));
+        load(w, fall_then_rise());
+        w.processor()->set_current_file(dir.path() + "/XAUUSD.parquet");
+        w.loading_session()->name_symbol("XAUUSD");
+        set_start(w, at(2024, 3, 4, 3, 0));
+        fund_account(*w.trading_desk(), 10000.0);
+        w.add_new_chart();
+        w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
+        return w;
+    }
+    // The strategy in force trades the replay to 06:30, well into the rise; whether it got there.
+    static bool trade_to_the_rise(ChartsWindow& w) {
+        w.auto_trade_button()->setChecked(true);
+        ChartWidget* master = w.chart_list().front();
+        for (int step = 0; step < 2000 && master->current_time() && *master->current_time() < at(2024, 3, 4, 6, 30); ++step)
+            master->advance_backtest();
+        return master->current_time() && *master->current_time() >= at(2024, 3, 4, 6, 30);
+    }
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::shared_ptr<RecordingPrompts> prompts = std::make_shared<RecordingPrompts>();
 };
@@ -256,17 +294,7 @@ protected:
 // offered a group of its own, which the trader takes, so the strategy has two groups and each
 // trades on its own condition in the replay: buys in the fall, sells in the rise.
 TEST_F(TwoSidesTest, ABuyRuleAndASellRuleAddedThroughTheBuilderTradeApart) {
-    set_strategy_builder_prompts(prompts);
-    ChartsWindow& w = make_charts_window();
-    w.resize(1366, 768);
-    ASSERT_TRUE(shown_active(w));
-    load(w, fall_then_rise());
-    w.processor()->set_current_file(dir.path() + "/XAUUSD.parquet");
-    w.loading_session()->name_symbol("XAUUSD");
-    set_start(w, at(2024, 3, 4, 3, 0));
-    fund_account(*w.trading_desk(), 10000.0);
-    w.add_new_chart();
-    w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
+    ChartsWindow& w = replay_window();
     dialogs->name = QStringLiteral("Two sides");
 
     QStringList map_outputs;
@@ -291,11 +319,7 @@ TEST_F(TwoSidesTest, ABuyRuleAndASellRuleAddedThroughTheBuilderTradeApart) {
     }
     EXPECT_EQ(map_outputs, (QStringList{"BUY", "SELL"})) << "two groups on the map, one output each";
 
-    w.auto_trade_button()->setChecked(true);
-    ChartWidget* master = w.chart_list().front();
-    for (int step = 0; step < 2000 && master->current_time() && *master->current_time() < at(2024, 3, 4, 6, 30); ++step)
-        master->advance_backtest();
-    ASSERT_TRUE(master->current_time() && *master->current_time() >= at(2024, 3, 4, 6, 30));
+    ASSERT_TRUE(trade_to_the_rise(w));
 
     int buys = 0;
     int sells = 0;
@@ -304,7 +328,7 @@ TEST_F(TwoSidesTest, ABuyRuleAndASellRuleAddedThroughTheBuilderTradeApart) {
         ++(buy ? buys : sells);
         ASSERT_TRUE(position.open_time);
         const std::string opened = position.open_time->isoformat(' ');
-        const std::optional<double> rsi = rsi_when_opened(master->bars(), *position.open_time);
+        const std::optional<double> rsi = rsi_when_opened(w.chart_list().front()->bars(), *position.open_time);
         ASSERT_TRUE(rsi) << opened;
         const QString note = position.note.value_or(QString());
         if (buy) {
@@ -556,6 +580,406 @@ TEST_F(BuilderNumberFieldsTest, MoneyPlaceholdersFollowTheCurrencysDecimals) {
         };
         w._create_new_strategy();
         window.reset();
+    }
+}
+
+// ---- what the builder keeps ----
+
+
+// The rules table shown, as "Bảng chi tiết" shows it, the builder having the keyboard again
+// (a rule editor may just have closed over it).
+void show_rules_table(CustomStrategyDialog& builder) {
+    ASSERT_TRUE(shown_active(builder));
+    if (builder.rule_view_stack->currentWidget() != builder.rules_table)
+        QTest::mouseClick(builder.rule_view_toggle, Qt::LeftButton);
+    ASSERT_EQ(builder.rule_view_stack->currentWidget(), builder.rules_table);
+}
+
+QString cell(const CustomStrategyDialog& builder, int row, int column) {
+    const QTableWidgetItem* item = builder.rules_table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+StrategyLibraryDialogs::BuilderResult result_of(CustomStrategyDialog& builder) {
+    return {builder.get_config(), builder.get_realtime_ui_update()};
+}
+
+// The rule `index` of the strategy `name` as strategies.json holds it, written compact.
+std::string saved_rule(const QString& library, const QString& name, rapidjson::SizeType index) {
+    const json::Document saved = saved_strategy(library, name);
+    const json::Value* rules = saved.IsObject() ? json::find(saved, "rules") : nullptr;
+    return rules && rules->IsArray() && rules->Size() > index ? json::write((*rules)[index]) : std::string();
+}
+
+// RSI's period typed as "1,5" into the rules table is refused there by name, as the rule editor
+// refuses "1.5" periods, when the cell is left and again at the confirm, which keeps the builder
+// open with the cell's editor on the text; typed over, the strategy is saved with everything
+// the trader set; in both languages.
+TEST_F(BuilderNumberFieldsTest, APeriodWithDecimalsInTheTableIsRefusedThereAndTheBuilderKeepsTheStrategy) {
+    set_strategy_builder_prompts(prompts);
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        const bool english = std::string_view(language) == "en";
+        RecordingWindow& w = shown_window(language);
+        dialogs->shown.clear();
+        dialogs->name = QStringLiteral("Decimals ") + QString::fromLatin1(language);
+        QStringList told;
+        bool open_after_confirm = false;
+        QString editor_text;
+        int editor_column = -1;
+        dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+            CustomStrategyDialog builder(&owner);
+            if (!shown_active(builder)) return std::nullopt;
+            type_then_tab(builder.lot_size_input, u("0,05"));
+            add_rsi_rule(builder, *prompts, '>', "30", 'b');
+            show_rules_table(builder);
+            type_into_cell(*builder.rules_table, 0, RULE_COL_PER1, u("1,5"));
+            told << builder.refusal_line->text();
+            QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+            settle();
+            open_after_confirm = builder.isVisible() && builder.result() != QDialog::Accepted;
+            told << builder.refusal_line->text();
+            QLineEdit* editor = open_cell_editor(*builder.rules_table);
+            if (editor) editor_text = editor->selectedText();
+            editor_column = builder.rules_table->currentColumn();
+            if (editor) {
+                QTest::keyClicks(editor, u("21"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return cell(builder, 0, RULE_COL_PER1) == u("21"); }));
+                EXPECT_FALSE(builder.refusal_line->told()) << builder.refusal_line->text().toStdString();
+                QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+            }
+            if (builder.result() != QDialog::Accepted) return std::nullopt;
+            return result_of(builder);
+        };
+        EXPECT_TRUE(w._create_new_strategy()) << dialogs->shown.join("; ").toStdString();
+        const QString refusal = english ? u("Rule 1 · Per 1 · Period: \"1,5\" is not a whole number. This field takes "
+                                            "whole numbers only.")
+                                        : u("Rule 1 · Per 1 · Period: \"1,5\" không phải là số nguyên. Ô này chỉ nhận "
+                                            "số nguyên.");
+        EXPECT_EQ(told, (QStringList{refusal, refusal}));
+        EXPECT_TRUE(open_after_confirm) << "the confirm closed the builder over a refused period";
+        EXPECT_EQ(editor_text, u("1,5")) << "the cell's editor is open on the refused text, selected";
+        EXPECT_EQ(editor_column, RULE_COL_PER1);
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->shown.join("; ").toStdString();
+        const json::Document saved = saved_strategy(working() + "/user/strategies.json", dialogs->name);
+        ASSERT_TRUE(saved.IsObject());
+        EXPECT_EQ(json::get_number(saved, "lot_size"), std::optional<double>(0.05));
+        EXPECT_NE(saved_rule(working() + "/user/strategies.json", dialogs->name, 0).find(R"("params":[21])"),
+                  std::string::npos);
+        take_shown_popups();
+        window.reset();
+    }
+}
+
+// A strategy the program would refuse to put in force is refused at the builder's confirm, in its
+// own line: the builder stays open with the rules and the order settings as the trader left them,
+// nothing is saved and no box comes; mended, the next confirm saves it; in both languages.
+TEST_F(BuilderNumberFieldsTest, AStrategyTheCheckRefusesKeepsTheBuilderOpenWithNothingLost) {
+    set_strategy_builder_prompts(prompts);
+    const struct {
+        const char* name;
+        int column;  // -1: no rule is added
+        const char* typed;
+        const char* mended;
+        const char* detail_vi;
+        const char* detail_en;
+    } cases[] = {
+        {"no rule", -1, "", "", "", ""},
+        {"an indicator no chart computes", RULE_COL_INFO1, "rsi", "RSI", "Rule số 1: chỉ báo \"rsi\" không có trên biểu đồ",
+         "Rule 1: indicator \"rsi\" is not on the chart"},
+        {"a timeframe no rule reads", RULE_COL_TF, "H2", "M1", "Rule số 1 không hợp lệ.", "Rule 1 is not valid."},
+        {"a comparison the executor does not know", RULE_COL_CONDITION, "=>", ">", "Rule số 1 không hợp lệ.",
+         "Rule 1 is not valid."},
+    };
+    for (const char* language : {"vi", "en"}) {
+        const bool english = std::string_view(language) == "en";
+        RecordingWindow& w = shown_window(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.name);
+            dialogs->shown.clear();
+            dialogs->name = QStringLiteral("Checked ") + QString::fromLatin1(language) + u(" ") + u(c.name);
+            QString told;
+            bool open_after_confirm = false;
+            int rows_after_confirm = -1;
+            double lot_after_confirm = 0.0;
+            bool written_while_open = true;
+            dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+                CustomStrategyDialog builder(&owner);
+                if (!shown_active(builder)) return std::nullopt;
+                type_then_tab(builder.lot_size_input, u("0,05"));
+                if (c.column >= 0) {
+                    add_rsi_rule(builder, *prompts, '>', "30", 'b');
+                    show_rules_table(builder);
+                    type_into_cell(*builder.rules_table, 0, c.column, u(c.typed));
+                }
+                QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+                settle();
+                open_after_confirm = builder.isVisible() && builder.result() != QDialog::Accepted;
+                told = builder.refusal_line->text();
+                rows_after_confirm = builder.rules_table->rowCount();
+                lot_after_confirm = builder.lot_size_input->value();
+                written_while_open = QFile::exists(working() + "/user/strategies.json") &&
+                                     saved_strategy(working() + "/user/strategies.json", dialogs->name).IsObject();
+                if (!open_after_confirm) return builder.result() == QDialog::Accepted ? std::optional(result_of(builder)) : std::nullopt;
+                if (c.column >= 0)
+                    type_into_cell(*builder.rules_table, 0, c.column, u(c.mended));
+                else
+                    add_rsi_rule(builder, *prompts, '>', "30", 'b');
+                EXPECT_FALSE(builder.refusal_line->told()) << "the mended strategy is still refused in the line";
+                QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+                if (builder.result() != QDialog::Accepted) return std::nullopt;
+                return result_of(builder);
+            };
+            EXPECT_TRUE(w._create_new_strategy()) << dialogs->shown.join("; ").toStdString();
+            EXPECT_TRUE(open_after_confirm) << "the confirm closed the builder over a strategy the check refuses";
+            QString expected = english ? u("The strategy configuration is invalid or has no rules.")
+                                       : u("Cấu hình chiến lược chưa hợp lệ hoặc chưa có Rule.");
+            if (*c.detail_vi) expected += u("\n") + u(english ? c.detail_en : c.detail_vi);
+            EXPECT_EQ(told, expected);
+            EXPECT_EQ(rows_after_confirm, c.column >= 0 ? 1 : 0);
+            EXPECT_DOUBLE_EQ(lot_after_confirm, 0.05);
+            EXPECT_FALSE(written_while_open);
+            EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->shown.join("; ").toStdString();
+            const json::Document saved = saved_strategy(working() + "/user/strategies.json", dialogs->name);
+            ASSERT_TRUE(saved.IsObject());
+            EXPECT_EQ(json::get_number(saved, "lot_size"), std::optional<double>(0.05));
+            take_shown_popups();
+        }
+        window.reset();
+    }
+}
+
+// A strategy that cannot be stored once the builder has closed (the disk full) is told, and the
+// builder opens again on everything the trader had built; confirmed once the disk takes it, it is
+// saved.
+TEST_F(BuilderNumberFieldsTest, AStrategyThatCannotBeStoredComesBackInTheBuilder) {
+    set_strategy_builder_prompts(prompts);
+    RecordingWindow& w = shown_window();
+    dialogs->name = QStringLiteral("Kept");
+    const QString library = working() + "/user/strategies.json";
+    set_write_fault([](const QString& path) { return path.endsWith(QLatin1String("strategies.json")) ? ENOSPC : 0; });
+    int runs = 0;
+    QStringList told_before_reopening;
+    QString reopened_rule;
+    double reopened_lot = 0.0;
+    dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+        ++runs;
+        if (runs > 2) return std::nullopt;
+        CustomStrategyDialog builder(&owner, dialogs->opened);
+        if (!shown_active(builder)) return std::nullopt;
+        if (runs == 1) {
+            type_then_tab(builder.lot_size_input, u("0,05"));
+            add_rsi_rule(builder, *prompts, '>', "30", 'b');
+        } else {
+            told_before_reopening = dialogs->shown;
+            reopened_rule = builder._rule_summary_text(0);
+            reopened_lot = builder.lot_size_input->value();
+            set_write_fault({});
+        }
+        QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+        if (builder.result() != QDialog::Accepted) return std::nullopt;
+        return result_of(builder);
+    };
+    const bool created = w._create_new_strategy();
+    set_write_fault({});
+    EXPECT_TRUE(created) << dialogs->shown.join("; ").toStdString();
+    EXPECT_EQ(runs, 2) << "the builder did not open again on what could not be stored";
+    ASSERT_EQ(told_before_reopening.size(), 1);
+    EXPECT_TRUE(told_before_reopening.front().startsWith(u("Lỗi|Không thể lưu chiến lược:")))
+        << told_before_reopening.front().toStdString();
+    EXPECT_TRUE(reopened_rule.contains(QLatin1String("RSI(14)"))) << reopened_rule.toStdString();
+    EXPECT_DOUBLE_EQ(reopened_lot, 0.05);
+    const json::Document saved = saved_strategy(library, dialogs->name);
+    ASSERT_TRUE(saved.IsObject());
+    EXPECT_EQ(json::get_number(saved, "lot_size"), std::optional<double>(0.05));
+    EXPECT_EQ(w.strategy_selector()->currentText(), QStringLiteral("Kept"));
+}
+
+// A rule's note as the rule editor wrote it follows every condition cell the trader changes in
+// the table, as the editor would write it for the new cells, Note and Preview alike; once the
+// trader has written a note of their own, it stays. A stored rule whose note is the editor's
+// follows as well. In both languages (the notes are the rules' own words in both).
+TEST_F(BuilderNumberFieldsTest, ARulesNoteFollowsItsCellsUntilTheTraderWritesOne) {
+    set_strategy_builder_prompts(prompts);
+    const struct {
+        int column;
+        const char* typed;
+        const char* note;  // Note and Preview after the edit
+    } edits[] = {
+        {RULE_COL_INFO2, "40,5", "BUY → RSI(14) > 40.5 (M1)"},
+        {RULE_COL_TF, "M5", "BUY → RSI(14) > 40.5 (M5)"},
+        {RULE_COL_CONDITION, "<", "BUY → RSI(14) < 40.5 (M5)"},
+        {RULE_COL_ACTION, "sell", "SELL → RSI(14) < 40.5 (M5)"},
+        {RULE_COL_PER1, "21", "SELL → RSI(21) < 40.5 (M5)"},
+        {RULE_COL_INFO1, "MACD", "SELL → MACD(21) < 40.5 (M5)"},
+        {RULE_COL_PER1, "12,26,9", "SELL → MACD(12,26,9) < 40.5 (M5)"},
+        {RULE_COL_INFO2, "EMA", "SELL → MACD(12,26,9) < EMA() (M5)"},
+        {RULE_COL_PER2, "50", "SELL → MACD(12,26,9) < EMA(50) (M5)"},
+    };
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        RecordingWindow& w = shown_window(language);
+        dialogs->name = QStringLiteral("Notes ") + QString::fromLatin1(language);
+        dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+            CustomStrategyDialog builder(&owner);
+            if (!shown_active(builder)) return std::nullopt;
+            add_rsi_rule(builder, *prompts, '>', "30,5", 'b');
+            show_rules_table(builder);
+            EXPECT_EQ(cell(builder, 0, RULE_COL_NOTE), u("BUY → RSI(14) > 30.5 (M1)"));
+            for (const auto& e : edits) {
+                SCOPED_TRACE(std::string("column ") + std::to_string(e.column) + " \"" + e.typed + "\"");
+                type_into_cell(*builder.rules_table, 0, e.column, u(e.typed));
+                EXPECT_EQ(cell(builder, 0, RULE_COL_NOTE), u(e.note));
+                EXPECT_EQ(cell(builder, 0, RULE_COL_PREVIEW), u(e.note));
+            }
+            // The trader's own words stay whatever cell changes after them.
+            type_into_cell(*builder.rules_table, 0, RULE_COL_NOTE, u("Bán khi MACD yếu"));
+            type_into_cell(*builder.rules_table, 0, RULE_COL_INFO2, u("20"));
+            EXPECT_EQ(cell(builder, 0, RULE_COL_NOTE), u("Bán khi MACD yếu"));
+            EXPECT_EQ(cell(builder, 0, RULE_COL_PREVIEW), u("SELL → MACD(12,26,9) < EMA(50) (M5)"));
+            // Back to what the editor wrote, the note follows again.
+            type_into_cell(*builder.rules_table, 0, RULE_COL_NOTE, u("SELL → MACD(12,26,9) < 20.0 (M5)"));
+            type_into_cell(*builder.rules_table, 0, RULE_COL_INFO2, u("25"));
+            EXPECT_EQ(cell(builder, 0, RULE_COL_NOTE), u("SELL → MACD(12,26,9) < 25.0 (M5)"));
+            QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+            if (builder.result() != QDialog::Accepted) return std::nullopt;
+            return result_of(builder);
+        };
+        ASSERT_TRUE(w._create_new_strategy()) << dialogs->shown.join("; ").toStdString();
+        const QString library = working() + "/user/strategies.json";
+        EXPECT_NE(saved_rule(library, dialogs->name, 0).find(R"j("note":"SELL → MACD(12,26,9) < 25.0 (M5)")j"),
+                  std::string::npos)
+            << saved_rule(library, dialogs->name, 0);
+
+        // Opened again, the stored rule's note is the editor's, and it follows the cells.
+        dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+            CustomStrategyDialog builder(&owner, dialogs->opened);
+            if (!shown_active(builder)) return std::nullopt;
+            show_rules_table(builder);
+            type_into_cell(*builder.rules_table, 0, RULE_COL_INFO2, u("30"));
+            EXPECT_EQ(cell(builder, 0, RULE_COL_NOTE), u("SELL → MACD(12,26,9) < 30.0 (M5)"));
+            EXPECT_EQ(cell(builder, 0, RULE_COL_PREVIEW), u("SELL → MACD(12,26,9) < 30.0 (M5)"));
+            return std::nullopt;
+        };
+        w.edit_current_strategy();
+        ASSERT_NE(dialogs->opened, nullptr);
+        take_shown_popups();
+        window.reset();
+    }
+}
+
+// The rules' notes the trader sees in the table are the ones the trades carry: a rule whose value
+// was changed in the table trades with the note of its new value, a rule whose note the trader
+// wrote trades with that note; strategies.json holds the same.
+TEST_F(TwoSidesTest, TheTradesCarryTheNotesTheTableShows) {
+    ChartsWindow& w = replay_window();
+    dialogs->name = QStringLiteral("Noted");
+    dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+        CustomStrategyDialog builder(&owner);
+        if (!shown_active(builder)) return std::nullopt;
+        type_then_tab(builder.max_positions_input, u("20"));
+        add_rsi_rule(builder, *prompts, '<', "30,5", 'b');
+        add_rsi_rule(builder, *prompts, '>', "70", 's');
+        show_rules_table(builder);
+        type_into_cell(*builder.rules_table, 0, RULE_COL_INFO2, u("40,5"));
+        type_into_cell(*builder.rules_table, 1, RULE_COL_NOTE, u("Bán khi RSI quá cao"));
+        type_into_cell(*builder.rules_table, 1, RULE_COL_INFO2, u("75"));
+        QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+        if (builder.result() != QDialog::Accepted) return std::nullopt;
+        return result_of(builder);
+    };
+    ASSERT_TRUE(w._create_new_strategy()) << dialogs->shown.join("; ").toStdString();
+    const QString library = working() + "/user/strategies.json";
+    const std::string buy_rule = saved_rule(library, dialogs->name, 0);
+    EXPECT_NE(buy_rule.find(R"j("value":40.5,"action":"buy","note":"BUY → RSI(14) < 40.5 (M1)")j"), std::string::npos)
+        << buy_rule;
+    const std::string sell_rule = saved_rule(library, dialogs->name, 1);
+    EXPECT_NE(sell_rule.find(R"j("value":75.0,"action":"sell","note":"Bán khi RSI quá cao")j"), std::string::npos)
+        << sell_rule;
+
+    ASSERT_TRUE(trade_to_the_rise(w));
+    int buys = 0;
+    int sells = 0;
+    for (const PositionRecord& position : w.engine()->positions()) {
+        const QString note = position.note.value_or(QString());
+        if (position.type == QLatin1String("buy")) {
+            ++buys;
+            EXPECT_TRUE(note.startsWith(u("Entry default: BUY → RSI(14) < 40.5 (M1)"))) << note.toStdString();
+        } else {
+            ++sells;
+            EXPECT_TRUE(note.startsWith(u("Entry sell: Bán khi RSI quá cao"))) << note.toStdString();
+        }
+    }
+    EXPECT_GT(buys, 0);
+    EXPECT_GT(sells, 0);
+}
+
+// The pixels of `rect` in `image` that are `colour`.
+int pixels_of(const QImage& image, const QRect& rect, QRgb colour) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return count;
+}
+
+// A cell the builder refuses is framed as a refused field of the forms is, in every theme: the
+// cell drawn with a refused field's edge while its refusal stands, and its editor, open at the
+// confirm, framed as the field it is.
+TEST_F(BuilderNumberFieldsTest, ARefusedCellIsFramedAsARefusedFieldInEveryTheme) {
+    set_strategy_builder_prompts(prompts);
+    RecordingWindow& w = shown_window();
+    for (const ThemeEntry& theme : THEMES) {
+        const QString name = QString::fromLatin1(theme.name.data(), int(theme.name.size()));
+        SCOPED_TRACE(name.toStdString());
+        w.apply_theme(name);
+        bool looked = false;
+        dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+            CustomStrategyDialog builder(&owner);
+            if (!shown_active(builder)) return std::nullopt;
+            // The edge of a refused field, as the stop-loss shows it.
+            type_then_tab(builder.sl_input, u("1.000,5"));
+            EXPECT_TRUE(is_marked_refused(*builder.sl_input));
+            const QRgb refused_edge = builder.sl_input->grab().toImage().pixel(0, builder.sl_input->height() / 2);
+            add_rsi_rule(builder, *prompts, '>', "30", 'b');
+            show_rules_table(builder);
+            QTableWidget& table = *builder.rules_table;
+            const QRect per1 = table.visualItemRect(table.item(0, RULE_COL_PER1));
+            EXPECT_EQ(pixels_of(table.viewport()->grab().toImage(), per1, refused_edge), 0);
+            type_into_cell(table, 0, RULE_COL_PER1, u("1,5"));
+            EXPECT_TRUE(builder.refusal_line->told());
+            settle();
+            // Each side of the cell in the edge's colour, but for its rounded corners.
+            const QImage framed = table.viewport()->grab().toImage();
+            const struct {
+                const char* side;
+                QRect line;
+            } sides[] = {{"left", QRect(per1.left(), per1.top(), 1, per1.height())},
+                         {"right", QRect(per1.right(), per1.top(), 1, per1.height())},
+                         {"top", QRect(per1.left(), per1.top(), per1.width(), 1)},
+                         {"bottom", QRect(per1.left(), per1.bottom(), per1.width(), 1)}};
+            for (const auto& side : sides)
+                EXPECT_GE(pixels_of(framed, side.line, refused_edge), std::max(side.line.width(), side.line.height()) - 8)
+                    << "the refused cell's " << side.side << " side is not framed in "
+                    << QColor(refused_edge).name().toStdString();
+            // Its neighbour is not.
+            EXPECT_EQ(pixels_of(table.viewport()->grab().toImage(),
+                                table.visualItemRect(table.item(0, RULE_COL_INFO1)).adjusted(0, 0, -2, 0), refused_edge),
+                      0);
+            QTest::mouseClick(builder.ok_button, Qt::LeftButton);
+            settle();
+            QLineEdit* editor = open_cell_editor(table);
+            EXPECT_NE(editor, nullptr);
+            if (editor) {
+                EXPECT_TRUE(is_marked_refused(*editor));
+                EXPECT_EQ(QColor(editor->grab().toImage().pixel(0, editor->height() / 2)), QColor(refused_edge));
+            }
+            looked = true;
+            return std::nullopt;
+        };
+        w._create_new_strategy();
+        EXPECT_TRUE(looked);
     }
 }
 

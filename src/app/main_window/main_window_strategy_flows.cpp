@@ -80,39 +80,51 @@ bool VavororeZiz::_handle_random_strategy(bool is_edit_mode, const QString& stra
     const std::shared_ptr<const json::Document> start = is_edit_mode ? current_config : nullptr;
     const json::Value* shown = start && start->IsObject() && start->MemberCount() > 0 ? start.get() : nullptr;
     WindowBuilderOwner owner(*this);
-    const std::optional<StrategyLibraryDialogs::BuilderResult> built =
-        _options.dialogs.strategy_dialogs->run_builder(owner, shown);
-    if (!built) return false;
+    // What the builder gave and could not be put in force or stored: it opens again on it.
+    json::Document kept;
+    for (;;) {
+        const std::optional<StrategyLibraryDialogs::BuilderResult> built =
+            _options.dialogs.strategy_dialogs->run_builder(owner, shown);
+        if (!built) return false;
 
-    const json::Document config = built->config.to_json();
-    QString detail;
-    if (!_validate_custom_strategy_config(config, &detail)) {
-        QString text = ui_text("Cấu hình chiến lược chưa hợp lệ hoặc chưa có Rule.");
-        if (!detail.isEmpty()) text += QLatin1Char('\n') + ui_text(detail);
-        _options.dialogs.strategy_dialogs->warning(this, ui_text("Lỗi"), text);
-        return false;
+        json::Document config = built->config.to_json();
+        // The builder's confirm has checked the strategy already; one the builder did not check
+        // puts nothing in force.
+        QString detail;
+        if (!_validate_custom_strategy_config(config, &detail)) {
+            QString text = ui_text("Cấu hình chiến lược chưa hợp lệ hoặc chưa có Rule.");
+            if (!detail.isEmpty()) text += QLatin1Char('\n') + ui_text(detail);
+            _options.dialogs.strategy_dialogs->warning(this, ui_text("Lỗi"), text);
+            return false;
+        }
+        const bool realtime = built->realtime_ui_update;
+        const QString applied_name = !strategy_name.isEmpty()
+                                         ? strategy_name
+                                         : current_strategy_name.value_or(QStringLiteral("Custom Strategy"));
+        // Each failure below has told why in its own box; the trader gets back what was built.
+        bool done = _apply_saved_strategy_config(applied_name, &config, realtime, false);
+        if (done && !strategy_name.isEmpty()) {
+            StrategyLibrary library = _load_strategy_library();
+            StrategyLibraryRecord record;
+            auto stored = std::make_shared<json::Document>(rapidjson::kObjectType);
+            stored->CopyFrom(config, stored->GetAllocator());
+            record.config = stored;
+            record.realtime_ui_update = realtime;
+            record.updated_at = QString::fromStdString(program_clock().now().isoformat('T'));
+            library.put(strategy_name, std::move(record));
+            done = _save_strategy_library(library);
+            if (done) {
+                _refresh_strategy_dropdown(strategy_name);
+                current_strategy_name = strategy_name;
+            }
+        }
+        if (done) {
+            _show_custom_strategy_success_popup(config, strategy_name);
+            return true;
+        }
+        kept.Swap(config);
+        shown = &kept;
     }
-    const bool realtime = built->realtime_ui_update;
-    const QString applied_name = !strategy_name.isEmpty()
-                                     ? strategy_name
-                                     : current_strategy_name.value_or(QStringLiteral("Custom Strategy"));
-    if (!_apply_saved_strategy_config(applied_name, &config, realtime, false)) return false;
-
-    if (!strategy_name.isEmpty()) {
-        StrategyLibrary library = _load_strategy_library();
-        StrategyLibraryRecord record;
-        auto stored = std::make_shared<json::Document>(rapidjson::kObjectType);
-        stored->CopyFrom(config, stored->GetAllocator());
-        record.config = stored;
-        record.realtime_ui_update = realtime;
-        record.updated_at = QString::fromStdString(program_clock().now().isoformat('T'));
-        library.put(strategy_name, std::move(record));
-        if (!_save_strategy_library(library)) return false;
-        _refresh_strategy_dropdown(strategy_name);
-        current_strategy_name = strategy_name;
-    }
-    _show_custom_strategy_success_popup(config, strategy_name);
-    return true;
 }
 
 }  // namespace tessaro

@@ -3,6 +3,7 @@
 // logic connectors to the group's outcome).
 #include "strategy/builder/custom_strategy_dialog.h"
 
+#include "strategy/builder/rule_columns.h"
 #include "strategy/strategy_config.h"
 #include "support/ui_text.h"
 #include "widgets/readable_colour.h"
@@ -30,17 +31,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr int RULE_COLUMNS = 12;
-constexpr int COL_TYPE = 0;
-constexpr int COL_GROUP = 1;
-constexpr int COL_LOGIC = 2;
-constexpr int COL_TF = 3;
-constexpr int COL_INFO1 = 4;
-constexpr int COL_PER1 = 5;
-constexpr int COL_CONDITION = 6;
-constexpr int COL_INFO2 = 7;
-constexpr int COL_PER2 = 8;
-constexpr int COL_ACTION = 9;
 constexpr int RULE_STACK_MIN_HEIGHT = 220;
 constexpr int MAP_MARGIN = 8;
 constexpr int MAP_SPACING = 6;
@@ -107,7 +97,7 @@ void CustomStrategyDialog::_build_rules_area(QVBoxLayout* main_layout) {
         QStringLiteral("Info 1"), QStringLiteral("Per 1"), QStringLiteral("Condition"), QStringLiteral("Info 2"),
         QStringLiteral("Per 2"), QStringLiteral("Action"), QStringLiteral("Note"), QStringLiteral("Preview"),
     }));
-    const std::map<int, int> fixed_columns{{COL_LOGIC, 60}, {COL_TF, 60}, {COL_ACTION, 90}};
+    const std::map<int, int> fixed_columns{{RULE_COL_LOGIC, 60}, {RULE_COL_TF, 60}, {RULE_COL_ACTION, 90}};
     const std::vector<int> stretch_columns{4, 7, 10, 11};
     QHeaderView* header = rules_table->horizontalHeader();
     for (const auto& [column, width] : fixed_columns) {
@@ -122,7 +112,11 @@ void CustomStrategyDialog::_build_rules_area(QVBoxLayout* main_layout) {
     rules_table->verticalHeader()->hide();
     rules_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     rules_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
-    rules_table->setItemDelegate(new TextCellDelegate(rules_table));
+    auto* cells = new TextCellDelegate(rules_table);
+    cells->set_on_edit([this](const QModelIndex& index) { _on_cell_edit_begins(index); });
+    // The edit is committed before its editor closes; a change after that is no edit of the trader's.
+    connect(cells, &QAbstractItemDelegate::closeEditor, this, [this] { _edited_cell = QPersistentModelIndex(); });
+    rules_table->setItemDelegate(cells);
 
     rule_view_stack = new QStackedWidget;
     rule_view_stack->setMinimumHeight(RULE_STACK_MIN_HEIGHT);
@@ -168,12 +162,12 @@ QString CustomStrategyDialog::_rule_text(int row, int col, const QString& defaul
 }
 
 QString CustomStrategyDialog::_rule_summary_text(int row) const {
-    const QString tf = _rule_text(row, COL_TF, QStringLiteral("M1"));
-    const QString info1 = _rule_text(row, COL_INFO1);
-    const QString per1 = _rule_text(row, COL_PER1);
-    const QString condition = _rule_text(row, COL_CONDITION);
-    const QString info2 = _rule_text(row, COL_INFO2);
-    const QString per2 = _rule_text(row, COL_PER2);
+    const QString tf = _rule_text(row, RULE_COL_TF, QStringLiteral("M1"));
+    const QString info1 = _rule_text(row, RULE_COL_INFO1);
+    const QString per1 = _rule_text(row, RULE_COL_PER1);
+    const QString condition = _rule_text(row, RULE_COL_CONDITION);
+    const QString info2 = _rule_text(row, RULE_COL_INFO2);
+    const QString per2 = _rule_text(row, RULE_COL_PER2);
     const QString dot = QStringLiteral(" · ");
     if (info1 == QLatin1String("RANDOM")) return tf + QStringLiteral(" · RANDOM");
     if (info1 == QLatin1String("CandlePattern"))
@@ -281,14 +275,14 @@ std::pair<QString, QString> CustomStrategyDialog::_group_key(const QString& type
 }
 
 std::pair<QString, QString> CustomStrategyDialog::_row_group_key(int row) const {
-    return _group_key(_rule_text(row, COL_TYPE, QStringLiteral("entry")), _rule_text(row, COL_GROUP));
+    return _group_key(_rule_text(row, RULE_COL_TYPE, QStringLiteral("entry")), _rule_text(row, RULE_COL_GROUP));
 }
 
 QStringList CustomStrategyDialog::_group_actions(const std::pair<QString, QString>& key) const {
     QStringList actions;
     for (int row = 0; row < rules_table->rowCount(); ++row) {
         if (_row_group_key(row) != key) continue;
-        const QString action = _rule_text(row, COL_ACTION).toLower();
+        const QString action = _rule_text(row, RULE_COL_ACTION).toLower();
         if (!action.isEmpty() && !actions.contains(action)) actions << action;
     }
     return actions;
@@ -406,14 +400,14 @@ void CustomStrategyDialog::refresh_rule_minimap() {
         QString group_action;
         for (std::size_t idx = 0; idx < group_rows.size(); ++idx) {
             const int row = group_rows[idx];
-            const QString logic = _rule_text(row, COL_LOGIC, QStringLiteral("AND"));
+            const QString logic = _rule_text(row, RULE_COL_LOGIC, QStringLiteral("AND"));
             if (idx > 0)
                 flow->addWidget(_make_logic_connector(logic));
             else if (logic == QLatin1String("NOT"))
                 // The first rule joins nothing, but its NOT still negates it when the group runs.
                 flow->addWidget(logic_frame(QStringLiteral("NOT"), false));
             flow->addWidget(_make_rule_card(row, type));
-            const QString action = _rule_text(row, COL_ACTION);
+            const QString action = _rule_text(row, RULE_COL_ACTION);
             if (!action.isEmpty() && group_action.isEmpty()) group_action = action;
         }
         auto* result_arrow = new QLabel(ui_text("⇒"));

@@ -4,16 +4,21 @@
 
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "strategy/builder/rule_cells.h"
+#include "strategy/builder/rule_columns.h"
 #include "strategy/builder/rule_editor_dialog.h"
+#include "strategy/builder/rule_note.h"
 #include "strategy/builder/strategy_builder_owner.h"
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "strategy/rule_params.h"
 #include "strategy/strategy_catalogue.h"
 #include "strategy/strategy_plugins.h"
+#include "strategy/strategy_validation.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
 #include "widgets/refusal_line.h"
+#include "widgets/text_cell_delegate.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -56,7 +61,9 @@ void CustomStrategyDialog::remove_rule() {
     // Largest first, so that each row still to go keeps its number.
     for (int row : rows) rules_table->removeRow(row);
     // A refused cell goes with its row, and so does its refusal.
-    if (!_refused_cell.isValid() && refusal_line->refused_field() == rules_table) refusal_line->clear_refusal();
+    if (!_refused_cell.isValid() && refusal_line->refused_field() == rules_table && _strategy_refusal.isEmpty())
+        refusal_line->clear_refusal();
+    _recheck_strategy_refusal();
     refresh_rule_minimap();
 }
 
@@ -172,10 +179,13 @@ void CustomStrategyDialog::_apply_config(const StrategyConfig& c) {
 
 namespace {
 
-constexpr int COL_INFO1 = 4;
-constexpr int COL_PER1 = 5;
-constexpr int COL_INFO2 = 7;
-constexpr int COL_PER2 = 8;
+const QStringList PRICE_FIELDS{QStringLiteral("close"), QStringLiteral("open"), QStringLiteral("high"),
+                               QStringLiteral("low")};
+
+// The cells a rule's note describes.
+bool describes(int column) {
+    return column == RULE_COL_TF || (column >= RULE_COL_INFO1 && column <= RULE_COL_ACTION);
+}
 
 QString cell_text(const QTableWidget& table, int row, int col, const QString& default_ = QString()) {
     const QTableWidgetItem* item = table.item(row, col);
@@ -198,14 +208,15 @@ QString CustomStrategyDialog::_rule_cell_name(int row, int col) const {
 }
 
 void CustomStrategyDialog::_read_number_cell(int row, int col, StrategyRule& rule) const {
-    const QString indicator = cell_text(*rules_table, row, COL_INFO1);
+    const QString indicator = cell_text(*rules_table, row, RULE_COL_INFO1);
     if (indicator == QLatin1String("RANDOM")) return;
     const QString text = cell_text(*rules_table, row, col);
     const QString name = _rule_cell_name(row, col);
-    if (col == COL_PER1) {
-        rule.params = read_params_cell(text, name, _parameter_count(indicator));
-    } else if (col == COL_PER2) {
-        rule.params2 = read_params_cell(text, name, _parameter_count(cell_text(*rules_table, row, COL_INFO2)));
+    if (col == RULE_COL_PER1) {
+        rule.params = read_params_cell(text, name, _parameter_count(indicator), indicator);
+    } else if (col == RULE_COL_PER2) {
+        const QString indicator2 = cell_text(*rules_table, row, RULE_COL_INFO2);
+        rule.params2 = read_params_cell(text, name, _parameter_count(indicator2), indicator2);
     } else if (indicator == QLatin1String("CandlePattern")) {
         if (!text.isEmpty()) rule.pattern = text;
     } else {
@@ -217,7 +228,7 @@ void CustomStrategyDialog::_read_number_cell(int row, int col, StrategyRule& rul
 
 std::optional<std::pair<int, QString>> CustomStrategyDialog::_refused_rule_cell(int row) const {
     StrategyRule scratch;
-    for (int col : {COL_PER1, COL_INFO2, COL_PER2}) {
+    for (int col : {RULE_COL_PER1, RULE_COL_INFO2, RULE_COL_PER2}) {
         try {
             _read_number_cell(row, col, scratch);
         } catch (const Error& e) {
@@ -238,7 +249,7 @@ StrategyRule CustomStrategyDialog::_read_rule_row(int row) const {
     rule.group = get_item(1, QStringLiteral("default"));
     rule.logic = get_item(2, QStringLiteral("AND"));
     rule.tf = get_item(3, QStringLiteral("M1"));
-    const QString indicator = get_item(COL_INFO1);
+    const QString indicator = get_item(RULE_COL_INFO1);
     rule.indicator = indicator;
     const QString note = get_item(10);
     if (indicator == QLatin1String("RANDOM")) {
@@ -252,10 +263,10 @@ StrategyRule CustomStrategyDialog::_read_rule_row(int row) const {
         return rule;
     }
     rule.value = 0.0;
-    _read_number_cell(row, COL_PER1, rule);
+    _read_number_cell(row, RULE_COL_PER1, rule);
     rule.condition = get_item(6);
-    _read_number_cell(row, COL_PER2, rule);
-    _read_number_cell(row, COL_INFO2, rule);
+    _read_number_cell(row, RULE_COL_PER2, rule);
+    _read_number_cell(row, RULE_COL_INFO2, rule);
     rule.action = action;
     rule.note = note;
     return rule;
@@ -270,7 +281,7 @@ bool CustomStrategyDialog::_refuse_rule_cells() {
         rules_table->setCurrentCell(row, col);
         rules_table->setFocus(Qt::OtherFocusReason);
         refusal_line->tell(message, rules_table);
-        _refused_cell = rules_table->model()->index(row, col);
+        _set_refused_cell(rules_table->model()->index(row, col));
         // The cell's editor open on its text, selected: the next key types over it.
         if (QTableWidgetItem* item = rules_table->item(row, col)) rules_table->editItem(item);
         return true;
@@ -280,19 +291,149 @@ bool CustomStrategyDialog::_refuse_rule_cells() {
 
 void CustomStrategyDialog::_on_rule_cell_changed(QTableWidgetItem* item) {
     if (!item) return;
+    _follow_editor_note(*item);
+    _recheck_strategy_refusal();
     const int row = item->row();
     const bool told_here = _refused_cell.isValid() && _refused_cell.row() == row &&
                            refusal_line->refused_field() == rules_table;
     const int changed = item->column();
     // The cells that hold numbers and the operands that decide how their commas read.
-    if (changed != COL_INFO1 && changed != COL_PER1 && changed != COL_INFO2 && changed != COL_PER2) return;
+    if (changed != RULE_COL_INFO1 && changed != RULE_COL_PER1 && changed != RULE_COL_INFO2 && changed != RULE_COL_PER2) return;
     if (const std::optional<std::pair<int, QString>> refused = _refused_rule_cell(row)) {
         const auto [col, message] = *refused;
         refusal_line->tell(message, rules_table);
-        _refused_cell = rules_table->model()->index(row, col);
+        _set_refused_cell(rules_table->model()->index(row, col));
     } else if (told_here) {
         refusal_line->clear_refusal();
-        _refused_cell = QPersistentModelIndex();
+        _set_refused_cell(QModelIndex());
+    }
+}
+
+QString CustomStrategyDialog::_editor_params_text(int row, int col, const QString& indicator) const {
+    const QString text = cell_text(*rules_table, row, col);
+    RuleParams params;
+    try {
+        params = read_params_cell(text, _rule_cell_name(row, col), _parameter_count(indicator), indicator);
+    } catch (const Error&) {
+        // Passed on: the builder's line tells the cell's refusal; the note shows what the cell
+        // holds until it reads.
+        return text;
+    }
+    const std::shared_ptr<const StrategyPluginRegistry> registry = parent ? parent->external_indicators() : nullptr;
+    if (find_strategy_plugin(registry.get(), indicator) || has_plugin_id_form(indicator)) return json_params_text(params);
+    // The editor's inputs: a whole-number box for a whole default, a decimal box for a real one.
+    const IndicatorEntry* entry = find_indicator_config(indicator.toStdString());
+    QStringList texts;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const std::optional<double> number = parse_finite_number(params[i]);
+        if (number && entry && i < std::size_t(entry->param_count)) {
+            const bool whole = std::holds_alternative<int>(entry->params_storage[i].default_);
+            texts << (whole ? QString::number(static_cast<long long>(*number))
+                            : QString::fromStdString(format_float_repr(*number)));
+        } else {
+            texts << param_element_text(params[i]);
+        }
+    }
+    return texts.join(QLatin1Char(','));
+}
+
+QString CustomStrategyDialog::_editor_note(int row) const {
+    auto get_item = [&](int col, const QString& default_ = QString()) { return cell_text(*rules_table, row, col, default_); };
+    RuleNoteCells note;
+    note.rule_type = get_item(RULE_COL_TYPE, QStringLiteral("entry"));
+    note.action = note.rule_type == QLatin1String("entry") ? get_item(RULE_COL_ACTION, QStringLiteral("random")) : QString();
+    note.tf = get_item(RULE_COL_TF, QStringLiteral("M1"));
+    const QString info1 = get_item(RULE_COL_INFO1);
+    const QString condition = get_item(RULE_COL_CONDITION);
+    const QString info2 = get_item(RULE_COL_INFO2);
+    if (info1 == QLatin1String("RANDOM")) {
+        note.mode = 5;
+    } else if (info1 == QLatin1String("CandlePattern")) {
+        note.mode = 4;
+        note.data = {info1, QString(), condition, info2, QString()};
+    } else {
+        // What the second operand is decides the editor's page the row reads as.
+        std::optional<QString> value_text;
+        try {
+            const ValueCell value = read_value_cell(info2, _rule_cell_name(row, RULE_COL_INFO2));
+            if (!value.indicator2) value_text = QString::fromStdString(format_float_repr(value.value.value_or(0.0)));
+        } catch (const Error&) {
+            // Passed on: the builder's line tells the cell's refusal; the note shows it as typed.
+            value_text = info2;
+        }
+        if (value_text) {
+            note.mode = 0;
+            note.data = {info1, _editor_params_text(row, RULE_COL_PER1, info1), condition, *value_text, QString()};
+        } else {
+            note.mode = PRICE_FIELDS.contains(info1) ? 3
+                        : condition.startsWith(QLatin1String("cross_")) ? 2
+                                                                         : 1;
+            note.data = {info1, _editor_params_text(row, RULE_COL_PER1, info1), condition, info2,
+                         _editor_params_text(row, RULE_COL_PER2, info2)};
+        }
+    }
+    return rule_note_text(note);
+}
+
+void CustomStrategyDialog::_on_cell_edit_begins(const QModelIndex& index) {
+    _edited_cell = index;
+    _note_at_edit = describes(index.column()) ? _editor_note(index.row()) : QString();
+}
+
+void CustomStrategyDialog::_follow_editor_note(const QTableWidgetItem& edited) {
+    const int row = edited.row();
+    if (!_edited_cell.isValid() || _edited_cell.row() != row || _edited_cell.column() != edited.column()) return;
+    _edited_cell = QPersistentModelIndex();
+    if (!describes(edited.column())) return;
+    // A note the trader wrote is theirs; only the one written for the cells before follows them.
+    QTableWidgetItem* note = rules_table->item(row, RULE_COL_NOTE);
+    if (!note || note->text() != _note_at_edit) return;
+    const QString written = _editor_note(row);
+    if (written == note->text()) return;
+    note->setText(written);
+    if (QTableWidgetItem* preview = rules_table->item(row, RULE_COL_PREVIEW))
+        preview->setText(written);
+    else
+        rules_table->setItem(row, RULE_COL_PREVIEW, new QTableWidgetItem(written));
+}
+
+void CustomStrategyDialog::_set_refused_cell(const QModelIndex& index) {
+    _refused_cell = index;
+    if (auto* cells = dynamic_cast<TextCellDelegate*>(rules_table->itemDelegate())) cells->set_refused_cell(index);
+}
+
+bool CustomStrategyDialog::_refuse_invalid_strategy() {
+    const std::shared_ptr<const StrategyPluginRegistry> plugins = parent ? parent->external_indicators() : nullptr;
+    const StrategyValidation validation = validate_custom_strategy_config(get_config(), plugins.get());
+    if (validation.ok) return false;
+    QString message = ui_text("Cấu hình chiến lược chưa hợp lệ hoặc chưa có Rule.");
+    if (const QString detail = validation_detail(validation); !detail.isEmpty())
+        message += QLatin1Char('\n') + ui_text(detail);
+    _set_refused_cell(QModelIndex());
+    if (validation.bad_rule && *validation.bad_rule <= rules_table->rowCount()) {
+        // Every row reads at the confirm, so the rule's number is its row's.
+        rule_view_toggle->setChecked(true);
+        rules_table->selectRow(*validation.bad_rule - 1);
+        rules_table->setFocus(Qt::OtherFocusReason);
+        refusal_line->tell(message, rules_table);
+    } else {
+        refusal_line->tell(message);
+    }
+    _strategy_refusal = message;
+    return true;
+}
+
+void CustomStrategyDialog::_recheck_strategy_refusal() {
+    if (_strategy_refusal.isEmpty()) return;
+    // Told over by another refusal, or taken away: no longer the check's to follow.
+    if (refusal_line->text() != _strategy_refusal) {
+        _strategy_refusal.clear();
+        return;
+    }
+    const std::shared_ptr<const StrategyPluginRegistry> plugins = parent ? parent->external_indicators() : nullptr;
+    if (validate_custom_strategy_config(get_config(), plugins.get()).ok) {
+        refusal_line->clear_refusal();
+        _strategy_refusal.clear();
     }
 }
 

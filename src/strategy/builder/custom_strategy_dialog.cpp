@@ -287,7 +287,9 @@ void CustomStrategyDialog::_build_actions(QVBoxLayout* main_layout, std::optiona
 bool CustomStrategyDialog::get_realtime_ui_update() const { return realtime_ui_update_checkbox->isChecked(); }
 
 void CustomStrategyDialog::on_ok_clicked() {
-    if (!finish_typed_fields(*this) || refusal_line->holds_back_confirm() || _refuse_rule_cells()) return;
+    if (!finish_typed_fields(*this) || refusal_line->holds_back_confirm() || _refuse_rule_cells() ||
+        _refuse_invalid_strategy())
+        return;
     accept();
 }
 

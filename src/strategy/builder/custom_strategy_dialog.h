@@ -97,8 +97,10 @@ public:
     void duplicate_rule();
     void show_help();
     bool get_realtime_ui_update() const;
-    // Accepts once every typed field's text stands; a text a field refuses keeps the builder open
-    // with that field selected.
+    // Accepts once every typed field's text stands and the strategy passes the check it is put
+    // in force by (with the owner's plug-ins); a text a field refuses keeps the builder open with
+    // that field selected, a strategy the check refuses with the refusal in the line and its rule
+    // selected, so that nothing built is lost once the builder has closed.
     void on_ok_clicked();
 
     // ---- rules and configuration ----
@@ -114,6 +116,9 @@ public:
     void _append_rule_row(const StrategyRule& rule);
     // The `Per` cell of a stored list: "@json:" for plug-in outputs, else "14.0, 2.5".
     QString _stored_params_text(const std::optional<RuleParams>& params, const std::optional<QString>& indicator) const;
+    // The note the rule editor writes for `row`'s cells as they stand: their numbers in the forms
+    // the editor writes them, a cell whose numbers the rule refuses as it was typed.
+    QString _editor_note(int row) const;
     // One row as a rule, its numbers read by the rule of the typed numbers; fails with the refusal
     // of the first cell the rule refuses (tessaro::Error).
     StrategyRule _read_rule_row(int row) const;
@@ -122,6 +127,9 @@ public:
     // A cell the rule refuses in any row is told and given back (the table shown, the cell's
     // editor open on its text); true then, false when every row reads.
     bool _refuse_rule_cells();
+    // The strategy as the table and the inputs hold it, checked as it will be put in force; a
+    // refusal is told in the line, naming the rule, whose row is selected; true then.
+    bool _refuse_invalid_strategy();
 
     json::Document config;
     StrategyBuilderOwner* parent = nullptr;
@@ -181,8 +189,22 @@ private:
     // A cell edited: its row's refusal told, or a refusal told over it taken away once it reads.
     void _on_rule_cell_changed(QTableWidgetItem* item);
 
-    // The cell whose refusal the refusal line tells; invalid when it tells none.
+    // The cell whose refusal the refusal line tells; invalid when it tells none. Set through
+    // `_set_refused_cell`, which has the table draw it framed.
     QPersistentModelIndex _refused_cell;
+    void _set_refused_cell(const QModelIndex& index);
+    // The cell the trader is editing in place, and the editor's note for its row's cells as they
+    // stood when the edit began: a Note still holding it follows the edited cells.
+    QPersistentModelIndex _edited_cell;
+    QString _note_at_edit;
+    void _on_cell_edit_begins(const QModelIndex& index);
+    void _follow_editor_note(const QTableWidgetItem& edited);
+    // The text the editor writes for a parameter cell of `indicator` (its numbers read), or the
+    // cell as typed when the rule refuses them.
+    QString _editor_params_text(int row, int col, const QString& indicator) const;
+    // The check's refusal while the line tells it: told again, or taken away, as the rules change.
+    QString _strategy_refusal;
+    void _recheck_strategy_refusal();
     QLineEdit* _make_money_field(const char* name);
     // The money fields take the decimals of the display currency, and their placeholders show
     // what an empty field holds at those decimals (none, or 10 USD for the trailing distance).

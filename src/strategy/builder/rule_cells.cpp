@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "strategy/rule_params.h"
+#include "strategy/strategy_validation.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
 
@@ -19,6 +20,9 @@ namespace {
 // A cell holds any number the program writes into it in fixed form, at any places; one to three
 // digits, a mark and three digits may still be a thousand there, as in any field.
 constexpr DecimalRange CELL_RANGE{-1e16, 1e16, 17, true};
+// A period: what the executor computes a series over, a whole number as the rule editor's field
+// takes it ("14.0" is fourteen, as stored records may hold it; "1,5" is no period).
+constexpr DecimalRange PERIOD_RANGE{1, MAX_RULE_PERIOD, 0};
 // Whole numbers up to here are exact in a double, so they stay integers as typed.
 constexpr double EXACT_WHOLE_LIMIT = 9007199254740992.0;
 
@@ -55,7 +59,22 @@ double read_cell_number(const QString& text, const QString& cell) {
                     .section(QLatin1Char('\n'), 0, 0));
 }
 
-RuleParams read_params_cell(const QString& raw, const QString& cell, std::optional<int> parameters) {
+namespace {
+
+// A number of a period's cell, read by the rule first; then whole and in the period's range, or
+// refused naming the period.
+double read_period(const QString& text, const QString& cell, const QString& period) {
+    const double number = read_cell_number(text, cell);
+    if (number == std::floor(number) && number >= PERIOD_RANGE.bottom && number <= PERIOD_RANGE.top) return number;
+    throw Error(decimal_refusal(cell + QStringLiteral(" · ") + period, text.trimmed(), PERIOD_RANGE,
+                                QString::number(PERIOD_RANGE.bottom), QString::number(PERIOD_RANGE.top), text.trimmed())
+                    .section(QLatin1Char('\n'), 0, 0));
+}
+
+}  // namespace
+
+RuleParams read_params_cell(const QString& raw, const QString& cell, std::optional<int> parameters,
+                            const QString& indicator) {
     const QString text = raw.trimmed();
     if (text.isEmpty()) return {};
     if (text.startsWith(QLatin1String("@json:"))) return parse_rule_params(text);
@@ -79,7 +98,8 @@ RuleParams read_params_cell(const QString& raw, const QString& cell, std::option
     for (const QString& piece : pieces) {
         const QString item = piece.trimmed();
         if (item.isEmpty()) continue;
-        out.push_back(element_text(item, read_cell_number(item, cell)));
+        const std::optional<QString> period = rule_period_name(indicator, out.size());
+        out.push_back(element_text(item, period ? read_period(item, cell, *period) : read_cell_number(item, cell)));
     }
     return out;
 }

@@ -20,12 +20,16 @@ QString rule_cell_name(int row, const QString& column_label);
 // refused as possible thousands.
 double read_cell_number(const QString& text, const QString& cell);
 
-// A parameter cell's list. Its items stand apart by ";" or by "," and a blank ("20; 2,5",
-// "20, 2.5"), and every other "," is then a decimal mark. A text without either reads "," by the
-// indicator's count of parameters (`parameters`, none when unknown): one parameter makes it a
-// decimal mark ("1,5"), as many as the commas make the mark between items ("12,26,9" for three);
-// any other such text may be read either way and is refused. "@json:" lists are read as they are.
-RuleParams read_params_cell(const QString& text, const QString& cell, std::optional<int> parameters);
+// A parameter cell's list for `indicator`. Its items stand apart by ";" or by "," and a blank
+// ("20; 2,5", "20, 2.5"), and every other "," is then a decimal mark. A text without either reads
+// "," by the indicator's count of parameters (`parameters`, none when unknown): one parameter
+// makes it a decimal mark ("1,5"), as many as the commas make the mark between items ("12,26,9"
+// for three); any other such text may be read either way and is refused. A period of the
+// indicator takes a whole number from 1 to MAX_RULE_PERIOD, as the rule editor's field does, and
+// any other number is refused naming the period ("Rule 1 · Per 1 · Period"). "@json:" lists are
+// read as they are.
+RuleParams read_params_cell(const QString& text, const QString& cell, std::optional<int> parameters,
+                            const QString& indicator);
 
 // What a value cell compares with: a text that begins like a number ("30,5", "-0.25", ".5") is a
 // number by the rule; any other names the second operand ("EMA"); the empty text is neither.

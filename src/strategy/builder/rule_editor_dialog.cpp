@@ -4,11 +4,13 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "strategy/builder/custom_strategy_dialog.h"
+#include "strategy/builder/rule_note.h"
 #include "strategy/builder/strategy_builder_owner.h"
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "strategy/rule_params.h"
 #include "strategy/strategy_catalogue.h"
 #include "strategy/strategy_config.h"
+#include "strategy/strategy_validation.h"
 #include "support/ui_text.h"
 #include "widgets/decimal_field.h"
 #include "widgets/dialog_buttons.h"
@@ -39,7 +41,8 @@ namespace {
 
 constexpr int EDITOR_WIDTH_PX = 700;
 constexpr int BUILTIN_INPUT_WIDTH_PX = 65;
-constexpr int BUILTIN_INPUT_MAX = 5000;
+// The longest period the executor computes, the top of every built-in parameter's input.
+constexpr int BUILTIN_INPUT_MAX = MAX_RULE_PERIOD;
 constexpr int PLUGIN_INPUT_WIDTH_PX = 90;
 constexpr int PLUGIN_TEXT_INPUT_WIDTH_PX = 110;
 // A parameter's refusal at the editor's width: what is wrong with the text (a possible thousand
@@ -482,17 +485,11 @@ void RuleEditorDialog::on_confirm() {
     const QString rule_type = type_cb->currentText();
     const QString action = rule_type == QLatin1String("entry") ? action_cb->currentText() : QString();
     QStringList data;
-    QString desc;
-    const QString tf_tail = QStringLiteral(" (") + tf + QLatin1Char(')');
     switch (m) {
-    case 0: {
-        const QString params_str = serialize_strategy_params(ind0->currentText(), p0_inps);
-        const QString value = QString::fromStdString(format_float_repr(val0->value()));
-        data = {ind0->currentText(), params_str, cond0->currentText(), value, QString()};
-        desc = ind0->currentText() + QLatin1Char('(') + params_str + QStringLiteral(") ") + cond0->currentText() +
-               QLatin1Char(' ') + value + tf_tail;
+    case 0:
+        data = {ind0->currentText(), serialize_strategy_params(ind0->currentText(), p0_inps), cond0->currentText(),
+                QString::fromStdString(format_float_repr(val0->value())), QString()};
         break;
-    }
     case 1:
     case 2: {
         QComboBox* a = m == 1 ? ind1A : ind2A;
@@ -501,26 +498,17 @@ void RuleEditorDialog::on_confirm() {
         const QString p1 = serialize_strategy_params(a->currentText(), m == 1 ? p1A_inps : p2A_inps);
         const QString p2 = serialize_strategy_params(b->currentText(), m == 1 ? p1B_inps : p2B_inps);
         data = {a->currentText(), p1, sign->currentText(), b->currentText(), p2};
-        desc = a->currentText() + QLatin1Char('(') + p1 + QStringLiteral(") ") + sign->currentText() + QLatin1Char(' ') +
-               b->currentText() + QLatin1Char('(') + p2 + QLatin1Char(')') + tf_tail;
         break;
     }
-    case 3: {
-        const QString p3 = serialize_strategy_params(ind3->currentText(), p3_inps);
-        data = {price_cb->currentText(), QString(), cond3->currentText(), ind3->currentText(), p3};
-        desc = price_cb->currentText() + QLatin1Char(' ') + cond3->currentText() + QLatin1Char(' ') +
-               ind3->currentText() + QLatin1Char('(') + p3 + QLatin1Char(')') + tf_tail;
+    case 3:
+        data = {price_cb->currentText(), QString(), cond3->currentText(), ind3->currentText(),
+                serialize_strategy_params(ind3->currentText(), p3_inps)};
         break;
-    }
-    case 4: {
-        const QString pattern = pattern_cb->currentText();
-        data = {QStringLiteral("CandlePattern"), QString(), QStringLiteral("=="), pattern, QString()};
-        desc = QStringLiteral("Candle ") + pattern + tf_tail;
+    case 4:
+        data = {QStringLiteral("CandlePattern"), QString(), QStringLiteral("=="), pattern_cb->currentText(), QString()};
         break;
-    }
     case 5:
         data = {QStringLiteral("RANDOM"), QString(), QString(), QString(), QString()};
-        desc = QStringLiteral("Random Entry (TF: ") + tf + QLatin1Char(')');
         break;
     default:
         strategy_builder_prompts().warning(this, ui_text("Lỗi"), ui_text("Mode không hợp lệ!"));
@@ -532,9 +520,7 @@ void RuleEditorDialog::on_confirm() {
     const int row = table->rowCount();
     table->insertRow(row);
     const QStringList head{rule_type, *group, logic_cb->currentText(), tf};
-    QString note_text;
-    if (rule_type == QLatin1String("entry")) note_text = action.isEmpty() ? desc : action.toUpper() + QString::fromUtf8(" → ") + desc;
-    else note_text = QStringLiteral("Exit: ") + desc;
+    const QString note_text = rule_note_text({m, rule_type, action, tf, data});
     const QStringList cells = head + data + QStringList{action, note_text, note_text};
     for (int column = 0; column < cells.size(); ++column) table->setItem(row, column, new QTableWidgetItem(cells[column]));
     builder.refresh_rule_minimap();

@@ -169,8 +169,10 @@ TEST_F(ActionsTest, ButtonRowsAndResult) {
         {"escape", [](CustomStrategyDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, QDialog::Rejected},
         {"close", [](CustomStrategyDialog& d) { d.close(); }, QDialog::Rejected},
     };
+    // A strategy the confirm takes: it refuses one without rules.
+    const json::Document one_rule = json::parse(R"({"rules": [{"type": "entry", "indicator": "RANDOM", "action": "buy"}]})");
     for (const auto& ending : endings) {
-        CustomStrategyDialog d;
+        CustomStrategyDialog d(nullptr, &one_rule);
         d.show();
         QSignalSpy finished(&d, &QDialog::finished);
         ending.act(d);

@@ -5,6 +5,7 @@
 
 #include "builder_fakes.h"
 
+#include "common/table_cell_typing.h"
 #include "common/test_support.h"
 #include "strategy/builder/rule_cells.h"
 #include "widgets/refusal_line.h"
@@ -20,6 +21,7 @@ namespace tessaro {
 namespace {
 
 using RuleCellsTest = test::BuilderTest;
+using test::type_into_cell;
 
 constexpr int PER1 = 5;
 constexpr int INFO2 = 7;
@@ -39,23 +41,6 @@ struct OpenBuilder {
     json::Document record;
     CustomStrategyDialog dialog;
 };
-
-// Double-clicks the cell open as the window system delivers it (the second press comes before the
-// double click itself), types `text` over what it holds key by key and presses Enter.
-void type_into_cell(QTableWidget& table, int row, int column, const QString& text) {
-    const QPoint at = table.visualItemRect(table.item(row, column)).center();
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mousePress(table.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(table.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_TRUE(editor && table.viewport()->isAncestorOf(editor)) << "no editor opened on the cell";
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate commits the edit from the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table.item(row, column)->text() == text; }));
-}
 
 QString rules_json(const StrategyConfig& config) {
     StrategyConfig only_rules;
@@ -83,8 +68,10 @@ TEST_F(RuleCellsTest, ANumberTypedIntoACellIsReadByTheRuleOrRefusedByName) {
         {RSI, INFO2, "EMA", R"("indicator2":"EMA","params2":[],"value":0.0)", ""},
         {RSI, INFO2, "1,000", "", "Rule 1 · Info 2: \"1,000\" có thể có dấu phân cách hàng nghìn"},
         {RSI, INFO2, "30,5,1", "", "Rule 1 · Info 2: \"30,5,1\" có nhiều hơn một dấu thập phân"},
-        // RSI takes one parameter: its comma is a decimal mark.
-        {RSI, PER1, "1,5", R"("params":[1.5])", ""},
+        // RSI takes one parameter, its period: its comma is a decimal mark, and a period is whole.
+        {RSI, PER1, "1,5", "", "Rule 1 · Per 1 · Period: \"1,5\" không phải là số nguyên."},
+        {RSI, PER1, "0", "", "Rule 1 · Per 1 · Period: 0 nằm ngoài khoảng 1 – 5000."},
+        {RSI, PER1, "14.0", R"("params":[14.0])", ""},
         {RSI, PER1, "21", R"("params":[21])", ""},
         {RSI, PER1, "abc", "", "Rule 1 · Per 1: \"abc\" không phải là số."},
         // Two parameters: a comma between them, or ";" and ", " with the decimal comma inside.
