@@ -321,11 +321,13 @@ protected:
                 EXPECT_TRUE(run_loop_until([] { return !shown_popups().empty(); }, 10000)) << "nothing was told";
                 const QStringList told = take_shown_popups();
                 EXPECT_EQ(told.size(), 1) << told.join(u" | ").toStdString();
-                if (!told.isEmpty())
+                if (!told.isEmpty()) {
                     EXPECT_TRUE(refusal(target, row.open, placed).match(told[0]).hasMatch()) << told[0].toStdString();
-                // A move that went through lands after its deferred step: given the time to, so
-                // that what it booked shows below.
-                if (told.isEmpty()) run_loop_until([&] { return replay_time(w) != right_after; }, 2000);
+                } else {
+                    // A move that went through lands after its deferred step: given the time to,
+                    // so that what it booked shows below.
+                    run_loop_until([&] { return replay_time(w) != right_after; }, 2000);
+                }
                 if (way == Way::ReactionJump) {
                     // The session starts from where the replay stood.
                     EXPECT_EQ(right_after, stand);
@@ -383,6 +385,50 @@ TEST_P(ReplayBackWaysTest, TheRandomDayJump) { try_way(Way::RandomDay); }
 TEST_P(ReplayBackWaysTest, TheReactionTrainingsRandomJump) { try_way(Way::ReactionJump); }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReplayBackWaysTest, ::testing::Values("vi", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// "Cập nhật" clicked with the REPLAY field before two buys and two pending orders placed at two
+// later times, a sell opened before it: the popup, under its title, counts and names each of the
+// four by its side, lot and time, in the order the account and the list hold them, leaves the
+// sell out, and asks for both closes and cancels; nothing moves.
+TEST_P(ReplayBackWindowTest, TheRefusalNamesEveryOrderAfterThePoint) {
+    ChartsWindow& w = fresh_window();
+    ASSERT_NO_FATAL_FAILURE(stand_at(w, T12));
+    ASSERT_TRUE(master(w)->place_order(QStringLiteral("sell"), std::nullopt, std::nullopt, {}, QVariant(0.03)).ok);
+    ASSERT_NO_FATAL_FAILURE(stand_at(w, T15));
+    ASSERT_NO_FATAL_FAILURE(open_buy(w));
+    ASSERT_NO_FATAL_FAILURE(place_buy_limit(w));
+    ASSERT_NO_FATAL_FAILURE(stand_at(w, T18));
+    ASSERT_TRUE(master(w)->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.02)).ok);
+    master(w)->add_pending_order("sell_stop", master(w)->last_close_price().value_or(0.0) - 5.0, 0.01, QVariant(),
+                                 QVariant(), false, 0.0, nullptr);
+    ASSERT_EQ(master(w)->pending_orders().size(), 2u);
+    const std::string bars = bars_text(master(w)->bars());
+
+    click_update(w, at(2024, 3, 5, 14));
+    const std::vector<CustomPopup*> shown = shown_popups();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->windowTitle(), english() ? u("Cannot move the Replay") : u("Không thể chuyển Replay"));
+    const QString expected =
+        english()
+            ? u("The replay cannot move back before an open order: the orders below were opened after 2024-03-05 "
+                "14:00:00.\n\nPositions (2):\n• Buy 0.01 lot, opened at 2024-03-05 15:00:00\n• Buy 0.02 lot, opened at "
+                "2024-03-05 18:00:00\nPending orders (2):\n• Buy Limit 0.01 lot, placed at 2024-03-05 15:00:00\n• Sell "
+                "Stop 0.01 lot, placed at 2024-03-05 18:00:00\n\nClose these positions and cancel these pending orders "
+                "first, then move the replay.")
+            : u("Không thể đưa replay về trước lệnh đang mở: các lệnh dưới đây được mở sau mốc 2024-03-05 14:00:00.\n\n"
+                "Vị thế (2):\n• Buy 0.01 lot, mở lúc 2024-03-05 15:00:00\n• Buy 0.02 lot, mở lúc 2024-03-05 18:00:00\n"
+                "Lệnh chờ (2):\n• Buy Limit 0.01 lot, đặt lúc 2024-03-05 15:00:00\n• Sell Stop 0.01 lot, đặt lúc "
+                "2024-03-05 18:00:00\n\nHãy đóng các vị thế và hủy các lệnh chờ này trước, rồi chuyển replay.");
+    EXPECT_EQ(popup_words(*shown[0]), expected);
+    take_shown_popups();
+    flush();
+    EXPECT_EQ(replay_time(w), T18);
+    EXPECT_EQ(bars_text(master(w)->bars()), bars);
+    EXPECT_EQ(w.engine()->positions().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReplayBackWindowTest, ::testing::Values("vi", "en"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // ---- the fund challenge ----
