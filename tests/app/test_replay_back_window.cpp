@@ -13,7 +13,6 @@
 #include "app/history/history_panel.h"
 #include "reports/history_rows.h"
 #include "platform/ini/ini_file.h"
-#include "platform/ini/ini_text.h"
 #include "support/datetime_parser.h"
 #include "support/json.h"
 #include "support/ui_text.h"
@@ -189,11 +188,7 @@ protected:
 
     // A list of the per-file state as the file holds it now.
     std::optional<json::Document> stored_list(ChartsWindow& w, const char* key) {
-        const ini::ReadResult read = ini::read_ini_file(*w._symbol_state_path_for_file(DATA_FILE), ini::Dialect::symbol_state());
-        if (!read.ok()) return std::nullopt;
-        const std::optional<QString> text = read.document.value(QStringLiteral("BacktestState"), QString::fromLatin1(key));
-        if (!text) return std::nullopt;
-        return json::parse(text->toStdString());
+        return stored_state_list(w, DATA_FILE, key);
     }
 
     // No trade closes before it opened: in the engine's history and, once saved, in the per-file state.
