@@ -733,6 +733,12 @@ public:
     // Replay control.
     virtual void rewind_candles();
     virtual void forward_candles();
+    // Every way of moving the replay asks this before it moves anything: true, with a popup that
+    // names them, when a position was opened or a pending order placed after `target`; moved
+    // there, the replay would close the position before it opened or fill the order at prices
+    // from before it was placed. `hidden_target` keeps the target's time out of the popup (the
+    // fund challenge's hidden start).
+    bool _replay_move_refused(const std::optional<DateTime>& target, bool hidden_target = false);
     // Replay point and speed.
     virtual void handle_filter_result(const QVariant& filtered_data, const QString& message);
     virtual void activate_replay_point_mode();
@@ -1069,6 +1075,9 @@ public:
     void on_view_trade_history_chart(int row);
     void jump_to_specific_time_for_history(DateTime target_time);
     void _continue_history_jump(DateTime target_time);
+    // Where the history jump to a trade closed at `close_time` lands: one candle of the active
+    // chart past it, within the data.
+    DateTime _history_jump_target(DateTime close_time);
     static long long _timeframe_to_minutes(const std::optional<QString>& tf);
     long long _get_timeframe_offset_minutes();
     // Speed caps by profile and level; the slider's lock by the trading lock and reaction mode.
@@ -1367,6 +1376,9 @@ public:
     // The running challenge's own open positions and pending orders (the master chart's); none
     // while no challenge runs.
     std::pair<int, int> fund_challenge_orders() const;
+    // The failed run's box names what it still holds ("\n\nTài khoản Challenge đang có …"): it
+    // goes with the run, whether the trader restarts or stops; empty when nothing is open.
+    QString _failed_run_orders_text() const;
     // The switch off (the practice centre's, the end of a run): a running challenge's positions
     // closed at the current quotes and its pending orders cancelled before the switch, then the
     // close, the history and the switch written in one save. Fails, with the challenge still on,
@@ -1378,6 +1390,10 @@ public:
     void _close_stranded_challenge_positions();
     // The challenge's own positions closed at the quote of now, noted as closed by its switch off.
     ActionResult _close_challenge_positions();
+    // The running challenge's own positions closed at the quote of now and its pending orders
+    // cancelled, as a run that ends takes them (the switch off, a restart after a failure); fails
+    // naming what stays open.
+    ActionResult _end_fund_challenge_orders();
     // The master's quote and replay time of this moment, for a close the window makes on its own
     // (a challenge's start or stop); none without a usable quote.
     struct ClosingQuote {

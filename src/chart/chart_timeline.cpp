@@ -84,21 +84,38 @@ void ChartWidget::_timeline_common_tail() {
     update_plot(true);
 }
 
-void ChartWidget::rewind_candles(double step) {
-    if (!_is_backtest_ready || !detail::has_rows(bars())) return;
+std::optional<DateTime> ChartWidget::rewind_target(double step) const {
+    if (!_is_backtest_ready || !detail::has_rows(bars())) return std::nullopt;
     DataProcessor* dp = _backtest_app ? _backtest_app->data_processor() : nullptr;
-    if (!dp) return;
+    if (!dp) return std::nullopt;
     if (dp->windowed()) {
+        // The time the rewind lands at or before: the last tick at or before it, which is no
+        // earlier than any order placed at a tick up to it.
         std::optional<DateTime> now = TimeUtils::normalize_time(current_time());
         if (!now) {
             const long long row = std::max<long long>(0, _backtest_idx.value_or(0));
             now = detail::frame_time_at(bars()->column("datetime"), std::min<long long>(row, bars()->height() - 1));
         }
-        if (!now) return;
+        if (!now) return std::nullopt;
         const long long n = std::max<long long>(1, static_cast<long long>(std::trunc(step)));
         DateTime target = *now - get_time_delta() * n;
         const std::optional<DateTime> first = TimeUtils::normalize_time(dp->global_min_date());
         if (first && target < *first) target = *first;
+        return target;
+    }
+    // The start of the candle `step` candles back.
+    const long long row = std::max<long long>(0, _backtest_idx.value_or(0) - static_cast<long long>(step));
+    return detail::frame_time_at(bars()->column("datetime"), std::min<long long>(row, bars()->height() - 1));
+}
+
+void ChartWidget::rewind_candles(double step) {
+    if (!_is_backtest_ready || !detail::has_rows(bars())) return;
+    DataProcessor* dp = _backtest_app ? _backtest_app->data_processor() : nullptr;
+    if (!dp) return;
+    if (dp->windowed()) {
+        const std::optional<DateTime> found = rewind_target(step);
+        if (!found) return;
+        const DateTime target = *found;
         try {
             dp->ensure_window_for_time(target, dp->should_reload_window(target), timeframe_or_m1(_timeframe));
         } catch (const std::exception& e) {
@@ -119,9 +136,9 @@ void ChartWidget::rewind_candles(double step) {
         set_bars(std::move(rebuilt));
         _backtest_idx = std::max<long long>(0, bars()->height() - 1);
     } else {
+        const std::optional<DateTime> target = rewind_target(step);
         _backtest_idx = std::max<long long>(0, _backtest_idx.value_or(0) - static_cast<long long>(step));
-        const long long row = std::min<long long>(*_backtest_idx, bars()->height() - 1);
-        edit_cursor().current_time = detail::frame_time_at(bars()->column("datetime"), row);
+        edit_cursor().current_time = target;
         if (!current_time()) return;
         set_bars(rebuilt_bars(*dp, _timeframe, *current_time()));
         _backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);

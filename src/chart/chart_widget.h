@@ -1042,6 +1042,9 @@ public:
     Microseconds get_time_delta() const;
     // Moves a paused replay back (forward) by whole candles and redraws at the new position.
     void rewind_candles(double step);
+    // Where rewind_candles(step) would take the replay, before anything moves; none where it
+    // would not move.
+    std::optional<DateTime> rewind_target(double step) const;
     void forward_candles(double step);
     // Switches the chart to another timeframe at its replay time; an unknown name leaves it as it was.
     void update_timeframe(const QString& new_timeframe, DataProcessor* data_processor);

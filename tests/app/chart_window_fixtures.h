@@ -11,6 +11,8 @@
 
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "platform/ini/ini_text.h"
+#include "support/json.h"
 #include "support/clock.h"
 #include "support/random.h"
 #include "trading/trading_desk.h"
@@ -284,6 +286,16 @@ protected:
         flush();
         w.processor()->set_current_file(data_file);
         return w;
+    }
+
+    // A list of the per-file state of `data_file` (its `BacktestState` key `key`) as the file
+    // holds it now; none when the file or the key cannot be read.
+    static std::optional<json::Document> stored_state_list(VavororeZiz& w, const QString& data_file, const char* key) {
+        const ini::ReadResult read = ini::read_ini_file(*w._symbol_state_path_for_file(data_file), ini::Dialect::symbol_state());
+        if (!read.ok()) return std::nullopt;
+        const std::optional<QString> text = read.document.value(QStringLiteral("BacktestState"), QString::fromLatin1(key));
+        if (!text) return std::nullopt;
+        return json::parse(text->toStdString());
     }
 
     QTemporaryDir state;

@@ -139,11 +139,7 @@ protected:
 
     // A list of the per-file state as the file holds it now.
     std::optional<json::Document> stored_list(ChartsWindow& w, const char* key) {
-        const ini::ReadResult read = ini::read_ini_file(*w._symbol_state_path_for_file(DATA_FILE), ini::Dialect::symbol_state());
-        if (!read.ok()) return std::nullopt;
-        const std::optional<QString> text = read.document.value(QStringLiteral("BacktestState"), QString::fromLatin1(key));
-        if (!text) return std::nullopt;
-        return json::parse(text->toStdString());
+        return stored_state_list(w, DATA_FILE, key);
     }
 
     // A new window on DATA_FILE whose restore of the saved session has run to its end; `before`

@@ -296,6 +296,8 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
     else if (old_chart && !old_chart->timeframe().isEmpty())
         p.timeframe = old_chart->timeframe();
     if (start_date_edit) p.new_start = TimeUtils::normalize_time(start_date_edit->dateTime());
+    // Before anything moves: no chart is re-cut to a time before an order that stands open.
+    if (_replay_move_refused(p.new_start, challenge_internal)) return;
 
     bool commit_training_anchor = false;
     if (_training_date_lock_required() && !internal) {

@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/training_hub/orders_phrase.h"
 #include "platform/base/core_log.h"
 #include "support/ui_text.h"
 
@@ -40,6 +41,17 @@ void VavororeZiz::_handle_fund_failure(const QString& reason) {
 
 long long VavororeZiz::get_consecutive_fund_fail_count() { return challenge ? challenge->fail_streak() : 0; }
 
+QString VavororeZiz::_failed_run_orders_text() const {
+    const auto [positions, pending] = fund_challenge_orders();
+    if (positions == 0 && pending == 0) return QString();
+    const QString fate = for_kinds(
+        positions, pending, ui_text("Các vị thế sẽ được đóng theo giá hiện tại và các lệnh chờ sẽ bị hủy cùng lượt thi này."),
+        ui_text("Các vị thế sẽ được đóng theo giá hiện tại cùng lượt thi này."),
+        ui_text("Các lệnh chờ sẽ bị hủy cùng lượt thi này."));
+    return QStringLiteral("\n\n") +
+           ui_text(QStringLiteral("Tài khoản Challenge đang có %1. %2").arg(orders_phrase(positions, pending), fate));
+}
+
 void VavororeZiz::_show_fund_outcome(FundEndVerdict verdict, const QString& reason, long long streak, bool locking) {
     try {
         if (verdict == FundEndVerdict::Passed) {
@@ -59,15 +71,19 @@ void VavororeZiz::_show_fund_outcome(FundEndVerdict verdict, const QString& reas
         box.setWindowTitle(ui_text("Kết quả Challenge"));
         box.setIcon(locking ? QMessageBox::Critical : QMessageBox::Warning);
         box.setText(ui_text("<h3>Challenge thất bại</h3>"));
+        // What the failed run still holds goes with it, whatever the answer: named before it goes.
+        const QString still_open = _failed_run_orders_text();
         QPushButton* restart = nullptr;
         if (locking) {
             box.setInformativeText(ui_text(QStringLiteral("Lý do: %1\n\nChuỗi thất bại: %2 phiên.\nChallenge sẽ dừng và "
                                                           "khóa 15 phút trước khi có thể bắt đầu lại.")
-                                               .arg(reason, QString::number(streak))));
+                                               .arg(reason, QString::number(streak))) +
+                                   still_open);
             box.setDefaultButton(box.addButton(ui_text("Đã hiểu"), QMessageBox::AcceptRole));
         } else {
             box.setInformativeText(
-                ui_text(QStringLiteral("Lý do: %1\n\nChuỗi thất bại: %2/3").arg(reason, QString::number(streak))));
+                ui_text(QStringLiteral("Lý do: %1\n\nChuỗi thất bại: %2/3").arg(reason, QString::number(streak))) +
+                still_open);
             restart = box.addButton(ui_text("Thi lại từ đầu"), QMessageBox::YesRole);
             box.addButton(ui_text("Dừng Challenge"), QMessageBox::NoRole);
             box.setDefaultButton(restart);

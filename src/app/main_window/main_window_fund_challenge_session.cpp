@@ -1,8 +1,9 @@
-// The restart of a fund challenge after a failure (a new run: new start time, new day start, the
-// lock released, strict mode from a new hidden point) and its exit after a pass or a stop: the
-// owner changes the challenge, the window its strict mode and what shows the switch. Switched off
-// from the practice centre, a challenge takes its own positions and pending orders with it, and a
-// position a challenge left open without one running is closed at the next start.
+// The restart of a fund challenge after a failure (a new run: the failed run's orders closed into
+// its own history, new start time, new day start, the lock released, strict mode from a new
+// hidden point) and its exit after a pass or a stop: the owner changes the challenge, the window
+// its strict mode and what shows the switch. Switched off from the practice centre, a challenge
+// takes its own positions and pending orders with it, and a position a challenge left open
+// without one running is closed at the next start.
 
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
@@ -29,6 +30,19 @@ void VavororeZiz::_clear_internal_fund_variables() {
 
 void VavororeZiz::reset_fund_challenge_session() {
     if (!challenge) return;
+    // The failed run's positions and pending orders go with it, as a stop takes them: closed into
+    // its own history before the new run's start time, they count in none of the new run's
+    // figures, and its new start cannot land before them. Without a quote to close at, no new
+    // run starts over them: the run ends as a stop ends it.
+    if (challenge->running()) {
+        if (const ActionResult ended = _end_fund_challenge_orders(); !ended.ok) {
+            write_core_line(QStringLiteral("fund challenge restart: the failed run's orders stay open: ") + ended.message);
+            QMessageBox::warning(this, ui_text("Luyện Thi Quỹ"),
+                                 ui_text(QStringLiteral("Không thể bắt đầu lại Challenge:\n") + ui_text(ended.message)));
+            disable_fund_challenge_mode();
+            return;
+        }
+    }
     try {
         if (!challenge->restart()) return;
     } catch (const std::exception& e) {
@@ -95,6 +109,14 @@ ActionResult VavororeZiz::_close_challenge_positions() {
     return challenge->close_own_positions(quote->bid, quote->ask, quote->time, QString::fromUtf8(CHALLENGE_OFF_NOTE));
 }
 
+ActionResult VavororeZiz::_end_fund_challenge_orders() {
+    if (challenge->own_positions() > 0) {
+        const ActionResult closed = _close_challenge_positions();
+        if (!closed.ok) return closed;
+    }
+    return _cancel_master_pending_orders();
+}
+
 ActionResult VavororeZiz::stop_fund_challenge_with_orders() {
     if (!challenge) return ActionResult::success();
     if (!challenge->running()) {
@@ -103,11 +125,7 @@ ActionResult VavororeZiz::stop_fund_challenge_with_orders() {
     }
     // Left open past the switch, a position would stand outside any account and a pending order
     // would fill into the practice account: both go first, and the switch only when none is left.
-    if (challenge->own_positions() > 0) {
-        const ActionResult closed = _close_challenge_positions();
-        if (!closed.ok) return closed;
-    }
-    if (const ActionResult cancelled = _cancel_master_pending_orders(); !cancelled.ok) return cancelled;
+    if (const ActionResult ended = _end_fund_challenge_orders(); !ended.ok) return ended;
     challenge->stop({}, ChallengeSession::SettingsSave::ByCaller);
     // The settings first: a kill between the two files leaves the challenge stopped with its
     // positions still open, which the next start closes.

@@ -228,6 +228,7 @@ static void move_one_candle(VavororeZiz& w, CandleMove move) {
         return;
     }
     if (move == CandleMove::Back) {
+        if (w._replay_move_refused(master->rewind_target(1))) return;
         master->rewind_candles(1);
     } else {
         // A step on is the trader playing on: a restore's hold of the stop-out ends with it.

@@ -172,6 +172,8 @@ void VavororeZiz::jump_to_specific_time_for_history(DateTime target_time) {
                    ui_text("Mốc Replay đã khóa"));
         return;
     }
+    // Refused before the pause, so a refused jump leaves a running replay running.
+    if (_replay_move_refused(_history_jump_target(target_time))) return;
     // A real pause: the play/pause toggle could start the replay again or open the start guide.
     try {
         if (!charts.empty() && charts.front() && charts.front()->is_backtest_running()) pause_replay();
@@ -181,19 +183,27 @@ void VavororeZiz::jump_to_specific_time_for_history(DateTime target_time) {
     QTimer::singleShot(HISTORY_JUMP_DELAY_MS, this, [this, target_time] { _continue_history_jump(target_time); });
 }
 
+DateTime VavororeZiz::_history_jump_target(DateTime close_time) {
+    DateTime target = close_time.add_seconds(60.0 * double(_get_timeframe_offset_minutes()));
+    DataProcessor* processor = data_processor.get();
+    std::optional<DateTime> upper, lower;
+    if (processor) {
+        upper = TimeUtils::normalize_time(TimeValue(processor->global_max_date()));
+        if (!upper) upper = frame_time_bound(processor->data(), true);
+        lower = TimeUtils::normalize_time(TimeValue(processor->global_min_date()));
+        if (!lower) lower = frame_time_bound(processor->data(), false);
+    }
+    if (upper && target > *upper) target = *upper;
+    if (lower && target < *lower) target = *lower;
+    return target;
+}
+
 void VavororeZiz::_continue_history_jump(DateTime target_time) {
     try {
-        DateTime target = target_time.add_seconds(60.0 * double(_get_timeframe_offset_minutes()));
+        const DateTime target = _history_jump_target(target_time);
+        // An order placed while the jump waited for its pause stands in its way too.
+        if (_replay_move_refused(target)) return;
         DataProcessor* processor = data_processor.get();
-        std::optional<DateTime> upper, lower;
-        if (processor) {
-            upper = TimeUtils::normalize_time(TimeValue(processor->global_max_date()));
-            if (!upper) upper = frame_time_bound(processor->data(), true);
-            lower = TimeUtils::normalize_time(TimeValue(processor->global_min_date()));
-            if (!lower) lower = frame_time_bound(processor->data(), false);
-        }
-        if (upper && target > *upper) target = *upper;
-        if (lower && target < *lower) target = *lower;
         if (processor && processor->windowed()) {
             QString timeframe = QStringLiteral("M1");
             if (active_chart && !active_chart->timeframe().isEmpty()) timeframe = active_chart->timeframe();

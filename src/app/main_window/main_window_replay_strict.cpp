@@ -148,6 +148,9 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
                        ui_choice("Không thể bắt đầu Challenge", "Cannot start Challenge"));
             return false;
         }
+        // The start closes the practice orders (and a restart the failed run's) before it comes
+        // here; one still open after its hidden start refuses it, the start kept hidden.
+        if (_replay_move_refused(anchor, true)) return false;
     }
     config->ensure_section(FUND_CHALLENGE);
     // What the start changes before it moves the replay, to be put back when the move fails.

@@ -327,7 +327,9 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
             _show_run_pause_icon(false);
             const std::optional<DateTime> anchor = _choose_reaction_random_anchor();
             const QDateTime qdt = TimeUtils::to_qdatetime(anchor);
-            if (!anchor || !qdt.isValid()) {
+            // A jump that would land before an open order does not happen: the session starts
+            // from where the replay stands.
+            if (!anchor || !qdt.isValid() || _replay_move_refused(anchor)) {
                 _reaction_random_jump_pending = false;
                 return false;
             }
@@ -398,6 +400,13 @@ void VavororeZiz::_continue_after_pause(const std::function<void()>& finish) {
         if (!selected) return finish();
 
         const DateTime new_start = DateTime::from_qdate(*selected);
+        // Refused, the jump ends where it paused the replay; a window loaded around the candidate
+        // day goes back around the replay's time, where the charts stand.
+        if (_replay_move_refused(new_start)) {
+            if (dp->windowed() && !charts.empty() && charts.front())
+                dp->ensure_window_for_time(TimeValue(charts.front()->current_time()), false, timeframe);
+            return;
+        }
         if (dp->windowed()) dp->ensure_window_for_time(new_start, false, timeframe);
         master_time = new_start;
         if (start_date_edit) {

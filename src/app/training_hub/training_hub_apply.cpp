@@ -3,6 +3,7 @@
 // the settings, the window and the hub's choices as they were.
 
 #include "app/training_hub/hub_fund_fields.h"
+#include "app/training_hub/orders_phrase.h"
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
 
@@ -56,7 +57,8 @@ bool ask_level_change(QWidget* parent, bool enabled) {
     return confirmed(parent, ui_text("Xác nhận chế độ luyện tập theo Level"), question);
 }
 
-// "3 vị thế mở và 1 lệnh chờ" / "3 open positions and 1 pending order": the kinds there are.
+}  // namespace
+
 QString orders_phrase(int positions, int pending) {
     QStringList vi, en;
     if (positions > 0) {
@@ -70,13 +72,13 @@ QString orders_phrase(int positions, int pending) {
     return ui_choice(vi.join(QStringLiteral(" và ")), en.join(QStringLiteral(" and ")));
 }
 
-// The one of three texts that names what there is: positions and pending orders, positions only,
-// or pending orders only.
 QString for_kinds(int positions, int pending, const QString& both, const QString& positions_only,
                   const QString& pending_only) {
     if (positions > 0 && pending > 0) return both;
     return positions > 0 ? positions_only : pending_only;
 }
+
+namespace {
 
 // The question before a running challenge goes off. Its own positions and pending orders go with
 // it, so the question names them, as the start's names the practice account's, and says what

@@ -1,0 +1,555 @@
+// Every way the replay moves back, tried from the window in either language with a position opened
+// or a pending order placed after the point it would land on: the move is refused and told by
+// name (how many, their sides, their times), nothing moves, and the position closed afterwards
+// closes after it opened, in the history and in the per-file state. With every position at or
+// before that point the replay moves as before. The ways: "Cập nhật" with an earlier REPLAY time,
+// the one-candle rewind, the jump to a row of the trade history (its menu and its question
+// clicked), the plain random-day jump and the reaction training's random jump.
+
+#include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
+#include "common/window_save_seam.h"
+
+#include "app/history/history_panel.h"
+#include "reports/history_rows.h"
+#include "platform/ini/ini_file.h"
+#include "support/datetime_parser.h"
+#include "support/json.h"
+#include "support/ui_text.h"
+#include "trading/challenge_session.h"
+#include "trading/challenge_terms.h"
+#include "trading/fund_challenge.h"
+#include "trading/records.h"
+#include "trading/trading_system.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace tessaro::test {
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+const QString DATA_FILE = QStringLiteral("/data/XAUUSD_2024.parquet");
+
+QString time_text(DateTime t) { return QString::fromStdString(t.strftime("%Y-%m-%d %H:%M:%S")); }
+
+// The ways the replay moves back.
+enum class Way { Update, Rewind, HistoryRow, RandomDay, ReactionJump };
+
+// What stands open when the replay is moved: a buy of 0.01 lot, or a buy limit of 0.01 lot, at
+// the time the replay stands at (later than where it would land), or a buy opened before where it
+// lands.
+enum class Open { LaterPosition, LaterPending, EarlierPosition };
+
+class ReplayBackWindowTest : public StateFolderTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    const char* language() const { return GetParam(); }
+    bool english() const { return QLatin1String(GetParam()) == QLatin1String("en"); }
+
+    // A fresh window in the test's language at 1366 x 768 over two days of ticks from 2024-03-04
+    // (one every 30 s) on DATA_FILE, paused at 2024-03-05 12:00, on an account funded with 10 000 $.
+    ChartsWindow& fresh_window(bool random_jump = false) {
+        charts_window.reset();
+        flush();
+        take_shown_popups();
+        QDir(state.path()).removeRecursively();
+        QDir().mkpath(state.path());
+        // The window before this one ended without its close: its session mark goes with it.
+        QFile::remove(working() + QStringLiteral("/user/session.open"));
+        write_settings(QStringLiteral("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
+                                      "level_based_training = False\none_click_trading = True\nlock_funding = False\n"
+                                      "random_jump_enabled = %2\nui_language = %1\n")
+                           .arg(QLatin1String(language()), random_jump ? u("True") : u("False")));
+        ChartsWindow& w = window_on_file(DATA_FILE);
+        w.set_dialog(&WindowDialogs::exec_stop_out_box,
+                     [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); });
+        w.resize(1366, 768);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        const ActionResult funded = w.trading_desk()->add_funds(10'000.0, at(2024, 3, 4));
+        EXPECT_TRUE(funded.ok) << funded.message.toStdString();
+        w.set_random_jump(random_jump);
+        // Closed from the positions table at one click, without the close dialog.
+        w.settings()->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("True"));
+        flush();
+        take_shown_popups();
+        return w;
+    }
+
+    static ChartWidget* master(ChartsWindow& w) { return w.chart_list().front(); }
+    static std::optional<DateTime> replay_time(ChartsWindow& w) { return master(w)->current_time(); }
+
+    // The REPLAY field set to `t` and "Cập nhật" clicked.
+    static void click_update(ChartsWindow& w, DateTime t) {
+        set_start(w, t);
+        QTest::mouseClick(w.update_chart_button(), Qt::LeftButton);
+    }
+
+    // The replay moved to `t` by "Cập nhật", with nothing refused on the way.
+    static void stand_at(ChartsWindow& w, DateTime t) {
+        if (replay_time(w) == t) return;
+        click_update(w, t);
+        ASSERT_TRUE(run_loop_until([&] { return replay_time(w) == t; }, 10000)) << "the replay did not reach " << t.isoformat(' ');
+        flush();
+        ASSERT_EQ(take_shown_popups(), QStringList{});
+    }
+
+    static void open_buy(ChartsWindow& w) {
+        const ActionResult placed =
+            master(w)->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01));
+        ASSERT_TRUE(placed.ok) << placed.message.toStdString();
+    }
+    static void place_buy_limit(ChartsWindow& w) {
+        const double bid = master(w)->last_close_price().value_or(0.0);
+        ASSERT_GT(bid, 0.0);
+        master(w)->add_pending_order("buy_limit", bid - 5.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+        ASSERT_EQ(master(w)->pending_orders().size(), 1u);
+    }
+
+    // A buy opened and closed at once at `t`: a row of the trade history closed at `t`.
+    static void trade_at(ChartsWindow& w, DateTime t) {
+        stand_at(w, t);
+        const size_t open = w.engine()->positions().size();
+        open_buy(w);
+        w.close_position_at_index(int(open));
+        ASSERT_EQ(w.engine()->positions().size(), open);
+        ASSERT_FALSE(w.engine()->trade_history().empty());
+        ASSERT_EQ(w.engine()->trade_history().back().close_time, t);
+    }
+
+    // The history table's only trade row right-clicked where it shows, its menu's one action clicked and
+    // the question answered "Có" / "Yes" with a click.
+    static void jump_from_history_row(ChartsWindow& w) {
+        QTableWidget* table = w.history_view()->history_table();
+        for (int i = 0; i < w.bottom_tabs()->count(); ++i)
+            if (QWidget* page = w.bottom_tabs()->widget(i); page == table || page->isAncestorOf(table))
+                w.bottom_tabs()->setCurrentIndex(i);
+        w.history_view()->update_history_table(true);
+        flush();
+        std::vector<int> trade_rows;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (const QTableWidgetItem* side = table->item(row, HISTORY_COL_TYPE);
+                side && (side->text() == u("Buy") || side->text() == u("Sell")))
+                trade_rows.push_back(row);
+        ASSERT_EQ(trade_rows.size(), 1u) << "the one trade's row (the deposit has its own)";
+        const QPoint at = table->visualItemRect(table->item(trade_rows[0], 0)).center();
+        int menus = 0, questions = 0;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && menu->isVisible()) {
+                ++menus;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                ++questions;
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            }
+        });
+        answer.start();
+        QContextMenuEvent right_click(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &right_click);
+        answer.stop();
+        EXPECT_EQ(menus, 1);
+        EXPECT_EQ(questions, 1);
+    }
+
+    // The refusal as the popup shows it, the target written `target` (a pattern).
+    QRegularExpression refusal(const QString& target_pattern, Open open, DateTime placed) const {
+        const QString t = time_text(placed);
+        const QString head = english() ? u("The replay cannot move back before an open order: the orders below were "
+                                           "opened after ")
+                                       : u("Không thể đưa replay về trước lệnh đang mở: các lệnh dưới đây được mở sau mốc ");
+        QString body;
+        if (open == Open::LaterPosition)
+            body = english() ? u("Positions (1):\n• Buy 0.01 lot, opened at ") + t +
+                                   u("\n\nClose these positions first, then move the replay.")
+                             : u("Vị thế (1):\n• Buy 0.01 lot, mở lúc ") + t +
+                                   u("\n\nHãy đóng các vị thế này trước, rồi chuyển replay.");
+        else
+            body = english() ? u("Pending orders (1):\n• Buy Limit 0.01 lot, placed at ") + t +
+                                   u("\n\nCancel these pending orders first, then move the replay.")
+                             : u("Lệnh chờ (1):\n• Buy Limit 0.01 lot, đặt lúc ") + t +
+                                   u("\n\nHãy hủy các lệnh chờ này trước, rồi chuyển replay.");
+        return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(head) + target_pattern +
+                                  QRegularExpression::escape(QStringLiteral(".\n\n") + body) + QStringLiteral("$"));
+    }
+
+    // A list of the per-file state as the file holds it now.
+    std::optional<json::Document> stored_list(ChartsWindow& w, const char* key) {
+        return stored_state_list(w, DATA_FILE, key);
+    }
+
+    // No trade closes before it opened: in the engine's history and, once saved, in the per-file state.
+    void no_close_before_open(ChartsWindow& w, size_t trades) {
+        ASSERT_EQ(w.engine()->trade_history().size(), trades);
+        for (const ClosedTradeRecord& trade : w.engine()->trade_history()) {
+            ASSERT_TRUE(trade.open_time && trade.close_time);
+            EXPECT_GE(*trade.close_time, *trade.open_time)
+                << "closed " << trade.close_time->isoformat(' ') << ", opened " << trade.open_time->isoformat(' ');
+        }
+        ASSERT_TRUE(booked_saves_written(w));
+        const std::optional<json::Document> stored = stored_list(w, "trade_history");
+        ASSERT_TRUE(stored && stored->IsArray());
+        ASSERT_EQ(stored->Size(), trades);
+        for (const json::Value& trade : stored->GetArray()) {
+            const auto read = [&trade](const char* key) {
+                return try_parse_iso8601(json::to_qstring(trade[key]));
+            };
+            const std::optional<ParsedDateTime> opened = read("open_time"), closed = read("close_time");
+            ASSERT_TRUE(opened && closed);
+            EXPECT_GE(closed->wall, opened->wall) << "in the per-file state";
+        }
+    }
+
+    // No fill slips; a random point is drawn a quarter or three quarters into the data, in turn,
+    // so the reaction jump lands on the day the replay does not stand on, whichever that is.
+    class AlternatingDraws final : public RandomSource {
+    public:
+        double random() override { return (_turn++ % 2) == 0 ? 0.25 : 0.75; }
+        double gauss(double, double) override { return 0.0; }
+        int64_t randint(int64_t a, int64_t) override { return a; }
+        uint64_t bits64() override { return 0; }
+
+    private:
+        unsigned _turn = 0;
+    } draws;
+    ScopedRandom pin_random{draws};
+};
+
+const DateTime T12 = at(2024, 3, 5, 12), T15 = at(2024, 3, 5, 15), T18 = at(2024, 3, 5, 18);
+const DateTime DAY_BEFORE_18 = at(2024, 3, 4, 18);
+
+struct Row {
+    const char* name;
+    Open open;
+};
+constexpr Row ROWS[] = {
+    {"a position opened later", Open::LaterPosition},
+    {"a pending order placed later", Open::LaterPending},
+    {"a position opened earlier", Open::EarlierPosition},
+};
+
+// Each way once per row: the window set up as the row says, the way taken, then what was refused
+// or moved checked, and every order closed or cancelled.
+class ReplayBackWaysTest : public ReplayBackWindowTest {
+protected:
+    void try_way(Way way) {
+        for (const Row& row : ROWS) {
+            SCOPED_TRACE(std::string(language()) + ": " + row.name);
+            const bool random_way = way == Way::RandomDay || way == Way::ReactionJump;
+            ChartsWindow& w = fresh_window(way == Way::ReactionJump);
+            // Where the orders stand and where the replay stands when it is moved: the random ways
+            // land on the other day of the data, back to 4 March from 5 March, on to 5 March from
+            // 4 March; the others a few hours back on 5 March.
+            const bool later = row.open != Open::EarlierPosition;
+            const DateTime stand = random_way && !later ? DAY_BEFORE_18 : T18;
+            if (way == Way::HistoryRow && later) {
+                ASSERT_NO_FATAL_FAILURE(trade_at(w, T12));
+            }
+            if (row.open == Open::EarlierPosition) {
+                ASSERT_NO_FATAL_FAILURE(stand_at(w, random_way ? stand : T12));
+                ASSERT_NO_FATAL_FAILURE(open_buy(w));
+                if (way == Way::HistoryRow) {
+                    ASSERT_NO_FATAL_FAILURE(trade_at(w, T15));
+                }
+            }
+            ASSERT_NO_FATAL_FAILURE(stand_at(w, stand));
+            const DateTime placed = row.open == Open::EarlierPosition ? (random_way ? stand : T12) : stand;
+            if (row.open == Open::LaterPosition) {
+                ASSERT_NO_FATAL_FAILURE(open_buy(w));
+            } else if (row.open == Open::LaterPending) {
+                ASSERT_NO_FATAL_FAILURE(place_buy_limit(w));
+            }
+            ASSERT_TRUE(booked_saves_written(w));
+            const size_t trades = w.engine()->trade_history().size();
+            const std::vector<PositionRecord> positions = w.engine()->positions();
+            const size_t pending = master(w)->pending_orders().size();
+            const std::string bars = bars_text(master(w)->bars());
+            const QDateTime field = w.start_date_field()->dateTime();
+
+            // The way taken, and where it lands when it is not refused (a pattern of its time).
+            QString target;
+            std::optional<DateTime> right_after;
+            switch (way) {
+            case Way::Update:
+                click_update(w, T15);
+                target = QRegularExpression::escape(time_text(T15));
+                break;
+            case Way::Rewind:
+                QTest::mouseClick(w.rewind_button(), Qt::LeftButton);
+                target = QRegularExpression::escape(time_text(stand - master(w)->get_time_delta()));
+                break;
+            case Way::HistoryRow: {
+                const DateTime closed = *w.engine()->trade_history().back().close_time;
+                ASSERT_NO_FATAL_FAILURE(jump_from_history_row(w));
+                target = QRegularExpression::escape(
+                    time_text(closed + std::chrono::minutes(w._get_timeframe_offset_minutes())));
+                break;
+            }
+            case Way::RandomDay:
+                ASSERT_TRUE(w.jump_to_random_day(false));
+                target = QRegularExpression::escape(time_text(later ? at(2024, 3, 4) : at(2024, 3, 5)));
+                break;
+            case Way::ReactionJump:
+                w.set_practice_mode(u("Dễ"));
+                w.set_mode_to_start(u("Dễ"));
+                w.finalize_start_training();
+                target = QStringLiteral("2024-03-0%1 \\d\\d:\\d\\d:00").arg(later ? 4 : 5);
+                break;
+            }
+            right_after = replay_time(w);
+
+            if (later) {
+                // Refused and told by name; nothing moved.
+                EXPECT_TRUE(run_loop_until([] { return !shown_popups().empty(); }, 10000)) << "nothing was told";
+                const QStringList told = take_shown_popups();
+                EXPECT_EQ(told.size(), 1) << told.join(u" | ").toStdString();
+                if (!told.isEmpty()) {
+                    EXPECT_TRUE(refusal(target, row.open, placed).match(told[0]).hasMatch()) << told[0].toStdString();
+                } else {
+                    // A move that went through lands after its deferred step: given the time to,
+                    // so that what it booked shows below.
+                    run_loop_until([&] { return replay_time(w) != right_after; }, 2000);
+                }
+                if (way == Way::ReactionJump) {
+                    // The session starts from where the replay stood.
+                    EXPECT_EQ(right_after, stand);
+                    w.pause_replay();
+                    EXPECT_GE(replay_time(w).value_or(DateTime()), stand);
+                } else {
+                    flush();
+                    EXPECT_EQ(replay_time(w), stand);
+                    EXPECT_EQ(w.master_replay_time(), stand);
+                    EXPECT_EQ(bars_text(master(w)->bars()), bars);
+                    EXPECT_FALSE(master(w)->is_backtest_running());
+                    if (way != Way::Update) {
+                        EXPECT_EQ(w.start_date_field()->dateTime(), field);
+                    }
+                }
+                EXPECT_EQ(w.engine()->positions(), positions);
+                EXPECT_EQ(master(w)->pending_orders().size(), pending);
+            } else {
+                // Moved as before: to the point the way lands on.
+                const QRegularExpression landing(QStringLiteral("^") + target + QStringLiteral("$"));
+                ASSERT_TRUE(run_loop_until(
+                    [&] { return replay_time(w) && landing.match(time_text(*replay_time(w))).hasMatch(); }, 10000))
+                    << "the replay stands at " << replay_time(w).value_or(DateTime()).isoformat(' ');
+                // A random jump plays on from where it landed: paused there for the closes below.
+                if (random_way) {
+                    ASSERT_TRUE(run_loop_until([&] { return master(w)->is_backtest_running(); }, 10000));
+                    w.pause_replay();
+                }
+                flush();
+                const QStringList told = take_shown_popups();
+                EXPECT_TRUE(told.filter(u("lệnh đang mở")).isEmpty() && told.filter(u("open order")).isEmpty())
+                    << told.join(u" | ").toStdString();
+            }
+
+            // Everything closed or cancelled at the replay's time: no close before its open.
+            if (!w.engine()->positions().empty()) {
+                const std::optional<DateTime> now = replay_time(w);
+                w.close_position_at_index(0);
+                ASSERT_TRUE(w.engine()->positions().empty());
+                EXPECT_EQ(w.engine()->trade_history().back().close_time, now);
+            }
+            if (!master(w)->pending_orders().empty()) w.cancel_pending_order(0);
+            EXPECT_TRUE(master(w)->pending_orders().empty());
+            no_close_before_open(w, trades + (row.open == Open::LaterPending ? 0 : 1));
+            charts_window.reset();
+            flush();
+        }
+    }
+};
+
+TEST_P(ReplayBackWaysTest, TheUpdateButton) { try_way(Way::Update); }
+TEST_P(ReplayBackWaysTest, TheOneCandleRewind) { try_way(Way::Rewind); }
+TEST_P(ReplayBackWaysTest, TheJumpToAHistoryRow) { try_way(Way::HistoryRow); }
+TEST_P(ReplayBackWaysTest, TheRandomDayJump) { try_way(Way::RandomDay); }
+TEST_P(ReplayBackWaysTest, TheReactionTrainingsRandomJump) { try_way(Way::ReactionJump); }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReplayBackWaysTest, ::testing::Values("vi", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// "Cập nhật" clicked with the REPLAY field before two buys and two pending orders placed at two
+// later times, a sell opened before it: the popup, under its title, counts and names each of the
+// four by its side, lot and time, in the order the account and the list hold them, leaves the
+// sell out, and asks for both closes and cancels; nothing moves.
+TEST_P(ReplayBackWindowTest, TheRefusalNamesEveryOrderAfterThePoint) {
+    ChartsWindow& w = fresh_window();
+    ASSERT_NO_FATAL_FAILURE(stand_at(w, T12));
+    ASSERT_TRUE(master(w)->place_order(QStringLiteral("sell"), std::nullopt, std::nullopt, {}, QVariant(0.03)).ok);
+    ASSERT_NO_FATAL_FAILURE(stand_at(w, T15));
+    ASSERT_NO_FATAL_FAILURE(open_buy(w));
+    ASSERT_NO_FATAL_FAILURE(place_buy_limit(w));
+    ASSERT_NO_FATAL_FAILURE(stand_at(w, T18));
+    ASSERT_TRUE(master(w)->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.02)).ok);
+    master(w)->add_pending_order("sell_stop", master(w)->last_close_price().value_or(0.0) - 5.0, 0.01, QVariant(),
+                                 QVariant(), false, 0.0, nullptr);
+    ASSERT_EQ(master(w)->pending_orders().size(), 2u);
+    const std::string bars = bars_text(master(w)->bars());
+
+    click_update(w, at(2024, 3, 5, 14));
+    const std::vector<CustomPopup*> shown = shown_popups();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->windowTitle(), english() ? u("Cannot move the Replay") : u("Không thể chuyển Replay"));
+    const QString expected =
+        english()
+            ? u("The replay cannot move back before an open order: the orders below were opened after 2024-03-05 "
+                "14:00:00.\n\nPositions (2):\n• Buy 0.01 lot, opened at 2024-03-05 15:00:00\n• Buy 0.02 lot, opened at "
+                "2024-03-05 18:00:00\nPending orders (2):\n• Buy Limit 0.01 lot, placed at 2024-03-05 15:00:00\n• Sell "
+                "Stop 0.01 lot, placed at 2024-03-05 18:00:00\n\nClose these positions and cancel these pending orders "
+                "first, then move the replay.")
+            : u("Không thể đưa replay về trước lệnh đang mở: các lệnh dưới đây được mở sau mốc 2024-03-05 14:00:00.\n\n"
+                "Vị thế (2):\n• Buy 0.01 lot, mở lúc 2024-03-05 15:00:00\n• Buy 0.02 lot, mở lúc 2024-03-05 18:00:00\n"
+                "Lệnh chờ (2):\n• Buy Limit 0.01 lot, đặt lúc 2024-03-05 15:00:00\n• Sell Stop 0.01 lot, đặt lúc "
+                "2024-03-05 18:00:00\n\nHãy đóng các vị thế và hủy các lệnh chờ này trước, rồi chuyển replay.");
+    EXPECT_EQ(popup_words(*shown[0]), expected);
+    take_shown_popups();
+    flush();
+    EXPECT_EQ(replay_time(w), T18);
+    EXPECT_EQ(bars_text(master(w)->bars()), bars);
+    EXPECT_EQ(w.engine()->positions().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReplayBackWindowTest, ::testing::Values("vi", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// ---- the fund challenge ----
+
+// A challenge whose deadline is its first trading day, so the first close fails it while the rest
+// of its orders stay open.
+class ChallengeRestartTest : public ReplayBackWindowTest {
+protected:
+    static constexpr const char* RUN = "2024-06-01T09:00:00";
+
+    static void challenge_running(ChartsWindow& w) {
+        const ChallengeTerms terms = {{QStringLiteral("package"), QStringLiteral("5000 USD")},
+                                      {QStringLiteral("created_time"), QString::fromLatin1(RUN)},
+                                      {QStringLiteral("min_trading_days"), QStringLiteral("1")},
+                                      {QStringLiteral("max_challenge_days"), QStringLiteral("1")},
+                                      {QStringLiteral("profit_target"), QStringLiteral("10")}};
+        ASSERT_TRUE(w.challenge_session()->start(QStringLiteral("5000 USD"), true, terms).ok);
+        w.save_config();
+        ASSERT_TRUE(w.fund_challenge_on());
+    }
+};
+
+// A failed run's box answered "Thi lại từ đầu" with a click while a buy of the run and a pending
+// order of it are still open: the box names them, they go with the failed run (the buy closed at
+// the quote into its history with the stop's note, the order cancelled), and the new run starts
+// bare from its hidden start, which lies before the buy opened; the new run's figures count none
+// of them, and the per-file state holds no open order and no close before its open.
+TEST_P(ChallengeRestartTest, AFailedRunRestartedWithOrdersOpenTakesThemWithIt) {
+    ChartsWindow& w = fresh_window();
+    ASSERT_NO_FATAL_FAILURE(challenge_running(w));
+    ASSERT_NO_FATAL_FAILURE(open_buy(w));
+    ASSERT_NO_FATAL_FAILURE(open_buy(w));
+    ASSERT_NO_FATAL_FAILURE(place_buy_limit(w));
+    const DateTime failed_at = *replay_time(w);
+    const double bid = master(w)->last_close_price().value_or(0.0);
+
+    QString box_text;
+    int boxes = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == ui_text("Thi lại từ đầu")) {
+                ++boxes;
+                box_text = box->informativeText();
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+    });
+    answer.start();
+    w.close_position_at_index(0);  // the run's first trading day is its last: it fails here
+    answer.stop();
+    ASSERT_EQ(boxes, 1) << "no failure box";
+    const QString named = english() ? u("The Challenge account holds 1 open position and 1 pending order")
+                                    : u("Tài khoản Challenge đang có 1 vị thế mở và 1 lệnh chờ");
+    EXPECT_TRUE(box_text.contains(named)) << box_text.toStdString();
+
+    // Gone with the failed run: closed at the quote of the failure, into its history.
+    EXPECT_TRUE(w.engine()->positions().empty());
+    EXPECT_TRUE(master(w)->pending_orders().empty());
+    ASSERT_EQ(w.engine()->trade_history().size(), 2u);
+    for (const ClosedTradeRecord& trade : w.engine()->trade_history()) {
+        EXPECT_EQ(trade.challenge_id.value_or(QString()), QString::fromLatin1(RUN));
+        EXPECT_EQ(trade.close_time, failed_at);
+    }
+    const ClosedTradeRecord& taken = w.engine()->trade_history().back();
+    EXPECT_EQ(taken.close_note.value_or(QString()), u("Đóng khi tắt Challenge"));
+    EXPECT_DOUBLE_EQ(taken.close_price.value_or(0.0), bid);
+
+    // The new run: started, counting nothing of the old one, its replay at its hidden start.
+    ASSERT_TRUE(run_loop_until(
+        [&] { return !w.settings()->get("FundChallenge", "random_anchor").isEmpty() && !shown_popups().empty(); }, 10000));
+    EXPECT_TRUE(w.fund_challenge_on());
+    EXPECT_NE(w.settings()->get("FundChallenge", "created_time"), QString::fromLatin1(RUN));
+    const std::optional<ParsedDateTime> stored_start = try_parse_iso8601(w.settings()->get("FundChallenge", "random_anchor"));
+    ASSERT_TRUE(stored_start);
+    const std::optional<DateTime> start = stored_start->wall;
+    EXPECT_LT(*start, failed_at) << "the new start lies before the orders of the failed run";
+    ASSERT_TRUE(run_loop_until([&] { return replay_time(w) == start; }, 10000));
+    const QStringList told = take_shown_popups();
+    EXPECT_TRUE(told.filter(u("lệnh đang mở")).isEmpty() && told.filter(u("open order")).isEmpty())
+        << told.join(u" | ").toStdString();
+    const FundChallengeMetrics figures = engine_of(*w.trading_desk()).get_fund_challenge_metrics();
+    ASSERT_TRUE(figures.summary);
+    EXPECT_EQ(figures.summary->total_trades, 0);
+
+    ASSERT_NO_FATAL_FAILURE(no_close_before_open(w, 2));
+    const std::optional<json::Document> positions = stored_list(w, "positions");
+    const std::optional<json::Document> pending = stored_list(w, "pending_orders");
+    ASSERT_TRUE(positions && pending);
+    EXPECT_EQ(positions->Size(), 0u);
+    EXPECT_EQ(pending->Size(), 0u);
+}
+
+// The strict start of a challenge over an order of the account that opened after the hidden
+// start it draws (only a restart whose closes failed could leave one): refused and told without
+// the hidden time, nothing moved, nothing of the start stored.
+TEST_P(ChallengeRestartTest, AStrictStartBeforeAnOpenOrderIsRefusedWithoutShowingItsTime) {
+    ChartsWindow& w = fresh_window();
+    ASSERT_NO_FATAL_FAILURE(challenge_running(w));
+    ASSERT_NO_FATAL_FAILURE(open_buy(w));
+    const DateTime placed = *replay_time(w);
+    const std::string bars = bars_text(master(w)->bars());
+    EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));
+    const QStringList told = take_shown_popups();
+    ASSERT_EQ(told.size(), 1);
+    const QString expected =
+        english() ? u("The replay cannot move back before an open order: the orders below were opened after the "
+                      "Challenge's new start.\n\nPositions (1):\n• Buy 0.01 lot, opened at ") +
+                        time_text(placed) + u("\n\nClose these positions first, then move the replay.")
+                  : u("Không thể đưa replay về trước lệnh đang mở: các lệnh dưới đây được mở sau mốc bắt đầu mới của "
+                      "Challenge.\n\nVị thế (1):\n• Buy 0.01 lot, mở lúc ") +
+                        time_text(placed) + u("\n\nHãy đóng các vị thế này trước, rồi chuyển replay.");
+    EXPECT_EQ(told[0], expected);
+    flush();
+    EXPECT_EQ(replay_time(w), placed);
+    EXPECT_EQ(bars_text(master(w)->bars()), bars);
+    EXPECT_EQ(w.settings()->get("FundChallenge", "random_anchor"), QString());
+    EXPECT_EQ(w.engine()->positions().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ChallengeRestartTest, ::testing::Values("vi", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+
+}  // namespace
+}  // namespace tessaro::test
