@@ -155,6 +155,7 @@ struct EmptiedLot {
     bool buy;
     bool by_enter;  // the emptied lot ended by Enter in the box, the order then clicked
 };
+void PrintTo(const EmptiedLot& c, std::ostream* out) { *out << c.name; }
 
 class OneClickRefusalOnX11 : public OneClickOnX11, public ::testing::WithParamInterface<EmptiedLot> {};
 
