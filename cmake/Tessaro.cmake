@@ -35,7 +35,9 @@ function(tessaro_test target)
   cmake_parse_arguments(ARG "WIDGETS;SERIAL" "" "LIBS;LABELS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   if(ARG_WIDGETS)
-    set(_main "${PROJECT_SOURCE_DIR}/tests/common/gtest_main_widgets.cpp")
+    # A widget program run under a window manager checks first that one manages the display.
+    set(_main "${PROJECT_SOURCE_DIR}/tests/common/gtest_main_widgets.cpp"
+              "${PROJECT_SOURCE_DIR}/tests/common/window_manager_present.cpp")
     set(_label widgets)
   else()
     set(_main "${PROJECT_SOURCE_DIR}/tests/common/gtest_main_core.cpp")
@@ -60,6 +62,32 @@ function(tessaro_test target)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${_label};${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${_lock}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tessaro_window_manager_test(<name> <target> FILTER <gtest patterns...> [TIMEOUT <s>] [SCREEN <WxHxD>]):
+# the tests of `target` the patterns select, run on xcb as on a trader's desktop, where a window
+# manager gives each new window the keyboard: a virtual X server of their own (one at a time, the
+# other X tests' lock), openbox started on it by tests/scripts/under_window_manager.sh, which runs
+# the tests once it manages windows and ends it after. The test program checks first that a window
+# manager really manages the display (tests/common/window_manager_present.cpp). Label wm; the same
+# tests keep their bare runs.
+function(tessaro_window_manager_test name target)
+  cmake_parse_arguments(ARG "" "TIMEOUT;SCREEN" "FILTER" ${ARGN})
+  if(NOT ARG_FILTER)
+    message(FATAL_ERROR "tessaro_window_manager_test(${name}): FILTER names no tests")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  if(NOT ARG_SCREEN)
+    set(ARG_SCREEN 1366x768x24)
+  endif()
+  list(JOIN ARG_FILTER ":" _filter)
+  add_test(NAME ${name}
+           COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN} -noreset"
+                   bash "${PROJECT_SOURCE_DIR}/tests/scripts/under_window_manager.sh"
+                   env QT_QPA_PLATFORM=xcb $<TARGET_FILE:${target}> --gtest_filter=${_filter})
+  set_tests_properties(${name} PROPERTIES LABELS wm TIMEOUT ${ARG_TIMEOUT} RESOURCE_LOCK xvfb_display)
 endfunction()
 
 # tessaro_benchmark(<target> [LIBS <targets...>]): a Google Benchmark program from the listed sources.

@@ -573,6 +573,9 @@ public:
     // read): it shows at once, before any notice, which comes back after it.
     void show_failure_popup(const QString& message, const QString& title = QStringLiteral("Thông báo"),
                             const QString& icon = QString());
+    // The plain popup of a refusal of what the trader is typing or dragging (the lot box's text, a
+    // line dragged past the quote): on top, but the keyboard stays where the trader types.
+    void show_refusal_popup(const QString& message, const QString& title);
     // The same for the program's own markup (shown as rich text); never for outside text.
     void show_markup_popup(const QString& message, const QString& title, const QString& icon);
     // The plain popup of a message whose text changes while its cause stays (a countdown): while a

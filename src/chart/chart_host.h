@@ -203,6 +203,9 @@ public:
     // The same for a failure the trader must act on (data that cannot be read): shown before any
     // notice.
     virtual void show_failure_popup(const QString& message, const QString& title) = 0;
+    // The same for the refusal of what the trader drags (a level past the quote): on top, leaving
+    // the keyboard where it was. A host that shows every popup alike shows it as any other.
+    virtual void show_refusal_popup(const QString& message, const QString& title) { show_popup(message, title); }
     // A replay start ends the start-up fallback and the session restore.
     virtual void end_startup_fallback() = 0;
     // The master's new candle of `timeframe`, counted on the pause after a level-rule breach;

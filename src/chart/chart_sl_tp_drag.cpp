@@ -160,7 +160,7 @@ void ChartWidget::end_drag_sl_tp(int, const QString&) {
     // The finished edit reaches the tables now, paused too: the steps were the engine's edits only.
     if (wrote && dragged) announce_trader_edit(*dragged);
     if (!refusal.isEmpty() && _backtest_app)
-        _backtest_app->show_popup(ui_text(refusal), ui_text("Giá trị không hợp lệ"));
+        _backtest_app->show_refusal_popup(ui_text(refusal), ui_text("Giá trị không hợp lệ"));
 }
 
 void ChartWidget::_begin_sl_tp_drag_slowdown() {

@@ -315,6 +315,8 @@ void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& me
     popup->setWindowModality(Qt::NonModal);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Shown on top, it still leaves the keyboard where it was; a click on it gives it the keyboard.
+    if (kind == PopupKind::Refusal) popup->setAttribute(Qt::WA_ShowWithoutActivating);
     if (!parent) {
         popup->show();
         return;
@@ -329,7 +331,7 @@ void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& me
             shown->hide();
         }
     }
-    if (any_open_under(parent) && (kind == PopupKind::Notice || shown_under(parent))) {
+    if (any_open_under(parent) && (kind != PopupKind::Failure || shown_under(parent))) {
         popup->setProperty(WAITING_PROPERTY, true);
         return;
     }

@@ -48,8 +48,11 @@ private:
 };
 
 // What a popup tells: a notice, or a failure the trader must act on (a save that failed, data
-// that cannot be read), which is read before any notice.
-enum class PopupKind { Notice, Failure };
+// that cannot be read), which is read before any notice, or the refusal of what the trader is
+// typing or dragging (a field's text, a line past the quote): read in turn as a notice is, but
+// shown without taking the keyboard, so the keys typed next still go where the trader types (a
+// window manager gives a window shown the plain way the keyboard).
+enum class PopupKind { Notice, Failure, Refusal };
 
 // The popup service of the main window: a CustomPopup in the theme named by the settings
 // (`Settings` / `theme`), shown without blocking, above other windows, deleted when closed.

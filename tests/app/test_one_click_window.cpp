@@ -3,10 +3,13 @@
 // (an emptied box too) places nothing (it was placed at the value the box took back) and is told
 // once the click has ended, one it takes is placed as typed.
 // A real window system decides where clicks and keys go: the same rows run on xcb (their own CTest
-// entry) and offscreen.
+// entries, on a bare X server and under a window manager) and offscreen. The refusal is told on
+// top of the window without taking the keyboard from the lot box: the lot typed next replaces the
+// lot put back.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "common/window_system_input.h"
 
 #include "widgets/custom_popup.h"
 #include "widgets/decimal_field.h"
@@ -35,8 +38,7 @@ protected:
         w.loading_session()->name_symbol("XAUUSD");
         w.lot_size_box()->setValue(mini_lots ? 0.015 : 0.30);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(keyboard_to_window(&w));
         return w;
     }
 
@@ -45,8 +47,9 @@ protected:
     static void type_lot(ChartsWindow& w, const QString& text) {
         QDoubleSpinBox* box = w.lot_size_box();
         QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-        if (!box->hasFocus()) box->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); })) << "the lot box never took the keyboard";
+        // The click gives the box the keyboard once its window has it, which a window shown
+        // meanwhile (a notice) may have taken.
+        ASSERT_TRUE(keyboard_to_field(box));
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         if (text.isEmpty()) QTest::keyClick(box, Qt::Key_Backspace);
         for (const QChar c : text) QTest::keyClick(box, c.toLatin1());
@@ -139,6 +142,76 @@ protected:
 };
 
 TEST_F(OneClickOnX11, TheClickFinishesTheLotStillBeingTypedByItsRule) { rows_of_the_click(); }
+
+// The lot box emptied (select all, Delete) and its typing ended by BUY, SELL or Enter: nothing is
+// placed, the refusal is told on top of the window and the keyboard stays in the box with the lot
+// it put back selected, so the lot typed next replaces it and the next click places that lot; the
+// notice stays until its own OK closes it. Under a window manager the notice took the keyboard as
+// it showed: the lot typed next was the notice's and the next click placed the lot put back.
+// Each case has a window, and a working folder, of its own.
+struct EmptiedLot {
+    const char* name;
+    const char* language;
+    bool buy;
+    bool by_enter;  // the emptied lot ended by Enter in the box, the order then clicked
+};
+void PrintTo(const EmptiedLot& c, std::ostream* out) { *out << c.name; }
+
+class OneClickRefusalOnX11 : public OneClickOnX11, public ::testing::WithParamInterface<EmptiedLot> {};
+
+TEST_P(OneClickRefusalOnX11, TheLotTypedAfterTheEmptiedLotsRefusalIsTheLotPlaced) {
+    const EmptiedLot& c = GetParam();
+    const bool en = QLatin1String(c.language) == QLatin1String("en");
+    ChartsWindow& w = one_click_window(c.language, false);
+    auto* box = qobject_cast<DecimalSpinBox*>(w.lot_size_box());
+    ASSERT_TRUE(box);
+    QLineEdit* line = box->findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    QAbstractButton* order = c.buy ? w.buy_button() : w.sell_button();
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    ASSERT_TRUE(keyboard_to_field(box));
+    window_key(&w, Qt::Key_A, Qt::ControlModifier);
+    window_key(&w, Qt::Key_Delete);
+    ASSERT_TRUE(box->cleanText().isEmpty()) << box->cleanText().toStdString();
+    if (c.by_enter)
+        window_key(&w, Qt::Key_Return);
+    else
+        window_click(order);
+    QPointer<CustomPopup> notice;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = shown_popup(&w)) != nullptr; })) << "no refusal told";
+    EXPECT_TRUE(notice->plain_message().contains(QString::fromUtf8(en ? "the field is empty" : "ô đang trống")))
+        << notice->plain_message().toStdString();
+    EXPECT_TRUE(w.engine()->positions().empty()) << "the emptied lot placed an order";
+
+    // Whatever the window manager does with the notice, it has done it now.
+    ASSERT_TRUE(window_manager_caught_up());
+    EXPECT_TRUE(w.isActiveWindow()) << "the refusal took the keyboard: " << keyboard_holder() << " has it";
+    EXPECT_TRUE(box->hasFocus()) << "the keyboard is not in the lot box";
+    EXPECT_EQ(line->selectedText(), box->cleanText()) << "the lot put back is not selected";
+    const QPoint middle = notice->frameGeometry().center();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == notice; }))
+        << "the notice is not on top";
+
+    window_keys(QStringLiteral("0.02"));
+    window_click(order);
+    const std::vector<PositionRecord>& placed = w.engine()->positions();
+    ASSERT_EQ(placed.size(), 1u) << "the lot typed placed nothing";
+    EXPECT_NEAR(placed[0].lot_size.value_or(0.0), 0.02, 1e-9) << "the lot typed was not the lot placed";
+    EXPECT_EQ(placed[0].type.value_or(""), c.buy ? "buy" : "sell");
+
+    // The notice tells what it told until the trader closes it, with its own OK.
+    ASSERT_TRUE(notice && notice->isVisible());
+    auto* ok = notice->findChild<QPushButton*>(QStringLiteral("ok"));
+    ASSERT_TRUE(ok);
+    window_click(ok);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); })) << "its OK left the notice open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OneClickRefusalOnX11,
+                         ::testing::Values(EmptiedLot{"vi_BUY", "vi", true, false}, EmptiedLot{"vi_SELL", "vi", false, false},
+                                           EmptiedLot{"vi_Enter", "vi", true, true}, EmptiedLot{"en_BUY", "en", true, false},
+                                           EmptiedLot{"en_SELL", "en", false, false}, EmptiedLot{"en_Enter", "en", true, true}),
+                         [](const ::testing::TestParamInfo<EmptiedLot>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tessaro::test

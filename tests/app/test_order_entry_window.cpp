@@ -954,6 +954,8 @@ TEST_F(OrderDialogOnX11, ALotRefusedByTheBuyClickOpensNoFormAndGivesTheLotBack) 
     const QPoint middle = refusal->frameGeometry().center();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == refusal; }))
         << "under " << (QApplication::topLevelAt(middle) ? QApplication::topLevelAt(middle)->metaObject()->className() : "nothing");
+    // A window manager hands the keyboard to a window shown some time after: it has done so now.
+    ASSERT_TRUE(window_manager_caught_up());
     const auto keyboard_in = [](QWidget* window) {
         return QTest::qWaitFor([window] {
             QWidget* focus = QApplication::focusWidget();

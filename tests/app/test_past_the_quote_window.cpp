@@ -13,6 +13,7 @@
 #include "chart/pending_order_dialog.h"
 #include "chart/sl_tp_lines.h"
 #include "chart/slow_sl_tp_line.h"
+#include "orders/order_dialog.h"
 #include "widgets/refusal_line.h"
 
 #include <QAction>
@@ -232,6 +233,51 @@ TEST_P(LevelDragWindowTest, ALevelDraggedPastTheQuoteStaysWhereItStoodAndIsTold)
         EXPECT_TRUE(read) << table_level(w, level).toStdString();
         EXPECT_NEAR(shown, *written, 0.01);
     }
+}
+
+// A level dragged past the quote is told on top of the window without taking the keyboard from
+// it: the order key pressed next opens its order form. Under a window manager the notice took the
+// keyboard as it showed, and Shift+B and Shift+S were its own.
+TEST_P(LevelDragWindowTest, TheOrderKeyPressedAfterADraggedLevelsRefusalOpensItsForm) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    ChartWidget* master = two_positions();
+    ChartsWindow& w = *charts_window;
+    TradingSystem& engine = engine_of(*w.trading_desk());
+    ASSERT_EQ(engine.positions().size(), 2u);
+    take_shown_popups();
+    const struct {
+        const Level& level;
+        double to;
+        Qt::Key key;
+        const char* side;
+    } rows[] = {
+        {LEVELS[0], bid(master) + INTO_SPREAD, Qt::Key_B, "BUY"},
+        {LEVELS[3], ask(master) + INTO_SPREAD, Qt::Key_S, "SELL"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(language()) + ": " + row.level.name + ", then Shift+" + char(row.key));
+        ASSERT_TRUE(keyboard_to_window(&w));
+        const std::optional<double> from = level_of(engine, row.level);
+        ASSERT_TRUE(from);
+        drag(master, *from, row.to);
+        QPointer<CustomPopup> notice = shown_popup(&w);
+        ASSERT_TRUE(notice) << "the drag past the quote was not told";
+        // Whatever the window manager does with the notice, it has done it now.
+        ASSERT_TRUE(window_manager_caught_up());
+        EXPECT_TRUE(w.isActiveWindow()) << "the refusal took the keyboard: " << keyboard_holder() << " has it";
+
+        window_key(&w, row.key, Qt::ShiftModifier);
+        OrderDialog* form = nullptr;
+        for (OrderDialog* open : w.findChildren<OrderDialog*>())
+            if (open->isVisible()) form = open;
+        ASSERT_TRUE(form) << "Shift+" << char(row.key) << " opened no order form";
+        EXPECT_TRUE(form->windowTitle().contains(QLatin1String(row.side))) << form->windowTitle().toStdString();
+        form->reject();
+        ASSERT_TRUE(notice && notice->isVisible()) << "the notice went before its OK";
+        notice->close();
+        flush();
+    }
+    EXPECT_EQ(engine.positions().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LevelDragWindowTest, ::testing::Values("vi", "en"));

@@ -394,6 +394,45 @@ TEST_F(PopupTest, AFailureShowsAtOnceAndTheNoticeItCoversComesBackAfterIt) {
     EXPECT_TRUE(w.findChildren<CustomPopup*>().isEmpty());
 }
 
+// On a trader's desktop a notice, answered with OK or Enter, takes the keyboard as it shows, so
+// Enter closes it; the refusal of what the trader is typing shows on top too but leaves the
+// keyboard where it was, and its own OK still closes it. Only a window manager hands the keyboard
+// to a window shown: the test runs under one (label wm).
+class PopupOnX11 : public PopupTest {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("TESSARO_WINDOW_MANAGER"))
+            GTEST_SKIP() << "needs a window manager on an X display";
+        PopupTest::SetUp();
+    }
+};
+
+TEST_F(PopupOnX11, ANoticeTakesTheKeyboardAndARefusalLeavesItWhereItWas) {
+    RecordingWindow& w = make_window();
+    w.resize(800, 600);
+    w.show();
+    ASSERT_TRUE(keyboard_to_window(&w));
+
+    w.show_popup(QStringLiteral("Chưa có dữ liệu."));
+    QPointer<CustomPopup> notice = shown_popup(&w);
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(window_manager_caught_up());
+    EXPECT_EQ(QApplication::activeWindow(), notice.data()) << "the notice has not the keyboard: " << keyboard_holder();
+    if (QWindow* keyboard = QGuiApplication::focusWindow()) QTest::keyClick(keyboard, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); })) << "Enter left the notice open";
+
+    ASSERT_TRUE(keyboard_to_window(&w));
+    w.show_refusal_popup(QStringLiteral("Lot: ô đang trống. Hãy nhập một số."), QStringLiteral("Giá trị không hợp lệ"));
+    QPointer<CustomPopup> refusal = shown_popup(&w);
+    ASSERT_TRUE(refusal);
+    ASSERT_TRUE(window_manager_caught_up());
+    EXPECT_EQ(QApplication::activeWindow(), &w) << "the refusal took the keyboard: " << keyboard_holder();
+    const QPoint middle = refusal->frameGeometry().center();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == refusal; })) << "the refusal is not on top";
+    window_click(refusal->findChild<QPushButton*>(QStringLiteral("ok")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !refusal || !refusal->isVisible(); })) << "its OK left the refusal open";
+}
+
 TEST_F(PopupTest, TextsPassThroughTheLanguageLayer) {
     RecordingWindow& w = make_window();
     set_ui_language(QStringLiteral("en"));

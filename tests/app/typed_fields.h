@@ -18,17 +18,14 @@
 
 namespace tessaro::test {
 
-// Shows `window` and waits until it is the active one: the focus moves only there.
+// Shows `window` and waits until it is the active one: the focus moves only there. The activation
+// of the window a dialog closed over may still be on its way and land after this one's, on a busy
+// machine: asked again until it holds (keyboard_to_window).
 inline bool shown_active(QWidget& window) {
     window.show();
-    window.activateWindow();
-    // The activation of the window a dialog closed over may still be on its way and land after
-    // this one's, on a busy machine: asked again until it holds.
-    return QTest::qWaitFor([&] {
-        if (QApplication::activeWindow() == &window) return true;
-        window.activateWindow();
-        return false;
-    });
+    const ::testing::AssertionResult active = keyboard_to_window(&window);
+    if (!active) ADD_FAILURE() << active.message();
+    return bool(active);
 }
 
 // The text a field shows, without a spin box's suffix.

@@ -16,13 +16,91 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace tessaro::test {
 
-// A modal box standing over `form`'s window now (a window of its own, not the form's).
+// How long a wait on the window system lasts before the test fails: far beyond what a busy
+// machine needs, reached only when what is waited for never comes.
+constexpr int WINDOW_SYSTEM_WAIT_MS = 30'000;
+
+// The window that has the keyboard, as a failure names it.
+inline std::string keyboard_holder() {
+    QWidget* active = QApplication::activeWindow();
+    if (!active) return QGuiApplication::focusWindow() ? "a window of no widget" : "no window";
+    std::string name = active->metaObject()->className();
+    if (!active->windowTitle().isEmpty()) name += " \"" + active->windowTitle().toStdString() + "\"";
+    return name;
+}
+
+// Gives `window` (the window of the widget) the keyboard, as the trader's click on it does. The
+// window system gives it some time after it is asked (a window manager decides), and a window
+// shown meanwhile (a notice) may take it back: it is asked for until the window has it. Fails,
+// naming the window that has the keyboard, when it never comes.
+[[nodiscard]] inline ::testing::AssertionResult keyboard_to_window(QWidget* window) {
+    const QPointer<QWidget> target = window->window();
+    const bool came = QTest::qWaitFor(
+        [&] {
+            if (!target || !target->isVisible()) return false;
+            if (QApplication::activeWindow() == target) return true;
+            target->activateWindow();
+            return false;
+        },
+        WINDOW_SYSTEM_WAIT_MS);
+    if (came) return ::testing::AssertionSuccess();
+    if (!target || !target->isVisible()) return ::testing::AssertionFailure() << "the window is not shown";
+    return ::testing::AssertionFailure() << "the window never had the keyboard: " << keyboard_holder() << " has it";
+}
+
+// Gives `field` the keyboard: its window as keyboard_to_window does, then the focus for
+// `reason` (a click's unless told), asked again whenever the window lost the keyboard meanwhile.
+[[nodiscard]] inline ::testing::AssertionResult keyboard_to_field(QWidget* field,
+                                                                  Qt::FocusReason reason = Qt::MouseFocusReason) {
+    const QPointer<QWidget> target = field;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            if (!target || !target->isVisible()) return false;
+            if (QWidget* window = target->window(); QApplication::activeWindow() != window) {
+                window->activateWindow();
+                return false;
+            }
+            if (!target->hasFocus()) target->setFocus(reason);
+            return target->hasFocus();
+        },
+        WINDOW_SYSTEM_WAIT_MS);
+    if (came) return ::testing::AssertionSuccess();
+    if (!target || !target->isVisible()) return ::testing::AssertionFailure() << "the field is not shown";
+    const QWidget* focus = QApplication::focusWidget();
+    return ::testing::AssertionFailure() << "the field never had the keyboard: " << keyboard_holder() << " has it"
+                                         << (focus ? ", in a " + std::string(focus->metaObject()->className()) : "");
+}
+
+// Waits until the window manager has dealt with every window shown so far (given it the keyboard
+// or not) and the program has heard of it: a window of the test's own, which takes no keyboard,
+// is shown, and the window manager maps each window in turn, so by the time this one is on
+// screen it has mapped and focused those before it, whose focus changes the window system told
+// before this one's exposure. Without a window manager the window is on screen at once.
+[[nodiscard]] inline ::testing::AssertionResult window_manager_caught_up() {
+    QWidget probe(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
+    probe.setGeometry(0, 0, 4, 4);
+    probe.show();
+    if (!QTest::qWaitForWindowExposed(&probe, WINDOW_SYSTEM_WAIT_MS))
+        return ::testing::AssertionFailure() << "a window shown never came on screen";
+    // What the focus changes told before it set going.
+    QCoreApplication::processEvents();
+    return ::testing::AssertionSuccess();
+}
+
+// A modal box standing over `form`'s window now (a window of its own, not the form's). Once the
+// form has closed nothing stands over it: the modal window it was opened over (a dialog's own
+// owner) is no box of it.
 inline QWidget* box_over(const QWidget* form) {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == form->window()) return nullptr;
+    const QWidget* window = form->window();
+    if (!modal || !modal->isVisible() || modal == window || !window->isVisible()) return nullptr;
+    for (const QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget())
+        if (owner->window() == modal) return nullptr;
     return modal;
 }
 
@@ -31,10 +109,13 @@ inline QWidget* box_over(const QWidget* form) {
 inline int answering_boxes(const QWidget* form, const std::function<void()>& act,
                            const std::function<void()>& when_box = {}) {
     int boxes = 0;
+    // The form may go meanwhile (a box that deletes itself once answered).
+    const QPointer<const QWidget> alive(form);
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* box = box_over(form);
+        if (!alive) return;
+        QWidget* box = box_over(alive);
         if (!box) return;
         ++boxes;
         if (when_box) when_box();
@@ -58,8 +139,7 @@ inline int window_click(QWidget* target, std::optional<QPoint> at = std::nullopt
     // A click on a window that has not the keyboard gives it the keyboard first, as a window
     // manager does.
     if (QGuiApplication::focusWindow() != window && !box_over(form)) {
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "the window never had the keyboard";
+        EXPECT_TRUE(keyboard_to_window(form));
     }
     const QPoint point = target->mapTo(form, at.value_or(target->rect().center()));
     bool released = false;

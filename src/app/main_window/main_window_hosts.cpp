@@ -111,6 +111,9 @@ void WindowChartHost::set_master_time(std::optional<DateTime> time) { w.set_mast
 void WindowChartHost::set_master_speed(int level) { w.set_master_speed(level); }
 void WindowChartHost::publish_master_step(DateTime time, int level) { w.set_master_step(time, level); }
 void WindowChartHost::show_popup(const QString& message, const QString& title) { w.show_popup(message, title); }
+void WindowChartHost::show_refusal_popup(const QString& message, const QString& title) {
+    w.show_refusal_popup(message, title);
+}
 
 void WindowChartHost::show_failure_popup(const QString& message, const QString& title) {
     w.show_failure_popup(message, title);

@@ -213,9 +213,10 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     auto* lot_field = new DecimalSpinBox(trade_center_zone);
     lot_field->set_field_name(QStringLiteral("Lot"));
     lot_field->set_mini_lots_offered(true);
-    // A popup that stops nothing tells it; the box already holds its value from before again.
+    // A popup that stops nothing tells it; the box already holds its value from before again, and
+    // keeps the keyboard, so the lot typed next replaces it.
     connect(lot_field, &DecimalSpinBox::refused, this,
-            [this](const QString& message) { show_popup(message, ui_text("Giá trị không hợp lệ")); });
+            [this](const QString& message) { show_refusal_popup(message, ui_text("Giá trị không hợp lệ")); });
     lot_size_input = lot_field;
     // The spin box's own steps keep the value inside its range at either end.
     connect(btn_lot_minus, &QPushButton::clicked, this, [this] { lot_size_input->stepDown(); });

@@ -18,6 +18,10 @@ void VavororeZiz::show_failure_popup(const QString& message, const QString& titl
     tessaro::show_popup(this, *config, message, title, icon, Qt::PlainText, QString(), PopupKind::Failure);
 }
 
+void VavororeZiz::show_refusal_popup(const QString& message, const QString& title) {
+    tessaro::show_popup(this, *config, message, title, QString(), Qt::PlainText, QString(), PopupKind::Refusal);
+}
+
 void VavororeZiz::show_markup_popup(const QString& message, const QString& title, const QString& icon) {
     tessaro::show_popup(this, *config, message, title.isNull() ? QStringLiteral("Thông báo") : title, icon,
                         Qt::AutoText);

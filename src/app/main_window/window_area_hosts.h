@@ -91,6 +91,7 @@ public:
     void publish_master_step(DateTime time, int level) override;
     void show_popup(const QString& message, const QString& title) override;
     void show_failure_popup(const QString& message, const QString& title) override;
+    void show_refusal_popup(const QString& message, const QString& title) override;
     bool count_pause_candle(const QString& timeframe) override;
     QWidget* main_widget() override;
     // ---- drawing modes (main_window_drawing.cpp) ----

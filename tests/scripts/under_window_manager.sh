@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Runs a command on the X display of $DISPLAY as on a trader's desktop: a window manager (openbox)
+# manages its windows, gives a new window the keyboard, frames and stacks them. Run it inside an X
+# server of its own, e.g.
+#   xvfb-run -a -s "-screen 0 1366x768x24 -noreset" tests/scripts/under_window_manager.sh \
+#       env QT_QPA_PLATFORM=xcb build/tests/app/test_app --gtest_filter=OneClickOnX11.*
+# The command starts once the window manager manages windows, and TESSARO_WINDOW_MANAGER names it
+# in the command's environment, so a test can tell that it runs under one. The window manager ends
+# with the command; the command's exit code is the script's.
+#   WINDOW_MANAGER_WAIT  seconds to wait for the window manager before giving up (default 60)
+set -euo pipefail
+
+if [ "$#" -eq 0 ]; then
+  echo "usage: $0 COMMAND [ARGUMENT...]" >&2
+  exit 2
+fi
+if [ -z "${DISPLAY:-}" ]; then
+  echo "under_window_manager.sh: no X display (DISPLAY is not set); run it inside xvfb-run" >&2
+  exit 2
+fi
+for tool in openbox xprop; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "under_window_manager.sh: $tool is not installed (scripts/setup.sh installs it)" >&2
+    exit 2
+  fi
+done
+
+scratch="$(mktemp -d)"
+wm_pid=""
+spy_pid=""
+finish() {
+  if [ -n "$spy_pid" ]; then kill "$spy_pid" 2>/dev/null || true; wait "$spy_pid" 2>/dev/null || true; fi
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap finish EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# The root window's _NET_SUPPORTING_WM_CHECK is set by a window manager once it has taken the
+# display's windows over: from then on every window mapped goes through it. xprop -spy tells the
+# root's properties as they stand and each again as it changes, so the wait ends at the change
+# itself (named alone, a property not yet known to the server ends xprop at once).
+mkfifo "$scratch/root"
+stdbuf -oL xprop -root -spy >"$scratch/root" 2>&1 &
+spy_pid=$!
+exec 3<"$scratch/root"
+
+# The window manager's own settings, not the user's: the system's defaults (focus to new windows).
+XDG_CONFIG_HOME="$scratch/config" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+wm_pid=$!
+
+deadline=$((SECONDS + ${WINDOW_MANAGER_WAIT:-60}))
+check_window=""
+while [ -z "$check_window" ]; do
+  if ! kill -0 "$wm_pid" 2>/dev/null; then
+    echo "under_window_manager.sh: openbox ended before it managed the display:" >&2
+    cat "$scratch/openbox.log" >&2
+    exit 2
+  fi
+  if [ "$SECONDS" -ge "$deadline" ]; then
+    echo "under_window_manager.sh: openbox did not manage the display within ${WINDOW_MANAGER_WAIT:-60} s" >&2
+    cat "$scratch/openbox.log" >&2
+    exit 2
+  fi
+  # A line at each change of the property; the read gives up a second at a time only to look
+  # whether openbox is still there.
+  if read -r -t 1 line <&3; then
+    case "$line" in
+      "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # "*) check_window="${line##*# }" ;;
+    esac
+  elif [ "$?" -le 128 ]; then
+    # Not the second gone by: xprop has ended.
+    echo "under_window_manager.sh: xprop could not watch the root window of $DISPLAY" >&2
+    exit 2
+  fi
+done
+exec 3<&-
+kill "$spy_pid" 2>/dev/null || true
+wait "$spy_pid" 2>/dev/null || true
+spy_pid=""
+
+# The property names a window of the running manager, which names itself on it (a property left
+# by a manager that has gone names a window that is no more).
+name="$(xprop -id "$check_window" _NET_WM_NAME 2>/dev/null || true)"
+case "$name" in
+  *'"Openbox"'*) ;;
+  *)
+    echo "under_window_manager.sh: the display's window manager is not openbox ($name)" >&2
+    exit 2
+    ;;
+esac
+
+set +e
+TESSARO_WINDOW_MANAGER=openbox "$@"
+status=$?
+set -e
+exit "$status"
