@@ -537,5 +537,98 @@ TEST_F(PositionDialogsOnX11, TheTrailingRefusalStandsInTheModalDialogAndGivesThe
     EXPECT_NEAR(after.stop_loss.value_or(0.0), 2092.33, 1e-9);
 }
 
+// A percentage typed into either editor moves the level or the distance key by key ("1" of
+// "1,000" is 1 % of the equity); when the trader gives another window the keyboard in the middle
+// of it, comes back and confirms, the refusal of the percentage puts back what stood before it was
+// typed, and the confirm after the refusal books that, never the level of its first key (the
+// window coming back had the value kept again, at 1 %, and the next confirm booked it).
+TEST_F(PositionDialogsOnX11, APercentRefusedAfterAnotherWindowHadTheKeyboardPutsBackWhatStoodBeforeIt) {
+    enum class Editor { StopLoss, Trailing };
+    for (const char* language : {"vi", "en"}) {
+        const bool vi = language == std::string("vi");
+        for (const Editor editor : {Editor::StopLoss, Editor::Trailing}) {
+            SCOPED_TRACE(std::string(language) + (editor == Editor::Trailing ? " trailing" : " stop-loss"));
+            ChartsWindow& w = window_with_position(language);
+            ASSERT_TRUE(shown_active(w));
+            // Away to a window of the program's own, over the editor, and back to the editor with a
+            // click on the field being typed, as the trader does.
+            const auto away_and_back = [](QDialog& d, QWidget* field) {
+                QWidget elsewhere(&d, Qt::Window);
+                elsewhere.resize(200, 100);
+                EXPECT_TRUE(shown_active(elsewhere));
+                settle();
+                elsewhere.hide();
+                EXPECT_TRUE(shown_active(d));
+                window_click(field);
+                settle();
+            };
+            QString told;
+            QString held_after_refusal;
+            const auto read_refusal = [&](QDialog& d) {
+                const QStringList lines = told_in(d);
+                told = lines.size() == 1 ? lines.front() : lines.join('|');
+            };
+            bool driven = false;
+            if (editor == Editor::Trailing) {
+                driven = drive_modal<TrailingSlDialog>(
+                    [&](TrailingSlDialog& d) {
+                        EXPECT_TRUE(keyboard_in(&d));
+                        window_click(d.trailing_checkbox, QPoint(6, d.trailing_checkbox->height() / 2));
+                        ASSERT_TRUE(d.trailing_checkbox->isChecked());
+                        window_click(d.pct_manual_input);
+                        d.pct_manual_input->selectAll();
+                        window_keys(u("1,000"));
+                        EXPECT_DOUBLE_EQ(d.trailing_distance_input->value(), 100.0) << "the first key moved no distance";
+                        away_and_back(d, d.pct_manual_input);
+                        EXPECT_EQ(d.pct_manual_input->text(), u("1,000")) << "the digits went with the keyboard";
+                        window_click(d.ok_btn);
+                        ASSERT_TRUE(d.isVisible()) << "the refused percent was applied";
+                        read_refusal(d);
+                        held_after_refusal = QString::number(d.trailing_distance_input->value(), 'f', 2);
+                        window_click(d.ok_btn);
+                        EXPECT_FALSE(d.isVisible()) << told_in(d).join('\n').toStdString();
+                    },
+                    [&w] { w.show_trailing_sl_dialog(0); });
+            } else {
+                driven = drive_modal<SlTpDialog>(
+                    [&](SlTpDialog& d) {
+                        EXPECT_TRUE(keyboard_in(&d));
+                        window_click(d.price_input);
+                        d.price_input->selectAll();
+                        window_keys(u("1995"));
+                        window_click(d.pct_input);
+                        d.pct_input->selectAll();
+                        window_keys(u("1,000"));
+                        EXPECT_TRUE(d.price_input->text().startsWith(u("1900"))) << "the first key moved no level: "
+                                                                                 << d.price_input->text().toStdString();
+                        away_and_back(d, d.pct_input);
+                        EXPECT_EQ(d.pct_input->text(), u("1,000")) << "the digits went with the keyboard";
+                        window_click(ok_of(d));
+                        ASSERT_TRUE(d.isVisible()) << "the refused percent was booked";
+                        read_refusal(d);
+                        held_after_refusal = d.price_input->text();
+                        window_click(ok_of(d));
+                        EXPECT_FALSE(d.isVisible()) << told_in(d).join('\n').toStdString();
+                    },
+                    [&w] { open_level_editor(w, false); });
+            }
+            ASSERT_TRUE(driven);
+            const QString name = editor == Editor::Trailing ? (vi ? u("Theo % vốn") : u("By % of capital"))
+                                                            : (vi ? u("Số % vốn") : u("% of equity"));
+            EXPECT_TRUE(told.startsWith(name + u(": \"1,000\""))) << told.toStdString();
+            const PositionRecord& after = w.engine()->positions()[0];
+            if (editor == Editor::Trailing) {
+                // The distance the editor opened with, 10 $: the percent was typed over it.
+                EXPECT_EQ(held_after_refusal, u("10.00"));
+                EXPECT_TRUE(after.trailing_sl_enabled.value_or(false));
+                EXPECT_DOUBLE_EQ(after.trailing_distance.value_or(-1.0), 10.0);
+            } else {
+                EXPECT_EQ(held_after_refusal, u("1995"));
+                EXPECT_EQ(after.stop_loss, 1995.0);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::test
