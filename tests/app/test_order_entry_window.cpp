@@ -512,6 +512,85 @@ TEST_F(OrderEntryTest, OkWithALotNotYetLeftBooksOnlyWhatTheFieldTakes) { ok_with
 
 TEST_F(OrderEntryTest, TheKeysAfterARefusalAtOkLandInTheRefusedField) { keys_after_a_refusal_at_ok_land_in_the_field(); }
 
+// A refusal stands in the form's line, its field framed, only while the field holds what the
+// refusal was told over: when the form itself writes the field from the trader's other fields
+// (the lot from the target risk and the stop, the ratio from the take-profit, the take-profit from
+// the ratio), the refusal and the frame go with the text they were about, and OK books what the
+// form shows. They stayed beside a value the form had written and took.
+TEST_F(OrderEntryTest, ARefusalGoesOnceTheFormRewritesItsField) {
+    enum class Refused { Lot, Ratio, TakeProfit };
+    const struct {
+        const char* name;
+        Refused refused;
+        double lot;
+        const char* take_profit;
+    } rows[] = {
+        // 100 $ over a stop 10.00 under the ask is 0.10 lot.
+        {"the lot, then a target risk and a stop", Refused::Lot, 0.10, ""},
+        // A take-profit 20.00 over the ask is twice the stop's 10.00: a ratio of 2.0.
+        {"the ratio, then a take-profit", Refused::Ratio, 0.01, "2020.30000"},
+        // A ratio of 2 over a stop 10.00 under the ask is a take-profit 20.00 over it.
+        {"the take-profit, then a ratio", Refused::TakeProfit, 0.01, "2020.30000"},
+    };
+    for (const char* language : {"vi", "en"}) {
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(100000.0);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(language) + ", " + row.name);
+            OrderDialog* d = buy(w);
+            ASSERT_TRUE(d);
+            QLineEdit* field = nullptr;
+            switch (row.refused) {
+            case Refused::Lot:
+                field = d->lot_input;
+                type_with_ticks(*d, d->lot_input, u("1,000"));
+                QTest::keyClick(d->lot_input, Qt::Key_Tab);
+                break;
+            case Refused::Ratio:
+                field = d->rr_input;
+                type_with_ticks(*d, d->sl_input, u("1990.30"));
+                type_with_ticks(*d, d->rr_input, u("1,000"));
+                QTest::keyClick(d->rr_input, Qt::Key_Tab);
+                break;
+            case Refused::TakeProfit:
+                field = d->tp_input;
+                type_with_ticks(*d, d->sl_input, u("1990.30"));
+                type_with_ticks(*d, d->tp_input, u("2020,30"));
+                QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                break;
+            }
+            settle();
+            ASSERT_TRUE(d->refusal_line->told()) << "nothing refused";
+            ASSERT_EQ(d->refusal_line->refused_field(), field) << d->refusal_line->text().toStdString();
+            ASSERT_TRUE(is_marked_refused(*field));
+            const QString told_over = field->text();
+            switch (row.refused) {
+            case Refused::Lot:
+                type_with_ticks(*d, d->risk_currency_input, u("100"));
+                type_with_ticks(*d, d->sl_input, u("1990.30"));
+                break;
+            case Refused::Ratio: type_with_ticks(*d, d->tp_input, u("2020.30")); break;
+            case Refused::TakeProfit: type_with_ticks(*d, d->rr_input, u("2")); break;
+            }
+            ASSERT_NE(field->text(), told_over) << "the form wrote nothing into the refused field";
+            EXPECT_FALSE(d->refusal_line->told()) << d->refusal_line->text().toStdString();
+            EXPECT_FALSE(is_marked_refused(*field)) << "a value the form wrote and takes is framed as refused";
+            const QStringList boxes =
+                boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+            ASSERT_EQ(w.engine()->positions().size(), 1u);
+            const PositionRecord placed = w.engine()->positions()[0];
+            engine_of(*w.trading_desk()).replace_positions({});
+            EXPECT_NEAR(placed.lot_size.value_or(0.0), row.lot, 1e-9);
+            EXPECT_NEAR(placed.stop_loss.value_or(0.0), 1990.30, 1e-9);
+            if (*row.take_profit) {
+                EXPECT_NEAR(placed.take_profit.value_or(0.0), u(row.take_profit).toDouble(), 1e-9);
+            }
+        }
+        end_window();
+    }
+}
+
 // The form opens with the keyboard in its lot and the lot it proposes selected, so the lot typed
 // replaces it ("1,000" gave "0.101,000"), as in the amount box.
 TEST_F(OrderEntryTest, TheFormOpensWithItsLotSelected) {

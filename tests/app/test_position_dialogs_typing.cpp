@@ -430,6 +430,36 @@ TEST_F(PositionDialogTyping, ARefusedPercentTakesBackThePriceItsKeysMoved) {
     }
 }
 
+// A refused percentage stands in the editor's line, its field framed, only while the field holds
+// what the refusal was told over: a price typed next has the editor write the price's percentage
+// there, and the refusal and the frame go with the text they were about (they stayed beside a
+// percentage the editor itself took).
+TEST_F(PositionDialogTyping, ARefusedPercentGoesOnceThePriceTypedRewritesIt) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        ChartsWindow& w = window_with_position(language);
+        bool opened = false;
+        drive_next<SlTpDialog>(w, [&](SlTpDialog& d) {
+            type_into(d.pct_input, u("150"));
+            QTest::mouseClick(ok_of(d), Qt::LeftButton);
+            settle();
+            ASSERT_TRUE(d.isVisible());
+            ASSERT_EQ(told_in(d).size(), 1);
+            ASSERT_TRUE(is_marked_refused(*d.pct_input));
+            const QString told_over = d.pct_input->text();
+            type_into(d.price_input, u("1990.5"));
+            ASSERT_NE(d.pct_input->text(), told_over) << "the editor wrote no percentage of the price";
+            EXPECT_TRUE(told_in(d).isEmpty()) << told_in(d).join('\n').toStdString();
+            EXPECT_FALSE(is_marked_refused(*d.pct_input)) << "the percentage the editor took is framed as refused";
+            QTest::mouseClick(ok_of(d), Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << told_in(d).join('\n').toStdString();
+        }, &opened);
+        open_level_editor(w, false);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1990.5);
+    }
+}
+
 // Run modally as the program runs it, the editor's refusal stands in the editor, beside the price,
 // and the keyboard stays there with the price selected: the next keys type over it and Enter
 // confirms the level typed. It was told in a popup over the modal editor, which took the keyboard
