@@ -241,6 +241,71 @@ TEST_F(OrderEntryTest, TheMiniLotHintPrintsAnIdealLotThatAgreesWithItsComparison
     }
 }
 
+// The mini-lot hint has its room from the opening, as the refusal line has: when it comes (a
+// 0.01 lot with a target risk that puts the stop close, a lot the margin holds only in mini lots)
+// and goes, the form keeps its size and OK its place, and the hint shows whole (the form grew from
+// 430 x 690 to 430 x 704 and OK moved 13 px as the hint came). A target risk the field refuses
+// works out no hint: "1.000" left the hint of its first key ("Risk mục tiêu 1.00 $") standing over
+// its refusal.
+TEST_F(OrderEntryTest, TheMiniLotHintKeepsItsRoomAndComesOnlyFromARiskTheFieldTakes) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        const bool vi = language == std::string("vi");
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        const auto place = [](OrderDialog& d) {
+            const QPoint ok = d.btns->button(QDialogButtonBox::Ok)->mapTo(&d, QPoint(0, 0));
+            return QStringLiteral("%1 x %2, OK at %3, %4").arg(d.width()).arg(d.height()).arg(ok.x()).arg(ok.y()).toStdString();
+        };
+        const auto shown_whole = [](QLabel* hint) {
+            return hint->isVisible() && hint->height() >= hint->heightForWidth(hint->width());
+        };
+        ChartsWindow& w = window_with_quotes(10000.0);
+        OrderDialog* d = buy(w);
+        ASSERT_TRUE(d);
+        QApplication::processEvents();
+        ASSERT_TRUE(d->mini_lot_hint->isHidden()) << d->mini_lot_hint->text().toStdString();
+        const std::string at_rest = place(*d);
+
+        // 1 $ at 0.01 lot is a stop 1.00 under the ask: closer than the hint's bound.
+        type_with_ticks(*d, d->risk_currency_input, u("1"));
+        QApplication::processEvents();
+        EXPECT_TRUE(shown_whole(d->mini_lot_hint)) << d->mini_lot_hint->text().toStdString();
+        EXPECT_TRUE(d->mini_lot_hint->text().startsWith(vi ? u("💡 Risk mục tiêu 1.00 $") : u("💡 A target risk of 1.00 $")))
+            << d->mini_lot_hint->text().toStdString();
+        EXPECT_EQ(place(*d), at_rest) << "the hint moved the form";
+
+        // The same field, on to "1.000" and left: refused, and the hint of its "1" goes.
+        for (const QChar c : u(".000")) {
+            QTest::keyClick(d->risk_currency_input, c.toLatin1());
+            d->refresh_dialog_quote();
+        }
+        QTest::keyClick(d->risk_currency_input, Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(d->refusal_line->refused_field(), d->risk_currency_input) << d->refusal_line->text().toStdString();
+        EXPECT_TRUE(d->mini_lot_hint->isHidden()) << "a hint from a refused risk: " << d->mini_lot_hint->text().toStdString();
+        EXPECT_EQ(place(*d), at_rest);
+
+        // The ideal lot of a target risk over a stop typed, below 0.01: the longest of the hints.
+        type_with_ticks(*d, d->risk_currency_input, u("7.41"));
+        type_with_ticks(*d, d->sl_input, u("1992.88"));
+        QApplication::processEvents();
+        EXPECT_TRUE(shown_whole(d->mini_lot_hint)) << d->mini_lot_hint->text().toStdString();
+        EXPECT_EQ(place(*d), at_rest) << "the hint moved the form";
+        d->reject();
+        end_window();
+
+        // An account whose margin holds only mini lots: the hint is there from the opening.
+        ChartsWindow& small = window_with_quotes(2.0);
+        OrderDialog* tight = buy(small);
+        ASSERT_TRUE(tight);
+        QApplication::processEvents();
+        EXPECT_TRUE(shown_whole(tight->mini_lot_hint)) << tight->mini_lot_hint->text().toStdString();
+        EXPECT_EQ(place(*tight), at_rest) << "the form opened with the hint is not the form without it";
+        tight->reject();
+        end_window();
+    }
+}
+
 // The lot and the target risk follow the same rule: a lot typed with a target risk set keeps its
 // digits (no lot worked out from the stop it moves comes back into it), and a risk typed to 95 %
 // cuts the lot only once it is finished.
