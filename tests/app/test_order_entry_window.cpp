@@ -135,6 +135,25 @@ protected:
     // the form beside the field, and the trader's next keys type over the value it put back: the
     // box the refusal opened at the press took the keyboard, and "1000000" typed after it reached
     // no field.
+    // The form the BUY button opens has the keyboard in its lot, the lot it proposes selected:
+    // the first keys the keyboard sends once the form is shown replace it ("1,000" gave
+    // "0.101,000"), as in the amount box.
+    void form_opens_with_its_lot_selected() {
+        ChartsWindow& w = window_with_quotes(100000.0);
+        ASSERT_TRUE(shown_active(w));
+        w.lot_size_box()->setValue(0.1);
+        window_click(w.buy_button());
+        const QList<OrderDialog*> open = w.findChildren<OrderDialog*>();
+        ASSERT_EQ(open.size(), 1);
+        OrderDialog* d = open.front();
+        ASSERT_TRUE(QTest::qWaitFor([d] {
+            return QGuiApplication::focusWindow() == d->windowHandle() && QApplication::focusWidget() == d->lot_input;
+        })) << "the keyboard is elsewhere";
+        EXPECT_EQ(d->lot_input->selectedText(), u("0.10"));
+        window_keys(u("0,25"));
+        EXPECT_EQ(d->lot_input->text(), u("0,25"));
+        d->reject();
+    }
     void keys_after_a_refusal_at_ok_land_in_the_field() {
         write_settings(QStringLiteral("[Settings]\nui_language = en\ndisplay_currency = VND\nusd_to_vnd = 25000\n"));
         ChartsWindow& w = window_with_quotes(100000.0);
@@ -656,19 +675,7 @@ TEST_F(OrderEntryTest, ARefusalGoesOnceTheFormRewritesItsField) {
     }
 }
 
-// The form opens with the keyboard in its lot and the lot it proposes selected, so the lot typed
-// replaces it ("1,000" gave "0.101,000"), as in the amount box.
-TEST_F(OrderEntryTest, TheFormOpensWithItsLotSelected) {
-    ChartsWindow& w = window_with_quotes(100000.0);
-    w.lot_size_box()->setValue(0.1);
-    OrderDialog* d = buy(w);
-    ASSERT_TRUE(d);
-    ASSERT_TRUE(QTest::qWaitFor([d] { return QApplication::focusWidget() == d->lot_input; })) << "the keyboard is elsewhere";
-    EXPECT_EQ(d->lot_input->selectedText(), u("0.10"));
-    for (const QChar c : u("0,25")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-    EXPECT_EQ(d->lot_input->text(), u("0,25"));
-    d->reject();
-}
+TEST_F(OrderEntryTest, TheFormOpensWithItsLotSelected) { form_opens_with_its_lot_selected(); }
 
 // A stop-loss or take-profit the quote it is tested at has already crossed (a buy's at the bid, a
 // sell's at the ask) is refused at OK by the SL/TP editor's own text, in either language: the form
@@ -948,6 +955,9 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
 TEST_F(OrderDialogOnX11, OkWithALotNotYetLeftBooksOnlyWhatTheFieldTakes) { ok_with_a_lot_not_yet_left(); }
 
 TEST_F(OrderDialogOnX11, TheKeysAfterARefusalAtOkLandInTheRefusedField) { keys_after_a_refusal_at_ok_land_in_the_field(); }
+
+// Shown on a window system, where the window manager hands the new form the keyboard.
+TEST_F(OrderDialogOnX11, TheFormOpensWithItsLotSelected) { form_opens_with_its_lot_selected(); }
 
 // The margin box OK opens comes once the click has ended: closed with the pointer elsewhere, it
 // leaves OK in its look at rest, and the keyboard back in the lot. The box opened inside the click
