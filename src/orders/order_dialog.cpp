@@ -66,11 +66,11 @@ constexpr int LOT_FIELD_FRAME_PX = 16;
 constexpr int REFUSAL_LINES = 3;
 // The risk line: the figures, and two lines for what a stop the quote has crossed means.
 constexpr int RISK_LINES = 3;
-// The form's narrowest room for a line of its own (its least width within its margins), where the
-// mini-lot hint's longest advice is measured.
+// The form's least width and its side margins: its lines are measured at the width they leave
+// (the mini-lot hint's longest advice, the form's least height).
 constexpr int FORM_MIN_WIDTH_PX = 420;
 constexpr int FORM_SIDE_MARGIN_PX = 12;
-constexpr int FORM_ROW_SPACING_PX = 5;
+constexpr int FORM_ROW_SPACING_PX = 4;
 // An ideal lot is below the 0.01 step only by more than the price's rounding: a risk sized for the
 // 0.01 lot reads 0.0099999... lot back from the stop it wrote.
 constexpr double IDEAL_LOT_ROUNDING = 1e-9;
@@ -172,6 +172,11 @@ OrderDialog::OrderDialog(OrderDialogHost& host_, OrderDialogSetup setup, QWidget
             std::max(0.001, round_to_places(std::floor((raw_max_lot_by_margin + 1e-12) / 0.001) * 0.001, 3));
         set_mini_lot_hint(MiniLotAdvice::Margin, margin_advice(suggested));
     }
+    // The form is as tall as its lines take at its least width: a line that wraps there (the live
+    // hint takes two in English) took its room from the rows below it, the room the stop-loss
+    // group keeps for what a crossed stop means among them.
+    ensurePolished();
+    setMinimumHeight(layout()->totalHeightForWidth(FORM_MIN_WIDTH_PX));
     wire();
     draw_pending_entry();
     connect(this, &QDialog::finished, this, &OrderDialog::cleanup_pending);
@@ -243,7 +248,7 @@ void OrderDialog::build_form() {
     setMinimumWidth(FORM_MIN_WIDTH_PX);
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    // The rows stand 5 px apart: with the room the mini-lot hint keeps, the form stays within a
+    // The rows stand 4 px apart: with the room the mini-lot hint keeps, the form stays within a
     // 768 px high screen with its title bar.
     layout->setSpacing(FORM_ROW_SPACING_PX);
     layout->setContentsMargins(FORM_SIDE_MARGIN_PX, 10, FORM_SIDE_MARGIN_PX, 10);
@@ -675,6 +680,7 @@ QString OrderDialog::close_stop_advice(double risk_usd, double distance, double 
 }
 
 QString OrderDialog::ideal_lot_advice(double risk_usd, double ideal_lot) const {
+    // Below the mini lot even mini lots may be too large; from it up to 0.01, the lot to take.
     if (ideal_lot < 0.001)
         return QString::fromUtf8("💡 Với SL hiện tại, lot lý tưởng chỉ khoảng ") + fixed(ideal_lot, 4) +
                QString::fromUtf8(". Ngay cả Mini Lot 0.001 cũng có thể vẫn lớn so với risk mục tiêu này.");
@@ -804,9 +810,7 @@ void OrderDialog::update_from_risk_and_sl() {
         if (distance < 1e-8) return;
         const double risk_per_lot = s.ts->_price_move_value_usd(distance, 1.0, s.ts->symbol(), s.contract_size);
         const double ideal_raw = risk_per_lot > 0 ? risk_usd / risk_per_lot : 0.0;
-        if (!s.mini_lot_enabled && ideal_raw >= 0.001 && ideal_raw < DEFAULT_LOT_STEP - IDEAL_LOT_ROUNDING) {
-            set_mini_lot_hint(MiniLotAdvice::IdealLot, ideal_lot_advice(risk_usd, ideal_raw));
-        } else if (!s.mini_lot_enabled && ideal_raw > 0 && ideal_raw < 0.001) {
+        if (!s.mini_lot_enabled && ideal_raw > 0 && ideal_raw < DEFAULT_LOT_STEP - IDEAL_LOT_ROUNDING) {
             set_mini_lot_hint(MiniLotAdvice::IdealLot, ideal_lot_advice(risk_usd, ideal_raw));
         } else {
             drop_mini_lot_hint(MiniLotAdvice::IdealLot);

@@ -262,8 +262,9 @@ TEST_F(OrderEntryTest, TheMiniLotHintPrintsAnIdealLotThatAgreesWithItsComparison
 
 // The mini-lot hint has its room from the opening, as the refusal line has: when it comes (a
 // 0.01 lot with a target risk that puts the stop close, a lot the margin holds only in mini lots)
-// and goes, the form keeps its size and OK its place, and the hint shows whole (the form grew from
-// 430 x 690 to 430 x 704 and OK moved 13 px as the hint came). A target risk the field refuses
+// and goes, the form keeps its size and OK its place, and every row shows whole, the hint's too
+// (the form grew from 430 x 690 to 430 x 704 and OK moved 13 px as the hint came, and the stop-loss
+// group gave up the room it keeps for what a crossed stop means). A target risk the field refuses
 // works out no hint: "1.000" left the hint of its first key ("Risk mục tiêu 1.00 $") standing over
 // its refusal.
 TEST_F(OrderEntryTest, TheMiniLotHintKeepsItsRoomAndComesOnlyFromARiskTheFieldTakes) {
@@ -278,12 +279,26 @@ TEST_F(OrderEntryTest, TheMiniLotHintKeepsItsRoomAndComesOnlyFromARiskTheFieldTa
         const auto shown_whole = [](QLabel* hint) {
             return hint->isVisible() && hint->height() >= hint->heightForWidth(hint->width());
         };
+        // The form's rows that have less height than they take at their width.
+        const auto squeezed = [](OrderDialog& d) {
+            QStringList rows;
+            for (QWidget* row : d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (row->isWindow() || (row->isHidden() && row != d.mini_lot_hint)) continue;
+                const int takes = std::min(row->hasHeightForWidth() ? row->heightForWidth(row->width())
+                                                                    : row->minimumSizeHint().height(),
+                                           row->maximumHeight());
+                if (row->height() < takes)
+                    rows << QStringLiteral("%1 %2 < %3").arg(QLatin1String(row->metaObject()->className())).arg(row->height()).arg(takes);
+            }
+            return rows.join(QStringLiteral(", ")).toStdString();
+        };
         ChartsWindow& w = window_with_quotes(10000.0);
         OrderDialog* d = buy(w);
         ASSERT_TRUE(d);
         QApplication::processEvents();
         ASSERT_TRUE(d->mini_lot_hint->isHidden()) << d->mini_lot_hint->text().toStdString();
         const std::string at_rest = place(*d);
+        EXPECT_EQ(squeezed(*d), "");
 
         // 1 $ at 0.01 lot is a stop 1.00 under the ask: closer than the hint's bound.
         type_with_ticks(*d, d->risk_currency_input, u("1"));
@@ -292,6 +307,7 @@ TEST_F(OrderEntryTest, TheMiniLotHintKeepsItsRoomAndComesOnlyFromARiskTheFieldTa
         EXPECT_TRUE(d->mini_lot_hint->text().startsWith(vi ? u("💡 Risk mục tiêu 1.00 $") : u("💡 A target risk of 1.00 $")))
             << d->mini_lot_hint->text().toStdString();
         EXPECT_EQ(place(*d), at_rest) << "the hint moved the form";
+        EXPECT_EQ(squeezed(*d), "");
 
         // The same field, on to "1.000" and left: refused, and the hint of its "1" goes.
         for (const QChar c : u(".000")) {
@@ -310,6 +326,7 @@ TEST_F(OrderEntryTest, TheMiniLotHintKeepsItsRoomAndComesOnlyFromARiskTheFieldTa
         QApplication::processEvents();
         EXPECT_TRUE(shown_whole(d->mini_lot_hint)) << d->mini_lot_hint->text().toStdString();
         EXPECT_EQ(place(*d), at_rest) << "the hint moved the form";
+        EXPECT_EQ(squeezed(*d), "");
         d->reject();
         end_window();
 
@@ -320,6 +337,7 @@ TEST_F(OrderEntryTest, TheMiniLotHintKeepsItsRoomAndComesOnlyFromARiskTheFieldTa
         QApplication::processEvents();
         EXPECT_TRUE(shown_whole(tight->mini_lot_hint)) << tight->mini_lot_hint->text().toStdString();
         EXPECT_EQ(place(*tight), at_rest) << "the form opened with the hint is not the form without it";
+        EXPECT_EQ(squeezed(*tight), "");
         tight->reject();
         end_window();
     }
