@@ -583,12 +583,7 @@ TEST_F(PositionDialogsOnX11, APercentRefusedAfterAnotherWindowHadTheKeyboardPuts
             // Away to a window of the program's own, over the editor, and back to the editor with a
             // click on the field being typed, as the trader does.
             const auto away_and_back = [](QDialog& d, QWidget* field) {
-                QWidget elsewhere(&d, Qt::Window);
-                elsewhere.resize(200, 100);
-                EXPECT_TRUE(shown_active(elsewhere));
-                settle();
-                elsewhere.hide();
-                EXPECT_TRUE(shown_active(d));
+                another_window_and_back(d);
                 window_click(field);
                 settle();
             };
