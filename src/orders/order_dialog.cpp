@@ -66,6 +66,14 @@ constexpr int LOT_FIELD_FRAME_PX = 16;
 constexpr int REFUSAL_LINES = 3;
 // The risk line: the figures, and two lines for what a stop the quote has crossed means.
 constexpr int RISK_LINES = 3;
+// The form's least width and its side margins: its lines are measured at the width they leave
+// (the mini-lot hint's longest advice, the form's least height).
+constexpr int FORM_MIN_WIDTH_PX = 420;
+constexpr int FORM_SIDE_MARGIN_PX = 12;
+constexpr int FORM_ROW_SPACING_PX = 4;
+// An ideal lot is below the 0.01 step only by more than the price's rounding: a risk sized for the
+// 0.01 lot reads 0.0099999... lot back from the stop it wrote.
+constexpr double IDEAL_LOT_ROUNDING = 1e-9;
 
 // The warning red where it reads on the dialog's ground, else its nearest shade that does; on
 // the pale red warning grounds a darker red.
@@ -162,10 +170,13 @@ OrderDialog::OrderDialog(OrderDialogHost& host_, OrderDialogSetup setup, QWidget
     if (raw_max_lot_by_margin >= 0.001 && raw_max_lot_by_margin < 0.01) {
         const double suggested =
             std::max(0.001, round_to_places(std::floor((raw_max_lot_by_margin + 1e-12) / 0.001) * 0.001, 3));
-        set_mini_lot_hint(QString::fromUtf8("💡 Margin hiện tại không đủ cho 0.01 lot, nhưng có thể phù hợp khoảng ") +
-                          fixed(suggested, 3) +
-                          QString::fromUtf8(" lot. Bạn có thể bật Mini Lot 0.001 tại Cài đặt → Quy tắc vào lệnh."));
+        set_mini_lot_hint(MiniLotAdvice::Margin, margin_advice(suggested));
     }
+    // The form is as tall as its lines take at its least width: a line that wraps there (the live
+    // hint takes two in English) took its room from the rows below it, the room the stop-loss
+    // group keeps for what a crossed stop means among them.
+    ensurePolished();
+    setMinimumHeight(layout()->totalHeightForWidth(FORM_MIN_WIDTH_PX));
     wire();
     draw_pending_entry();
     connect(this, &QDialog::finished, this, &OrderDialog::cleanup_pending);
@@ -234,11 +245,13 @@ void OrderDialog::build_form() {
     const QString side = s.order_type.toUpper();
     setWindowTitle(ui_text(QStringLiteral("Đặt lệnh ") + side));
     resize(430, 690);
-    setMinimumWidth(420);
+    setMinimumWidth(FORM_MIN_WIDTH_PX);
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(7);
-    layout->setContentsMargins(12, 10, 12, 10);
+    // The rows stand 4 px apart: with the room the mini-lot hint keeps, the form stays within a
+    // 768 px high screen with its title bar.
+    layout->setSpacing(FORM_ROW_SPACING_PX);
+    layout->setContentsMargins(FORM_SIDE_MARGIN_PX, 10, FORM_SIDE_MARGIN_PX, 10);
 
     price_label = new QLabel(ui_choice(QStringLiteral("Giá ") + side + QStringLiteral(" hiện tại: ") + fixed(price, 5),
                                        QStringLiteral("Current ") + side + QStringLiteral(" price: ") + fixed(price, 5)));
@@ -306,9 +319,22 @@ void OrderDialog::build_form() {
 
     mini_lot_hint = new QLabel;
     mini_lot_hint->setWordWrap(true);
-    mini_lot_hint->hide();
     mini_lot_hint->setStyleSheet(QStringLiteral("color:#8A5A00; background:#FFF8E1; border:1px solid #FFD54F; "
                                                 "border-radius:6px; padding:6px; font-size:9pt;"));
+    // The hint's room is there from the opening, as the refusal line's is: the room of the longest
+    // advice it can give here (the largest figures of this symbol and price, in the interface's
+    // language, at the form's least width), so the form keeps its size and OK its place when the
+    // hint comes and goes.
+    mini_lot_hint->ensurePolished();
+    int hint_room = 0;
+    for (const QString& advice : longest_mini_lot_advice()) {
+        mini_lot_hint->setText(ui_text(advice));
+        hint_room = std::max(hint_room, mini_lot_hint->heightForWidth(FORM_MIN_WIDTH_PX - 2 * FORM_SIDE_MARGIN_PX));
+    }
+    mini_lot_hint->clear();
+    mini_lot_hint->setMinimumHeight(hint_room);
+    keep_room_when_hidden(mini_lot_hint);
+    mini_lot_hint->hide();
     layout->addWidget(mini_lot_hint);
 
     auto* sl_group = new QGroupBox(ui_text("Quản lý Rủi ro (Stop Loss)"));
@@ -605,18 +631,82 @@ void OrderDialog::show_lot_status(bool over_margin) {
 
 QString OrderDialog::fmt_lot(double value) const { return fixed(value, s.lot_decimals); }
 
-void OrderDialog::set_mini_lot_hint(const QString& message) {
+void OrderDialog::set_mini_lot_hint(MiniLotAdvice advice, const QString& message) {
+    if (advice == MiniLotAdvice::Margin) _margin_hint = message;
+    _hint_advice = advice;
     if (s.mini_lot_enabled) {
         mini_lot_hint->hide();
         return;
     }
-    if (!message.isEmpty()) {
-        mini_lot_hint->setText(ui_text(message));
-        mini_lot_hint->show();
-    } else {
-        mini_lot_hint->clear();
-        mini_lot_hint->hide();
+    mini_lot_hint->setText(ui_text(message));
+    mini_lot_hint->show();
+}
+
+void OrderDialog::drop_mini_lot_hint(MiniLotAdvice advice) {
+    if (_hint_advice != advice) return;
+    // The margin's advice holds for the whole form: it comes back when a risk's has gone.
+    if (advice != MiniLotAdvice::Margin && !_margin_hint.isEmpty()) {
+        set_mini_lot_hint(MiniLotAdvice::Margin, _margin_hint);
+        return;
     }
+    _hint_advice.reset();
+    mini_lot_hint->clear();
+    mini_lot_hint->hide();
+}
+
+void OrderDialog::drop_risk_hints() {
+    drop_mini_lot_hint(MiniLotAdvice::CloseStop);
+    drop_mini_lot_hint(MiniLotAdvice::IdealLot);
+}
+
+double OrderDialog::close_stop_bound() const {
+    const QString code = s.ts ? s.ts->symbol().toUpper() : QString();
+    return (code.contains(QStringLiteral("XAU")) || code.contains(QStringLiteral("GOLD"))) ? 0.002 : 0.0008;
+}
+
+QString OrderDialog::margin_advice(double suggested_lot) const {
+    return QString::fromUtf8("💡 Margin hiện tại không đủ cho 0.01 lot, nhưng có thể phù hợp khoảng ") +
+           fixed(suggested_lot, 3) +
+           QString::fromUtf8(" lot. Bạn có thể bật Mini Lot 0.001 tại Cài đặt → Quy tắc vào lệnh.");
+}
+
+QString OrderDialog::close_stop_advice(double risk_usd, double distance, double relative, double mini_distance) const {
+    return QString::fromUtf8("💡 Risk mục tiêu ") + s.converter->format(risk_usd) +
+           QString::fromUtf8(" với 0.01 lot tạo khoảng SL chỉ ") + fixed(distance, 3) + QStringLiteral(" (") +
+           fixed(relative * 100, 2) +
+           QString::fromUtf8("% giá). Nếu muốn SL rộng hơn mà vẫn giữ cùng risk, hãy bật Mini Lot "
+                             "0.001; cùng risk này khoảng SL có thể rộng tới ~") +
+           fixed(mini_distance, 3) + QStringLiteral(".");
+}
+
+QString OrderDialog::ideal_lot_advice(double risk_usd, double ideal_lot) const {
+    // Below the mini lot even mini lots may be too large; from it up to 0.01, the lot to take.
+    if (ideal_lot < 0.001)
+        return QString::fromUtf8("💡 Với SL hiện tại, lot lý tưởng chỉ khoảng ") + fixed(ideal_lot, 4) +
+               QString::fromUtf8(". Ngay cả Mini Lot 0.001 cũng có thể vẫn lớn so với risk mục tiêu này.");
+    return QString::fromUtf8("💡 Với SL hiện tại, risk mục tiêu ") + s.converter->format(risk_usd) +
+           QString::fromUtf8(" tương ứng khoảng ") + mini_lot_below_step(ideal_lot) +
+           QString::fromUtf8(" lot. 0.01 lot sẽ lớn hơn mức cần thiết; hãy bật Mini Lot 0.001 tại "
+                             "Cài đặt → Quy tắc vào lệnh.");
+}
+
+std::vector<QString> OrderDialog::longest_mini_lot_advice() const {
+    std::vector<QString> advice{margin_advice(0.009)};
+    if (!s.ts || !s.converter || price <= 0) return advice;
+    try {
+        // The close stop's largest figures: the bound itself, at 0.01 lot.
+        const double bound = close_stop_bound();
+        const double distance = bound * price;
+        const double risk = s.ts->_price_move_value_usd(distance, DEFAULT_LOT_STEP, s.ts->symbol(), s.contract_size);
+        const double mini = s.ts->_price_distance_for_usd(risk, 0.001, s.ts->symbol(), s.contract_size);
+        advice.push_back(close_stop_advice(risk, distance, bound, mini));
+        // The ideal lot's: a stop as far as the price itself, the lot just under 0.01.
+        const double far_risk = s.ts->_price_move_value_usd(price, DEFAULT_LOT_STEP, s.ts->symbol(), s.contract_size);
+        advice.push_back(ideal_lot_advice(far_risk, 0.0099));
+    } catch (...) {
+        log_caught_failure("OrderDialog::longest_mini_lot_advice");
+    }
+    return advice;
 }
 
 std::pair<double, double> OrderDialog::margin_lot_limits(double current_price, double available) {
@@ -669,27 +759,23 @@ double OrderDialog::get_current_risk_usd() const {
 void OrderDialog::update_from_lot_and_risk() {
     if (_typing.data() == sl_input) return;  // the stop-loss being typed is the trader's
     try {
+        // A target risk the field refuses ("1.000" after its "1"), or none, advises nothing: the
+        // advice of the risk its first keys read goes with it.
+        const double risk_usd = get_risk_usd_from_inputs();
+        if (risk_usd <= 0) drop_risk_hints();
         if (lot_input->text().trimmed().isEmpty()) return;
         const std::optional<double> lot = lot_value();
         if (!lot) return;
-        const double risk_usd = get_risk_usd_from_inputs();
         if (risk_usd <= 0) return;
         const double delta_price = s.ts->_price_distance_for_usd(risk_usd, *lot, s.ts->symbol(), s.contract_size);
-        if (!s.mini_lot_enabled && *lot <= 0.0100001 && price > 0) {
-            const double relative = std::abs(delta_price) / price;
-            const QString code = s.ts->symbol().toUpper();
-            const double tight = (code.contains(QStringLiteral("XAU")) || code.contains(QStringLiteral("GOLD"))) ? 0.002 : 0.0008;
-            if (relative > 0 && relative < tight) {
-                const double mini = s.ts->_price_distance_for_usd(risk_usd, 0.001, s.ts->symbol(), s.contract_size);
-                set_mini_lot_hint(QString::fromUtf8("💡 Risk mục tiêu ") + s.converter->format(risk_usd) +
-                                  QString::fromUtf8(" với 0.01 lot tạo khoảng SL chỉ ") + fixed(delta_price, 3) +
-                                  QStringLiteral(" (") + fixed(relative * 100, 2) +
-                                  QString::fromUtf8("% giá). Nếu muốn SL rộng hơn mà vẫn giữ cùng risk, hãy bật Mini Lot "
-                                                    "0.001; cùng risk này khoảng SL có thể rộng tới ~") +
-                                  fixed(mini, 3) + QStringLiteral("."));
-            } else if (!(raw_max_lot_by_margin >= 0.001 && raw_max_lot_by_margin < 0.01)) {
-                set_mini_lot_hint();
-            }
+        const double relative = price > 0 ? std::abs(delta_price) / price : 0.0;
+        const double tight = close_stop_bound();
+        if (!s.mini_lot_enabled && *lot <= 0.0100001 && relative > 0 && relative < tight) {
+            const double mini = s.ts->_price_distance_for_usd(risk_usd, 0.001, s.ts->symbol(), s.contract_size);
+            set_mini_lot_hint(MiniLotAdvice::CloseStop, close_stop_advice(risk_usd, delta_price, relative, mini));
+        } else {
+            // A wider stop, or a lot above 0.01, is no case for mini lots.
+            drop_mini_lot_hint(MiniLotAdvice::CloseStop);
         }
         if (tsl_check->isChecked()) {
             sl_input->setText(fixed(risk_usd * rate, s.converter ? s.converter->decimals_for() : 2));
@@ -706,9 +792,14 @@ void OrderDialog::update_from_risk_and_sl() {
     if (_typing.data() == lot_input) return;  // the lot being typed is the trader's
     try {
         const double risk_usd = get_risk_usd_from_inputs();
-        if (risk_usd <= 0) return;
-        if (sl_input->text().trimmed().isEmpty()) return;
-        const std::optional<double> sl_val = stop_value();
+        if (risk_usd <= 0) {
+            drop_risk_hints();
+            return;
+        }
+        // The ideal lot is that of the stop the field holds: without one it advises nothing.
+        const std::optional<double> sl_val = sl_input->text().trimmed().isEmpty() ? std::nullopt : stop_value();
+        if (!sl_val || tsl_check->isChecked() || std::abs(price - *sl_val) < 1e-8)
+            drop_mini_lot_hint(MiniLotAdvice::IdealLot);
         if (!sl_val) return;
         if (tsl_check->isChecked()) {
             const QSignalBlocker block(lot_input);
@@ -719,16 +810,10 @@ void OrderDialog::update_from_risk_and_sl() {
         if (distance < 1e-8) return;
         const double risk_per_lot = s.ts->_price_move_value_usd(distance, 1.0, s.ts->symbol(), s.contract_size);
         const double ideal_raw = risk_per_lot > 0 ? risk_usd / risk_per_lot : 0.0;
-        if (!s.mini_lot_enabled && ideal_raw >= 0.001 && ideal_raw < 0.01) {
-            set_mini_lot_hint(QString::fromUtf8("💡 Với SL hiện tại, risk mục tiêu ") + s.converter->format(risk_usd) +
-                              QString::fromUtf8(" tương ứng khoảng ") + mini_lot_below_step(ideal_raw) +
-                              QString::fromUtf8(" lot. 0.01 lot sẽ lớn hơn mức cần thiết; hãy bật Mini Lot 0.001 tại "
-                                                "Cài đặt → Quy tắc vào lệnh."));
-        } else if (!s.mini_lot_enabled && ideal_raw > 0 && ideal_raw < 0.001) {
-            set_mini_lot_hint(QString::fromUtf8("💡 Với SL hiện tại, lot lý tưởng chỉ khoảng ") + fixed(ideal_raw, 4) +
-                              QString::fromUtf8(". Ngay cả Mini Lot 0.001 cũng có thể vẫn lớn so với risk mục tiêu này."));
-        } else if (!(raw_max_lot_by_margin >= 0.001 && raw_max_lot_by_margin < 0.01)) {
-            set_mini_lot_hint();
+        if (!s.mini_lot_enabled && ideal_raw > 0 && ideal_raw < DEFAULT_LOT_STEP - IDEAL_LOT_ROUNDING) {
+            set_mini_lot_hint(MiniLotAdvice::IdealLot, ideal_lot_advice(risk_usd, ideal_raw));
+        } else {
+            drop_mini_lot_hint(MiniLotAdvice::IdealLot);
         }
         const double clamped = std::max(s.min_lot, std::min(MAX_LOT_FROM_RISK, ideal_raw));
         const double lot = round_lot_to_step(clamped, lot_step(), s.lot_decimals);

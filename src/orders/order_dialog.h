@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -175,7 +176,13 @@ public:
     QuotePair resolve_order_quotes();
     void refresh_dialog_quote();
     QString fmt_lot(double value) const;
-    void set_mini_lot_hint(const QString& message = {});
+    // The advice the mini-lot hint gives, each from its own check: the margin's holds from the
+    // opening, a target risk's (a stop close to a 0.01 lot's entry, an ideal lot below 0.01) while
+    // that risk reads. Each check takes back only its own advice; the margin's comes back when a
+    // risk's goes.
+    enum class MiniLotAdvice { Margin, CloseStop, IdealLot };
+    void set_mini_lot_hint(MiniLotAdvice advice, const QString& message);
+    void drop_mini_lot_hint(MiniLotAdvice advice);
     std::pair<double, double> margin_lot_limits(double current_price, double available);
     double get_risk_usd_from_inputs() const;
     double get_current_risk_usd() const;
@@ -237,6 +244,20 @@ private:
     // ratio could stand: 0.0 R at the entry, 150.0 R far from it), else by the field's rule.
     std::optional<double> ratio_value() const;
     QString _written_ratio;
+    // The advice the mini-lot hint shows, none while hidden, and the margin's (empty when the
+    // margin holds a 0.01 lot).
+    std::optional<MiniLotAdvice> _hint_advice;
+    QString _margin_hint;
+    void drop_risk_hints();
+    // The closeness of a stop to the entry, as a share of the price, under which a 0.01 lot's
+    // target risk is advised mini lots.
+    double close_stop_bound() const;
+    // The advice's texts, untranslated.
+    QString margin_advice(double suggested_lot) const;
+    QString close_stop_advice(double risk_usd, double distance, double relative, double mini_distance) const;
+    QString ideal_lot_advice(double risk_usd, double ideal_lot) const;
+    // Each advice with the largest figures it can show on this form, for the hint's room.
+    std::vector<QString> longest_mini_lot_advice() const;
     // The 95 % rule on a trailing amount: the amount that risks 95 % of the equity; true when
     // the field changed.
     bool cap_trailing_amount();

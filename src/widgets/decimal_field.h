@@ -275,6 +275,12 @@ public:
 
 signals:
     void refused(const QString& message);
+    // The field keeps what it holds, for a refusal of the typing that may begin to bring back: as
+    // it takes the keyboard by the mouse, Tab or the program, and at each key while no typing is
+    // under way; never while one is (the window given the keyboard back after another window, a
+    // notice or a menu had it). What a form works out from the field as it is typed (a level
+    // from a percentage) is kept here, so that the refusal brings it back as it stood before.
+    void keeping_before_typing();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -285,7 +291,10 @@ protected:
 private:
     QWidget& _field() override { return *this; }
     QLineEdit& _line() override { return *this; }
-    void _keep() override { _kept = text(); }
+    void _keep() override {
+        _kept = text();
+        emit keeping_before_typing();
+    }
     void _take_back() override { setText(_kept); }
     QString _typed() const override { return text().trimmed(); }
     bool _empty_stands() const override { return true; }

@@ -22,6 +22,19 @@ QLineEdit* text_of(QWidget& field) {
     return nullptr;
 }
 
+// A connection that runs `slot` of `line_watcher` at every change of `line`'s text, by whatever
+// road: the trader's key, a paste, the form's own write. A form writes a field it works out from
+// another (a percentage from the price typed) with the field's signals blocked, so that the field's
+// handlers do not work the other back from it; the line's own editing control announces the change
+// all the same, and it is what is watched. A toolkit without that control leaves the field's own
+// signal, which a blocked write does not reach.
+QMetaObject::Connection watch_text(QLineEdit& line, QObject* watcher, const char* slot) {
+    for (QObject* child : line.children())
+        if (child->inherits("QWidgetLineControl") && child->metaObject()->indexOfSignal("textChanged(QString)") >= 0)
+            return QObject::connect(child, SIGNAL(textChanged(QString)), watcher, slot);
+    return QObject::connect(&line, SIGNAL(textChanged(QString)), watcher, slot);
+}
+
 void select_text(QWidget& field) {
     if (auto* box = qobject_cast<QAbstractSpinBox*>(&field))
         box->selectAll();
@@ -65,7 +78,7 @@ void RefusalLine::tell(const QString& message, QWidget* field, FieldHolds holds)
     if (QLineEdit* shown = text_of(*field)) {
         _told_over = shown->text();
         // Whatever changes the text (a key, a paste, a preset, the form) answers the refusal.
-        _watch = connect(shown, &QLineEdit::textChanged, this, [this] { clear_refusal(); });
+        _watch = watch_text(*shown, this, SLOT(_field_text_changed()));
     }
     if (field->hasFocus()) select_text(*field);
 }
@@ -78,6 +91,8 @@ void RefusalLine::clear_refusal() {
     _told_over.clear();
     clear();
 }
+
+void RefusalLine::_field_text_changed() { clear_refusal(); }
 
 bool RefusalLine::holds_back_confirm() {
     QWidget* field = _field.data();

@@ -4,7 +4,8 @@
 // take, so that nothing moves when it fills; word-wrapped at the form's width, which it never
 // widens; written in the refusal red, or its nearest shade that reads on the form's ground. The
 // refused field is framed (a property the theme's sheet colours) for as long as it holds the text
-// the refusal was told over: the next change of that text takes the refusal away.
+// the refusal was told over: the next change of that text, the trader's or the form's own, takes
+// the refusal away.
 
 #include <QLabel>
 #include <QMetaObject>
@@ -60,6 +61,11 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private slots:
+    // The refused field's text changed, by the trader or by the form (also with the field's
+    // signals blocked): it no longer holds what the refusal was told over.
+    void _field_text_changed();
 
 private:
     int _kept_height() const;

@@ -136,6 +136,25 @@ protected:
     // the form beside the field, and the trader's next keys type over the value it put back: the
     // box the refusal opened at the press took the keyboard, and "1000000" typed after it reached
     // no field.
+    // The form the BUY button opens has the keyboard in its lot, the lot it proposes selected:
+    // the first keys the keyboard sends once the form is shown replace it ("1,000" gave
+    // "0.101,000"), as in the amount box.
+    void form_opens_with_its_lot_selected() {
+        ChartsWindow& w = window_with_quotes(100000.0);
+        ASSERT_TRUE(shown_active(w));
+        w.lot_size_box()->setValue(0.1);
+        window_click(w.buy_button());
+        const QList<OrderDialog*> open = w.findChildren<OrderDialog*>();
+        ASSERT_EQ(open.size(), 1);
+        OrderDialog* d = open.front();
+        ASSERT_TRUE(QTest::qWaitFor([d] {
+            return QGuiApplication::focusWindow() == d->windowHandle() && QApplication::focusWidget() == d->lot_input;
+        })) << "the keyboard is elsewhere";
+        EXPECT_EQ(d->lot_input->selectedText(), u("0.10"));
+        window_keys(u("0,25"));
+        EXPECT_EQ(d->lot_input->text(), u("0,25"));
+        d->reject();
+    }
     void keys_after_a_refusal_at_ok_land_in_the_field() {
         write_settings(QStringLiteral("[Settings]\nui_language = en\ndisplay_currency = VND\nusd_to_vnd = 25000\n"));
         ChartsWindow& w = window_with_quotes(100000.0);
@@ -238,6 +257,89 @@ TEST_F(OrderEntryTest, TheMiniLotHintPrintsAnIdealLotThatAgreesWithItsComparison
             EXPECT_EQ(d->mini_lot_hint->text(), expected.arg(u(c.lot)));
             d->reject();
         }
+        end_window();
+    }
+}
+
+// The mini-lot hint has its room from the opening, as the refusal line has: when it comes (a
+// 0.01 lot with a target risk that puts the stop close, a lot the margin holds only in mini lots)
+// and goes, the form keeps its size and OK its place, and every row shows whole, the hint's too
+// (the form grew from 430 x 690 to 430 x 704 and OK moved 13 px as the hint came, and the stop-loss
+// group gave up the room it keeps for what a crossed stop means). A target risk the field refuses
+// works out no hint: "1.000" left the hint of its first key ("Risk mục tiêu 1.00 $") standing over
+// its refusal.
+TEST_F(OrderEntryTest, TheMiniLotHintKeepsItsRoomAndComesOnlyFromARiskTheFieldTakes) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        const bool vi = language == std::string("vi");
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        const auto place = [](OrderDialog& d) {
+            const QPoint ok = d.btns->button(QDialogButtonBox::Ok)->mapTo(&d, QPoint(0, 0));
+            return QStringLiteral("%1 x %2, OK at %3, %4").arg(d.width()).arg(d.height()).arg(ok.x()).arg(ok.y()).toStdString();
+        };
+        const auto shown_whole = [](QLabel* hint) {
+            return hint->isVisible() && hint->height() >= hint->heightForWidth(hint->width());
+        };
+        // The form's rows that have less height than they take at their width.
+        const auto squeezed = [](OrderDialog& d) {
+            QStringList rows;
+            for (QWidget* row : d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (row->isWindow() || (row->isHidden() && row != d.mini_lot_hint)) continue;
+                const int takes = std::min(row->hasHeightForWidth() ? row->heightForWidth(row->width())
+                                                                    : row->minimumSizeHint().height(),
+                                           row->maximumHeight());
+                if (row->height() < takes)
+                    rows << QStringLiteral("%1 %2 < %3").arg(QLatin1String(row->metaObject()->className())).arg(row->height()).arg(takes);
+            }
+            return rows.join(QStringLiteral(", ")).toStdString();
+        };
+        ChartsWindow& w = window_with_quotes(10000.0);
+        OrderDialog* d = buy(w);
+        ASSERT_TRUE(d);
+        QApplication::processEvents();
+        ASSERT_TRUE(d->mini_lot_hint->isHidden()) << d->mini_lot_hint->text().toStdString();
+        const std::string at_rest = place(*d);
+        EXPECT_EQ(squeezed(*d), "");
+
+        // 1 $ at 0.01 lot is a stop 1.00 under the ask: closer than the hint's bound.
+        type_with_ticks(*d, d->risk_currency_input, u("1"));
+        QApplication::processEvents();
+        EXPECT_TRUE(shown_whole(d->mini_lot_hint)) << d->mini_lot_hint->text().toStdString();
+        EXPECT_TRUE(d->mini_lot_hint->text().startsWith(vi ? u("💡 Risk mục tiêu 1.00 $") : u("💡 A target risk of 1.00 $")))
+            << d->mini_lot_hint->text().toStdString();
+        EXPECT_EQ(place(*d), at_rest) << "the hint moved the form";
+        EXPECT_EQ(squeezed(*d), "");
+
+        // The same field, on to "1.000" and left: refused, and the hint of its "1" goes.
+        for (const QChar c : u(".000")) {
+            QTest::keyClick(d->risk_currency_input, c.toLatin1());
+            d->refresh_dialog_quote();
+        }
+        QTest::keyClick(d->risk_currency_input, Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(d->refusal_line->refused_field(), d->risk_currency_input) << d->refusal_line->text().toStdString();
+        EXPECT_TRUE(d->mini_lot_hint->isHidden()) << "a hint from a refused risk: " << d->mini_lot_hint->text().toStdString();
+        EXPECT_EQ(place(*d), at_rest);
+
+        // The ideal lot of a target risk over a stop typed, below 0.01: the longest of the hints.
+        type_with_ticks(*d, d->risk_currency_input, u("7.41"));
+        type_with_ticks(*d, d->sl_input, u("1992.88"));
+        QApplication::processEvents();
+        EXPECT_TRUE(shown_whole(d->mini_lot_hint)) << d->mini_lot_hint->text().toStdString();
+        EXPECT_EQ(place(*d), at_rest) << "the hint moved the form";
+        EXPECT_EQ(squeezed(*d), "");
+        d->reject();
+        end_window();
+
+        // An account whose margin holds only mini lots: the hint is there from the opening.
+        ChartsWindow& small = window_with_quotes(2.0);
+        OrderDialog* tight = buy(small);
+        ASSERT_TRUE(tight);
+        QApplication::processEvents();
+        EXPECT_TRUE(shown_whole(tight->mini_lot_hint)) << tight->mini_lot_hint->text().toStdString();
+        EXPECT_EQ(place(*tight), at_rest) << "the form opened with the hint is not the form without it";
+        EXPECT_EQ(squeezed(*tight), "");
+        tight->reject();
         end_window();
     }
 }
@@ -530,19 +632,86 @@ TEST_F(OrderEntryTest, OkWithALotNotYetLeftBooksOnlyWhatTheFieldTakes) { ok_with
 
 TEST_F(OrderEntryTest, TheKeysAfterARefusalAtOkLandInTheRefusedField) { keys_after_a_refusal_at_ok_land_in_the_field(); }
 
-// The form opens with the keyboard in its lot and the lot it proposes selected, so the lot typed
-// replaces it ("1,000" gave "0.101,000"), as in the amount box.
-TEST_F(OrderEntryTest, TheFormOpensWithItsLotSelected) {
-    ChartsWindow& w = window_with_quotes(100000.0);
-    w.lot_size_box()->setValue(0.1);
-    OrderDialog* d = buy(w);
-    ASSERT_TRUE(d);
-    ASSERT_TRUE(QTest::qWaitFor([d] { return QApplication::focusWidget() == d->lot_input; })) << "the keyboard is elsewhere";
-    EXPECT_EQ(d->lot_input->selectedText(), u("0.10"));
-    for (const QChar c : u("0,25")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-    EXPECT_EQ(d->lot_input->text(), u("0,25"));
-    d->reject();
+// A refusal stands in the form's line, its field framed, only while the field holds what the
+// refusal was told over: when the form itself writes the field from the trader's other fields
+// (the lot from the target risk and the stop, the ratio from the take-profit, the take-profit from
+// the ratio), the refusal and the frame go with the text they were about, and OK books what the
+// form shows. They stayed beside a value the form had written and took.
+TEST_F(OrderEntryTest, ARefusalGoesOnceTheFormRewritesItsField) {
+    enum class Refused { Lot, Ratio, TakeProfit };
+    const struct {
+        const char* name;
+        Refused refused;
+        double lot;
+        const char* take_profit;
+    } rows[] = {
+        // 100 $ over a stop 10.00 under the ask is 0.10 lot.
+        {"the lot, then a target risk and a stop", Refused::Lot, 0.10, ""},
+        // A take-profit 20.00 over the ask is twice the stop's 10.00: a ratio of 2.0.
+        {"the ratio, then a take-profit", Refused::Ratio, 0.01, "2020.30000"},
+        // A ratio of 2 over a stop 10.00 under the ask is a take-profit 20.00 over it.
+        {"the take-profit, then a ratio", Refused::TakeProfit, 0.01, "2020.30000"},
+    };
+    for (const char* language : {"vi", "en"}) {
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(100000.0);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(language) + ", " + row.name);
+            OrderDialog* d = buy(w);
+            ASSERT_TRUE(d);
+            QLineEdit* field = nullptr;
+            switch (row.refused) {
+            case Refused::Lot:
+                field = d->lot_input;
+                type_with_ticks(*d, d->lot_input, u("1,000"));
+                QTest::keyClick(d->lot_input, Qt::Key_Tab);
+                break;
+            case Refused::Ratio:
+                field = d->rr_input;
+                type_with_ticks(*d, d->sl_input, u("1990.30"));
+                type_with_ticks(*d, d->rr_input, u("1,000"));
+                QTest::keyClick(d->rr_input, Qt::Key_Tab);
+                break;
+            case Refused::TakeProfit:
+                field = d->tp_input;
+                type_with_ticks(*d, d->sl_input, u("1990.30"));
+                type_with_ticks(*d, d->tp_input, u("2020,30"));
+                QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                break;
+            }
+            settle();
+            ASSERT_TRUE(d->refusal_line->told()) << "nothing refused";
+            ASSERT_EQ(d->refusal_line->refused_field(), field) << d->refusal_line->text().toStdString();
+            ASSERT_TRUE(is_marked_refused(*field));
+            const QString told_over = field->text();
+            switch (row.refused) {
+            case Refused::Lot:
+                type_with_ticks(*d, d->risk_currency_input, u("100"));
+                type_with_ticks(*d, d->sl_input, u("1990.30"));
+                break;
+            case Refused::Ratio: type_with_ticks(*d, d->tp_input, u("2020.30")); break;
+            case Refused::TakeProfit: type_with_ticks(*d, d->rr_input, u("2")); break;
+            }
+            ASSERT_NE(field->text(), told_over) << "the form wrote nothing into the refused field";
+            EXPECT_FALSE(d->refusal_line->told()) << d->refusal_line->text().toStdString();
+            EXPECT_FALSE(is_marked_refused(*field)) << "a value the form wrote and takes is framed as refused";
+            const QStringList boxes =
+                boxes_while([d] { QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton); });
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+            ASSERT_EQ(w.engine()->positions().size(), 1u);
+            const PositionRecord placed = w.engine()->positions()[0];
+            engine_of(*w.trading_desk()).replace_positions({});
+            EXPECT_NEAR(placed.lot_size.value_or(0.0), row.lot, 1e-9);
+            EXPECT_NEAR(placed.stop_loss.value_or(0.0), 1990.30, 1e-9);
+            if (*row.take_profit) {
+                EXPECT_NEAR(placed.take_profit.value_or(0.0), u(row.take_profit).toDouble(), 1e-9);
+            }
+        }
+        end_window();
+    }
 }
+
+TEST_F(OrderEntryTest, TheFormOpensWithItsLotSelected) { form_opens_with_its_lot_selected(); }
 
 // A stop-loss or take-profit the quote it is tested at has already crossed (a buy's at the bid, a
 // sell's at the ask) is refused at OK by the SL/TP editor's own text, in either language: the form
@@ -883,6 +1052,9 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
 TEST_F(OrderDialogOnX11, OkWithALotNotYetLeftBooksOnlyWhatTheFieldTakes) { ok_with_a_lot_not_yet_left(); }
 
 TEST_F(OrderDialogOnX11, TheKeysAfterARefusalAtOkLandInTheRefusedField) { keys_after_a_refusal_at_ok_land_in_the_field(); }
+
+// Shown on a window system, where the window manager hands the new form the keyboard.
+TEST_F(OrderDialogOnX11, TheFormOpensWithItsLotSelected) { form_opens_with_its_lot_selected(); }
 
 // The margin box OK opens comes once the click has ended: closed with the pointer elsewhere, it
 // leaves OK in its look at rest, and the keyboard back in the lot. The box opened inside the click

@@ -515,6 +515,36 @@ TEST_F(PositionDialogTyping, ARefusedPercentTakesBackThePriceItsKeysMoved) {
     }
 }
 
+// A refused percentage stands in the editor's line, its field framed, only while the field holds
+// what the refusal was told over: a price typed next has the editor write the price's percentage
+// there, and the refusal and the frame go with the text they were about (they stayed beside a
+// percentage the editor itself took).
+TEST_F(PositionDialogTyping, ARefusedPercentGoesOnceThePriceTypedRewritesIt) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        ChartsWindow& w = window_with_position(language);
+        bool opened = false;
+        drive_next<SlTpDialog>(w, [&](SlTpDialog& d) {
+            type_into(d.pct_input, u("150"));
+            QTest::mouseClick(ok_of(d), Qt::LeftButton);
+            settle();
+            ASSERT_TRUE(d.isVisible());
+            ASSERT_EQ(told_in(d).size(), 1);
+            ASSERT_TRUE(is_marked_refused(*d.pct_input));
+            const QString told_over = d.pct_input->text();
+            type_into(d.price_input, u("1990.5"));
+            ASSERT_NE(d.pct_input->text(), told_over) << "the editor wrote no percentage of the price";
+            EXPECT_TRUE(told_in(d).isEmpty()) << told_in(d).join('\n').toStdString();
+            EXPECT_FALSE(is_marked_refused(*d.pct_input)) << "the percentage the editor took is framed as refused";
+            QTest::mouseClick(ok_of(d), Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << told_in(d).join('\n').toStdString();
+        }, &opened);
+        open_level_editor(w, false);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(w.engine()->positions()[0].stop_loss, 1990.5);
+    }
+}
+
 // Run modally as the program runs it, the editor's refusal stands in the editor, beside the price,
 // and the keyboard stays there with the price selected: the next keys type over it and Enter
 // confirms the level typed. It was told in a popup over the modal editor, which took the keyboard
@@ -620,6 +650,94 @@ TEST_F(PositionDialogsOnX11, TheTrailingRefusalStandsInTheModalDialogAndGivesThe
     const PositionRecord& after = w.engine()->positions()[0];
     EXPECT_TRUE(after.trailing_sl_enabled.value_or(false));
     EXPECT_NEAR(after.stop_loss.value_or(0.0), 2092.33, 1e-9);
+}
+
+// A percentage typed into either editor moves the level or the distance key by key ("1" of
+// "1,000" is 1 % of the equity); when the trader gives another window the keyboard in the middle
+// of it, comes back and confirms, the refusal of the percentage puts back what stood before it was
+// typed, and the confirm after the refusal books that, never the level of its first key (the
+// window coming back had the value kept again, at 1 %, and the next confirm booked it).
+TEST_F(PositionDialogsOnX11, APercentRefusedAfterAnotherWindowHadTheKeyboardPutsBackWhatStoodBeforeIt) {
+    enum class Editor { StopLoss, Trailing };
+    for (const char* language : {"vi", "en"}) {
+        const bool vi = language == std::string("vi");
+        for (const Editor editor : {Editor::StopLoss, Editor::Trailing}) {
+            SCOPED_TRACE(std::string(language) + (editor == Editor::Trailing ? " trailing" : " stop-loss"));
+            ChartsWindow& w = window_with_position(language);
+            ASSERT_TRUE(shown_active(w));
+            // Away to a window of the program's own, over the editor, and back to the editor with a
+            // click on the field being typed, as the trader does.
+            const auto away_and_back = [](QDialog& d, QWidget* field) {
+                another_window_and_back(d);
+                window_click(field);
+                settle();
+            };
+            QString told;
+            QString held_after_refusal;
+            const auto read_refusal = [&](QDialog& d) {
+                const QStringList lines = told_in(d);
+                told = lines.size() == 1 ? lines.front() : lines.join('|');
+            };
+            bool driven = false;
+            if (editor == Editor::Trailing) {
+                driven = drive_modal<TrailingSlDialog>(
+                    [&](TrailingSlDialog& d) {
+                        EXPECT_TRUE(keyboard_in(&d));
+                        window_click(d.trailing_checkbox, QPoint(6, d.trailing_checkbox->height() / 2));
+                        ASSERT_TRUE(d.trailing_checkbox->isChecked());
+                        window_click(d.pct_manual_input);
+                        d.pct_manual_input->selectAll();
+                        window_keys(u("1,000"));
+                        EXPECT_DOUBLE_EQ(d.trailing_distance_input->value(), 100.0) << "the first key moved no distance";
+                        away_and_back(d, d.pct_manual_input);
+                        EXPECT_EQ(d.pct_manual_input->text(), u("1,000")) << "the digits went with the keyboard";
+                        window_click(d.ok_btn);
+                        ASSERT_TRUE(d.isVisible()) << "the refused percent was applied";
+                        read_refusal(d);
+                        held_after_refusal = QString::number(d.trailing_distance_input->value(), 'f', 2);
+                        window_click(d.ok_btn);
+                        EXPECT_FALSE(d.isVisible()) << told_in(d).join('\n').toStdString();
+                    },
+                    [&w] { w.show_trailing_sl_dialog(0); });
+            } else {
+                driven = drive_modal<SlTpDialog>(
+                    [&](SlTpDialog& d) {
+                        EXPECT_TRUE(keyboard_in(&d));
+                        window_click(d.price_input);
+                        d.price_input->selectAll();
+                        window_keys(u("1995"));
+                        window_click(d.pct_input);
+                        d.pct_input->selectAll();
+                        window_keys(u("1,000"));
+                        EXPECT_TRUE(d.price_input->text().startsWith(u("1900"))) << "the first key moved no level: "
+                                                                                 << d.price_input->text().toStdString();
+                        away_and_back(d, d.pct_input);
+                        EXPECT_EQ(d.pct_input->text(), u("1,000")) << "the digits went with the keyboard";
+                        window_click(ok_of(d));
+                        ASSERT_TRUE(d.isVisible()) << "the refused percent was booked";
+                        read_refusal(d);
+                        held_after_refusal = d.price_input->text();
+                        window_click(ok_of(d));
+                        EXPECT_FALSE(d.isVisible()) << told_in(d).join('\n').toStdString();
+                    },
+                    [&w] { open_level_editor(w, false); });
+            }
+            ASSERT_TRUE(driven);
+            const QString name = editor == Editor::Trailing ? (vi ? u("Theo % vốn") : u("By % of capital"))
+                                                            : (vi ? u("Số % vốn") : u("% of equity"));
+            EXPECT_TRUE(told.startsWith(name + u(": \"1,000\""))) << told.toStdString();
+            const PositionRecord& after = w.engine()->positions()[0];
+            if (editor == Editor::Trailing) {
+                // The distance the editor opened with, 10 $: the percent was typed over it.
+                EXPECT_EQ(held_after_refusal, u("10.00"));
+                EXPECT_TRUE(after.trailing_sl_enabled.value_or(false));
+                EXPECT_DOUBLE_EQ(after.trailing_distance.value_or(-1.0), 10.0);
+            } else {
+                EXPECT_EQ(held_after_refusal, u("1995"));
+                EXPECT_EQ(after.stop_loss, 1995.0);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -343,15 +343,7 @@ protected:
             case Way::Escape: left.boxes = window_key(&d, Qt::Key_Escape); break;
             case Way::OtherWindow: {
                 // A window of this program's own, over the form: the keyboard goes there and back.
-                left.boxes = answering_boxes(&d, [&] {
-                    QWidget elsewhere(&d, Qt::Window);
-                    elsewhere.resize(200, 100);
-                    EXPECT_TRUE(shown_active(elsewhere));
-                    settle();
-                    elsewhere.hide();
-                    EXPECT_TRUE(shown_active(d));
-                    settle();
-                });
+                left.boxes = answering_boxes(&d, [&] { another_window_and_back(d); });
                 left.typed_back = shown_text(field);
                 window_keys(u(form.rest));
                 left.after_key = shown_text(field);

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <utility>
 
@@ -26,6 +28,18 @@ inline bool shown_active(QWidget& window) {
     const ::testing::AssertionResult active = keyboard_to_window(&window);
     if (!active) ADD_FAILURE() << active.message();
     return bool(active);
+}
+
+// Another window of the program's own, over `form`, takes the keyboard, then `form` has it back,
+// as when the trader looks elsewhere in the middle of the typing.
+inline void another_window_and_back(QWidget& form) {
+    QWidget elsewhere(&form, Qt::Window);
+    elsewhere.resize(200, 100);
+    EXPECT_TRUE(shown_active(elsewhere));
+    settle();
+    elsewhere.hide();
+    EXPECT_TRUE(shown_active(form));
+    settle();
 }
 
 // The text a field shows, without a spin box's suffix.

@@ -92,10 +92,8 @@ void main_tab(DemoWindow& window, const Visit& visit, int index, const QString& 
     window.bottom_tabs()->setCurrentIndex(0);
 }
 
-// Types `text` into `field` key by key over what it holds, as a trader does, then presses
-// `confirm`: the refusal the dialog tells stands in it.
-void type_and_confirm(QWidget* field, const QString& text, QAbstractButton* confirm) {
-    if (!field || !confirm) return;
+// Types `text` into `field` key by key over what it holds, as a trader does.
+void type_keys(QWidget* field, const QString& text) {
     field->setFocus(Qt::MouseFocusReason);
     if (auto* line = qobject_cast<QLineEdit*>(field))
         line->selectAll();
@@ -107,20 +105,43 @@ void type_and_confirm(QWidget* field, const QString& text, QAbstractButton* conf
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(field, &release);
     }
+    settle();
+}
+
+// The same, then presses `confirm`: the refusal the dialog tells stands in it.
+void type_and_confirm(QWidget* field, const QString& text, QAbstractButton* confirm) {
+    if (!field || !confirm) return;
+    type_keys(field, text);
     confirm->click();
     settle();
 }
 
-void order_dialog(DemoWindow& window, const Visit& visit, const QString& side, bool refused = false) {
+// What the order dialog shows when its picture is taken.
+enum class OrderLook { AtRest, RiskRefused, MiniLotHint };
+
+void order_dialog(DemoWindow& window, const Visit& visit, const QString& side, OrderLook look = OrderLook::AtRest) {
     window.open_order_with_sl_tp(side);
     settle();
     OrderDialog* dialog = nullptr;
     for (const QPointer<QObject>& open : window.open_order_dialogs())
         if (auto* d = qobject_cast<OrderDialog*>(open.data()); d && d->isVisible()) dialog = d;
     if (!dialog) return;
-    // A target risk that may hold a thousands mark, refused at OK beside its field.
-    if (refused) type_and_confirm(dialog->risk_currency_input, QStringLiteral("1.000"), dialog->btns->button(QDialogButtonBox::Ok));
-    visit(*dialog, QStringLiteral("order-") + side + (refused ? QStringLiteral("-refused") : QString()));
+    QString name = QStringLiteral("order-") + side;
+    switch (look) {
+    case OrderLook::AtRest: break;
+    case OrderLook::RiskRefused:
+        // A target risk that may hold a thousands mark, refused at OK beside its field.
+        type_and_confirm(dialog->risk_currency_input, QStringLiteral("1.000"), dialog->btns->button(QDialogButtonBox::Ok));
+        name += QStringLiteral("-refused");
+        break;
+    case OrderLook::MiniLotHint:
+        // A 0.01 lot whose target risk puts the stop close to the entry: the mini-lot advice.
+        type_keys(dialog->lot_input, QStringLiteral("0.01"));
+        type_keys(dialog->risk_currency_input, QStringLiteral("1"));
+        name += QStringLiteral("-mini-lot");
+        break;
+    }
+    visit(*dialog, name);
     dialog->reject();
     settle(50);
 }
@@ -273,6 +294,18 @@ void refused_position_dialogs(DemoWindow& window, const Visit& visit) {
                           auto* buttons = editor.findChild<QDialogButtonBox*>();
                           type_and_confirm(editor.price_input, QStringLiteral("1990,50"),
                                            buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr);
+                      }));
+    window.show_sl_tp_context_menu(table->visualItemRect(item).center());
+    // A percentage over the field's range refused, then a price typed, whose percentage the
+    // editor writes there: the refusal goes with the text it was told over.
+    window.set_dialog(&WindowDialogs::position_dialog_runner,
+                      refusing_runner(visit, QStringLiteral("sl-dialog-percent-cleared"), [&visit](QDialog& d) {
+                          auto& editor = static_cast<SlTpDialog&>(d);
+                          auto* buttons = editor.findChild<QDialogButtonBox*>();
+                          type_and_confirm(editor.pct_input, QStringLiteral("150"),
+                                           buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr);
+                          visit(d, QStringLiteral("sl-dialog-percent-refused"));
+                          type_keys(editor.price_input, QStringLiteral("1990.5"));
                       }));
     window.show_sl_tp_context_menu(table->visualItemRect(item).center());
     // A buy's stop-loss above the bid: the projection and the refusal both say which side it
@@ -983,7 +1016,9 @@ std::vector<Scene> make_scenes() {
     add("order-buy", "the order dialog of BUY", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy"); });
     add("order-sell", "the order dialog of SELL", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "sell"); });
     add("order-buy-refused", "the order dialog of BUY with a target risk refused",
-        [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy", true); });
+        [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy", OrderLook::RiskRefused); });
+    add("order-buy-mini-lot", "the order dialog of BUY with the mini-lot advice of a target risk",
+        [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy", OrderLook::MiniLotHint); });
     add("close-one", "the close confirmation of one position, as it opens and with its choices made",
         [](DemoWindow& w, const Visit& v) { close_confirmation("close-one", v, [&w] { w.close_position_at_index(0); }); });
     add("close-all", "the close confirmation of every position, as it opens and with its choices made",

@@ -12,7 +12,6 @@
 #include "trading/currency_converter.h"
 
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,7 +74,7 @@ SlTpDialog::SlTpDialog(SlTpDialogInput input_, QWidget* parent) : QDialog(parent
     pct_input = new DecimalLineEdit(PCT_RANGE, this);
     pct_input->set_field_name(QStringLiteral("Số % vốn"));
     pct_input->setPlaceholderText(ui_text("Vd: 1.5"));
-    pct_input->installEventFilter(this);
+    connect(pct_input, &DecimalLineEdit::keeping_before_typing, this, [this] { _price_before_pct = price_input->text(); });
     layout->addWidget(pct_input);
 
     auto* presets = new QHBoxLayout();
@@ -127,11 +126,6 @@ QString SlTpDialog::field() const {
 QString SlTpDialog::money(double usd, bool signed_) const {
     if (input.converter) return input.converter->format(usd, {}, signed_);
     return (signed_ && usd > 0 ? QStringLiteral("+") : QString()) + fixed_point_text(usd, 2) + QStringLiteral(" $");
-}
-
-bool SlTpDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == pct_input && event->type() == QEvent::FocusIn) _price_before_pct = price_input->text();
-    return QDialog::eventFilter(watched, event);
 }
 
 void SlTpDialog::update_price_from_pct(std::optional<double> pct_val) {

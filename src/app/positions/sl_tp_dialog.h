@@ -70,9 +70,6 @@ signals:
     // told in the refusal line.
     void refused(const QString& message, QWidget* field = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QString money(double usd, bool signed_) const;
     void _project(bool write_pct);
@@ -83,8 +80,9 @@ private:
     QString _level_refusal(double price) const;
 
     std::optional<std::optional<double>> _confirmed;
-    // The price when the percent field took the keyboard: a percentage it refuses moved the
-    // price on its way (each key it took), and the refusal puts the price back.
+    // The price before the percentage being typed began: a percentage it refuses moved the price
+    // on its way (each key it took), and the refusal puts the price back. Kept when the typing
+    // begins, never again while it goes on (another window had the keyboard and gave it back).
     std::optional<QString> _price_before_pct;
 };
 

@@ -11,7 +11,6 @@
 #include "trading/currency_converter.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,7 +93,8 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     pct_manual_input->set_field_name(PCT_FIELD_NAME);
     pct_manual_input->setPlaceholderText(QStringLiteral("%"));
     pct_manual_input->setFixedWidth(PCT_WIDTH_PX);
-    pct_manual_input->installEventFilter(this);
+    connect(pct_manual_input, &DecimalLineEdit::keeping_before_typing, this,
+            [this] { _distance_before_pct = trailing_distance_input->value(); });
     connect(pct_manual_input, &QLineEdit::textChanged, this, [this](const QString& text) { apply_pct_to_dist(text); });
     connect(pct_manual_input, &DecimalLineEdit::refused, this, [this](const QString& message) {
         if (_distance_before_pct) trailing_distance_input->setValue(*_distance_before_pct);
@@ -138,12 +138,6 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     ok_btn->setDefault(true);
     connect(ok_btn, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok_btn);
-}
-
-bool TrailingSlDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == pct_manual_input && event->type() == QEvent::FocusIn)
-        _distance_before_pct = trailing_distance_input->value();
-    return QDialog::eventFilter(watched, event);
 }
 
 void TrailingSlDialog::accept() {

@@ -71,9 +71,6 @@ signals:
     // told in the refusal line.
     void refused(const QString& message, QWidget* field = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // A preset button's percentage: written into the percent field, or refused by the field's name
     // where the distance field cannot hold it.
@@ -82,8 +79,9 @@ private:
     double _opened_value = 0.0;
     // While the distance field tells the refusal of a text it has taken back.
     bool _refusal_took_back = false;
-    // The distance when the percent field took the keyboard: a percentage it refuses moved the
-    // distance on its way, and the refusal puts it back.
+    // The distance before the percentage being typed began: its keys moved the distance on their
+    // way, and its refusal puts the distance back. Kept when the typing begins, never again while
+    // it goes on (another window had the keyboard and gave it back: the distance of its first keys).
     std::optional<double> _distance_before_pct;
 };
 
