@@ -1,7 +1,8 @@
-// The drag of a stop-loss or take-profit line: the level follows the line at once (a stop-loss is
-// held at the opening risk in level training, and no level is taken past the quote), the hover
-// card and the line's tag follow it, and the replay runs at speed 3 at most while the line is
-// held. Also the two conversions between a price and a position's profit or loss.
+// The drag of a stop-loss or take-profit line: the hover card and the line's tag follow the line
+// (a stop-loss is held at the opening risk in level training), the release writes the level where
+// the quote takes it and keeps the one from before the drag where it does not, and the replay runs
+// at speed 3 at most while the line is held. Also the two conversions between a price and a
+// position's profit or loss.
 
 #include "chart/chart_lines_p.h"
 #include "chart/chart_widget.h"
@@ -76,6 +77,11 @@ std::optional<double> ChartWidget::_price_at_pl(const PositionRecord& pos, doubl
 void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_value) {
     if (!detail::is_position_index(_trading_system, idx)) return;
     const PositionRecord& pos = _trading_system->positions()[size_t(idx)];
+    // A refresh in the middle of the drag may give the held line's key to another position (an
+    // earlier one closed): its steps are no edit of that one.
+    if (_held_drag_level && _held_drag_level->idx == idx && _held_drag_level->kind == dragging_type &&
+        _held_drag_level->trade_id != pos.trade_id)
+        return;
     const bool is_sl = dragging_type == QLatin1String("sl");
     _dragging = dragging_type;
     _dragging_pos_idx = idx;
@@ -104,26 +110,16 @@ void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_v
                                 QStringLiteral("SL moved to entry price because a safe level could not be calculated"));
         }
     }
-    // A level past the quote would close the position at the next tick, for a loss or gain the
-    // trader never set: while the line stands there, the level that stood stays, as the card and
-    // the tag show, and the release tells why.
-    if (const QString refusal = refusal_at_quote(*_desk, pos, is_sl, value); !refusal.isEmpty()) {
-        _refused_drag_level = RefusedDragLevel{idx, pos.trade_id, dragging_type, value};
+    // Nothing is written while the line is held: the exit check runs between the mouse's events,
+    // and a level the line only passed through would close the position on it. The card tells
+    // at once where a release would be refused.
+    if (const QString refusal = refusal_at_quote(*_desk, pos, is_sl, value); !refusal.isEmpty())
         warning = ui_text(refusal);
-        value = (is_sl ? pos.stop_loss : pos.take_profit).value_or(value);
-    } else {
-        _refused_drag_level.reset();
-        _drag_wrote_level = true;
-        // The engine's stop checks run on this thread between events, so the level is written
-        // without the position lock. A drag step in progress is the engine's edit only: the tables
-        // follow the stop at their own pace, as they do while the line is held.
-        if (is_sl)
-            _desk->set_stop_loss(idx, value);
-        else
-            _desk->set_take_profit(idx, value);
-    }
+    _held_drag_level = HeldDragLevel{idx, pos.trade_id, dragging_type, value};
 
-    update_sl_tp_tooltip(value, _pl_at_price(pos, value), detail::reward_to_risk(this, pos), warning, dragging_type);
+    PositionRecord shown = pos;
+    (is_sl ? shown.stop_loss : shown.take_profit) = value;
+    update_sl_tp_tooltip(value, _pl_at_price(pos, value), detail::reward_to_risk(this, shown), warning, dragging_type);
 
     if (QPointer<RoundedPriceLabel>* tag = _sl_tp_axis_labels.find(SlTpLineKey{idx, dragging_type}); tag && *tag) {
         (*tag)->setText(ui_text(detail::fixed_price_text(value, detail::symbol_price_decimals(_trading_system))));
@@ -136,31 +132,38 @@ void ChartWidget::end_drag_sl_tp(int, const QString&) {
     _end_sl_tp_drag_slowdown();
     _hide_sl_tp_hover_card();
     _dragging.reset();
-    const std::optional<int> dragged = std::exchange(_dragging_pos_idx, std::nullopt);
-    bool wrote = std::exchange(_drag_wrote_level, false);
-    // The quote may have moved since the last step: the line's place is judged as it stands now.
-    // A position that closed meanwhile (another at its index now) is left alone.
-    QString refusal;
-    if (const std::optional<RefusedDragLevel> refused = std::exchange(_refused_drag_level, std::nullopt);
-        refused && _desk && detail::is_position_index(_trading_system, refused->idx) &&
-        _trading_system->positions()[size_t(refused->idx)].trade_id == refused->trade_id) {
-        const bool is_sl = refused->kind == QLatin1String("sl");
-        refusal = refusal_at_quote(*_desk, _trading_system->positions()[size_t(refused->idx)], is_sl, refused->price);
-        if (refusal.isEmpty()) {
+    _dragging_pos_idx.reset();
+    // The released line is judged at the quote of this moment. A position that closed meanwhile
+    // (another at its index now) is left alone.
+    const std::optional<HeldDragLevel> held = std::exchange(_held_drag_level, std::nullopt);
+    bool wrote = false;
+    QString notice;
+    if (held && _desk && detail::is_position_index(_trading_system, held->idx) &&
+        _trading_system->positions()[size_t(held->idx)].trade_id == held->trade_id) {
+        const PositionRecord& pos = _trading_system->positions()[size_t(held->idx)];
+        const bool is_sl = held->kind == QLatin1String("sl");
+        if (const QString refusal = refusal_at_quote(*_desk, pos, is_sl, held->price); refusal.isEmpty()) {
             if (is_sl)
-                _desk->set_stop_loss(refused->idx, refused->price);
+                _desk->set_stop_loss(held->idx, held->price);
             else
-                _desk->set_take_profit(refused->idx, refused->price);
+                _desk->set_take_profit(held->idx, held->price);
             wrote = true;
+        } else {
+            notice = ui_text(refusal);
+            if (const std::optional<double>& kept = is_sl ? pos.stop_loss : pos.take_profit) {
+                const QString level = detail::fixed_price_text(*kept, detail::symbol_price_decimals(_trading_system));
+                notice += QLatin1Char('\n') + ui_text((is_sl ? QString::fromUtf8("SL giữ ở %1.")
+                                                             : QString::fromUtf8("TP giữ ở %1."))
+                                                           .arg(level));
+            }
         }
     }
     update_sl_tp_lines();
     update_trailing_sl_lines_only();
     if (_plot_widget) _plot_widget->update();
-    // The finished edit reaches the tables now, paused too: the steps were the engine's edits only.
-    if (wrote && dragged) announce_trader_edit(*dragged);
-    if (!refusal.isEmpty() && _backtest_app)
-        _backtest_app->show_refusal_popup(ui_text(refusal), ui_text("Giá trị không hợp lệ"));
+    if (wrote) announce_trader_edit(held->idx);
+    if (!notice.isEmpty() && _backtest_app)
+        _backtest_app->show_refusal_popup(notice, ui_text("Giá trị không hợp lệ"));
 }
 
 void ChartWidget::_begin_sl_tp_drag_slowdown() {

@@ -138,6 +138,9 @@ void ChartWidget::update_sl_tp_lines() {
             const bool is_sl = kind == KIND_SL;
 
             QPointer<detail::SlowSLTPLine>* kept = _sl_tp_lines.find(key);
+            // A line the mouse holds shows the level the trader is choosing, and its tag with it;
+            // its position keeps its own until the release.
+            if (kept && *kept && (*kept)->isDragging()) continue;
             if (kept && *kept) {
                 settle_line(*kept, price);
             } else {

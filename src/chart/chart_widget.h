@@ -1212,17 +1212,16 @@ private:
     std::optional<QPointF> _measure_start_pos;
     std::optional<QString> _dragging;
     std::optional<int> _dragging_pos_idx;
-    // The line's price at the last step of the drag when the quote refused it there (the level
-    // that stood was kept); the release writes it if the quote has moved to take it, or tells why not.
-    struct RefusedDragLevel {
+    // The level a line held by the mouse shows (its price, held at the opening risk where level
+    // training caps it). The position keeps its own level until the release, which writes this one
+    // where the quote of that moment takes it.
+    struct HeldDragLevel {
         int idx;
-        std::optional<QString> trade_id;  // of the position at `idx` then
+        std::optional<QString> trade_id;  // of the position at `idx` at the drag's first step
         QString kind;
         double price;
     };
-    std::optional<RefusedDragLevel> _refused_drag_level;
-    // A step of the drag wrote its level: the end of the drag tells the desk of the trader's edit.
-    bool _drag_wrote_level = false;
+    std::optional<HeldDragLevel> _held_drag_level;
     bool _need_refresh_positions = false;
     bool _need_refresh_trades = false;
     QPointer<QTimer> _progress_timer;

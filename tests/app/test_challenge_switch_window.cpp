@@ -4,13 +4,15 @@
 // and both go before the switch, the close booked in the challenge's history and saved with it,
 // nothing left for the next start; a run stopped at its end takes them with it too. A start over
 // a challenge's position left open with no challenge running: told, and closed into the
-// challenge's history. On over pending orders only: the button says it cancels them.
+// challenge's history. On over pending orders only: the button says it cancels them. A breach
+// of the daily loss on the running replay closes with its reason as the failure's box tells it.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 #include "common/no_slippage.h"
 #include "common/window_save_seam.h"
 
+#include "app/history/history_export.h"
 #include "app/history/history_panel.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "platform/ini/ini_file.h"
@@ -370,6 +372,65 @@ TEST_F(ChallengeSwitchTest, AStartOverPendingOrdersOnlyOffersToCancelThem) {
         EXPECT_EQ(asked[0].clicked, u(c.button));
         EXPECT_TRUE(master->pending_orders().empty());
         EXPECT_TRUE(w.fund_challenge_on());
+        charts_window.reset();
+        flush();
+    }
+}
+
+// A loss past the daily limit on the running replay: the challenge closes its position with the
+// breach's reason in its note, one percent sign to each figure as the failure's box shows them,
+// in the history, its table, the CSV, the per-file state as its reader reads it and after the
+// next start (the file itself writes each sign doubled, as its format keeps a "%").
+TEST_F(ChallengeSwitchTest, ABreachNotesItsReasonWithOnePercentSignWhereverItIsRead) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        const bool en = QLatin1String(language) == QLatin1String("en");
+        ChartsWindow& w = window_in(language);
+        challenge_running(w);
+        w.settings()->set("FundChallenge", "daily_loss", "1.0");
+        w.save_config();
+        ChartWidget* master = w.chart_list().front();
+        QString told;
+        w.set_dialog(&WindowDialogs::exec_fund_outcome_box, [&told](QMessageBox& box) -> QAbstractButton* {
+            told = box.informativeText();
+            for (QAbstractButton* b : box.buttons())
+                if (box.buttonRole(b) == QMessageBox::NoRole) return b;  // stop the challenge
+            return nullptr;
+        });
+        ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(1.0)).ok);
+        w.replay_speed_slider()->setValue(20);
+        w.run_pause_button()->click();
+        ASSERT_TRUE(run_loop_until([&] { return w.engine()->positions().empty(); }, 20000)) << "no breach";
+        if (master->is_backtest_running()) w.run_pause_button()->click();
+        flush();
+
+        // "Daily Loss (5.78% > 1.0%)" as the box told it.
+        const qsizetype from = told.indexOf(QStringLiteral("Daily Loss ("));
+        ASSERT_GE(from, 0) << told.toStdString();
+        const QString reason = told.mid(from, told.indexOf(QLatin1Char(')'), from) + 1 - from);
+        EXPECT_EQ(reason.count(QLatin1Char('%')), 2) << reason.toStdString();
+        const QString note = u("Đóng do Fund Challenge Violation: ") + reason;
+        ASSERT_EQ(w.engine()->trade_history().size(), 1u);
+        EXPECT_EQ(w.engine()->trade_history()[0].close_note, note);
+        w.history_view()->update_history_table(true);
+        ASSERT_EQ(w.history_view()->fund_history_table()->rowCount(), 1);
+        EXPECT_EQ(w.history_view()->fund_history_table()->item(0, HISTORY_COL_CLOSE_NOTE)->text(),
+                  en ? QStringLiteral("Closed due to Fund Challenge Violation: ") + reason : note);
+        const QString csv = QDir(state.path()).filePath(QStringLiteral("history.csv"));
+        ASSERT_TRUE(export_history(*w.engine(), csv, QStringLiteral("history"), [](const QString&, const QString&, const QString&) {}).ok);
+        QFile exported(csv);
+        ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+        const QString csv_text = QString::fromUtf8(exported.readAll());
+        EXPECT_TRUE(csv_text.contains(QStringLiteral("Fund Challenge Violation: ") + reason)) << csv_text.toStdString();
+        EXPECT_FALSE(csv_text.contains(QStringLiteral("%%")));
+
+        ASSERT_TRUE(saves_written(w));
+        const std::optional<json::Document> trades = stored_list(w, "trade_history");
+        ASSERT_TRUE(trades && trades->IsArray() && trades->Size() == 1u);
+        EXPECT_EQ(json::to_qstring((*trades)[0]["close_note"]), note);
+        ChartsWindow& again = next_start();
+        ASSERT_EQ(again.engine()->trade_history().size(), 1u);
+        EXPECT_EQ(again.engine()->trade_history()[0].close_note, note);
         charts_window.reset();
         flush();
     }

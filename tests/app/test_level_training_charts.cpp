@@ -1,5 +1,5 @@
 // The window's charts in level training: the axes a redraw leaves at the levels that hide the
-// labels, and the stop-loss a line drag may not move past the order's risk.
+// labels, and the stop-loss a line drag may not move past the order's risk when it is released.
 
 #include "chart_window_fixtures.h"
 #include "common/engine_desk.h"
@@ -60,8 +60,9 @@ TEST_F(LevelChartsTest, AStopLossDragIsHeldAtTheOrdersRisk) {
     test::record_equity(desk, 10000.0);
 
     chart->drag_sl_tp(0, QStringLiteral("sl"), 1995.0);
-    EXPECT_EQ(desk.engine().positions()[0].stop_loss, 1998.0);
+    EXPECT_EQ(desk.engine().positions()[0].stop_loss, 1999.0) << "nothing written while the line is held";
     chart->end_drag_sl_tp(0, QStringLiteral("sl"));
+    EXPECT_EQ(desk.engine().positions()[0].stop_loss, 1998.0) << "the release writes the safe price";
 }
 
 }  // namespace

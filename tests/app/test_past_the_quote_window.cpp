@@ -1,8 +1,9 @@
 // What the trader sets with the mouse on the window's chart never stands past the quote it is
 // tested against, where the next tick would act on it at once. A position's stop-loss or
-// take-profit line dragged past the quote (a buy's against the bid, a sell's against the ask)
-// goes back to the level that stood and the trader is told with the SL/TP editor's words; short of
-// it the level is taken. The OCO dialog's defaults form a pair neither of whose legs fills at the
+// take-profit line held by the mouse writes nothing, wherever it passes, paused or with the replay
+// running; released past the quote (a buy's against the bid, a sell's against the ask) it goes
+// back to the level from before the drag and the trader is told with the SL/TP editor's words and
+// the level kept; released short of it the level is written. The OCO dialog's defaults form a pair neither of whose legs fills at the
 // next tick, every pending dialog refuses by name a leg its quote has reached already, and the
 // OCO ID of a pair placed while paused shows in the positions table at once.
 
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
@@ -116,6 +118,11 @@ protected:
     // their distance from the quote; the master.
     ChartWidget* two_positions() {
         ChartWidget* master = shown_window();
+        // A position closed by a level its line only passed through leaves the other open on an
+        // account of no capital: the stop-out's box would hold the test.
+        charts_window->set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox& box) {
+            ADD_FAILURE() << "stop-out after a close: " << box.text().toStdString();
+        });
         const double b = bid(master), a = ask(master);
         for (const auto& [side, sl, tp] : {std::tuple{"buy", b - BUY_DISTANCE, b + BUY_DISTANCE},
                                            std::tuple{"sell", a + SELL_DISTANCE, a - SELL_DISTANCE}}) {
@@ -146,16 +153,41 @@ protected:
         return QStringLiteral("no column");
     }
 
-    // Presses on the line at `from`, moves in four steps half way to `to`, then to `to`, and
-    // releases there.
-    static void drag(ChartWidget* chart, double from, double to) {
+    // Presses on the line at `from`, moves through each of `via` in four steps from the last place
+    // (its prices read in the view as it is at each move), then to `to`; `held` runs with the button
+    // still down after every move; then releases at `to`.
+    static void drag(ChartWidget* chart, double from, const std::vector<double>& via, double to,
+                     const std::function<void()>& held = {}) {
         QWidget* view = chart->plot_widget()->viewport();
-        const QPoint start = point_at(chart, from), end = point_at(chart, to);
-        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 4; ++step) QTest::mouseMove(view, start + (end - start) * step / 8);
-        QTest::mouseMove(view, end);
-        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, end);
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, point_at(chart, from));
+        double last = from;
+        for (const double price : via) {
+            for (int step = 1; step <= 4; ++step) {
+                QTest::mouseMove(view, point_at(chart, last + (price - last) * step / 4));
+                if (held) held();
+            }
+            last = price;
+        }
+        QTest::mouseMove(view, point_at(chart, to));
+        if (held) held();
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, point_at(chart, to));
         flush();
+    }
+
+    // The refusal of a release past the quote of each level, then the level kept, in the test's
+    // language.
+    QString kept_notice(const Level& level, double kept) const {
+        const bool sl = QLatin1String(level.kind) == QLatin1String("sl");
+        const bool buy = level.idx == 0;
+        static const char* const told[2][2][2] = {
+            {{"Chốt lời của lệnh SELL phải thấp hơn giá Ask hiện tại.", "A SELL's take-profit must be below the current Ask."},
+             {"Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.", "A SELL's stop-loss must be above the current Ask."}},
+            {{"Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại.", "A BUY's take-profit must be above the current Bid."},
+             {"Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.", "A BUY's stop-loss must be below the current Bid."}}};
+        const QString refusal = u(told[buy][sl][english()]);
+        const QString stays = english() ? (sl ? QStringLiteral("The stop-loss stays at %1.") : QStringLiteral("The take-profit stays at %1."))
+                                        : (sl ? u("SL giữ ở %1.") : u("TP giữ ở %1."));
+        return refusal + QLatin1Char('\n') + stays.arg(price_text(kept));
     }
 };
 
@@ -167,61 +199,93 @@ std::optional<double> level_of(const TradingSystem& engine, const Level& level) 
     return level_of(pos, level);
 }
 
-TEST_P(LevelDragWindowTest, ALevelDraggedPastTheQuoteStaysWhereItStoodAndIsTold) {
+// `distance` past the quote the level is tested against (a buy's against the bid, a sell's
+// against the ask), on the side where it would close the position at once.
+double past_the_quote(ChartWidget* chart, const Level& level, double distance) {
+    const bool sl = QLatin1String(level.kind) == QLatin1String("sl");
+    if (level.idx == 0) return sl ? chart->last_close_price().value_or(0.0) + distance
+                                  : chart->last_close_price().value_or(0.0) - distance;
+    return sl ? chart->current_ask_price().value_or(0.0) - distance : chart->current_ask_price().value_or(0.0) + distance;
+}
+
+// Each level dragged slowly from where it stands across its quote and released past it, paused
+// and then with the replay running, the replay making its steps while the line is held: nothing is
+// written while the line is held, nothing closes, the release keeps the level from before the drag
+// and the notice names it.
+TEST_P(LevelDragWindowTest, ALevelReleasedPastTheQuoteKeepsTheOneFromBeforeTheDragAndNamesIt) {
     ChartWidget* master = two_positions();
     ChartsWindow& w = *charts_window;
     TradingSystem& engine = engine_of(*w.trading_desk());
     ASSERT_EQ(engine.positions().size(), 2u);
-    const double b = bid(master), a = ask(master);
-    ASSERT_GT(a - b, 2 * INTO_SPREAD) << "the spread holds the drags' ends";
+    ASSERT_GT(ask(master) - bid(master), 2 * INTO_SPREAD) << "the spread holds the drags' ends";
     take_shown_popups();
 
-    // Past the quote each is tested against, though still short of the other quote.
-    const struct {
-        double to;
-        const char* told_vi;
-        const char* told_en;
-    } past[] = {
-        {b + INTO_SPREAD, "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.",
-         "A BUY's stop-loss must be below the current Bid."},
-        {b - INTO_SPREAD, "Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại.",
-         "A BUY's take-profit must be above the current Bid."},
-        {a - INTO_SPREAD, "Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.",
-         "A SELL's stop-loss must be above the current Ask."},
-        {a + INTO_SPREAD, "Chốt lời của lệnh SELL phải thấp hơn giá Ask hiện tại.",
-         "A SELL's take-profit must be below the current Ask."},
-    };
+    for (const bool running : {false, true}) {
+        for (const Level& level : LEVELS) {
+            SCOPED_TRACE(std::string(language()) + (running ? ", running: " : ", paused: ") + level.name);
+            const std::optional<double> from = level_of(engine, level);
+            ASSERT_TRUE(from);
+            if (running) {
+                w.replay_speed_slider()->setValue(20);
+                if (!master->is_backtest_running()) w.run_pause_button()->click();
+                ASSERT_TRUE(master->is_backtest_running());
+                // The running chart fits its view to the candles at its steps: the view is framed
+                // again with no step in between, and the replay's steps while the line is held keep
+                // the framed prices (the quote stays far from the view's edges).
+                set_view_range(master->candle_plot()->getViewBox(), plot::Range{0, 100},
+                               plot::Range{bid(master) - VIEW_HALF_HEIGHT, bid(master) + VIEW_HALF_HEIGHT});
+            } else {
+                frame_view(master);
+            }
+            // Running, the release lies past the quote by more than a few steps move it; paused,
+            // just past it, still short of the other quote.
+            const double beyond = running ? 5.0 : INTO_SPREAD;
+            bool stepped_while_held = !running;
+            const long long steps_before = master->step_counter();
+            drag(master, *from, {past_the_quote(master, level, -INTO_SPREAD)}, past_the_quote(master, level, beyond), [&] {
+                if (running && !stepped_while_held)
+                    stepped_while_held =
+                        run_loop_until([&] { return master->step_counter() > steps_before; }, 10000);
+                ASSERT_EQ(engine.positions().size(), 2u) << "a position closed while a line was held";
+                EXPECT_EQ(level_of(engine, level), from) << "written while the line was held";
+            });
+            EXPECT_TRUE(stepped_while_held) << "the replay made no step while the line was held";
+            EXPECT_EQ(level_of(engine, level), from) << "the level from before the drag stays";
+            ASSERT_TRUE(line(master, level.idx, level.kind));
+            EXPECT_NEAR(line(master, level.idx, level.kind)->value(), *from, 1e-4) << "the line went back";
+            EXPECT_FALSE(master->dragging());
+            EXPECT_EQ(take_shown_popups(), QStringList{kept_notice(level, *from)});
+        }
+    }
+    if (master->is_backtest_running()) w.run_pause_button()->click();
+    flush();
+    ASSERT_EQ(engine.positions().size(), 2u);
+    EXPECT_TRUE(engine.trade_history().empty()) << "a level the line passed through closed a position";
+
+    // The levels kept are those the replay tests: a few steps close nothing.
+    ASSERT_TRUE(play_steps(w, master, 3));
+    ASSERT_EQ(engine.positions().size(), 2u) << "a level past the quote closed a position";
+    EXPECT_TRUE(engine.trade_history().empty());
+}
+
+// Each level dragged across its quote and back, released short of it: written at the release, not
+// before, and the paused table shows it.
+TEST_P(LevelDragWindowTest, ALevelReleasedShortOfTheQuoteIsWrittenAtTheRelease) {
+    ChartWidget* master = two_positions();
+    ChartsWindow& w = *charts_window;
+    TradingSystem& engine = engine_of(*w.trading_desk());
+    ASSERT_EQ(engine.positions().size(), 2u);
+    take_shown_popups();
+    // The account timer of a paused replay is stopped: nothing refreshes the table on its own.
+    w.equity_timer()->stop();
+    const double short_of[] = {bid(master) - 5, bid(master) + 5, ask(master) + 1, ask(master) - 1};
     for (size_t i = 0; i < std::size(LEVELS); ++i) {
         const Level& level = LEVELS[i];
         SCOPED_TRACE(std::string(language()) + ": " + level.name);
         const std::optional<double> from = level_of(engine, level);
         ASSERT_TRUE(from);
-        drag(master, *from, past[i].to);
-        // The last step short of the quote, half way, wrote the level that stood.
-        const std::optional<double> stood = level_of(engine, level);
-        ASSERT_TRUE(stood);
-        EXPECT_NEAR(*stood, (*from + past[i].to) / 2, MOUSE_PRICE) << "the level that stood stays";
-        ASSERT_TRUE(line(master, level.idx, level.kind));
-        EXPECT_NEAR(line(master, level.idx, level.kind)->value(), *stood, 1e-4) << "the line went back";
-        EXPECT_FALSE(master->dragging());
-        EXPECT_EQ(take_shown_popups(), QStringList{u(english() ? past[i].told_en : past[i].told_vi)});
-    }
-
-    // The levels that stood are those the replay tests: a few steps close nothing.
-    ASSERT_TRUE(play_steps(w, master, 3));
-    ASSERT_EQ(engine.positions().size(), 2u) << "a level past the quote closed a position";
-    EXPECT_TRUE(engine.trade_history().empty());
-    take_shown_popups();
-
-    // Short of the quote, each drag is written as the mouse left it. (The account timer of a
-    // paused replay is stopped: nothing refreshes the table on its own.)
-    w.equity_timer()->stop();
-    frame_view(master);
-    const double short_of[] = {bid(master) - 5, bid(master) + 5, ask(master) + 1, ask(master) - 1};
-    for (size_t i = 0; i < std::size(LEVELS); ++i) {
-        const Level& level = LEVELS[i];
-        SCOPED_TRACE(std::string(language()) + ", short of the quote: " + level.name);
-        drag(master, *level_of(engine, level), short_of[i]);
+        drag(master, *from, {past_the_quote(master, level, 1.0)}, short_of[i],
+             [&] { EXPECT_EQ(level_of(engine, level), from) << "written while the line was held"; });
         const std::optional<double> written = level_of(engine, level);
         ASSERT_TRUE(written);
         EXPECT_NEAR(*written, short_of[i], MOUSE_PRICE);
@@ -233,6 +297,7 @@ TEST_P(LevelDragWindowTest, ALevelDraggedPastTheQuoteStaysWhereItStoodAndIsTold)
         EXPECT_TRUE(read) << table_level(w, level).toStdString();
         EXPECT_NEAR(shown, *written, 0.01);
     }
+    EXPECT_TRUE(engine.trade_history().empty());
 }
 
 // A level dragged past the quote is told on top of the window without taking the keyboard from

@@ -231,27 +231,36 @@ TEST_F(MissionTest, FreeCardShowsThePreviousSessionOnlyWhenThereIsOne) {
     EXPECT_FALSE(w.session_level_start_percent());
     EXPECT_FALSE(w.session_challenge_start_profit_pct());
 
-    // The previous run and the journey count the same orders: the journal's runs are in the total.
+    // The previous run counts the trades it closed, as the win rate beside it does (a run that
+    // opened one order and closed three trades shows 3); the journey counts orders, the journal's
+    // runs in the total.
     const struct {
+        const char* language;
         const char* journal;
         const char* previous;
         const char* totals;
     } rows[] = {
-        {R"({"sessions":[{"duration_seconds":60,"trades":1,"orders_opened":1,"win_rate":0.0}]})",
+        {"vi", R"({"sessions":[{"duration_seconds":60,"trades":1,"orders_opened":1,"win_rate":0.0}]})",
          "Phiên trước: 1m · 1 lệnh · WR 0.0%", "Tổng thời gian đã ghi nhận: 1m · Toàn lịch sử: 1 lệnh"},
-        {R"({"sessions":[{"duration_seconds":60,"trades":2},{"duration_seconds":60,"trades":1,"orders_opened":3}]})",
-         "Phiên trước: 1m · 3 lệnh · WR 0.0%", "Tổng thời gian đã ghi nhận: 2m · Toàn lịch sử: 5 lệnh"},
+        {"vi", R"({"sessions":[{"duration_seconds":60,"trades":2},{"duration_seconds":60,"trades":1,"orders_opened":3}]})",
+         "Phiên trước: 1m · 1 lệnh · WR 0.0%", "Tổng thời gian đã ghi nhận: 2m · Toàn lịch sử: 5 lệnh"},
+        {"vi", R"({"sessions":[{"duration_seconds":240,"trades":3,"orders_opened":1,"win_rate":66.66666666666667}]})",
+         "Phiên trước: 4m · 3 lệnh · WR 66.7%", "Tổng thời gian đã ghi nhận: 4m · Toàn lịch sử: 1 lệnh"},
+        {"en", R"({"sessions":[{"duration_seconds":240,"trades":3,"orders_opened":1,"win_rate":66.66666666666667}]})",
+         "Previous session: 4m · 3 trades · WR 66.7%", "Recorded time: 4m · All-time orders: 1"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.journal);
+        SCOPED_TRACE(std::string(row.language) + " " + row.journal);
         write_journal(row.journal);
         popups.clear();
         MissionWindow& again = mission_window();
+        set_ui_language(row.language);  // after the window, which takes the language of settings.ini
         again.show_startup_mission_popup();
         ASSERT_EQ(popups.size(), 1u);
         EXPECT_TRUE(popups[0].labels.contains(QString::fromUtf8(row.previous))) << popups[0].labels.join('|').toStdString();
         EXPECT_TRUE(popups[0].labels.contains(QString::fromUtf8(row.totals))) << popups[0].labels.join('|').toStdString();
     }
+    set_ui_language("vi");
 
     QFile::remove(working() + "/user/usage_sessions.v1.json");
     popups.clear();

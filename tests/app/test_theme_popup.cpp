@@ -234,12 +234,14 @@ TEST_F(ThemeTest, AFieldsSelectionStandsOutInEveryTheme) {
         }
         const QColor words = field.edit->palette().color(QPalette::HighlightedText);
         EXPECT_GE(contrast_ratio(words, selection), 4.5) << words.name().toStdString() << " on " << selection.name().toStdString();
-        // The replay date keeps the selection colour its own rule gives it, with words that read on it.
+        // The replay date's selection stands out from the box it sits in (the field colour), with
+        // words that read on it.
         QDateTimeEdit replay;
         replay.setObjectName(QStringLiteral("topReplayDate"));
         replay.ensurePolished();
         const QPalette shown = replay.palette();
-        EXPECT_EQ(shown.color(QPalette::Highlight), QColor(entry.colours.colour("button")));
+        EXPECT_GE(contrast_ratio(shown.color(QPalette::Highlight), QColor(entry.colours.colour("combo"))), 3.0)
+            << "the replay date's selection " << shown.color(QPalette::Highlight).name().toStdString();
         EXPECT_GE(contrast_ratio(shown.color(QPalette::HighlightedText), shown.color(QPalette::Highlight)), 4.5)
             << "the replay date's selected words";
     }

@@ -142,9 +142,10 @@ TEST(SlTpDrag, RiskCapOfLevelTraining) {
     for (const Row& r : rows) {
         DragChart d(r.type);
         r.set(d);
+        const auto level = [&] { return std::string(r.kind) == "sl" ? d.pos().stop_loss : d.pos().take_profit; };
+        const std::optional<double> before = level();
         d.chart.drag_sl_tp(0, r.kind, r.to);
-        const std::optional<double>& level = std::string(r.kind) == "sl" ? d.pos().stop_loss : d.pos().take_profit;
-        EXPECT_EQ(level, r.written) << r.name;
+        EXPECT_EQ(level(), before) << r.name << ": the position keeps its level while the line is held";
         EXPECT_EQ(d.chart.dragging(), r.kind) << r.name;
         EXPECT_EQ(d.chart.dragging_pos_idx(), 0) << r.name;
         ASSERT_EQ(d.chart.cards.size(), 1u) << r.name;
@@ -157,6 +158,8 @@ TEST(SlTpDrag, RiskCapOfLevelTraining) {
         } else {
             EXPECT_FALSE(d.chart.cards[0].warning) << r.name;
         }
+        d.chart.end_drag_sl_tp(0, r.kind);
+        EXPECT_EQ(level(), r.written) << r.name << ": written at the release";
     }
 }
 
@@ -168,6 +171,8 @@ TEST(SlTpDrag, NoSafePriceTakesTheEntryPrice) {
         d.edit([](PositionRecord& p) { p.lot_size = 0.5; });
         test::edit_position(d.engine, 0, [&](PositionRecord& p) { p.initial_risk_usd = -1; });  // any move past the entry is over the risk
         d.chart.drag_sl_tp(0, "sl", 1995);
+        EXPECT_EQ(d.chart.cards.back().y, 2000);
+        d.chart.end_drag_sl_tp(0, "sl");
         EXPECT_EQ(d.pos().stop_loss, 2000);
         EXPECT_EQ(d.chart.cards.back().warning,
                   std::string(language) == "en"
@@ -254,35 +259,48 @@ TEST(SlTpDrag, UserDragThroughTheMouse) {
     d.move(start + QPoint(0, 5));
     const QPoint target = d.at(50, 1995);
     d.move(target);
-    EXPECT_EQ(d.pos().stop_loss, 1998) << "capped at once";
-    EXPECT_EQ(d.tag()->target_price, 1998);
+    EXPECT_EQ(d.pos().stop_loss, 1999) << "the position keeps its level while the line is held";
+    EXPECT_EQ(d.tag()->target_price, 1998) << "capped at once";
     EXPECT_NEAR(d.line()->value(), 1995, 0.05) << "the line stays under the pointer";
     EXPECT_EQ(d.chart.dragging(), "sl");
     EXPECT_TRUE(d.chart.sl_tp_hover_card()->isVisible());
     EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("exceeded!<br>SL moved to safe price: 1998.00000"));
+    // A refresh of the lines while the line is held (another position booked or closed) leaves the
+    // held line under the pointer and its tag at the level it shows.
+    d.chart.update_sl_tp_lines();
+    EXPECT_NEAR(d.line()->value(), 1995, 0.05);
+    EXPECT_EQ(d.tag()->target_price, 1998);
     QTest::mouseRelease(d.viewport(), Qt::LeftButton, {}, target);
+    EXPECT_EQ(d.pos().stop_loss, 1998);
     EXPECT_EQ(d.line()->value(), 1998);
     EXPECT_FALSE(d.chart.dragging());
     EXPECT_FALSE(d.chart.sl_tp_hover_card()->isVisible());
     EXPECT_FALSE(static_cast<CustomViewBox*>(d.box())->_tv_pan_is_blocked());
 }
 
-// Past the quote the level that stood stays, as the card and the tag show with the refusal; the
-// release judges the line at the quote of that moment: taken when the quote has moved to take it,
-// told otherwise, and left alone when its position closed meanwhile.
-TEST(SlTpDrag, ALevelPastTheQuoteIsHeldAndJudgedAgainAtTheRelease) {
+// Nothing is written while the line is held, wherever it passes: the card and the tag show the
+// line's level (the card says so where a release would be refused). The release judges the line
+// at the quote of that moment: written where the quote takes it, else the level from before the
+// drag stays and is named, and a position that closed meanwhile is left alone.
+TEST(SlTpDrag, TheReleaseWritesTheLevelOrKeepsTheOneFromBeforeTheDrag) {
     test::LanguageScope english("en");
     struct Row {
         const char* name;
+        std::vector<double> steps;  // the line's prices, the last one where it is released
         std::function<void(DragChart&)> before_release;
         std::optional<double> level;  // after the release
         std::vector<QString> told;
     };
-    const QString told = QStringLiteral("A BUY's stop-loss must be below the current Bid.");
+    const QString past = QStringLiteral("A BUY's stop-loss must be below the current Bid.");
+    const QString kept = past + QStringLiteral("\nThe stop-loss stays at 1999.00.");
+    const auto nothing = [](DragChart&) {};
     const Row rows[] = {
-        {"the quote still past it", [](DragChart&) {}, 1998.5, {told}},
-        {"the quote moved to take it", [](DragChart& d) { d.desk.set_quote(2001.5, 2001.8); }, 2000.5, {}},
-        {"its position closed meanwhile",
+        {"released past the quote", {1998.5, 2000.5}, nothing, 1999, {kept}},
+        {"through the quote and back", {2000.5, 2001.0, 1998.5}, nothing, 1998.5, {}},
+        {"the quote moved to take it", {1998.5, 2000.5}, [](DragChart& d) { d.desk.set_quote(2001.5, 2001.8); }, 2000.5, {}},
+        {"the quote moved past it", {1999.5}, [](DragChart& d) { d.desk.set_quote(1999.2, 1999.5); }, 1999,
+         {past + QStringLiteral("\nThe stop-loss stays at 1999.00.")}},
+        {"its position closed meanwhile", {1998.5, 2000.5},
          [](DragChart& d) {
              d.desk.set_quote(2001.5, 2001.8);
              PositionRecord other = level_position("buy", 2000, 1997, std::nullopt);
@@ -297,17 +315,18 @@ TEST(SlTpDrag, ALevelPastTheQuoteIsHeldAndJudgedAgainAtTheRelease) {
         d.host.training = false;
         d.edit([](PositionRecord& p) { p.trade_id = QStringLiteral("dragged"); });
         d.desk.set_quote(2000.0, 2000.3);
-        d.chart.drag_sl_tp(0, "sl", 1998.5);
-        d.chart.drag_sl_tp(0, "sl", 2000.5);  // above the bid
-        EXPECT_EQ(d.pos().stop_loss, 1998.5);
-        ASSERT_EQ(d.chart.cards.size(), 2u);
-        EXPECT_EQ(d.chart.cards[1].y, 1998.5) << "the card shows the level that stands";
-        EXPECT_EQ(d.chart.cards[1].warning, told);
-        EXPECT_EQ(d.tag()->target_price, 1998.5);
+        for (const double step : r.steps) {
+            d.chart.drag_sl_tp(0, "sl", step);
+            EXPECT_EQ(d.pos().stop_loss, 1999) << "nothing written at " << step;
+            EXPECT_EQ(d.chart.cards.back().y, step) << "the card shows the line's level";
+            EXPECT_EQ(d.chart.cards.back().warning, step >= 2000.0 ? std::optional<QString>(past) : std::nullopt);
+            EXPECT_EQ(d.tag()->target_price, step);
+        }
         r.before_release(d);
         d.chart.end_drag_sl_tp(0, "sl");
         EXPECT_EQ(d.pos().stop_loss, r.level);
         EXPECT_EQ(d.line()->value(), *r.level);
+        EXPECT_EQ(d.tag()->target_price, *r.level);
         EXPECT_EQ(d.host.popups, r.told);
         EXPECT_FALSE(d.chart.dragging());
     }

@@ -790,6 +790,8 @@ const Case READING_CASES[] = {
     {"a disabled swatch whose name reads", "en", [](QWidget& w) { named_swatch(w, "#b00000"); }, ""},
     {"a selection in the field's own colour", "en", [](QWidget& w) { selected_field(w, "#ffffff", "#101010"); },
      "selection of \"50.00\" is not drawn"},
+    {"a selection in the field's own colour with its words in another", "en",
+     [](QWidget& w) { selected_field(w, "#ffffff", "#c01010"); }, "selection of \"50.00\" has no fill of its own"},
     {"a selection hardly apart from its field", "en", [](QWidget& w) { selected_field(w, "#e4e8ec", "#101010"); },
      "selection of \"50.00\" contrast"},
     {"a selection whose words do not read on it", "en", [](QWidget& w) { selected_field(w, "#1a4a9a", "#5a7ab0"); },

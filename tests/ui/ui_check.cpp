@@ -126,6 +126,9 @@ constexpr double ICON_MIN_RATIO = 3.0;
 // A field's selection is a shape on the field (the part the next key types over): 3:1, as any
 // part of a control that must be seen.
 constexpr double SELECTION_MIN_RATIO = 3.0;
+// A selection's fill changes at least this share of its rectangle (its words may keep their
+// colour on it); words alone change far less.
+constexpr double MIN_SELECTION_FILL_SHARE = 0.5;
 constexpr int LARGE_TEXT_PX = 24;   // 18 pt at 96 dpi
 // Bold text counts as large from 14 pt (18.66 px at 96 dpi): smaller bold letters need the
 // ratio of plain text.
@@ -2159,6 +2162,17 @@ private:
         if (on_selection.size() < size_t(MIN_INK_PIXELS)) {
             add(field_shown, selected,
                 QStringLiteral("selection of %1 is not drawn (the field's own colour)").arg(quoted(selected)));
+            return;
+        }
+        // A fill changes most of the selection's rectangle; where only the words change colour
+        // (the selection drawn in the field's own colour) the rest of it is as it was, and what
+        // differs is no fill to measure.
+        const double changed_share = double(on_selection.size()) / double(selection.width() * selection.height());
+        if (changed_share < MIN_SELECTION_FILL_SHARE) {
+            add(field_shown, selected,
+                QStringLiteral("selection of %1 has no fill of its own: only its words change (%2% of its part)")
+                    .arg(quoted(selected))
+                    .arg(changed_share * 100, 0, 'f', 0));
             return;
         }
         // Most of what differs is the selection's fill; the field's is what lay under it.

@@ -817,6 +817,28 @@ void replay_controls_at_rest(DemoWindow& window, const Visit& visit) {
     visit(window, QStringLiteral("main-replay-rest"));
 }
 
+// The REPLAY date field as the trader selects it: clicked, then Ctrl+A, its whole date selected
+// in the top strip; the field gives the keyboard back afterwards.
+void replay_date_selected(DemoWindow& window, const Visit& visit) {
+    QDateTimeEdit* edit = window.start_date_field();
+    if (!edit || !edit->isVisible()) return;
+    reveal_replay_controls(window);
+    const QPointF middle(edit->width() / 3.0, edit->height() / 2.0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, middle, edit->mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &click);
+    }
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent select_all(type, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(edit, &select_all);
+    }
+    settle();
+    visit(window, QStringLiteral("main-replay-date"));
+    edit->clearFocus();
+    settle(50);
+}
+
 drawing::ChartDrawingManager* drawing_manager_of(DemoWindow& window) {
     if (window.chart_list().empty()) return nullptr;
     return dynamic_cast<drawing::ChartDrawingManager*>(window.chart_list().front()->drawing_manager());
@@ -1007,6 +1029,7 @@ std::vector<Scene> make_scenes() {
         [](DemoWindow& w, const Visit& v) { visit_shown_popups(w, v, QStringLiteral("load-greeting")); });
     add("main", "the main window on its open positions", [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, "main"); });
     add("main-replay-rest", "the main window with the replay controls at rest", replay_controls_at_rest);
+    add("main-replay-date", "the main window with the REPLAY date field's date selected", replay_date_selected);
     add("main-history", "the trade history tab",
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.bottom_tabs()->indexOf(w.history_view()->history_table()), "main-history"); });
     add("main-fund-history", "the challenge history tab",

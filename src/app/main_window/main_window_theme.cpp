@@ -108,6 +108,12 @@ QString base_stylesheet(const Theme& t) {
     // colour), so it reads on every ground a field stands on.
     const QString field_edge = QStringLiteral("1px solid ") + on_every_ground(border, READABLE_FIELD_EDGE);
 
+    // A field's selection (what the next key types over: a dialog's proposal, a refused field given
+    // back) is the field drawn the other way round, its words in the field's fill on its words'
+    // colour: it stands out from the field as far as the words do, and its words read on it.
+    // The palette's highlight is the header colour, the fields' own in some themes.
+    const QStringList field_selection{decl("selection-background-color", combo_text), decl("selection-color", combo)};
+
     Rules r;
     r.add("QMainWindow", {decl("background-color", app_bg)});
     r.add("QFrame#toolbar, QFrame#trading_panel", {decl("background-color", toolbar)});
@@ -116,12 +122,13 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", combo), decl("border", field_edge), decl("border-radius", "5px")});
     r.add("QLabel#topControlCaption",
           {decl("color", text), decl("font-size", "7pt"), decl("font-weight", "700"), decl("padding", "0 1px")});
-    // The words of the replay date's selected part take the colour that reads on its button-coloured
-    // selection (the fields' own selection colour would give them the field's fill).
     r.add("QComboBox#topDataSelector, QDateTimeEdit#topReplayDate",
           {decl("background-color", "transparent"), decl("color", text), decl("border", "none"),
-           decl("border-radius", "3px"), decl("padding", "0 4px"), decl("selection-background-color", button),
-           decl("selection-color", button_text)});
+           decl("border-radius", "3px"), decl("padding", "0 4px")});
+    r.add("QComboBox#topDataSelector", {decl("selection-background-color", button), decl("selection-color", button_text)});
+    // The replay date's selection is every field's, on the box that holds it: the button colour is
+    // that box's own fill in some themes, where a selection in it does not show.
+    r.add("QDateTimeEdit#topReplayDate", field_selection);
     r.add("QComboBox#topDataSelector", {decl("font-size", "9pt"), decl("font-weight", "800"), decl("padding-left", "2px"),
                                         decl("padding-right", "14px")});
     r.add("QComboBox#topDataSelector::drop-down", {decl("border", "none"), decl("width", "14px")});
@@ -201,11 +208,6 @@ QString base_stylesheet(const Theme& t) {
     // The timeframe buttons have no ground of their own: their text reads on the toolbar.
     r.add("QWidget#timeframeButtons QPushButton", {decl("color", readable_text(toolbar, text))});
     r.add("QPushButton:pressed", {decl("background-color", button_pressed), decl("color", pressed_text)});
-    // A field's selection (what the next key types over: a dialog's proposal, a refused field given
-    // back) is the field drawn the other way round, its words in the field's fill on its words'
-    // colour: it stands out from the field as far as the words do, and its words read on it.
-    // The palette's highlight is the header colour, the fields' own in some themes.
-    const QStringList field_selection{decl("selection-background-color", combo_text), decl("selection-color", combo)};
     r.add("QSpinBox, QDoubleSpinBox, QLineEdit",
           QStringList{decl("background-color", combo), decl("color", text), decl("border", field_edge),
                       decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")} +

@@ -117,9 +117,8 @@ std::unique_ptr<QDialog> build_free_mission_popup(const std::optional<UsageEntry
     box->setSpacing(7);
     if (previous && !previous->empty) {
         const QString d = format_duration_short(previous->duration_seconds);
-        // Orders, as the journey total beside it counts them.
-        const QString n = QString::number(
-            static_cast<long long>(previous->has_orders_opened ? previous->orders_opened : previous->trades));
+        // The trades the run closed, which the win rate beside it counts.
+        const QString n = QString::number(static_cast<long long>(previous->trades));
         const QString w = fixed_point_text(previous->win_rate, 1);
         QLabel* line = plain_label(ui_choice(QString::fromUtf8("Phiên trước: ") + d + " · " + n +
                                                  QString::fromUtf8(" lệnh · WR ") + w + "%",
