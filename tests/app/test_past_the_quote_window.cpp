@@ -324,7 +324,7 @@ TEST_P(LevelDragWindowTest, TheOrderKeyPressedAfterADraggedLevelsRefusalOpensIts
         ASSERT_TRUE(keyboard_to_window(&w));
         const std::optional<double> from = level_of(engine, row.level);
         ASSERT_TRUE(from);
-        drag(master, *from, row.to);
+        drag(master, *from, {}, row.to);
         QPointer<CustomPopup> notice = shown_popup(&w);
         ASSERT_TRUE(notice) << "the drag past the quote was not told";
         // Whatever the window manager does with the notice, it has done it now.
