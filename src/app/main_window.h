@@ -1122,6 +1122,8 @@ public:
     std::optional<SavedStateClaim> _claim_saved_state(const QString& file_path);
     // Keeps the claim's lock while its file is loaded, in place of the one held before.
     void _hold_saved_state(SavedStateClaim claim);
+    // The start-up restore loads nothing: another running program holds its last file.
+    void _start_refused_its_last_file() { _start_refused_last_file = true; }
     std::optional<QString> _saved_state_lock_path_for_file(const QString& file_path) const;
     // Back to an empty replay state; threads stopped cooperatively, charts closed (on `gone`).
     void reset_app();
@@ -1554,6 +1556,9 @@ private:
     std::optional<QString> _unsupported_asset_file;
     // The lock of the loaded data file's saved state; let go when the file is unloaded.
     std::unique_ptr<SavedStateLock> _saved_state_lock;
+    // The start-up restore found its last file held by another program and loaded nothing: until
+    // the trader picks a file, the settings keep naming that one, so the next start tries it again.
+    bool _start_refused_last_file = false;
     // Positions a stop-out could not close that the user has been told of; the report's box is
     // open; the level consequence's paragraph.
     std::set<QString> _stop_out_open_reported;

@@ -144,6 +144,55 @@ TEST_F(SavedStateLockTest, ASecondProgramIsToldWhichProgramHoldsTheFileAndSavesN
     EXPECT_NE(state_of(a, file).find(booked.toStdString()), std::string::npos);
 }
 
+// A start refused its last file, which another program holds, keeps naming it: the settings it
+// saves (at once and at its orderly close) leave `last_file` as they read it, so its next start
+// tries that file again. A file the trader then picks is the last file from then on.
+TEST_F(SavedStateLockTest, AStartRefusedItsLastFileKeepsNamingItUntilAnotherFileIsPicked) {
+    write_settings(SETTINGS);
+    const QString file = write_tick_file(demo() + "/XAUUSD_demo.parquet",
+                                         ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
+    const QString other_file = write_tick_file(demo() + "/EURUSD_demo.parquet",
+                                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
+    ReplayingWindow& a = make_replaying();
+    a._switch_to_data_path(file, false);
+    ASSERT_TRUE(loaded(a, file));
+    take_shown_popups();
+    QDir().mkpath(other_working() + "/user");
+    write_file(other_working() + "/user/settings.ini",
+               with_every_section(QString::fromUtf8(SETTINGS) + "\n[BacktestState]\nlast_file = XAUUSD_demo.parquet\n")
+                   .toStdString());
+    const auto last_file = [&] {
+        const std::string text = read_file(other_working() + "/user/settings.ini");
+        const size_t at = text.find("last_file = ");
+        return at == std::string::npos ? std::string("(none)") : text.substr(at, text.find('\n', at) - at);
+    };
+
+    const QString told = held_text(file, QString::number(QCoreApplication::applicationPid()),
+                                   QDir::toNativeSeparators(working()));
+    for (const char* after : {"an orderly close", "another file picked"}) {
+        SCOPED_TRACE(after);
+        std::unique_ptr<ReplayingWindow> b = make_other();
+        QStringList seen;
+        ASSERT_TRUE(wait_until([&] {
+            seen << take_shown_popups();
+            return b->startup_ready_announced() && seen.contains(told);
+        })) << seen.join("\n").toStdString();
+        EXPECT_FALSE(b->processor()->current_file());
+        // A settings save while nothing is loaded, as the settings dialog or a level's change makes.
+        b->save_config();
+        EXPECT_EQ(last_file(), "last_file = XAUUSD_demo.parquet");
+        if (std::string_view(after) == "another file picked") {
+            b->_switch_to_data_path(other_file, false);
+            ASSERT_TRUE(loaded(*b, other_file));
+            take_shown_popups();
+        }
+        ASSERT_TRUE(b->close());
+        b.reset();
+        EXPECT_EQ(last_file(), std::string_view(after) == "an orderly close" ? "last_file = XAUUSD_demo.parquet"
+                                                                            : "last_file = EURUSD_demo.parquet");
+    }
+}
+
 // The lock in one process and against another: a running holder is named by its process, and by
 // its working folder once it noted it; a lock left by a program that was killed is taken over
 // without a word; a lock let go is free, its note gone with it.

@@ -236,6 +236,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     // 11-13. Reset (which lets the old file's lock go), name the new file, start its load.
     reset_app();
     _hold_saved_state(std::move(*claim));
+    _start_refused_last_file = false;
     _open_data_file(file_path, _workspace_anchor_for_file(file_path));
     // 14. The T+2 rule follows the kind of file. The whole settings object is written at once,
     // outside the settings writer's upkeep, through a temporary file: a failed write keeps the
