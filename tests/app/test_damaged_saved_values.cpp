@@ -10,6 +10,8 @@
 #include "app/account_bar/account_figures.h"
 #include "app/workspace_store/workspace_store.h"
 #include "common/desk_seam.h"
+#include "common/window_save_seam.h"
+#include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "persistence/save_mark.h"
 #include "platform/ini/ini_file.h"
@@ -24,7 +26,9 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -35,6 +39,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace tessaro::test {
 namespace {
@@ -1685,6 +1690,124 @@ TEST_F(DamagedSavedValueTest, AnUnreadableHoldKeyHoldsTheStopOutUntilTheTraderMo
         (void)shown_texts();
         drop();
     }
+}
+
+// A close without a stop-loss while the account was held left its violation waiting in the level's
+// progress; the trader's deposit ends the hold, and the level is reset and told. Killed at any
+// moment of the saves that follow, the next start finds the account as the files hold it: still
+// held, the violation still waits; no longer held while the violation still waits (the reset's
+// own save was lost), the reset is done again and told with its own notice, as the first one was,
+// once; with the reset saved, nothing more happens.
+TEST_F(DamagedSavedValueTest, AHeldViolationsResetLostWithAKillIsDoneAgainAtTheNextStartAndTold) {
+    // The level's story box of every start in level training, closed as the trader closes it.
+    QTimer trader;
+    QObject::connect(&trader, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+    });
+    trader.start(20);
+    const QTemporaryDir state_root;
+    const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+    const std::string hold = R"(["funding_history[1]"])";
+    store(state_path(), held_state_file(hold));
+    store(workspace_path(), held_workspace_file(hold));
+    settings_saved_as = [](const QString& text) {
+        QString levelled = text;
+        levelled.replace(QStringLiteral("level_based_training = False"), QStringLiteral("level_based_training = True"));
+        levelled.replace(QStringLiteral("survey_completed = True"), QStringLiteral("survey_completed = True\nprofile = DISCIPLINED"));
+        return levelled + "\n[Progress]\ncurrent_level = 3\ntrades_completed = 2\nheld_violation = missing_stop_loss\n";
+    };
+    const QString reset_notice = QString::fromUtf8(
+        "⚠️ VI PHẠM: Lệnh không có Stop Loss!\n\nTiến trình Level 3 đã reset về 0.\nThời gian luyện, số lệnh và các chỉ "
+        "số của lượt luyện hiện tại phải tích lũy lại từ đầu.");
+
+    struct Files {
+        std::string moment;
+        std::optional<std::string> settings, state, workspace;
+    };
+    const QString settings = QFileInfo(settings_path()).absoluteFilePath();
+    const QString state = QFileInfo(state_path()).absoluteFilePath();
+    const QString workspace = QFileInfo(workspace_path()).absoluteFilePath();
+    std::mutex lock;
+    std::vector<Files> taken;
+    const auto take = [&](const std::string& moment) {
+        Files files{moment, {}, {}, {}};
+        if (QFileInfo::exists(settings)) files.settings = read_file(settings);
+        if (QFileInfo::exists(state)) files.state = read_file(state);
+        if (QFileInfo::exists(workspace)) files.workspace = read_file(workspace);
+        const std::lock_guard guard(lock);
+        taken.push_back(std::move(files));
+    };
+    {
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs);
+        ASSERT_TRUE(w.trading_desk()->stop_out_held());
+        ASSERT_TRUE(w.level_progress().held_violation());
+        (void)shown_texts();
+        // The files as a kill leaves them as each write begins, on the thread that writes it.
+        set_write_fault([&](const QString& path) {
+            const QString file = QFileInfo(path).absoluteFilePath();
+            if (file == settings || file == state || file == workspace)
+                take("as " + QFileInfo(path).fileName().toStdString() + " is written");
+            return 0;
+        });
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(10.0); });
+        w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+        w.handle_add_funds();
+        take("right after the deposit");
+        ASSERT_TRUE(wait_until([&] { return !w.level_progress().held_violation(); }));
+        EXPECT_TRUE(saves_written(w));
+        set_write_fault({});
+        take("once every save is written");
+        EXPECT_EQ(shown_texts(), QStringList{reset_notice});
+        EXPECT_EQ(w.level_progress().stats().level_trades, 0);
+        drop();
+    }
+
+    settings_saved_as = [](const QString& text) { return text; };
+    int redone = 0, still_held = 0;
+    for (const Files& files : taken) {
+        SCOPED_TRACE(files.moment);
+        for (const auto& [path, content] : {std::pair{settings, files.settings}, std::pair{state, files.state},
+                                            std::pair{workspace, files.workspace}}) {
+            QFile::remove(path);
+            if (content) write_file(path, *content);
+        }
+        const bool waits = files.settings && files.settings->find("held_violation = missing_stop_loss") != std::string::npos;
+        StopOuts stop_outs;
+        ReplayingWindow& w = start_on_settings(stop_outs);
+        if (w.trading_desk()->stop_out_held()) {
+            ++still_held;
+            EXPECT_TRUE(waits);
+            EXPECT_TRUE(w.level_progress().held_violation());
+            EXPECT_EQ(w.level_progress().stats().level_trades, 2);
+            EXPECT_TRUE(shown_texts().isEmpty());
+            drop();
+            continue;
+        }
+        if (waits) {
+            ++redone;
+            ASSERT_TRUE(wait_until([&] { return !w.level_progress().held_violation(); }));
+            EXPECT_EQ(shown_texts(), QStringList{reset_notice});
+            EXPECT_EQ(w.level_progress().stats().level_trades, 0);
+            EXPECT_TRUE(w.engine()->positions().empty());
+            ASSERT_TRUE(saves_written(w));
+            EXPECT_EQ(read_file(settings).find("held_violation"), std::string::npos);
+            drop();
+            // Told once: the start after it has nothing to do again.
+            ReplayingWindow& again = start_on_settings(stop_outs);
+            EXPECT_TRUE(shown_texts().isEmpty());
+            EXPECT_FALSE(again.level_progress().held_violation());
+            EXPECT_EQ(again.level_progress().stats().level_trades, 0);
+            drop();
+            continue;
+        }
+        EXPECT_TRUE(shown_texts().isEmpty());
+        EXPECT_EQ(w.level_progress().stats().level_trades, 0);
+        drop();
+    }
+    // Both the kill before the deposit's save and the kill between it and the reset's are met.
+    EXPECT_GT(still_held, 0);
+    EXPECT_GT(redone, 0);
 }
 
 // The notices of a file cut at a line's end, with and without a workspace that holds the account,

@@ -20,6 +20,7 @@
 #include "trading/currency_converter.h"
 #include "trading/records.h"
 #include "trading/trading_desk.h"
+#include "training/level_referee.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -223,6 +224,8 @@ void VavororeZiz::_settle_restored_account(const RestoredFiles& files) {
     _restore_runs.hold_risk_actions(lacks.missing_held);
     if (desk) desk->hold_stop_out_for(lacks.held);
     _stop_out_hold_told = false;
+    // A violation still waiting for a hold this account no longer has is reset and told now.
+    if (_level_referee) _level_referee->judge_held_violation();
 }
 
 void VavororeZiz::_tell_refused_saved_state(const RestoredFiles& files, const AccountLacks& lacks) {
