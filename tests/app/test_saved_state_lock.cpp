@@ -67,6 +67,11 @@ protected:
         return w;
     }
 
+    // A sample file of four days of ticks every five minutes.
+    QString sample_file(const QString& name) const {
+        return write_tick_file(demo() + "/" + name,
+                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
+    }
     static bool loaded(VavororeZiz& w, const QString& file) {
         return wait_until([&] {
             return w.processor()->data() && !w.loading_session()->loader() && w.processor()->current_file() &&
@@ -81,10 +86,8 @@ protected:
 
 TEST_F(SavedStateLockTest, ASecondProgramIsToldWhichProgramHoldsTheFileAndSavesNothingOverItsAccount) {
     write_settings(SETTINGS);
-    const QString file = write_tick_file(demo() + "/XAUUSD_demo.parquet",
-                                         ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
-    const QString other_file = write_tick_file(demo() + "/EURUSD_demo.parquet",
-                                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    const QString other_file = sample_file("EURUSD_demo.parquet");
     const QString pid = QString::number(QCoreApplication::applicationPid());
 
     // The first program books a deposit and a buy on the sample file and saves them.
@@ -164,8 +167,7 @@ TEST_F(SavedStateLockTest, ASecondProgramIsToldWhichProgramHoldsTheFileAndSavesN
 // it, and is the first's to save. Nothing either program saved is lost.
 TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave) {
     write_settings(SETTINGS);
-    const QString file = write_tick_file(demo() + "/XAUUSD_demo.parquet",
-                                         ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
+    const QString file = sample_file("XAUUSD_demo.parquet");
     const QString pid = QString::number(QCoreApplication::applicationPid());
     const auto show_chart = [](VavororeZiz& w) {
         w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
@@ -281,10 +283,8 @@ TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave
 // tries that file again. A file the trader then picks is the last file from then on.
 TEST_F(SavedStateLockTest, AStartRefusedItsLastFileKeepsNamingItUntilAnotherFileIsPicked) {
     write_settings(SETTINGS);
-    const QString file = write_tick_file(demo() + "/XAUUSD_demo.parquet",
-                                         ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
-    const QString other_file = write_tick_file(demo() + "/EURUSD_demo.parquet",
-                                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    const QString other_file = sample_file("EURUSD_demo.parquet");
     ReplayingWindow& a = make_replaying();
     a._switch_to_data_path(file, false);
     ASSERT_TRUE(loaded(a, file));
