@@ -1132,8 +1132,17 @@ public:
     // already, taken out of its place, else taken now. Absent when another running program
     // holds it: the trader is told which, and the file must not be loaded.
     std::optional<SavedStateClaim> _claim_saved_state(const QString& file_path);
-    // Keeps the claim's lock while its file is loaded, in place of the one held before.
+    // Keeps the claim's lock while its file is loaded, in place of the one held before (or, for a
+    // file loaded without one, which file that is).
     void _hold_saved_state(SavedStateClaim claim);
+    // Whether the loaded file's saved state may be saved now. A file loaded while its lock could
+    // not be made asks for it again first: taken, it is held from then on; held by another
+    // program, which has its own account of the file since, nothing more of it is saved here and
+    // the trader is told once. The attempt is the load's own small file operation, on the window's
+    // thread, where the lock is kept, before any copy goes to the writer.
+    bool _may_save_loaded_file_state();
+    // The start-up restore loads nothing: another running program holds its last file.
+    void _start_refused_its_last_file() { _start_refused_last_file = true; }
     std::optional<QString> _saved_state_lock_path_for_file(const QString& file_path) const;
     // Back to an empty replay state; threads stopped cooperatively, charts closed (on `gone`).
     void reset_app();
@@ -1573,6 +1582,14 @@ private:
     std::optional<QString> _unsupported_asset_file;
     // The lock of the loaded data file's saved state; let go when the file is unloaded.
     std::unique_ptr<SavedStateLock> _saved_state_lock;
+    // The start-up restore found its last file held by another program and loaded nothing: until
+    // the trader picks a file, the settings keep naming that one, so the next start tries it again.
+    bool _start_refused_last_file = false;
+    // The loaded file, while it is held without its lock (no lock file could be made).
+    std::optional<QString> _unlocked_saved_state;
+    // Another program took the lock of the file loaded without it: its state is saved no more
+    // until the file is loaded again.
+    bool _saved_state_taken = false;
     // Positions a stop-out could not close that the user has been told of; the report's box is
     // open; the level consequence's paragraph.
     std::set<QString> _stop_out_open_reported;

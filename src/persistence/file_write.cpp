@@ -180,6 +180,10 @@ void remove_stale_temporaries(const QFileInfo& target, const std::function<bool(
 bool replace_file_atomically(const QString& path, const QByteArray& bytes, AtomicWriteOptions options) {
     const QFileInfo target(path);
     refuse_read_only(target, path);
+    // A writer whose every target is new never meets an earlier target's temporaries again: they
+    // go before this write as well, so that none stays once it has ended, put in place or not
+    // (a full disk they fill refuses it), nor after a kill between its rename and the cleanup.
+    if (options.sibling_targets) remove_stale_temporaries(target, options.sibling_targets);
     // The new file keeps the mode of the one it replaces (the temporary is private to the user).
     const std::optional<QFileDevice::Permissions> kept_mode =
         target.exists() ? std::optional(target.permissions()) : std::nullopt;

@@ -23,9 +23,11 @@ struct AtomicWriteOptions {
     // Runs once the temporary holds every byte, just before the rename: a seam for tests that act
     // while a save is under way.
     std::function<void(const QString& temporary)> before_rename;
-    // Names of other targets in the same folder whose stale temporaries the replace clears too: a
-    // writer that names every file anew (the reports) never replaces the same target twice, so
-    // the temporary of its interrupted write would otherwise stay for ever.
+    // Names of other targets in the same folder whose stale temporaries the replace clears too,
+    // before its write as well as after it: a writer that names every file anew (the reports)
+    // never replaces the same target twice, so the temporary of its interrupted write would
+    // otherwise stay for ever, and a write that fails (a full disk) or is killed after its rename
+    // still leaves none of the earlier ones behind.
     std::function<bool(const QString& target_name)> sibling_targets;
     // Puts the replaces of one target made on several threads in the order their content was
     // taken (a number from next_write_order(); 0: not ordered): one whose number is below that of

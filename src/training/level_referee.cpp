@@ -78,6 +78,14 @@ void LevelReferee::_judge_after_hold() {
     }
 }
 
+void LevelReferee::judge_held_violation() {
+    if (!_progress.held_violation() || _desk.stop_out_held()) return;
+    // Once the restore that asked has finished, as after the hold's own end.
+    QTimer::singleShot(0, this, [this] {
+        if (_progress.held_violation()) _judge_after_hold();
+    });
+}
+
 void LevelReferee::_store_held_violation() {
     _store_progress();
     emit settings_need_saving();

@@ -60,6 +60,10 @@ public:
     // announcement. A second reset while one runs is refused; a failure comes back as the result.
     ActionResult reset_for_violation(const QString& message, long long cooldown_minutes = 0,
                                      const std::optional<QString>& cooldown_reason = std::nullopt);
+    // A restore put back an account that is not held while a violation waits for a hold's end
+    // (the reset that ended the hold was lost with a kill): it is reset now, and announced, as
+    // the hold's end resets it.
+    void judge_held_violation();
     // The level passed when its time, trades and quality are reached: the next level, announced.
     void check_level_up();
     // One reading of the practice clock; `practising` tells whether the time counts on the level.

@@ -10,6 +10,8 @@
 #include "app/account_bar/account_figures.h"
 #include "app/workspace_store/workspace_store.h"
 #include "common/desk_seam.h"
+#include "common/window_save_seam.h"
+#include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "persistence/save_mark.h"
 #include "platform/ini/ini_file.h"
@@ -24,7 +26,9 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -35,6 +39,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace tessaro::test {
 namespace {
@@ -237,13 +242,14 @@ TEST_F(DamagedSavedValueTest, ARestoreThatRefusedPartOfTheAccountClosesNothingBe
         const char* lacks;
         bool balance_lacks;  // the balance shown lacks the refused value (and is below the floor)
         PlayOn play_on = PlayOn::play;
+        const char* state_refused = nullptr;  // the per-file state's own line, when it refused it too
     };
     const Row rows[] = {
         {"a deposit of NaN in the per-file state", Damaged::state, "", "NaN",
          "mục funding_history[1].amount không phải là số hữu hạn (NaN)", "khoản nạp/rút vốn thứ 1", true},
         {"a deposit of \"abc\" in the workspace", Damaged::workspace, "", R"("abc")",
          "mục account.funding_history[1].amount không phải là số hữu hạn (\"abc\")", "khoản nạp/rút vốn thứ 1", true,
-         PlayOn::one_candle},
+         PlayOn::one_candle, "mục funding_history[1].amount không phải là số hữu hạn (\"abc\")"},
         {"a negative price in the per-file state", Damaged::state,
          R"(, {"idx": 2, "trade_id": "c3", "asset": "XAUUSD", "type": "sell", "open_price": -5.0, )"
          R"("open_time": "2024-03-05T11:30:00", "lot_size": 0.01, "status": "open"})",
@@ -279,10 +285,16 @@ TEST_F(DamagedSavedValueTest, ARestoreThatRefusedPartOfTheAccountClosesNothingBe
         EXPECT_FALSE(engine.trading_lock_until);
         EXPECT_FALSE(engine.deposit_lock_until);
         EXPECT_FALSE(w.replay_running());
+        // A per-file state that refused the same deposit is told too, as kept aside: the workspace's
+        // copy did not stand in for it.
+        const QString state_line =
+            row.state_refused
+                ? QString::fromUtf8("%1. Bản gốc được giữ ở %2.rejected.\n").arg(QString::fromUtf8(row.state_refused), state_path())
+                : QString();
         QString told = QString::fromUtf8("Một phần dữ liệu đã lưu của file này không dùng được nên không được nạp; phần "
-                                         "còn lại đã được nạp.\n%1. Bản gốc được giữ ở %2.rejected.\nTài khoản hiện "
-                                         "thiếu: %3.\n")
-                           .arg(QString::fromUtf8(row.refused), damaged_path, QString::fromUtf8(row.lacks));
+                                         "còn lại đã được nạp.\n%1%2. Bản gốc được giữ ở %3.rejected.\nTài khoản hiện "
+                                         "thiếu: %4.\n")
+                           .arg(state_line, QString::fromUtf8(row.refused), damaged_path, QString::fromUtf8(row.lacks));
         if (row.balance_lacks)
             told += QString::fromUtf8("Số dư đang hiển thị chưa tính phần thiếu này: %1.\n")
                         .arg(w.ensure_currency_converter()->format(1.5));
@@ -311,26 +323,28 @@ TEST_F(DamagedSavedValueTest, ARestoreThatRefusedPartOfTheAccountClosesNothingBe
     }
 }
 
-// The notice says what did not come back: a value the per-file state lacked is not told when the
-// workspace file gave that part of the account back whole (its copy is still kept aside), and is
-// told, with the hold, when the workspace did not hold that part.
+// The notice says what did not come back: a value the per-file state lacked is told with the
+// workspace's copy that came in its place when the workspace gave that part of the account back
+// whole (the original kept aside), and is told missing, with the hold, when it did not.
 TEST_F(DamagedSavedValueTest, WhatTheWorkspaceGaveBackWholeIsNotToldAsMissing) {
     struct Row {
         const char* name;
         std::string state;
         std::string workspace;
         size_t funding;  // the deposits that came back
-        const char* told;  // none: nothing is told
+        const char* told;
+        const char* stood_in;  // what the workspace gave in its place; none: told missing
     };
     const std::string nines(1000, '9');
     std::string damaged_balance = state_file("", "1000.0");
     damaged_balance.replace(damaged_balance.find("account_balance = 1001.5"), 24, "account_balance = " + nines);
     const Row rows[] = {
-        {"a deposit the workspace holds", state_file("", "NaN"), workspace_file("", "1000.0"), 1, nullptr},
+        {"a deposit the workspace holds", state_file("", "NaN"), workspace_file("", "1000.0"), 1,
+         "mục funding_history[1].amount không phải là số hữu hạn (NaN)", "khoản nạp/rút vốn thứ 1"},
         {"a balance of a thousand digits and the figures after it, which the workspace holds", damaged_balance,
-         workspace_file("", "1000.0"), 1, nullptr},
+         workspace_file("", "1000.0"), 1, "mục account_balance không phải là số hữu hạn", "số liệu tài khoản account_balance"},
         {"a deposit the workspace does not hold", state_file("", "NaN"), workspace_file("", "1000.0", {0, 1}), 0,
-         "mục funding_history[1].amount không phải là số hữu hạn (NaN)"},
+         "mục funding_history[1].amount không phải là số hữu hạn (NaN)", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -349,13 +363,16 @@ TEST_F(DamagedSavedValueTest, WhatTheWorkspaceGaveBackWholeIsNotToldAsMissing) {
         EXPECT_EQ(stop_outs.shown, 0);
         EXPECT_EQ(read_file(state_path() + ".rejected"), row.state);
         const QStringList popups = take_shown_popups();
-        if (!row.told) {
-            EXPECT_TRUE(popups.isEmpty()) << popups.join("|").toStdString();
+        ASSERT_EQ(popups.size(), 1) << popups.join("|").toStdString();
+        EXPECT_TRUE(popups[0].contains(QString::fromUtf8(row.told))) << popups[0].toStdString();
+        if (row.stood_in) {
+            EXPECT_TRUE(popups[0].endsWith(QString::fromUtf8("Lấy từ %1, đúng như tệp đó lưu lần cuối: %2.")
+                                               .arg(workspace_path(), QString::fromUtf8(row.stood_in))))
+                << popups[0].toStdString();
+            EXPECT_FALSE(popups[0].contains(QString::fromUtf8("Tài khoản hiện thiếu"))) << popups[0].toStdString();
         } else {
             // The account without its deposit stands below the stop-out floor, and is not
             // stopped out on it when the trader plays on.
-            ASSERT_EQ(popups.size(), 1) << popups.join("|").toStdString();
-            EXPECT_TRUE(popups[0].contains(QString::fromUtf8(row.told))) << popups[0].toStdString();
             EXPECT_TRUE(popups[0].contains(QString::fromUtf8("Tài khoản hiện thiếu: khoản nạp/rút vốn thứ 1.")))
                 << popups[0].toStdString();
             w.run_pause_button()->click();
@@ -405,9 +422,9 @@ std::string compact(const QString& path) {
 // A value refused in one file comes back from the other when that file holds it sound: a third
 // position with a huge lot, a deposit that is no number, a balance that is no number, in either
 // file, with either file the later one. After the next save both files hold it. The trader is
-// told which value came from the other file when the file the restore takes refused it; a
-// damaged copy in the file it does not take is only kept aside. Damaged in both files, the
-// value is told missing as before and both originals are kept aside.
+// told which value came from the other file when the per-file state or the file the restore
+// takes refused it; a damaged copy in a workspace it does not take is only kept aside. Damaged in
+// both files, the value is told missing as before and both originals are kept aside.
 TEST_F(DamagedSavedValueTest, AValueRefusedInOneFileComesBackFromTheOtherWhereItIsSound) {
     enum class Damage { position, deposit, balance };
     enum class Damaged { state, workspace, both };
@@ -461,15 +478,16 @@ TEST_F(DamagedSavedValueTest, AValueRefusedInOneFileComesBackFromTheOtherWhereIt
             EXPECT_EQ(kept_aside(workspace_path()), workspace);
         }
 
-        const bool taken_damaged = state_later ? state_damaged : workspace_damaged;
         const QString taken = state_later ? state_path() : workspace_path();
-        const QString other = state_later ? workspace_path() : state_path();
-        const QString where = state_later ? QString() : QStringLiteral("account.");
-        const QString refused[] = {
-            QString::fromUtf8("mục %1positions[3].lot_size nằm ngoài khoảng hợp lệ (1e+300)").arg(where),
-            QString::fromUtf8("mục %1funding_history[1].amount không phải là số hữu hạn (%2)")
-                .arg(where, "NaN"),
-            QString::fromUtf8("mục %1account_balance không phải là số hữu hạn (%2)").arg(where, state_later ? "nan" : "NaN"),
+        // The refused value as the notice names it in the per-file state or in the workspace.
+        const auto refused_in = [&](bool in_state) {
+            const QString where = in_state ? QString() : QStringLiteral("account.");
+            const QString refused[] = {
+                QString::fromUtf8("mục %1positions[3].lot_size nằm ngoài khoảng hợp lệ (1e+300)").arg(where),
+                QString::fromUtf8("mục %1funding_history[1].amount không phải là số hữu hạn (%2)").arg(where, "NaN"),
+                QString::fromUtf8("mục %1account_balance không phải là số hữu hạn (%2)").arg(where, in_state ? "nan" : "NaN"),
+            };
+            return refused[int(c.damage)];
         };
         const char* named[] = {"vị thế đang mở thứ 3", "khoản nạp/rút vốn thứ 1", "số liệu tài khoản account_balance"};
         const char* lacks[] = {"vị thế đang mở thứ 3", "khoản nạp/rút vốn thứ 1",
@@ -477,7 +495,7 @@ TEST_F(DamagedSavedValueTest, AValueRefusedInOneFileComesBackFromTheOtherWhereIt
         if (c.in == Damaged::both) {
             // Neither file holds it: told as missing, as the file taken refused it.
             ASSERT_EQ(popups.size(), 1) << popups.join("|").toStdString();
-            EXPECT_TRUE(popups[0].contains(refused[int(c.damage)] + QString::fromUtf8(". Bản gốc được giữ ở ") + taken +
+            EXPECT_TRUE(popups[0].contains(refused_in(state_later) + QString::fromUtf8(". Bản gốc được giữ ở ") + taken +
                                            ".rejected."))
                 << popups[0].toStdString();
             EXPECT_TRUE(popups[0].contains(QString::fromUtf8("Tài khoản hiện thiếu: %1.").arg(QString::fromUtf8(lacks[int(c.damage)]))))
@@ -493,12 +511,14 @@ TEST_F(DamagedSavedValueTest, AValueRefusedInOneFileComesBackFromTheOtherWhereIt
         EXPECT_EQ(engine.funding_history()[0].amount, 1000.0);
         EXPECT_EQ(engine.account_balance, 1001.5);
         EXPECT_FALSE(w.restore_runs().risk_held());
-        if (taken_damaged) {
+        if (state_damaged || !state_later) {
+            const QString told = state_damaged ? state_path() : workspace_path();
+            const QString other = state_damaged ? workspace_path() : state_path();
             EXPECT_EQ(popups, QStringList{QString::fromUtf8("Một phần dữ liệu đã lưu của file này không dùng được nên "
                                                             "không được nạp; phần còn lại đã được nạp.\n%1. Bản gốc được "
                                                             "giữ ở %2.rejected.\nLấy từ %3, đúng như tệp đó lưu lần cuối: "
                                                             "%4.")
-                                              .arg(refused[int(c.damage)], taken, other,
+                                              .arg(refused_in(state_damaged), told, other,
                                                    QString::fromUtf8(named[int(c.damage)]))});
         } else {
             EXPECT_TRUE(popups.isEmpty()) << popups.join("|").toStdString();
@@ -1313,6 +1333,90 @@ TEST_F(DamagedSavedValueTest, APerFileStateRefusedWholeOrCutIsToldWithWhatTheAcc
     }
 }
 
+// A record of the per-file state that the reader refuses, beside a sound workspace whose copy of
+// the list stands in: the account comes back whole, and the trader hears it as a refusal in the
+// workspace is heard, in one notice: what was set aside, where the original is kept, and what came
+// from the workspace in its place. A start over the same file with nothing saved between (a kill)
+// tells it again and keeps no second copy; once saved, the next start has nothing to tell.
+TEST_F(DamagedSavedValueTest, ARecordRefusedInThePerFileStateIsToldWithTheWorkspaceCopyThatStoodIn) {
+    const std::string close_time = R"(, "close_time": "2024-03-05T09:00:00")";
+    const std::string open_time = R"("open_time": "2024-03-05T10:00:00")";
+    const std::string deposit_time = R"("time": "2024-03-05T08:00:00")";
+    const std::string profit = R"("profit": 1.5)";
+    struct Row {
+        const char* name;
+        std::string from, to;  // the damage in the per-file state
+        const char* item;
+        const char* stood_in;
+        const char* language = "vi";
+    };
+    const Row rows[] = {
+        {"a close time that is a number", close_time, R"(, "close_time": 5)",
+         "mục trade_history có thời gian không đọc được", "lịch sử lệnh đã đóng"},
+        {"a close time that is a flag", close_time, R"(, "close_time": true)",
+         "mục trade_history có thời gian không đọc được", "lịch sử lệnh đã đóng"},
+        {"a close time that is an object", close_time, R"(, "close_time": {})",
+         "mục trade_history có thời gian không đọc được", "lịch sử lệnh đã đóng"},
+        {"a blank close time", close_time, R"(, "close_time": "")",
+         "mục trade_history có thời gian không đọc được", "lịch sử lệnh đã đóng"},
+        {"a close time of null", close_time, R"(, "close_time": null)",
+         "mục trade_history có thời gian không đọc được", "lịch sử lệnh đã đóng"},
+        {"no close time", close_time, "", "mục trade_history có thời gian không đọc được", "lịch sử lệnh đã đóng"},
+        {"a position's open time that is a number", open_time, R"("open_time": 1709632800)",
+         "mục positions có thời gian không đọc được", "các vị thế đang mở"},
+        {"a deposit's time that is a flag", deposit_time, R"("time": false)",
+         "mục funding_history có thời gian không đọc được", "lịch sử nạp/rút vốn"},
+        {"a profit that is a text", profit, R"("profit": "abc")",
+         "mục trade_history[1].profit không phải là số hữu hạn (\"abc\")", "lệnh đã đóng thứ 1"},
+        {"a profit that is a text, in English", profit, R"("profit": "abc")",
+         "entry trade_history[1].profit is not a finite number (\"abc\")", "closed trade no. 1", "en"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        const std::string damaged = replaced(state_file("", "1000.0"), row.from, row.to);
+        store(workspace_path(), workspace_file("", "1000.0"));
+        const bool english = std::string_view(row.language) == "en";
+        const QString told =
+            english ? QString::fromUtf8("Part of this file's saved data could not be used and was not loaded; the "
+                                        "rest was loaded.\n%1. The original is kept as %2.rejected.\nTaken from %3, as "
+                                        "that file last saved it: %4.")
+                          .arg(QString::fromUtf8(row.item), state_path(), workspace_path(), QString::fromUtf8(row.stood_in))
+                    : NOTICE_HEAD + QString::fromUtf8("%1. Bản gốc được giữ ở %2.rejected.\nLấy từ %3, đúng như tệp đó lưu "
+                                                      "lần cuối: %4.")
+                                        .arg(QString::fromUtf8(row.item), state_path(), workspace_path(),
+                                             QString::fromUtf8(row.stood_in));
+        StopOuts stop_outs;
+        for (const char* moment : {"the first start", "a start after a kill before any save wrote the file"}) {
+            SCOPED_TRACE(moment);
+            // The restore's save writes the file anew; killed before it, the file is as it was.
+            store(state_path(), damaged);
+            ReplayingWindow& w = start(stop_outs, QString::fromLatin1(row.language));
+            const TradingSystem& engine = *w.engine();
+            EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
+            EXPECT_EQ(engine.trade_history().size(), 1u);
+            ASSERT_EQ(engine.funding_history().size(), 1u);
+            EXPECT_EQ(engine.account_balance, 1001.5);
+            EXPECT_FALSE(w.trading_desk()->stop_out_held());
+            EXPECT_EQ(shown_texts(), QStringList{told});
+            EXPECT_EQ(kept_aside(state_path()), damaged);
+            EXPECT_EQ(QDir(QFileInfo(state_path()).absolutePath()).entryList({"*.rejected*"}, QDir::Files),
+                      QStringList{QFileInfo(state_path()).fileName() + ".rejected"});
+            w.save_symbol_state_for_current_file(true);
+            ASSERT_TRUE(w._save_workspace_file(false, true));
+            drop();
+        }
+        // Saved whole, the file holds the workspace's records, and the next start tells nothing.
+        ReplayingWindow& w = start(stop_outs, QString::fromLatin1(row.language));
+        EXPECT_TRUE(shown_texts().isEmpty());
+        EXPECT_EQ(w.engine()->trade_history().size(), 1u);
+        EXPECT_EQ(kept_aside(state_path()), damaged);
+        EXPECT_EQ(QDir(QFileInfo(state_path()).absolutePath()).entryList({"*.rejected*"}, QDir::Files).size(), 1);
+        drop();
+    }
+}
+
 // The machine's clock moved to noon of a fixed day: what holds until midnight does not depend on
 // the hour the test runs at.
 class NoonClock final : public Clock {
@@ -1518,8 +1622,8 @@ TEST_F(DamagedSavedValueTest, AFileSavedWithAByteOrderMarkIsReadPastIt) {
 // A hold key that cannot be read, on an account saved while held (the deposit left both funding
 // lists, the shown equity of 1.10 $ below the floor): read where the account came from, it holds
 // the stop-out for a part it cannot name, is told with what the account lacks, and nothing closes
-// before Play nor after it until the trader moves money; damaged only in the file whose account
-// was not taken, the other file's hold stands and only the copy is kept aside.
+// before Play nor after it until the trader moves money; damaged only in the per-file state whose
+// account the workspace's replaced, the workspace's hold stands, and the notice says so.
 TEST_F(DamagedSavedValueTest, AnUnreadableHoldKeyHoldsTheStopOutUntilTheTraderMovesMoney) {
     const std::string sound = R"(["funding_history[1]"])";
     const std::string damaged = R"({"x": 1})";
@@ -1527,8 +1631,9 @@ TEST_F(DamagedSavedValueTest, AnUnreadableHoldKeyHoldsTheStopOutUntilTheTraderMo
         const char* name;
         bool state_damaged;
         bool workspace_damaged;
-        const char* told;  // %1: the per-file state, %2: the workspace; none: nothing is told
+        const char* told;  // %1: the per-file state, %2: the workspace
         const char* held;  // what the box at Play says the account lacks
+        bool lacks_unknown = true;  // the notice tells the account lacks a part nobody can name
     };
     const Row rows[] = {
         {"in the workspace", false, true,
@@ -1538,8 +1643,10 @@ TEST_F(DamagedSavedValueTest, AnUnreadableHoldKeyHoldsTheStopOutUntilTheTraderMo
          "mục stop_out_held_for không đọc được. Bản gốc được giữ ở %1.rejected.\n"
          "mục account.stop_out_held_for không đọc được. Bản gốc được giữ ở %2.rejected.",
          "một phần chưa xác định"},
-        {"in the per-file state, whose account the workspace's replaced", true, false, nullptr,
-         "khoản nạp/rút vốn thứ 1"},
+        {"in the per-file state, whose account the workspace's replaced", true, false,
+         "mục stop_out_held_for không đọc được. Bản gốc được giữ ở %1.rejected.\n"
+         "Lấy từ %2, đúng như tệp đó lưu lần cuối: việc tạm giữ Stop Out đã lưu.",
+         "khoản nạp/rút vốn thứ 1", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1558,15 +1665,14 @@ TEST_F(DamagedSavedValueTest, AnUnreadableHoldKeyHoldsTheStopOutUntilTheTraderMo
         // The balance saved beside lists that lack the deposit is not a second balance: the
         // account reads the one its lists give.
         EXPECT_EQ(engine.account_balance, 1.5);
-        if (row.told) {
-            EXPECT_EQ(shown_texts(), QStringList{NOTICE_HEAD +
-                                                 QString::fromUtf8(row.told)
-                                                     .replace(QStringLiteral("%1"), state_path())
-                                                     .replace(QStringLiteral("%2"), workspace_path()) +
-                                                 QString::fromUtf8("\nTài khoản hiện thiếu: một phần chưa xác định.\n") +
-                                                 PAUSED_LINE});
-        } else {
-            EXPECT_TRUE(shown_texts().isEmpty());
+        const QString told = NOTICE_HEAD + QString::fromUtf8(row.told)
+                                               .replace(QStringLiteral("%1"), state_path())
+                                               .replace(QStringLiteral("%2"), workspace_path());
+        EXPECT_EQ(shown_texts(),
+                  QStringList{row.lacks_unknown
+                                  ? told + QString::fromUtf8("\nTài khoản hiện thiếu: một phần chưa xác định.\n") + PAUSED_LINE
+                                  : told});
+        if (row.state_damaged) {
             EXPECT_FALSE(kept_aside(state_path()).empty());
         }
         play_past_the_saved_time(w, stop_outs);
@@ -1584,6 +1690,124 @@ TEST_F(DamagedSavedValueTest, AnUnreadableHoldKeyHoldsTheStopOutUntilTheTraderMo
         (void)shown_texts();
         drop();
     }
+}
+
+// A close without a stop-loss while the account was held left its violation waiting in the level's
+// progress; the trader's deposit ends the hold, and the level is reset and told. Killed at any
+// moment of the saves that follow, the next start finds the account as the files hold it: still
+// held, the violation still waits; no longer held while the violation still waits (the reset's
+// own save was lost), the reset is done again and told with its own notice, as the first one was,
+// once; with the reset saved, nothing more happens.
+TEST_F(DamagedSavedValueTest, AHeldViolationsResetLostWithAKillIsDoneAgainAtTheNextStartAndTold) {
+    // The level's story box of every start in level training, closed as the trader closes it.
+    QTimer trader;
+    QObject::connect(&trader, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+    });
+    trader.start(20);
+    const QTemporaryDir state_root;
+    const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+    const std::string hold = R"(["funding_history[1]"])";
+    store(state_path(), held_state_file(hold));
+    store(workspace_path(), held_workspace_file(hold));
+    settings_saved_as = [](const QString& text) {
+        QString levelled = text;
+        levelled.replace(QStringLiteral("level_based_training = False"), QStringLiteral("level_based_training = True"));
+        levelled.replace(QStringLiteral("survey_completed = True"), QStringLiteral("survey_completed = True\nprofile = DISCIPLINED"));
+        return levelled + "\n[Progress]\ncurrent_level = 3\ntrades_completed = 2\nheld_violation = missing_stop_loss\n";
+    };
+    const QString reset_notice = QString::fromUtf8(
+        "⚠️ VI PHẠM: Lệnh không có Stop Loss!\n\nTiến trình Level 3 đã reset về 0.\nThời gian luyện, số lệnh và các chỉ "
+        "số của lượt luyện hiện tại phải tích lũy lại từ đầu.");
+
+    struct Files {
+        std::string moment;
+        std::optional<std::string> settings, state, workspace;
+    };
+    const QString settings = QFileInfo(settings_path()).absoluteFilePath();
+    const QString state = QFileInfo(state_path()).absoluteFilePath();
+    const QString workspace = QFileInfo(workspace_path()).absoluteFilePath();
+    std::mutex lock;
+    std::vector<Files> taken;
+    const auto take = [&](const std::string& moment) {
+        Files files{moment, {}, {}, {}};
+        if (QFileInfo::exists(settings)) files.settings = read_file(settings);
+        if (QFileInfo::exists(state)) files.state = read_file(state);
+        if (QFileInfo::exists(workspace)) files.workspace = read_file(workspace);
+        const std::lock_guard guard(lock);
+        taken.push_back(std::move(files));
+    };
+    {
+        StopOuts stop_outs;
+        ReplayingWindow& w = start(stop_outs);
+        ASSERT_TRUE(w.trading_desk()->stop_out_held());
+        ASSERT_TRUE(w.level_progress().held_violation());
+        (void)shown_texts();
+        // The files as a kill leaves them as each write begins, on the thread that writes it.
+        set_write_fault([&](const QString& path) {
+            const QString file = QFileInfo(path).absoluteFilePath();
+            if (file == settings || file == state || file == workspace)
+                take("as " + QFileInfo(path).fileName().toStdString() + " is written");
+            return 0;
+        });
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(10.0); });
+        w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+        w.handle_add_funds();
+        take("right after the deposit");
+        ASSERT_TRUE(wait_until([&] { return !w.level_progress().held_violation(); }));
+        EXPECT_TRUE(saves_written(w));
+        set_write_fault({});
+        take("once every save is written");
+        EXPECT_EQ(shown_texts(), QStringList{reset_notice});
+        EXPECT_EQ(w.level_progress().stats().level_trades, 0);
+        drop();
+    }
+
+    settings_saved_as = [](const QString& text) { return text; };
+    int redone = 0, still_held = 0;
+    for (const Files& files : taken) {
+        SCOPED_TRACE(files.moment);
+        for (const auto& [path, content] : {std::pair{settings, files.settings}, std::pair{state, files.state},
+                                            std::pair{workspace, files.workspace}}) {
+            QFile::remove(path);
+            if (content) write_file(path, *content);
+        }
+        const bool waits = files.settings && files.settings->find("held_violation = missing_stop_loss") != std::string::npos;
+        StopOuts stop_outs;
+        ReplayingWindow& w = start_on_settings(stop_outs);
+        if (w.trading_desk()->stop_out_held()) {
+            ++still_held;
+            EXPECT_TRUE(waits);
+            EXPECT_TRUE(w.level_progress().held_violation());
+            EXPECT_EQ(w.level_progress().stats().level_trades, 2);
+            EXPECT_TRUE(shown_texts().isEmpty());
+            drop();
+            continue;
+        }
+        if (waits) {
+            ++redone;
+            ASSERT_TRUE(wait_until([&] { return !w.level_progress().held_violation(); }));
+            EXPECT_EQ(shown_texts(), QStringList{reset_notice});
+            EXPECT_EQ(w.level_progress().stats().level_trades, 0);
+            EXPECT_TRUE(w.engine()->positions().empty());
+            ASSERT_TRUE(saves_written(w));
+            EXPECT_EQ(read_file(settings).find("held_violation"), std::string::npos);
+            drop();
+            // Told once: the start after it has nothing to do again.
+            ReplayingWindow& again = start_on_settings(stop_outs);
+            EXPECT_TRUE(shown_texts().isEmpty());
+            EXPECT_FALSE(again.level_progress().held_violation());
+            EXPECT_EQ(again.level_progress().stats().level_trades, 0);
+            drop();
+            continue;
+        }
+        EXPECT_TRUE(shown_texts().isEmpty());
+        EXPECT_EQ(w.level_progress().stats().level_trades, 0);
+        drop();
+    }
+    // Both the kill before the deposit's save and the kill between it and the reset's are met.
+    EXPECT_GT(still_held, 0);
+    EXPECT_GT(redone, 0);
 }
 
 // The notices of a file cut at a line's end, with and without a workspace that holds the account,

@@ -10,6 +10,7 @@
 #include "app/data_session/saved_state_lock.h"
 #include "chart/chart_widget.h"
 #include "common/desk_seam.h"
+#include "common/window_save_seam.h"
 #include "data/data_processor.h"
 #include "persistence/runtime_state.h"
 #include "support/ui_language.h"
@@ -38,6 +39,16 @@ QString held_text(const QString& data_file, const QString& process, const QStrin
         .arg(process, folder, QDir::toNativeSeparators(data_file));
 }
 
+QString taken_text(const QString& data_file, const QString& process, const QString& folder) {
+    return QString::fromUtf8("Dữ liệu này đang được một bản Tessaro khác đang chạy mở (tiến trình %1, thư mục làm việc %2):"
+                             "\n%3\n\nBản này đã mở dữ liệu đó khi chưa khóa được phần lưu của nó, và bản kia đã mở nó "
+                             "sau đó. Hai bản cùng mở một dữ liệu sẽ ghi đè lệnh và tài khoản của nhau, nên từ giờ bản này "
+                             "không lưu gì cho nó nữa: những gì đặt ở đây sau lần lưu cuối sẽ không được lưu. Hãy đóng dữ "
+                             "liệu đó ở bản kia (chọn dữ liệu khác hoặc thoát) rồi chọn lại dữ liệu này ở đây để mở nó như "
+                             "bản kia đã lưu.")
+        .arg(process, folder, QDir::toNativeSeparators(data_file));
+}
+
 class SavedStateLockTest : public ReplayingTest {
 protected:
     QString other_working() const { return dir.path() + "/work_b"; }
@@ -56,6 +67,11 @@ protected:
         return w;
     }
 
+    // A sample file of four days of ticks every five minutes.
+    QString sample_file(const QString& name) const {
+        return write_tick_file(demo() + "/" + name,
+                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
+    }
     static bool loaded(VavororeZiz& w, const QString& file) {
         return wait_until([&] {
             return w.processor()->data() && !w.loading_session()->loader() && w.processor()->current_file() &&
@@ -70,10 +86,8 @@ protected:
 
 TEST_F(SavedStateLockTest, ASecondProgramIsToldWhichProgramHoldsTheFileAndSavesNothingOverItsAccount) {
     write_settings(SETTINGS);
-    const QString file = write_tick_file(demo() + "/XAUUSD_demo.parquet",
-                                         ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
-    const QString other_file = write_tick_file(demo() + "/EURUSD_demo.parquet",
-                                               ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5));
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    const QString other_file = sample_file("EURUSD_demo.parquet");
     const QString pid = QString::number(QCoreApplication::applicationPid());
 
     // The first program books a deposit and a buy on the sample file and saves them.
@@ -144,6 +158,173 @@ TEST_F(SavedStateLockTest, ASecondProgramIsToldWhichProgramHoldsTheFileAndSavesN
     EXPECT_NE(state_of(a, file).find(booked.toStdString()), std::string::npos);
 }
 
+// A per-user root where no lock file can be made (a file stands where the locks' folder goes, as a
+// full disk refuses the lock file), then room for it again: the first program loaded the file
+// without its lock and asks for it before each save of the file. Taken before a second program
+// comes, the second is told and loads nothing; taken first by the second program, which has its
+// own account of the file since, the first is told once that it saves nothing more of it, and
+// saves nothing over the second's bookings; picked again, the file comes back as the second saved
+// it, and is the first's to save. Nothing either program saved is lost.
+TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave) {
+    write_settings(SETTINGS);
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const auto show_chart = [](VavororeZiz& w) {
+        w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
+        w.update_chart_button()->click();
+        return wait_until([&] { return !w.chart_list().empty() && w.chart_list().front()->isVisible(); });
+    };
+    // A booking of 0.01 lot; its trade id.
+    const auto book = [](VavororeZiz& w, const char* side) {
+        EXPECT_TRUE(w.chart_list().front()->place_order(QString::fromLatin1(side), std::nullopt, std::nullopt, {},
+                                                       QVariant(0.01))
+                        .ok);
+        const std::vector<PositionRecord>& positions = engine_of(*w.trading_desk()).positions();
+        return positions.empty() ? std::string() : positions.back().trade_id.value_or(QString()).toStdString();
+    };
+    const auto ids = [](VavororeZiz& w) {
+        std::vector<std::string> out;
+        for (const PositionRecord& p : engine_of(*w.trading_desk()).positions())
+            out.push_back(p.trade_id.value_or(QString()).toStdString());
+        return out;
+    };
+    const auto holds = [](const std::string& saved, const std::string& id) { return saved.find(id) != std::string::npos; };
+
+    for (const bool second_first : {false, true}) {
+        SCOPED_TRACE(second_first ? "the second program takes the file first" : "the first saves before the second comes");
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        // Each row starts both programs afresh, with no last file to restore.
+        write_settings(SETTINGS);
+        QDir().mkpath(other_working() + "/user");
+        write_file(other_working() + "/user/settings.ini", with_every_section(QString::fromUtf8(SETTINGS)).toStdString());
+        const QString locks = *runtime_state_root() + "/locks";
+        QDir().mkpath(*runtime_state_root());
+        write_file(locks, "not a folder");
+
+        ReplayingWindow& a = make_replaying();
+        a._switch_to_data_path(file, false);
+        ASSERT_TRUE(loaded(a, file));
+        ASSERT_TRUE(show_chart(a));
+        take_shown_popups();
+        // While no lock file can be made, a booking is saved as the load was: without one.
+        ASSERT_TRUE(engine_of(*a.trading_desk()).add_funds(500.0, DateTime::from_fields(2024, 3, 2)).ok);
+        const std::string first_buy = book(a, "buy");
+        ASSERT_TRUE(booked_saves_written(a));
+        ASSERT_TRUE(holds(state_of(a, file), first_buy));
+        EXPECT_FALSE(QFileInfo(locks).isDir());
+        QFile::remove(locks);
+
+        std::unique_ptr<ReplayingWindow> b = make_other();
+        ASSERT_TRUE(wait_until([&] { return b->startup_ready_announced(); }));
+        take_shown_popups();
+        if (!second_first) {
+            // The first program's next save takes the lock before it writes.
+            const std::string second_buy = book(a, "buy");
+            ASSERT_TRUE(booked_saves_written(a));
+            EXPECT_TRUE(take_shown_popups().isEmpty());
+            const std::string saved = state_of(a, file);
+            EXPECT_TRUE(holds(saved, first_buy) && holds(saved, second_buy)) << saved;
+            b->_switch_to_data_path(file, false);
+            EXPECT_EQ(take_shown_popups(), QStringList({held_text(file, pid, QDir::toNativeSeparators(working()))}));
+            EXPECT_FALSE(b->processor()->current_file());
+            b->save_symbol_state_for_current_file(true);
+            b->save_workspace_v2(true, true);
+            ASSERT_TRUE(b->close());
+            b.reset();
+            EXPECT_EQ(state_of(a, file), saved);
+        } else {
+            b->_switch_to_data_path(file, false);
+            ASSERT_TRUE(loaded(*b, file));
+            ASSERT_TRUE(wait_until([&] { return ids(*b) == std::vector<std::string>{first_buy}; }));
+            EXPECT_TRUE(take_shown_popups().isEmpty());
+            // The first program asks before its save, finds the second holding the file: told once,
+            // and nothing of its booking goes over the second's account.
+            const std::string unsaved_buy = book(a, "buy");
+            ASSERT_TRUE(booked_saves_written(a));
+            EXPECT_EQ(take_shown_popups(), QStringList({taken_text(file, pid, QDir::toNativeSeparators(other_working()))}));
+            EXPECT_FALSE(holds(state_of(a, file), unsaved_buy));
+            ASSERT_TRUE(show_chart(*b));
+            take_shown_popups();
+            const std::string sell = book(*b, "sell");
+            ASSERT_TRUE(booked_saves_written(*b));
+            ASSERT_TRUE(b->close());
+            b.reset();
+            const std::string by_second = state_of(a, file);
+            EXPECT_TRUE(holds(by_second, first_buy) && holds(by_second, sell)) << by_second;
+            EXPECT_FALSE(holds(by_second, unsaved_buy));
+            // The first program's later saves write nothing of the file, and tell nothing again.
+            a.save_symbol_state_for_current_file(true);
+            a.save_workspace_v2(true, true);
+            (void)book(a, "buy");
+            ASSERT_TRUE(booked_saves_written(a));
+            EXPECT_EQ(state_of(a, file), by_second);
+            EXPECT_TRUE(take_shown_popups().isEmpty());
+            // Picked again, the file comes back as the second program saved it, and the first's
+            // bookings on it are saved again.
+            a._switch_to_data_path(file, false);
+            ASSERT_TRUE(loaded(a, file));
+            ASSERT_TRUE(wait_until([&] { return ids(a) == std::vector<std::string>{first_buy, sell}; }));
+            if (a.chart_list().empty()) ASSERT_TRUE(show_chart(a));
+            take_shown_popups();
+            const std::string later_buy = book(a, "buy");
+            ASSERT_TRUE(booked_saves_written(a));
+            const std::string saved = state_of(a, file);
+            EXPECT_TRUE(holds(saved, sell) && holds(saved, later_buy)) << saved;
+            EXPECT_TRUE(take_shown_popups().isEmpty());
+        }
+        replaying->reset_app();
+        replaying.reset();
+    }
+}
+
+// A start refused its last file, which another program holds, keeps naming it: the settings it
+// saves (at once and at its orderly close) leave `last_file` as they read it, so its next start
+// tries that file again. A file the trader then picks is the last file from then on.
+TEST_F(SavedStateLockTest, AStartRefusedItsLastFileKeepsNamingItUntilAnotherFileIsPicked) {
+    write_settings(SETTINGS);
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    const QString other_file = sample_file("EURUSD_demo.parquet");
+    ReplayingWindow& a = make_replaying();
+    a._switch_to_data_path(file, false);
+    ASSERT_TRUE(loaded(a, file));
+    take_shown_popups();
+    QDir().mkpath(other_working() + "/user");
+    write_file(other_working() + "/user/settings.ini",
+               with_every_section(QString::fromUtf8(SETTINGS) + "\n[BacktestState]\nlast_file = XAUUSD_demo.parquet\n")
+                   .toStdString());
+    const auto last_file = [&] {
+        const std::string text = read_file(other_working() + "/user/settings.ini");
+        const size_t at = text.find("last_file = ");
+        return at == std::string::npos ? std::string("(none)") : text.substr(at, text.find('\n', at) - at);
+    };
+
+    const QString told = held_text(file, QString::number(QCoreApplication::applicationPid()),
+                                   QDir::toNativeSeparators(working()));
+    for (const char* after : {"an orderly close", "another file picked"}) {
+        SCOPED_TRACE(after);
+        std::unique_ptr<ReplayingWindow> b = make_other();
+        QStringList seen;
+        ASSERT_TRUE(wait_until([&] {
+            seen << take_shown_popups();
+            return b->startup_ready_announced() && seen.contains(told);
+        })) << seen.join("\n").toStdString();
+        EXPECT_FALSE(b->processor()->current_file());
+        // A settings save while nothing is loaded, as the settings dialog or a level's change makes.
+        b->save_config();
+        EXPECT_EQ(last_file(), "last_file = XAUUSD_demo.parquet");
+        if (std::string_view(after) == "another file picked") {
+            b->_switch_to_data_path(other_file, false);
+            ASSERT_TRUE(loaded(*b, other_file));
+            take_shown_popups();
+        }
+        ASSERT_TRUE(b->close());
+        b.reset();
+        EXPECT_EQ(last_file(), std::string_view(after) == "an orderly close" ? "last_file = XAUUSD_demo.parquet"
+                                                                            : "last_file = EURUSD_demo.parquet");
+    }
+}
+
 // The lock in one process and against another: a running holder is named by its process, and by
 // its working folder once it noted it; a lock left by a program that was killed is taken over
 // without a word; a lock let go is free, its note gone with it.
@@ -185,7 +366,18 @@ TEST(SavedStateLockClaim, AHeldLockNamesItsHolderAndAKilledHoldersLockIsTakenOve
                       "it again.")
                   .arg(holder.processId())
                   .arg(ui_data(QDir::toNativeSeparators(data))));
+    EXPECT_EQ(saved_state_taken_text(data, *against.held_by),
+              QString("This data is open in another running copy of Tessaro (process %1, working folder ?):\n%2\n\nThis "
+                      "copy opened it while its saved state could not be locked, and the other copy opened it "
+                      "afterwards. Two copies with one data file open overwrite each other's orders and account, so "
+                      "from now on this copy saves nothing for it: what was booked here after the last save is not "
+                      "saved. Close it in the other copy (pick other data or quit), then pick this data again here to "
+                      "open it as the other copy saved it.")
+                  .arg(holder.processId())
+                  .arg(ui_data(QDir::toNativeSeparators(data))));
     set_ui_language("vi");
+    EXPECT_EQ(saved_state_taken_text(data, *against.held_by),
+              taken_text(data, QString::number(holder.processId()), QStringLiteral("?")));
     holder.kill();
     ASSERT_TRUE(holder.waitForFinished(5000));
 

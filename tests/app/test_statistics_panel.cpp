@@ -5,10 +5,12 @@
 #include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "common/stats_panel_seam.h"
+#include "common/test_support.h"
 #include "held_pool.h"
 #include "app/statistics/note_filters.h"
 #include "app/statistics/stats_panel.h"
 #include "app/statistics/stats_panel_services.h"
+#include "persistence/file_write.h"
 #include "platform/base/error.h"
 #include "platform/plot/curve_item.h"
 #include "platform/plot/fill_between_item.h"
@@ -30,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -41,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -996,6 +1000,57 @@ TEST_F(PanelPage, AReportClearsTheTemporariesOfInterruptedReports) {
     expected << QFileInfo(*panel->last_report_path()).fileName();
     expected.sort();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+// A report's write killed after its temporary holds every byte leaves that temporary in the
+// report folder. The next report's write clears it before it writes its own, so no temporary of
+// the report writer stays once that write has ended: put in place, or refused by a full disk
+// (which the killed temporary only fills further). Nothing else in the folder goes.
+TEST_F(PanelPage, AKillWhileAReportIsWrittenLeavesNoTemporaryOnceTheNextReportsWriteHasEnded) {
+    two_trades();
+    panel->update_stats(true, {});
+    panel->report_chart_library = QString();
+    panel->open_report_url = [](const QUrl&) { return true; };
+    std::vector<QString> refusals;
+    panel->message_box = [&refusals](QWidget*, const QString&, const QString& title, const QString&) {
+        refusals.push_back(title);
+    };
+    for (const bool disk_full : {false, true}) {
+        SCOPED_TRACE(disk_full ? "the next report refused by a full disk" : "the next report written");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        services.program_dir = dir.path();
+        const QString folder = dir.path() + "/BaoCao";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QStringList others{".history.csv.Ab12Cd.tmp", "Master_Report_Replay_20240101_090000_000000.html", "notes.txt"};
+        for (const QString& name : others) test::write_file(folder + "/" + name, "kept");
+
+        QProcess writer;
+        writer.start(QStringLiteral(REPORT_WRITE_HOLDER), {folder + "/Master_Report_data_20240301_120009_000440.html"});
+        ASSERT_TRUE(writer.waitForStarted(5000));
+        ASSERT_TRUE(writer.waitForReadyRead(10000));
+        ASSERT_EQ(writer.readAllStandardOutput().trimmed(), QByteArray("writing"));
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(5000));
+        const QStringList killed = QDir(folder).entryList({".Master_Report_*.tmp"}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(killed.size(), 1) << killed.join(", ").toStdString();
+
+        refusals.clear();
+        if (disk_full)
+            set_write_fault([folder](const QString& path) { return QFileInfo(path).absolutePath() == folder ? ENOSPC : 0; });
+        panel->show_trade_diagnosis();
+        set_write_fault({});
+        QStringList expected = others;
+        if (disk_full) {
+            EXPECT_EQ(refusals, std::vector<QString>{QString::fromUtf8("Không tạo được báo cáo")});
+        } else {
+            ASSERT_TRUE(panel->last_report_path().has_value());
+            EXPECT_TRUE(refusals.empty());
+            expected << QFileInfo(*panel->last_report_path()).fileName();
+        }
+        expected.sort();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
 }
 
 // ---- Note filters ----

@@ -415,7 +415,8 @@ TEST(WorkspaceRestorePoint, AnchorOffsetAndTimeframeRules) {
 // in); a file that could not be read lacks the whole account unless the other holds it; the
 // stop-out is held for what it measures (not the pending orders) and for what the saved hold of
 // the file the account came from names; a hold that cannot be read holds for a part nobody can
-// name, beside what the other file's hold names. What came back is not told.
+// name, beside what the other file's hold names. Every value a file refused is told, with the
+// other file's copy where that came in its place, except the account of a workspace not taken.
 TEST(RestoredAccountLacks, TheMissingAndTheHeldPartsFromWhatEachFileGave) {
     using Why = RefusedValue::Why;
     const QString state_path = QStringLiteral("symbols/x.ini");
@@ -457,8 +458,13 @@ TEST(RestoredAccountLacks, TheMissingAndTheHeldPartsFromWhatEachFileGave) {
     const Row rows[] = {
         {"a deposit refused in the per-file state alone", {state({deposit}, state_keys), std::nullopt},
          lost_deposit, lost_deposit, true, true, {"funding_history[1].amount"}, {}},
-        {"the same deposit, its list put back by the workspace",
-         {state({deposit}, state_keys), workspace({}, workspace_keys)}, {}, {}, false, false, {}, {}},
+        {"the same deposit, its list put back by the workspace: told with the workspace's copy",
+         {state({deposit}, state_keys), workspace({}, workspace_keys)}, {}, {}, false, false,
+         {"funding_history[1].amount <- " + workspace_path}, {}},
+        {"the same deposit refused in both files: missing, as the workspace's refusal tells",
+         {state({deposit}, state_keys),
+          workspace({{"account.funding_history[1].amount", Why::not_finite, "NaN"}}, workspace_keys)},
+         lost_deposit, lost_deposit, true, true, {"funding_history[1].amount"}, {"account.funding_history[1].amount"}},
         {"the same deposit, its copy taken from the workspace",
          {state({stood_in_deposit}, state_keys), workspace({}, {"positions"})}, {}, {}, false, false,
          {"funding_history[1].amount <- " + workspace_path}, {}},
@@ -482,7 +488,7 @@ TEST(RestoredAccountLacks, TheMissingAndTheHeldPartsFromWhatEachFileGave) {
          {"account_balance"}, {"account_balance"}, false, true, {"peak_balance", "account_balance"}, {}},
         {"the balance refused, the workspace holding the figures",
          {state({{"account_balance", Why::not_finite, "nan"}}, state_keys), workspace({}, workspace_keys)}, {}, {},
-         false, false, {}, {}},
+         false, false, {"account_balance <- " + workspace_path}, {}},
         {"a deposit total refused in the workspace",
          {state({}, state_keys), workspace({{"account.total_deposited", Why::out_of_range, "-500"}}, workspace_keys)},
          {"total_deposited"}, {"total_deposited"}, false, false, {}, {"account.total_deposited"}},
@@ -530,12 +536,12 @@ TEST(RestoredAccountLacks, TheMissingAndTheHeldPartsFromWhatEachFileGave) {
          {unknown}, {unknown}, false, true, {"stop_out_held_for"}, {"account.stop_out_held_for"}},
         {"a hold unreadable in the per-file state, sound in the workspace",
          {state({hold_key}, state_keys.mid(0, 6)), workspace({}, workspace_keys, lost_deposit)}, {}, lost_deposit, false,
-         true, {}, {}},
+         true, {"stop_out_held_for <- " + workspace_path}, {}},
         {"a hold unreadable in the per-file state alone", {state({hold_key}, state_keys.mid(0, 6)), std::nullopt},
          {unknown}, {unknown}, false, true, {"stop_out_held_for"}, {}},
         {"the sessions refused in the per-file state, put back by the workspace",
          {state({{"sessions", Why::unreadable}}, state_keys), workspace({}, workspace_keys + QStringList{"sessions"})},
-         {}, {}, false, false, {}, {}},
+         {}, {}, false, false, {"sessions <- " + workspace_path}, {}},
     };
     const auto wheres = [](const std::vector<RefusedValue>& values) {
         std::vector<QString> out;

@@ -23,6 +23,12 @@ const char* const HELD_TEXT =
     "Dữ liệu này đang được một bản Tessaro khác đang chạy mở (tiến trình {1}, thư mục làm việc {2}):\n{0}\n\n"
     "Hai bản cùng mở một dữ liệu sẽ ghi đè lệnh và tài khoản của nhau, nên bản này không mở dữ liệu đó và không "
     "lưu gì cho nó. Hãy đóng dữ liệu đó ở bản kia (chọn dữ liệu khác hoặc thoát) rồi chọn lại.";
+const char* const TAKEN_TEXT =
+    "Dữ liệu này đang được một bản Tessaro khác đang chạy mở (tiến trình {1}, thư mục làm việc {2}):\n{0}\n\n"
+    "Bản này đã mở dữ liệu đó khi chưa khóa được phần lưu của nó, và bản kia đã mở nó sau đó. Hai bản cùng mở một "
+    "dữ liệu sẽ ghi đè lệnh và tài khoản của nhau, nên từ giờ bản này không lưu gì cho nó nữa: những gì đặt ở đây sau "
+    "lần lưu cuối sẽ không được lưu. Hãy đóng dữ liệu đó ở bản kia (chọn dữ liệu khác hoặc thoát) rồi chọn lại dữ "
+    "liệu này ở đây để mở nó như bản kia đã lưu.";
 const char* const UNKNOWN = "?";
 
 QString note_path_of(const QString& lock_file) { return lock_file + QString::fromLatin1(SAVED_STATE_HOLDER_SUFFIX); }
@@ -72,8 +78,7 @@ SavedStateClaim claim_saved_state(const QString& lock_file, const QString& data_
             SavedStateHolder holder;
             holder.pid = lock_holder_pid(*lock);
             holder.working_folder = noted_folder(lock_file, holder.pid);
-            write_core_line(QStringLiteral("The data file %1 is not loaded: another running copy holds the lock of its "
-                                           "saved state (%2)")
+            write_core_line(QStringLiteral("Another running copy holds the lock of the saved state of the data file %1 (%2)")
                                 .arg(data_file, lock_file));
             claim.held_by = holder;
         } else {
@@ -93,10 +98,22 @@ SavedStateClaim claim_saved_state(const QString& lock_file, const QString& data_
     return claim;
 }
 
-QString saved_state_held_text(const QString& data_file, const SavedStateHolder& holder) {
+namespace {
+
+QString holder_text(const char* text, const QString& data_file, const SavedStateHolder& holder) {
     const QString process = holder.pid ? QString::number(*holder.pid) : QString::fromLatin1(UNKNOWN);
     const QString folder = holder.working_folder ? ui_data(*holder.working_folder) : QString::fromLatin1(UNKNOWN);
-    return detail::fill_template(ui_text(HELD_TEXT), {ui_data(QDir::toNativeSeparators(data_file)), process, folder});
+    return detail::fill_template(ui_text(text), {ui_data(QDir::toNativeSeparators(data_file)), process, folder});
+}
+
+}  // namespace
+
+QString saved_state_held_text(const QString& data_file, const SavedStateHolder& holder) {
+    return holder_text(HELD_TEXT, data_file, holder);
+}
+
+QString saved_state_taken_text(const QString& data_file, const SavedStateHolder& holder) {
+    return holder_text(TAKEN_TEXT, data_file, holder);
 }
 
 }  // namespace tessaro

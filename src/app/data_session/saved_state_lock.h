@@ -48,11 +48,13 @@ private:
 };
 
 // What a claim of a data file's saved state came to: the lock, or the other running program
-// that holds it. Neither when no lock file could be made there (logged): the saves of that file
-// would fail the same way, so the file is loaded all the same.
+// that holds it. Neither when no lock file could be made there (logged): the file is loaded all
+// the same (a root that takes no file saves nothing of it either), and the program that holds it
+// so asks for the lock again before each save of it (`unlocked` names the file then).
 struct SavedStateClaim {
     std::unique_ptr<SavedStateLock> lock;
     std::optional<SavedStateHolder> held_by;
+    std::optional<QString> unlocked;
 };
 
 // Takes the lock `lock_file` (its folder made as needed) of `data_file`'s saved state for this
@@ -62,5 +64,8 @@ SavedStateClaim claim_saved_state(const QString& lock_file, const QString& data_
 
 // The text that tells the trader that `data_file` is not loaded because `holder` holds it.
 QString saved_state_held_text(const QString& data_file, const SavedStateHolder& holder);
+// The text that tells the trader that `data_file`, loaded here while its lock could not be made,
+// is saved no more: `holder` took its lock since and has its own account of it.
+QString saved_state_taken_text(const QString& data_file, const SavedStateHolder& holder);
 
 }  // namespace tessaro

@@ -188,8 +188,10 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     }
     // 5-6. Show the entry; the file already loaded is not loaded again unless asked.
     _select_file_combo_for_path(file_path);
+    // A file whose saved state another program took since it was loaded is loaded again, as that
+    // program saved it.
     const std::optional<QString>& current = data_processor ? data_processor->current_file() : _unsupported_asset_file;
-    if (!force_reload && current && !current->isEmpty() && current != _unsupported_asset_file &&
+    if (!force_reload && !_saved_state_taken && current && !current->isEmpty() && current != _unsupported_asset_file &&
         resolved_path_text(*current) == resolved_path_text(file_path))
         return;
     // Another running program with this file loaded would write its account over this one's,
@@ -236,6 +238,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     // 11-13. Reset (which lets the old file's lock go), name the new file, start its load.
     reset_app();
     _hold_saved_state(std::move(*claim));
+    _start_refused_last_file = false;
     _open_data_file(file_path, _workspace_anchor_for_file(file_path));
     // 14. The T+2 rule follows the kind of file. The whole settings object is written at once,
     // outside the settings writer's upkeep, through a temporary file: a failed write keeps the
@@ -289,13 +292,43 @@ std::optional<SavedStateClaim> VavororeZiz::_claim_saved_state(const QString& fi
         return held;
     }
     SavedStateClaim claim = claim_saved_state(*lock_file, file_path, working_folder());
+    if (!claim.lock && !claim.held_by) claim.unlocked = file_path;
     if (!claim.held_by) return claim;
     show_failure_popup(saved_state_held_text(file_path, *claim.held_by), ui_text(SAVED_STATE_HELD_TITLE),
                        QStringLiteral("warning"));
     return std::nullopt;
 }
 
-void VavororeZiz::_hold_saved_state(SavedStateClaim claim) { _saved_state_lock = std::move(claim.lock); }
+void VavororeZiz::_hold_saved_state(SavedStateClaim claim) {
+    _saved_state_lock = std::move(claim.lock);
+    _unlocked_saved_state = std::move(claim.unlocked);
+    _saved_state_taken = false;
+}
+
+bool VavororeZiz::_may_save_loaded_file_state() {
+    if (_saved_state_taken) return false;
+    if (!_unlocked_saved_state) return true;
+    const QString file = *_unlocked_saved_state;
+    const std::optional<QString> lock_file = _saved_state_lock_path_for_file(file);
+    if (!lock_file) return true;
+    SavedStateClaim claim = claim_saved_state(*lock_file, file, working_folder());
+    if (claim.lock) {
+        write_core_line(QStringLiteral("The saved state of the data file %1 is locked now, before its save").arg(file));
+        _saved_state_lock = std::move(claim.lock);
+        _unlocked_saved_state.reset();
+        return true;
+    }
+    // Still no lock file: the save goes on as the load did (a root that takes no file fails it).
+    if (!claim.held_by) return true;
+    write_core_line(QStringLiteral("Nothing more of the data file %1 is saved: it was loaded while its lock could not be "
+                                   "made, and another running copy took the lock since")
+                        .arg(file));
+    _saved_state_taken = true;
+    _unlocked_saved_state.reset();
+    show_failure_popup(saved_state_taken_text(file, *claim.held_by), ui_text(SAVED_STATE_HELD_TITLE),
+                       QStringLiteral("warning"));
+    return false;
+}
 
 // ---- The application reset ----
 
@@ -319,6 +352,8 @@ void VavororeZiz::reset_app() {
 void VavororeZiz::_on_data_gone(const QString&) {
     // The file is unloaded: its saved state is free for another program.
     _saved_state_lock.reset();
+    _unlocked_saved_state.reset();
+    _saved_state_taken = false;
     if (desk) {
         desk->reset(true, false);
         desk->replace_positions({});

@@ -2,8 +2,8 @@
 // number or one out of range, a list or section that cannot be read): the stored file is kept
 // aside at once, so the trader's own copy is never written over, and the trader hears in one popup
 // what did not come back, where each copy is, and what the account now lacks. What one file
-// lacked and a later step of the restore put back from the other file is not told: it came back;
-// a per-file state cut short is told all the same, with what the workspace gave in its place.
+// refused and the other file gave back is told with the copy that came in its place; only the
+// account of a workspace the restore did not take is kept aside without a word.
 // A stored file that could not be read at all goes out of the way as it is kept aside, and the
 // notice says which backup was read in its place. What the account lacks and what the stop-out
 // is held for are decided beside the restore (account_lacks); this file words them.
@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
+#include "persistence/stop_out_hold.h"
 #include "platform/base/core_log.h"
 #include "support/json.h"
 #include "support/refused_value.h"
@@ -19,6 +20,7 @@
 #include "trading/currency_converter.h"
 #include "trading/records.h"
 #include "trading/trading_desk.h"
+#include "training/level_referee.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +67,13 @@ QString parts_text(const std::vector<QString>& parts) {
     return texts.join(QStringLiteral(", "));
 }
 
+// What came back from the other file that is no part of the account, as the trader names it.
+QString other_part_text(const QString& key) {
+    if (key == QLatin1String("sessions")) return ui_text("các phiên luyện tập đã lưu");
+    if (key == QLatin1String(STOP_OUT_HOLD_KEY)) return ui_text("việc tạm giữ Stop Out đã lưu");
+    return ui_data(key);
+}
+
 // The parts of the account that came back from `source` in place of refused values, as the
 // notice names them: the figures from one of them on to the last as one part, as a file cut
 // short lacks them.
@@ -72,7 +81,10 @@ QStringList stood_in_parts(const std::vector<RefusedValue>& refused, const QStri
     std::vector<QString> parts;
     std::vector<size_t> figures;
     for (const RefusedValue& value : refused) {
-        const QString part = value.stood_in_from == source ? account_part_of(value) : QString();
+        if (value.stood_in_from != source) continue;
+        // What is no part of the account (the practice sessions, the saved hold) by its key.
+        const QString account = account_part_of(value);
+        const QString part = account.isEmpty() ? value.where : account;
         if (part.isEmpty() || std::find(parts.begin(), parts.end(), part) != parts.end()) continue;
         parts.push_back(part);
         const QByteArray key = part.toLatin1();
@@ -85,6 +97,10 @@ QStringList stood_in_parts(const std::vector<RefusedValue>& refused, const QStri
     QStringList texts;
     for (const QString& part : parts) {
         const std::optional<AccountPart> found = account_part(part);
+        if (!found) {
+            if (const QString text = other_part_text(part); !texts.contains(text)) texts << text;
+            continue;
+        }
         const bool figure = found && found->kind == AccountPart::Kind::figure;
         const QString text = figure && figures_to_the_last
                                  ? part_text(QLatin1String(ACCOUNT_FIGURE_KEYS[figures.front()]))
@@ -208,12 +224,14 @@ void VavororeZiz::_settle_restored_account(const RestoredFiles& files) {
     _restore_runs.hold_risk_actions(lacks.missing_held);
     if (desk) desk->hold_stop_out_for(lacks.held);
     _stop_out_hold_told = false;
+    // A violation still waiting for a hold this account no longer has is reset and told now.
+    if (_level_referee) _level_referee->judge_held_violation();
 }
 
 void VavororeZiz::_tell_refused_saved_state(const RestoredFiles& files, const AccountLacks& lacks) {
     std::vector<RefusedStoredFile> stored = std::exchange(_refused_untold, {});
-    // What a later step put back from the other file is not told: it came back (account_lacks
-    // keeps what a file cut short lacks, with where it came from).
+    // Each file's values as account_lacks tells them: what the other file gave back in their
+    // place with where it came from, what nothing gave back as missing.
     for (RefusedStoredFile& file : stored) {
         if (files.state && file.stored_path == files.state->path) file.refused = lacks.state_told;
         if (files.workspace && file.stored_path == files.workspace->path) file.refused = lacks.workspace_told;

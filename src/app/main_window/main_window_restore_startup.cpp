@@ -166,6 +166,7 @@ void run_startup_restore(VavororeZiz& w) {
     // would be saved over this one's (the trader is told which program holds it).
     std::optional<SavedStateClaim> claim = w._claim_saved_state(*resolved_path);
     if (!claim) {
+        w._start_refused_its_last_file();
         w._finish_restore_overlay();
         return;
     }

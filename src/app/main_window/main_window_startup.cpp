@@ -371,8 +371,9 @@ bool VavororeZiz::_settings_keep_stored_source() const {
     // Until the start-up restore has reopened the last session's file, the window's data source is
     // not yet the session's: the file keeps naming it, as the constructor's own save leaves it. So
     // while a running challenge's own file is away: nothing else may be opened in its place, and
-    // the next start must look for that file again.
-    return _restore_runs.at_startup() || _fund_challenge_source_missing();
+    // the next start must look for that file again. So while the last file is another running
+    // program's: nothing was loaded in its place, and the next start tries it again.
+    return _restore_runs.at_startup() || _fund_challenge_source_missing() || _start_refused_last_file;
 }
 
 void VavororeZiz::save_config() {

@@ -339,7 +339,8 @@ void VavororeZiz::_save_in_background(bool with_symbol_state, bool settings_firs
     try {
         // The workspace's guards are those of a save that is not forced.
         const std::optional<QString> path = _workspace_path_for_file();
-        if (path && !charts.empty() && !workspace_store->saving() && !data_session->is_resetting())
+        if (path && !charts.empty() && !workspace_store->saving() && !data_session->is_resetting() &&
+            _may_save_loaded_file_state())
             save.workspace = workspace_store->capture(*path, false, account);
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::Workspace, QString::fromUtf8(e.what()));
@@ -399,6 +400,7 @@ bool VavororeZiz::_save_workspace_file(bool clean_shutdown, bool force) {
     const std::optional<QString> path = _workspace_path_for_file();
     if (!path) return false;
     if (charts.empty()) return false;
+    if (!_may_save_loaded_file_state()) return false;
     // A save being written off the GUI thread ends first: this one holds what came after it.
     if (_save_writer) _save_writer->settle(SaveTarget::Workspace);
     try {
@@ -467,6 +469,7 @@ std::optional<SymbolStateCopy> VavororeZiz::_symbol_state_copy(bool save_current
     if (file.isEmpty()) return std::nullopt;
     const std::optional<QString> path = _symbol_state_path_for_file();
     if (!path) return std::nullopt;
+    if (!_may_save_loaded_file_state()) return std::nullopt;
     SymbolStateCopy copy;
     copy.path = *path;
     if (save_current_time && master_time) copy.last_current_time = master_time;

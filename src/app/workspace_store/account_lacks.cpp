@@ -132,17 +132,26 @@ AccountLacks account_lacks(const RestoredFiles& files) {
         if (!value.stood_in_from.isEmpty()) return;
         if (const QString part = account_part_of(value); !part.isEmpty()) missing.add(part);
     };
+    // What the workspace taken refused itself did not stand in for the per-file state's copy.
+    std::vector<QString> refused_over_state;
+    if (workspace_taken)
+        for (const RefusedValue& value : workspace->refused)
+            if (value.stood_in_from.isEmpty())
+                if (const QString part = account_part_of(value); !part.isEmpty()) add_once(refused_over_state, part);
     if (state) {
         if (state->unreadable)
             for (const char* key : WHOLE_ACCOUNT)
                 if (!came_back(QLatin1String(key), over_state)) missing.add(QLatin1String(key));
         for (const RefusedValue& value : state->refused) {
             if (came_back(stored_key(value.where), over_state)) {
-                // A file cut short lost what it held, not one value the workspace went over: it is
-                // told, with the workspace's copy that came in its place.
-                if (value.why != RefusedValue::Why::absent) continue;
+                // Told as a refusal in the workspace is: what was set aside, with the workspace's
+                // copy that came in its place (for a file cut short, what it lacked), unless the
+                // workspace refused that part too: its refusal tells it missing.
                 RefusedValue told = value;
-                told.stood_in_from = workspace->path;
+                const QString part = account_part_of(value);
+                if (part.isEmpty() ||
+                    std::find(refused_over_state.begin(), refused_over_state.end(), part) == refused_over_state.end())
+                    told.stood_in_from = workspace->path;
                 lacks.state_told.push_back(told);
                 continue;
             }

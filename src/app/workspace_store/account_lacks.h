@@ -60,9 +60,9 @@ struct AccountLacks {
     // a hold that could not be read may name either).
     // The account's balance is then the lists' own.
     bool balance_from_lists = false;
-    // Per file, the refused values to tell: what no later step put back from the other file (and,
-    // for a workspace whose account was not taken, what was no part of the account), and what a
-    // per-file state cut short lacks that the workspace put back (`stood_in_from` its path).
+    // Per file, the refused values to tell: every one the per-file state refused, those the
+    // workspace put back with `stood_in_from` its path; every one the workspace refused, or, for
+    // a workspace whose account was not taken, only what was no part of the account.
     std::vector<RefusedValue> state_told;
     std::vector<RefusedValue> workspace_told;
 };
