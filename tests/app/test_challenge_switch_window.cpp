@@ -107,10 +107,19 @@ protected:
         return asked;
     }
 
-    // No file's saved session: each case starts from its own.
-    void fresh_state_folder() {
+    // Ends the window as the program ends, with its close: a window only dropped leaves its session
+    // mark as a kill does, and the next start in the same working folder tells it.
+    void end_window() {
+        if (!charts_window) return;
+        charts_window->close();
         charts_window.reset();
         flush();
+        ASSERT_FALSE(QFileInfo::exists(working() + "/user/session.open")) << "the close left its session mark";
+    }
+
+    // No file's saved session: each case starts from its own.
+    void fresh_state_folder() {
+        end_window();
         QDir(state.path()).removeRecursively();
         QDir().mkpath(state.path());
     }
@@ -149,13 +158,15 @@ protected:
     // A new window on DATA_FILE whose restore of the saved session has run to its end; `before`
     // runs before the restore begins.
     ChartsWindow& next_start(const std::function<void(ChartsWindow&)>& before = {}) {
-        charts_window.reset();
-        flush();
+        end_window();
         take_shown_popups();
         ChartsWindow& w = make_charts_window();
-        EXPECT_TRUE(run_loop_until([&] { return !w.restoring_at_startup(); }, 10000));
+        // What the start tells of the last session comes with its notices, before the restore.
+        EXPECT_TRUE(run_loop_until([&] { return !w.restoring_at_startup() && w.startup_notices_done(); }, 10000));
         // The last session's file is a name only: the start tells it is missing.
-        take_shown_popups();
+        told_at_start.clear();
+        for (const QString& told : take_shown_popups())
+            if (!told.contains(QFileInfo(DATA_FILE).fileName())) told_at_start << told;
         w.set_dialog(&WindowDialogs::exec_stop_out_box,
                      [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); });
         if (before) before(w);
@@ -168,6 +179,8 @@ protected:
         return w;
     }
 
+    // What the last next_start() told before its restore, the missing file of the last session aside.
+    QStringList told_at_start;
     NoSlippage no_slippage;
     ScopedRandom pin_random{no_slippage};
 };
@@ -260,9 +273,9 @@ TEST_F(ChallengeSwitchTest, TurningTheChallengeOffClosesItsPositionsAndCancelsIt
         EXPECT_TRUE(again.chart_list().front()->pending_orders().empty());
         EXPECT_EQ(again.engine()->trade_history().size(), 1u);
         EXPECT_DOUBLE_EQ(again.engine()->account_balance, balance);
+        EXPECT_EQ(told_at_start, QStringList{});
         EXPECT_EQ(take_shown_popups(), QStringList{});
-        charts_window.reset();
-        flush();
+        end_window();
     }
 }
 
@@ -327,6 +340,7 @@ TEST_F(ChallengeSwitchTest, AStartClosesAPositionTheChallengeLeftOpenIntoTheChal
             write_file(path, state);
         });
         const QStringList told = take_shown_popups();
+        EXPECT_EQ(told_at_start, QStringList{});
         EXPECT_EQ(told, QStringList{u(c.told)});
         ASSERT_EQ(w.engine()->positions().size(), 1u);
         EXPECT_EQ(w.engine()->positions()[0].trade_id, QStringLiteral("practice-sell"));
@@ -345,8 +359,7 @@ TEST_F(ChallengeSwitchTest, AStartClosesAPositionTheChallengeLeftOpenIntoTheChal
         const std::optional<json::Document> positions = stored_list(w, "positions");
         ASSERT_TRUE(positions);
         EXPECT_EQ(positions->Size(), 1u) << "the close is saved";
-        charts_window.reset();
-        flush();
+        end_window();
     }
 }
 
@@ -374,8 +387,7 @@ TEST_F(ChallengeSwitchTest, AStartOverPendingOrdersOnlyOffersToCancelThem) {
         EXPECT_EQ(asked[0].clicked, u(c.button));
         EXPECT_TRUE(master->pending_orders().empty());
         EXPECT_TRUE(w.fund_challenge_on());
-        charts_window.reset();
-        flush();
+        end_window();
     }
 }
 
