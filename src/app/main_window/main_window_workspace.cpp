@@ -303,6 +303,15 @@ bool VavororeZiz::_save_settings_after_state() {
     if (!_save_writer || !app_config || _skip_persistence_on_close) return false;
     // A booking still waiting for its save goes now, these settings with it, after its per-file state.
     if (_booked_save && _booked_save->take_now()) return true;
+    if (_booked_save && _booked_save->pending()) {
+        // A load, a restore or a reset holds part of the account, so the booking's per-file state
+        // waits for it to end: these settings wait with it and go with that save, after the state,
+        // never ahead of a close they count. The copy taken now is what a settings dialog's Cancel
+        // reads back in the meantime, not the older file.
+        SessionSave waiting;
+        _copy_settings_into(waiting);
+        return true;
+    }
     if (!_save_writer->symbol_state_unwritten()) return false;
     SessionSave save;
     _copy_settings_into(save);

@@ -64,6 +64,39 @@ void drop_if_overtaken(std::optional<Part>& part) {
     part.reset();
 }
 
+// The waiting save's copies in the order they would be written, the workspace file aside.
+std::vector<AheadCopy> copies_in_order(SessionSave& save) {
+    std::vector<AheadCopy> copies = std::move(save.ahead);
+    save.ahead.clear();
+    if (save.settings_first && save.settings) copies.emplace_back(std::move(*save.settings));
+    if (save.symbol_state) copies.emplace_back(std::move(*save.symbol_state));
+    if (!save.settings_first && save.settings) copies.emplace_back(std::move(*save.settings));
+    save.settings.reset();
+    save.symbol_state.reset();
+    return copies;
+}
+
+// Before a per-file state written at once, which holds every booking the waiting save holds: the
+// copies that must reach the disk ahead of it, taken out of `waiting`. A settings.ini copy that
+// comes before a copy of the per-file state (a deposit's, whose funding cycle must count the
+// account's entry before the account holds it) goes ahead of the state written at once too, with
+// what comes before it; the waiting save keeps only the settings.ini copy that follows its last
+// per-file state (a close's count, which follows the state written at once as it followed its own).
+std::vector<AheadCopy> take_copies_ahead_of_state(SessionSave& waiting) {
+    std::vector<AheadCopy> copies = copies_in_order(waiting);
+    const auto is_state = [](const AheadCopy& copy) { return std::holds_alternative<SymbolStateCopy>(copy); };
+    const auto last_state = std::find_if(copies.rbegin(), copies.rend(), is_state);
+    const auto last_ahead = last_state == copies.rend()
+                                ? copies.rend()
+                                : std::find_if(last_state, copies.rend(), [&](const AheadCopy& c) { return !is_state(c); });
+    // From the end: the copies after the last settings.ini copy ahead of a state stay waiting.
+    const auto rest = last_ahead == copies.rend() ? copies.begin() : last_ahead.base();
+    for (auto copy = rest; copy != copies.end(); ++copy)
+        if (!is_state(*copy)) waiting.settings = std::get<SettingsFileCopy>(std::move(*copy));
+    copies.erase(rest, copies.end());
+    return copies;
+}
+
 }  // namespace
 
 detail::SaveWriteThread::SaveWriteThread(std::shared_ptr<const SessionSave> save) : _save(std::move(save)) {
@@ -233,15 +266,26 @@ bool SaveWriter::wait_for_left_writes(int bound_ms) {
     return none_left;
 }
 
+bool SaveWriter::_settle_running() {
+    detail::SaveWriteThread* thread = _running;
+    if (!thread) return true;
+    if (_wait(thread)) {
+        _finished(thread, false);
+        return true;
+    }
+    _running = nullptr;
+    _abandon(thread);
+    return false;
+}
+
 bool SaveWriter::settle(SaveTarget target) {
-    bool settled = true;
-    if (detail::SaveWriteThread* thread = _running) {
-        if (_wait(thread)) {
-            _finished(thread, false);
-        } else {
-            _running = nullptr;
-            _abandon(thread);
-            settled = false;
+    bool settled = _settle_running();
+    if (_follow_up && target == SaveTarget::SymbolState) {
+        SessionSave ahead;
+        ahead.ahead = take_copies_ahead_of_state(*_follow_up);
+        if (!ahead.ahead.empty()) {
+            _start(std::move(ahead));
+            settled = _settle_running() && settled;
         }
     }
     if (_follow_up) {

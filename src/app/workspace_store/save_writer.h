@@ -79,7 +79,9 @@ public:
     // Before a save of `target` written at once: waits up to the bound for the write under way,
     // whose outcome is announced before this returns, and forgets the waiting save's copy of
     // `target` (the one written at once is newer); the rest of it starts once the caller's write
-    // is done. False when the write went on beyond the bound: it is cancelled, its outcome never
+    // is done. Before a per-file state, the waiting settings.ini that must precede a per-file state
+    // (a deposit's) is written first, within the same bound, so that each save keeps its order of
+    // the two files. False when a write went on beyond the bound: it is cancelled, its outcome never
     // announced, and its ordered replaces cannot put its older content over the newer.
     bool settle(SaveTarget target);
 
@@ -99,6 +101,8 @@ private:
     void _start_follow_up();
     // Waits for `thread` up to the bound; false when it is still running.
     bool _wait(detail::SaveWriteThread* thread);
+    // Waits for the write under way as settle() does: announced, or let go beyond the bound (false).
+    bool _settle_running();
     void _abandon(detail::SaveWriteThread* thread);
     // The copies still waiting as the writer ends, written on a thread of their own.
     void _write_waiting_copies(const QDeadlineTimer& deadline);
