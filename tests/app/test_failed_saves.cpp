@@ -5,12 +5,14 @@
 
 #include "chart_window_fixtures.h"
 #include "common/window_save_seam.h"
+#include "write_watch.h"
 
 #include "app/startup/orderly_termination.h"
 #include "persistence/file_write.h"
 #include "platform/desktop/termination_watch.h"
 #include "support/ui_text.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 
@@ -96,6 +99,8 @@ protected:
 
     QStringList asked;
     std::optional<QStringList> told_at_start;
+    const QString told_not_orderly = QString::fromUtf8(
+        "Lần trước chương trình đóng không đúng cách; lệnh và tài khoản được giữ như lần lưu cuối.");
     const QString told_orders_lost = QString::fromUtf8(
         "Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu cuối đã mất.");
     const QString told_settings_lost = QString::fromUtf8(
@@ -373,8 +378,6 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
         QString told;  // empty: nothing
         Books books = Books::Unsaved;
     };
-    const QString told_not_orderly = QString::fromUtf8(
-        "Lần trước chương trình đóng không đúng cách; lệnh và tài khoản được giữ như lần lưu cuối.");
     const Row rows[] = {
         {"the disk full", [](const QString&) { return ENOSPC; }, told_all_lost},
         {"only settings.ini read-only", settings_only, told_settings_lost},
@@ -425,6 +428,104 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
         ChartsWindow& w = trading_window();
         EXPECT_EQ(told_of_last_session(), QStringList());
         ASSERT_TRUE(w.close());
+        charts_window.reset();
+        flush();
+    }
+}
+
+// The files as a kill leaves them: each path with its content, none where it is missing.
+using KilledFiles = std::map<QString, std::optional<std::string>>;
+
+KilledFiles files_now(const QStringList& paths) {
+    KilledFiles files;
+    for (const QString& path : paths) files[path] = QFileInfo::exists(path) ? std::optional(read_file(path)) : std::nullopt;
+    return files;
+}
+
+void put_back(const KilledFiles& files) {
+    for (const auto& [path, content] : files) {
+        QFile::remove(path);
+        if (content) write_file(path, *content);
+    }
+}
+
+// The save after a booking writes the per-file state, then settings.ini, then the workspace file.
+// Once the first two are on disk the booking is, and the mark says so without waiting for the
+// workspace file: a kill while that file is still being written (a busy disk) lost nothing, and
+// the next start tells only that the close was not orderly.
+TEST_F(UnsavedClose, TheMarkSaysSavedOnceTheBookingsFilesAreWrittenBeforeTheWorkspace) {
+    ChartsWindow& w = trading_window();
+    const QString state = *w._symbol_state_path_for_file();
+    const QString workspace = *w._workspace_path_for_file();
+    const double balance = w.engine()->account_balance;
+    KilledFiles killed;
+    {
+        WriteWatch watch;
+        watch.hold(workspace);
+        ASSERT_TRUE(w.trading_desk()->add_funds(500.0, at(2024, 3, 5, 12)).ok);
+        ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, START_BOUND_MS))
+            << "the booking's save wrote no workspace file";
+        EXPECT_TRUE(process_events_until([&] { return read_file(mark()).find("\nsaved ") != std::string::npos; },
+                                         START_BOUND_MS))
+            << "the mark waits for the workspace file";
+        killed = files_now({mark(), state, settings_path(), workspace});
+        watch.release();
+        ASSERT_TRUE(saves_written(w));
+    }
+    ASSERT_TRUE(killed[state]);
+    EXPECT_EQ(saved_balance(state), balance + 500.0);
+    charts_window.reset();
+    flush();
+    put_back(killed);
+    EXPECT_EQ(saved_balance(state), balance + 500.0) << "the booking is on disk";
+    trading_window();
+    EXPECT_EQ(told_of_last_session(), QStringList{told_not_orderly});
+}
+
+// The mark says saved only once the per-file state copy that holds every booking so far is
+// written: the copy of an earlier booking landing after a later one (booked while the earlier
+// copy was being written, or already copied for its own save) leaves it unsaved. The later
+// booking's own write fails here, so a kill after it lost that booking, and the next start says
+// so, never that the close only was not orderly.
+TEST_F(UnsavedClose, AnEarlierBookingsStateLandingAfterALaterBookingLeavesTheMarkUnsaved) {
+    const struct {
+        const char* name;
+        bool later_copied;  // the later booking's save taken at once, its copy waiting behind the write
+    } rows[] = {{"the later booking not yet copied", false}, {"the later booking's copy waiting", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChartsWindow& w = trading_window();
+        const QString state = *w._symbol_state_path_for_file();
+        const QString workspace = *w._workspace_path_for_file();
+        const double balance = w.engine()->account_balance;
+        {
+            WriteWatch watch;
+            watch.hold(state);
+            ASSERT_TRUE(w.trading_desk()->add_funds(500.0, at(2024, 3, 5, 12)).ok);
+            ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, START_BOUND_MS));
+            ASSERT_TRUE(w.trading_desk()->add_funds(20.0, at(2024, 3, 5, 12, 5)).ok);
+            if (row.later_copied) {
+                w.save_config();
+                ASSERT_TRUE(WindowSaveSeam::writer(w).follow_up_waiting());
+            }
+            // The earlier copy lands and its save goes on to its workspace file, with no event
+            // handled meanwhile: the later booking's save cannot begin before its write is made to fail.
+            const int workspace_writes = watch.writes(workspace);
+            watch.release();
+            const QDeadlineTimer bound(START_BOUND_MS);
+            while (watch.writes(workspace) == workspace_writes && !bound.hasExpired()) QThread::yieldCurrentThread();
+            ASSERT_GT(watch.writes(workspace), workspace_writes) << "the earlier save never reached its workspace file";
+            watch.fail(state);
+            ASSERT_TRUE(booked_saves_written(w));
+        }
+        EXPECT_EQ(saved_balance(state), balance + 500.0) << "the earlier copy on disk";
+        take_shown_popups();
+        // Killed: the mark's last write lands as the window goes.
+        charts_window.reset();
+        flush();
+        trading_window();
+        EXPECT_EQ(told_of_last_session(), QStringList{told_orders_lost});
+        ASSERT_TRUE(charts_window->close());
         charts_window.reset();
         flush();
     }

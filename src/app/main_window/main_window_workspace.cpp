@@ -380,12 +380,8 @@ void VavororeZiz::_settle_file_outcome(SaveTarget target, const FileSaveOutcome&
 
 void VavororeZiz::_took_save_outcome(const SessionSave& save, const SessionSaveOutcome& outcome) {
     if (outcome.settings) _settle_file_outcome(SaveTarget::Settings, *outcome.settings);
+    // The session mark heard of the per-file state from the write itself (SaveWriter::on_state_landed).
     if (outcome.symbol_state) _settle_file_outcome(SaveTarget::SymbolState, *outcome.symbol_state);
-    // The outcome told is that of the save's last copy of the per-file state.
-    const SymbolStateCopy* last_state = save.symbol_state ? &*save.symbol_state : nullptr;
-    for (const AheadCopy& copy : save.ahead)
-        if (!save.symbol_state && std::holds_alternative<SymbolStateCopy>(copy)) last_state = &std::get<SymbolStateCopy>(copy);
-    if (last_state && outcome.symbol_state) _state_written(last_state->order, *outcome.symbol_state);
     if (!outcome.workspace) return;
     // The workspace stays changed when its write failed, so the next save tries again.
     if (outcome.workspace->kind == FileSaveOutcome::Kind::Saved && save.workspace && workspace_store)

@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,10 +28,14 @@ namespace tessaro {
 
 namespace detail {
 
+// Told on the writing thread, with the order of a save's last per-file state copy, once that copy
+// and the save's settings.ini are written, before its workspace file.
+using StateLanded = std::function<void(unsigned long long order)>;
+
 // One save written off the GUI thread; it stops between its files once cancelled.
 class SaveWriteThread final : public QThread {
 public:
-    explicit SaveWriteThread(std::shared_ptr<const SessionSave> save);
+    explicit SaveWriteThread(std::shared_ptr<const SessionSave> save, StateLanded landed = {});
     const SessionSave& save() const { return *_save; }
     // Read once the thread has finished.
     const SessionSaveOutcome& outcome() const { return _outcome; }
@@ -50,6 +55,7 @@ private:
     void _log_unheard_failures() const;
 
     const std::shared_ptr<const SessionSave> _save;
+    const StateLanded _landed;
     SessionSaveOutcome _outcome;
     std::atomic<bool> _cancelled{false};
     std::atomic<int> _stage{Writing};
@@ -75,6 +81,12 @@ public:
     bool follow_up_waiting() const { return _follow_up.has_value(); }
     // Whether a copy of the per-file state handed here is still to be written (or is writing).
     bool symbol_state_unwritten() const;
+    // Told on the thread that writes a save, with the order of its last per-file state copy, as
+    // soon as that copy and the save's settings.ini are on disk (an older settings.ini overtaken by
+    // a later one counts as on disk), before its workspace file: what the session mark says of the
+    // bookings must not wait for the workspace file nor for the GUI thread. Called from writes that
+    // outlive the writer too, so `landed` holds nothing it does not own.
+    void on_state_landed(detail::StateLanded landed) { _landed = std::move(landed); }
 
     // Before a save of `target` written at once: waits up to the bound for the write under way,
     // whose outcome is announced before this returns, and forgets the waiting save's copy of
@@ -108,6 +120,7 @@ private:
     void _write_waiting_copies(const QDeadlineTimer& deadline);
 
     const int _settle_ms;
+    detail::StateLanded _landed;
     QPointer<detail::SaveWriteThread> _running;
     std::optional<SessionSave> _follow_up;
 };
