@@ -1376,6 +1376,10 @@ public:
     // older program's stop, the settings dialog's switch) closed into the challenge's history at
     // the first quote, the trader told.
     void _close_stranded_challenge_positions();
+    // At the end of a restore, before the replay steps on: pending orders of a challenge with no
+    // challenge running (a kill after the switch off reached the disk and before their cancel did)
+    // cancelled, the trader told; none fills into the practice account.
+    void _cancel_stranded_challenge_orders();
     // The challenge's own positions closed at the quote of now, noted as closed by its switch off.
     ActionResult _close_challenge_positions();
     // The master's quote and replay time of this moment, for a close the window makes on its own
