@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <cctype>
@@ -25,7 +26,11 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <optional>
 #include <ostream>
 
@@ -480,6 +485,49 @@ TEST_F(UnsavedClose, TheMarkSaysSavedOnceTheBookingsFilesAreWrittenBeforeTheWork
     EXPECT_EQ(saved_balance(state), balance + 500.0) << "the booking is on disk";
     trading_window();
     EXPECT_EQ(told_of_last_session(), QStringList{told_not_orderly});
+}
+
+// A save handed to the writer at once after a booking (a settings save takes the booking's save
+// with it) writes the mark the booking asked for before its own files, even while the mark's own
+// writer is slow to write it (held here): a kill once one of the files holds the booking finds the
+// mark saying that a change was not yet saved, never the "unchanged" of a session that lost nothing.
+TEST_F(UnsavedClose, ABookingIsOnDiskOnlyOnceTheMarkSaysAChangeWaitsToBeSaved) {
+    ChartsWindow& w = trading_window();
+    const QString state = QFileInfo(*w._symbol_state_path_for_file()).absoluteFilePath();
+    const QString settings = QFileInfo(settings_path()).absoluteFilePath();
+    const QString mark_path = QFileInfo(mark()).absoluteFilePath();
+    ASSERT_NE(read_file(mark()).find("\nunchanged "), std::string::npos);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    std::vector<std::string> marks_at_files;  // the mark as each write of the two files begins
+    set_write_fault([&](const QString& path) {
+        const QString file = QFileInfo(path).absoluteFilePath();
+        std::unique_lock guard(lock);
+        if (file == mark_path && QThread::currentThread()->objectName() == QLatin1String("session mark writer")) {
+            changed.wait(guard, [&] { return released; });
+        } else if (file == state || file == settings) {
+            marks_at_files.push_back(read_file(mark_path));
+            released = true;
+            changed.notify_all();
+        }
+        return 0;
+    });
+    ASSERT_TRUE(w.trading_desk()->add_funds(500.0, at(2024, 3, 5, 12)).ok);
+    w.save_config();
+    EXPECT_TRUE(booked_saves_written(w));
+    {
+        const std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+    set_write_fault({});
+    ASSERT_FALSE(marks_at_files.empty());
+    for (const std::string& at_file : marks_at_files) {
+        const size_t names = at_file.find('\n') + 1;
+        EXPECT_EQ(at_file.substr(names).find_first_not_of(" \n"), std::string::npos)
+            << "the mark as the booking's save wrote its files: " << at_file;
+    }
 }
 
 // The mark says saved only once the per-file state copy that holds every booking so far is

@@ -201,9 +201,12 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     _booked_save = std::make_unique<BookedSave>(*desk, *_booked_save_host, BOOKED_SAVE_DELAY_MS);
     _save_writer = std::make_unique<SaveWriter>(SAVE_SETTLE_MS);
     connect(_save_writer.get(), &SaveWriter::written, this, &VavororeZiz::_took_save_outcome);
-    // The mark hears that a booking is on disk from the write itself, on its thread.
-    if (_session_mark)
+    // The mark says a booking waits to be saved before any file of its save holds it, and hears
+    // that the booking is on disk from the write itself, on its thread.
+    if (_session_mark) {
+        _save_writer->before_writing([mark = _session_mark] { mark->write_asked(SESSION_MARK_WRITE_BOUND_MS); });
         _save_writer->on_state_landed([mark = _session_mark](unsigned long long order) { mark->state_written(order); });
+    }
     // The fund challenge's owner beside the desk, with its switch read from the settings.
     challenge = std::make_unique<ChallengeSession>(*desk, config, [this] { save_config(); },
                                                    [this] { return _level_progress.violation_check_suppressed(); });

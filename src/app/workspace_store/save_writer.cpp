@@ -99,8 +99,8 @@ std::vector<AheadCopy> take_copies_ahead_of_state(SessionSave& waiting) {
 
 }  // namespace
 
-detail::SaveWriteThread::SaveWriteThread(std::shared_ptr<const SessionSave> save, StateLanded landed)
-    : _save(std::move(save)), _landed(std::move(landed)) {
+detail::SaveWriteThread::SaveWriteThread(std::shared_ptr<const SessionSave> save, SaveHooks hooks)
+    : _save(std::move(save)), _hooks(std::move(hooks)) {
     // On this thread, as it ends.
     connect(this, &QThread::finished, this, [this] { _ended(); }, Qt::DirectConnection);
 }
@@ -135,6 +135,7 @@ void detail::SaveWriteThread::run() {
     const auto write = [this](std::optional<FileSaveOutcome>& outcome, const auto& copy, auto writer) {
         outcome = _cancelled ? FileSaveOutcome{FileSaveOutcome::Kind::Overtaken, {}} : writer(copy);
     };
+    if (_hooks.before) _hooks.before();
     const auto settings = [&](const SettingsFileCopy& copy) { write(_outcome.settings, copy, write_settings); };
     const auto state = [&](const SymbolStateCopy& copy) { write(_outcome.symbol_state, copy, write_symbol_state); };
     for (const AheadCopy& copy : _save->ahead) {
@@ -146,7 +147,7 @@ void detail::SaveWriteThread::run() {
     if (_save->settings_first && _save->settings) settings(*_save->settings);
     if (_save->symbol_state) state(*_save->symbol_state);
     if (!_save->settings_first && _save->settings) settings(*_save->settings);
-    if (const SymbolStateCopy* last = last_state_copy(*_save); last && _landed) {
+    if (const SymbolStateCopy* last = last_state_copy(*_save); last && _hooks.state_landed) {
         const auto written = [](const std::optional<FileSaveOutcome>& file, bool overtaken_counts) {
             return file && (file->kind == FileSaveOutcome::Kind::Saved || file->kind == FileSaveOutcome::Kind::Kept ||
                             (overtaken_counts && file->kind == FileSaveOutcome::Kind::Overtaken));
@@ -154,7 +155,7 @@ void detail::SaveWriteThread::run() {
         // A settings.ini put in place by a later write holds all this one held; a per-file state
         // overtaken is not this copy.
         if (written(_outcome.symbol_state, false) && (!_outcome.settings || written(_outcome.settings, !_cancelled)))
-            _landed(last->order);
+            _hooks.state_landed(last->order);
     }
     if (_save->workspace) write(_outcome.workspace, *_save->workspace, write_workspace);
 }
@@ -187,7 +188,7 @@ void SaveWriter::_write_waiting_copies(const QDeadlineTimer& deadline) {
         return std::visit([](const auto& file) { return later_write_in_place(file.path, file.order); }, copy);
     });
     if (nothing_to_write(waiting)) return;
-    auto* thread = new detail::SaveWriteThread(std::make_shared<const SessionSave>(std::move(waiting)), _landed);
+    auto* thread = new detail::SaveWriteThread(std::make_shared<const SessionSave>(std::move(waiting)), _hooks);
     thread->setObjectName(QStringLiteral("save writer"));
     thread->unheard();
     thread->start();
@@ -218,7 +219,7 @@ void SaveWriter::write(SessionSave save) {
 }
 
 void SaveWriter::_start(SessionSave save) {
-    auto* thread = new detail::SaveWriteThread(std::make_shared<const SessionSave>(std::move(save)), _landed);
+    auto* thread = new detail::SaveWriteThread(std::make_shared<const SessionSave>(std::move(save)), _hooks);
     thread->setObjectName(QStringLiteral("save writer"));
     _running = thread;
     connect(thread, &QThread::finished, this, [this, finished = QPointer<detail::SaveWriteThread>(thread)] {

@@ -28,14 +28,16 @@ namespace tessaro {
 
 namespace detail {
 
-// Told on the writing thread, with the order of a save's last per-file state copy, once that copy
-// and the save's settings.ini are written, before its workspace file.
-using StateLanded = std::function<void(unsigned long long order)>;
+// What a save's writing thread tells as it goes (SaveWriter::before_writing, on_state_landed).
+struct SaveHooks {
+    std::function<void()> before;
+    std::function<void(unsigned long long order)> state_landed;
+};
 
 // One save written off the GUI thread; it stops between its files once cancelled.
 class SaveWriteThread final : public QThread {
 public:
-    explicit SaveWriteThread(std::shared_ptr<const SessionSave> save, StateLanded landed = {});
+    explicit SaveWriteThread(std::shared_ptr<const SessionSave> save, SaveHooks hooks = {});
     const SessionSave& save() const { return *_save; }
     // Read once the thread has finished.
     const SessionSaveOutcome& outcome() const { return _outcome; }
@@ -55,7 +57,7 @@ private:
     void _log_unheard_failures() const;
 
     const std::shared_ptr<const SessionSave> _save;
-    const StateLanded _landed;
+    const SaveHooks _hooks;
     SessionSaveOutcome _outcome;
     std::atomic<bool> _cancelled{false};
     std::atomic<int> _stage{Writing};
@@ -86,7 +88,9 @@ public:
     // a later one counts as on disk), before its workspace file: what the session mark says of the
     // bookings must not wait for the workspace file nor for the GUI thread. Called from writes that
     // outlive the writer too, so `landed` holds nothing it does not own.
-    void on_state_landed(detail::StateLanded landed) { _landed = std::move(landed); }
+    void on_state_landed(std::function<void(unsigned long long order)> landed) { _hooks.state_landed = std::move(landed); }
+    // Called on the thread that writes a save before its first file.
+    void before_writing(std::function<void()> before) { _hooks.before = std::move(before); }
 
     // Before a save of `target` written at once: waits up to the bound for the write under way,
     // whose outcome is announced before this returns, and forgets the waiting save's copy of
@@ -120,7 +124,7 @@ private:
     void _write_waiting_copies(const QDeadlineTimer& deadline);
 
     const int _settle_ms;
-    detail::StateLanded _landed;
+    detail::SaveHooks _hooks;
     QPointer<detail::SaveWriteThread> _running;
     std::optional<SessionSave> _follow_up;
 };

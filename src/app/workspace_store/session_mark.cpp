@@ -1,6 +1,7 @@
 #include "app/workspace_store/session_mark.h"
 
 #include "app/workspace_store/session_mark_writer.h"
+#include "platform/base/core_log.h"
 
 #include <utility>
 
@@ -35,28 +36,36 @@ void SessionMark::state_written(unsigned long long order) {
     if (_says == Says::Unsaved && order == _copy_order && _copy_bookings == _bookings) _rewrite(Says::Saved);
 }
 
+void SessionMark::write_asked(int bound_ms) {
+    std::shared_ptr<SessionMarkWriter> writer;
+    {
+        const std::lock_guard guard(_lock);
+        writer = _writer;
+    }
+    if (writer && !writer->write_now(bound_ms) && !_slow_write_logged.exchange(true))
+        write_core_line(QStringLiteral("The session mark was still being written %1 ms after a save began to wait "
+                                       "for it; the save goes on")
+                            .arg(bound_ms));
+}
+
 void SessionMark::_rewrite(Says says) {
     if (!_says || *_says == says) return;
     _says = says;
-    if (!_writer) _writer = std::make_unique<SessionMarkWriter>(_path);
+    if (!_writer) _writer = std::make_shared<SessionMarkWriter>(_path);
     // Off the calling thread: one write at each booking after a save, never a wait for the disk.
     // Asked under the lock, so the marks are written in the order they were decided.
     _writer->write(says == Says::Saved ? _saved : _unsaved);
 }
 
 bool SessionMark::stop(int bound_ms, bool write_waiting) {
-    std::unique_ptr<SessionMarkWriter> writer;
+    std::shared_ptr<SessionMarkWriter> writer;
     {
         const std::lock_guard guard(_lock);
         _says.reset();
         writer = std::move(_writer);
     }
     if (!writer) return true;
-    if (write_waiting) {
-        writer.reset();  // writes the mark still waiting, within its own bound
-        return true;
-    }
-    return writer->stop(bound_ms);
+    return write_waiting ? writer->finish(bound_ms) : writer->stop(bound_ms);
 }
 
 std::optional<SessionMark::Says> SessionMark::says() const {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,11 @@ public:
     void took_state_copy(unsigned long long order);
     // The copy of `order` is on disk with the settings.ini of its save, if it had one. Any thread.
     void state_written(unsigned long long order);
+    // Before a save's files are written, on the thread that writes them: the mark last asked (a
+    // booking's "not yet saved") is put on disk first, waiting up to `bound_ms` for a write of it
+    // under way. A booking is never on disk while the mark still says the session is saved or
+    // unchanged, which a kill then would take for a session that lost nothing.
+    void write_asked(int bound_ms);
     // Nothing is rewritten after this (a close takes the mark or names in it what it lost): the
     // mark still waiting is written first when `write_waiting`, else dropped; the write under way
     // gets up to `bound_ms`. False when it is still under way then.
@@ -53,7 +59,9 @@ private:
     unsigned long long _bookings = 0;
     unsigned long long _copy_bookings = 0;
     unsigned long long _copy_order = 0;
-    std::unique_ptr<SessionMarkWriter> _writer;  // made at the first rewrite
+    // Made at the first rewrite; shared with a save's thread while it writes the mark there.
+    std::shared_ptr<SessionMarkWriter> _writer;
+    std::atomic<bool> _slow_write_logged{false};
 };
 
 }  // namespace tessaro
