@@ -4,6 +4,7 @@
 // whole, the next save writing) is proven without the window in test_save_failures.cpp.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 #include "common/window_save_seam.h"
 #include "write_watch.h"
 
@@ -528,6 +529,38 @@ TEST_F(UnsavedClose, ABookingIsOnDiskOnlyOnceTheMarkSaysAChangeWaitsToBeSaved) {
         EXPECT_EQ(at_file.substr(names).find_first_not_of(" \n"), std::string::npos)
             << "the mark as the booking's save wrote its files: " << at_file;
     }
+}
+
+// A deposit's own save and, right after it, a settings save that takes the deposit's booked save
+// with it: two copies of the per-file state holding the same bookings. The first one written
+// already holds every booking, so the mark says saved from then on, before the second is written:
+// a kill between the two lost nothing.
+TEST_F(UnsavedClose, AnEarlierCopyHoldingEveryBookingMarksTheSessionSavedWhileALaterCopyWaits) {
+    ChartsWindow& w = trading_window();
+    const QString state = *w._symbol_state_path_for_file();
+    engine_of(*w.trading_desk()).lock_funding_enabled = false;
+    w.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(250.0); });
+    w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+    std::mutex lock;
+    std::vector<std::string> marks_at_state;  // the mark as each write of the per-file state begins
+    WriteWatch watch;
+    watch.observe([&](const QString& path) {
+        if (path != state) return;
+        const std::lock_guard guard(lock);
+        marks_at_state.push_back(read_file(mark()));
+    });
+    watch.hold(state);
+    w.handle_add_funds();
+    ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, START_BOUND_MS)) << "the deposit saved no state";
+    ASSERT_TRUE(WindowSaveSeam::booked_save_pending(w));
+    w.save_config();
+    ASSERT_TRUE(WindowSaveSeam::writer(w).follow_up_waiting()) << "no second copy waits";
+    watch.release();
+    ASSERT_TRUE(saves_written(w));
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(marks_at_state.size(), 2u);
+    EXPECT_NE(marks_at_state[1].find("\nsaved "), std::string::npos)
+        << "the mark as the second copy was written: " << marks_at_state[1];
 }
 
 // The mark says saved only once the per-file state copy that holds every booking so far is

@@ -3,6 +3,7 @@
 #include "app/workspace_store/session_mark_writer.h"
 #include "platform/base/core_log.h"
 
+#include <iterator>
 #include <utility>
 
 namespace tessaro {
@@ -26,14 +27,23 @@ void SessionMark::booked() {
 
 void SessionMark::took_state_copy(unsigned long long order) {
     const std::lock_guard guard(_lock);
-    _copy_order = order;
-    _copy_bookings = _bookings;
+    _copy_bookings[order] = _bookings;
+    // Copies whose write failed are forgotten once a later one lands; while every write fails,
+    // only the newest are kept.
+    constexpr size_t KEPT_COPIES = 64;
+    while (_copy_bookings.size() > KEPT_COPIES) _copy_bookings.erase(_copy_bookings.begin());
 }
 
 void SessionMark::state_written(unsigned long long order) {
     const std::lock_guard guard(_lock);
-    // Only the last copy taken holds every booking so far, and only while no booking came after it.
-    if (_says == Says::Unsaved && order == _copy_order && _copy_bookings == _bookings) _rewrite(Says::Saved);
+    const auto copy = _copy_bookings.find(order);
+    if (copy == _copy_bookings.end()) return;
+    // A copy holds every booking so far only while no booking came after it was taken (a later
+    // copy of the same bookings may still be on its way: it writes nothing they lack).
+    const bool holds_every_booking = copy->second == _bookings;
+    // The copies before it are no longer put in place over it.
+    _copy_bookings.erase(_copy_bookings.begin(), std::next(copy));
+    if (_says == Says::Unsaved && holds_every_booking) _rewrite(Says::Saved);
 }
 
 void SessionMark::write_asked(int bound_ms) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,10 +56,10 @@ private:
     std::optional<Says> _says;
     QByteArray _unsaved;
     QByteArray _saved;
-    // The bookings so far, and those the last per-file state copy taken holds, with its order.
+    // The bookings so far, and those each per-file state copy taken and not yet written holds, by
+    // its write order.
     unsigned long long _bookings = 0;
-    unsigned long long _copy_bookings = 0;
-    unsigned long long _copy_order = 0;
+    std::map<unsigned long long, unsigned long long> _copy_bookings;
     // Made at the first rewrite; shared with a save's thread while it writes the mark there.
     std::shared_ptr<SessionMarkWriter> _writer;
     std::atomic<bool> _slow_write_logged{false};
