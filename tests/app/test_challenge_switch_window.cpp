@@ -48,6 +48,12 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 
 const QString DATA_FILE = QStringLiteral("/data/XAUUSD_2024.parquet");
 
+// The per-file state's account section of a practice account funded with 10 000 $.
+const std::string PRACTICE_ACCOUNT =
+    "[AccountState]\nfunding_history = [{\"type\": \"deposit\", \"amount\": 10000.0, \"time\": "
+    "\"2024-03-05T08:00:00\", \"balance_after\": 10000.0}]\n"
+    "account_balance = 10000.0\npeak_balance = 10000.0\nmax_drawdown = 0.0\n\n";
+
 // A question box as the trader saw it and the button clicked to answer it.
 struct Asked {
     QString title;
@@ -114,16 +120,6 @@ protected:
         return asked;
     }
 
-    // Ends the window as the program ends, with its close: a window only dropped leaves its session
-    // mark as a kill does, and the next start in the same working folder tells it.
-    void end_window() {
-        if (!charts_window) return;
-        charts_window->close();
-        charts_window.reset();
-        flush();
-        ASSERT_FALSE(QFileInfo::exists(working() + "/user/session.open")) << "the close left its session mark";
-    }
-
     // The popups shown, in turn: each closed lets the next one waiting show.
     static QStringList take_all_popups() {
         QStringList told;
@@ -174,6 +170,20 @@ protected:
     ChartsWindow& next_start(const std::function<void(ChartsWindow&)>& before = {}) {
         end_window();
         return start_again(before);
+    }
+
+    // A start in `language` over the per-file state `state` of DATA_FILE (no workspace file),
+    // the challenge off.
+    ChartsWindow& start_over_state(const char* language, const std::string& state) {
+        fresh_state_folder();
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n\n[FundChallenge]\nenabled = False\npackage = 5000 USD\n")
+                           .arg(QLatin1String(language)));
+        return next_start([&state](ChartsWindow& fresh) {
+            const QString path = *fresh._symbol_state_path_for_file(DATA_FILE);
+            QFile::remove(*fresh._workspace_path_for_file(DATA_FILE));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            write_file(path, state);
+        });
     }
 
     // The files of the per-file state, the workspace, settings.ini and the session mark as they
@@ -358,10 +368,7 @@ TEST_F(ChallengeSwitchTest, AStartClosesAPositionTheChallengeLeftOpenIntoTheChal
         "\"lot_size\": 0.1, \"note\": \"([Fund])\", \"status\": \"open\", \"trade_id\": \"fund-buy\"}, "
         "{\"type\": \"sell\", \"open_price\": 2010.0, \"open_time\": \"2024-03-05T11:00:00\", \"lot_size\": 0.01, "
         "\"status\": \"open\", \"trade_id\": \"practice-sell\"}]\n"
-        "trade_history = []\n\n"
-        "[AccountState]\nfunding_history = [{\"type\": \"deposit\", \"amount\": 10000.0, \"time\": "
-        "\"2024-03-05T08:00:00\", \"balance_after\": 10000.0}]\n"
-        "account_balance = 10000.0\npeak_balance = 10000.0\nmax_drawdown = 0.0\n\n";
+        "trade_history = []\n\n" + PRACTICE_ACCOUNT;
     const struct {
         const char* language;
         const char* told;
@@ -373,15 +380,7 @@ TEST_F(ChallengeSwitchTest, AStartClosesAPositionTheChallengeLeftOpenIntoTheChal
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        fresh_state_folder();
-        write_settings(QStringLiteral("[Settings]\nui_language = %1\n\n[FundChallenge]\nenabled = False\npackage = 5000 USD\n")
-                           .arg(QLatin1String(c.language)));
-        ChartsWindow& w = next_start([&state](ChartsWindow& fresh) {
-            const QString path = *fresh._symbol_state_path_for_file(DATA_FILE);
-            QFile::remove(*fresh._workspace_path_for_file(DATA_FILE));
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            write_file(path, state);
-        });
+        ChartsWindow& w = start_over_state(c.language, state);
         const QStringList told = take_shown_popups();
         EXPECT_EQ(told_at_start, QStringList{});
         EXPECT_EQ(told, QStringList{u(c.told)});
@@ -418,10 +417,7 @@ TEST_F(ChallengeSwitchTest, AStartCancelsThePendingOrdersAStoppedChallengeLeftAn
         "\"2024-03-05T11:00:00\", \"status\": \"pending\", \"fund_challenge\": true}, {\"type\": \"sell_limit\", "
         "\"price\": 2050.0, \"lot_size\": 0.02, \"stop_loss\": null, \"take_profit\": null, \"trailing_sl_enabled\": "
         "false, \"trailing_distance\": 0.0, \"time\": \"2024-03-05T11:30:00\", \"status\": \"pending\"}]\n"
-        "trade_history = []\n\n"
-        "[AccountState]\nfunding_history = [{\"type\": \"deposit\", \"amount\": 10000.0, \"time\": "
-        "\"2024-03-05T08:00:00\", \"balance_after\": 10000.0}]\n"
-        "account_balance = 10000.0\npeak_balance = 10000.0\nmax_drawdown = 0.0\n\n";
+        "trade_history = []\n\n" + PRACTICE_ACCOUNT;
     const struct {
         const char* language;
         const char* told;
@@ -433,15 +429,7 @@ TEST_F(ChallengeSwitchTest, AStartCancelsThePendingOrdersAStoppedChallengeLeftAn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        fresh_state_folder();
-        write_settings(QStringLiteral("[Settings]\nui_language = %1\n\n[FundChallenge]\nenabled = False\npackage = 5000 USD\n")
-                           .arg(QLatin1String(c.language)));
-        ChartsWindow& w = next_start([&state](ChartsWindow& fresh) {
-            const QString path = *fresh._symbol_state_path_for_file(DATA_FILE);
-            QFile::remove(*fresh._workspace_path_for_file(DATA_FILE));
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            write_file(path, state);
-        });
+        ChartsWindow& w = start_over_state(c.language, state);
         EXPECT_EQ(told_at_start, QStringList{});
         EXPECT_EQ(take_all_popups(), QStringList{u(c.told)});
         const std::vector<PendingOrder>& pending = w.chart_list().front()->pending_orders();

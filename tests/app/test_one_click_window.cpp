@@ -12,7 +12,6 @@
 #include "widgets/decimal_field.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +25,8 @@ protected:
     // A shown window quoting 2000.00 / 2000.30 with one-click on and mini lots (three decimals),
     // its lot box at 0.015; without mini lots (two decimals), at 0.30.
     ChartsWindow& one_click_window(const char* language, bool mini_lots = true) {
+        // The last row's window ends as the program ends: only dropped, it would leave its mark
+        // of a booking not yet saved, which this row's start would tell in a popup.
         end_window();
         write_settings(QStringLiteral("[Settings]\nui_language = %1\none_click_trading = True\nmini_lot_enabled = %2\n")
                            .arg(QLatin1String(language), mini_lots ? QStringLiteral("True") : QStringLiteral("False")));
@@ -42,17 +43,6 @@ protected:
         // The start's notices come first, so that a popup of the row is the row's own.
         EXPECT_TRUE(run_loop_until([&] { return w.startup_notices_done(); }, 10000));
         return w;
-    }
-
-    // Ends the last row's window as the program ends, with its close: a window only dropped
-    // leaves its session mark as a kill does (a booking not yet saved), and the next row's start
-    // in the same working folder tells it in a popup.
-    void end_window() {
-        if (!charts_window) return;
-        charts_window->close();
-        charts_window.reset();
-        flush();
-        ASSERT_FALSE(QFileInfo::exists(working() + "/user/session.open")) << "the close left its session mark";
     }
 
     // Clicks into the lot box, selects what it shows and types `text` key by key (none: Backspace

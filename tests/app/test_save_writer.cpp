@@ -77,6 +77,19 @@ public:
         copy.order = next_write_order();
         return copy;
     }
+    // A save of both settings.ini (at `settings`) and the per-file state in the given order, each
+    // telling its copy apart by `balance`.
+    SessionSave both_files(const QString& settings, int balance, bool settings_first) const {
+        SessionSave out = save(balance);
+        out.settings = SettingsFileCopy{settings, "[A]\nk = " + QByteArray::number(balance) + "\n", next_write_order()};
+        out.settings_first = settings_first;
+        return out;
+    }
+    // The balance such a settings.ini holds; -1 without one.
+    static int balance_in(const QString& settings) {
+        const std::string text = QFileInfo::exists(settings) ? read_file(settings) : std::string();
+        return text.empty() ? -1 : std::stoi(text.substr(text.find('=') + 1));
+    }
     double workspace_balance() const {
         const std::optional<json::Document> doc = read_workspace_file(workspace, QStringLiteral("k.parquet"));
         return doc ? (*doc)["account"]["account_balance"].GetDouble() : -1.0;
@@ -282,17 +295,8 @@ TEST_F(SaveWriterTest, AFundingSavesSettingsAreWrittenFirstAndAnOlderCopyNeverRe
 // waiting one's second. Saves of one order merge into the newer copies alone.
 TEST_F(SaveWriterTest, EachSaveKeepsItsOrderOfTheTwoFilesAlsoWhenItWaitsBehindTheOtherOrder) {
     const QString settings = files.folder.filePath("user/settings.ini");
-    // Each save tells its copies apart by its balance, in both files.
-    const auto save = [&](int balance, bool settings_first) {
-        SessionSave out = files.save(balance);
-        out.settings = SettingsFileCopy{settings, "[A]\nk = " + QByteArray::number(balance) + "\n", next_write_order()};
-        out.settings_first = settings_first;
-        return out;
-    };
-    const auto settings_balance = [&] {
-        const std::string text = QFileInfo::exists(settings) ? read_file(settings) : std::string();
-        return text.empty() ? -1 : std::stoi(text.substr(text.find('=') + 1));
-    };
+    const auto save = [&](int balance, bool settings_first) { return files.both_files(settings, balance, settings_first); };
+    const auto settings_balance = [&] { return TwoFiles::balance_in(settings); };
     struct Row {
         const char* name;
         std::vector<bool> waiting;  // settings first, for each save asked while the first one writes
@@ -347,16 +351,8 @@ TEST_F(SaveWriterTest, EachSaveKeepsItsOrderOfTheTwoFilesAlsoWhenItWaitsBehindTh
 // a deposit no funding cycle or cooldown counts. A close's settings.ini still follows the state.
 TEST_F(SaveWriterTest, AStateWrittenAtOnceKeepsTheWaitingSavesOrderOfTheTwoFiles) {
     const QString settings = files.folder.filePath("user/settings.ini");
-    const auto save = [&](int balance, bool settings_first) {
-        SessionSave out = files.save(balance);
-        out.settings = SettingsFileCopy{settings, "[A]\nk = " + QByteArray::number(balance) + "\n", next_write_order()};
-        out.settings_first = settings_first;
-        return out;
-    };
-    const auto settings_balance = [&] {
-        const std::string text = QFileInfo::exists(settings) ? read_file(settings) : std::string();
-        return text.empty() ? -1 : std::stoi(text.substr(text.find('=') + 1));
-    };
+    const auto save = [&](int balance, bool settings_first) { return files.both_files(settings, balance, settings_first); };
+    const auto settings_balance = [&] { return TwoFiles::balance_in(settings); };
     constexpr int AT_ONCE = 9;
     struct Row {
         const char* name;
