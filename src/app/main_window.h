@@ -90,7 +90,7 @@ class ChartSubWindowHost;
 class SoundManager;
 class SettingsDialog;  // settings dialog
 class ConfigEngine;
-class SessionMarkWriter;
+class SessionMark;
 class ConfigHost;
 class LevelReferee;
 class LevelRefereeHost;
@@ -939,9 +939,9 @@ public:
     void _name_unsaved_in_session_mark(const QStringList& unsaved);
     void _tell_last_session_unsaved();
     // A booking marks the session as holding changes not yet on disk; the write of the per-file
-    // state copy that holds the last of them marks it saved (a kill then lost nothing).
-    enum class SessionMarkSays { Unchanged, Unsaved, Saved };
-    void _rewrite_session_mark(SessionMarkSays says);
+    // state copy that holds the last of them, with its save's settings.ini, marks it saved (a kill
+    // then lost nothing): decided on the thread that writes them (SessionMark), or here for a
+    // per-file state written at once.
     void _took_state_copy(unsigned long long order);
     void _state_written(unsigned long long order, const FileSaveOutcome& outcome);
     // No mark is rewritten after this (a close takes the mark or names in it what it lost).
@@ -1400,6 +1400,10 @@ public:
     // older program's stop, the settings dialog's switch) closed into the challenge's history at
     // the first quote, the trader told.
     void _close_stranded_challenge_positions();
+    // At the end of a restore, before the replay steps on: pending orders of a challenge with no
+    // challenge running (a kill after the switch off reached the disk and before their cancel did)
+    // cancelled, the trader told; none fills into the practice account.
+    void _cancel_stranded_challenge_orders();
     // The challenge's own positions closed at the quote of now, noted as closed by its switch off.
     ActionResult _close_challenge_positions();
     // The running challenge's own positions closed at the quote of now and its pending orders
@@ -1521,15 +1525,10 @@ private:
     // The session mark found at the start (the last session's late changes were lost), with
     // what its close named as not saved; none when there was no mark.
     std::optional<QStringList> _last_session_unsaved;
-    // What this session's mark says now; absent when there is none to rewrite (not written at the
-    // start, or taken by a close).
-    std::optional<SessionMarkSays> _session_mark_says;
-    std::unique_ptr<SessionMarkWriter> _session_mark_writer;
-    // The desk's bookings of this session outside a restore, and those the last per-file state
-    // copy taken holds, with that copy's write order: its write, landed, leaves nothing unsaved.
-    unsigned long long _session_bookings = 0;
-    unsigned long long _state_copy_bookings = 0;
-    unsigned long long _state_copy_order = 0;
+    // What this session's mark says and the bookings it follows; not open when there is none to
+    // rewrite (not written at the start, or taken by a close). Shared with the writes of the saves,
+    // which may outlive the window.
+    std::shared_ptr<SessionMark> _session_mark;
     // The exit review and the quit button of the close's question while they are open: a request
     // to end the program ends the one and times out the other.
     QPointer<QDialog> _open_exit_review;

@@ -118,7 +118,11 @@ static void show_refusal(ChartHost* host, QDialog* dialog, const QString& messag
 
 // A writer's record whose later step fails is taken out again (with its line), so the list
 // holds only what a writer reported recorded.
-void ChartWidget::_record_pending_order(const PendingOrder& order, bool keep_on_failure) {
+void ChartWidget::_record_pending_order(const PendingOrder& placed, bool keep_on_failure) {
+    PendingOrder order = placed;
+    // Placed while a fund challenge runs, the order books into the challenge's account when it
+    // fills (as the fill's note says); its record says so, for as long as it waits.
+    if (_desk && _desk->engine()._fund_margin_mode_enabled()) order.fund_challenge = true;
     _pending_orders.push_back(order);
     _pending_orders_changed();
     try {

@@ -31,6 +31,7 @@ const Field FIELDS[] = {
     TESSARO_PENDING_FIELD(trailing_distance), TESSARO_PENDING_FIELD(time),
     TESSARO_PENDING_FIELD(status),      TESSARO_PENDING_FIELD(note),
     TESSARO_PENDING_FIELD(oco_id),      TESSARO_PENDING_FIELD(oco_partner),
+    TESSARO_PENDING_FIELD(fund_challenge),
 };
 #undef TESSARO_PENDING_FIELD
 

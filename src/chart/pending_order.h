@@ -39,6 +39,11 @@ struct PendingOrder {
     AddedKey<QString> note;
     AddedKey<QString> oco_id;
     AddedKey<QString> oco_partner;  // the type key of the other leg
+    // True on an order placed while a fund challenge ran: the challenge's, never the practice
+    // account's. A restore with no challenge running cancels it (a kill may land between the
+    // switch off and the cancel on disk). A program that does not know the key keeps it among
+    // the unknown keys.
+    AddedKey<bool> fund_challenge;
     ExtraKeys extra;
 
     // Which record this is: copies share it, every record made anew gets its own. Lists

@@ -253,6 +253,8 @@ bool write_in_place(const QString& path, unsigned long long order) {
     return order && found != renames.last.end() && found->second >= order;
 }
 
+int injected_write_error(const QString& path) { return injected_error(path); }
+
 void set_write_fault(WriteFault fault) {
     InjectedFault& injected = injected_fault();
     const std::lock_guard lock(injected.lock);

@@ -73,6 +73,9 @@ void write_file_direct(const QString& path, const QByteArray& bytes);
 // empty function ends it.
 using WriteFault = std::function<int(const QString& path)>;
 void set_write_fault(WriteFault fault);
+// The seam's answer for a write of `path` made elsewhere (the session mark, rewritten in place):
+// the errno it is to fail with, 0 when none; asked on the writing thread, which it may hold.
+int injected_write_error(const QString& path);
 
 // Creates `folder` with every missing parent; an existing folder is no error. Fails with
 // tessaro::Error naming the folder and the system's reason.

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDateTimeEdit>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -86,6 +87,16 @@ protected:
     ChartsWindow& make_charts_window() {
         charts_window = std::make_unique<ChartsWindow>(options());
         return *charts_window;
+    }
+
+    // Ends the window as the program ends, with its close: a window only dropped leaves its
+    // session mark as a kill does, and the next start in the same working folder tells it.
+    void end_window() {
+        if (!charts_window) return;
+        charts_window->close();
+        charts_window.reset();
+        flush();
+        ASSERT_FALSE(QFileInfo::exists(working() + "/user/session.open")) << "the close left its session mark";
     }
 
     // Ticks of two days from 2024-03-04 00:00, one every 30 s.

@@ -15,6 +15,8 @@
 #include "app/history/history_export.h"
 #include "app/history/history_panel.h"
 #include "app/training_hub/training_manager_dialog.h"
+#include "persistence/file_write.h"
+#include "persistence/workspace_file.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_text.h"
 #include "reports/history_rows.h"
@@ -35,6 +37,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tessaro::test {
 namespace {
@@ -42,6 +49,12 @@ namespace {
 QString u(const char* s) { return QString::fromUtf8(s); }
 
 const QString DATA_FILE = QStringLiteral("/data/XAUUSD_2024.parquet");
+
+// The per-file state's account section of a practice account funded with 10 000 $.
+const std::string PRACTICE_ACCOUNT =
+    "[AccountState]\nfunding_history = [{\"type\": \"deposit\", \"amount\": 10000.0, \"time\": "
+    "\"2024-03-05T08:00:00\", \"balance_after\": 10000.0}]\n"
+    "account_balance = 10000.0\npeak_balance = 10000.0\nmax_drawdown = 0.0\n\n";
 
 // A question box as the trader saw it and the button clicked to answer it.
 struct Asked {
@@ -109,10 +122,16 @@ protected:
         return asked;
     }
 
+    // The popups shown, in turn: each closed lets the next one waiting show.
+    static QStringList take_all_popups() {
+        QStringList told;
+        for (QStringList shown = take_shown_popups(); !shown.isEmpty(); flush(), shown = take_shown_popups()) told << shown;
+        return told;
+    }
+
     // No file's saved session: each case starts from its own.
     void fresh_state_folder() {
-        charts_window.reset();
-        flush();
+        end_window();
         QDir(state.path()).removeRecursively();
         QDir().mkpath(state.path());
     }
@@ -147,13 +166,58 @@ protected:
     // A new window on DATA_FILE whose restore of the saved session has run to its end; `before`
     // runs before the restore begins.
     ChartsWindow& next_start(const std::function<void(ChartsWindow&)>& before = {}) {
+        end_window();
+        return start_again(before);
+    }
+
+    // A start in `language` over the per-file state `state` of DATA_FILE (no workspace file),
+    // the challenge off.
+    ChartsWindow& start_over_state(const char* language, const std::string& state) {
+        fresh_state_folder();
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n\n[FundChallenge]\nenabled = False\npackage = 5000 USD\n")
+                           .arg(QLatin1String(language)));
+        return next_start([&state](ChartsWindow& fresh) {
+            const QString path = *fresh._symbol_state_path_for_file(DATA_FILE);
+            QFile::remove(*fresh._workspace_path_for_file(DATA_FILE));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            write_file(path, state);
+        });
+    }
+
+    // The files of the per-file state, the workspace, settings.ini and the session mark as they
+    // stand now, by path; none where one is missing.
+    using Files = std::map<QString, std::optional<std::string>>;
+    QStringList saved_files(ChartsWindow& w) const {
+        return {settings_path(), *w._symbol_state_path_for_file(DATA_FILE), *w._workspace_path_for_file(DATA_FILE),
+                working() + "/user/session.open"};
+    }
+    static Files files_now(const QStringList& paths) {
+        Files files;
+        for (const QString& path : paths) files[path] = QFileInfo::exists(path) ? std::optional(read_file(path)) : std::nullopt;
+        return files;
+    }
+
+    // The window killed (no close, none of its saves) with `files` as the kill left them, and the
+    // next start as next_start() makes it.
+    ChartsWindow& start_after_kill(const Files& files) {
         charts_window.reset();
         flush();
+        for (const auto& [path, content] : files) {
+            QFile::remove(path);
+            if (content) write_file(path, *content);
+        }
+        return start_again();
+    }
+
+    ChartsWindow& start_again(const std::function<void(ChartsWindow&)>& before = {}) {
         take_shown_popups();
         ChartsWindow& w = make_charts_window();
-        EXPECT_TRUE(run_loop_until([&] { return !w.restoring_at_startup(); }, 10000));
+        // What the start tells of the last session comes with its notices, before the restore.
+        EXPECT_TRUE(run_loop_until([&] { return !w.restoring_at_startup() && w.startup_notices_done(); }, 10000));
         // The last session's file is a name only: the start tells it is missing.
-        take_shown_popups();
+        told_at_start.clear();
+        for (const QString& told : take_all_popups())
+            if (!told.contains(QFileInfo(DATA_FILE).fileName())) told_at_start << told;
         w.set_dialog(&WindowDialogs::exec_stop_out_box,
                      [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); });
         if (before) before(w);
@@ -166,6 +230,8 @@ protected:
         return w;
     }
 
+    // What the last next_start() told before its restore, the missing file of the last session aside.
+    QStringList told_at_start;
     NoSlippage no_slippage;
     ScopedRandom pin_random{no_slippage};
 };
@@ -258,9 +324,9 @@ TEST_F(ChallengeSwitchTest, TurningTheChallengeOffClosesItsPositionsAndCancelsIt
         EXPECT_TRUE(again.chart_list().front()->pending_orders().empty());
         EXPECT_EQ(again.engine()->trade_history().size(), 1u);
         EXPECT_DOUBLE_EQ(again.engine()->account_balance, balance);
+        EXPECT_EQ(told_at_start, QStringList{});
         EXPECT_EQ(take_shown_popups(), QStringList{});
-        charts_window.reset();
-        flush();
+        end_window();
     }
 }
 
@@ -300,10 +366,7 @@ TEST_F(ChallengeSwitchTest, AStartClosesAPositionTheChallengeLeftOpenIntoTheChal
         "\"lot_size\": 0.1, \"note\": \"([Fund])\", \"status\": \"open\", \"trade_id\": \"fund-buy\"}, "
         "{\"type\": \"sell\", \"open_price\": 2010.0, \"open_time\": \"2024-03-05T11:00:00\", \"lot_size\": 0.01, "
         "\"status\": \"open\", \"trade_id\": \"practice-sell\"}]\n"
-        "trade_history = []\n\n"
-        "[AccountState]\nfunding_history = [{\"type\": \"deposit\", \"amount\": 10000.0, \"time\": "
-        "\"2024-03-05T08:00:00\", \"balance_after\": 10000.0}]\n"
-        "account_balance = 10000.0\npeak_balance = 10000.0\nmax_drawdown = 0.0\n\n";
+        "trade_history = []\n\n" + PRACTICE_ACCOUNT;
     const struct {
         const char* language;
         const char* told;
@@ -315,16 +378,9 @@ TEST_F(ChallengeSwitchTest, AStartClosesAPositionTheChallengeLeftOpenIntoTheChal
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        fresh_state_folder();
-        write_settings(QStringLiteral("[Settings]\nui_language = %1\n\n[FundChallenge]\nenabled = False\npackage = 5000 USD\n")
-                           .arg(QLatin1String(c.language)));
-        ChartsWindow& w = next_start([&state](ChartsWindow& fresh) {
-            const QString path = *fresh._symbol_state_path_for_file(DATA_FILE);
-            QFile::remove(*fresh._workspace_path_for_file(DATA_FILE));
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            write_file(path, state);
-        });
+        ChartsWindow& w = start_over_state(c.language, state);
         const QStringList told = take_shown_popups();
+        EXPECT_EQ(told_at_start, QStringList{});
         EXPECT_EQ(told, QStringList{u(c.told)});
         ASSERT_EQ(w.engine()->positions().size(), 1u);
         EXPECT_EQ(w.engine()->positions()[0].trade_id, QStringLiteral("practice-sell"));
@@ -343,8 +399,185 @@ TEST_F(ChallengeSwitchTest, AStartClosesAPositionTheChallengeLeftOpenIntoTheChal
         const std::optional<json::Document> positions = stored_list(w, "positions");
         ASSERT_TRUE(positions);
         EXPECT_EQ(positions->Size(), 1u) << "the close is saved";
-        charts_window.reset();
-        flush();
+        end_window();
+    }
+}
+
+// The per-file state of a day when a challenge holding only pending orders was switched off and
+// the program killed before their cancel reached the disk: a buy limit of the challenge (its mark)
+// beside a practice sell limit, the challenge off. The start cancels the challenge's order before
+// the replay steps on, tells the trader, and keeps the practice order.
+TEST_F(ChallengeSwitchTest, AStartCancelsThePendingOrdersAStoppedChallengeLeftAndKeepsThePracticeOnes) {
+    const std::string state =
+        "[BacktestState]\nlast_current_time = 2024-03-05T12:00:00\npositions = []\n"
+        "pending_orders = [{\"type\": \"buy_limit\", \"price\": 1980.0, \"lot_size\": 0.01, \"stop_loss\": null, "
+        "\"take_profit\": null, \"trailing_sl_enabled\": false, \"trailing_distance\": 0.0, \"time\": "
+        "\"2024-03-05T11:00:00\", \"status\": \"pending\", \"fund_challenge\": true}, {\"type\": \"sell_limit\", "
+        "\"price\": 2050.0, \"lot_size\": 0.02, \"stop_loss\": null, \"take_profit\": null, \"trailing_sl_enabled\": "
+        "false, \"trailing_distance\": 0.0, \"time\": \"2024-03-05T11:30:00\", \"status\": \"pending\"}]\n"
+        "trade_history = []\n\n" + PRACTICE_ACCOUNT;
+    const struct {
+        const char* language;
+        const char* told;
+    } cases[] = {
+        {"vi", "Challenge đã tắt nhưng còn lệnh chờ của Challenge. Các lệnh chờ này đã được hủy; tài khoản luyện tập "
+               "không đổi."},
+        {"en", "The Challenge is off, but pending orders of the Challenge were still waiting. They are cancelled; the "
+               "practice account is unchanged."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ChartsWindow& w = start_over_state(c.language, state);
+        EXPECT_EQ(told_at_start, QStringList{});
+        EXPECT_EQ(take_all_popups(), QStringList{u(c.told)});
+        const std::vector<PendingOrder>& pending = w.chart_list().front()->pending_orders();
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(pending[0].type.value_or(QString()), QStringLiteral("sell_limit"));
+        EXPECT_FALSE(pending[0].fund_challenge.present());
+        EXPECT_TRUE(w.engine()->positions().empty());
+        EXPECT_TRUE(w.engine()->trade_history().empty());
+        EXPECT_DOUBLE_EQ(w.engine()->account_balance, 10000.0);
+        ASSERT_TRUE(booked_saves_written(w));
+        const std::optional<json::Document> saved = stored_list(w, "pending_orders");
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->Size(), 1u) << "the cancel is saved";
+        end_window();
+    }
+}
+
+// A pending order placed while a challenge runs carries the challenge's mark in both saved
+// files; one placed in the practice account carries none.
+TEST_F(ChallengeSwitchTest, APendingOrderOfTheChallengeIsSavedWithItsMark) {
+    ChartsWindow& w = window_in("vi");
+    ChartWidget* master = w.chart_list().front();
+    const double bid = master->last_close_price().value_or(0.0);
+    master->add_pending_order("buy_limit", bid - 20.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+    ASSERT_TRUE(booked_saves_written(w));
+    std::optional<json::Document> saved = stored_list(w, "pending_orders");
+    ASSERT_TRUE(saved && saved->Size() == 1);
+    EXPECT_FALSE((*saved)[0].HasMember("fund_challenge")) << "a practice order";
+    master->cancel_pending_order(0);
+    challenge_running(w);
+    master->add_pending_order("buy_limit", bid - 20.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+    master->add_oco_order("buy_limit", bid - 30.0, "sell_limit", bid + 30.0, 0.01, QVariant(), QVariant(), false, 0.0,
+                          nullptr);
+    ASSERT_TRUE(booked_saves_written(w));
+    saved = stored_list(w, "pending_orders");
+    ASSERT_TRUE(saved && saved->Size() == 3);
+    for (const json::Value& order : saved->GetArray())
+        EXPECT_TRUE(order.HasMember("fund_challenge") && order["fund_challenge"].IsTrue());
+    const std::optional<json::Document> workspace = read_workspace_file(*w._workspace_path_for_file(DATA_FILE),
+                                                                        QFileInfo(DATA_FILE).fileName());
+    ASSERT_TRUE(workspace);
+    const json::Value& listed = (*workspace)["account"]["pending_orders"];
+    ASSERT_TRUE(listed.IsArray() && listed.Size() == 3);
+    for (const json::Value& order : listed.GetArray()) EXPECT_TRUE(order["fund_challenge"].IsTrue());
+}
+
+// The per-file state's pending orders in `state`, the text of that file; none without the file.
+size_t pending_in(const std::optional<std::string>& state) {
+    if (!state) return 0;
+    const ini::ReadResult read = ini::parse_ini(QByteArray::fromStdString(*state), ini::Dialect::symbol_state());
+    const std::optional<QString> text = read.document.value(QStringLiteral("BacktestState"), QStringLiteral("pending_orders"));
+    if (!text) return 0;
+    const json::Document list = json::parse(text->toStdString());
+    return list.IsArray() ? list.Size() : 0;
+}
+
+// A challenge switched off in the practice centre holding a pending buy limit (alone, or beside a
+// buy of its own), killed at every moment of the switch's writes: as each write of settings.ini,
+// the per-file state and the workspace file begins, and once all are written. Each next start
+// finds the challenge running with all it held, or off with nothing of it left in the practice
+// account: its pending order never waits there to fill as a practice position. A start that has
+// to take them out itself (the switch on disk, the orders not) tells so; one that finds them gone
+// tells nothing of them.
+TEST_F(ChallengeSwitchTest, AKillAtAnyMomentOfTheSwitchOffLeavesNoOrderOfTheChallengeInThePracticeAccount) {
+    const struct {
+        const char* language;
+        bool with_position;
+        QStringList told;  // by a start that takes the challenge's orders out itself
+    } rows[] = {
+        {"vi", false,
+         {u("Challenge đã tắt nhưng còn lệnh chờ của Challenge. Các lệnh chờ này đã được hủy; tài khoản luyện tập không "
+            "đổi.")}},
+        {"en", true,
+         {u("The Challenge is off, but pending orders of the Challenge were still waiting. They are cancelled; the "
+            "practice account is unchanged."),
+          u("The Challenge is off, but positions of the Challenge were still open. They are closed at the current quotes "
+            "and booked in the Challenge history; the practice account's balance is unchanged.")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        ChartsWindow& w = window_in(row.language);
+        challenge_running(w);
+        ChartWidget* master = w.chart_list().front();
+        const double bid = master->last_close_price().value_or(0.0);
+        ASSERT_GT(bid, 0.0);
+        if (row.with_position)
+            ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.10)).ok);
+        master->add_pending_order("buy_limit", bid - 20.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+        ASSERT_EQ(master->pending_orders().size(), 1u);
+        ASSERT_TRUE(booked_saves_written(w));
+        const double balance = w.engine()->account_balance;
+
+        struct Moment {
+            std::string name;
+            Files files;
+        };
+        std::mutex lock;
+        std::vector<Moment> moments;
+        const QStringList paths = saved_files(w);
+        const QString state = paths[1];
+        const auto take = [&](const std::string& name) {
+            Files files = files_now(paths);
+            const std::lock_guard guard(lock);
+            moments.push_back({name, std::move(files)});
+        };
+        // On the thread that writes, as each write of the three files begins.
+        set_write_fault([&](const QString& path) {
+            for (const QString& file : paths.mid(0, 3))
+                if (QFileInfo(path).absoluteFilePath() == QFileInfo(file).absoluteFilePath())
+                    take("as " + QFileInfo(path).fileName().toStdString() + " is written");
+            return 0;
+        });
+        bool closed = false;
+        ASSERT_EQ(click_challenge_switch(w, &closed).size(), 1u);
+        EXPECT_TRUE(closed);
+        ASSERT_FALSE(w.fund_challenge_on());
+        ASSERT_TRUE(saves_written(w) && booked_saves_written(w));
+        set_write_fault({});
+        take("once every save is written");
+
+        int running = 0;
+        int taken_out = 0;
+        for (const Moment& moment : moments) {
+            SCOPED_TRACE(moment.name);
+            const size_t pending_on_disk = pending_in(moment.files.at(state));
+            ChartsWindow& again = start_after_kill(moment.files);
+            const QStringList told = take_all_popups();
+            const std::vector<PendingOrder>& pending = again.chart_list().front()->pending_orders();
+            const std::vector<PositionRecord>& positions = again.engine()->positions();
+            if (again.fund_challenge_on()) {
+                ++running;
+                ASSERT_EQ(pending.size(), 1u) << "the running challenge lost its pending order";
+                EXPECT_EQ(pending[0].type.value_or(QString()), QStringLiteral("buy_limit"));
+                EXPECT_EQ(positions.size(), row.with_position ? 1u : 0u);
+                EXPECT_TRUE(again.engine()->trade_history().empty());
+                EXPECT_EQ(told, QStringList{});
+            } else {
+                EXPECT_TRUE(pending.empty()) << "an order of the challenge waits in the practice account";
+                EXPECT_TRUE(positions.empty());
+                ASSERT_EQ(again.engine()->trade_history().size(), row.with_position ? 1u : 0u);
+                if (row.with_position)
+                    EXPECT_TRUE(again.engine()->trade_history()[0].open_note.value_or(QString()).contains("([Fund])"));
+                EXPECT_DOUBLE_EQ(again.engine()->account_balance, balance);
+                if (pending_on_disk > 0) ++taken_out;
+                EXPECT_EQ(told, pending_on_disk > 0 ? row.told : QStringList{});
+            }
+        }
+        EXPECT_GT(running, 0) << "no kill found the challenge as it stood before the switch";
+        EXPECT_GT(taken_out, 0) << "no kill found the switch on disk without its orders taken out";
+        end_window();
     }
 }
 
@@ -372,8 +605,7 @@ TEST_F(ChallengeSwitchTest, AStartOverPendingOrdersOnlyOffersToCancelThem) {
         EXPECT_EQ(asked[0].clicked, u(c.button));
         EXPECT_TRUE(master->pending_orders().empty());
         EXPECT_TRUE(w.fund_challenge_on());
-        charts_window.reset();
-        flush();
+        end_window();
     }
 }
 

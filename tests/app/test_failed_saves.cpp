@@ -4,18 +4,22 @@
 // whole, the next save writing) is proven without the window in test_save_failures.cpp.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 #include "common/window_save_seam.h"
+#include "write_watch.h"
 
 #include "app/startup/orderly_termination.h"
 #include "persistence/file_write.h"
 #include "platform/desktop/termination_watch.h"
 #include "support/ui_text.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <cctype>
@@ -23,6 +27,11 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <optional>
 #include <ostream>
 
@@ -96,6 +105,8 @@ protected:
 
     QStringList asked;
     std::optional<QStringList> told_at_start;
+    const QString told_not_orderly = QString::fromUtf8(
+        "Lần trước chương trình đóng không đúng cách; lệnh và tài khoản được giữ như lần lưu cuối.");
     const QString told_orders_lost = QString::fromUtf8(
         "Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu cuối đã mất.");
     const QString told_settings_lost = QString::fromUtf8(
@@ -373,8 +384,6 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
         QString told;  // empty: nothing
         Books books = Books::Unsaved;
     };
-    const QString told_not_orderly = QString::fromUtf8(
-        "Lần trước chương trình đóng không đúng cách; lệnh và tài khoản được giữ như lần lưu cuối.");
     const Row rows[] = {
         {"the disk full", [](const QString&) { return ENOSPC; }, told_all_lost},
         {"only settings.ini read-only", settings_only, told_settings_lost},
@@ -425,6 +434,179 @@ TEST_F(UnsavedClose, TheNextStartTellsOnceWhatTheLastSessionDidNotSave) {
         ChartsWindow& w = trading_window();
         EXPECT_EQ(told_of_last_session(), QStringList());
         ASSERT_TRUE(w.close());
+        charts_window.reset();
+        flush();
+    }
+}
+
+// The files as a kill leaves them: each path with its content, none where it is missing.
+using KilledFiles = std::map<QString, std::optional<std::string>>;
+
+KilledFiles files_now(const QStringList& paths) {
+    KilledFiles files;
+    for (const QString& path : paths) files[path] = QFileInfo::exists(path) ? std::optional(read_file(path)) : std::nullopt;
+    return files;
+}
+
+void put_back(const KilledFiles& files) {
+    for (const auto& [path, content] : files) {
+        QFile::remove(path);
+        if (content) write_file(path, *content);
+    }
+}
+
+// The save after a booking writes the per-file state, then settings.ini, then the workspace file.
+// Once the first two are on disk the booking is, and the mark says so without waiting for the
+// workspace file: a kill while that file is still being written (a busy disk) lost nothing, and
+// the next start tells only that the close was not orderly.
+TEST_F(UnsavedClose, TheMarkSaysSavedOnceTheBookingsFilesAreWrittenBeforeTheWorkspace) {
+    ChartsWindow& w = trading_window();
+    const QString state = *w._symbol_state_path_for_file();
+    const QString workspace = *w._workspace_path_for_file();
+    const double balance = w.engine()->account_balance;
+    KilledFiles killed;
+    {
+        WriteWatch watch;
+        watch.hold(workspace);
+        ASSERT_TRUE(w.trading_desk()->add_funds(500.0, at(2024, 3, 5, 12)).ok);
+        ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, START_BOUND_MS))
+            << "the booking's save wrote no workspace file";
+        EXPECT_TRUE(process_events_until([&] { return read_file(mark()).find("\nsaved ") != std::string::npos; },
+                                         START_BOUND_MS))
+            << "the mark waits for the workspace file";
+        killed = files_now({mark(), state, settings_path(), workspace});
+        watch.release();
+        ASSERT_TRUE(saves_written(w));
+    }
+    ASSERT_TRUE(killed[state]);
+    EXPECT_EQ(saved_balance(state), balance + 500.0);
+    charts_window.reset();
+    flush();
+    put_back(killed);
+    EXPECT_EQ(saved_balance(state), balance + 500.0) << "the booking is on disk";
+    trading_window();
+    EXPECT_EQ(told_of_last_session(), QStringList{told_not_orderly});
+}
+
+// A save handed to the writer at once after a booking (a settings save takes the booking's save
+// with it) writes the mark the booking asked for before its own files, even while the mark's own
+// writer is slow to write it (held here): a kill once one of the files holds the booking finds the
+// mark saying that a change was not yet saved, never the "unchanged" of a session that lost nothing.
+TEST_F(UnsavedClose, ABookingIsOnDiskOnlyOnceTheMarkSaysAChangeWaitsToBeSaved) {
+    ChartsWindow& w = trading_window();
+    const QString state = QFileInfo(*w._symbol_state_path_for_file()).absoluteFilePath();
+    const QString settings = QFileInfo(settings_path()).absoluteFilePath();
+    const QString mark_path = QFileInfo(mark()).absoluteFilePath();
+    ASSERT_NE(read_file(mark()).find("\nunchanged "), std::string::npos);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    std::vector<std::string> marks_at_files;  // the mark as each write of the two files begins
+    set_write_fault([&](const QString& path) {
+        const QString file = QFileInfo(path).absoluteFilePath();
+        std::unique_lock guard(lock);
+        if (file == mark_path && QThread::currentThread()->objectName() == QLatin1String("session mark writer")) {
+            changed.wait(guard, [&] { return released; });
+        } else if (file == state || file == settings) {
+            marks_at_files.push_back(read_file(mark_path));
+            released = true;
+            changed.notify_all();
+        }
+        return 0;
+    });
+    ASSERT_TRUE(w.trading_desk()->add_funds(500.0, at(2024, 3, 5, 12)).ok);
+    w.save_config();
+    EXPECT_TRUE(booked_saves_written(w));
+    {
+        const std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+    set_write_fault({});
+    ASSERT_FALSE(marks_at_files.empty());
+    for (const std::string& at_file : marks_at_files) {
+        const size_t names = at_file.find('\n') + 1;
+        EXPECT_EQ(at_file.substr(names).find_first_not_of(" \n"), std::string::npos)
+            << "the mark as the booking's save wrote its files: " << at_file;
+    }
+}
+
+// A deposit's own save and, right after it, a settings save that takes the deposit's booked save
+// with it: two copies of the per-file state holding the same bookings. The first one written
+// already holds every booking, so the mark says saved from then on, before the second is written:
+// a kill between the two lost nothing.
+TEST_F(UnsavedClose, AnEarlierCopyHoldingEveryBookingMarksTheSessionSavedWhileALaterCopyWaits) {
+    ChartsWindow& w = trading_window();
+    const QString state = *w._symbol_state_path_for_file();
+    engine_of(*w.trading_desk()).lock_funding_enabled = false;
+    w.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(250.0); });
+    w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
+    std::mutex lock;
+    std::vector<std::string> marks_at_state;  // the mark as each write of the per-file state begins
+    WriteWatch watch;
+    watch.observe([&](const QString& path) {
+        if (path != state) return;
+        const std::lock_guard guard(lock);
+        marks_at_state.push_back(read_file(mark()));
+    });
+    watch.hold(state);
+    w.handle_add_funds();
+    ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, START_BOUND_MS)) << "the deposit saved no state";
+    ASSERT_TRUE(WindowSaveSeam::booked_save_pending(w));
+    w.save_config();
+    ASSERT_TRUE(WindowSaveSeam::writer(w).follow_up_waiting()) << "no second copy waits";
+    watch.release();
+    ASSERT_TRUE(saves_written(w));
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(marks_at_state.size(), 2u);
+    EXPECT_NE(marks_at_state[1].find("\nsaved "), std::string::npos)
+        << "the mark as the second copy was written: " << marks_at_state[1];
+}
+
+// The mark says saved only once the per-file state copy that holds every booking so far is
+// written: the copy of an earlier booking landing after a later one (booked while the earlier
+// copy was being written, or already copied for its own save) leaves it unsaved. The later
+// booking's own write fails here, so a kill after it lost that booking, and the next start says
+// so, never that the close only was not orderly.
+TEST_F(UnsavedClose, AnEarlierBookingsStateLandingAfterALaterBookingLeavesTheMarkUnsaved) {
+    const struct {
+        const char* name;
+        bool later_copied;  // the later booking's save taken at once, its copy waiting behind the write
+    } rows[] = {{"the later booking not yet copied", false}, {"the later booking's copy waiting", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChartsWindow& w = trading_window();
+        const QString state = *w._symbol_state_path_for_file();
+        const QString workspace = *w._workspace_path_for_file();
+        const double balance = w.engine()->account_balance;
+        {
+            WriteWatch watch;
+            watch.hold(state);
+            ASSERT_TRUE(w.trading_desk()->add_funds(500.0, at(2024, 3, 5, 12)).ok);
+            ASSERT_TRUE(process_events_until([&] { return watch.holding(); }, START_BOUND_MS));
+            ASSERT_TRUE(w.trading_desk()->add_funds(20.0, at(2024, 3, 5, 12, 5)).ok);
+            if (row.later_copied) {
+                w.save_config();
+                ASSERT_TRUE(WindowSaveSeam::writer(w).follow_up_waiting());
+            }
+            // The earlier copy lands and its save goes on to its workspace file, with no event
+            // handled meanwhile: the later booking's save cannot begin before its write is made to fail.
+            const int workspace_writes = watch.writes(workspace);
+            watch.release();
+            const QDeadlineTimer bound(START_BOUND_MS);
+            while (watch.writes(workspace) == workspace_writes && !bound.hasExpired()) QThread::yieldCurrentThread();
+            ASSERT_GT(watch.writes(workspace), workspace_writes) << "the earlier save never reached its workspace file";
+            watch.fail(state);
+            ASSERT_TRUE(booked_saves_written(w));
+        }
+        EXPECT_EQ(saved_balance(state), balance + 500.0) << "the earlier copy on disk";
+        take_shown_popups();
+        // Killed: the mark's last write lands as the window goes.
+        charts_window.reset();
+        flush();
+        trading_window();
+        EXPECT_EQ(told_of_last_session(), QStringList{told_orders_lost});
+        ASSERT_TRUE(charts_window->close());
         charts_window.reset();
         flush();
     }

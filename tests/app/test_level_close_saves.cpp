@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -132,8 +133,10 @@ protected:
 
     // Closes the buy at a loss and takes the files as a kill would leave them at each moment of
     // what follows: right after the close, as each write of either file begins (on the thread
-    // that writes it), and once every save is written.
-    std::vector<KilledFiles> close_and_take_the_files(ChartsWindow& w) {
+    // that writes it), and once every save is written. `after_close` runs right after the close,
+    // before the event loop turns.
+    std::vector<KilledFiles> close_and_take_the_files(ChartsWindow& w,
+                                                      const std::function<void()>& after_close = {}) {
         const QString settings = QFileInfo(settings_path()).absoluteFilePath();
         const QString state = QFileInfo(*w._symbol_state_path_for_file()).absoluteFilePath();
         std::mutex lock;
@@ -153,6 +156,7 @@ protected:
         w.trading_desk()->place_quote(2000.0, 2000.5, at(2024, 3, 5, 12, 1));
         EXPECT_TRUE(w.chart_list().front()->close_position(0, QStringLiteral("tay")).ok);
         take("right after the close");
+        if (after_close) after_close();
         EXPECT_TRUE(booked_saves_written(w)) << "the close's save was never written";
         set_write_fault({});
         take("once every save is written");
@@ -252,6 +256,43 @@ TEST_F(LevelCloseSaveTest, AHeldViolationOrAStreakLockReachesTheDiskOnlyWithItsC
             EXPECT_EQ(next.level_progress().held_violation().has_value(), row.held) << on_disk;
             EXPECT_EQ(next.level_progress().penalty().streak_lock_count, row.held ? 0 : 1) << on_disk;
         }
+        charts_window.reset();
+        flush();
+        QFile::remove(settings_path());
+        QFile::remove(state);
+    }
+}
+
+// A settings save while the close's booking still waits for its save (a level rule, the practice
+// clock): with the account free, it takes that save at once, the close's per-file state and then
+// settings.ini, without waiting for the booking's delay; while a restore holds part of the account,
+// the booking's save waits for it to end and settings.ini waits with it, written after that state.
+// At no moment does the level count the close ahead of the history.
+TEST_F(LevelCloseSaveTest, ASettingsSaveWhileTheCloseWaitsForItsSaveFollowsTheClosesState) {
+    const struct {
+        const char* name;
+        bool restore_under_way;
+    } rows[] = {{"the account free", false}, {"a restore under way", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChartsWindow& w = trading_at_level_5(1990.0);
+        const QString state = *w._symbol_state_path_for_file();
+        const std::string settings_before = read_file(settings_path());
+        const std::vector<KilledFiles> taken = close_and_take_the_files(w, [&] {
+            ASSERT_TRUE(WindowSaveSeam::booked_save_pending(w)) << "the close's save does not wait";
+            const long long run = row.restore_under_way ? w.restore_runs().begin_run() : 0;
+            w.save_config();
+            if (!row.restore_under_way) {
+                EXPECT_FALSE(WindowSaveSeam::booked_save_pending(w)) << "the settings save waits for the booking's delay";
+                EXPECT_TRUE(WindowSaveSeam::writer(w).symbol_state_unwritten());
+                return;
+            }
+            EXPECT_TRUE(WindowSaveSeam::booked_save_pending(w));
+            EXPECT_FALSE(WindowSaveSeam::writer(w).busy());
+            EXPECT_EQ(read_file(settings_path()), settings_before) << "settings.ini written ahead of the close's state";
+            w.restore_runs().end_run(run);
+        });
+        expect_the_level_never_ahead(taken, state);
         charts_window.reset();
         flush();
         QFile::remove(settings_path());

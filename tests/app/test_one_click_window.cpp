@@ -28,6 +28,9 @@ protected:
     // A shown window quoting 2000.00 / 2000.30 with one-click on and mini lots (three decimals),
     // its lot box at 0.015; without mini lots (two decimals), at 0.30.
     ChartsWindow& one_click_window(const char* language, bool mini_lots = true) {
+        // The last row's window ends as the program ends: only dropped, it would leave its mark
+        // of a booking not yet saved, which this row's start would tell in a popup.
+        end_window();
         write_settings(QStringLiteral("[Settings]\nui_language = %1\none_click_trading = True\nmini_lot_enabled = %2\n")
                            .arg(QLatin1String(language), mini_lots ? QStringLiteral("True") : QStringLiteral("False")));
         ChartsWindow& w = make_charts_window();
@@ -38,6 +41,9 @@ protected:
         w.loading_session()->name_symbol("XAUUSD");
         w.lot_size_box()->setValue(mini_lots ? 0.015 : 0.30);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        // The start's notices come first, so that a popup of the row is the row's own and none
+        // takes the keyboard after the row has it.
+        EXPECT_TRUE(run_loop_until([&] { return w.startup_notices_done(); }, 10000));
         EXPECT_TRUE(keyboard_to_window(&w));
         return w;
     }

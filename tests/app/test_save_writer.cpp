@@ -77,6 +77,19 @@ public:
         copy.order = next_write_order();
         return copy;
     }
+    // A save of both settings.ini (at `settings`) and the per-file state in the given order, each
+    // telling its copy apart by `balance`.
+    SessionSave both_files(const QString& settings, int balance, bool settings_first) const {
+        SessionSave out = save(balance);
+        out.settings = SettingsFileCopy{settings, "[A]\nk = " + QByteArray::number(balance) + "\n", next_write_order()};
+        out.settings_first = settings_first;
+        return out;
+    }
+    // The balance such a settings.ini holds; -1 without one.
+    static int balance_in(const QString& settings) {
+        const std::string text = QFileInfo::exists(settings) ? read_file(settings) : std::string();
+        return text.empty() ? -1 : std::stoi(text.substr(text.find('=') + 1));
+    }
     double workspace_balance() const {
         const std::optional<json::Document> doc = read_workspace_file(workspace, QStringLiteral("k.parquet"));
         return doc ? (*doc)["account"]["account_balance"].GetDouble() : -1.0;
@@ -282,17 +295,8 @@ TEST_F(SaveWriterTest, AFundingSavesSettingsAreWrittenFirstAndAnOlderCopyNeverRe
 // waiting one's second. Saves of one order merge into the newer copies alone.
 TEST_F(SaveWriterTest, EachSaveKeepsItsOrderOfTheTwoFilesAlsoWhenItWaitsBehindTheOtherOrder) {
     const QString settings = files.folder.filePath("user/settings.ini");
-    // Each save tells its copies apart by its balance, in both files.
-    const auto save = [&](int balance, bool settings_first) {
-        SessionSave out = files.save(balance);
-        out.settings = SettingsFileCopy{settings, "[A]\nk = " + QByteArray::number(balance) + "\n", next_write_order()};
-        out.settings_first = settings_first;
-        return out;
-    };
-    const auto settings_balance = [&] {
-        const std::string text = QFileInfo::exists(settings) ? read_file(settings) : std::string();
-        return text.empty() ? -1 : std::stoi(text.substr(text.find('=') + 1));
-    };
+    const auto save = [&](int balance, bool settings_first) { return files.both_files(settings, balance, settings_first); };
+    const auto settings_balance = [&] { return TwoFiles::balance_in(settings); };
     struct Row {
         const char* name;
         std::vector<bool> waiting;  // settings first, for each save asked while the first one writes
@@ -335,6 +339,52 @@ TEST_F(SaveWriterTest, EachSaveKeepsItsOrderOfTheTwoFilesAlsoWhenItWaitsBehindTh
         }
         EXPECT_EQ(written, row.written);
         writer.reset();
+        QFile::remove(settings);
+        QFile::remove(files.state);
+    }
+}
+
+// A per-file state written at once (a file switch, the close) settles the writer first and holds
+// every booking the waiting saves hold. A waiting funding's settings.ini, which must reach the disk
+// before the per-file state holding the deposit, is written before the state written at once
+// (with what the waiting saves wrote ahead of it), never after it: a kill between them would leave
+// a deposit no funding cycle or cooldown counts. A close's settings.ini still follows the state.
+TEST_F(SaveWriterTest, AStateWrittenAtOnceKeepsTheWaitingSavesOrderOfTheTwoFiles) {
+    const QString settings = files.folder.filePath("user/settings.ini");
+    const auto save = [&](int balance, bool settings_first) { return files.both_files(settings, balance, settings_first); };
+    const auto settings_balance = [&] { return TwoFiles::balance_in(settings); };
+    constexpr int AT_ONCE = 9;
+    struct Row {
+        const char* name;
+        std::vector<bool> waiting;  // settings first, for each save asked while the first one writes
+        int state_before;           // the per-file state's balance as the state at once is written
+        int settings_before;        // settings.ini's then (-1: none yet)
+        int settings_after;         // settings.ini's once every write is over
+    };
+    const Row rows[] = {
+        {"a funding's save", {true}, 1, 2, 2},
+        {"a close's save", {false}, 1, -1, 2},
+        {"two fundings' saves", {true, true}, 1, 3, 3},
+        {"a funding's save, then a close's", {true, false}, 1, 2, 3},
+        {"a close's save, then a funding's", {false, true}, 2, 3, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SaveWriter& w = writing_held(1.0);
+        int balance = 2;
+        for (const bool settings_first : row.waiting) w.write(save(balance++, settings_first));
+        watch.release();
+        ASSERT_TRUE(w.settle(SaveTarget::SymbolState));
+        // As the window writes its per-file state at once, on the GUI thread.
+        const std::pair<int, int> before{int(files.state_balance()), settings_balance()};
+        SymbolStateCopy at_once = *files.save(AT_ONCE).symbol_state;
+        ASSERT_EQ(write_symbol_state(at_once).kind, FileSaveOutcome::Kind::Saved);
+        ASSERT_TRUE(written_all());
+        EXPECT_EQ(before, std::pair(row.state_before, row.settings_before));
+        EXPECT_EQ(files.state_balance(), AT_ONCE) << "the state written at once has the last word";
+        EXPECT_EQ(settings_balance(), row.settings_after);
+        writer.reset();
+        told.clear();
         QFile::remove(settings);
         QFile::remove(files.state);
     }

@@ -250,6 +250,8 @@ TEST_F(WorkspaceTest, ADepositAndAWithdrawalWaitOnNoWriteAndBothFilesHoldThemOnc
     set_write_fault([&](const QString& path) {
         std::unique_lock lock(disk.lock);
         const QString file = QFileInfo(path).absoluteFilePath();
+        // The session mark, rewritten in place, is none of the files of the funding's save.
+        if (QFileInfo(path).fileName() == QLatin1String("session.open")) return 0;
         if (QThread::currentThread() == gui) {
             disk.on_gui.push_back(file);
             return 0;

@@ -7,7 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/constants.h"
-#include "app/workspace_store/session_mark_writer.h"
+#include "app/workspace_store/session_mark.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "data/file_thread.h"
@@ -272,40 +272,26 @@ void VavororeZiz::_open_session_mark() {
         _last_session_unsaved = lines.mid(1);
         if (_last_session_unsaved == QStringList{QLatin1String(SESSION_UNCHANGED)}) _last_session_unsaved.reset();
     }
-    _session_mark_says.reset();
+    if (!_session_mark) _session_mark = std::make_shared<SessionMark>(path);
+    _session_mark->stop(SESSION_MARK_WRITE_BOUND_MS, false);
     guarded("VavororeZiz::_open_session_mark", [&] {
         write_file_direct(path, session_mark_text(_app_session_id, {QLatin1String(SESSION_UNCHANGED)}));
-        _session_mark_says = SessionMarkSays::Unchanged;
+        _session_mark->open(session_mark_text(_app_session_id, {}),
+                            session_mark_text(_app_session_id, {QLatin1String(SESSION_SAVED)}));
     });
 }
 
-void VavororeZiz::_rewrite_session_mark(SessionMarkSays says) {
-    if (!_session_mark_says || *_session_mark_says == says) return;
-    _session_mark_says = says;
-    if (!_session_mark_writer) _session_mark_writer = std::make_unique<SessionMarkWriter>(_session_mark_path());
-    const QStringList names =
-        says == SessionMarkSays::Saved ? QStringList{QLatin1String(SESSION_SAVED)} : QStringList{};
-    // Off the GUI thread: one write at each booking after a save, never a wait for the disk.
-    _session_mark_writer->write(session_mark_text(_app_session_id, names));
-}
-
 void VavororeZiz::_took_state_copy(unsigned long long order) {
-    _state_copy_order = order;
-    _state_copy_bookings = _session_bookings;
+    if (_session_mark) _session_mark->took_state_copy(order);
 }
 
 void VavororeZiz::_state_written(unsigned long long order, const FileSaveOutcome& outcome) {
     const bool written = outcome.kind == FileSaveOutcome::Kind::Saved || outcome.kind == FileSaveOutcome::Kind::Kept;
-    // Only the last copy taken holds every booking so far, and only while no booking came after it.
-    if (written && _session_mark_says == SessionMarkSays::Unsaved && order == _state_copy_order &&
-        _state_copy_bookings == _session_bookings)
-        _rewrite_session_mark(SessionMarkSays::Saved);
+    if (written && _session_mark) _session_mark->state_written(order);
 }
 
 void VavororeZiz::_end_session_mark_writes() {
-    if (_session_mark_writer) _session_mark_writer->stop(SESSION_MARK_WRITE_BOUND_MS);
-    _session_mark_writer.reset();
-    _session_mark_says.reset();
+    if (_session_mark) _session_mark->stop(SESSION_MARK_WRITE_BOUND_MS, false);
 }
 
 void VavororeZiz::_follow_changes_for_session_mark() {
@@ -313,9 +299,8 @@ void VavororeZiz::_follow_changes_for_session_mark() {
     if (!d) return;
     // The desk's bookings as the booked save hears them; what a restore puts back is no change.
     const auto changed = [this] {
-        if (_restore_runs.under_way()) return;
-        ++_session_bookings;
-        _rewrite_session_mark(SessionMarkSays::Unsaved);
+        if (_restore_runs.under_way() || !_session_mark) return;
+        _session_mark->booked();
     };
     connect(d, &TradingDesk::positions_changed, this, [changed](const PositionChange& change) {
         if (change.kind != PositionChange::Kind::TrailingMoved) changed();

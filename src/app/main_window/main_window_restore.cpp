@@ -253,6 +253,11 @@ void VavororeZiz::restore_after_load() {
                 report_swallowed("the order overlays");
             }
             try {
+                _cancel_stranded_challenge_orders();
+            } catch (...) {
+                report_swallowed("cancelling the pending orders a stopped challenge left");
+            }
+            try {
                 _close_stranded_challenge_positions();
             } catch (...) {
                 report_swallowed("closing the positions a stopped challenge left open");

@@ -15,7 +15,7 @@
 #include "app/main_window/window_chart_look_managers.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
-#include "app/workspace_store/session_mark_writer.h"
+#include "app/workspace_store/session_mark.h"
 #include "app/workspace_store/workspace_store.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
@@ -201,6 +201,12 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     _booked_save = std::make_unique<BookedSave>(*desk, *_booked_save_host, BOOKED_SAVE_DELAY_MS);
     _save_writer = std::make_unique<SaveWriter>(SAVE_SETTLE_MS);
     connect(_save_writer.get(), &SaveWriter::written, this, &VavororeZiz::_took_save_outcome);
+    // The mark says a booking waits to be saved before any file of its save holds it, and hears
+    // that the booking is on disk from the write itself, on its thread.
+    if (_session_mark) {
+        _save_writer->before_writing([mark = _session_mark] { mark->write_asked(SESSION_MARK_WRITE_BOUND_MS); });
+        _save_writer->on_state_landed([mark = _session_mark](unsigned long long order) { mark->state_written(order); });
+    }
     // The fund challenge's owner beside the desk, with its switch read from the settings.
     challenge = std::make_unique<ChallengeSession>(*desk, config, [this] { save_config(); },
                                                    [this] { return _level_progress.violation_check_suppressed(); });
@@ -307,6 +313,9 @@ VavororeZiz::~VavororeZiz() {
     // A write under way ends before what it reports to goes.
     _save_writer.reset();
     _booked_save.reset();
+    // The mark still waiting is written, and none after the window (a write let go past its bound
+    // still holds the mark).
+    if (_session_mark) _session_mark->stop(SESSION_MARK_WRITE_BOUND_MS, true);
     // The loaded file's saved state is let go once nothing of this window writes it any more.
     _saved_state_lock.reset();
     workspace_store.reset();

@@ -303,6 +303,15 @@ bool VavororeZiz::_save_settings_after_state() {
     if (!_save_writer || !app_config || _skip_persistence_on_close) return false;
     // A booking still waiting for its save goes now, these settings with it, after its per-file state.
     if (_booked_save && _booked_save->take_now()) return true;
+    if (_booked_save && _booked_save->pending()) {
+        // A load, a restore or a reset holds part of the account, so the booking's per-file state
+        // waits for it to end: these settings wait with it and go with that save, after the state,
+        // never ahead of a close they count. The copy taken now is what a settings dialog's Cancel
+        // reads back in the meantime, not the older file.
+        SessionSave waiting;
+        _copy_settings_into(waiting);
+        return true;
+    }
     if (!_save_writer->symbol_state_unwritten()) return false;
     SessionSave save;
     _copy_settings_into(save);
@@ -372,12 +381,8 @@ void VavororeZiz::_settle_file_outcome(SaveTarget target, const FileSaveOutcome&
 
 void VavororeZiz::_took_save_outcome(const SessionSave& save, const SessionSaveOutcome& outcome) {
     if (outcome.settings) _settle_file_outcome(SaveTarget::Settings, *outcome.settings);
+    // The session mark heard of the per-file state from the write itself (SaveWriter::on_state_landed).
     if (outcome.symbol_state) _settle_file_outcome(SaveTarget::SymbolState, *outcome.symbol_state);
-    // The outcome told is that of the save's last copy of the per-file state.
-    const SymbolStateCopy* last_state = save.symbol_state ? &*save.symbol_state : nullptr;
-    for (const AheadCopy& copy : save.ahead)
-        if (!save.symbol_state && std::holds_alternative<SymbolStateCopy>(copy)) last_state = &std::get<SymbolStateCopy>(copy);
-    if (last_state && outcome.symbol_state) _state_written(last_state->order, *outcome.symbol_state);
     if (!outcome.workspace) return;
     // The workspace stays changed when its write failed, so the next save tries again.
     if (outcome.workspace->kind == FileSaveOutcome::Kind::Saved && save.workspace && workspace_store)

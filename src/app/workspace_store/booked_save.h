@@ -42,7 +42,8 @@ public:
     // Whether a save waits for its delay (or for the load or restore to end).
     bool pending() const { return _timer.isActive(); }
     // Asks for the waiting save now, without its delay: what is written next must follow what was
-    // booked (settings.ini counting a close, a deposit after it). True when it was handed on.
+    // booked (settings.ini counting a close, a deposit after it). True when it was handed on; when
+    // a load, a restore or a reset holds the account, it waits on (pending() stays true).
     bool take_now();
 
 private:

@@ -64,9 +64,43 @@ void drop_if_overtaken(std::optional<Part>& part) {
     part.reset();
 }
 
+// The waiting save's copies in the order they would be written, the workspace file aside.
+std::vector<AheadCopy> copies_in_order(SessionSave& save) {
+    std::vector<AheadCopy> copies = std::move(save.ahead);
+    save.ahead.clear();
+    if (save.settings_first && save.settings) copies.emplace_back(std::move(*save.settings));
+    if (save.symbol_state) copies.emplace_back(std::move(*save.symbol_state));
+    if (!save.settings_first && save.settings) copies.emplace_back(std::move(*save.settings));
+    save.settings.reset();
+    save.symbol_state.reset();
+    return copies;
+}
+
+// Before a per-file state written at once, which holds every booking the waiting save holds: the
+// copies that must reach the disk ahead of it, taken out of `waiting`. A settings.ini copy that
+// comes before a copy of the per-file state (a deposit's, whose funding cycle must count the
+// account's entry before the account holds it) goes ahead of the state written at once too, with
+// what comes before it; the waiting save keeps only the settings.ini copy that follows its last
+// per-file state (a close's count, which follows the state written at once as it followed its own).
+std::vector<AheadCopy> take_copies_ahead_of_state(SessionSave& waiting) {
+    std::vector<AheadCopy> copies = copies_in_order(waiting);
+    const auto is_state = [](const AheadCopy& copy) { return std::holds_alternative<SymbolStateCopy>(copy); };
+    const auto last_state = std::find_if(copies.rbegin(), copies.rend(), is_state);
+    const auto last_ahead = last_state == copies.rend()
+                                ? copies.rend()
+                                : std::find_if(last_state, copies.rend(), [&](const AheadCopy& c) { return !is_state(c); });
+    // From the end: the copies after the last settings.ini copy ahead of a state stay waiting.
+    const auto rest = last_ahead == copies.rend() ? copies.begin() : last_ahead.base();
+    for (auto copy = rest; copy != copies.end(); ++copy)
+        if (!is_state(*copy)) waiting.settings = std::get<SettingsFileCopy>(std::move(*copy));
+    copies.erase(rest, copies.end());
+    return copies;
+}
+
 }  // namespace
 
-detail::SaveWriteThread::SaveWriteThread(std::shared_ptr<const SessionSave> save) : _save(std::move(save)) {
+detail::SaveWriteThread::SaveWriteThread(std::shared_ptr<const SessionSave> save, SaveHooks hooks)
+    : _save(std::move(save)), _hooks(std::move(hooks)) {
     // On this thread, as it ends.
     connect(this, &QThread::finished, this, [this] { _ended(); }, Qt::DirectConnection);
 }
@@ -101,6 +135,7 @@ void detail::SaveWriteThread::run() {
     const auto write = [this](std::optional<FileSaveOutcome>& outcome, const auto& copy, auto writer) {
         outcome = _cancelled ? FileSaveOutcome{FileSaveOutcome::Kind::Overtaken, {}} : writer(copy);
     };
+    if (_hooks.before) _hooks.before();
     const auto settings = [&](const SettingsFileCopy& copy) { write(_outcome.settings, copy, write_settings); };
     const auto state = [&](const SymbolStateCopy& copy) { write(_outcome.symbol_state, copy, write_symbol_state); };
     for (const AheadCopy& copy : _save->ahead) {
@@ -112,6 +147,16 @@ void detail::SaveWriteThread::run() {
     if (_save->settings_first && _save->settings) settings(*_save->settings);
     if (_save->symbol_state) state(*_save->symbol_state);
     if (!_save->settings_first && _save->settings) settings(*_save->settings);
+    if (const SymbolStateCopy* last = last_state_copy(*_save); last && _hooks.state_landed) {
+        const auto written = [](const std::optional<FileSaveOutcome>& file, bool overtaken_counts) {
+            return file && (file->kind == FileSaveOutcome::Kind::Saved || file->kind == FileSaveOutcome::Kind::Kept ||
+                            (overtaken_counts && file->kind == FileSaveOutcome::Kind::Overtaken));
+        };
+        // A settings.ini put in place by a later write holds all this one held; a per-file state
+        // overtaken is not this copy.
+        if (written(_outcome.symbol_state, false) && (!_outcome.settings || written(_outcome.settings, !_cancelled)))
+            _hooks.state_landed(last->order);
+    }
     if (_save->workspace) write(_outcome.workspace, *_save->workspace, write_workspace);
 }
 
@@ -143,7 +188,7 @@ void SaveWriter::_write_waiting_copies(const QDeadlineTimer& deadline) {
         return std::visit([](const auto& file) { return later_write_in_place(file.path, file.order); }, copy);
     });
     if (nothing_to_write(waiting)) return;
-    auto* thread = new detail::SaveWriteThread(std::make_shared<const SessionSave>(std::move(waiting)));
+    auto* thread = new detail::SaveWriteThread(std::make_shared<const SessionSave>(std::move(waiting)), _hooks);
     thread->setObjectName(QStringLiteral("save writer"));
     thread->unheard();
     thread->start();
@@ -174,7 +219,7 @@ void SaveWriter::write(SessionSave save) {
 }
 
 void SaveWriter::_start(SessionSave save) {
-    auto* thread = new detail::SaveWriteThread(std::make_shared<const SessionSave>(std::move(save)));
+    auto* thread = new detail::SaveWriteThread(std::make_shared<const SessionSave>(std::move(save)), _hooks);
     thread->setObjectName(QStringLiteral("save writer"));
     _running = thread;
     connect(thread, &QThread::finished, this, [this, finished = QPointer<detail::SaveWriteThread>(thread)] {
@@ -233,15 +278,26 @@ bool SaveWriter::wait_for_left_writes(int bound_ms) {
     return none_left;
 }
 
+bool SaveWriter::_settle_running() {
+    detail::SaveWriteThread* thread = _running;
+    if (!thread) return true;
+    if (_wait(thread)) {
+        _finished(thread, false);
+        return true;
+    }
+    _running = nullptr;
+    _abandon(thread);
+    return false;
+}
+
 bool SaveWriter::settle(SaveTarget target) {
-    bool settled = true;
-    if (detail::SaveWriteThread* thread = _running) {
-        if (_wait(thread)) {
-            _finished(thread, false);
-        } else {
-            _running = nullptr;
-            _abandon(thread);
-            settled = false;
+    bool settled = _settle_running();
+    if (_follow_up && target == SaveTarget::SymbolState) {
+        SessionSave ahead;
+        ahead.ahead = take_copies_ahead_of_state(*_follow_up);
+        if (!ahead.ahead.empty()) {
+            _start(std::move(ahead));
+            settled = _settle_running() && settled;
         }
     }
     if (_follow_up) {

@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,10 +28,16 @@ namespace tessaro {
 
 namespace detail {
 
+// What a save's writing thread tells as it goes (SaveWriter::before_writing, on_state_landed).
+struct SaveHooks {
+    std::function<void()> before;
+    std::function<void(unsigned long long order)> state_landed;
+};
+
 // One save written off the GUI thread; it stops between its files once cancelled.
 class SaveWriteThread final : public QThread {
 public:
-    explicit SaveWriteThread(std::shared_ptr<const SessionSave> save);
+    explicit SaveWriteThread(std::shared_ptr<const SessionSave> save, SaveHooks hooks = {});
     const SessionSave& save() const { return *_save; }
     // Read once the thread has finished.
     const SessionSaveOutcome& outcome() const { return _outcome; }
@@ -50,6 +57,7 @@ private:
     void _log_unheard_failures() const;
 
     const std::shared_ptr<const SessionSave> _save;
+    const SaveHooks _hooks;
     SessionSaveOutcome _outcome;
     std::atomic<bool> _cancelled{false};
     std::atomic<int> _stage{Writing};
@@ -75,11 +83,21 @@ public:
     bool follow_up_waiting() const { return _follow_up.has_value(); }
     // Whether a copy of the per-file state handed here is still to be written (or is writing).
     bool symbol_state_unwritten() const;
+    // Told on the thread that writes a save, with the order of its last per-file state copy, as
+    // soon as that copy and the save's settings.ini are on disk (an older settings.ini overtaken by
+    // a later one counts as on disk), before its workspace file: what the session mark says of the
+    // bookings must not wait for the workspace file nor for the GUI thread. Called from writes that
+    // outlive the writer too, so `landed` holds nothing it does not own.
+    void on_state_landed(std::function<void(unsigned long long order)> landed) { _hooks.state_landed = std::move(landed); }
+    // Called on the thread that writes a save before its first file.
+    void before_writing(std::function<void()> before) { _hooks.before = std::move(before); }
 
     // Before a save of `target` written at once: waits up to the bound for the write under way,
     // whose outcome is announced before this returns, and forgets the waiting save's copy of
     // `target` (the one written at once is newer); the rest of it starts once the caller's write
-    // is done. False when the write went on beyond the bound: it is cancelled, its outcome never
+    // is done. Before a per-file state, the waiting settings.ini that must precede a per-file state
+    // (a deposit's) is written first, within the same bound, so that each save keeps its order of
+    // the two files. False when a write went on beyond the bound: it is cancelled, its outcome never
     // announced, and its ordered replaces cannot put its older content over the newer.
     bool settle(SaveTarget target);
 
@@ -99,11 +117,14 @@ private:
     void _start_follow_up();
     // Waits for `thread` up to the bound; false when it is still running.
     bool _wait(detail::SaveWriteThread* thread);
+    // Waits for the write under way as settle() does: announced, or let go beyond the bound (false).
+    bool _settle_running();
     void _abandon(detail::SaveWriteThread* thread);
     // The copies still waiting as the writer ends, written on a thread of their own.
     void _write_waiting_copies(const QDeadlineTimer& deadline);
 
     const int _settle_ms;
+    detail::SaveHooks _hooks;
     QPointer<detail::SaveWriteThread> _running;
     std::optional<SessionSave> _follow_up;
 };

@@ -207,6 +207,14 @@ void push_ahead(std::vector<AheadCopy>& ahead, AheadCopy copy) {
 
 }  // namespace
 
+const SymbolStateCopy* last_state_copy(const SessionSave& save) {
+    if (save.symbol_state) return &*save.symbol_state;
+    const SymbolStateCopy* last = nullptr;
+    for (const AheadCopy& copy : save.ahead)
+        if (const auto* state = std::get_if<SymbolStateCopy>(&copy)) last = state;
+    return last;
+}
+
 void take_newer_save(SessionSave& waiting, SessionSave newer) {
     for (AheadCopy& copy : newer.ahead) push_ahead(waiting.ahead, std::move(copy));
     if (writes_both(waiting) && writes_both(newer) && waiting.settings_first != newer.settings_first) {

@@ -132,6 +132,10 @@ struct SessionSave {
 // the files are written as both orders ask.
 void take_newer_save(SessionSave& waiting, SessionSave newer);
 
+// The save's last copy of the per-file state, the one whose content stands on disk once it is
+// written; null when the save writes none.
+const SymbolStateCopy* last_state_copy(const SessionSave& save);
+
 struct SessionSaveOutcome {
     std::optional<FileSaveOutcome> symbol_state;
     std::optional<FileSaveOutcome> workspace;
