@@ -14,9 +14,10 @@ PACKAGES=(
   # The history export's test reads the CSV back with pandas.
   python3-pandas
   tzdata xvfb xauth fonts-dejavu-core fonts-symbola openssl
-  # The window tests of label wm run under a window manager, as on a trader's desktop; xprop tells
-  # when it manages the display.
-  openbox x11-utils
+  # The window tests of label wm run under a window manager, as on a trader's desktop; xprop names
+  # it, xmessage maps a window for the wrapper's own test, and the tests ask it for the keyboard as
+  # a click does through libxcb.
+  openbox x11-utils libxcb1-dev
   gstreamer1.0-plugins-good gstreamer1.0-libav x11-apps
   chromium
   # Colour emoji of every label and list (fontconfig's library puts the colour font first among the

@@ -513,8 +513,9 @@ TEST_F(ChallengeSwitchTest, AKillAtAnyMomentOfTheSwitchOffLeavesNoOrderOfTheChal
         ChartWidget* master = w.chart_list().front();
         const double bid = master->last_close_price().value_or(0.0);
         ASSERT_GT(bid, 0.0);
-        if (row.with_position)
+        if (row.with_position) {
             ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.10)).ok);
+        }
         master->add_pending_order("buy_limit", bid - 20.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
         ASSERT_EQ(master->pending_orders().size(), 1u);
         ASSERT_TRUE(booked_saves_written(w));
@@ -568,8 +569,9 @@ TEST_F(ChallengeSwitchTest, AKillAtAnyMomentOfTheSwitchOffLeavesNoOrderOfTheChal
                 EXPECT_TRUE(pending.empty()) << "an order of the challenge waits in the practice account";
                 EXPECT_TRUE(positions.empty());
                 ASSERT_EQ(again.engine()->trade_history().size(), row.with_position ? 1u : 0u);
-                if (row.with_position)
+                if (row.with_position) {
                     EXPECT_TRUE(again.engine()->trade_history()[0].open_note.value_or(QString()).contains("([Fund])"));
+                }
                 EXPECT_DOUBLE_EQ(again.engine()->account_balance, balance);
                 if (pending_on_disk > 0) ++taken_out;
                 EXPECT_EQ(told, pending_on_disk > 0 ? row.told : QStringList{});

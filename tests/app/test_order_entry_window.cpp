@@ -68,8 +68,11 @@ protected:
             w.handle_sell_click();
         const QList<OrderDialog*> open = w.findChildren<OrderDialog*>();
         if (open.isEmpty()) return nullptr;
-        // The focus moves between the dialog's fields only in the active window.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(open.back()));
+        // The focus moves between the dialog's fields only in the active window. Under a window
+        // manager an activation of the window asked for before the form (a notice's, the main
+        // window's) may land after the form's: the form has the keyboard once every one has.
+        EXPECT_TRUE(window_manager_caught_up());
+        EXPECT_TRUE(keyboard_to_window(open.back()));
         return open.back();
     }
     // Ends the window as the tests do, without its close: its session mark, which says the session
@@ -170,8 +173,10 @@ protected:
             QTest::mouseClick(d->btns->button(QDialogButtonBox::Ok), Qt::LeftButton);
             // The trader's click and the keys after it are apart: the event loop turns between them.
             QCoreApplication::processEvents();
-            // Where the window system hands the keyboard over, the form must have it.
+            // Where the window system hands the keyboard over, the form must have it, once the
+            // window manager has dealt with whatever the click showed.
             if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                EXPECT_TRUE(window_manager_caught_up());
                 EXPECT_EQ(QApplication::activeWindow(), d);
             }
             keyboard = d->focusWidget();

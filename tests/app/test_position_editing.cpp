@@ -563,8 +563,9 @@ TEST_F(PositionEditingTest, TrailingSwitchRedrawsTheStopLinesAtOnce) {
         const QPointer<detail::SlowSLTPLine>* sl_line = chart->sl_tp_lines().find(sl_key);
         EXPECT_EQ(sl_line != nullptr && *sl_line, !on) << on;
         // Off, the line stands on the level the position keeps: the last trailing stop.
-        if (!on && sl_line && *sl_line)
+        if (!on && sl_line && *sl_line) {
             EXPECT_NEAR((*sl_line)->value(), *w.engine()->positions()[0].stop_loss, 1e-6);
+        }
         EXPECT_EQ(chart->trailing_sl_lines().size(), on ? 1u : 0u) << on;
     }
 }

@@ -309,8 +309,13 @@ protected:
         Left left;
         // The trader opens the form from the window, which has the keyboard then (a row before may
         // have left it with a window of its own that has gone).
-        if (QApplication::activeWindow() != &w) EXPECT_TRUE(shown_active(w));
+        if (QApplication::activeWindow() != &w) {
+            EXPECT_TRUE(shown_active(w));
+        }
         form.open(w, [&](QDialog& d) {
+            // A form that deletes itself once closed (the order form) may be gone by the time the
+            // way out has run: the waits on the window system carry out deletions put off.
+            const QPointer<QDialog> alive(&d);
             left.opened = true;
             QObject::connect(&d, &QDialog::accepted, [&left] { left.accepted = true; });
             if (form.prepare) form.prepare(d);
@@ -351,7 +356,7 @@ protected:
                 break;
             }
             }
-            left.open_after = d.isVisible();
+            left.open_after = alive && d.isVisible();
             if (!left.open_after || way == Way::OtherWindow) return;
             // A window manager gives the form the keyboard back once the box over it has gone;
             // without one (offscreen, a bare X server) the test does.

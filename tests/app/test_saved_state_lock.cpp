@@ -265,7 +265,9 @@ TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave
             a._switch_to_data_path(file, false);
             ASSERT_TRUE(loaded(a, file));
             ASSERT_TRUE(wait_until([&] { return ids(a) == std::vector<std::string>{first_buy, sell}; }));
-            if (a.chart_list().empty()) ASSERT_TRUE(show_chart(a));
+            if (a.chart_list().empty()) {
+                ASSERT_TRUE(show_chart(a));
+            }
             take_shown_popups();
             const std::string later_buy = book(a, "buy");
             ASSERT_TRUE(booked_saves_written(a));

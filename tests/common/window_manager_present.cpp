@@ -2,14 +2,57 @@
 // one as on a trader's desktop only when a window manager really manages the display: a window
 // shown the plain way, never asked for the keyboard, is given it by the window manager, which a
 // bare X server never does. Checked once before the tests of every widget test program: without
-// it every test of the run fails.
+// it every test of the run fails. Here too the tests' asking for the keyboard as a click does.
 
 #include "common/window_system_input.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <memory>
+
+namespace tessaro::test {
+
+void ask_for_keyboard(QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (qEnvironmentVariableIsEmpty("TESSARO_WINDOW_MANAGER") || !x11 || !window->windowHandle()) {
+        window->activateWindow();
+        return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    static const xcb_atom_t active_window = [connection] {
+        static constexpr char name[] = "_NET_ACTIVE_WINDOW";
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    if (active_window == XCB_ATOM_NONE) {
+        window->activateWindow();
+        return;
+    }
+    // The request a pager or the trader's click makes (source 2: the user), sent to the root
+    // window, where the window manager listens.
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(window->windowHandle()->winId());
+    request.type = active_window;
+    request.data.data32[0] = 2;
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+}
+
+}  // namespace tessaro::test
 
 namespace {
 

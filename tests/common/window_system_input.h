@@ -27,11 +27,27 @@ constexpr int WINDOW_SYSTEM_WAIT_MS = 30'000;
 // The window that has the keyboard, as a failure names it.
 inline std::string keyboard_holder() {
     QWidget* active = QApplication::activeWindow();
-    if (!active) return QGuiApplication::focusWindow() ? "a window of no widget" : "no window";
+    if (!active) {
+        QWindow* focus = QGuiApplication::focusWindow();
+        if (!focus) return "no window";
+        return std::string("a window of no widget (") + focus->metaObject()->className() + " \"" +
+               focus->title().toStdString() + "\" " + focus->objectName().toStdString() + " visible " +
+               std::to_string(focus->isVisible()) + " flags " + std::to_string(int(focus->flags())) + ")";
+    }
     std::string name = active->metaObject()->className();
     if (!active->windowTitle().isEmpty()) name += " \"" + active->windowTitle().toStdString() + "\"";
     return name;
 }
+
+// Asks for `window` to have the keyboard as the trader's click on it does. Under a window manager
+// (a run of tests/scripts/under_window_manager.sh) the window manager is asked, as a request from
+// the user, and focuses it, as it does at a click; the program's own asking
+// (QWidget::activateWindow) is not what a click does there: for a window whose own window had the
+// keyboard and was hidden, the toolkit keeps the hidden one as its focus window and sets the
+// keyboard itself without the window manager, which on a busy machine never came (the window
+// manager's log showed no request for the form). Without one, the program's own asking is.
+// Defined in window_manager_present.cpp.
+void ask_for_keyboard(QWidget* window);
 
 // Gives `window` (the window of the widget) the keyboard, as the trader's click on it does. The
 // window system gives it some time after it is asked (a window manager decides), and a window
@@ -43,7 +59,7 @@ inline std::string keyboard_holder() {
         [&] {
             if (!target || !target->isVisible()) return false;
             if (QApplication::activeWindow() == target) return true;
-            target->activateWindow();
+            ask_for_keyboard(target);
             return false;
         },
         WINDOW_SYSTEM_WAIT_MS);
@@ -61,7 +77,7 @@ inline std::string keyboard_holder() {
         [&] {
             if (!target || !target->isVisible()) return false;
             if (QWidget* window = target->window(); QApplication::activeWindow() != window) {
-                window->activateWindow();
+                ask_for_keyboard(window);
                 return false;
             }
             if (!target->hasFocus()) target->setFocus(reason);

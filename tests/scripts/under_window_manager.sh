@@ -27,9 +27,7 @@ done
 
 scratch="$(mktemp -d)"
 wm_pid=""
-spy_pid=""
 finish() {
-  if [ -n "$spy_pid" ]; then kill "$spy_pid" 2>/dev/null || true; wait "$spy_pid" 2>/dev/null || true; fi
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
@@ -37,22 +35,24 @@ trap finish EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# The root window's _NET_SUPPORTING_WM_CHECK is set by a window manager once it has taken the
-# display's windows over: from then on every window mapped goes through it. xprop -spy tells the
-# root's properties as they stand and each again as it changes, so the wait ends at the change
-# itself (named alone, a property not yet known to the server ends xprop at once).
-mkfifo "$scratch/root"
-stdbuf -oL xprop -root -spy >"$scratch/root" 2>&1 &
-spy_pid=$!
-exec 3<"$scratch/root"
+# The command starts once openbox has ended its start-up, which its --startup command marks: it
+# runs after openbox has taken the display over and dealt with the windows already there. Not at
+# openbox's _NET_SUPPORTING_WM_CHECK on the root window, which it sets before that: a window
+# mapped in between is handed to openbox before its start-up has ended, and openbox 3.6 reads such
+# a map request into a queue of its own that its event loop only looks at once the next X event
+# comes, so the window stays unmapped (no test window ever came on screen) until the program ends.
+# Opened for reading and writing here, the pipe opens at once and a read never ends early.
+mkfifo "$scratch/started"
+exec 3<>"$scratch/started"
 
 # The window manager's own settings, not the user's: the system's defaults (focus to new windows).
-XDG_CONFIG_HOME="$scratch/config" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+XDG_CONFIG_HOME="$scratch/config" \
+  openbox --sm-disable --startup "sh -c 'echo started > \"$scratch/started\"'" >"$scratch/openbox.log" 2>&1 3>&- &
 wm_pid=$!
 
 deadline=$((SECONDS + ${WINDOW_MANAGER_WAIT:-60}))
-check_window=""
-while [ -z "$check_window" ]; do
+started=""
+while [ -z "$started" ]; do
   if ! kill -0 "$wm_pid" 2>/dev/null; then
     echo "under_window_manager.sh: openbox ended before it managed the display:" >&2
     cat "$scratch/openbox.log" >&2
@@ -63,25 +63,14 @@ while [ -z "$check_window" ]; do
     cat "$scratch/openbox.log" >&2
     exit 2
   fi
-  # A line at each change of the property; the read gives up a second at a time only to look
-  # whether openbox is still there.
-  if read -r -t 1 line <&3; then
-    case "$line" in
-      "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # "*) check_window="${line##*# }" ;;
-    esac
-  elif [ "$?" -le 128 ]; then
-    # Not the second gone by: xprop has ended.
-    echo "under_window_manager.sh: xprop could not watch the root window of $DISPLAY" >&2
-    exit 2
-  fi
+  # The read gives up a second at a time only to look whether openbox is still there.
+  if read -r -t 1 line <&3 && [ "$line" = started ]; then started=yes; fi
 done
-exec 3<&-
-kill "$spy_pid" 2>/dev/null || true
-wait "$spy_pid" 2>/dev/null || true
-spy_pid=""
+exec 3>&-
 
-# The property names a window of the running manager, which names itself on it (a property left
-# by a manager that has gone names a window that is no more).
+# The root window's _NET_SUPPORTING_WM_CHECK names a window of the running manager, which names
+# itself on it.
+check_window="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')"
 name="$(xprop -id "$check_window" _NET_WM_NAME 2>/dev/null || true)"
 case "$name" in
   *'"Openbox"'*) ;;

@@ -48,5 +48,24 @@ grep -q "window id # " "$scratch/root" 2>/dev/null || fail "the command ran befo
 [ "$(cat "$scratch/status" 2>/dev/null)" = 7 ] || fail "the wrapper's exit code was $(cat "$scratch/status" 2>/dev/null), not the command's 7"
 [ "$(cat "$scratch/still_there" 2>/dev/null)" = no ] || fail "openbox was still running after the command"
 
+# A window the command maps as it starts is managed: mapped and listed by openbox, as it is before
+# any other input of the command's.
+cat > "$scratch/first.sh" <<'FIRST'
+wrapper="$1" scratch="$2"
+bash "$wrapper" bash -c '
+  xmessage -name first_window "first window" & message=$!
+  coproc spy { exec xprop -root -spy _NET_CLIENT_LIST; }
+  managed=no
+  # Each line tells the list as it stands and again at each change; 30 s is far beyond what a
+  # busy machine needs.
+  while read -r -t 30 line <&"${spy[0]}"; do
+    case "$line" in *"window id # 0x"*) managed=yes; break ;; esac
+  done
+  kill "$spy_PID" "$message" 2>/dev/null
+  echo "$managed" > "$0/first"' "$scratch"
+FIRST
+xvfb-run -a -s "-screen 0 640x480x24 -noreset" bash "$scratch/first.sh" "$wrapper" "$scratch"
+[ "$(cat "$scratch/first" 2>/dev/null)" = yes ] || fail "a window the command mapped as it started was never managed"
+
 [ "$failures" -eq 0 ] && echo "window manager wrapper: all cases hold"
 exit $((failures > 0))
