@@ -20,7 +20,7 @@ status=$?
 
 # No openbox on the PATH: refused by name (the rest of the tools stay).
 mkdir -p "$scratch/bin"
-for tool in bash env xprop stdbuf mktemp mkfifo rm cat touch; do
+for tool in bash env xprop sed mktemp mkfifo rm cat touch; do
   ln -sf "$(command -v "$tool")" "$scratch/bin/$tool"
 done
 out="$(env DISPLAY=:0 PATH="$scratch/bin" "$scratch/bin/bash" "$wrapper" touch "$scratch/ran" 2>&1)"
