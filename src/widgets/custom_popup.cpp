@@ -11,10 +11,16 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 namespace tessaro {
 
@@ -32,8 +38,63 @@ constexpr int NARROWEST_LINE_PX = MIN_WIDTH_PX - 2 * (MARGIN_PX + MESSAGE_PADDIN
 // A zero-width space: a place where a line may break, drawn as nothing.
 constexpr char16_t BREAK_HERE = 0x200B;
 
+// Room kept for the frame a window manager adds to the popup (its title bar and edges) while the
+// frame is not known: before the popup is first shown and framed.
+constexpr int FRAME_ALLOWANCE_PX = 32;
+
 // The shade of the theme's button a pressed button takes (the window's own pressed buttons').
 constexpr double PRESSED_DARKER = 0.2;
+
+}  // namespace
+
+namespace detail {
+
+// Where the message stands in the popup: as tall as the whole message, so that the popup's height
+// follows it where the screen has the room, and scrolled inside the popup where it has not. It
+// takes no keyboard: OK keeps it, as in every popup, and Enter still answers.
+class PopupMessageArea final : public QScrollArea {
+public:
+    PopupMessageArea(QLabel* message, QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        setWidget(message);
+        // setWidget gives the message a ground of its own; the popup's shows through instead.
+        message->setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // The bar shows exactly when the message at the area's whole width is taller than the area.
+    // The toolkit's own choice reads the message at the width the bar leaves it: a message that
+    // fits once the bar is gone, but not beside it, kept the bar and scrolled with room to spare.
+    void follow_message() {
+        const bool scrolls = widget()->heightForWidth(width() - 2 * frameWidth()) > height() - 2 * frameWidth();
+        setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    }
+
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+    // As narrow as the message allows, so that the popup is as narrow as before; short, so that
+    // the screen decides its height.
+    QSize minimumSizeHint() const override {
+        return QSize(widget()->minimumSizeHint().width(), QScrollArea::minimumSizeHint().height());
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return widget()->heightForWidth(width); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        follow_message();
+        QScrollArea::resizeEvent(event);
+    }
+};
+
+}  // namespace detail
+
+namespace {
 
 QString style_sheet(const Theme& theme) {
     // Each look's text in the theme's text colour where it reads on that look's fill, else in its
@@ -169,14 +230,15 @@ CustomPopup::CustomPopup(const QString& title, const QString& message, const The
         layout->addWidget(icon_label);
     }
 
-    auto* message_label = new QLabel(this);
-    message_label->setObjectName(QStringLiteral("msg"));
-    message_label->setTextFormat(message_format);
+    _message_label = new QLabel(this);
+    _message_label->setObjectName(QStringLiteral("msg"));
+    _message_label->setTextFormat(message_format);
     _message = ui_text(message);
-    show_message(*message_label, _message);
-    message_label->setWordWrap(true);
-    message_label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(message_label);
+    show_message(*_message_label, _message);
+    _message_label->setWordWrap(true);
+    _message_label->setAlignment(Qt::AlignCenter);
+    _message_area = new detail::PopupMessageArea(_message_label, this);
+    layout->addWidget(_message_area);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -190,13 +252,16 @@ CustomPopup::CustomPopup(const QString& title, const QString& message, const The
 
 void CustomPopup::set_message(const QString& message) {
     _message = ui_text(message);
-    if (auto* label = findChild<QLabel*>(QStringLiteral("msg"), Qt::FindDirectChildrenOnly)) show_message(*label, _message);
-    if (isVisible()) _fit_height();
+    show_message(*_message_label, _message);
+    // The label's own change of size stops at its area, which scrolls it: the popup's layout
+    // hears of it through the area.
+    _message_area->updateGeometry();
+    if (isVisible()) _fit_to_screen();
+    _message_area->follow_message();
 }
 
 QString CustomPopup::plain_message() const {
-    const auto* label = findChild<QLabel*>(QStringLiteral("msg"), Qt::FindDirectChildrenOnly);
-    if (!label || !shows_rich_text(*label, _message)) return _message;
+    if (!shows_rich_text(*_message_label, _message)) return _message;
     QTextDocument document;
     document.setHtml(_message);
     return document.toPlainText();
@@ -204,23 +269,49 @@ QString CustomPopup::plain_message() const {
 
 void CustomPopup::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    _fit_height();
+    _fit_to_screen();
+}
+
+void CustomPopup::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (isVisible()) _fit_to_screen();
 }
 
 // The toolkit works a window's height out for the width it first guesses for a word-wrapped
 // message, not the width the popup then takes between its minimum and maximum: the message wraps
 // into more lines than its label has room for, and the label, centred, cuts the first and the
-// last. The height follows the width the popup really has.
-void CustomPopup::_fit_height() {
+// last. The height follows the width the popup really has, up to what the screen holds: a notice
+// listing thirty orders is taller than a laptop's screen, and its OK would hang below the edge.
+void CustomPopup::_fit_to_screen() {
     QLayout* box = layout();
     if (!box || !box->hasHeightForWidth()) return;
-    const int needed = box->totalHeightForWidth(width());
-    if (height() >= needed) return;
-    resize(width(), needed);
-    // The window system may tell of the new size later: the message is laid out at it now, so
-    // that no paint shows it cut.
-    box->invalidate();
-    box->activate();
+    const QScreen* on = screen();
+    const QRect area = on ? on->availableGeometry() : QRect();
+    int frame_height = frameGeometry().height() - height();
+    if (frame_height <= 0 && !windowFlags().testFlag(Qt::FramelessWindowHint)) frame_height = FRAME_ALLOWANCE_PX;
+    const int room = area.isEmpty() ? INT_MAX : area.height() - frame_height;
+    int width = this->width();
+    if (box->totalHeightForWidth(width) > room) {
+        // The message scrolls, and its bar takes a part of its lines: at the least width the lines
+        // keep the width a word is broken to fit.
+        width = std::max(width, std::min(MAX_WIDTH_PX, MIN_WIDTH_PX + _message_area->verticalScrollBar()->sizeHint().width()));
+    }
+    const int height = std::min(std::max(this->height(), box->totalHeightForWidth(width)), room);
+    if (width != this->width() || height != this->height()) {
+        resize(width, height);
+        // The window system may tell of the new size later: the message is laid out at it now, so
+        // that no paint shows it cut.
+        box->invalidate();
+        box->activate();
+    }
+    if (!isVisible() || area.isEmpty()) return;
+    // A popup that grew once shown, or that its parent's middle put partly off the screen, is
+    // moved back onto it, frame and all.
+    const QRect frame = frameGeometry();
+    QPoint at = frame.topLeft();
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft()) move(at);
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // The program's one message window: an optional icon, a centred word-wrapped message and an OK
 // button, in the colours of a theme. A word of a plain message too wide for a line of the popup
 // (a path, a file name) breaks after its separators, and where need be anywhere, on lines of the
-// popup's width; every other word stays whole. Title, message and button text pass through
+// popup's width; every other word stays whole. The popup is as tall as its message, but never
+// taller than the screen it is on holds with its frame: a longer message scrolls inside it, and
+// its frame, OK included, stays on that screen. Title, message and button text pass through
 // ui_text, so callers may give Vietnamese or English.
 
 #include "support/themes.h"
@@ -10,7 +12,13 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
+
 namespace tessaro {
+
+namespace detail {
+class PopupMessageArea;
+}
 
 namespace ini {
 class IniFile;
@@ -38,11 +46,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The window manager placed or framed the popup: its frame may be known only now.
+    void moveEvent(QMoveEvent* event) override;
 
 private:
-    // Grows the popup to the height its layout needs at the width it has.
-    void _fit_height();
+    // Grows the popup to the height its layout needs at the width it has, as far as its screen
+    // holds it with its frame, and keeps a shown popup's frame inside the screen's free area.
+    void _fit_to_screen();
 
+    QLabel* _message_label = nullptr;
+    // Holds the message label; it scrolls where the screen cannot hold the whole message.
+    detail::PopupMessageArea* _message_area = nullptr;
     QString _cause;
     QString _message;
 };

@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -327,6 +328,55 @@ void pick_from_open_list(QComboBox& combo, int row) {
     QAbstractItemView* view = combo.view();
     view->setCurrentIndex(view->model()->index(row, combo.modelColumn()));
     QTest::keyClick(view, Qt::Key_Return);
+}
+
+// The README's example of asset_configs.ini: its one block of INI text.
+QString readme_asset_example() {
+    QFile readme(QStringLiteral(TESSARO_SOURCE_DIR "/README.md"));
+    if (!readme.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(readme.readAll());
+    const QRegularExpression block(QStringLiteral("```ini\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+    return block.match(text).captured(1);
+}
+
+// A file of a symbol the program does not know, as the README tells it: loaded, it is told as not
+// configured and traded as XAUUSD; the README's example written into the user folder's
+// asset_configs.ini, the next load of the same file (picked again in the selector) trades it as
+// its own symbol with the example's terms, tells nothing of its configuration, and a buy makes
+// what the README says it makes.
+TEST_F(DataLoadingTest, TheReadmesAssetExampleTradesAFileOfItsSymbolAtItsNextLoad) {
+    const QString example = readme_asset_example();
+    ASSERT_TRUE(example.startsWith(QStringLiteral("[Asset_ZZZUSD]\n"))) << example.toStdString();
+    month_file("ZZZUSD_ticks.parquet");
+    LoadingWindow& w = make_loading_window();
+    w.load_available_files();
+    const int row = w.data_selector()->findText(QStringLiteral("ZZZUSD_ticks"));
+    ASSERT_GE(row, 0);
+    const QString not_configured = QString::fromUtf8("Mã tài sản 'ZZZUSD' chưa được cấu hình trong hệ thống.");
+    pick_from_open_list(*w.data_selector(), row);
+    ASSERT_TRUE(wait_for_handover(w));
+    EXPECT_TRUE(popups_until(w, not_configured).join(QString()).contains(not_configured));
+    EXPECT_EQ(w.engine()->symbol(), "XAUUSD");
+    take_popups(w);
+
+    QDir().mkpath(working() + "/user");
+    write_file(working() + "/user/asset_configs.ini", example.toStdString());
+    pick_from_open_list(*w.data_selector(), row);
+    ASSERT_TRUE(wait_for_handover(w)) << "the file was not loaded again";
+    EXPECT_EQ(w.loading_session()->current_symbol(), "ZZZUSD");
+    EXPECT_EQ(w.engine()->symbol(), "ZZZUSD");
+    const AssetConfig* zzz = w.engine()->config();
+    ASSERT_TRUE(zzz);
+    AssetConfig described;
+    described.lot_size = 0.01;
+    described.contract_size = 10.0;
+    described.unit = QStringLiteral("USD");
+    described.tick_size = 0.01;
+    described.sl_tp_default = {5.0, 10.0};
+    EXPECT_EQ(*zzz, described);
+    EXPECT_NEAR(w.engine()->_calculate_profit(QStringLiteral("buy"), 100.0, 101.5, 0.10, QStringLiteral("ZZZUSD")), 1.50, 1e-9);
+    settle();
+    for (const QString& told : take_popups(w)) EXPECT_FALSE(told.contains(not_configured)) << told.toStdString();
 }
 
 // A file picked while it is still being copied fails to load and says so. Picked again from the

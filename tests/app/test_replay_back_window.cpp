@@ -28,8 +28,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -424,6 +426,70 @@ TEST_P(ReplayBackWindowTest, TheRefusalNamesEveryOrderAfterThePoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReplayBackWindowTest, ::testing::Values("vi", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// "Cập nhật" refused over a buy and 28 pending orders: the refusal names 29 orders, more lines
+// than a laptop's screen holds. On the screen the popup opens on (framed by the window manager
+// where one runs), its frame stands inside the screen's free area; OK shows whole, on top, and
+// closes the popup at a click; the message still holds every line, the ones below its fold
+// reached by scrolling. The screen is a window system's (on X, bare and under a window manager).
+class ReplayRefusalOnTheScreen : public ReplayBackWindowTest {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+        ReplayBackWindowTest::SetUp();
+    }
+};
+
+TEST_P(ReplayRefusalOnTheScreen, ALongListKeepsThePopupAndItsOkOnTheScreen) {
+    constexpr int PENDING = 28;
+    ChartsWindow& w = fresh_window();
+    ASSERT_NO_FATAL_FAILURE(stand_at(w, T18));
+    ASSERT_NO_FATAL_FAILURE(open_buy(w));
+    const double bid = master(w)->last_close_price().value_or(0.0);
+    ASSERT_GT(bid, 0.0);
+    for (int i = 0; i < PENDING; ++i)
+        master(w)->add_pending_order("buy_limit", bid - 5.0 - i, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+    ASSERT_EQ(master(w)->pending_orders().size(), size_t(PENDING));
+
+    set_start(w, T15);
+    window_click(w.update_chart_button());
+    ASSERT_TRUE(run_loop_until([] { return !shown_popups().empty(); }, 10000)) << "nothing was told";
+    const QPointer<CustomPopup> popup = shown_popups().front();
+    ASSERT_EQ(popup->windowTitle(), english() ? u("Cannot move the Replay") : u("Không thể chuyển Replay"));
+    if (!qEnvironmentVariableIsEmpty("TESSARO_WINDOW_MANAGER")) {
+        // The window manager frames the popup once it has mapped it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup && popup->frameGeometry().height() > popup->height(); },
+                                    WINDOW_SYSTEM_WAIT_MS))
+            << "the window manager never framed the popup";
+        ASSERT_TRUE(window_manager_caught_up());
+    }
+    const QRect area = popup->screen()->availableGeometry();
+    const QRect frame = popup->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << "the popup's frame " << frame.width() << "x" << frame.height() << " at "
+                                      << frame.x() << "," << frame.y() << " on the " << area.width() << "x"
+                                      << area.height() << " screen";
+    auto* ok = popup->findChild<QPushButton*>(QStringLiteral("ok"));
+    ASSERT_NE(ok, nullptr);
+    const QRect ok_on_screen(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+    EXPECT_TRUE(area.contains(ok_on_screen)) << "OK at " << ok_on_screen.y() << ", " << ok_on_screen.height() << " px high";
+    EXPECT_TRUE(popup->geometry().contains(ok_on_screen)) << "OK is cut by its window";
+    EXPECT_EQ(QApplication::topLevelAt(ok_on_screen.center()), popup.data()) << "OK is not on top";
+
+    const QString words = popup_words(*popup);
+    EXPECT_EQ(words.count(english() ? u("• Buy Limit 0.01 lot, placed at 2024-03-05 18:00:00")
+                                    : u("• Buy Limit 0.01 lot, đặt lúc 2024-03-05 18:00:00")),
+              PENDING);
+    EXPECT_TRUE(words.endsWith(english() ? u("Close these positions and cancel these pending orders first, then move the replay.")
+                                         : u("Hãy đóng các vị thế và hủy các lệnh chờ này trước, rồi chuyển replay.")));
+
+    window_click(ok);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup || !popup->isVisible(); })) << "OK left the popup open";
+    EXPECT_EQ(replay_time(w), T18);
+    EXPECT_EQ(master(w)->pending_orders().size(), size_t(PENDING));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReplayRefusalOnTheScreen, ::testing::Values("vi", "en"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // ---- the fund challenge ----

@@ -895,7 +895,7 @@ TEST_F(FollowingPage, FollowedBookingsShowWhatAFreshPageShows) {
     }
 }
 
-TEST_F(PanelPage, ReportButtonWritesTheReportAndTellsWhereWhenNoBrowserStarts) {
+TEST_F(PanelPage, ReportButtonWritesTheReportAndTellsWhere) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct Message {
@@ -933,9 +933,9 @@ TEST_F(PanelPage, ReportButtonWritesTheReportAndTellsWhereWhenNoBrowserStarts) {
     EXPECT_TRUE(QFileInfo(path).isAbsolute());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(path));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, QString::fromUtf8("Báo cáo đã lưu"));
-    EXPECT_EQ(messages[0].text, QString::fromUtf8("Bạn có thể mở báo cáo tại:\n") + path);
+    // No browser started: the page's line tells where the report is, and no box stands over it.
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(panel->report_line()->text(), QString::fromUtf8("Báo cáo đã lưu tại: ") + path);
     QFile report(path);
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_TRUE(report.readAll().startsWith("<!doctype html><html lang=\"vi\">"));
@@ -953,6 +953,7 @@ TEST_F(PanelPage, ReportButtonWritesTheReportAndTellsWhereWhenNoBrowserStarts) {
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(panel->last_report_path()->startsWith(services.working_dir + "/BaoCao/Master_Report_EURUSD_2023-01_"))
         << panel->last_report_path()->toStdString();
+    EXPECT_EQ(panel->report_line()->text(), QString::fromUtf8("Báo cáo đã lưu tại: ") + *panel->last_report_path());
 
     // Neither folder can be used: the warning with the reason, and the last path kept.
     const QString kept = *panel->last_report_path();

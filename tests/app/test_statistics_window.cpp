@@ -9,6 +9,7 @@
 #include "common/desk_seam.h"
 #include "common/marks_ink.h"
 #include "common/stats_panel_seam.h"
+#include "support/ui_text.h"
 #include "trading/constants.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
@@ -18,6 +19,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -353,6 +355,52 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     EXPECT_GT(eighth_row_bottom(), page->viewport()->height());
     w.bottom_tabs()->setCurrentIndex(0);
     EXPECT_EQ(w.main_splitter_widget()->sizes(), dragged);
+}
+
+// The report button clicked on the page at 1366 x 768, in either language: the report is written,
+// and a line of the page below the button, in view, tells where, whether the opener answered that
+// it opened the report or that it could not (on a desktop where no browser comes up it may
+// answer either way); no box stands over the window. A second report's path replaces the first.
+TEST_F(StatisticsWindowTest, AWrittenReportsPathIsToldInALineOfThePage) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        RecordingWindow& w = shown_page(QSize(1366, 768), {trade(10.0, day(1), QStringLiteral("A")),
+                                                            trade(-4.0, day(2), QStringLiteral("B"))});
+        StatsPanel& panel = *w.stats_view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.current_metrics().total_trades == 2; }, 10000));
+        panel.report_chart_library = QString();
+        QStringList boxes;
+        panel.message_box = [&boxes](QWidget*, const QString&, const QString& title, const QString&) { boxes << title; };
+        QStringList written;
+        for (const bool opened : {true, false}) {
+            SCOPED_TRACE(opened ? "the opener answered it opened the report" : "the opener answered it could not");
+            panel.open_report_url = [opened](const QUrl&) { return opened; };
+            panel.page_scroll()->ensureWidgetVisible(panel.diagnosis_btn());
+            QTest::mouseClick(panel.diagnosis_btn(), Qt::LeftButton);
+            ASSERT_TRUE(panel.last_report_path().has_value());
+            const QString path = *panel.last_report_path();
+            written << path;
+            EXPECT_TRUE(QFileInfo(path).isFile());
+            QLabel* line = panel.report_line();
+            ASSERT_NE(line, nullptr);
+            const QString told = QLatin1String(language) == QLatin1String("en") ? QStringLiteral("Report saved at: ") + path
+                                                                                : QString::fromUtf8("Báo cáo đã lưu tại: ") + path;
+            // In view as the click has ended: the page scrolled to it.
+            const QRect in_view(line->mapTo(panel.page_scroll()->viewport(), QPoint(0, 0)), line->size());
+            EXPECT_TRUE(line->isVisible());
+            EXPECT_TRUE(panel.page_scroll()->viewport()->rect().contains(in_view))
+                << "the line at " << in_view.y() << " of a " << panel.page_scroll()->viewport()->height() << " px view";
+            // The path is marked as the trader's own data, so that no translation touches it.
+            EXPECT_EQ(line->text().remove(QChar(UI_DATA_OPEN)).remove(QChar(UI_DATA_CLOSE)), told);
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the path is cut";
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
+        EXPECT_NE(written[0], written[1]);
+        for (const QString& path : written) QFile::remove(path);
+        window.reset();
+    }
 }
 
 // A click on a note filter opens its list and the list stays open while its entries are ticked,

@@ -5,6 +5,7 @@
 
 #include "widgets/colour_emoji_text.h"
 #include "widgets/constants.h"
+#include "widgets/custom_popup.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/level_start_guided_button.h"
 #include "widgets/marks_room.h"
@@ -1218,6 +1219,69 @@ TEST(UiCheckBar, AControlPastTheEdgeOfABarIsAFindingFromALaptopsWidthUp) {
     EXPECT_TRUE(found[0].what.startsWith("reachable only by scrolling its bar sideways")) << found[0].line().toStdString();
     // A narrower window may scroll its bars.
     EXPECT_TRUE(Bar(1000).check().empty());
+}
+
+// The lines of the findings on `popup`, shown with a window icon of the program's own, whose
+// "what" (or object, with `on_object`) starts with `start`.
+QStringList popup_findings(CustomPopup& popup, const QString& start, bool on_object = false) {
+    QPixmap logo(16, 16);
+    logo.fill(Qt::darkCyan);
+    popup.setWindowIcon(QIcon(logo));
+    popup.show();
+    QApplication::processEvents();
+    QStringList lines;
+    for (const Finding& f : check_window(popup, {QStringLiteral("case"), QStringLiteral("Midnight"), QStringLiteral("vi"),
+                                                 QStringLiteral("800x800")}))
+        if ((on_object ? f.object : f.what).startsWith(start)) lines << f.line();
+    return lines;
+}
+
+// The program's popup holds its message in an area that scrolls it where the screen is too short
+// for it: the check reads the message there as in any window, its colours among it. A text
+// colour near the popup's ground is a finding on the message, the theme's own none.
+TEST(UiCheckPopup, ThePopupsMessageIsReadInsideTheAreaThatScrollsIt) {
+    const QString message = QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest.");
+    Theme faint = THEMES[0].colours;
+    faint.text = "#1E262D";
+    for (const bool faint_text : {false, true}) {
+        SCOPED_TRACE(faint_text ? "faint text" : "the theme's text");
+        CustomPopup popup(QString::fromUtf8("Thông báo"), message, faint_text ? faint : THEMES[0].colours);
+        const QStringList on_message = popup_findings(popup, QStringLiteral("msg"), true);
+        if (faint_text) {
+            ASSERT_EQ(on_message.size(), 1) << on_message.join('\n').toStdString();
+            EXPECT_TRUE(on_message[0].contains(QStringLiteral("text \"Chưa có biểu đồ")) &&
+                        on_message[0].contains(QStringLiteral(" contrast ")))
+                << on_message[0].toStdString();
+        } else {
+            EXPECT_TRUE(on_message.isEmpty()) << on_message.join('\n').toStdString();
+        }
+    }
+}
+
+// A notice's message scrolled while the screen has room for its lines (a popup kept short) is a
+// finding; one scrolled because the screen is too short for it, or shown whole, is none.
+TEST(UiCheckPopup, ANoticeScrolledWithRoomOnTheScreenIsAFinding) {
+    QString lines;
+    for (int i = 0; i < 12; ++i) lines += QStringLiteral("• Buy Limit 0.01 lot %1\n").arg(i);
+    QString more_than_the_screen;
+    for (int i = 0; i < 8; ++i) more_than_the_screen += lines;
+    const struct {
+        const char* name;
+        QString message;
+        int max_height;  // 0: none
+        bool finding;
+    } cases[] = {
+        {"shown whole", lines, 0, false},
+        {"kept short", lines, 200, true},
+        {"taller than the screen", more_than_the_screen, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomPopup popup(QString::fromUtf8("Thông báo"), c.message, THEMES[0].colours);
+        if (c.max_height > 0) popup.setMaximumHeight(c.max_height);
+        const QStringList scrolled = popup_findings(popup, QStringLiteral("the message scrolls "));
+        EXPECT_EQ(scrolled.size(), c.finding ? 1 : 0) << scrolled.join('\n').toStdString();
+    }
 }
 
 TEST(UiCheckContrast, RatiosOfKnownPairs) {

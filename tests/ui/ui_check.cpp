@@ -2,6 +2,7 @@
 
 #include "widgets/colour_emoji_text.h"
 #include "widgets/constants.h"
+#include "widgets/custom_popup.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -648,6 +649,7 @@ public:
     std::vector<Finding> run() {
         if (_part == &_window) {
             check_window_geometry();
+            check_notice_scrolls();
             check_title();
             check_window_icon(&_window);
             check_corners();
@@ -1386,6 +1388,24 @@ private:
                 QStringLiteral("the window (%1x%2 at %3,%4) lies partly outside the %5x%6 screen")
                     .arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
                     .arg(area.width()).arg(area.height()));
+    }
+
+    // A notice's message scrolls only where the screen cannot hold it whole: scrolled with room to
+    // spare, a part of what it tells is out of sight, and out of this check's reading too (what a
+    // scroll area shows only in part is not read).
+    void check_notice_scrolls() {
+        if (!qobject_cast<CustomPopup*>(&_window)) return;
+        QScreen* screen = _window.screen();
+        auto* message = _window.findChild<QLabel*>(QStringLiteral("msg"));
+        if (!screen || !message) return;
+        auto* area = qobject_cast<QAbstractScrollArea*>(message->parentWidget() ? message->parentWidget()->parentWidget() : nullptr);
+        if (!area || area->viewport() != message->parentWidget()) return;
+        const int hidden = message->height() - area->viewport()->height();
+        const int room = screen->availableGeometry().height() - _window.frameGeometry().height();
+        if (hidden > SLACK_PX && hidden <= room)
+            add(message, plain_of(message->text(), message->textFormat()),
+                QStringLiteral("the message scrolls %1 px of its lines out of sight, which the screen has room for")
+                    .arg(hidden));
     }
 
     // True when `w` is partly hidden (and reported): its colours are then not read.

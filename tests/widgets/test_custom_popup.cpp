@@ -13,6 +13,10 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -27,6 +31,7 @@ const Theme& MIDNIGHT = THEMES[0].colours;
 
 QLabel* message_label(QDialog& popup) { return popup.findChild<QLabel*>(QStringLiteral("msg")); }
 QPushButton* ok_button(QDialog& popup) { return popup.findChild<QPushButton*>(QStringLiteral("ok")); }
+QScrollArea* message_area(QDialog& popup) { return popup.findChild<QScrollArea*>(); }
 QLabel* icon_label(QDialog& popup) {
     for (QLabel* label : popup.findChildren<QLabel*>())
         if (label->objectName() != QLatin1String("msg")) return label;
@@ -56,9 +61,11 @@ TEST(CustomPopup, LayoutStyleAndButton) {
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->contentsMargins(), QMargins(20, 20, 20, 20));
     EXPECT_EQ(layout->spacing(), 16);
-    // No icon: the message, the button row and the final stretch.
+    // No icon: the message (in the area that scrolls it where the screen is too short), the
+    // button row and the final stretch.
     ASSERT_EQ(layout->count(), 3);
-    EXPECT_EQ(layout->itemAt(0)->widget(), message_label(popup));
+    ASSERT_NE(layout->itemAt(0)->widget(), nullptr);
+    EXPECT_TRUE(layout->itemAt(0)->widget()->isAncestorOf(message_label(popup)));
     EXPECT_NE(layout->itemAt(1)->layout(), nullptr);
     EXPECT_NE(layout->itemAt(2)->spacerItem(), nullptr);
     EXPECT_EQ(icon_label(popup), nullptr);
@@ -77,6 +84,13 @@ TEST(CustomPopup, LayoutStyleAndButton) {
     QApplication::processEvents();
     EXPECT_EQ(popup.width(), 400);  // one short word still gives the minimum width
     EXPECT_GT(ok->mapTo(&popup, QPoint(0, 0)).x(), popup.width() / 2);  // on the right
+    // The message shows whole: nothing to scroll, the label inside what its area shows.
+    auto* area = message_area(popup);
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(QRect(QPoint(0, 0), area->viewport()->size()).contains(msg->geometry()));
+    // The keyboard stays with OK, as in every popup.
+    EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
     ok->click();
     EXPECT_EQ(popup.result(), QDialog::Accepted);
     EXPECT_FALSE(popup.isVisible());
@@ -138,6 +152,127 @@ TEST(CustomPopup, AWrappedMessageGetsTheHeightOfAllItsLines) {
         QApplication::processEvents();
         expect_whole(renewed);
     }
+}
+
+// A message of more lines than the screen holds: the popup is no taller than the screen's free
+// area less its frame, its frame lies inside that area and OK shows whole in it; the message
+// scrolls inside the popup to its last line, each line at the popup's width (a word the narrowest
+// popup holds still fits beside the bar), and the popup's width stays in its bounds.
+TEST(CustomPopup, AMessageTallerThanTheScreenScrollsInsideThePopup) {
+    QString lines, short_lines, rich;
+    for (int i = 0; i < 80; ++i) {
+        lines += S(u"• Buy Limit 0.01 lot, đặt lúc 2024-03-05 18:00:00\n");
+        short_lines += QStringLiteral("%1\n").arg(i);
+        rich += S(u"• Lệnh chờ <b>%1</b><br>").arg(i);
+    }
+    // A word as wide as a line of the narrowest popup holds: it stays whole there.
+    QString word;
+    {
+        CustomPopup narrowest(S(u"Thông báo"), S(u"Xin chào"), MIDNIGHT);
+        narrowest.show();
+        QApplication::processEvents();
+        const QLabel* msg = message_label(narrowest);
+        const int line = msg->contentsRect().width() - 2;
+        for (const char letter : {'m', 'i'})
+            while (msg->fontMetrics().horizontalAdvance(word + QLatin1Char(letter)) <= line) word += QLatin1Char(letter);
+    }
+    const struct {
+        const char* name;
+        QString message;
+        Qt::TextFormat format;
+        QString icon;
+    } cases[] = {
+        {"a list of orders", lines + S(u"Hãy hủy các lệnh chờ này trước."), Qt::PlainText, {}},
+        {"with an icon", lines, Qt::PlainText, QStringLiteral("warning")},
+        {"rich text", rich, Qt::RichText, {}},
+        {"short lines and a long word, at the least width", short_lines + word, Qt::PlainText, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomPopup popup(S(u"Không thể chuyển Replay"), c.message, MIDNIGHT, nullptr, c.icon, c.format);
+        popup.show();
+        QApplication::processEvents();
+        const QRect free_area = popup.screen()->availableGeometry();
+        const QRect frame = popup.frameGeometry();
+        EXPECT_TRUE(free_area.contains(frame)) << frame.width() << "x" << frame.height() << " at " << frame.y();
+        EXPECT_GE(popup.width(), 400);
+        EXPECT_LE(popup.width(), 600);
+        QPushButton* ok = ok_button(popup);
+        EXPECT_TRUE(popup.rect().contains(QRect(ok->mapTo(&popup, QPoint(0, 0)), ok->size())));
+        EXPECT_EQ(ok->visibleRegion(), QRegion(ok->rect()));
+
+        QLabel* msg = message_label(popup);
+        QScrollArea* area = message_area(popup);
+        ASSERT_NE(area, nullptr);
+        QScrollBar* bar = area->verticalScrollBar();
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_GT(bar->maximum(), 0);
+        // Every line is the label's, at the width the area gives it.
+        const QRect contents = msg->contentsRect();
+        if (c.format == Qt::PlainText) {
+            EXPECT_EQ(popup.plain_message(), c.message);
+            const QRect needed = msg->fontMetrics().boundingRect(QRect(0, 0, contents.width(), 100000),
+                                                                 Qt::TextWordWrap | Qt::AlignCenter, msg->text());
+            EXPECT_GE(contents.height(), needed.height());
+            // No word is broken but where the popup gives it a place to break: each fits a line.
+            for (const QString& piece : msg->text().split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]+")), Qt::SkipEmptyParts))
+                EXPECT_LE(msg->fontMetrics().horizontalAdvance(piece), contents.width()) << piece.toStdString();
+        }
+        EXPECT_GE(msg->height(), msg->heightForWidth(msg->width()));
+        EXPECT_EQ(msg->width(), area->viewport()->width());
+        // Scrolled to its end, the label's last line is in view.
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(msg->mapTo(area->viewport(), QPoint(0, msg->height())).y(), area->viewport()->height());
+    }
+}
+
+// A popup squeezed for a moment below its message's height (the toolkit's first guess of a height,
+// a narrower width before the wider one) grows back to all its lines, and the message shows whole
+// again without a bar: a bar once shown narrows the message, whose lines beside it no longer fit
+// the height that holds them without it.
+TEST(CustomPopup, AMessageThatFitsShowsWholeWithoutABar) {
+    const QString message = S(u"Challenge đã bắt đầu tại một mốc ngẫu nhiên và mốc này đã bị khóa.\n\n• Không thể đổi mã / "
+                              u"file dữ liệu\n• Không thể cập nhật hoặc cắt lại Replay\n• Không thể lùi nến\n• Ngày/giờ thật "
+                              u"được ẩn\n• Nếu dữ liệu đủ dài, điểm bắt đầu luôn cách cuối dữ liệu ít nhất 40 ngày");
+    for (const int width : {400, 480, 520, 560, 600}) {
+        SCOPED_TRACE(width);
+        CustomPopup popup(S(u"Challenge · Chế độ nghiêm ngặt"), message, MIDNIGHT);
+        popup.show();
+        QApplication::processEvents();
+        popup.resize(width, popup.minimumHeight());
+        QApplication::processEvents();
+        QScrollArea* area = message_area(popup);
+        QLabel* msg = message_label(popup);
+        EXPECT_EQ(popup.height(), popup.layout()->totalHeightForWidth(popup.width()));
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(QRect(QPoint(0, 0), area->viewport()->size()).contains(msg->geometry()))
+            << "label " << msg->height() << " px in " << area->viewport()->height();
+    }
+}
+
+// A popup shown low on the screen that takes a longer message grows as far as the screen holds
+// and moves up with it, frame and all; a popup that a shorter message would fit keeps its height.
+TEST(CustomPopup, AShownPopupThatGrowsStaysOnTheScreen) {
+    QString lines;
+    for (int i = 0; i < 80; ++i) lines += QStringLiteral("• Buy 0.01 lot %1\n").arg(i);
+    CustomPopup popup(S(u"Thông báo"), S(u"Xin chào"), MIDNIGHT);
+    popup.show();
+    QApplication::processEvents();
+    const QRect free_area = popup.screen()->availableGeometry();
+    popup.move(100, free_area.bottom() - popup.frameGeometry().height() - 10);
+    QApplication::processEvents();
+    const int short_height = popup.height();
+    popup.set_message(lines);
+    QApplication::processEvents();
+    EXPECT_GT(popup.height(), short_height);
+    EXPECT_TRUE(free_area.contains(popup.frameGeometry()))
+        << popup.frameGeometry().height() << " px at " << popup.frameGeometry().y();
+    EXPECT_TRUE(message_area(popup)->verticalScrollBar()->isVisible());
+    const int tall_height = popup.height();
+    popup.set_message(S(u"Xin chào"));
+    QApplication::processEvents();
+    EXPECT_EQ(popup.height(), tall_height);
 }
 
 TEST(CustomPopup, TextFormatDecidesWhetherMarkupIsRendered) {

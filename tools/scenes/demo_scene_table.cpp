@@ -10,6 +10,7 @@
 #include "app/positions/sl_tp_dialog.h"
 #include "app/positions/trailing_dialog.h"
 #include "app/history/history_panel.h"
+#include "app/statistics/stats_panel.h"
 #include "app/onboarding/user_survey_dialog.h"
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
@@ -45,11 +46,13 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QUrl>
 #include <QAbstractSpinBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QAbstractSpinBox>
@@ -89,6 +92,23 @@ void main_tab(DemoWindow& window, const Visit& visit, int index, const QString& 
     window.bottom_tabs()->setCurrentIndex(index);
     reveal_replay_controls(window);
     visit(window, name);
+    window.bottom_tabs()->setCurrentIndex(0);
+}
+
+// The statistics tab once a report is written: the line below the report button tells where, in
+// view. The report is not opened in a browser, and the file goes after the visit.
+void statistics_report(DemoWindow& window, const Visit& visit) {
+    StatsPanel& panel = *window.stats_view();
+    window.bottom_tabs()->setCurrentIndex(window.bottom_tabs()->indexOf(&panel));
+    settle();
+    panel.open_report_url = [](const QUrl&) { return true; };
+    panel.report_chart_library = QString();
+    panel.diagnosis_btn()->click();
+    reveal_replay_controls(window);
+    visit(window, QStringLiteral("main-statistics-report"));
+    if (panel.last_report_path()) QFile::remove(*panel.last_report_path());
+    panel.open_report_url = nullptr;
+    panel.report_chart_library.reset();
     window.bottom_tabs()->setCurrentIndex(0);
 }
 
@@ -1036,6 +1056,7 @@ std::vector<Scene> make_scenes() {
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, 2, "main-fund-history"); });
     add("main-statistics", "the statistics tab",
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.bottom_tabs()->count() - 1, "main-statistics"); });
+    add("main-statistics-report", "the statistics tab telling where the report it wrote is", statistics_report);
     add("order-buy", "the order dialog of BUY", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy"); });
     add("order-sell", "the order dialog of SELL", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "sell"); });
     add("order-buy-refused", "the order dialog of BUY with a target risk refused",

@@ -394,7 +394,9 @@ std::optional<QString> VavororeZiz::infer_symbol_from_filename(const QString& fi
         show_popup(ui_text("Lỗi hệ thống: asset_configs chưa sẵn sàng."));
         return std::nullopt;
     }
-    if (trading_system->asset_config(*raw)) return raw;
+    // The load reads the asset files afresh (the desk's select below): a symbol the trader has just
+    // described there is taken at this load, not only at the one after it.
+    if (trading_system->asset_config(*raw) || trading_system->_default_asset_configs().contains(*raw)) return raw;
     show_popup(ui_text(QStringLiteral("Mã tài sản '") + *raw +
                        QStringLiteral("' chưa được cấu hình trong hệ thống.\nBạn có thể thêm vào file asset_configs.ini (thư mục user).")));
     return std::nullopt;
@@ -476,6 +478,9 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
         _unsupported_asset_file = data_session->current_file();
         return;
     }
+    // A file traded under the fallback because its own symbol is not configured is loaded again
+    // when picked again: the trader told to describe the symbol picks it once that is done.
+    if (!inferred && raw_symbol_from_filename(_loaded_source_name())) _unsupported_asset_file = data_session->current_file();
 }
 
 QString VavororeZiz::_loaded_source_name() const {

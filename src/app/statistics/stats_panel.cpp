@@ -187,6 +187,17 @@ void StatsPanel::_build_page() {
     _diagnosis_btn->setFixedHeight(28);
     connect(_diagnosis_btn, &QPushButton::clicked, this, [this] { show_trade_diagnosis(); });
     page->addWidget(_diagnosis_btn);
+    _report_line = new QLabel(content);
+    _report_line->setObjectName(QStringLiteral("reportPathLine"));
+    _report_line->setFont(control_font);
+    _report_line->setTextFormat(Qt::PlainText);
+    _report_line->setWordWrap(true);
+    // A long path wraps at the page's width instead of widening it.
+    QSizePolicy line_policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line_policy.setHeightForWidth(true);
+    _report_line->setSizePolicy(line_policy);
+    _report_line->hide();
+    page->addWidget(_report_line);
     page->addStretch();
     _page_scroll->setWidget(content);
 

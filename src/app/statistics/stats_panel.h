@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTableWidget;
@@ -101,6 +102,8 @@ public:
     CheckableComboBox* close_note_combo() const { return _close_note_combo; }
     QPushButton* update_filter_btn() const { return _update_filter_btn; }
     QPushButton* diagnosis_btn() const { return _diagnosis_btn; }
+    // The line below the report button that tells where the last report was written; hidden until one is.
+    QLabel* report_line() const { return _report_line; }
     const std::vector<StatsCardWidgets>& stats_cards() const { return _stats_cards; }
 
     // Seams; null: the engine, Qt's own and the bundled library. The metrics of one refresh (tests
@@ -147,6 +150,7 @@ private:
     CheckableComboBox* _close_note_combo = nullptr;
     QPushButton* _update_filter_btn = nullptr;
     QPushButton* _diagnosis_btn = nullptr;
+    QLabel* _report_line = nullptr;
     std::vector<StatsCardWidgets> _stats_cards;
     // Empty (Form::Empty) until a refresh finds trades.
     PerformanceMetrics _current_metrics;

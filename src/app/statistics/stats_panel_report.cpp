@@ -1,5 +1,5 @@
 // The report button of the statistics page: the master report for the ticked notes, written into
-// the report folder and opened in the browser.
+// the report folder, opened in the browser and its path told in a line of the page.
 
 #include "app/statistics/stats_panel.h"
 
@@ -16,10 +16,13 @@
 #include "widgets/checkable_combo_box.h"
 #include "widgets/message_box.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QUrl>
 
 namespace tessaro {
@@ -88,11 +91,18 @@ void StatsPanel::show_trade_diagnosis() {
         _message(QStringLiteral("warning"), ui_text("Không tạo được báo cáo"), ui_text(QString::fromStdString(error.what())));
         return;
     }
+    // The path is told whatever the opener answers: it answers that it opened the report when it
+    // has only handed it on, on a desktop where no browser then comes up. A line of the page, not
+    // a box: nothing waits for the trader.
+    _report_line->setText(ui_text(QString::fromUtf8("Báo cáo đã lưu tại: ") + ui_data(*_last_report_path)));
+    _report_line->show();
+    // The page takes the line's room now (the layouts' pending requests run, as a window's
+    // adjustSize runs them), so that the line is scrolled into view where it stands.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    _page_scroll->ensureWidgetVisible(_report_line, 0, 0);
     const QUrl url = QUrl::fromLocalFile(*_last_report_path);
-    const bool opened = open_report_url ? open_report_url(url) : QDesktopServices::openUrl(url);
-    if (!opened)
-        _message(QStringLiteral("information"), ui_text("Báo cáo đã lưu"),
-                 ui_text(QString::fromUtf8("Bạn có thể mở báo cáo tại:\n") + ui_data(*_last_report_path)));
+    if (!(open_report_url ? open_report_url(url) : QDesktopServices::openUrl(url)))
+        write_core_line(QStringLiteral("the report was not opened in a browser: ") + *_last_report_path);
 }
 
 void StatsPanel::_message(const QString& kind, const QString& title, const QString& text) {
