@@ -49,6 +49,12 @@ inline std::string keyboard_holder() {
 // Defined in window_manager_present.cpp.
 void ask_for_keyboard(QWidget* window);
 
+// Where the X server has the area of `window` (a top-level widget's window) now: its top-left on
+// the screen, which a window manager decides. The toolkit's own geometry is what it last heard or
+// asked for, and a click lands where the X server has the window. None off X. Defined in
+// window_manager_present.cpp.
+std::optional<QPoint> origin_on_screen(const QWidget* window);
+
 // Gives `window` (the window of the widget) the keyboard, as the trader's click on it does. The
 // window system gives it some time after it is asked (a window manager decides), and a window
 // shown meanwhile (a notice) may take it back: it is asked for until the window has it. Fails,
