@@ -27,27 +27,6 @@
 namespace tessaro::test {
 namespace {
 
-// Where the X server has `widget` on the screen.
-QRect on_screen(const QWidget* widget) {
-    const QWidget* window = widget->window();
-    const std::optional<QPoint> origin = origin_on_screen(window);
-    if (!origin) return {};
-    return QRect(*origin + widget->mapTo(window, QPoint(0, 0)), widget->size());
-}
-
-// A left click at `at` on the screen, to the window the X server has on top there, at that
-// window's own point: where a trader's click goes. The window clicked (none off every window).
-QWidget* click_on_screen(QPoint at) {
-    QWidget* top = QApplication::topLevelAt(at);
-    if (!top || !top->windowHandle()) return nullptr;
-    const std::optional<QPoint> origin = origin_on_screen(top);
-    if (!origin) return nullptr;
-    const QPoint local = at - *origin;
-    QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, local);
-    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, local);
-    return top;
-}
-
 // Counts the events of `types` that reach `target`, spontaneous (from the window system) or the
 // program's own.
 struct EventCount : QObject {
