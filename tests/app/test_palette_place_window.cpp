@@ -94,6 +94,42 @@ protected:
         return w;
     }
 
+    // The window started, and for a restart the saved place put back as the restore does, once
+    // the window manager has done what the window asked and told it.
+    RecordingWindow& placed_window(const PalettePlace& c) {
+        RecordingWindow& w = started_window(c.language);
+        if (c.saved_ui) {
+            EXPECT_TRUE(window_manager_caught_up());
+            const json::Document workspace = json::parse(std::string(R"({"ui":)") + c.saved_ui + "}");
+            w._restore_workspace_ui_state(&workspace);
+        }
+        EXPECT_TRUE(window_manager_caught_up());
+        settle();
+        return w;
+    }
+
+    // The palette's frame where the X server has it.
+    static QRect palette_frame_on_screen(const QWidget* palette) {
+        const QRect inner = palette->geometry(), outer = palette->frameGeometry();
+        return on_screen(palette).marginsAdded(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                                        outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+    }
+
+    // The palette at its home place: its frame 4 px below the row, its right edge 10 px inside the
+    // row's, clear of the row.
+    static ::testing::AssertionResult at_home(const QWidget* palette, const QWidget* row) {
+        const QRect frame = palette_frame_on_screen(palette), row_rect = on_screen(row);
+        const auto text = [](const QRect& r) {
+            return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                   std::to_string(r.height());
+        };
+        if (frame.isEmpty() || row_rect.isEmpty()) return ::testing::AssertionFailure() << "not on the screen";
+        if (frame.intersects(row_rect) || frame.top() != row_rect.bottom() + 1 + 4 || frame.right() != row_rect.right() - 10)
+            return ::testing::AssertionFailure() << "the palette's frame (" << text(frame) << ") against the top row ("
+                                                 << text(row_rect) << ")";
+        return ::testing::AssertionSuccess();
+    }
+
     void TearDown() override {
         reveal.reset();
         WindowTest::TearDown();
@@ -103,35 +139,13 @@ protected:
 };
 
 TEST_P(PalettePlaceOnX11, ThePaletteStandsBelowTheTopRowAndEveryControlOfTheRowTakesItsClick) {
-    const PalettePlace& c = GetParam();
-    RecordingWindow& w = started_window(c.language);
-    if (c.saved_ui) {
-        ASSERT_TRUE(window_manager_caught_up());
-        const json::Document workspace = json::parse(std::string(R"({"ui":)") + c.saved_ui + "}");
-        w._restore_workspace_ui_state(&workspace);
-    }
-    // Whatever the window manager does with the window's requests, it has done it and told it.
-    ASSERT_TRUE(window_manager_caught_up());
-    settle();
-
+    RecordingWindow& w = placed_window(GetParam());
     drawing::DraggablePopup* palette = w.drawing_palette();
     QWidget* row = w.toolbar_frame();
     ASSERT_TRUE(palette && palette->isVisible() && row);
     ASSERT_EQ(w._drawing_popup_anchor(), row) << "the row is the palette's anchor here (no level bar)";
-    const QRect row_rect = on_screen(row);
-    const QRect palette_rect = on_screen(palette);
-    const QMargins palette_margins(palette->geometry().left() - palette->frameGeometry().left(),
-                                   palette->geometry().top() - palette->frameGeometry().top(),
-                                   palette->frameGeometry().right() - palette->geometry().right(),
-                                   palette->frameGeometry().bottom() - palette->geometry().bottom());
-    const QRect palette_frame = palette_rect.marginsAdded(palette_margins);
-    ASSERT_FALSE(row_rect.isEmpty() || palette_rect.isEmpty());
-    EXPECT_FALSE(palette_frame.intersects(row_rect))
-        << "the palette's frame (" << palette_frame.x() << "," << palette_frame.y() << " " << palette_frame.width() << "x"
-        << palette_frame.height() << ") meets the top row (" << row_rect.x() << "," << row_rect.y() << " "
-        << row_rect.width() << "x" << row_rect.height() << ")";
-    EXPECT_EQ(palette_frame.top(), row_rect.bottom() + 1 + 4);
-    EXPECT_EQ(palette_frame.right(), row_rect.right() - 10);
+    EXPECT_TRUE(at_home(palette, row));
+    const QRect palette_frame = palette_frame_on_screen(palette);
 
     // Every control of the row under the palette's width, clicked in its lower part (where the
     // palette stood): the press reaches it and it does its job. Lists, menus and boxes it opens
@@ -196,6 +210,44 @@ TEST_P(PalettePlaceOnX11, ThePaletteStandsBelowTheTopRowAndEveryControlOfTheRowT
         EXPECT_EQ(w.chart_tool_mode(), std::nullopt) << "the click picked a drawing tool";
     }
     shut.stop();
+}
+
+// A palette the trader dragged stays where the drag put it, whatever the window manager does
+// meanwhile and after a click on the row, until the window moves or changes size, which puts it
+// home below the row again.
+TEST_P(PalettePlaceOnX11, ADraggedPaletteStaysUntilTheWindowMovesOrChangesSize) {
+    RecordingWindow& w = placed_window(GetParam());
+    drawing::DraggablePopup* palette = w.drawing_palette();
+    QWidget* row = w.toolbar_frame();
+    ASSERT_TRUE(palette && palette->isVisible() && row);
+    ASSERT_TRUE(at_home(palette, row));
+    const QPoint home = on_screen(palette).topLeft();
+    // Dragged by its header in steps, as a hand moves: the palette follows the pointer, which
+    // so stays on the header.
+    const QPoint step(-30, 10);
+    constexpr int STEPS = 10;
+    const QPoint by = step * STEPS;
+    const QPoint grip = palette->header_label->geometry().center();
+    QTest::mousePress(palette->windowHandle(), Qt::LeftButton, {}, grip);
+    for (int i = 0; i < STEPS; ++i) QTest::mouseMove(palette->windowHandle(), grip + step);
+    QTest::mouseRelease(palette->windowHandle(), Qt::LeftButton, {}, grip);
+    ASSERT_TRUE(window_manager_caught_up());
+    settle();
+    EXPECT_EQ(on_screen(palette).topLeft(), home + by) << "the drag did not put the palette there";
+    const QRect row_rect = on_screen(row);
+    EXPECT_EQ(click_on_screen(QPoint(row_rect.left() + 2, row_rect.bottom() - 1)), &w);
+    ASSERT_TRUE(window_manager_caught_up());
+    settle();
+    EXPECT_EQ(on_screen(palette).topLeft(), home + by) << "the palette left the place it was dragged to";
+
+    // The window made smaller (a maximised one back to its own size first).
+    if (w.isMaximized()) w.showNormal();
+    w.resize(w.width() - 120, w.height() - 40);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return on_screen(palette).topLeft() != home + by; }, WINDOW_SYSTEM_WAIT_MS))
+        << "the palette stayed where it was dragged";
+    ASSERT_TRUE(window_manager_caught_up());
+    settle();
+    EXPECT_TRUE(at_home(palette, row));
 }
 
 // The saved places: the one a session whose window had the screen's whole area saved (as the
