@@ -3,6 +3,7 @@
 #include "support/ui_html.h"
 #include "support/ui_text.h"
 #include "widgets/constants.h"
+#include "widgets/popup_over_modal.h"
 #include "widgets/readable_colour.h"
 
 #include <QApplication>
@@ -406,6 +407,7 @@ void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& me
     popup->setWindowModality(Qt::NonModal);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    keep_answerable_over_modal_windows(popup);
     // Shown on top, it still leaves the keyboard where it was; a click on it gives it the keyboard.
     if (kind == PopupKind::Refusal) popup->setAttribute(Qt::WA_ShowWithoutActivating);
     if (!parent) {

@@ -801,5 +801,66 @@ TEST_F(DataLoadingTest, TheGreetingsHeadingReadsOnThePopupOfEveryTheme) {
     });
 }
 
+// The road on a trader's desktop (under a window manager), in both languages: level training on,
+// a file of a symbol the asset table lacks is loaded, its notice is told, and the start guide, a
+// modal window, opens over the same window. The notice's OK closes it at the first click, as the
+// trader clicks it at its place on the screen, and the guide stays open, answerable after it.
+class UnconfiguredSymbolOnX11 : public ReplayingTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("TESSARO_WINDOW_MANAGER"))
+            GTEST_SKIP() << "needs a window manager on an X display";
+        ReplayingTest::SetUp();
+    }
+};
+
+TEST_P(UnconfiguredSymbolOnX11, TheNoticeToldBeforeTheStartGuideClosesAtTheFirstClick) {
+    write_settings(QStringLiteral("[User]\nprofile = FOUNDATION\nsurvey_completed = True\n[Settings]\nhas_shown_guide = True\n"
+                                  "level_based_training = True\nui_language = %1\n")
+                       .arg(QLatin1String(GetParam())));
+    const QString file =
+        write_tick_file(data_dir() + "/ZZZUSD_2024.parquet", ticks_between(at(2024, 3, 1), at(2024, 3, 5), 30));
+    ReplayingWindow& w = make_replaying();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    // The guide runs its own event loop: the trader's clicks are made from inside it, once the
+    // notice and the guide are both shown.
+    bool read = false, guide_stayed = false, guide_answered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* guide = QApplication::activeModalWidget();
+        if (!guide || !guide->findChild<QPushButton*>(QStringLiteral("StartGuideSecondary"))) return;
+        QPointer<CustomPopup> notice;
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+            if (popup->isVisible() && popup->plain_message().contains(QStringLiteral("'ZZZUSD'"))) notice = popup;
+        if (!notice) {
+            ADD_FAILURE() << "the start guide opened without the notice shown";
+        } else {
+            EXPECT_TRUE(window_manager_caught_up());
+            settle();
+            const auto* ok = notice->findChild<QPushButton*>(QStringLiteral("ok"));
+            EXPECT_EQ(click_on_screen(on_screen(ok).center()), notice.data()) << "the notice's OK is not on top";
+            read = QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }, 5000);
+            guide_stayed = guide->isVisible() && QApplication::activeModalWidget() == guide;
+        }
+        poll.stop();
+        // Then the guide is answered: "Để sau" / "Later".
+        QWidget* later = guide->findChild<QPushButton*>(QStringLiteral("StartGuideSecondary"));
+        EXPECT_TRUE(window_manager_caught_up());
+        EXPECT_EQ(click_on_screen(on_screen(later).center()), guide);
+        guide_answered = true;
+        if (guide->isVisible()) guide->close();
+    });
+    poll.start();
+    w._switch_to_data_path(file, false);
+    ASSERT_TRUE(wait_until([&] { return guide_answered; })) << "the start guide never opened";
+    EXPECT_TRUE(read) << "the first click left the notice open";
+    EXPECT_TRUE(guide_stayed) << "the guide went with the notice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UnconfiguredSymbolOnX11, ::testing::Values("vi", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 }  // namespace
 }  // namespace tessaro::test

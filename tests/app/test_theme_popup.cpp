@@ -25,10 +25,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 namespace tessaro::test {
 namespace {
@@ -434,6 +437,76 @@ TEST_F(PopupOnX11, ANoticeTakesTheKeyboardAndARefusalLeavesItWhereItWas) {
     window_click(refusal->findChild<QPushButton*>(QStringLiteral("ok")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !refusal || !refusal->isVisible(); })) << "its OK left the refusal open";
 }
+
+// A notice and a modal window over the same window on a trader's desktop. The toolkit takes no
+// click or key for a window a modal window blocks, which is every window but the modal one and
+// its own: a notice left under that block looks read-only, its OK dead. Whichever came first, the
+// notice stands above the modal window and its OK closes it at the first click, as the trader
+// clicks it (at its place on the screen), while the modal window stays open; a notice the modal
+// window does not outlive comes back over the window it was told under, still to be read.
+struct NoticeAndModal {
+    const char* name;
+    Qt::WindowModality modality;
+    bool notice_first;
+    bool modal_ends_first;
+};
+void PrintTo(const NoticeAndModal& c, std::ostream* out) { *out << c.name; }
+
+class NoticeAndModalOnX11 : public PopupOnX11, public ::testing::WithParamInterface<NoticeAndModal> {};
+
+TEST_P(NoticeAndModalOnX11, TheNoticesOkClosesItAtTheFirstClick) {
+    const NoticeAndModal& c = GetParam();
+    RecordingWindow& w = make_window();
+    w.resize(900, 650);
+    w.show();
+    ASSERT_TRUE(keyboard_to_window(&w));
+    const auto open_modal = [&] {
+        auto* modal = new QDialog(&w);
+        modal->setWindowTitle(QStringLiteral("Bắt đầu Level Training"));
+        modal->setWindowModality(c.modality);
+        modal->resize(500, 400);
+        modal->show();
+        return QPointer<QDialog>(modal);
+    };
+    QPointer<QDialog> modal;
+    if (!c.notice_first) modal = open_modal();
+    w.show_popup(QStringLiteral("Mã tài sản 'ZZZUSD' chưa được cấu hình trong hệ thống."));
+    const QPointer<CustomPopup> notice = shown_popup(&w);
+    ASSERT_TRUE(notice);
+    if (c.notice_first) modal = open_modal();
+    ASSERT_TRUE(window_manager_caught_up());
+    settle();
+    if (c.modal_ends_first) {
+        modal->close();
+        delete modal.data();
+        ASSERT_TRUE(window_manager_caught_up());
+        settle();
+        ASSERT_TRUE(notice) << "the notice went with the modal window, unread";
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(shown_popup(&w), notice.data()) << "the notice is no longer the window's";
+    }
+    EXPECT_EQ(notice->windowModality(), Qt::NonModal) << "the notice blocks what it stands over";
+    const auto* ok = notice->findChild<QPushButton*>(QStringLiteral("ok"));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(on_screen(ok).center()) == notice.data(); }))
+        << "the notice's OK is not on top";
+    EXPECT_EQ(click_on_screen(on_screen(ok).center()), notice.data());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); })) << "the first click left the notice open";
+    if (!c.modal_ends_first) {
+        ASSERT_TRUE(modal);
+        EXPECT_TRUE(modal->isVisible()) << "the modal window went with the notice";
+        EXPECT_EQ(QApplication::activeModalWidget(), modal.data());
+        delete modal.data();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, NoticeAndModalOnX11,
+    ::testing::Values(NoticeAndModal{"notice_then_modal", Qt::ApplicationModal, true, false},
+                      NoticeAndModal{"notice_then_window_modal", Qt::WindowModal, true, false},
+                      NoticeAndModal{"modal_then_notice", Qt::ApplicationModal, false, false},
+                      NoticeAndModal{"modal_ends_before_the_notice", Qt::ApplicationModal, true, true}),
+    [](const ::testing::TestParamInfo<NoticeAndModal>& info) { return std::string(info.param.name); });
 
 TEST_F(PopupTest, TextsPassThroughTheLanguageLayer) {
     RecordingWindow& w = make_window();

@@ -49,6 +49,34 @@ inline std::string keyboard_holder() {
 // Defined in window_manager_present.cpp.
 void ask_for_keyboard(QWidget* window);
 
+// Where the X server has the area of `window` (a top-level widget's window) now: its top-left on
+// the screen, which a window manager decides. The toolkit's own geometry is what it last heard or
+// asked for, and a click lands where the X server has the window. None off X. Defined in
+// window_manager_present.cpp.
+std::optional<QPoint> origin_on_screen(const QWidget* window);
+
+// Where the X server has `widget` on the screen (empty off X).
+inline QRect on_screen(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    const std::optional<QPoint> origin = origin_on_screen(window);
+    if (!origin) return {};
+    return QRect(*origin + widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// A left click at `at` on the screen, to the window the X server has on top there, at that
+// window's own point: where a trader's click goes, dropped by the toolkit when a modal window
+// blocks that window. The window clicked (none off every window).
+inline QWidget* click_on_screen(QPoint at) {
+    QWidget* top = QApplication::topLevelAt(at);
+    if (!top || !top->windowHandle()) return nullptr;
+    const std::optional<QPoint> origin = origin_on_screen(top);
+    if (!origin) return nullptr;
+    const QPoint local = at - *origin;
+    QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, local);
+    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, local);
+    return top;
+}
+
 // Gives `window` (the window of the widget) the keyboard, as the trader's click on it does. The
 // window system gives it some time after it is asked (a window manager decides), and a window
 // shown meanwhile (a notice) may take it back: it is asked for until the window has it. Fails,

@@ -407,9 +407,18 @@ void VavororeZiz::_restore_workspace_ui_state(const json::Value* workspace) {
     const json::Value* ui_value = json::find(*workspace, "ui");
     static const json::Value EMPTY_OBJECT(rapidjson::kObjectType);
     const json::Value& ui = ui_value && ui_value->IsObject() ? *ui_value : EMPTY_OBJECT;
+    const json::Value* full = json::find(ui, "main_fullscreen");
+    const json::Value* maxed = json::find(ui, "main_maximized");
+    const bool saved_full = full && json_truthy(*full);
+    const bool saved_maxed = maxed && json_truthy(*maxed);
     try {
         const json::Value* g = json::find(ui, "main_geometry");
-        if (g && g->IsArray() && g->Size() == 4) {
+        // A maximised or full-screen window's rectangle is the screen's area its window system gave
+        // it, not a place of the trader's: the window is made so again below and gets the area
+        // from it. Asked for that rectangle while maximised, a window manager keeps the window
+        // where it is and tells of no change, and the toolkit holds the asked place as the
+        // window's own (a title bar higher than it is: the drawing palette over the top row).
+        if (g && g->IsArray() && g->Size() == 4 && !saved_full && !saved_maxed) {
             QRect rect(int(whole_or_fail(&(*g)[0])), int(whole_or_fail(&(*g)[1])), int(whole_or_fail(&(*g)[2])),
                        int(whole_or_fail(&(*g)[3])));
             // A rectangle off every screen comes back onto the nearest screen's free area.
@@ -428,6 +437,9 @@ void VavororeZiz::_restore_workspace_ui_state(const json::Value* workspace) {
                 }
             }
             if (!visible && nearest) rect = fit_rect_into(rect, nearest->availableGeometry());
+            // A window manager takes no place asked of a maximised window: the window is made a
+            // window of its own size first.
+            if (isMaximized() || isFullScreen()) showNormal();
             setGeometry(rect);
         }
     } catch (...) {
@@ -478,11 +490,9 @@ void VavororeZiz::_restore_workspace_ui_state(const json::Value* workspace) {
         log_caught_failure("VavororeZiz::_restore_workspace_ui_state (speed)");
     }
     try {
-        const json::Value* full = json::find(ui, "main_fullscreen");
-        const json::Value* maxed = json::find(ui, "main_maximized");
-        if (full && json_truthy(*full))
+        if (saved_full)
             showFullScreen();
-        else if (maxed && json_truthy(*maxed))
+        else if (saved_maxed)
             showMaximized();
     } catch (...) {
         log_caught_failure("VavororeZiz::_restore_workspace_ui_state (full screen)");

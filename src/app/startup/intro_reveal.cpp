@@ -125,9 +125,16 @@ void IntroReveal::_restore_focus() {
     w->setFocus(Qt::ActiveWindowFocusReason);
     if (!desktop::raise_native_window(static_cast<unsigned long long>(w->winId()))) {
         // Without a window manager (a bare X server) nothing carries out the maximised state:
-        // the window takes the screen's area itself.
+        // the window takes the screen's area itself. A window a window manager framed has its
+        // maximised place from it (the area less the frame): asked for another, the window
+        // manager keeps it where it is and tells of no change, while the toolkit holds the asked
+        // place as the window's own, a title bar higher than it is, for every place worked out
+        // from it (the drawing palette over the top row, lists and menus opened off their
+        // controls).
         QScreen* screen = w->screen();
-        if (screen && w->isMaximized() && w->size() != screen->availableSize()) w->setGeometry(screen->availableGeometry());
+        const bool framed = w->frameGeometry() != w->geometry();
+        if (screen && w->isMaximized() && !framed && w->size() != screen->availableSize())
+            w->setGeometry(screen->availableGeometry());
     }
 }
 
