@@ -15,6 +15,8 @@
 #include "widgets/finish_typed_fields.h"
 #include "widgets/readable_colour.h"
 #include "widgets/refusal_line.h"
+#include "widgets/screen_room.h"
+#include "widgets/whole_content_scroll_area.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,8 +68,11 @@ constexpr int LOT_FIELD_FRAME_PX = 16;
 constexpr int REFUSAL_LINES = 3;
 // The risk line: the figures, and two lines for what a stop the quote has crossed means.
 constexpr int RISK_LINES = 3;
+// The form's first size, where the screen holds it and its rows take no more.
+constexpr int FORM_WIDTH_PX = 430;
+constexpr int FORM_HEIGHT_PX = 690;
 // The form's least width and its side margins: its lines are measured at the width they leave
-// (the mini-lot hint's longest advice, the form's least height).
+// (the mini-lot hint's longest advice).
 constexpr int FORM_MIN_WIDTH_PX = 420;
 constexpr int FORM_SIDE_MARGIN_PX = 12;
 constexpr int FORM_ROW_SPACING_PX = 4;
@@ -172,11 +177,8 @@ OrderDialog::OrderDialog(OrderDialogHost& host_, OrderDialogSetup setup, QWidget
             std::max(0.001, round_to_places(std::floor((raw_max_lot_by_margin + 1e-12) / 0.001) * 0.001, 3));
         set_mini_lot_hint(MiniLotAdvice::Margin, margin_advice(suggested));
     }
-    // The form is as tall as its lines take at its least width: a line that wraps there (the live
-    // hint takes two in English) took its room from the rows below it, the room the stop-loss
-    // group keeps for what a crossed stop means among them.
     ensurePolished();
-    setMinimumHeight(layout()->totalHeightForWidth(FORM_MIN_WIDTH_PX));
+    open_within_screen();
     wire();
     draw_pending_entry();
     connect(this, &QDialog::finished, this, &OrderDialog::cleanup_pending);
@@ -241,30 +243,51 @@ void OrderDialog::cleanup_pending() {
     delete line;
 }
 
+int OrderDialog::height_showing_every_row() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int rows = body->layout()->totalHeightForWidth(FORM_WIDTH_PX - margins.left() - margins.right());
+    return layout()->totalHeightForWidth(FORM_WIDTH_PX) - body_area->sizeHint().height() + rows;
+}
+
+void OrderDialog::open_within_screen() {
+    // The form opens as tall as its rows take (a line that wraps, the live hint's two lines in
+    // English, takes its room from none below it), as far as the screen holds it with its frame.
+    // Where it does not, the room kept for the mini-lot hint gives way first, as far as needed; what
+    // the screen still cannot hold scrolls in the body.
+    const int room = room_on_screen(*this).height();
+    const int whole = height_showing_every_row();
+    if (room > 0 && whole > room)
+        mini_lot_hint->setMinimumHeight(std::max(0, mini_lot_hint->minimumHeight() - (whole - room)));
+    resize_within_screen(*this, QSize(FORM_WIDTH_PX, std::max(FORM_HEIGHT_PX, height_showing_every_row())));
+}
+
 void OrderDialog::build_form() {
     const QString side = s.order_type.toUpper();
     setWindowTitle(ui_text(QStringLiteral("Đặt lệnh ") + side));
-    resize(430, 690);
     setMinimumWidth(FORM_MIN_WIDTH_PX);
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    // The rows stand 4 px apart: with the room the mini-lot hint keeps, the form stays within a
-    // 768 px high screen with its title bar.
     layout->setSpacing(FORM_ROW_SPACING_PX);
     layout->setContentsMargins(FORM_SIDE_MARGIN_PX, 10, FORM_SIDE_MARGIN_PX, 10);
+    // The rows are the form's body, which scrolls where the screen is lower than the form: the
+    // refusal line and OK and Cancel stay below it, on the screen.
+    body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
+    rows->setSpacing(FORM_ROW_SPACING_PX);
+    rows->setContentsMargins(0, 0, 0, 0);
 
     price_label = new QLabel(ui_choice(QStringLiteral("Giá ") + side + QStringLiteral(" hiện tại: ") + fixed(price, 5),
                                        QStringLiteral("Current ") + side + QStringLiteral(" price: ") + fixed(price, 5)));
     price_label->setAlignment(Qt::AlignCenter);
     price_label->setStyleSheet(QStringLiteral("font-size: 13pt; color: #1565C0; font-weight: 900; padding: 7px; "
                                               "background: #EAF3FF; border: 1px solid #B7D4F5; border-radius: 8px;"));
-    layout->addWidget(price_label);
+    rows->addWidget(price_label);
     live_hint = new QLabel(ui_choice("Giá đồng bộ theo tick · Replay tạm giảm về x2 khi có thể",
                                      "Price follows live replay ticks · Replay temporarily slows to x2 when possible"));
     live_hint->setAlignment(Qt::AlignCenter);
     live_hint->setWordWrap(true);
     live_hint->setStyleSheet(QStringLiteral("color:%1;font-size:8.5pt;").arg(readable_on_window(*this, "#607D8B")));
-    layout->addWidget(live_hint);
+    rows->addWidget(live_hint);
 
     // "&" would be read as a mnemonic marker in a group box title.
     auto* order_group = new QGroupBox(ui_choice("Khối lượng & rủi ro mục tiêu", "Size & target risk").replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -315,7 +338,7 @@ void OrderDialog::build_form() {
     risk_row->addWidget(risk_percent_input, 1);
     risk_row->addWidget(risk_currency_input, 1);
     form_layout->addRow(ui_text("Rủi ro mục tiêu:"), risk_row);
-    layout->addWidget(order_group);
+    rows->addWidget(order_group);
 
     mini_lot_hint = new QLabel;
     mini_lot_hint->setWordWrap(true);
@@ -335,7 +358,7 @@ void OrderDialog::build_form() {
     mini_lot_hint->setMinimumHeight(hint_room);
     keep_room_when_hidden(mini_lot_hint);
     mini_lot_hint->hide();
-    layout->addWidget(mini_lot_hint);
+    rows->addWidget(mini_lot_hint);
 
     auto* sl_group = new QGroupBox(ui_text("Quản lý Rủi ro (Stop Loss)"));
     auto* sl_v_layout = new QVBoxLayout(sl_group);
@@ -375,7 +398,7 @@ void OrderDialog::build_form() {
                                                      "background:#FFF1F1;border:1px solid #F4C7C7;border-radius:5px;"));
         sl_v_layout->addWidget(risk_limit_lbl);
     }
-    layout->addWidget(sl_group);
+    rows->addWidget(sl_group);
 
     auto* tp_group = new QGroupBox(ui_text("Quản lý Lợi nhuận (Take Profit)"));
     auto* tp_v_layout = new QVBoxLayout(tp_group);
@@ -408,9 +431,9 @@ void OrderDialog::build_form() {
                                                    "background:#F7F0FB;border:1px solid #DEC6EB;border-radius:5px;"));
         tp_v_layout->addWidget(rr_limit_lbl);
     }
-    layout->addWidget(tp_group);
+    rows->addWidget(tp_group);
 
-    layout->addWidget(new QLabel(ui_text("<b>Nhật ký & Lý do:</b>")));
+    rows->addWidget(new QLabel(ui_text("<b>Nhật ký & Lý do:</b>")));
     auto* emotion_h_layout = new QHBoxLayout;
     emotion_combo = new QComboBox;
     for (const QString& item : JournalTags::EMOTIONS()) emotion_combo->addItem(ui_text(item), item);
@@ -418,17 +441,19 @@ void OrderDialog::build_form() {
     emotion_h_layout->addWidget(emotion_combo);
     emotion_h_layout->addWidget(warning_emotion);
     emotion_h_layout->addStretch();
-    layout->addLayout(emotion_h_layout);
+    rows->addLayout(emotion_h_layout);
     preset_combo = new QComboBox;
     for (const QString& item : JournalTags::PRESETS()) preset_combo->addItem(ui_text(item), item);
-    layout->addWidget(preset_combo);
+    rows->addWidget(preset_combo);
     auto* note_h_layout = new QHBoxLayout;
     note_edit = new QPlainTextEdit;
     note_edit->setFixedHeight(60);
     warning_note = mark_label("Bắt buộc ghi lý do vào lệnh");
     note_h_layout->addWidget(note_edit);
     note_h_layout->addWidget(warning_note);
-    layout->addLayout(note_h_layout);
+    rows->addLayout(note_h_layout);
+    body_area = new WholeContentScrollArea(body);
+    layout->addWidget(body_area, 1);
     refusal_line = new RefusalLine(this, REFUSAL_LINES);
     layout->addWidget(refusal_line);
     btns = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

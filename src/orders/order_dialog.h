@@ -30,6 +30,7 @@ class QTimer;
 namespace tessaro {
 
 class ChartWidget;
+class WholeContentScrollArea;
 class CurrencyConverter;
 class RefusalLine;
 class TradingDesk;
@@ -164,6 +165,10 @@ public:
     QComboBox* preset_combo = nullptr;
     QPlainTextEdit* note_edit = nullptr;
     QLabel* warning_note = nullptr;
+    // The rows from the price to the note, in `body_area`, which scrolls them where the screen is
+    // lower than the form.
+    QWidget* body = nullptr;
+    WholeContentScrollArea* body_area = nullptr;
     // Where the form tells a field's refusal (a number it refuses, a price that does not read),
     // above its buttons; the boxes are kept for the checks of OK that stop the order as a whole.
     RefusalLine* refusal_line = nullptr;
@@ -207,6 +212,11 @@ public:
 
 private:
     void build_form();
+    // The form's first size: as tall as its rows take, as far as the screen holds it with its
+    // frame; the room kept for the mini-lot hint gives way first.
+    void open_within_screen();
+    // The form's height at its first width with every row of its body shown whole.
+    int height_showing_every_row() const;
     void draw_pending_entry();
     // The value field the trader is typing into (lot, either target risk, stop-loss, R:R), from
     // the first key until the value is finished: Enter, the focus moving to another control, or

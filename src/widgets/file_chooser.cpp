@@ -1,9 +1,9 @@
 #include "widgets/file_chooser.h"
 
+#include "widgets/screen_room.h"
+
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
 #include <QTreeView>
 
 #include <algorithm>
@@ -26,10 +26,7 @@ QString chosen(QFileDialog& dialog) {
 }  // namespace
 
 void fit_chooser_columns(QFileDialog& dialog) {
-    QSize size(std::max(dialog.width(), CHOOSER_WIDTH_PX), std::max(dialog.height(), CHOOSER_HEIGHT_PX));
-    if (const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    dialog.resize(size);
+    resize_within_screen(dialog, QSize(std::max(dialog.width(), CHOOSER_WIDTH_PX), std::max(dialog.height(), CHOOSER_HEIGHT_PX)));
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!tree) return;  // a chooser of the platform's own
     QHeaderView* header = tree->header();

@@ -1,5 +1,7 @@
 #include "widgets/whole_content_scroll_area.h"
 
+#include "widgets/screen_room.h"
+
 #include <QTimer>
 #include <QScreen>
 #include <QScrollBar>
@@ -7,14 +9,6 @@
 #include <algorithm>
 
 namespace tessaro {
-
-namespace {
-
-// Room kept for the title bar the window manager adds to a framed window (its frame is not
-// known before the window is first shown).
-constexpr int TITLE_BAR_ALLOWANCE_PX = 32;
-
-}  // namespace
 
 WholeContentScrollArea::WholeContentScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -52,19 +46,20 @@ void WholeContentScrollArea::fit_window() {
     // A top-level window opens at most two thirds of the screen high when its minimum allows it,
     // which this area's short minimum does: give it back the height its content asks for.
     QWidget* top = window();
-    const QScreen* screen = top->screen();
+    const QScreen* screen = opening_screen(*top);
     if (!widget() || !screen || top->isMaximized() || top->isFullScreen()) return;
     const int width = viewport()->width();
     const int wanted = widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
     const int missing = wanted - viewport()->height();
     if (missing <= 0) return;
     const QRect area = screen->availableGeometry();
-    // The window's frame, or room for the title bar a window manager is still to add.
-    int frame_height = top->frameGeometry().height() - top->height();
-    if (frame_height <= 0 && !top->windowFlags().testFlag(Qt::FramelessWindowHint)) frame_height = TITLE_BAR_ALLOWANCE_PX;
-    const int height = std::min({top->height() + missing, area.height() - frame_height, top->maximumHeight()});
+    // The window's frame, or room for the one a window manager is still to add.
+    const QMargins margins = window_frame_margins(*top);
+    const int frame_height = margins.top() + margins.bottom();
+    const int height = std::min({top->height() + missing, room_on_screen(*top).height(), top->maximumHeight()});
     if (height <= top->height()) return;
-    QRect frame(top->frameGeometry().topLeft(), QSize(top->frameGeometry().width(), height + frame_height));
+    QRect frame(top->geometry().topLeft() - QPoint(margins.left(), margins.top()),
+                QSize(top->width() + margins.left() + margins.right(), height + frame_height));
     if (frame.bottom() > area.bottom()) frame.moveBottom(area.bottom());
     if (frame.top() < area.top()) frame.moveTop(area.top());
     top->resize(top->width(), height);

@@ -2,6 +2,7 @@
 // sets: tokens and styles, the small builders, both modes, header and figures, win rate, rules,
 // current tab, consistency, discipline and the results history.
 
+#include "common/screen_fit.h"
 #include "app/fund_challenge_info/fund_challenge_info_dialog.h"
 
 #include "app/fund_challenge/equity_chart_widget.h"
@@ -218,7 +219,7 @@ TEST_F(InfoDialogTest, HistoryModeFrame) {
     EXPECT_EQ(dialog->objectName(), "fundChallengeDialog");
     EXPECT_EQ(dialog->windowTitle(), "Lịch sử kết quả thi quỹ");
     EXPECT_EQ(dialog->minimumSize(), QSize(680, 420));
-    EXPECT_EQ(dialog->size(), QSize(960, 620));
+    EXPECT_EQ(dialog->size(), test::opened_size(QSize(960, 620), QSize(680, 420)));
     EXPECT_TRUE(dialog->isSizeGripEnabled());
     EXPECT_EQ(dialog->tabs, nullptr);
     EXPECT_TRUE(dialog->findChildren<QTabWidget*>().isEmpty());
@@ -255,7 +256,7 @@ TEST_F(InfoDialogTest, FullModeWithoutAnEnabledStatusShowsTheNoDataCard) {
         const auto dialog = full(status);
         EXPECT_EQ(dialog->windowTitle(), "Thông Tin Luyện Thi Quỹ");
         EXPECT_EQ(dialog->minimumSize(), QSize(680, 650));
-        EXPECT_EQ(dialog->size(), QSize(760, 800));
+        EXPECT_EQ(dialog->size(), test::opened_size(QSize(760, 800), QSize(680, 650)));
         ASSERT_NE(dialog->tabs, nullptr);
         EXPECT_EQ(dialog->tabs->objectName(), "fcTabs");
         EXPECT_TRUE(dialog->tabs->documentMode());

@@ -3,6 +3,7 @@
 
 #include "chart_window_fixtures.h"
 
+#include "common/screen_fit.h"
 #include "app/guide/guide_tooltip.h"
 #include "drawing/draggable_popup.h"
 #include "platform/ini/ini_text.h"
@@ -252,7 +253,7 @@ TEST_F(GuideTest, HelpCentreStartsTheTourOnlyFromItsGuideButton) {
             EXPECT_FALSE(dialog.isVisible());
         });
         w.show_app_help_center();
-        EXPECT_EQ(size, QSize(980, 760));
+        EXPECT_EQ(size, opened_size(QSize(980, 760), {}, &w));
         EXPECT_TRUE(html.contains(QStringLiteral("13. Phím tắt quan trọng")));
         EXPECT_EQ(static_cast<bool>(w.guide_card()), QByteArray(button) == "HelpRunGuide") << button;
     }

@@ -15,6 +15,7 @@
 #include "widgets/constants.h"
 #include "widgets/custom_popup.h"
 #include "widgets/refusal_line.h"
+#include "widgets/whole_content_scroll_area.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,10 +29,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
 #include <array>
+#include <functional>
 
 namespace tessaro::test {
 namespace {
@@ -266,11 +269,12 @@ TEST_F(OrderEntryTest, TheMiniLotHintPrintsAnIdealLotThatAgreesWithItsComparison
     }
 }
 
-// The mini-lot hint has its room from the opening, as the refusal line has: when it comes (a
-// 0.01 lot with a target risk that puts the stop close, a lot the margin holds only in mini lots)
-// and goes, the form keeps its size and OK its place, and every row shows whole, the hint's too
-// (the form grew from 430 x 690 to 430 x 704 and OK moved 13 px as the hint came, and the stop-loss
-// group gave up the room it keeps for what a crossed stop means). A target risk the field refuses
+// The mini-lot hint has its room from the opening, as far as the screen holds it (here the
+// offscreen platform's 800 x 600, where the body scrolls): when it comes (a 0.01 lot with a target
+// risk that puts the stop close, a lot the margin holds only in mini lots) and goes, the form keeps
+// its size and OK its place, and every row shows whole, the hint's too (the form grew from 430 x
+// 690 to 430 x 704 and OK moved 13 px as the hint came, and the stop-loss group gave up the room it
+// keeps for what a crossed stop means). A target risk the field refuses
 // works out no hint: "1.000" left the hint of its first key ("Risk mục tiêu 1.00 $") standing over
 // its refusal.
 TEST_F(OrderEntryTest, TheMiniLotHintKeepsItsRoomAndComesOnlyFromARiskTheFieldTakes) {
@@ -285,10 +289,12 @@ TEST_F(OrderEntryTest, TheMiniLotHintKeepsItsRoomAndComesOnlyFromARiskTheFieldTa
         const auto shown_whole = [](QLabel* hint) {
             return hint->isVisible() && hint->height() >= hint->heightForWidth(hint->width());
         };
-        // The form's rows that have less height than they take at their width.
+        // The form's rows (its body's and those below it) that have less height than they take at
+        // their width.
         const auto squeezed = [](OrderDialog& d) {
             QStringList rows;
-            for (QWidget* row : d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            for (QWidget* row : d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly) +
+                                    d.body->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
                 if (row->isWindow() || (row->isHidden() && row != d.mini_lot_hint)) continue;
                 const int takes = std::min(row->hasHeightForWidth() ? row->heightForWidth(row->width())
                                                                     : row->minimumSizeHint().height(),
@@ -1060,6 +1066,99 @@ TEST_F(OrderDialogOnX11, TheKeysAfterARefusalAtOkLandInTheRefusedField) { keys_a
 
 // Shown on a window system, where the window manager hands the new form the keyboard.
 TEST_F(OrderDialogOnX11, TheFormOpensWithItsLotSelected) { form_opens_with_its_lot_selected(); }
+
+// The form a trader opens stands on the screen it opens on with its frame, in every state the
+// trader brings it to (level training's two lines, the mini-lot hint's longest advice, trailing
+// ticked, a refusal told), in both languages: OK and Cancel whole on the screen, every row of the
+// body reachable and none squeezed. On a 1366 x 768 screen all of it shows at rest, but for the
+// longest hint under level training's lines, for which the room kept shrank to what the screen
+// holds; on a 1280 x 720 one (its own entry) the body scrolls. With level training on the form
+// was 430 x 794 in English at 1366 x 768, OK below the screen's lower edge, and at 1280 x 720 OK
+// and Cancel were below it in every state.
+TEST_F(OrderDialogOnX11, TheFormAndItsButtonsStandOnTheScreenInEveryState) {
+    const bool managed = !qEnvironmentVariableIsEmpty("TESSARO_WINDOW_MANAGER");
+    enum class State { AtRest, LongestHint, Trailing, Refusal };
+    const struct {
+        const char* name;
+        State state;
+    } states[] = {{"at rest", State::AtRest},
+                  {"the longest mini-lot hint", State::LongestHint},
+                  {"trailing ticked", State::Trailing},
+                  {"a refusal told", State::Refusal}};
+    const auto rect_text = [](const QRect& r) {
+        return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+    };
+    const auto on_screen = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    for (const char* language : {"vi", "en"}) {
+        for (const bool level : {false, true}) {
+            write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+            ChartsWindow& w = window_with_quotes(10000.0);
+            if (level) at_foundation_level(w, 2);
+            // The window as the program opens it.
+            w.showMaximized();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            for (const auto& c : states) {
+                SCOPED_TRACE(std::string(language) + (level ? ", level training on, " : ", level training off, ") + c.name);
+                OrderDialog* d = buy(w);
+                ASSERT_TRUE(d);
+                if (level) {
+                    ASSERT_TRUE(d->risk_limit_lbl && d->rr_limit_lbl) << "no level lines";
+                }
+                switch (c.state) {
+                case State::AtRest: break;
+                case State::LongestHint:
+                    // The ideal lot of a target risk over a stop typed.
+                    type_with_ticks(*d, d->risk_currency_input, u("7.41"));
+                    type_with_ticks(*d, d->sl_input, u("1992.88"));
+                    break;
+                case State::Trailing: d->tsl_check->click(); break;
+                case State::Refusal:
+                    type_with_ticks(*d, d->risk_currency_input, u("1.000"));
+                    QTest::keyClick(d->risk_currency_input, Qt::Key_Tab);
+                    break;
+                }
+                settle();
+                const bool brought = c.state == State::LongestHint ? d->mini_lot_hint->isVisible()
+                                     : c.state == State::Trailing  ? d->tsl_check->isChecked()
+                                     : c.state == State::Refusal   ? d->refusal_line->told()
+                                                                   : true;
+                ASSERT_TRUE(brought) << "the form is not in the state";
+                ASSERT_TRUE(window_manager_caught_up());
+                // The frame the window manager put round the form is known to the program.
+                if (managed) {
+                    ASSERT_TRUE(QTest::qWaitFor([d] { return d->frameGeometry() != d->geometry(); })) << "no frame";
+                }
+                const QRect area = d->screen()->availableGeometry();
+                EXPECT_TRUE(area.contains(d->frameGeometry()))
+                    << "the form " << rect_text(d->frameGeometry()) << " with its frame, the screen " << rect_text(area);
+                for (QWidget* shown : std::initializer_list<QWidget*>{d->btns->button(QDialogButtonBox::Ok),
+                                                                      d->btns->button(QDialogButtonBox::Cancel),
+                                                                      d->refusal_line}) {
+                    if (shown == d->refusal_line && c.state != State::Refusal) continue;
+                    EXPECT_TRUE(shown->isVisible() && area.contains(on_screen(shown)))
+                        << shown->metaObject()->className() << " " << rect_text(on_screen(shown)) << ", the screen "
+                        << rect_text(area);
+                }
+                // Every row of the body shows whole once scrolled to, down to the note.
+                for (QWidget* row : d->body->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (!row->isVisible()) continue;
+                    const int takes = row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->minimumSizeHint().height();
+                    EXPECT_GE(row->height(), std::min(takes, row->maximumHeight())) << row->metaObject()->className() << " squeezed";
+                }
+                QScrollBar* bar = d->body_area->verticalScrollBar();
+                const bool scrolls = bar->maximum() > 0;
+                bar->setValue(bar->maximum());
+                const QRect note(d->note_edit->mapTo(d->body_area->viewport(), QPoint(0, 0)), d->note_edit->size());
+                EXPECT_TRUE(d->body_area->viewport()->rect().contains(note)) << "the note " << rect_text(note) << " out of reach";
+                if (area.height() >= 768) {
+                    EXPECT_EQ(scrolls, level && c.state == State::LongestHint) << "the body scrolls: " << scrolls;
+                }
+                d->reject();
+            }
+            end_window();
+        }
+    }
+}
 
 // The margin box OK opens comes once the click has ended: closed with the pointer elsewhere, it
 // leaves OK in its look at rest, and the keyboard back in the lot. The box opened inside the click

@@ -1,6 +1,7 @@
 // Construction and start-up of the main window: the state read from settings.ini, the folders,
 // the engine wiring, the timers, the deferred steps and the start-up report.
 
+#include "common/screen_fit.h"
 #include "app/main_window/main_window_p.h"
 #include "app/history/history_panel.h"
 #include "chart/chart_host.h"
@@ -36,7 +37,7 @@ using StartupTest = WindowTest;
 TEST_F(StartupTest, EmptyWorkingFolderBuildsTheWindowAndStoresTheSettings) {
     RecordingWindow& w = make_window();
     EXPECT_EQ(w.windowTitle(), "Tessaro Trading Simulator");
-    EXPECT_EQ(w.minimumSize(), QSize(1000, 700));
+    EXPECT_EQ(w.minimumSize(), opened_size(QSize(1000, 700)));
     qApp->setStyleSheet(QString());  // the style sheet style wraps the application style
     // Fusion, under the proxy that tints its media icons.
     const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());

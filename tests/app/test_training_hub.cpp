@@ -1,6 +1,7 @@
 // The practice centre: its colours, the fund fields as Apply writes them, the dialog's start
 // state from the window and the settings, its refreshes and its Apply.
 
+#include "common/screen_fit.h"
 #include "app/training_hub/hub_fund_fields.h"
 #include "app/training_hub/hub_theme.h"
 #include "app/training_hub/training_hub_host.h"
@@ -358,7 +359,7 @@ TEST_F(TrainingHubTest, WindowHeaderAndFooter) {
     auto& d = open();
     EXPECT_EQ(d.windowTitle(), "Trung tâm luyện tập");
     EXPECT_EQ(d.minimumSize(), QSize(900, 680));
-    EXPECT_EQ(d.size(), QSize(980, 760));
+    EXPECT_EQ(d.size(), opened_size(QSize(980, 760), QSize(900, 680)));
     EXPECT_TRUE(d.isModal());
     EXPECT_EQ(d.parentWidget(), &host.window);
     EXPECT_EQ(d.backtest_app, &d.app);

@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -1281,6 +1282,46 @@ TEST(UiCheckPopup, ANoticeScrolledWithRoomOnTheScreenIsAFinding) {
         if (c.max_height > 0) popup.setMaximumHeight(c.max_height);
         const QStringList scrolled = popup_findings(popup, QStringLiteral("the message scrolls "));
         EXPECT_EQ(scrolled.size(), c.finding ? 1 : 0) << scrolled.join('\n').toStdString();
+    }
+}
+
+// A window stands on the screen's available area with its frame: the window manager's once one
+// has framed it, else (offscreen) the window with the frame one puts round it, 25 px taller and
+// 2 px wider; a frameless window has none, and a maximised one's the manager fits itself.
+TEST(UiCheckGeometry, AWindowWithItsFrameFitsTheScreen) {
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        int height;          // the window's, at the top of the screen, 400 px wide
+        int top = 0;
+        Qt::WindowFlags flags = Qt::Dialog;
+        bool maximised = false;
+        const char* expected = "";  // the start of the finding's "what"; empty: none
+    } cases[] = {
+        {"with its frame as tall as the screen", area.height() - 25},
+        {"a pixel taller", area.height() - 24, 0, Qt::Dialog, false, "the window with a window manager's frame"},
+        {"frameless", area.height() - 4, 0, Qt::Dialog | Qt::FramelessWindowHint},
+        {"maximised", area.height() - 4, 0, Qt::Window, true},
+        {"below the screen's lower edge", 300, area.height() - 200, Qt::Dialog, false, "the window ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog window(nullptr, c.flags);
+        window.setWindowTitle(QStringLiteral("Cửa sổ"));
+        window.setGeometry(area.left() + 100, area.top() + c.top, 400, c.height);
+        if (c.maximised) window.setWindowState(Qt::WindowMaximized);
+        window.show();
+        QApplication::processEvents();
+        QStringList screen_findings;
+        for (const Finding& f : check_window(window, {QStringLiteral("case"), QStringLiteral("Mint Minimal"),
+                                                      QStringLiteral("vi"), QStringLiteral("800x800")}))
+            if (f.what.contains(QStringLiteral("screen"))) screen_findings << f.what;
+        if (!*c.expected) {
+            EXPECT_TRUE(screen_findings.isEmpty()) << screen_findings.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(screen_findings.size(), 1) << screen_findings.join('\n').toStdString();
+        EXPECT_TRUE(screen_findings[0].startsWith(QString::fromLatin1(c.expected))) << screen_findings[0].toStdString();
     }
 }
 

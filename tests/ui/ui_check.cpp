@@ -177,6 +177,10 @@ constexpr double LOCKED_FILL_SHARE = 0.5;
 // A combo box drawing its text cut with "…" differs from that rendering in fewer pixels than this.
 constexpr int ELIDED_SAME_PIXELS = 8;
 constexpr int NAME_CHARS = 28;
+// The frame a window manager puts round a window on a trader's desktop, as the window-manager
+// tests meet openbox's: a 20 px title bar, 1 px sides and a 5 px lower edge. Where nothing has
+// framed the window (offscreen), the window with this frame must fit the screen's available area.
+constexpr QMargins WINDOW_MANAGER_FRAME(1, 20, 1, 5);
 // From this window width up, every control of a bar (a strip that scrolls only sideways) shows
 // without scrolling: a laptop's screen.
 constexpr int BAR_FITS_FROM_PX = 1366;
@@ -1383,11 +1387,31 @@ private:
         if (!screen) return;
         const QRect area = screen->availableGeometry();
         const QRect frame = _window.frameGeometry();
-        if (!area.contains(frame))
+        if (!area.contains(frame)) {
             add(&_window, _window.windowTitle(),
                 QStringLiteral("the window (%1x%2 at %3,%4) lies partly outside the %5x%6 screen")
                     .arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
                     .arg(area.width()).arg(area.height()));
+            return;
+        }
+        // A window a window manager framed was read with its frame above; the offscreen
+        // platform's frame is a stand-in of a few pixels.
+        const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+        if ((!offscreen && frame != _window.geometry()) || !framed_on_a_desktop(_window)) return;
+        const QSize framed = _window.size().grownBy(WINDOW_MANAGER_FRAME);
+        if (framed.width() > area.width() || framed.height() > area.height())
+            add(&_window, _window.windowTitle(),
+                QStringLiteral("the window with a window manager's frame (%1x%2) does not fit the %3x%4 screen")
+                    .arg(framed.width()).arg(framed.height()).arg(area.width()).arg(area.height()));
+    }
+
+    // Whether a window manager frames `w` on a trader's desktop: a window or a dialog with a title
+    // bar. A maximised or full-screen window's frame the manager fits into the screen itself.
+    static bool framed_on_a_desktop(const QWidget& w) {
+        if (w.isMaximized() || w.isFullScreen()) return false;
+        if (w.windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) return false;
+        const Qt::WindowType type = w.windowType();
+        return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool;
     }
 
     // A notice's message scrolls only where the screen cannot hold it whole: scrolled with room to

@@ -3,6 +3,8 @@
 
 #include "widgets/file_chooser.h"
 
+#include "common/screen_fit.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -61,7 +63,8 @@ TEST(FileChooser, ItsColumnsShowTheirHeadersAndValuesWhole) {
         EXPECT_GT(widest, 0) << text.toStdString();
         EXPECT_GE(header->sectionSize(column), widest) << text.toStdString();
     }
-    EXPECT_GE(dialog.width(), 800);
+    // 860 px wide, as far as the screen holds it with the chooser's frame.
+    EXPECT_EQ(dialog.width(), test::opened_size(QSize(860, 500)).width());
 }
 
 }  // namespace

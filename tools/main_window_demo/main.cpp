@@ -1,10 +1,11 @@
 // main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--save-failure] [--chart] [--charts N [--close-master]]
 //                  [--data-list used|demo|error|restore] [--restore-look start|progress|core|drawings]
-//                  [--scene NAME] --screenshot file.png
+//                  [--scene NAME [--whole-screen]] --screenshot file.png
 // --scene opens one of the shared scenes (tools/scenes: the window check reads the same ones) over
 // the window with the sample file loaded and the demo trades, and writes each window it shows
 // into the PNG ("-2", "-3" ... before the extension for the second and later); --scene list
-// names them.
+// names them. --whole-screen photographs the screen instead (under a window manager: the windows with
+// its frames, where they stand on the screen).
 // Builds the main window on a fresh temporary working folder, optionally with a chart window and
 // a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
 
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
     parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, indicator_opt, then_theme_opt, shot_opt, size_opt});
     const QCommandLineOption scene_opt("scene", "Open this shared scene and photograph its windows (list: names).", "name");
     parser.addOption(scene_opt);
+    const QCommandLineOption whole_screen_opt("whole-screen", "With --scene: photograph the whole screen, frames included.");
+    parser.addOption(whole_screen_opt);
     const QCommandLineOption chart_tools_opt(
         "chart-tools",
         "On the sample file's chart: panes, a note, positions, a triangle and an arrow (tools, stats, drag, edges).",
@@ -285,10 +288,11 @@ int main(int argc, char** argv) {
         if (loaded) demo::add_demo_trades(*window);
         int shots = 0;
         const QString file = parser.value(shot_opt);
+        const bool whole_screen = parser.isSet(whole_screen_opt);
         scene->run(*window, [&](QWidget& shown, const QString&) {
             QString name = file;
             if (++shots > 1) name.insert(name.lastIndexOf('.'), QStringLiteral("-%1").arg(shots));
-            const bool ok = shown.window()->grab().save(name);
+            const bool ok = whole_screen ? shown.screen()->grabWindow(0).save(name) : shown.window()->grab().save(name);
             std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(name));
         });
         window->set_skip_persistence_on_close(true);

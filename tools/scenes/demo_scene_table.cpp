@@ -697,6 +697,8 @@ void strategy_builder(DemoWindow& window, const Visit& visit) {
                     [builder] { builder->add_rule_btn->click(); });
                 settle();
                 visit(w, QStringLiteral("strategy-builder-rule"));
+                // Its guide, as the builder's help opens it.
+                modal_scene("strategy-builder-help", visit, [builder] { builder->show_help(); });
                 return;
             }
             visit(w, QStringLiteral("strategy-%1").arg(n));
@@ -711,11 +713,14 @@ void strategy_builder(DemoWindow& window, const Visit& visit) {
 
 void narrow_window(DemoWindow& window, const Visit& visit) {
     const QRect old = window.geometry();
-    window.setGeometry(QRect(old.topLeft(), QSize(1000, 700)));
+    // A window made narrower is no longer maximised.
+    window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
+    // Its least size: 1000 x 700, lower where the screen is (a 720 px one with the title bar).
+    window.setGeometry(QRect(old.topLeft(), window.minimumSize()));
     settle();
     reveal_replay_controls(window);
     visit(window, QStringLiteral("main-1000"));
-    window.setGeometry(old);
+    fill_screen(window);
     settle();
 }
 

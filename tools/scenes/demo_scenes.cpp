@@ -116,6 +116,10 @@ void fill_screen(QWidget& window) {
                          window.frameGeometry().right() - window.geometry().right(),
                          window.frameGeometry().bottom() - window.geometry().bottom());
     window.setGeometry(area.marginsRemoved(frame));
+    // It stands for the maximised window the program opens: a window manager fits its frame into
+    // the screen.
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    QCoreApplication::processEvents();
 }
 
 bool wait_until(const std::function<bool()>& done, int bound_ms) {

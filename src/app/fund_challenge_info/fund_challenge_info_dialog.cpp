@@ -15,6 +15,7 @@
 #include "widgets/constants.h"
 #include "widgets/marks_room.h"
 #include "widgets/readable_colour.h"
+#include "widgets/screen_room.h"
 
 #include <QColor>
 #include <QFont>
@@ -25,8 +26,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -133,14 +132,9 @@ FundChallengeInfoDialog::FundChallengeInfoDialog(QWidget* parent, FundChallengeI
     setWindowTitle(history_only ? ui_choice("Lịch sử kết quả thi quỹ", "Challenge Results History")
                                 : ui_text("Thông Tin Luyện Thi Quỹ"));
     setMinimumSize(680, history_only ? 420 : 650);
-    resize(history_only ? 960 : 760, history_only ? 620 : 800);
-    // On a screen lower than the dialog (a 1366 x 768 laptop) it takes the screen's height, its
-    // minimum permitting, rather than running off the bottom.
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        constexpr int TITLE_BAR_ALLOWANCE_PX = 40;
-        const int room = screen->availableGeometry().height();
-        if (height() > room) resize(width(), std::max(minimumHeight(), room - TITLE_BAR_ALLOWANCE_PX));
-    }
+    // On a screen lower than the dialog with its title bar (a 1366 x 768 laptop) it takes the
+    // screen's height, its minimum permitting, rather than running off the bottom.
+    resize_within_screen(*this, history_only ? QSize(960, 620) : QSize(760, 800));
     setSizeGripEnabled(true);
     setStyleSheet(_dialog_stylesheet());
 

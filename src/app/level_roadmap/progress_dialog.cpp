@@ -10,6 +10,7 @@
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
 #include "widgets/readable_colour.h"
+#include "widgets/screen_room.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -272,9 +273,10 @@ QString ProgressDialog::grouped_count(long long n) {
 
 ProgressDialog::ProgressDialog(RoadmapHost& host, QWidget* parent) : QDialog(parent), app(host) {
     setWindowTitle(ui_text("Lộ trình luyện tập"));
-    resize(640, 700);
     setMinimumSize(600, 580);
     setMaximumWidth(720);
+    // A 720 px screen is lower than the roadmap with its title bar: its levels scroll.
+    resize_within_screen(*this, QSize(640, 700));
 
     QString theme_name = QStringLiteral("Mint Minimal");
     try {

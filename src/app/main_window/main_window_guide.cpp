@@ -10,6 +10,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 #include "widgets/marks_room.h"
+#include "widgets/screen_room.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -214,7 +215,8 @@ bool VavororeZiz::offer_updated_guide() {
 void VavororeZiz::show_app_help_center() {
     QDialog dialog(this);
     dialog.setWindowTitle(ui_text("Trung tâm hướng dẫn - Tessaro"));
-    dialog.resize(980, 760);
+    // On a laptop's screen, lower than the window with its title bar, the manual scrolls.
+    resize_within_screen(dialog, QSize(980, 760));
     dialog.setStyleSheet(QStringLiteral(
         "QDialog { background: #0b1220; }"
         "QLabel { color: #e5edf7; font-family: 'Segoe UI'; }"

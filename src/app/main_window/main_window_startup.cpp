@@ -35,6 +35,7 @@
 #include "training/level_referee.h"
 #include "training/level_requirements.h"
 #include "widgets/desktop_sound_manager.h"
+#include "widgets/screen_room.h"
 #include "widgets/tinted_media_style.h"
 
 #include <QApplication>
@@ -132,7 +133,9 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     // are dark and vanished on a dark theme's chart).
     QApplication::setStyle(new TintedMediaStyle(QStringLiteral("Fusion")));
     setWindowTitle(QStringLiteral("Tessaro Trading Simulator"));
-    setMinimumSize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
+    // A 720 px screen is lower than the least height with a window's frame: the window restored
+    // from maximised and made as small as it goes keeps what the screen holds, its lower edge on it.
+    setMinimumSize(size_within_screen(*this, QSize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT), QSize()));
     _listen_to_level_progress();
     // The start-date controls, the apply and replay-point buttons follow the replay's lock.
     connect(&_level_progress, &LevelProgress::replay_lock_changed, this, [this] { _sync_training_replay_lock_ui(); });

@@ -14,6 +14,7 @@
 #include "widgets/decimal_field.h"
 #include "widgets/marks_room.h"
 #include "widgets/prompt_service.h"
+#include "widgets/screen_room.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -127,7 +128,8 @@ TrainingManagerDialog::TrainingManagerDialog(TrainingHubHost& host, QWidget* par
     setWindowTitle(ui_text("Trung tâm luyện tập"));
     setModal(true);
     setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
-    resize(START_WIDTH, START_HEIGHT);
+    // A laptop's screen is lower than the hub with its title bar: its cards scroll.
+    resize_within_screen(*this, QSize(START_WIDTH, START_HEIGHT));
 
     ini::IniFile& config = *app.config();
     _theme_name = config.get(u8(SETTINGS), QStringLiteral("theme"), u8(DEFAULT_THEME_NAME));

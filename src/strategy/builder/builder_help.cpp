@@ -3,6 +3,7 @@
 
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "support/ui_text.h"
+#include "widgets/screen_room.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -119,7 +120,8 @@ Chúc bạn xây dựng chiến lược thành công!
 void CustomStrategyDialog::show_help() {
     QDialog help_dialog(this);
     help_dialog.setWindowTitle(ui_text("📘 Hướng dẫn đầy đủ - Custom Strategy Nâng cấp"));
-    help_dialog.resize(HELP_WIDTH, HELP_HEIGHT);
+    // Taller than a laptop's screen: the guide scrolls in what the screen holds.
+    resize_within_screen(help_dialog, QSize(HELP_WIDTH, HELP_HEIGHT));
     auto* layout = new QVBoxLayout(&help_dialog);
     auto* text_browser = new QTextBrowser;
     text_browser->setObjectName(QStringLiteral("text_browser"));
