@@ -821,6 +821,13 @@ public:
     void _show_strategy_in_force();
     // Clears the strategy on every engine, without touching the dropdown.
     void _clear_strategy_everywhere();
+    // The strategy row's line tells `text` (Vietnamese, as the chart announces it), replacing what
+    // it told before; the replay goes on.
+    void _tell_strategy_refusal(const QString& text);
+    // The line emptied, its room kept while a strategy is in force (so that nothing moves when it
+    // tells) and given back while none is: a strategy put in force starts with nothing told, as
+    // the strategy itself does.
+    void _reset_strategy_refusal_line();
     // ---- end of strategy library ----
     // Training modes.
     void _position_reaction_status_overlay();
@@ -1492,6 +1499,8 @@ private:
     void build_indicator_controls(QHBoxLayout* toolbar_layout);
     void build_toolbar_end(QHBoxLayout* toolbar_layout);
     void build_strategy_and_replay(QHBoxLayout* left_controls);
+    // The strategy row's line, under the control strip.
+    void build_strategy_refusal_line(QVBoxLayout* trading_layout);
     void build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout);
     void build_account_cards(QHBoxLayout* right_status_layout);
     void build_tabs(QVBoxLayout* trading_layout);

@@ -96,6 +96,8 @@ struct LayoutWidgets {
     QComboBox* strategy_dropdown = nullptr;
     QPushButton* edit_strategy_btn = nullptr;
     QPushButton* btn_auto_trade = nullptr;
+    // The strategy row's own line, under it: why an entry that fired was not placed.
+    QLabel* strategy_refusal_line = nullptr;
     QPushButton* rewind_btn = nullptr;
     detail::LevelStartGuidedButton* run_pause_btn = nullptr;
     QPushButton* forward_btn = nullptr;

@@ -16,7 +16,17 @@ namespace tessaro {
 
 namespace cc = chart_constants;
 
+namespace {
+
+// The chart's refusals before the engine is asked.
+const QString REFUSED = QStringLiteral("xin chào");
+const QString REFUSED_NO_REPLAY = QStringLiteral("Xin chào");
+
+}  // namespace
+
 namespace detail {
+
+bool is_refusal_before_engine(const QString& message) { return message == REFUSED || message == REFUSED_NO_REPLAY; }
 
 std::optional<double> safe_float(const QVariant& value, std::optional<double> fallback) {
     if (!value.isValid() || value.isNull()) return fallback;
@@ -36,10 +46,6 @@ QString slippage_suffix(std::optional<double> value, std::optional<double> fract
 }  // namespace detail
 
 namespace {
-
-// The chart's refusals before the engine is asked.
-const QString REFUSED = QStringLiteral("xin chào");
-const QString REFUSED_NO_REPLAY = QStringLiteral("Xin chào");
 
 // False for an absent time and for the empty text, 0 and 0.0, as a caller's "no time".
 bool has_time(const TimeValue& time) {

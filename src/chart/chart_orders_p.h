@@ -13,6 +13,10 @@ namespace tessaro::detail {
 // decimal number; `fallback` for none and for anything that does not read ("1,000.50" included).
 std::optional<double> safe_float(const QVariant& value, std::optional<double> fallback = std::nullopt);
 
+// Whether `message` is the chart's own refusal of an order before the engine is asked (no replay
+// position, no usable quote): its text is a greeting, not a reason the trader could act on.
+bool is_refusal_before_engine(const QString& message);
+
 // " (Slippage: <amount with sign, 6 decimals>, <percent with sign, 4 decimals>%)"; a missing
 // value counts as 0.
 QString slippage_suffix(std::optional<double> value, std::optional<double> fraction);

@@ -438,9 +438,11 @@ void detail::ReplayEngine::run_auto_strategy_on_closed_bar(ChartWidget& chart, R
     forget_stop_check();
     const auto answer = chart.execute_auto_strategy(closed, closed_idx, *c.current_time, step.bid, step.ask);
     chart._last_strategy_closed_bar_time = closed_time;
-    // Only an action of the master is shown; in skip mode nothing is.
-    if (!step.skip_ui && chart._is_master && answer.first == true && answer.second)
-        emit chart.status_update(*answer.second);
+    // An entry the strategy could not place is told by every chart and in skip mode too, where
+    // the trader would otherwise see nothing at all; the step tells a repeat once.
+    if (answer.refused_entry) emit chart.strategy_entry_refused(answer.message);
+    // Only an action of the master is put on its status; in skip mode nothing is.
+    if (!step.skip_ui && chart._is_master && answer.result == true) emit chart.status_update(answer.message);
 }
 
 void detail::ReplayEngine::count_pause_window(ChartWidget& chart) {

@@ -35,6 +35,7 @@
 #include "support/time_utils.h"
 #include "data/tick_arrays.h"
 #include "trading/ordered_map.h"
+#include "trading/strategy_executor.h"
 #include "trading/trading_chart.h"
 
 #include <QElapsedTimer>
@@ -660,8 +661,8 @@ public:
     // The pending orders' trigger pass of a step (chart_pending_orders.cpp) and the custom
     // strategy of the chart (the strategy area fills it in).
     virtual void manage_pending_orders(double bid, double ask, DateTime time);
-    virtual std::pair<std::optional<bool>, std::optional<QString>> execute_auto_strategy(
-        const frame::FramePtr& closed_bars, long long closed_idx, DateTime time, double bid, double ask);
+    virtual StrategyStepResult execute_auto_strategy(const frame::FramePtr& closed_bars, long long closed_idx,
+                                                     DateTime time, double bid, double ask);
     // ---- automatic strategy: the engine's strategy trades and reads through this chart
     // (chart_strategy.cpp) ----
     ActionResult place_strategy_order(const QString& side, double bid, double ask, DateTime time, double lot_size,
@@ -1053,6 +1054,10 @@ public:
 
 signals:
     void status_update(const QString& text);
+    // The strategy's step on this chart did not place an entry that fired, and says why (in
+    // Vietnamese, for the shower's ui_text); told once while the same refusal repeats, in skip
+    // mode too.
+    void strategy_entry_refused(const QString& text);
     // The replay of this chart started or paused, whoever asked (the play button, a refused
     // order, a file switch): what shows the replay's state listens.
     void replayRunningChanged(bool running);

@@ -6,6 +6,7 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/random.h"
+#include "support/ui_text.h"
 #include "trading/fill_levels.h"
 #include "trading/trading_chart.h"
 #include "trading/trading_system.h"
@@ -105,9 +106,10 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
     }
     if (entered_this_candle) return {std::nullopt, SCANNING};
 
-    // An entry its own fill would find with a level crossed is not placed, and the next group is
-    // tried. The first group refused so is told, once while the same refusal repeats bar after bar.
-    std::optional<LevelRefusal> refused;
+    // An entry its own fill would find with a level crossed is not placed, nor one the order
+    // refuses, and the next group is tried. The first group refused either way is told, once while
+    // the same refusal repeats bar after bar.
+    std::optional<EntryRefusal> refused;
     for (const auto& [group, rules] : _group_rules(QStringLiteral("entry"))) {
         if (!_evaluate_group(data, rules)) continue;
         const QString side = _decide_side(rules);
@@ -125,7 +127,7 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
                                                                            trading_system.symbol(), contract_size);
             take_profit = round_to(buy ? price + distance : price - distance, 5);
         }
-        if (std::optional<LevelRefusal> crossed =
+        if (std::optional<EntryRefusal> crossed =
                 _level_refusal_at_fill(group, side, bid, ask, stop_loss, take_profit, time)) {
             if (!refused) refused = std::move(crossed);
             continue;
@@ -135,19 +137,34 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
         const ActionResult placed =
             step_chart->place_strategy_order(side, bid, ask, time, settings.lot_size, stop_loss, take_profit,
                                              settings.trailing_enabled, settings.trailing_distance, note);
-        if (!placed.ok) continue;
+        if (!placed.ok) {
+            if (!refused) refused = _order_refusal(group, side, placed.message);
+            continue;
+        }
         last_trade_time = time;
         entered_this_candle = true;
-        _told_level_refusal.reset();
+        _told_refusal.reset();
         return {true, QStringLiteral("✅ ") + side.toUpper() + QStringLiteral(" | ") + note};
     }
-    const bool told_before = refused && _told_level_refusal == refused->cause;
-    _told_level_refusal = refused ? std::optional<QString>(refused->cause) : std::nullopt;
-    if (refused && !told_before) return {std::nullopt, refused->message};
+    const bool told_before = refused && _told_refusal == refused->cause;
+    _told_refusal = refused ? std::optional<QString>(refused->cause) : std::nullopt;
+    if (refused && !told_before) return {std::nullopt, refused->message, true};
     return {std::nullopt, SCANNING};
 }
 
-std::optional<CustomStrategy::LevelRefusal> CustomStrategy::_level_refusal_at_fill(
+CustomStrategy::EntryRefusal CustomStrategy::_order_refusal(const QString& group, const QString& side,
+                                                            const QString& engine_message) {
+    const QString cause = group + QLatin1Char('|') + side + QStringLiteral("|order|") + engine_message;
+    // The missing margin is told in the engine's own box, and its refusal carries no message.
+    if (engine_message.isEmpty())
+        return {cause, QString::fromUtf8("Entry [%1]: lệnh %2 không được đặt.").arg(group, side.toUpper())};
+    // The engine's words are put in the interface's language here: the line translates the
+    // wording around them, not what it quotes.
+    return {cause, QString::fromUtf8("Entry [%1]: lệnh %2 không được đặt: %3")
+                       .arg(group, side.toUpper(), ui_text(engine_message))};
+}
+
+std::optional<CustomStrategy::EntryRefusal> CustomStrategy::_level_refusal_at_fill(
     const QString& group, const QString& side, double bid, double ask, std::optional<double> stop_loss,
     std::optional<double> take_profit, DateTime time) const {
     OrderAtFill order;
@@ -165,7 +182,7 @@ std::optional<CustomStrategy::LevelRefusal> CustomStrategy::_level_refusal_at_fi
     const char* level = LEVEL_NAMES[int(crossed->level)];
     const int decimals = price_text_decimals(trading_system);
     // The same group refused for the same level is one cause, whatever the price it lands at.
-    return LevelRefusal{
+    return EntryRefusal{
         group + QLatin1Char('|') + side + QLatin1Char('|') + QLatin1String(level),
         QString::fromUtf8("Entry [%1]: lệnh %2 không được đặt vì %3 %4 đã bị vượt ngay khi khớp (giá Bid %5, Ask %6).")
             .arg(group, side.toUpper(), QLatin1String(level), fixed_point_text(crossed->price, decimals),

@@ -106,20 +106,26 @@ public:
     std::optional<DateTime> last_trade_time;
 
 private:
-    // Why the entry of `group` on `side` at this quote is not placed: its own fill (at the slippage's
-    // ceiling at `time`) would find its stop-loss, take-profit or trailing stop crossed. `cause`
-    // names the group, the side and the level; `message` tells them with the level's price and the
-    // quote. None when every level stands.
-    struct LevelRefusal {
+    // Why an entry that fired is not placed: `cause` is what makes a repeat the same refusal,
+    // `message` what the trader reads.
+    struct EntryRefusal {
         QString cause;
         QString message;
     };
-    std::optional<LevelRefusal> _level_refusal_at_fill(const QString& group, const QString& side, double bid,
+    // The entry of `group` on `side` at this quote, whose own fill (at the slippage's ceiling at
+    // `time`) would find its stop-loss, take-profit or trailing stop crossed: the cause names the
+    // group, the side and the level; the message tells them with the level's price and the quote.
+    // None when every level stands.
+    std::optional<EntryRefusal> _level_refusal_at_fill(const QString& group, const QString& side, double bid,
                                                        double ask, std::optional<double> stop_loss,
                                                        std::optional<double> take_profit, DateTime time) const;
+    // The entry of `group` on `side` that the order refused with `engine_message` (empty where the
+    // engine told its refusal in a box of its own): the cause names the group, the side and the
+    // message, which the text quotes.
+    static EntryRefusal _order_refusal(const QString& group, const QString& side, const QString& engine_message);
     // The cause of the refusal the last step that tried its entry groups met first; the step after
     // tells it again only when it changed. An entry placed, or a step with no such refusal, ends it.
-    std::optional<QString> _told_level_refusal;
+    std::optional<QString> _told_refusal;
 };
 
 // Registers CustomStrategy as the engine's "One For All".

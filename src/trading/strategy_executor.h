@@ -20,9 +20,12 @@ class TradingChart;
 
 // What one strategy step did: true when it acted (closed on an exit, placed an entry), false
 // when closing on an exit failed, absent when it did nothing on that bar; and its message.
+// `refused_entry`: the message tells why an entry that fired was not placed, for the trader to
+// read (normal and skip mode alike).
 struct StrategyStepResult {
     std::optional<bool> result;
     QString message;
+    bool refused_entry = false;
     bool operator==(const StrategyStepResult&) const = default;
 };
 

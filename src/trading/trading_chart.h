@@ -44,7 +44,9 @@ public:
 
     // ---- automatic strategy: what a custom strategy trades and reads through its chart ----
     // A market order of the strategy with exactly the given stop-loss and take-profit (none is
-    // none: the order panel's fields are never read).
+    // none: the order panel's fields are never read). A refusal carries the engine's message, which
+    // the strategy tells the trader: none where the engine told it in a box of its own, or where
+    // the chart refused before asking the engine.
     virtual ActionResult place_strategy_order(const QString& side, double bid, double ask, DateTime time,
                                               double lot_size, std::optional<double> stop_loss,
                                               std::optional<double> take_profit, bool trailing_sl_enabled,

@@ -798,15 +798,17 @@ TEST_F(BuilderNumberFieldsTest, AStrategyThatCannotBeStoredComesBackInTheBuilder
 
 // A rule's note as the rule editor wrote it follows every condition cell the trader changes in
 // the table, as the editor would write it for the new cells, Note and Preview alike; once the
-// trader has written a note of their own, it stays. A stored rule whose note is the editor's
-// follows as well. In both languages (the notes are the rules' own words in both).
+// trader has written a note of their own, it stays, and Preview still follows the cells (it kept
+// "> 40.0" while the rule said 50). A stored rule whose note is the editor's follows as well. In
+// both languages (the notes are the rules' own words in both).
 TEST_F(BuilderNumberFieldsTest, ARulesNoteFollowsItsCellsUntilTheTraderWritesOne) {
     set_strategy_builder_prompts(prompts);
-    const struct {
+    struct CellEdit {
         int column;
         const char* typed;
-        const char* note;  // Note and Preview after the edit
-    } edits[] = {
+        const char* preview;  // Preview after the edit, and Note while it is the editor's
+    };
+    const CellEdit edits[] = {
         {RULE_COL_INFO2, "40,5", "BUY → RSI(14) > 40.5 (M1)"},
         {RULE_COL_TF, "M5", "BUY → RSI(14) > 40.5 (M5)"},
         {RULE_COL_CONDITION, "<", "BUY → RSI(14) < 40.5 (M5)"},
@@ -816,6 +818,14 @@ TEST_F(BuilderNumberFieldsTest, ARulesNoteFollowsItsCellsUntilTheTraderWritesOne
         {RULE_COL_PER1, "12,26,9", "SELL → MACD(12,26,9) < 40.5 (M5)"},
         {RULE_COL_INFO2, "EMA", "SELL → MACD(12,26,9) < EMA() (M5)"},
         {RULE_COL_PER2, "50", "SELL → MACD(12,26,9) < EMA(50) (M5)"},
+    };
+    // After the trader's own note.
+    const CellEdit after_note[] = {
+        {RULE_COL_INFO2, "20", "SELL → MACD(12,26,9) < 20.0 (M5)"},
+        {RULE_COL_CONDITION, ">", "SELL → MACD(12,26,9) > 20.0 (M5)"},
+        {RULE_COL_TF, "H1", "SELL → MACD(12,26,9) > 20.0 (H1)"},
+        {RULE_COL_TF, "M5", "SELL → MACD(12,26,9) > 20.0 (M5)"},
+        {RULE_COL_CONDITION, "<", "SELL → MACD(12,26,9) < 20.0 (M5)"},
     };
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
@@ -827,17 +837,20 @@ TEST_F(BuilderNumberFieldsTest, ARulesNoteFollowsItsCellsUntilTheTraderWritesOne
             add_rsi_rule(builder, *prompts, '>', "30,5", 'b');
             show_rules_table(builder);
             EXPECT_EQ(cell(builder, 0, RULE_COL_NOTE), u("BUY → RSI(14) > 30.5 (M1)"));
-            for (const auto& e : edits) {
-                SCOPED_TRACE(std::string("column ") + std::to_string(e.column) + " \"" + e.typed + "\"");
-                type_into_cell(*builder.rules_table, 0, e.column, u(e.typed));
-                EXPECT_EQ(cell(builder, 0, RULE_COL_NOTE), u(e.note));
-                EXPECT_EQ(cell(builder, 0, RULE_COL_PREVIEW), u(e.note));
-            }
-            // The trader's own words stay whatever cell changes after them.
+            // Each edit in turn; the Note reads as Preview does, or `own_note` where the trader wrote it.
+            const auto edit_in_turn = [&](const auto& list, const char* own_note) {
+                for (const CellEdit& e : list) {
+                    SCOPED_TRACE(std::string("column ") + std::to_string(e.column) + " \"" + e.typed + "\"");
+                    type_into_cell(*builder.rules_table, 0, e.column, u(e.typed));
+                    EXPECT_EQ(cell(builder, 0, RULE_COL_NOTE), u(own_note ? own_note : e.preview));
+                    EXPECT_EQ(cell(builder, 0, RULE_COL_PREVIEW), u(e.preview));
+                }
+            };
+            edit_in_turn(edits, nullptr);
+            // The trader's own words stay whatever cell changes after them; Preview follows the cells.
             type_into_cell(*builder.rules_table, 0, RULE_COL_NOTE, u("Bán khi MACD yếu"));
-            type_into_cell(*builder.rules_table, 0, RULE_COL_INFO2, u("20"));
-            EXPECT_EQ(cell(builder, 0, RULE_COL_NOTE), u("Bán khi MACD yếu"));
             EXPECT_EQ(cell(builder, 0, RULE_COL_PREVIEW), u("SELL → MACD(12,26,9) < EMA(50) (M5)"));
+            edit_in_turn(after_note, "Bán khi MACD yếu");
             // Back to what the editor wrote, the note follows again.
             type_into_cell(*builder.rules_table, 0, RULE_COL_NOTE, u("SELL → MACD(12,26,9) < 20.0 (M5)"));
             type_into_cell(*builder.rules_table, 0, RULE_COL_INFO2, u("25"));

@@ -3,6 +3,7 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "data_loading_fixtures.h"
 #include "strategy_window_fixtures.h"
 
 #include "indicators/plugins/plugin_files.h"
@@ -10,10 +11,15 @@
 #include "indicators/plugins/python_runtime.h"
 #include "strategy/builder/custom_strategy_dialog.h"
 #include "strategy/builder/rule_editor_dialog.h"
+#include "support/ui_text.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
 namespace tessaro::test {
@@ -67,8 +73,8 @@ TEST_F(StrategyReplayTest, RecordsFlaggedClosedDoNotCountAgainstThePositionLimit
     ChartWidget* master = w.chart_list().front();
     const frame::FramePtr closed = master->bars()->slice(0, 20);
     const auto step = master->execute_auto_strategy(closed, 19, at(2024, 3, 4, 12, 7), 2000.0, 2000.3);
-    EXPECT_NE(step.second, QString::fromUtf8("Đạt giới hạn 3 lệnh"));
-    EXPECT_EQ(step.first, std::optional<bool>(true)) << step.second.value_or(QString()).toStdString();
+    EXPECT_NE(step.message, QString::fromUtf8("Đạt giới hạn 3 lệnh"));
+    EXPECT_EQ(step.result, std::optional<bool>(true)) << step.message.toStdString();
     EXPECT_EQ(w.engine()->positions().size(), 4u);
 }
 
@@ -85,8 +91,8 @@ TEST_F(StrategyReplayTest, AnEntryWhoseMoneyStopLandsInsideTheSpreadIsNotPlaced)
     ChartWidget* master = w.chart_list().front();
     const frame::FramePtr closed = master->bars()->slice(0, 20);
     const auto step = master->execute_auto_strategy(closed, 19, at(2024, 3, 4, 12, 7), 2000.0, 2000.3);
-    EXPECT_EQ(step.first, std::nullopt);
-    EXPECT_EQ(step.second.value_or(QString()),
+    EXPECT_EQ(step.result, std::nullopt);
+    EXPECT_EQ(step.message,
               QString::fromUtf8("Entry [default]: lệnh BUY không được đặt vì Stop Loss 2000.25 đã bị vượt ngay khi khớp "
                                 "(giá Bid 2000.00, Ask 2000.30)."));
     EXPECT_TRUE(w.engine()->positions().empty());
@@ -94,6 +100,130 @@ TEST_F(StrategyReplayTest, AnEntryWhoseMoneyStopLandsInsideTheSpreadIsNotPlaced)
     EXPECT_TRUE(w.engine()->positions().empty()) << "placed with its stop at "
                                                  << w.engine()->positions()[0].stop_loss.value_or(0.0);
     EXPECT_TRUE(w.engine()->trade_history().empty()) << w.engine()->trade_history()[0].close_note.value_or(QString()).toStdString();
+}
+
+// A saved strategy of one buy rule at 0.01 lot, with `extra` settings.
+std::string buy_strategy(const char* rule, const char* extra, bool realtime) {
+    return std::string(R"({"config": {"lot_size": 0.01, "time_limit_enabled": false, )") + extra +
+           R"(, "rules": [)" + rule + R"(]}, "realtime_ui_update": )" + (realtime ? "true" : "false") + "}";
+}
+
+// The strategy row and the line beside it, through the window as the trader has them: a saved
+// strategy picked in the row's list, Auto and Play clicked, the replay run on, Pause clicked.
+class StrategyLineTest : public StrategyReplayTest {
+protected:
+    ChartsWindow& shown_with(const char* language, const std::string& record) {
+        QDir().mkpath(working() + "/user");
+        write_file(working() + "/user/strategies.json",
+                   R"({"version": 1, "strategies": {"Run": )" + record + "}}");
+        ChartsWindow& w = shown_on_two_days(
+            QStringLiteral("[Settings]\nui_language = %1\nlevel_based_training = False\n").arg(QLatin1String(language)));
+        w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
+        w.loading_session()->name_symbol("XAUUSD");
+        fund_account(*w.trading_desk(), 10000.0);
+        return w;
+    }
+    // A click opens the row's list; the arrow keys go to the strategy, Enter picks it (the list
+    // takes no release of a click in its first moments, as that of the click that opened it).
+    static void pick_in_list(ChartsWindow& w, const QString& name) {
+        QComboBox* list = w.strategy_selector();
+        QTest::mouseClick(list, Qt::LeftButton);
+        QAbstractItemView* view = list->view();
+        ASSERT_TRUE(wait_until([view] { return view->isVisible(); }));
+        const int wanted = list->findData(name);
+        for (int keys = 0; view->currentIndex().row() != wanted && keys < list->count(); ++keys)
+            QTest::keyClick(view, view->currentIndex().row() < wanted ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(view, Qt::Key_Return);
+        ASSERT_TRUE(wait_until([view] { return !view->isVisible(); }));
+        ASSERT_EQ(list->currentData().toString(), name);
+    }
+    // Auto and Play clicked, the replay run at full speed for `minutes` of replay time, then Pause
+    // clicked; no window asked anything meanwhile.
+    static void run_auto_for(ChartsWindow& w, int minutes) {
+        QTest::mouseClick(w.auto_trade_button(), Qt::LeftButton);
+        ASSERT_TRUE(w.auto_trade_button()->isChecked());
+        w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
+        ChartWidget* master = w.chart_list().front();
+        const DateTime until = master->current_time().value().add_seconds(60.0 * minutes);
+        QTest::mouseClick(w.run_pause_button(), Qt::LeftButton);
+        ASSERT_TRUE(wait_until([&] { return *master->current_time() >= until || !master->is_backtest_running(); }));
+        ASSERT_TRUE(master->is_backtest_running()) << "the replay stopped at " << master->current_time()->isoformat(' ');
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        QTest::mouseClick(w.run_pause_button(), Qt::LeftButton);
+        ASSERT_FALSE(master->is_backtest_running());
+    }
+    static QLabel* line_of(ChartsWindow& w) { return w.findChild<QLabel*>(QStringLiteral("strategyRefusalLine")); }
+};
+
+// "RSI(14) > 0 → BUY" with a 0.01 $ stop-loss, inside the spread at every bar, placed nothing over
+// 30 replay minutes and nothing said so. Now the line beside the strategy's row tells why, once,
+// in either language and in skip mode too, where the replay runs on; nothing is booked and no box
+// stops the replay. A strategy the engine refuses shows the engine's own words; one that places
+// shows nothing new there.
+TEST_F(StrategyLineTest, AStrategyThatPlacesNothingSaysWhyBesideItsRow) {
+    const char* rsi = R"({"type": "entry", "indicator": "RSI", "params": [14], "condition": ">", "value": 0, "action": "buy"})";
+    const char* close = R"({"type": "entry", "indicator": "close", "condition": ">", "value": 0, "action": "buy"})";
+    const struct {
+        const char* name;
+        const char* rule;
+        const char* extra;
+        bool engine_refuses;
+        const char* told_vi;  // how the line begins; none: it says nothing
+        const char* told_en;
+    } rows[] = {
+        {"stop inside the spread", rsi, R"("sl_usd": 0.01)", false,
+         "Entry [default]: lệnh BUY không được đặt vì Stop Loss ",
+         "Entry [default]: the BUY order was not placed, as its Stop Loss "},
+        {"refused by the engine", close, R"("sl_usd": 0)", true,
+         "Entry [default]: lệnh BUY không được đặt: Quá giới hạn vị thế",
+         "Entry [default]: the BUY order was not placed: Position limit reached"},
+        {"placed", close, R"("sl_usd": 0)", false, nullptr, nullptr},
+    };
+    for (const auto& row : rows)
+        for (const char* language : {"vi", "en"})
+            for (const bool realtime : {true, false}) {
+                SCOPED_TRACE(std::string(row.name) + " " + language + (realtime ? "" : " skip mode"));
+                charts_window.reset();
+                flush();
+                ChartsWindow& w = shown_with(language, buy_strategy(row.rule, row.extra, realtime));
+                if (row.engine_refuses) w.trading_desk()->set_max_positions(0);
+                pick_in_list(w, QStringLiteral("Run"));
+                ChartWidget* master = w.chart_list().front();
+                QSignalSpy told(master, &ChartWidget::strategy_entry_refused);
+                run_auto_for(w, 30);
+                EXPECT_EQ(w.ui_updates_skipped(), !realtime);
+
+                QLabel* line = line_of(w);
+                ASSERT_NE(line, nullptr) << "nothing beside the strategy's row tells it";
+                if (!row.told_vi) {
+                    EXPECT_FALSE(w.engine()->positions().empty()) << "the strategy placed nothing";
+                    EXPECT_EQ(told.count(), 0);
+                    EXPECT_TRUE(line->text().isEmpty()) << line->text().toStdString();
+                    continue;
+                }
+                EXPECT_TRUE(w.engine()->positions().empty());
+                EXPECT_TRUE(w.engine()->trade_history().empty());
+                EXPECT_EQ(told.count(), 1) << "told again while the same refusal repeats";
+                const QString begins = QString::fromUtf8(std::string(language) == "en" ? row.told_en : row.told_vi);
+                EXPECT_TRUE(line->text().startsWith(begins)) << line->text().toStdString();
+                if (!told.isEmpty()) {
+                    EXPECT_EQ(line->text(), ui_text(told.front().front().toString()));
+                }
+                EXPECT_TRUE(popup_texts(w).empty()) << popup_texts(w).front().toStdString();
+
+                // Beside the row: just under the strategy's list and Auto, from the row's left
+                // edge, in the window and wholly shown.
+                const QRect list = QRect(w.strategy_selector()->mapTo(&w, QPoint(0, 0)), w.strategy_selector()->size());
+                const QRect button = QRect(w.auto_trade_button()->mapTo(&w, QPoint(0, 0)), w.auto_trade_button()->size());
+                const QRect shown(line->mapTo(&w, QPoint(0, 0)), line->size());
+                EXPECT_TRUE(line->isVisible());
+                // Nothing between: the control strip's own margins and the panel's spacing.
+                EXPECT_GE(shown.top(), std::max(list.bottom(), button.bottom()));
+                EXPECT_LE(shown.top() - std::max(list.bottom(), button.bottom()), 16);
+                EXPECT_LE(std::abs(shown.left() + line->contentsMargins().left() - list.left()), 2);
+                EXPECT_TRUE(w.rect().contains(shown));
+                EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the line's words are cut";
+            }
 }
 
 class PluginStrategyTest : public StrategyReplayTest {

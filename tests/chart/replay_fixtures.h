@@ -91,11 +91,12 @@ public:
         ++pending_calls;
         if (fail_pending) throw std::runtime_error("pending");
     }
-    std::pair<std::optional<bool>, std::optional<QString>> execute_auto_strategy(const frame::FramePtr& closed,
-                                                                                 long long idx, DateTime, double,
-                                                                                 double) override {
+    // The step's answer on every bar, scripted by a test.
+    StrategyStepResult strategy_answer;
+    StrategyStepResult execute_auto_strategy(const frame::FramePtr& closed, long long idx, DateTime, double,
+                                             double) override {
         strategy_bars.push_back(DateTime::from_micros(closed->column("datetime").i64()[size_t(idx)] / 1000));
-        return {};
+        return strategy_answer;
     }
 };
 

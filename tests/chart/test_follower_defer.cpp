@@ -40,9 +40,8 @@ public:
     MasterStepRun _run_master_steps(long long most, const bool& alive) override {
         return this->_run_master_steps_one_by_one(most, alive);
     }
-    std::pair<std::optional<bool>, std::optional<QString>> execute_auto_strategy(const frame::FramePtr& closed,
-                                                                                 long long idx, DateTime, double,
-                                                                                 double) override {
+    StrategyStepResult execute_auto_strategy(const frame::FramePtr& closed, long long idx, DateTime, double,
+                                             double) override {
         strategy_bars.push_back(DateTime::from_micros(closed->column("datetime").i64()[size_t(idx)] / 1000));
         return {};
     }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <algorithm>
 #include <map>
 #include <random>
@@ -625,6 +626,47 @@ TEST(ReplayStep, ClosedBarStrategyRunsOncePerClosedBar) {
     ASSERT_FALSE(c.strategy_bars.empty());
     EXPECT_EQ(std::set<DateTime>(c.strategy_bars.begin(), c.strategy_bars.end()).size(), c.strategy_bars.size());
     EXPECT_EQ(c.strategy_bars.back(), at(0, 18));
+}
+
+// What the strategy's step answers reaches the trader: an entry it could not place is announced on
+// every chart, in skip mode too, as often as the step tells it (the step tells a repeat once); an
+// action is put on the status only by the master outside skip mode; a bar with nothing to tell
+// announces nothing.
+TEST(ReplayStep, AStrategysRefusedEntryIsAnnouncedInEveryModeAndAnActionAsBefore) {
+    const QString refusal = QString::fromUtf8("Entry [default]: lệnh BUY không được đặt: Quá giới hạn vị thế");
+    const struct {
+        const char* name;
+        bool skip, master;
+        StrategyStepResult answer;
+        bool refused, status;
+    } rows[] = {
+        {"refused", false, true, {std::nullopt, refusal, true}, true, false},
+        {"refused in skip mode", true, true, {std::nullopt, refusal, true}, true, false},
+        {"refused on a follower", false, false, {std::nullopt, refusal, true}, true, false},
+        {"placed", false, true, {true, QStringLiteral("✅ BUY | Entry default")}, false, true},
+        {"placed in skip mode", true, true, {true, QStringLiteral("✅ BUY | Entry default")}, false, false},
+        {"scanning", false, true, {std::nullopt, QStringLiteral("Đang quét...")}, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Replay r(test::tick_series(40, at(0, 0), 30.0));
+        ReplayChart& c = *r.chart;
+        c.set_master(row.master);
+        c.set_skip_ui_update(row.skip);
+        c.apply_auto_trading_state(true);
+        c.strategy_answer = row.answer;
+        c.edit_cursor().last_processed_idx.reset();
+        c.edit_cursor().tick_idx.reset();
+        QSignalSpy refused(&c, &ChartWidget::strategy_entry_refused);
+        QSignalSpy status(&c, &ChartWidget::status_update);
+        for (int i = 0; i < 40; ++i) c.advance_backtest();
+        ASSERT_FALSE(c.strategy_bars.empty());
+        EXPECT_EQ(refused.count(), row.refused ? qsizetype(c.strategy_bars.size()) : 0);
+        if (row.refused && !refused.isEmpty()) {
+            EXPECT_EQ(refused.front().front().toString(), refusal);
+        }
+        EXPECT_EQ(status.count(), row.status ? qsizetype(c.strategy_bars.size()) : 0);
+    }
 }
 
 // The panels keep their own pace (see the panels' tests): the master's step only announces that

@@ -42,8 +42,8 @@ TEST(StrategyOnChart, TheStepRunsOnTheClosingChartWithItsQuotes) {
     const frame::FramePtr closed = test::make_bars(3);
     const DateTime time = test::bar_start().add_seconds(180);
     const auto answer = chart.execute_auto_strategy(closed, 2, time, 100.0, 100.2);
-    EXPECT_EQ(answer.first, std::optional<bool>(true));
-    EXPECT_EQ(answer.second, QStringLiteral("✅ BUY | Entry default"));
+    EXPECT_EQ(answer.result, std::optional<bool>(true));
+    EXPECT_EQ(answer.message, QStringLiteral("✅ BUY | Entry default"));
     EXPECT_EQ(executor->through, &chart);
     EXPECT_EQ(executor->rows, 3);
     EXPECT_EQ(executor->last_idx, 2);
@@ -52,7 +52,7 @@ TEST(StrategyOnChart, TheStepRunsOnTheClosingChartWithItsQuotes) {
     EXPECT_EQ(status.count(), 0);  // the direct call shows nothing; the replay step decides
 
     engine.strategy = nullptr;
-    EXPECT_EQ(chart.execute_auto_strategy(closed, 2, time, 100.0, 100.2).second, QStringLiteral("Chưa có chiến lược."));
+    EXPECT_EQ(chart.execute_auto_strategy(closed, 2, time, 100.0, 100.2).message, QStringLiteral("Chưa có chiến lược."));
 }
 
 }  // namespace

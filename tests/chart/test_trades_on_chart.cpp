@@ -535,11 +535,16 @@ TEST(ChartOrders, RefusalsBeforeTheEngine) {
         EXPECT_EQ(f.chart.place_order("buy", 2000.0, 2000.3, bar(5)), ActionResult::failure("xin chào"));
         EXPECT_EQ(f.chart.close_position(0), ActionResult::failure("Xin chào"));
         EXPECT_FALSE(f.engine.latest_bid());
+        // The strategy tells its refusals to the trader: the chart's placeholder is no reason.
+        EXPECT_EQ(f.chart.place_strategy_order("buy", 2000.0, 2000.3, bar(5), 0.01, {}, {}, false, 0.0, "Entry"),
+                  ActionResult::failure());
     }
     {
         OrderFixture f;
         f.desk.set_quote(1999.0, 1999.3);
         EXPECT_EQ(f.chart.place_order("buy", 0.0), ActionResult::failure("xin chào"));
+        EXPECT_EQ(f.chart.place_strategy_order("buy", 0.0, 1999.3, bar(5), 0.01, {}, {}, false, 0.0, "Entry"),
+                  ActionResult::failure());
         EXPECT_EQ(f.engine.latest_bid(), 1999.0) << "a refused quote is never written";
         EXPECT_EQ(f.engine.latest_ask(), 1999.3);
         f.chart.edit_cursor().last_close_price.reset();

@@ -63,7 +63,7 @@ public:
                                       std::optional<double> sl, std::optional<double> tp, bool trailing,
                                       double distance, const QString& note) override {
         orders.push_back({side, bid, ask, time, lot, sl, tp, trailing, distance, note});
-        return accept ? ActionResult::success(QStringLiteral("ok")) : ActionResult::failure(QStringLiteral("no"));
+        return accept ? ActionResult::success(QStringLiteral("ok")) : ActionResult::failure(refusal);
     }
     frame::FramePtr strategy_resample(const QString& tf, std::optional<DateTime> end) override {
         resamples.push_back({tf, end});
@@ -72,6 +72,7 @@ public:
         return it == resampled.end() ? nullptr : it->second;
     }
     bool accept = true;
+    QString refusal = QStringLiteral("no");  // the message of a refused order
     std::vector<PlacedOrder> orders;
     std::vector<std::pair<QString, std::optional<DateTime>>> resamples;
     std::map<QString, frame::FramePtr> resampled;

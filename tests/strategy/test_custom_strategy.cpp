@@ -11,6 +11,12 @@
 #include <gtest/gtest.h>
 
 namespace tessaro {
+
+void PrintTo(const StrategyStepResult& r, std::ostream* os) {
+    *os << "{" << (r.result ? (*r.result ? "true" : "false") : "none") << ", \"" << r.message.toStdString() << "\""
+        << (r.refused_entry ? ", refused entry" : "") << "}";
+}
+
 namespace {
 
 using namespace test;
@@ -153,10 +159,14 @@ TEST_F(Engine, ARefusedOrderHandsOnToTheNextGroupAndChangesNoState) {
     CustomStrategySettings s;
     s.rules = {rule("entry", "RANDOM", "", 0), rule("entry", "RANDOM", "", 0)};
     s.rules[0].group = QStringLiteral("a");
+    s.rules[0].action = QStringLiteral("buy");
     s.rules[1].group = QStringLiteral("b");
+    s.rules[1].action = QStringLiteral("sell");
     ScriptedStrategy& st = strategy(s);
     chart.accept = false;
-    EXPECT_EQ(step(closes({1, 2}), T0), (StrategyStepResult{std::nullopt, "Đang quét..."}));
+    // The first group refused is the one told.
+    EXPECT_EQ(step(closes({1, 2}), T0),
+              (StrategyStepResult{std::nullopt, "Entry [a]: lệnh BUY không được đặt: no", true}));
     EXPECT_EQ(chart.orders.size(), 2u);
     EXPECT_FALSE(st.last_trade_time);
     chart.accept = true;
@@ -185,7 +195,7 @@ TEST_F(Engine, AnEntryWhoseOwnFillWouldFindItsStopCrossedIsNotPlacedAndIsToldOnc
     const QString told =
         QString::fromUtf8("Entry [RSI50]: lệnh BUY không được đặt vì Stop Loss 2000.45 đã bị vượt ngay khi khớp (giá Bid "
                           "2000.00, Ask 2000.50).");
-    EXPECT_EQ(step(closes({1, 2}), T0), (StrategyStepResult{std::nullopt, told}));
+    EXPECT_EQ(step(closes({1, 2}), T0), (StrategyStepResult{std::nullopt, told, true}));
     EXPECT_TRUE(chart.orders.empty()) << "placed with its stop at " << chart.orders[0].sl.value_or(0.0);
     EXPECT_EQ(st.calc_names, std::vector<QString>{QStringLiteral("GATE")}) << "the next entry group was not tried";
     EXPECT_FALSE(st.last_trade_time);
@@ -210,8 +220,62 @@ TEST_F(Engine, AnEntryWhoseOwnFillWouldFindItsStopCrossedIsNotPlacedAndIsToldOnc
     EXPECT_EQ(chart.orders[0].sl, std::optional<double>(1999.9));
     engine.replace_positions({});
     st.settings.sl_usd = 5.0;
-    EXPECT_EQ(step(closes({1, 2}), T0.add_seconds(240)).message,
-              told);
+    EXPECT_EQ(step(closes({1, 2}), T0.add_seconds(240)), (StrategyStepResult{std::nullopt, told, true}));
+}
+
+// An entry the chart's order refuses is told with the engine's own message, the first group
+// refused so, once while the same refusal repeats; another message is another cause, told again.
+// A refusal the engine told in a box of its own (the missing margin) carries no message: the step
+// says the entry was not placed all the same. A placed entry tells nothing of the kind.
+TEST_F(Engine, AnEntryTheOrderRefusesIsToldWithTheEnginesMessageOncePerCause) {
+    CustomStrategySettings s;
+    s.rules = {rule("entry", "RANDOM", "", 0)};
+    s.rules[0].group = QStringLiteral("RSI>0");
+    s.rules[0].action = QStringLiteral("buy");
+    s.time_limit_enabled = false;
+    ScriptedStrategy& st = strategy(s);
+    chart.accept = false;
+    const struct {
+        const char* engine_message;
+        const char* told;  // none: not told again
+    } bars[] = {
+        {"Quá giới hạn vị thế", "Entry [RSI>0]: lệnh BUY không được đặt: Quá giới hạn vị thế"},
+        {"Quá giới hạn vị thế", nullptr},
+        {"Quá giới hạn vị thế", nullptr},
+        {"Lot size không hợp lệ", "Entry [RSI>0]: lệnh BUY không được đặt: Lot size không hợp lệ"},
+        {"", "Entry [RSI>0]: lệnh BUY không được đặt."},
+        {"", nullptr},
+        {"Quá giới hạn vị thế", "Entry [RSI>0]: lệnh BUY không được đặt: Quá giới hạn vị thế"},
+    };
+    int bar = 0;
+    for (const auto& b : bars) {
+        SCOPED_TRACE(bar);
+        chart.refusal = QString::fromUtf8(b.engine_message);
+        const StrategyStepResult answer = step(closes({1, 2}), T0.add_seconds(60 * bar++));
+        if (b.told)
+            EXPECT_EQ(answer, (StrategyStepResult{std::nullopt, QString::fromUtf8(b.told), true}));
+        else
+            EXPECT_EQ(answer, (StrategyStepResult{std::nullopt, "Đang quét..."}));
+    }
+    EXPECT_FALSE(st.last_trade_time);
+
+    // In English the engine's words are its English ones, and so is the whole line.
+    const QString saved = ui_language();
+    set_ui_language(QStringLiteral("en"));
+    chart.refusal = QString::fromUtf8("Chưa có equity info");
+    const StrategyStepResult english = step(closes({1, 2}), T0.add_seconds(60 * bar++));
+    EXPECT_TRUE(english.refused_entry);
+    EXPECT_EQ(ui_text(english.message),
+              QStringLiteral("Entry [RSI>0]: the BUY order was not placed: Equity information is not available yet"));
+    chart.refusal.clear();
+    EXPECT_EQ(ui_text(step(closes({1, 2}), T0.add_seconds(60 * bar++)).message),
+              QStringLiteral("Entry [RSI>0]: the BUY order was not placed."));
+    set_ui_language(saved);
+
+    chart.accept = true;
+    const StrategyStepResult placed = step(closes({1, 2}), T0.add_seconds(60 * bar++));
+    EXPECT_EQ(placed.result, std::optional<bool>(true));
+    EXPECT_FALSE(placed.refused_entry);
 }
 
 TEST_F(Engine, EntriesGoThroughTheChartWhoseBarClosedWithItsOwnCaches) {

@@ -757,6 +757,21 @@ void saved_strategy(DemoWindow& window, const Visit& visit) {
     settle();
 }
 
+// The strategy in force could not place an entry that fired: the line under its row tells why, as
+// the master chart announces it (a stop-loss the spread has already crossed, the longest message).
+void strategy_refused(DemoWindow& window, const Visit& visit) {
+    put_strategy_in_force(window);
+    reveal_replay_controls(window);
+    if (!window.chart_list().empty())
+        emit window.chart_list().front()->strategy_entry_refused(
+            QString::fromUtf8("Entry [default]: lệnh SELL không được đặt vì Stop Loss 2081.30 đã bị vượt ngay khi "
+                              "khớp (giá Bid 2081.00, Ask 2081.41)."));
+    settle();
+    visit(window, QStringLiteral("main-strategy-refused"));
+    window.strategy_selector()->setCurrentIndex(0);
+    settle();
+}
+
 // A deposit of the whole funding cycle, as a trader's first one often is: the cooldown badge
 // counts down beside the wallet.
 void deposit_lock(DemoWindow& window, const Visit& visit) {
@@ -1164,6 +1179,8 @@ std::vector<Scene> make_scenes() {
         [](DemoWindow&, const Visit& v) { working_folder(v); });
     add("restore", "the restore overlay over the charts", restore_overlay);
     add("main-strategy", "the strategy row with a saved strategy in use", saved_strategy);
+    add("main-strategy-refused", "the strategy row telling an entry its strategy could not place",
+        strategy_refused);
     add("strategy-builder", "the new strategy's name and the strategy builder", strategy_builder);
     add("strategy-builder-refused", "the strategy builder, its rule editor and its rules table, each with a refusal",
         strategy_builder_refused);

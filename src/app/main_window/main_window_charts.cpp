@@ -88,7 +88,7 @@ void VavororeZiz::add_new_chart() {
 
         auto* chart = new ChartWidget(bars, start.value_or(DateTime()), timeframe, desk.get(), &chart_host());
         detail::clear_engine_chart_on_destroy(chart, desk.get(), this);
-        detail::connect_replay_state(chart, this);
+        detail::connect_chart_to_window(chart, this);
         const bool first = charts.empty();
         chart->set_master(first);
         chart->set_btn_auto_trade(btn_auto_trade);

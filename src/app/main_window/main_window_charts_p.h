@@ -24,8 +24,9 @@ inline void connect_follower(ChartWidget* master, ChartWidget* follower) {
     QObject::connect(master, &ChartWidget::crosshairTimeChanged, follower, &ChartWidget::on_crosshair_time_changed);
 }
 
-// The play button follows the master's replay, whoever started or paused it.
-void connect_replay_state(ChartWidget* chart, VavororeZiz* window);
+// The play button follows the master's replay, whoever started or paused it; the strategy row's
+// line tells the entries the strategy could not place on the chart.
+void connect_chart_to_window(ChartWidget* chart, VavororeZiz* window);
 
 // The engine keeps a plain pointer to its chart: a deleted chart must not stay there.
 inline void clear_engine_chart_on_destroy(ChartWidget* chart, TradingDesk* desk, QObject* context) {

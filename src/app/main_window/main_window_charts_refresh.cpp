@@ -138,7 +138,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             chart = new ChartWidget(p.resampled_data, p.new_start.value_or(DateTime()), p.timeframe,
                                     w.trading_desk(), &w.chart_host());
             detail::clear_engine_chart_on_destroy(chart, w.trading_desk(), &w);
-            detail::connect_replay_state(chart, &w);
+            detail::connect_chart_to_window(chart, &w);
             chart->set_master(p.old_is_master);
             // Built before it was the master, the chart primed its replay without telling the desk.
             if (chart->is_master() && w.trading_desk() && chart->last_close_price() && chart->current_ask_price())

@@ -245,6 +245,7 @@ void VavororeZiz::setup_ui() {
     build_indicator_controls(toolbar_layout);
     build_toolbar_end(toolbar_layout);
     build_strategy_and_replay(left_controls);
+    build_strategy_refusal_line(trading_layout);
 
     // 11-12. The order strip in the centre zone, the account cards in the right zone.
     QHBoxLayout* center_order_layout = nullptr;

@@ -89,6 +89,8 @@ inline constexpr int STRATEGY_BOX_MIN_WIDTH_PX = 96;
 // dropdown's, in the bar's 50 px.
 inline constexpr int EDIT_STRATEGY_BUTTON_HEIGHT_PX = 18;
 inline constexpr int STRATEGY_LINE_SPACING_PX = 2;
+// The control strip's frame stands this far inside the trading panel's edge.
+inline constexpr int STRATEGY_LINE_INSET_PX = 6;
 }  // namespace
 
 namespace detail {
@@ -187,6 +189,23 @@ void VavororeZiz::build_strategy_and_replay(QHBoxLayout* left_controls) {
     speed_slider->setStyleSheet(QString::fromLatin1(SPEED_SLIDER_QSS));
 
     _setup_replay_overlay();
+}
+
+void VavororeZiz::build_strategy_refusal_line(QVBoxLayout* trading_layout) {
+    // A line of text that stops nothing, not a box: a strategy refused bar after bar in a replay
+    // running on its own must not hold the replay. It stands under the control strip, its words
+    // starting where the strategy row's do, with the panel's width for a whole message.
+    strategy_refusal_line = new QLabel(trading_panel);
+    strategy_refusal_line->setObjectName(QStringLiteral("strategyRefusalLine"));
+    strategy_refusal_line->setFont(font_);
+    // A message quotes the strategy's group names, which are never markup.
+    strategy_refusal_line->setTextFormat(Qt::PlainText);
+    strategy_refusal_line->setWordWrap(true);
+    strategy_refusal_line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    strategy_refusal_line->setContentsMargins(STRATEGY_LINE_INSET_PX, 0, STRATEGY_LINE_INSET_PX, 0);
+    strategy_refusal_line->setMinimumHeight(strategy_refusal_line->fontMetrics().lineSpacing());
+    strategy_refusal_line->hide();
+    trading_layout->addWidget(strategy_refusal_line);
 }
 
 void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout) {

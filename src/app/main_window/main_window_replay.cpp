@@ -81,9 +81,11 @@ void VavororeZiz::_on_replay_running_changed(ChartWidget* chart, bool running) {
     if (!running && equity_update_timer) equity_update_timer->stop();
 }
 
-void detail::connect_replay_state(ChartWidget* chart, VavororeZiz* window) {
+void detail::connect_chart_to_window(ChartWidget* chart, VavororeZiz* window) {
     QObject::connect(chart, &ChartWidget::replayRunningChanged, window,
                      [window, chart](bool running) { window->_on_replay_running_changed(chart, running); });
+    QObject::connect(chart, &ChartWidget::strategy_entry_refused, window,
+                     [window](const QString& text) { window->_tell_strategy_refusal(text); });
 }
 
 void VavororeZiz::toggle_backtest() {

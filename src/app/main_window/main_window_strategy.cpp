@@ -143,6 +143,18 @@ void VavororeZiz::_clear_strategy_everywhere() {
     if (desk) desk->set_strategy(QStringLiteral("None"));
 }
 
+void VavororeZiz::_tell_strategy_refusal(const QString& text) {
+    if (!strategy_refusal_line) return;
+    strategy_refusal_line->setText(ui_text(text));
+    strategy_refusal_line->show();
+}
+
+void VavororeZiz::_reset_strategy_refusal_line() {
+    if (!strategy_refusal_line) return;
+    strategy_refusal_line->clear();
+    strategy_refusal_line->setVisible(strategy_successfully_loaded);
+}
+
 void VavororeZiz::update_strategy(const QString& strategy_name) {
     try {
         if (!strategy_name.isEmpty() && strategy_name != QLatin1String("None")) {
@@ -176,6 +188,7 @@ void VavororeZiz::update_strategy(const QString& strategy_name) {
         want_realtime_ui_off = false;
         _clear_strategy_everywhere();
         update_ui_update_policy();
+        _reset_strategy_refusal_line();
     } catch (const std::exception&) {
         // A switch that fails half-way leaves what it did; the dropdown keeps its item.
         log_caught_failure("VavororeZiz::update_strategy");
@@ -235,6 +248,7 @@ bool VavororeZiz::_apply_saved_strategy_config(const QString& strategy_name, con
         want_realtime_ui_off = false;
         if (edit_strategy_btn) edit_strategy_btn->hide();
         update_ui_update_policy();
+        _reset_strategy_refusal_line();
         _options.dialogs.strategy_dialogs->warning(
             this, ui_text("Lỗi"),
             ui_text("Không áp dụng được chiến lược cho mọi biểu đồ, nên chiến lược đã được gỡ "
@@ -245,6 +259,7 @@ bool VavororeZiz::_apply_saved_strategy_config(const QString& strategy_name, con
     strategy_successfully_loaded = true;
     if (edit_strategy_btn) edit_strategy_btn->show();
     update_ui_update_policy();
+    _reset_strategy_refusal_line();
     if (show_popup) _show_custom_strategy_success_popup(*current_config, strategy_name);
     return true;
 }

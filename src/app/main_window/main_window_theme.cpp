@@ -223,6 +223,9 @@ QString base_stylesheet(const Theme& t) {
             .toUpper();
     r.add(QStringLiteral("QLineEdit[%1=\"true\"], QAbstractSpinBox[%1=\"true\"]").arg(QLatin1String(REFUSED_FIELD_PROPERTY)),
           {decl("border", QStringLiteral("1px solid ") + refused_edge)});
+    // The strategy row's line tells a refused entry in the forms' refusal red, or its nearest
+    // shade that reads on the trading panel it stands on.
+    r.add("QLabel#strategyRefusalLine", {decl("color", readable_text(toolbar, QLatin1String(REFUSAL_RED)))});
     // A styled number box draws its step buttons empty unless it is given their arrows.
     r.add("QAbstractSpinBox::up-button, QAbstractSpinBox::down-button",
           {decl("subcontrol-origin", "border"), decl("width", "14px"), decl("border", "none"),

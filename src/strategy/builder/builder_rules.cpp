@@ -385,16 +385,16 @@ void CustomStrategyDialog::_follow_editor_note(const QTableWidgetItem& edited) {
     if (!_edited_cell.isValid() || _edited_cell.row() != row || _edited_cell.column() != edited.column()) return;
     _edited_cell = QPersistentModelIndex();
     if (!describes(edited.column())) return;
+    const QString written = _editor_note(row);
+    // Preview describes the cells, whoever wrote the note.
+    if (QTableWidgetItem* preview = rules_table->item(row, RULE_COL_PREVIEW)) {
+        if (preview->text() != written) preview->setText(written);
+    } else {
+        rules_table->setItem(row, RULE_COL_PREVIEW, new QTableWidgetItem(written));
+    }
     // A note the trader wrote is theirs; only the one written for the cells before follows them.
     QTableWidgetItem* note = rules_table->item(row, RULE_COL_NOTE);
-    if (!note || note->text() != _note_at_edit) return;
-    const QString written = _editor_note(row);
-    if (written == note->text()) return;
-    note->setText(written);
-    if (QTableWidgetItem* preview = rules_table->item(row, RULE_COL_PREVIEW))
-        preview->setText(written);
-    else
-        rules_table->setItem(row, RULE_COL_PREVIEW, new QTableWidgetItem(written));
+    if (note && note->text() == _note_at_edit && note->text() != written) note->setText(written);
 }
 
 void CustomStrategyDialog::_set_refused_cell(const QModelIndex& index) {

@@ -194,7 +194,8 @@ private:
     QPersistentModelIndex _refused_cell;
     void _set_refused_cell(const QModelIndex& index);
     // The cell the trader is editing in place, and the editor's note for its row's cells as they
-    // stood when the edit began: a Note still holding it follows the edited cells.
+    // stood when the edit began: a Note still holding it follows the edited cells; Preview follows
+    // them whatever the Note holds.
     QPersistentModelIndex _edited_cell;
     QString _note_at_edit;
     void _on_cell_edit_begins(const QModelIndex& index);
