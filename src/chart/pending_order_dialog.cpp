@@ -42,10 +42,12 @@ const char* const TRAILING_NAME = "Trailing Distance";
 constexpr double STOP_LIMIT_OFFSET = 0.5;
 constexpr double OCO_SECOND_OFFSET = 10.0;
 const QString OCO_ENTRY = QStringLiteral("oco");
-// Wide enough that the longest refusal (a lot that may hold a thousands mark, with the value kept)
-// takes the four lines its line keeps.
+// The dialog's least width, at which its refusals are measured, and the lines its refusal line
+// keeps at least (a lot that may hold a thousands mark, with the value kept, takes four there).
 constexpr int DIALOG_MIN_WIDTH_PX = 320;
 constexpr int REFUSAL_LINES = 4;
+// Figures of the widest refusals: a price a digit wider than any the dialog opens with.
+constexpr double WIDER_PRICE_FACTOR = 10.0;
 
 QString lot_field_text(ChartWidget* chart, std::pair<double, int> spec) {
     const auto [step, decimals] = spec;
@@ -258,6 +260,8 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     connect(confirm_btn, &QPushButton::clicked, this, &PendingOrderDialog::confirm);
     layout->addWidget(confirm_btn);
     setLayout(layout);
+    const QMargins margins = layout->contentsMargins();
+    refusal_line->keep_room_for(_longest_refusals(), DIALOG_MIN_WIDTH_PX - margins.left() - margins.right());
 }
 
 PendingOrderDialog::~PendingOrderDialog() = default;
@@ -440,6 +444,48 @@ bool PendingOrderDialog::_levels_stand_at_fill(double lot, const QString& traili
         return false;
     }
     return true;
+}
+
+QStringList PendingOrderDialog::_longest_refusals() const {
+    const double tick = _chart->price_tick_size();
+    double widest = 0.0;
+    for (const PriceField& price : price_fields(*this))
+        if (const std::optional<double> value = pending::typed_number(price.field->text()))
+            widest = std::max(widest, std::abs(*value));
+    const double figure = WIDER_PRICE_FACTOR * widest;
+    const QString price = pending::tick_price_text(figure, tick);
+
+    QStringList refusals;
+    // Each leg by the name of its price field, in every type it may take.
+    QStringList types{order_type};
+    if (kind == Kind::Oco) {
+        types.clear();
+        for (const QString& shown : pending::oco_types(figure, figure)) types << type_key(shown);
+    }
+    for (const PriceField& field : price_fields(*this)) {
+        refusals << unread_price_refusal(field.name, price);
+        if (field.leg_type.isEmpty()) continue;
+        for (const QString& type : types) {
+            const LegText leg{field.name, type, price};
+            refusals << reached_leg_refusal(leg, "Bid", price);
+            for (const bool take : {false, true}) refusals << crossed_level_refusal(leg, price, price, take, price);
+            NextTrailingStop next;
+            next.buy = buy_type(type);
+            next.open_price = next.extreme = next.quote = figure;
+            next.stop = figure;
+            next.needed_distance_usd = _converter->from_display(TRAILING_TOP);
+            refusals << crossed_trailing_refusal(
+                leg, price, price, trailing_crossing_text(next, true, pending::tick_decimals(tick), *_converter));
+        }
+    }
+    // The lot and the distance at their top, a mark too many, a possible thousand, a place too many.
+    for (const DecimalLineEdit* field : {lot_input, trailing_distance_input}) {
+        const QString top = QString::fromStdString(format_fixed(field->range().top, field->range().decimals));
+        for (const QString& typed : {top + QStringLiteral(",9"), QStringLiteral("1.000"), QStringLiteral("0.0005"),
+                                     top + QLatin1Char('9')})
+            refusals << field->typed_refusal(typed, top);
+    }
+    return refusals;
 }
 
 void PendingOrderDialog::confirm() {

@@ -946,6 +946,59 @@ TEST_P(PendingDialogsWindowTest, AStopLimitOrderIsJudgedAndBookedAtTheQuoteOfIts
     }
 }
 
+// Each pending dialog has the room of its longest refusal from its opening, as the other forms
+// have: telling one (a price that does not read, a lot with a thousands mark, a level its leg's
+// fill crosses, a trailing distance whose stop that fill leaves past its quote) neither grows the
+// dialog nor moves Confirm.
+TEST_P(PendingDialogsWindowTest, EachPendingDialogKeepsTheRoomOfItsLongestRefusalFromItsOpening) {
+    ChartWidget* master = shown_window();
+    const double a = ask(master);
+    const auto first_price = [](PendingOrderDialog& d) {
+        return d.price_input ? d.price_input : d.stop_price_input ? d.stop_price_input : d.price1_input;
+    };
+    const struct Step {
+        const char* name;
+        std::function<void(PendingOrderDialog&)> provoke, undo;
+    } steps[] = {
+        {"a price that does not read", [&](PendingOrderDialog& d) { type_into(first_price(d), u("2.100,50")); },
+         [&](PendingOrderDialog& d) { type_into(first_price(d), price_text(a + 3)); }},
+        {"a lot with a thousands mark", [](PendingOrderDialog& d) { type_into(d.lot_input, u("1.000")); },
+         [](PendingOrderDialog& d) { type_into(d.lot_input, u("0.01")); }},
+        {"a stop-loss its leg's fill crosses", [&](PendingOrderDialog& d) { type_into(d.sl_input, price_text(a + 3.1)); },
+         [](PendingOrderDialog& d) { type_into(d.sl_input, QString()); }},
+        {"a trailing distance its leg's fill crosses",
+         [](PendingOrderDialog& d) {
+             QTest::mouseClick(d.trailing_enabled_cb, Qt::LeftButton, {}, QPoint(6, d.trailing_enabled_cb->height() / 2));
+             type_into(d.trailing_distance_input, u("0.05"));
+         },
+         [](PendingOrderDialog&) {}},
+    };
+    for (const char* entry : {"buy_stop", "buy_stop_limit", "oco"}) {
+        SCOPED_TRACE(entry);
+        ASSERT_TRUE(from_menu(master, a + 3, QString::fromLatin1(entry), [&](PendingOrderDialog& d) {
+            if (d.type1_combo) {
+                type_into(d.price2_input, price_text(a + 6));
+                pick_types(d, 1, 1);  // two buy stops
+            }
+            flush();
+            const QSize room = d.size();
+            const QRect confirm = d.confirm_btn->geometry();
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.name);
+                step.provoke(d);
+                QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+                flush();
+                ASSERT_TRUE(d.isVisible());
+                EXPECT_TRUE(d.refusal_line->told());
+                EXPECT_EQ(d.size(), room) << d.refusal_line->text().toStdString();
+                EXPECT_EQ(d.confirm_btn->geometry(), confirm);
+                step.undo(d);
+            }
+        }));
+        EXPECT_TRUE(master->pending_orders().empty());
+    }
+}
+
 // While paused nothing refreshes the table on its own: the pair's OCO ID shows once it is placed.
 TEST_P(PendingDialogsWindowTest, TheOcoIdOfAPairPlacedWhilePausedShowsAtOnce) {
     ChartWidget* master = shown_window();
