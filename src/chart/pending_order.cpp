@@ -100,10 +100,18 @@ double fill_price(const QString& type, double price, double bid, double ask) {
 }
 
 std::optional<LegFill> leg_fill(const QString& type, double price, double limit_price, double spread) {
-    if (type == QLatin1String(BUY_STOP_LIMIT))
-        return leg_fill(QString::fromLatin1(BUY_LIMIT), limit_price, 0.0, spread);
-    if (type == QLatin1String(SELL_STOP_LIMIT))
-        return leg_fill(QString::fromLatin1(SELL_LIMIT), limit_price, 0.0, spread);
+    const bool buy_stop_limit = type == QLatin1String(BUY_STOP_LIMIT);
+    if (buy_stop_limit || type == QLatin1String(SELL_STOP_LIMIT)) {
+        // The writer refuses a limit short of the stop: no such order waits.
+        if (buy_stop_limit ? limit_price < price : limit_price > price) return std::nullopt;
+        // Woken as the stop of its side at its stop price, then filled at the next step as the
+        // limit order it has become, at the same quote.
+        std::optional<LegFill> leg = leg_fill(QString::fromLatin1(buy_stop_limit ? BUY_STOP : SELL_STOP), price, 0.0, spread);
+        const char* limit_type = buy_stop_limit ? BUY_LIMIT : SELL_LIMIT;
+        leg->fill_quote = fill_price(QString::fromLatin1(limit_type), limit_price, leg->bid, leg->ask);
+        leg->limit_price = limit_price;
+        return leg;
+    }
     const TriggerQuote quote = trigger_quote(type);
     if (quote == TriggerQuote::None) return std::nullopt;
     LegFill leg;

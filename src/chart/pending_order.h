@@ -93,9 +93,12 @@ std::optional<ReachingQuote> reaching_quote(const QString& type, double price, c
 double fill_price(const QString& type, double price, double bid, double ask);
 // The quote an order of `type` at `price` meets at its fill, when the quote it waits for reaches
 // its price: a buy limit's and a sell stop's bid at the price, a sell limit's and a buy stop's ask,
-// the other side `spread` away; a stop-limit order's by its `limit_price`, as the limit order it
-// becomes. With the side, the price the fill is quoted at and the limit its slippage never passes.
-// None for a type the trigger pass never fills.
+// the other side `spread` away. A stop-limit order at its stop price `price` meets the quote of the
+// stop order it is at its wake (a buy's ask at its stop, a sell's bid) and fills at the next step
+// as the limit order at `limit_price` it has become: at its stop, the limit capping a buy's fill
+// and flooring a sell's, its slippage never past the limit. With the side, the price the fill is
+// quoted at and the limit its slippage never passes. None for a type the trigger pass never fills,
+// and for a stop-limit order whose limit is short of its stop (the writer refuses it).
 struct LegFill {
     bool buy = false;
     double bid = 0.0;

@@ -42,15 +42,66 @@ const char* const TRAILING_NAME = "Trailing Distance";
 constexpr double STOP_LIMIT_OFFSET = 0.5;
 constexpr double OCO_SECOND_OFFSET = 10.0;
 const QString OCO_ENTRY = QStringLiteral("oco");
-// Wide enough that the longest refusal (a lot that may hold a thousands mark, with the value kept)
-// takes the four lines its line keeps.
+// The dialog's least width, at which its refusals are measured, and the lines its refusal line
+// keeps at least (a lot that may hold a thousands mark, with the value kept, takes four there).
 constexpr int DIALOG_MIN_WIDTH_PX = 320;
 constexpr int REFUSAL_LINES = 4;
+// Figures of the widest refusals: a price a digit wider than any the dialog opens with.
+constexpr double WIDER_PRICE_FACTOR = 10.0;
 
 QString lot_field_text(ChartWidget* chart, std::pair<double, int> spec) {
     const auto [step, decimals] = spec;
     const double typed = chart->lot_size_input() ? chart->lot_size_input()->value() : step;
     return QString::fromStdString(format_fixed(std::max(step, typed), decimals));
+}
+
+bool buy_type(const QString& type) { return type.startsWith(QLatin1String("buy")); }
+
+// An order's type as the dialogs' refusals name it: as the menu offers it ("Buy Stop-Limit").
+QString leg_type_name(const QString& type) {
+    QString name = pending::type_name(type);
+    if (type.contains(QLatin1String("stop_limit"))) name.replace(QStringLiteral("Stop Limit"), QStringLiteral("Stop-Limit"));
+    return name;
+}
+
+// A leg as a refusal names it: the name of the field its price is typed in (untranslated), its
+// type key and its price as typed.
+struct LegText {
+    const char* field;
+    QString type;
+    QString price;
+};
+
+// The price field `field` (untranslated) holds `typed`, which is no price.
+QString unread_price_refusal(const char* field, const QString& typed) {
+    return ui_text(QString::fromUtf8("%1: \"%2\" không phải là giá hợp lệ: hãy nhập một số dùng dấu chấm thập phân.")
+                       .arg(ui_text(QString::fromUtf8(field)), typed));
+}
+
+// The quote `quote_name` at `quote` has reached the leg already.
+QString reached_leg_refusal(const LegText& leg, const char* quote_name, const QString& quote) {
+    return ui_text(QString::fromUtf8("%1: %2 tại %3 sẽ kích hoạt ngay vì giá %4 hiện tại là %5.")
+                       .arg(ui_text(QString::fromUtf8(leg.field)), leg_type_name(leg.type), leg.price,
+                            QLatin1String(quote_name), quote));
+}
+
+// The leg's fill at the quote `bid` / `ask` finds its stop-loss or take-profit (`take`), typed as
+// `level`, crossed; the rule of the leg's side follows.
+QString crossed_level_refusal(const LegText& leg, const QString& bid, const QString& ask, bool take,
+                              const QString& level) {
+    return ui_text(QString::fromUtf8("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5, nên %6 %7 đã bị vượt ngay "
+                                     "khi khớp.")
+                       .arg(ui_text(QString::fromUtf8(leg.field)), leg_type_name(leg.type), leg.price, bid, ask,
+                            QLatin1String(take ? "Take Profit" : "Stop Loss"), level)) +
+           QLatin1Char('\n') + ui_text(level_rule_at_fill(take, buy_type(leg.type)));
+}
+
+// The leg's fill at the quote `bid` / `ask` leaves its trailing stop past it, where `where` says.
+QString crossed_trailing_refusal(const LegText& leg, const QString& bid, const QString& ask,
+                                 const TrailingCrossingText& where) {
+    return ui_text(QString::fromUtf8("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5.")
+                       .arg(ui_text(QString::fromUtf8(leg.field)), leg_type_name(leg.type), leg.price, bid, ask)) +
+           QLatin1Char('\n') + where.lines();
 }
 
 }  // namespace
@@ -209,6 +260,8 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
     connect(confirm_btn, &QPushButton::clicked, this, &PendingOrderDialog::confirm);
     layout->addWidget(confirm_btn);
     setLayout(layout);
+    const QMargins margins = layout->contentsMargins();
+    refusal_line->keep_room_for(_longest_refusals(), DIALOG_MIN_WIDTH_PX - margins.left() - margins.right());
 }
 
 PendingOrderDialog::~PendingOrderDialog() = default;
@@ -275,10 +328,7 @@ bool PendingOrderDialog::_prices_read() {
         // The writers' own reading of a price, so what passes here is what they record.
         const QString text = price.field->text();
         if ((price.optional && text.isEmpty()) || pending::typed_number(text)) continue;
-        _tell_refused(ui_text(QString::fromUtf8("%1: \"%2\" không phải là giá hợp lệ: hãy nhập một số dùng dấu "
-                                                "chấm thập phân.")
-                                  .arg(ui_text(QString::fromUtf8(price.name)), text.trimmed())),
-                      price.field);
+        _tell_refused(unread_price_refusal(price.name, text.trimmed()), price.field);
         select_typed_field(*price.field);
         return false;
     }
@@ -308,10 +358,8 @@ bool PendingOrderDialog::_legs_wait() {
         const std::optional<pending::ReachingQuote> reached =
             pending::reaching_quote(leg.leg_type, *price, _chart->last_close_price(), _chart->current_ask_price());
         if (!reached) continue;
-        _tell_refused(ui_text(QString::fromUtf8("%1: %2 tại %3 sẽ kích hoạt ngay vì giá %4 hiện tại là %5.")
-                                  .arg(ui_text(QString::fromUtf8(leg.name)), pending::type_name(leg.leg_type),
-                                       leg.field->text().trimmed(), QLatin1String(reached->name),
-                                       pending::tick_price_text(reached->price, tick))),
+        _tell_refused(reached_leg_refusal({leg.name, leg.leg_type, leg.field->text().trimmed()}, reached->name,
+                                          pending::tick_price_text(reached->price, tick)),
                       leg.field);
         select_typed_field(*leg.field);
         return false;
@@ -322,7 +370,7 @@ bool PendingOrderDialog::_legs_wait() {
 namespace {
 
 // A leg of the order at its fill: the field its price is typed in, the name it is refused by, its
-// type key and price, and (a stop-limit order) the limit price it fills at.
+// type key and price (a stop-limit order's stop price), and a stop-limit order's limit price.
 struct FillLeg {
     QLineEdit* field;
     const char* name;
@@ -330,8 +378,6 @@ struct FillLeg {
     double price;
     double limit_price;
 };
-
-bool buy_type(const QString& type) { return type.startsWith(QLatin1String("buy")); }
 
 }  // namespace
 
@@ -343,32 +389,20 @@ bool PendingOrderDialog::_levels_stand_at_fill(double lot, const QString& traili
     switch (kind) {
         case Kind::LimitStop: legs = {{price_input, "Giá", order_type, price_of(price_input), 0.0}}; break;
         case Kind::StopLimit:
-            legs = {{limit_price_input, "Limit Price", order_type, price_of(limit_price_input),
+            // Judged as the stop order it is at its wake, its limit the cap of its fill.
+            legs = {{stop_price_input, "Stop Price", order_type, price_of(stop_price_input),
                      price_of(limit_price_input)}};
             break;
         case Kind::Oco:
+            // Each leg by its own fill: one level may stand for both legs of opposite sides (a
+            // stop-loss between a buy stop above and a sell stop below).
             legs = {{price1_input, "Lệnh 1 Giá", type_key(type1_combo->currentText()), price_of(price1_input), 0.0},
                     {price2_input, "Lệnh 2 Giá", type_key(type2_combo->currentText()), price_of(price2_input), 0.0}};
             break;
     }
-    const QString sl_text = sl_input->text(), tp_text = tp_input->text();
-    const std::optional<double> stop_loss = pending::optional_price(sl_text);
-    const std::optional<double> take_profit = pending::optional_price(tp_text);
+    const std::optional<double> stop_loss = pending::optional_price(sl_input->text());
+    const std::optional<double> take_profit = pending::optional_price(tp_input->text());
     const double trailing = trailing_enabled_cb->isChecked() ? pending::to_number(trailing_usd) : 0.0;
-
-    // One level for both legs of a pair: on opposite sides it stands on the wrong side of one of them.
-    if (kind == Kind::Oco && buy_type(legs[0].type) != buy_type(legs[1].type) && (stop_loss || take_profit)) {
-        QLineEdit* field = stop_loss ? sl_input : tp_input;
-        _tell_refused(ui_text(QString::fromUtf8("%1: hai lệnh của cặp OCO khác chiều (%2 và %3) dùng chung một "
-                                                "Stop Loss và Take Profit, nên mức này luôn nằm sai phía của một "
-                                                "lệnh. Hãy để trống Stop Loss và Take Profit, hoặc chọn hai lệnh cùng "
-                                                "chiều.")
-                                  .arg(QLatin1String(stop_loss ? "Stop Loss" : "Take Profit"),
-                                       pending::type_name(legs[0].type), pending::type_name(legs[1].type))),
-                      field);
-        select_typed_field(*field);
-        return false;
-    }
 
     const double tick = _chart->price_tick_size();
     const std::optional<double> bid = _chart->last_close_price(), ask = _chart->current_ask_price();
@@ -390,32 +424,68 @@ bool PendingOrderDialog::_levels_stand_at_fill(double lot, const QString& traili
         order.slip_ceiling = fill_slip_ceiling(*engine, std::nullopt);
         const std::optional<CrossedAtFill> crossed = level_crossed_at_fill(*engine, order);
         if (!crossed) continue;
-        const QString leg_name = ui_text(QString::fromUtf8(leg.name)), type = pending::type_name(leg.type),
-                      price = leg.field->text().trimmed(), fill_bid = pending::tick_price_text(fill->bid, tick),
-                      fill_ask = pending::tick_price_text(fill->ask, tick);
+        const LegText named{leg.name, leg.type, leg.field->text().trimmed()};
+        const QString fill_bid = pending::tick_price_text(crossed->bid, tick),
+                      fill_ask = pending::tick_price_text(crossed->ask, tick);
         QString message;
         QLineEdit* field = nullptr;
         if (crossed->level == FillLevel::TrailingStop) {
             field = trailing_distance_input;
-            const TrailingCrossingText where =
-                trailing_crossing_text(crossed->trailing, true, pending::tick_decimals(tick), *_converter);
-            message = ui_text(QString::fromUtf8("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5.")
-                                  .arg(leg_name, type, price, fill_bid, fill_ask)) +
-                      QLatin1Char('\n') + where.lines();
+            message = crossed_trailing_refusal(
+                named, fill_bid, fill_ask,
+                trailing_crossing_text(crossed->trailing, true, pending::tick_decimals(tick), *_converter));
         } else {
             const bool take = crossed->level == FillLevel::TakeProfit;
             field = take ? tp_input : sl_input;
-            message = ui_text(QString::fromUtf8("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5, nên %6 %7 đã bị "
-                                                "vượt ngay khi khớp.")
-                                  .arg(leg_name, type, price, fill_bid, fill_ask,
-                                       QLatin1String(take ? "Take Profit" : "Stop Loss"), field->text().trimmed())) +
-                      QLatin1Char('\n') + ui_text(level_rule_at_fill(take, fill->buy));
+            message = crossed_level_refusal(named, fill_bid, fill_ask, take, field->text().trimmed());
         }
         _tell_refused(message, field);
         select_typed_field(*field);
         return false;
     }
     return true;
+}
+
+QStringList PendingOrderDialog::_longest_refusals() const {
+    const double tick = _chart->price_tick_size();
+    double widest = 0.0;
+    for (const PriceField& price : price_fields(*this))
+        if (const std::optional<double> value = pending::typed_number(price.field->text()))
+            widest = std::max(widest, std::abs(*value));
+    const double figure = WIDER_PRICE_FACTOR * widest;
+    const QString price = pending::tick_price_text(figure, tick);
+
+    QStringList refusals;
+    // Each leg by the name of its price field, in every type it may take.
+    QStringList types{order_type};
+    if (kind == Kind::Oco) {
+        types.clear();
+        for (const QString& shown : pending::oco_types(figure, figure)) types << type_key(shown);
+    }
+    for (const PriceField& field : price_fields(*this)) {
+        refusals << unread_price_refusal(field.name, price);
+        if (field.leg_type.isEmpty()) continue;
+        for (const QString& type : types) {
+            const LegText leg{field.name, type, price};
+            refusals << reached_leg_refusal(leg, "Bid", price);
+            for (const bool take : {false, true}) refusals << crossed_level_refusal(leg, price, price, take, price);
+            NextTrailingStop next;
+            next.buy = buy_type(type);
+            next.open_price = next.extreme = next.quote = figure;
+            next.stop = figure;
+            next.needed_distance_usd = _converter->from_display(TRAILING_TOP);
+            refusals << crossed_trailing_refusal(
+                leg, price, price, trailing_crossing_text(next, true, pending::tick_decimals(tick), *_converter));
+        }
+    }
+    // The lot and the distance at their top, a mark too many, a possible thousand, a place too many.
+    for (const DecimalLineEdit* field : {lot_input, trailing_distance_input}) {
+        const QString top = QString::fromStdString(format_fixed(field->range().top, field->range().decimals));
+        for (const QString& typed : {top + QStringLiteral(",9"), QStringLiteral("1.000"), QStringLiteral("0.0005"),
+                                     top + QLatin1Char('9')})
+            refusals << field->typed_refusal(typed, top);
+    }
+    return refusals;
 }
 
 void PendingOrderDialog::confirm() {

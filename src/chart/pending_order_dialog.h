@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -92,10 +93,14 @@ private:
     bool _legs_wait();
     // The first leg, in the order of the rows, whose own fill would find its stop-loss or
     // take-profit crossed, or its trailing stop past its quote after the fill's largest slippage and
-    // the next step, refused by name with its type, its price and the quote of its fill; a pair of
-    // opposite sides, which shares one level, takes none. The prices, the lot (`lot`) and the
-    // trailing distance (`trailing_usd`, USD text) have been read.
+    // the next step, refused by name with its type, its price and the quote of its fill (a
+    // stop-limit order by its Stop Price, as the stop it is at its wake). The prices, the lot
+    // (`lot`) and the trailing distance (`trailing_usd`, USD text) have been read.
     bool _levels_stand_at_fill(double lot, const QString& trailing_usd);
+    // The refusals this dialog can tell, at their widest (its price fields' names, every type its
+    // legs may take, figures a digit wider than its prices, the top of its lot and distance): the
+    // room its refusal line keeps from the opening.
+    QStringList _longest_refusals() const;
     // A pair's leg (0 or 1): its type list follows its own price against the reference as the
     // trader types it, and the type the trader picked stays current while the list holds it.
     void _follow_leg_price(int leg);

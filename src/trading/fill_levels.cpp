@@ -74,7 +74,12 @@ bool checked_level(const std::optional<double>& price) { return price && std::is
 }  // namespace
 
 std::optional<CrossedAtFill> level_crossed_at_fill(const TradingSystem& engine, const OrderAtFill& order) {
-    const std::optional<double> bid = order.bid, ask = order.ask;
+    // A quote worked out from a price and a spread carries the rounding of their difference
+    // (2075.00 + (2076.62 - 2076.26) is 2075.3599999999997): held at the price decimals, as the
+    // booking holds its levels, a level on the quote is on it and one a tick past it is past it.
+    const double held_bid = round_half_even(order.bid, engine.price_decimals());
+    const double held_ask = round_half_even(order.ask, engine.price_decimals());
+    const std::optional<double> bid = held_bid, ask = held_ask;
     const double quoted = order.fill_quote.value_or(order.buy ? order.ask : order.bid);
     // The fill's price at its ceiling against the trader, as the slippage moves it; a limit order's
     // stops at its limit.
@@ -84,6 +89,8 @@ std::optional<CrossedAtFill> level_crossed_at_fill(const TradingSystem& engine, 
 
     CrossedAtFill crossed;
     crossed.open_price = open_price;
+    crossed.bid = held_bid;
+    crossed.ask = held_ask;
     const std::optional<double> stop_loss = booked_level(engine, order.stop_loss);
     if (order.trailing_distance_usd > 0) {
         PositionRecord position;
@@ -91,7 +98,7 @@ std::optional<CrossedAtFill> level_crossed_at_fill(const TradingSystem& engine, 
         position.open_price = open_price;
         position.lot_size = order.lot;
         position.stop_loss = stop_loss;
-        crossed.trailing = engine.next_trailing_stop(position, order.trailing_distance_usd, order.bid, order.ask);
+        crossed.trailing = engine.next_trailing_stop(position, order.trailing_distance_usd, held_bid, held_ask);
         if (checked_level(crossed.trailing.stop)) {
             crossed.refusal = level_refusal(*crossed.trailing.stop, false, order.buy, bid, ask);
             if (!crossed.refusal.isEmpty()) {

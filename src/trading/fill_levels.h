@@ -64,13 +64,18 @@ struct CrossedAtFill {
     double price = 0.0;   // the level as booked, or the trailing stop the next step leaves
     QString refusal;      // the side rule's text (level_refusal), untranslated
     double open_price = 0.0;  // where the fill opens at its largest slippage against the trader
+    // The quote the levels were tested at: the order's, held at the price decimals.
+    double bid = 0.0;
+    double ask = 0.0;
     NextTrailingStop trailing;  // a trailing stop's placement and move
 };
 
 // The first level of `order` its own fill would find crossed: the stop (the trailing stop the next
 // step leaves when the order trails, which replaces its stop-loss, else the stop-loss booked), then
-// the take-profit; none when every level stands. A level at or below 0 is none the exit check
-// meets. Throws tessaro::Error where the engine's placement would (no price at all).
+// the take-profit; none when every level stands. The order's bid and ask are held at the price
+// decimals, as booked_level holds the levels, before they are compared; a level on the quote is
+// crossed. A level at or below 0 is none the exit check meets. Throws tessaro::Error where the
+// engine's placement would (no price at all).
 std::optional<CrossedAtFill> level_crossed_at_fill(const TradingSystem& engine, const OrderAtFill& order);
 
 // Where a trailing stop past its quote would stand (`where`), translated: from the open price the

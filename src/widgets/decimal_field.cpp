@@ -518,9 +518,11 @@ void DecimalLineEdit::set_holds_number(bool holds) {
     setValidator(holds ? _validator : nullptr);
 }
 
-QString DecimalLineEdit::_refusal(const QString& typed) const {
+QString DecimalLineEdit::_refusal(const QString& typed) const { return typed_refusal(typed, _kept); }
+
+QString DecimalLineEdit::typed_refusal(const QString& typed, const QString& kept) const {
     return decimal_refusal(_field_name, typed, _own_range, plain_number_text(_own_range.bottom),
-                           plain_number_text(_own_range.top), _kept.trimmed(), _mini_lots);
+                           plain_number_text(_own_range.top), kept.trimmed(), _mini_lots);
 }
 
 QString DecimalLineEdit::standing_refusal() const {

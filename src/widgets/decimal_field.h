@@ -272,6 +272,9 @@ public:
     // The refusal of the text that stands in the field, one no key typed (an emptied field, a
     // driver's answer), by the field's name, its ends written to the last digit ("9999.999").
     QString standing_refusal() const;
+    // The refusal the field tells when the trader leaves it holding `typed`, having held `kept`
+    // before: what a form measures the room of its refusals by.
+    QString typed_refusal(const QString& typed, const QString& kept) const;
 
 signals:
     void refused(const QString& message);

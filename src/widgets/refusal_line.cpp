@@ -94,6 +94,21 @@ void RefusalLine::clear_refusal() {
 
 void RefusalLine::_field_text_changed() { clear_refusal(); }
 
+void RefusalLine::keep_room_for(const QStringList& messages, int width) {
+    // Measured in the line's own font, as the form's style gives it.
+    ensurePolished();
+    const QString told = text();
+    int room = minimumHeight();
+    for (const QString& message : messages) {
+        setText(message);
+        room = std::max(room, QLabel::heightForWidth(width));
+    }
+    setText(told);
+    if (room <= std::max(_kept_height(), minimumHeight())) return;
+    setMinimumHeight(room);
+    updateGeometry();
+}
+
 bool RefusalLine::holds_back_confirm() {
     QWidget* field = _field.data();
     if (!field || _holds != FieldHolds::TakenBack) return false;

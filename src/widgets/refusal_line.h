@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 namespace tessaro {
 
@@ -43,6 +44,11 @@ public:
     void tell(const QString& message, QWidget* field = nullptr, FieldHolds holds = FieldHolds::Refused);
     // The line emptied and the field no longer framed.
     void clear_refusal();
+    // From now on the line keeps the room the longest of `messages` takes at `width` (the narrowest
+    // the form lets the line be), where that is more than its lines: a form that can tell refusals
+    // longer than a few lines keeps their room from its opening, so that none it tells moves what
+    // stands below the line.
+    void keep_room_for(const QStringList& messages, int width);
     bool told() const { return !text().isEmpty(); }
     QWidget* refused_field() const { return _field.data(); }
 

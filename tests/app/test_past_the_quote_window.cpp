@@ -396,6 +396,59 @@ protected:
         QTest::keyClicks(field, text);
     }
 
+    // A leg as a refusal of its fill names it: its field's name in each language, its type, its
+    // price as typed and the bid and ask of its fill.
+    struct LegAt {
+        const char* vi;
+        const char* en;
+        const char* type;
+        QString price, bid, ask;
+    };
+    // "<field>: <type> tại <price> khớp khi giá Bid là <bid> và Ask là <ask>", in the test's language.
+    QString leg_fills_text(const LegAt& leg) const {
+        return english() ? QStringLiteral("%1: a %2 at %3 fills when the Bid is %4 and the Ask %5")
+                               .arg(QLatin1String(leg.en), QLatin1String(leg.type), leg.price, leg.bid, leg.ask)
+                         : u("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5")
+                               .arg(u(leg.vi), QLatin1String(leg.type), leg.price, leg.bid, leg.ask);
+    }
+    // The whole refusal of a buy's (`buy`) or a sell's stop-loss or take-profit at `level` that the
+    // leg's fill crosses: the leg, the level, the rule of its side.
+    QString crossed_text(const LegAt& leg, bool take_profit, const QString& level, bool buy) const {
+        static const char* const VI[] = {"Dừng lỗ của lệnh BUY phải thấp hơn giá Bid lúc khớp lệnh.",
+                                         "Chốt lời của lệnh BUY phải cao hơn giá Bid lúc khớp lệnh.",
+                                         "Dừng lỗ của lệnh SELL phải cao hơn giá Ask lúc khớp lệnh.",
+                                         "Chốt lời của lệnh SELL phải thấp hơn giá Ask lúc khớp lệnh."};
+        static const char* const EN[] = {"A BUY's stop-loss must be below the Bid at its fill.",
+                                         "A BUY's take-profit must be above the Bid at its fill.",
+                                         "A SELL's stop-loss must be above the Ask at its fill.",
+                                         "A SELL's take-profit must be below the Ask at its fill."};
+        const int i = (buy ? 0 : 2) + (take_profit ? 1 : 0);
+        const char* name = take_profit ? "Take Profit" : "Stop Loss";
+        const QString crossed = english() ? QStringLiteral(", so the %1 %2 would be crossed at its fill.")
+                                                .arg(QLatin1String(name), level)
+                                          : u(", nên %1 %2 đã bị vượt ngay khi khớp.").arg(QLatin1String(name), level);
+        return leg_fills_text(leg) + crossed + QLatin1Char('\n') + u(english() ? EN[i] : VI[i]);
+    }
+
+    // Picks each leg's type of a pair by its place in the leg's list, with the keyboard.
+    static void pick_types(PendingOrderDialog& d, int first, int second) {
+        d.type1_combo->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < first; ++i) QTest::keyClick(d.type1_combo, Qt::Key_Down);
+        d.type2_combo->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < second; ++i) QTest::keyClick(d.type2_combo, Qt::Key_Down);
+    }
+
+    // Plays the replay until `done` holds, then pauses; whether it held.
+    static bool play_until(ChartsWindow& w, ChartWidget* master, const std::function<bool()>& done) {
+        constexpr int SPEED_OF_50_MS = 20;
+        w.replay_speed_slider()->setValue(SPEED_OF_50_MS);
+        w.run_pause_button()->click();
+        const bool held = run_loop_until(done, 20000);
+        if (master->is_backtest_running()) w.run_pause_button()->click();
+        flush();
+        return held;
+    }
+
     static QStringList items(const QComboBox* combo) {
         QStringList out;
         for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
@@ -473,10 +526,10 @@ TEST_P(PendingDialogsWindowTest, ALegItsQuoteHasReachedIsRefusedByNameInEveryPen
          b - 4, "Giá", "Price", "Sell Stop", true},
         {"a buy stop-limit's stop below the ask", 5, "buy_stop_limit",
          [](PendingOrderDialog& d) { return d.stop_price_input; }, a - 2, a + 4, "Stop Price", "Stop Price",
-         "Buy Stop Limit", false},
+         "Buy Stop-Limit", false},
         {"a sell stop-limit's stop above the bid", -5, "sell_stop_limit",
          [](PendingOrderDialog& d) { return d.stop_price_input; }, b + 2, b - 4, "Stop Price", "Stop Price",
-         "Sell Stop Limit", true},
+         "Sell Stop-Limit", true},
         // Above the bid the list offers a sell limit first, which the ask reaches inside the spread.
         {"a pair's first leg inside the spread", 3, "oco", [](PendingOrderDialog& d) { return d.price1_input; },
          b + INTO_SPREAD, a + 4, "Lệnh 1 Giá", "Order 1 Price", "Sell Limit", false},
@@ -525,12 +578,12 @@ TEST_P(PendingDialogsWindowTest, ALegItsQuoteHasReachedIsRefusedByNameInEveryPen
 
 // A pending order's stop-loss, take-profit and trailing distance meet the quote its own fill gives
 // (the leg's price on its trigger side, the other side the spread away; a stop-limit order as the
-// limit it becomes): a level that quote has crossed, or a distance whose trailing stop the fill's
-// largest slippage and the next step would put past it, is refused at "Xác nhận" by the leg's
-// name with its type and price, the dialog open with the trader's texts and nothing placed (a Buy
-// Limit at 2098.40 with its stop at 2098.60 was accepted, filled and stopped two seconds later).
-// A pair of opposite sides takes no shared level. The same order with its level on the right side
-// (a buy limit's stop a cent under its price) is placed with what the trader typed.
+// stop it is at its wake, by its Stop Price): a level that quote has crossed, or a distance whose
+// trailing stop the fill's largest slippage and the next step would put past it, is refused at
+// "Xác nhận" by the leg's name with its type and price, the dialog open with the trader's texts
+// and nothing placed (a Buy Limit at 2098.40 with its stop at 2098.60 was accepted, filled and
+// stopped two seconds later). The same order with its level on the right side (a buy limit's stop
+// a cent under its price) is placed with what the trader typed.
 TEST_P(PendingDialogsWindowTest, ALevelTheLegsOwnFillWouldFindCrossedIsRefusedByTheLeg) {
     ChartWidget* master = shown_window();
     const double b = bid(master), a = ask(master), spread = a - b;
@@ -576,11 +629,24 @@ TEST_P(PendingDialogsWindowTest, ALevelTheLegsOwnFillWouldFindCrossedIsRefusedBy
          {"Giá", "Price", "Sell Stop", below, true}, false, false, read(below + 1)},
         {"a sell stop's take-profit above its ask", "sell_stop", below, 0, 0, 0, Tp, read(below + spread + 0.1),
          {"Giá", "Price", "Sell Stop", below, true}, true, false, read(below - 2)},
-        {"a buy stop-limit's stop-loss above its limit", "buy_stop_limit", read(a + 5), read(a + 5.5), 0, 0, Sl,
-         read(a + 5.6), {"Limit Price", "Limit Price", "Buy Stop Limit", read(a + 5.5), true}, false, true, read(a + 4)},
-        {"a sell stop-limit's take-profit above its limit", "sell_stop_limit", read(b - 5), read(b - 5.5), 0, 0, Tp,
-         read(b - 5.4), {"Limit Price", "Limit Price", "Sell Stop Limit", read(b - 5.5), false}, true, false,
-         read(b - 7)},
+        // A stop-limit order as the stop it is at its wake: a buy's ask at its stop price, its bid
+        // the spread under; a sell's bid at its stop, its ask the spread above. A stop-loss between
+        // the stop and the limit, taken as long as the bid was thought to stand at the limit, is
+        // the one its fill meets crossed.
+        {"a buy stop-limit's stop-loss between its stop and its limit", "buy_stop_limit", read(a + 5), read(a + 5.5),
+         0, 0, Sl, read(a + 5.3), {"Stop Price", "Stop Price", "Buy Stop-Limit", read(a + 5), false}, false, true,
+         read(a + 4)},
+        {"a buy stop-limit's take-profit under its bid", "buy_stop_limit", read(a + 5), read(a + 5.5), 0, 0, Tp,
+         read(a + 5 - spread - 0.1), {"Stop Price", "Stop Price", "Buy Stop-Limit", read(a + 5), false}, true, true,
+         read(a + 5.2)},
+        {"a sell stop-limit's stop-loss between its stop and its limit", "sell_stop_limit", read(b - 5), read(b - 5.5),
+         0, 0, Sl, read(b - 5.1), {"Stop Price", "Stop Price", "Sell Stop-Limit", read(b - 5), true}, false, false,
+         read(b - 4)},
+        {"a sell stop-limit's take-profit above its ask", "sell_stop_limit", read(b - 5), read(b - 5.5), 0, 0, Tp,
+         read(b - 5 + spread + 0.1), {"Stop Price", "Stop Price", "Sell Stop-Limit", read(b - 5), true}, true, false,
+         read(b - 5.2)},
+        {"a buy stop-limit's trailing distance under the spread", "buy_stop_limit", read(a + 5), read(a + 5.5), 0, 0,
+         Trail, 0.05, {"Stop Price", "Stop Price", "Buy Stop-Limit", read(a + 5), false}, false, true, 2.0},
         // Clicked under the bid: the first leg's list is Buy Limit, Sell Stop; the second's (10
         // above) Sell Limit, Buy Stop.
         {"a pair of buys, the stop-loss above the buy limit", "oco", read(b - 3), read(b + 7), 1, 0, Sl, read(b - 2.5),
@@ -601,24 +667,9 @@ TEST_P(PendingDialogsWindowTest, ALevelTheLegsOwnFillWouldFindCrossedIsRefusedBy
         const double other = leg.on_bid ? leg.price + spread : leg.price - spread;
         return std::pair{price_text(leg.on_bid ? leg.price : other), price_text(leg.on_bid ? other : leg.price)};
     };
-    const auto rule = [&](bool take_profit, bool buy) {
-        static const char* const VI[] = {"Dừng lỗ của lệnh BUY phải thấp hơn giá Bid lúc khớp lệnh.",
-                                         "Chốt lời của lệnh BUY phải cao hơn giá Bid lúc khớp lệnh.",
-                                         "Dừng lỗ của lệnh SELL phải cao hơn giá Ask lúc khớp lệnh.",
-                                         "Chốt lời của lệnh SELL phải thấp hơn giá Ask lúc khớp lệnh."};
-        static const char* const EN[] = {"A BUY's stop-loss must be below the Bid at its fill.",
-                                         "A BUY's take-profit must be above the Bid at its fill.",
-                                         "A SELL's stop-loss must be above the Ask at its fill.",
-                                         "A SELL's take-profit must be below the Ask at its fill."};
-        const int i = (buy ? 0 : 2) + (take_profit ? 1 : 0);
-        return u(english() ? EN[i] : VI[i]);
-    };
-    const auto leg_fills = [&](const Leg& leg) {
+    const auto leg_at = [&](const Leg& leg) {
         const auto [fill_bid, fill_ask] = fill_quotes(leg);
-        return english() ? QStringLiteral("%1: a %2 at %3 fills when the Bid is %4 and the Ask %5")
-                               .arg(QLatin1String(leg.en), QLatin1String(leg.type), typed(leg.price), fill_bid, fill_ask)
-                         : u("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5")
-                               .arg(u(leg.vi), QLatin1String(leg.type), typed(leg.price), fill_bid, fill_ask);
+        return LegAt{leg.vi, leg.en, leg.type, typed(leg.price), fill_bid, fill_ask};
     };
     take_shown_popups();
     for (const Row& row : rows) {
@@ -632,10 +683,7 @@ TEST_P(PendingDialogsWindowTest, ALevelTheLegsOwnFillWouldFindCrossedIsRefusedBy
             if (d.limit_price_input) type_into(d.limit_price_input, typed(row.second));
             if (d.price2_input) {
                 type_into(d.price2_input, typed(row.second));
-                d.type1_combo->setFocus(Qt::TabFocusReason);
-                for (int i = 0; i < row.first_type; ++i) QTest::keyClick(d.type1_combo, Qt::Key_Down);
-                d.type2_combo->setFocus(Qt::TabFocusReason);
-                for (int i = 0; i < row.second_type; ++i) QTest::keyClick(d.type2_combo, Qt::Key_Down);
+                pick_types(d, row.first_type, row.second_type);
             }
             QLineEdit* field = row.field == Sl ? d.sl_input : row.field == Tp ? d.tp_input : d.trailing_distance_input;
             if (row.field == Trail)
@@ -650,16 +698,12 @@ TEST_P(PendingDialogsWindowTest, ALevelTheLegsOwnFillWouldFindCrossedIsRefusedBy
             const QString told = d.refusal_line->text();
             if (row.field == Trail) {
                 // The stop after the fill at its largest slippage and the distance it needs.
-                EXPECT_TRUE(told.startsWith(leg_fills(row.leg) + QLatin1Char('.'))) << told.toStdString();
+                EXPECT_TRUE(told.startsWith(leg_fills_text(leg_at(row.leg)) + QLatin1Char('.'))) << told.toStdString();
                 EXPECT_TRUE(told.contains(english() ? u("At this lot the trailing distance must be more than ")
                                                     : u("Ở lot này, khoảng cách Trailing cần lớn hơn ")))
                     << told.toStdString();
             } else {
-                const char* name = row.take_profit ? "Take Profit" : "Stop Loss";
-                const QString crossed = english() ? QStringLiteral(", so the %1 %2 would be crossed at its fill.")
-                                                        .arg(QLatin1String(name), level)
-                                                  : u(", nên %1 %2 đã bị vượt ngay khi khớp.").arg(QLatin1String(name), level);
-                EXPECT_EQ(told, leg_fills(row.leg) + crossed + QLatin1Char('\n') + rule(row.take_profit, row.buy));
+                EXPECT_EQ(told, crossed_text(leg_at(row.leg), row.take_profit, level, row.buy));
             }
             EXPECT_TRUE(take_shown_popups().isEmpty());
 
@@ -676,44 +720,283 @@ TEST_P(PendingDialogsWindowTest, ALevelTheLegsOwnFillWouldFindCrossedIsRefusedBy
         EXPECT_DOUBLE_EQ(booked, row.mended);
     }
 
-    // A pair of opposite sides shares one level, which stands on the wrong side of one leg whatever
-    // it is: refused with why; emptied, the pair is placed.
-    for (const auto& [name, field_of] :
-         {std::pair{"Stop Loss", +[](PendingOrderDialog& d) { return d.sl_input; }},
-          std::pair{"Take Profit", +[](PendingOrderDialog& d) { return d.tp_input; }}}) {
-        SCOPED_TRACE(std::string("a pair of opposite sides with a ") + name);
-        const size_t before = master->pending_orders().size();
-        ASSERT_TRUE(from_menu(master, read(b - 3), QStringLiteral("oco"), [&](PendingOrderDialog& d) {
-            type_into(d.price1_input, typed(b - 3));
-            type_into(d.price2_input, typed(b + 7));
-            ASSERT_EQ(d.type1_combo->currentText(), u("Buy Limit"));
-            ASSERT_EQ(d.type2_combo->currentText(), u("Sell Limit"));
-            QLineEdit* field = field_of(d);
-            type_into(field, typed(b - 6));
-            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
-            EXPECT_TRUE(d.isVisible());
-            EXPECT_EQ(master->pending_orders().size(), before);
-            EXPECT_TRUE(is_marked_refused(*field));
-            EXPECT_EQ(d.refusal_line->text(),
-                      english() ? QStringLiteral("%1: the two orders of the OCO pair are of opposite sides (Buy Limit and "
-                                                 "Sell Limit) and share one Stop Loss and Take Profit, so the level always "
-                                                 "stands on the wrong side of one of them. Leave Stop Loss and Take Profit "
-                                                 "empty, or pick two orders of the same side.")
-                                      .arg(QLatin1String(name))
-                                : u("%1: hai lệnh của cặp OCO khác chiều (Buy Limit và Sell Limit) dùng chung một Stop Loss "
-                                    "và Take Profit, nên mức này luôn nằm sai phía của một lệnh. Hãy để trống Stop Loss và "
-                                    "Take Profit, hoặc chọn hai lệnh cùng chiều.")
-                                      .arg(QLatin1String(name)));
-            type_into(field, QString());
-            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
-            EXPECT_FALSE(d.isVisible()) << d.refusal_line->text().toStdString();
-        }));
-        EXPECT_EQ(master->pending_orders().size(), before + 2);
-    }
     // Everything placed waits, and nothing it holds stands past its quote.
     const size_t placed = master->pending_orders().size();
     ASSERT_TRUE(play_steps(*charts_window, master, 3));
     EXPECT_EQ(master->pending_orders().size(), placed);
+}
+
+// One stop-loss and take-profit serve both legs of a pair, each leg judging them at its own fill: a
+// stop-loss between a buy stop above and a sell stop below (the breakout pair), or a take-profit
+// between a buy limit below and a sell limit above, stands for both, and the pair is placed; the
+// leg that fills books it on its own right side and keeps it. A level one leg's fill crosses is
+// refused by that leg, the dialog open and nothing placed.
+TEST_P(PendingDialogsWindowTest, EachLegOfAPairJudgesTheSharedLevelsAtItsOwnFill) {
+    ChartWidget* master = shown_window();
+    ChartsWindow& w = *charts_window;
+    const double b = bid(master), a = ask(master), spread = a - b;
+    const auto typed = [](double price) { return price_text(price); };
+    const auto read = [&](double price) { return typed(price).toDouble(); };
+    // Above the bid a leg's list is Sell Limit, Buy Stop; below it Buy Limit, Sell Stop.
+    const double above = read(a + 1.5), below = read(b - 1.5);
+    enum Pair { Breakout, Range };
+    const struct Row {
+        const char* name;
+        Pair pair;
+        bool take_profit;
+        double level;
+        std::optional<LegAt> refused_by;
+        bool buy;  // the refusing leg's side
+    } rows[] = {
+        {"a breakout pair's stop-loss between its legs", Breakout, false, read(b), {}, false},
+        {"a range pair's take-profit between its legs", Range, true, read(b), {}, false},
+        {"a breakout pair's take-profit between its legs", Breakout, true, read(b),
+         LegAt{"Lệnh 1 Giá", "Order 1 Price", "Buy Stop", typed(above), typed(above - spread), typed(above)}, true},
+        {"a breakout pair's take-profit above both", Breakout, true, read(a + 5),
+         LegAt{"Lệnh 2 Giá", "Order 2 Price", "Sell Stop", typed(below), typed(below), typed(below + spread)}, false},
+    };
+    take_shown_popups();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = master->pending_orders().size();
+        const QString level = typed(row.level);
+        ASSERT_TRUE(from_menu(master, above, QStringLiteral("oco"), [&](PendingOrderDialog& d) {
+            type_into(d.lot_input, QStringLiteral("0.01"));
+            type_into(d.price1_input, typed(above));
+            type_into(d.price2_input, typed(below));
+            const int type = row.pair == Breakout ? 1 : 0;
+            pick_types(d, type, type);
+            ASSERT_EQ(d.type1_combo->currentText(), row.pair == Breakout ? u("Buy Stop") : u("Sell Limit"));
+            ASSERT_EQ(d.type2_combo->currentText(), row.pair == Breakout ? u("Sell Stop") : u("Buy Limit"));
+            QLineEdit* field = row.take_profit ? d.tp_input : d.sl_input;
+            type_into(field, level);
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            if (!row.refused_by) {
+                EXPECT_FALSE(d.isVisible()) << d.refusal_line->text().toStdString();
+                return;
+            }
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(field->text(), level);
+            EXPECT_TRUE(is_marked_refused(*field));
+            EXPECT_EQ(d.refusal_line->text(), crossed_text(*row.refused_by, row.take_profit, level, row.buy));
+        }));
+        EXPECT_EQ(master->pending_orders().size(), before + (row.refused_by ? 0 : 2));
+    }
+    EXPECT_TRUE(take_shown_popups().isEmpty());
+    ASSERT_EQ(master->pending_orders().size(), 4u);
+
+    // One leg of each pair fills where the market goes, the other leg is cancelled; each position
+    // holds its pair's level, which its side's quote has not crossed.
+    TradingSystem& engine = engine_of(*w.trading_desk());
+    ASSERT_TRUE(play_until(w, master, [&] { return master->pending_orders().empty(); }));
+    ASSERT_TRUE(play_steps(w, master, 2));
+    EXPECT_TRUE(engine.trade_history().empty()) << engine.trade_history().front().close_note.value_or("").toStdString();
+    ASSERT_EQ(engine.positions().size(), 2u);
+    for (const PositionRecord& pos : engine.positions()) {
+        SCOPED_TRACE(pos.note.value_or(QString()).toStdString());
+        const bool buy = pos.type == QStringLiteral("buy");
+        const bool stop_kind = pos.note.value_or(QString()).contains(QLatin1String("_stop "));
+        const std::optional<double> level = stop_kind ? pos.stop_loss : pos.take_profit;
+        EXPECT_EQ(level, read(b));
+        const double open = pos.open_price.value_or(0.0);
+        // A buy's bid at its fill is the spread under its open price; a sell's ask the spread over.
+        if (stop_kind)
+            EXPECT_TRUE(buy ? *level < open - spread : *level > open + spread) << open;
+        else
+            EXPECT_TRUE(buy ? *level > open - spread : *level < open + spread) << open;
+    }
+}
+
+// A level on the very quote a leg's fill meets is refused, naming that quote; a tick outside it,
+// the order is placed with that level. The quote worked out from the leg's price and the spread is
+// held at the price decimals, as the booked level is. Here the spread worked out from the quote
+// falls a hair short of 0.30: a sell's ask, its price plus the spread, may fall a hair short of its
+// cent, where a stop-loss on it was taken, and each sell's price is one whose ask does; a buy's bid
+// lands a hair over its cent, and its take-profit on it is tried at the first price.
+TEST_P(PendingDialogsWindowTest, ALevelOnTheQuoteALegsFillMeetsIsRefusedATickOutsideItIsPlaced) {
+    ChartWidget* master = shown_window();
+    const double b = bid(master), a = ask(master), spread = a - b;
+    const auto read = [](double price) { return price_text(price).toDouble(); };
+    const struct Row {
+        const char* entry;
+        const char* type;
+        const char* vi;
+        const char* en;
+        bool buy;
+        double from;  // where the leg's price is looked for, away from the market
+    } rows[] = {
+        {"sell_stop", "Sell Stop", "Giá", "Price", false, read(b - 3)},
+        {"sell_stop_limit", "Sell Stop-Limit", "Stop Price", "Stop Price", false, read(b - 3)},
+        {"buy_stop", "Buy Stop", "Giá", "Price", true, read(a + 3)},
+        {"buy_stop_limit", "Buy Stop-Limit", "Stop Price", "Stop Price", true, read(a + 3)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entry);
+        // A buy's take-profit on its bid, the spread under its price; a sell's stop-loss on its ask.
+        const auto quote_of = [&](double price) { return row.buy ? price - spread : price + spread; };
+        double price = row.from;
+        if (!row.buy) {
+            for (int cent = 0; cent < 200 && !(quote_of(price) < read(quote_of(price))); ++cent) price = read(price - 0.01);
+            ASSERT_LT(quote_of(price), read(quote_of(price))) << "no price whose ask falls short of its cent";
+        }
+        const QString on_quote = price_text(quote_of(price));
+        const double outside = read(quote_of(price) + 0.01);
+        const size_t before = master->pending_orders().size();
+        ASSERT_TRUE(from_menu(master, price, QString::fromLatin1(row.entry), [&](PendingOrderDialog& d) {
+            type_into(d.lot_input, QStringLiteral("0.01"));
+            type_into(d.price_input ? d.price_input : d.stop_price_input, price_text(price));
+            QLineEdit* field = row.buy ? d.tp_input : d.sl_input;
+            type_into(field, on_quote);
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible()) << "the level on the quote is refused";
+            EXPECT_TRUE(is_marked_refused(*field));
+            const QString bid_text = row.buy ? on_quote : price_text(price);
+            const QString ask_text = row.buy ? price_text(price) : on_quote;
+            EXPECT_EQ(d.refusal_line->text(),
+                      crossed_text({row.vi, row.en, row.type, price_text(price), bid_text, ask_text}, row.buy, on_quote,
+                                   row.buy));
+            type_into(field, price_text(outside));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << d.refusal_line->text().toStdString();
+        }));
+        ASSERT_EQ(master->pending_orders().size(), before + 1);
+        const PendingOrder& placed = master->pending_orders().back();
+        EXPECT_EQ(row.buy ? placed.take_profit.value() : placed.stop_loss.value(), outside);
+    }
+}
+
+// A stop-limit order's levels are judged at the quote its stop wakes it on and booked so. Its
+// dialog's own proposal (the limit half a point past the stop) with a stop-loss between the bid
+// (a buy) or the ask (a sell) at its stop and its limit is refused by the Stop Price: its fill at
+// the stop would cross it at once. A stop-loss clear of that quote is placed; the market reaches
+// the stop, the order fills no worse than its limit and the position keeps its stop-loss.
+TEST_P(PendingDialogsWindowTest, AStopLimitOrderIsJudgedAndBookedAtTheQuoteOfItsStop) {
+    ChartWidget* master = shown_window();
+    ChartsWindow& w = *charts_window;
+    // Funded as a trader funds it (the cycle's largest deposit): a close books onto what was
+    // deposited.
+    const ActionResult funded = engine_of(*w.trading_desk()).add_funds(800.0, at(2024, 3, 4));
+    ASSERT_TRUE(funded.ok) << funded.message.toStdString();
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox& box) {
+        ADD_FAILURE() << "stop-out: " << box.text().toStdString();
+    });
+    TradingSystem& engine = engine_of(*w.trading_desk());
+    const auto read = [](double price) { return price_text(price).toDouble(); };
+    // The replay here climbs 3.6 in 37 ticks (0.05 a tick, a jump of 0.6 every 11) and falls 3.65:
+    // a buy stop-limit is placed once the bid has fallen 2.5 from its top, a sell stop-limit once it
+    // has climbed 2.5 from its low, each stop a point from the market, which the next climb or fall
+    // then reaches; a stop-loss five points clear of the stop stands over the steps after the fill.
+    constexpr double SWING = 2.5;
+    const struct Row {
+        const char* entry;
+        const char* type;
+        bool buy;
+    } rows[] = {{"buy_stop_limit", "Buy Stop-Limit", true}, {"sell_stop_limit", "Sell Stop-Limit", false}};
+    take_shown_popups();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entry);
+        double extreme = bid(master);
+        ASSERT_TRUE(play_until(w, master, [&] {
+            const double now = bid(master);
+            extreme = row.buy ? std::max(extreme, now) : std::min(extreme, now);
+            return row.buy ? now <= extreme - SWING : now >= extreme + SWING;
+        }));
+        frame_view(master);
+        const double b = bid(master), a = ask(master), spread = a - b;
+        const double side = row.buy ? 1.0 : -1.0;
+        const double stop = read(row.buy ? a + 1 : b - 1), limit = read(stop + side * 0.5);
+        // Past the bid (a buy) or the ask (a sell) its fill at the stop meets, short of the limit.
+        const double crossed = read(stop + side * 0.1), clear = read(stop - side * 5);
+        ASSERT_TRUE(from_menu(master, stop, QString::fromLatin1(row.entry), [&](PendingOrderDialog& d) {
+            type_into(d.lot_input, QStringLiteral("0.01"));
+            type_into(d.stop_price_input, price_text(stop));
+            type_into(d.limit_price_input, price_text(limit));
+            type_into(d.sl_input, price_text(crossed));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(is_marked_refused(*d.sl_input));
+            const QString at_stop = price_text(stop);
+            const QString other = price_text(stop - side * spread);
+            EXPECT_EQ(d.refusal_line->text(),
+                      crossed_text({"Stop Price", "Stop Price", row.type, at_stop, row.buy ? other : at_stop,
+                                    row.buy ? at_stop : other},
+                                   false, price_text(crossed), row.buy));
+            type_into(d.sl_input, price_text(clear));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << d.refusal_line->text().toStdString();
+        }));
+        ASSERT_EQ(master->pending_orders().size(), 1u);
+        EXPECT_EQ(master->pending_orders()[0].stop_loss.value(), clear);
+
+        const size_t closed_before = engine.trade_history().size();
+        ASSERT_TRUE(play_until(w, master, [&] { return !engine.positions().empty(); }));
+        ASSERT_TRUE(play_steps(w, master, 2));
+        EXPECT_EQ(engine.trade_history().size(), closed_before) << engine.trade_history().back().close_note.value_or("").toStdString();
+        ASSERT_EQ(engine.positions().size(), 1u);
+        const PositionRecord& pos = engine.positions()[0];
+        EXPECT_EQ(pos.type, row.buy ? QStringLiteral("buy") : QStringLiteral("sell"));
+        EXPECT_EQ(pos.stop_loss, clear);
+        EXPECT_TRUE(row.buy ? pos.open_price <= limit : pos.open_price >= limit) << pos.open_price.value_or(0.0);
+        // Closed at the quote, for the next row's account.
+        const ActionResult closed = engine.close_all_positions(bid(master), ask(master), master->current_time().value());
+        ASSERT_TRUE(closed.ok) << closed.message.toStdString();
+        flush();
+        take_shown_popups();
+        frame_view(master);
+    }
+}
+
+// Each pending dialog has the room of its longest refusal from its opening, as the other forms
+// have: telling one (a price that does not read, a lot with a thousands mark, a level its leg's
+// fill crosses, a trailing distance whose stop that fill leaves past its quote) neither grows the
+// dialog nor moves Confirm.
+TEST_P(PendingDialogsWindowTest, EachPendingDialogKeepsTheRoomOfItsLongestRefusalFromItsOpening) {
+    ChartWidget* master = shown_window();
+    const double a = ask(master);
+    const auto first_price = [](PendingOrderDialog& d) {
+        return d.price_input ? d.price_input : d.stop_price_input ? d.stop_price_input : d.price1_input;
+    };
+    const struct Step {
+        const char* name;
+        std::function<void(PendingOrderDialog&)> provoke, undo;
+    } steps[] = {
+        {"a price that does not read", [&](PendingOrderDialog& d) { type_into(first_price(d), u("2.100,50")); },
+         [&](PendingOrderDialog& d) { type_into(first_price(d), price_text(a + 3)); }},
+        {"a lot with a thousands mark", [](PendingOrderDialog& d) { type_into(d.lot_input, u("1.000")); },
+         [](PendingOrderDialog& d) { type_into(d.lot_input, u("0.01")); }},
+        {"a stop-loss its leg's fill crosses", [&](PendingOrderDialog& d) { type_into(d.sl_input, price_text(a + 3.1)); },
+         [](PendingOrderDialog& d) { type_into(d.sl_input, QString()); }},
+        {"a trailing distance its leg's fill crosses",
+         [](PendingOrderDialog& d) {
+             QTest::mouseClick(d.trailing_enabled_cb, Qt::LeftButton, {}, QPoint(6, d.trailing_enabled_cb->height() / 2));
+             type_into(d.trailing_distance_input, u("0.05"));
+         },
+         [](PendingOrderDialog&) {}},
+    };
+    for (const char* entry : {"buy_stop", "buy_stop_limit", "oco"}) {
+        SCOPED_TRACE(entry);
+        ASSERT_TRUE(from_menu(master, a + 3, QString::fromLatin1(entry), [&](PendingOrderDialog& d) {
+            if (d.type1_combo) {
+                type_into(d.price2_input, price_text(a + 6));
+                pick_types(d, 1, 1);  // two buy stops
+            }
+            flush();
+            const QSize room = d.size();
+            const QRect confirm = d.confirm_btn->geometry();
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.name);
+                step.provoke(d);
+                QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+                flush();
+                ASSERT_TRUE(d.isVisible());
+                EXPECT_TRUE(d.refusal_line->told());
+                EXPECT_EQ(d.size(), room) << d.refusal_line->text().toStdString();
+                EXPECT_EQ(d.confirm_btn->geometry(), confirm);
+                step.undo(d);
+            }
+        }));
+        EXPECT_TRUE(master->pending_orders().empty());
+    }
 }
 
 // While paused nothing refreshes the table on its own: the pair's OCO ID shows once it is placed.

@@ -148,6 +148,13 @@ PendingOrder record(const char* json_text) {
     return PendingOrder::from_json(doc);
 }
 
+// Opens a dialog through the chart, runs `inside` on it while it is "modal" and returns.
+void with_dialog(PendingFixture& f, const std::function<void()>& open,
+                 const std::function<void(PendingOrderDialog&)>& inside) {
+    f.chart.set_order_dialog_runner([&](QDialog& d) { inside(static_cast<PendingOrderDialog&>(d)); });
+    open();
+}
+
 // ---- records and writers ----
 
 TEST(PendingRecords, LayoutsOfEveryWriter) {
@@ -590,56 +597,140 @@ TEST(PendingTrigger, ALimitNeverFillsPastItsLimitAStopSlipsEitherWay) {
     EXPECT_NEAR(f.engine.positions()[0].open_slippage_value.value_or(-1.0), 0.0, 1e-9);
 }
 
-// The quote a pending order meets at its fill, as the dialogs check its levels against: the quote
-// it waits for at its price, the other side the spread away; a stop-limit order's as the limit it
-// becomes. Reached at that very quote, the trigger pass fills it there: without slippage the
-// position opens at the price the leg names, on its side.
+// What the dialogs judge a leg's levels by is what the trigger pass then books. The market comes
+// as it does: a quote short of the order, then the quote that reaches it (a plain order fills; a
+// stop-limit order wakes as the stop of its side), held for two more steps, at which a woken
+// stop-limit order fills as the limit order it became and the exit check meets the position's
+// levels. A level the real dialog accepts is placed, booked and stands; one it refuses, placed by
+// the writer all the same, is booked and closed by the next tick. Without slippage the position
+// opens at the leg's fill quote. A stop-limit order meets the quote of the stop it is at its wake,
+// whether its limit lies past its stop or at it; a limit short of the stop is the writer's refusal.
 TEST(PendingTrigger, TheQuoteALegMeetsAtItsFillIsTheOneThePassFillsAt) {
-    constexpr double SPREAD = 0.5;
+    constexpr double SPREAD = 0.3;
     test::NoSlippage none;
     const ScopedRandom pin(none);
-    const struct {
+    enum Level { Sl, Tp };
+    const struct Row {
         const char* type;
-        bool buy;
-        double bid, ask;
-        std::optional<double> limit;
+        double price;                // its price, or a stop-limit order's stop price
+        std::optional<double> limit;  // a stop-limit order's limit price
+        double reach_bid;            // the quote that reaches it; the ask is the spread above
+        Level level;
+        double at;
+        bool stands;  // the dialog accepts it, and the position keeps it
     } rows[] = {
-        {"buy_limit", true, 2000.0, 2000.5, 2000.0},
-        {"sell_limit", false, 1999.5, 2000.0, 2000.0},
-        {"buy_stop", true, 1999.5, 2000.0, {}},
-        {"sell_stop", false, 2000.0, 2000.5, {}},
-        // Its limit price, 2000.1, as a buy limit; a sell stop-limit's 1999.9 as a sell limit.
-        {"buy_stop_limit", true, 2000.1, 2000.6, 2000.1},
-        {"sell_stop_limit", false, 1999.4, 1999.9, 1999.9},
+        {"buy_limit", 2000, {}, 2000.0, Sl, 1999.9, true},
+        {"buy_limit", 2000, {}, 2000.0, Sl, 2000.1, false},
+        {"sell_limit", 2000, {}, 1999.7, Tp, 1999.9, true},
+        {"sell_limit", 2000, {}, 1999.7, Sl, 1999.9, false},
+        {"buy_stop", 2000, {}, 1999.7, Sl, 1999.6, true},
+        {"buy_stop", 2000, {}, 1999.7, Sl, 1999.8, false},
+        {"sell_stop", 2000, {}, 2000.0, Tp, 1999.9, true},
+        {"sell_stop", 2000, {}, 2000.0, Sl, 2000.2, false},
+        // A buy stop-limit wakes on the ask at its stop and fills there, the bid the spread under:
+        // a stop-loss between them closes it at once, a take-profit between its stop and its limit
+        // stands.
+        {"buy_stop_limit", 2000, 2000.5, 1999.7, Sl, 1999.8, false},
+        {"buy_stop_limit", 2000, 2000.5, 1999.7, Sl, 1999.6, true},
+        {"buy_stop_limit", 2000, 2000.5, 1999.7, Tp, 2000.2, true},
+        {"buy_stop_limit", 2000, 2000.0, 1999.7, Sl, 1999.8, false},
+        {"buy_stop_limit", 2000, 2000.0, 1999.7, Tp, 2000.2, true},
+        {"sell_stop_limit", 2000, 1999.5, 2000.0, Sl, 2000.2, false},
+        {"sell_stop_limit", 2000, 1999.5, 2000.0, Sl, 2000.4, true},
+        {"sell_stop_limit", 2000, 1999.5, 2000.0, Tp, 1999.8, true},
+        {"sell_stop_limit", 2000, 2000.0, 2000.0, Sl, 2000.2, false},
+        {"sell_stop_limit", 2000, 2000.0, 2000.0, Tp, 1999.8, true},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.type);
+    // A row's own run: a failed assertion ends the row, not the table.
+    const auto run = [&](const Row& row) {
         const QString type = QString::fromLatin1(row.type);
-        const bool stop_limit = type.contains(QLatin1String("stop_limit"));
-        const double limit_price = row.buy ? 2000.1 : 1999.9;
-        const std::optional<pending::LegFill> leg = pending::leg_fill(type, 2000.0, limit_price, SPREAD);
+        const QString level = QString::number(row.at, 'f', 2);
+        SCOPED_TRACE(std::string(row.type) + (row.limit ? " limit " + std::to_string(*row.limit) : std::string()) +
+                     (row.level == Sl ? " SL " : " TP ") + level.toStdString());
+        const bool buy = type.startsWith(QLatin1String("buy"));
+        const bool on_bid = pending::trigger_quote(type) == pending::TriggerQuote::BidAtOrBelow;
+        // Short of the order: a point away from the quote that reaches it, on the side it waits on.
+        const double short_bid = row.reach_bid + (on_bid ? 1.0 : -1.0);
+
+        const std::optional<pending::LegFill> leg = pending::leg_fill(type, row.price, row.limit.value_or(0.0), SPREAD);
         ASSERT_TRUE(leg);
-        EXPECT_EQ(leg->buy, row.buy);
-        EXPECT_DOUBLE_EQ(leg->bid, row.bid);
-        EXPECT_DOUBLE_EQ(leg->ask, row.ask);
-        // Every leg fills at the price it names.
-        EXPECT_DOUBLE_EQ(leg->fill_quote, stop_limit ? limit_price : 2000.0);
-        EXPECT_EQ(leg->limit_price, row.limit);
+        EXPECT_EQ(leg->buy, buy);
+        EXPECT_NEAR(leg->bid, row.reach_bid, 1e-9);
+        EXPECT_NEAR(leg->ask, row.reach_bid + SPREAD, 1e-9);
 
         PendingFixture f;
         f.fill_for_real();
-        if (stop_limit) {
-            f.chart.add_stop_limit_order(type, "2000", QString::number(limit_price), "0.01", "", "", false, "0", nullptr);
-            // Woken at its stop, then filled as its limit at the leg's quote.
-            f.chart.manage_pending_orders(row.buy ? 1999.5 : 2000.0, row.buy ? 2000.0 : 2000.5, step_time(101));
-        } else {
-            f.limit(row.type, 2000.0, 0.01);
+        f.chart.edit_cursor().last_close_price = short_bid;
+        f.chart.edit_cursor().current_ask_price = short_bid + SPREAD;
+        QString told;
+        with_dialog(f, [&] {
+            if (row.limit)
+                f.chart.show_stop_limit_dialog(type, row.price);
+            else
+                f.chart.show_order_dialog(type, row.price);
+        }, [&](PendingOrderDialog& d) {
+            if (row.limit) d.limit_price_input->setText(QString::number(*row.limit, 'f', 2));
+            (row.level == Sl ? d.sl_input : d.tp_input)->setText(level);
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            told = d.refusal_line->text();
+        });
+        EXPECT_EQ(f.chart.pending_orders().size(), row.stands ? 1u : 0u) << told.toStdString();
+        if (!row.stands) {
+            // Refused with the leg's fill quote; the writer places it all the same, for the pass.
+            EXPECT_TRUE(told.contains(QStringLiteral("Bid là %1 và Ask là %2")
+                                          .arg(QString::number(row.reach_bid, 'f', 2),
+                                               QString::number(row.reach_bid + SPREAD, 'f', 2))))
+                << told.toStdString();
+            const QString sl = row.level == Sl ? level : QString(), tp = row.level == Tp ? level : QString();
+            if (row.limit)
+                f.chart.add_stop_limit_order(type, QString::number(row.price), QString::number(*row.limit), "0.01", sl,
+                                             tp, false, "0.0", nullptr);
+            else
+                f.chart.add_pending_order(type, QString::number(row.price), "0.01", sl, tp, false, "0.0", nullptr);
+            ASSERT_EQ(f.chart.pending_orders().size(), 1u);
         }
-        f.chart.manage_pending_orders(leg->bid, leg->ask, step_time(102));
-        ASSERT_EQ(f.engine.positions().size(), 1u);
-        const PositionRecord& pos = f.engine.positions()[0];
-        EXPECT_EQ(pos.type, row.buy ? QStringLiteral("buy") : QStringLiteral("sell"));
-        EXPECT_NEAR(pos.open_price.value_or(0.0), leg->fill_quote, 1e-9);
+        int minute = 101;
+        for (const double bid : {short_bid, row.reach_bid, row.reach_bid, row.reach_bid}) {
+            f.desk.check_sl_tp(bid, bid + SPREAD, step_time(minute));
+            f.chart.manage_pending_orders(bid, bid + SPREAD, step_time(minute));
+            ++minute;
+        }
+        EXPECT_TRUE(f.chart.pending_orders().empty()) << "filled";
+        const std::vector<ClosedTradeRecord>& closed = f.engine.trade_history();
+        if (row.stands) {
+            ASSERT_EQ(f.engine.positions().size(), 1u);
+            const PositionRecord& pos = f.engine.positions()[0];
+            EXPECT_EQ(pos.type, buy ? QStringLiteral("buy") : QStringLiteral("sell"));
+            EXPECT_NEAR(pos.open_price.value_or(0.0), leg->fill_quote, 1e-9);
+            EXPECT_EQ(row.level == Sl ? pos.stop_loss : pos.take_profit, level.toDouble());
+            EXPECT_TRUE(closed.empty());
+        } else {
+            EXPECT_TRUE(f.engine.positions().empty()) << "closed by the level the dialog refused";
+            ASSERT_EQ(closed.size(), 1u);
+            EXPECT_NEAR(closed[0].open_price.value_or(0.0), leg->fill_quote, 1e-9);
+            EXPECT_EQ(closed[0].close_note, QLatin1String(row.level == Sl ? "Hit SL" : "Hit TP"));
+        }
+    };
+    for (const Row& row : rows) run(row);
+
+    // A limit short of the stop is the writer's refusal, whatever the levels: nothing is placed.
+    for (const auto& [type, limit, refusal] :
+         {std::tuple{"buy_stop_limit", "1999.50", "Buy Stop-Limit: Limit Price phải ≥ Stop Price!"},
+          std::tuple{"sell_stop_limit", "2000.50", "Sell Stop-Limit: Limit Price phải ≤ Stop Price!"}}) {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(pending::leg_fill(QString::fromLatin1(type), 2000.0, QString::fromLatin1(limit).toDouble(), SPREAD));
+        PendingFixture f;
+        f.chart.edit_cursor().last_close_price = QLatin1String(type).startsWith(QLatin1String("buy")) ? 1998.0 : 2002.0;
+        f.chart.edit_cursor().current_ask_price = *f.chart.last_close_price() + SPREAD;
+        with_dialog(f, [&] { f.chart.show_stop_limit_dialog(QString::fromLatin1(type), 2000); }, [&](PendingOrderDialog& d) {
+            d.limit_price_input->setText(QString::fromLatin1(limit));
+            d.sl_input->setText(QStringLiteral("2000.00"));
+            d.tp_input->setText(QStringLiteral("2000.00"));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_EQ(d.refusal_line->text(), QString::fromUtf8(refusal));
+            EXPECT_TRUE(is_marked_refused(*d.limit_price_input));
+        });
+        EXPECT_TRUE(f.chart.pending_orders().empty());
     }
     EXPECT_FALSE(pending::leg_fill(QStringLiteral("trailing_stop_buy"), 2000.0, 0.0, SPREAD));
 }
@@ -1090,13 +1181,6 @@ TEST(PendingMenu, EntriesBySide) {
 }
 
 // ---- the dialogs ----
-
-// Opens a dialog through the chart, runs `inside` on it while it is "modal" and returns.
-void with_dialog(PendingFixture& f, const std::function<void()>& open,
-                 const std::function<void(PendingOrderDialog&)>& inside) {
-    f.chart.set_order_dialog_runner([&](QDialog& d) { inside(static_cast<PendingOrderDialog&>(d)); });
-    open();
-}
 
 TEST(PendingDialogs, LimitStopFrame) {
     struct Row {

@@ -220,5 +220,58 @@ TEST(LevelCrossedAtFill, IsWhatAFillAtTheCeilingAndTheNextStepDo) {
     }
 }
 
+// A pending leg's other quote is worked out from its price and the spread, two doubles apart:
+// 2075.00 + (2076.62 - 2076.26) is 2075.3599999999997 and 2087.00 - (2080.55 - 2080.10) is
+// 2086.5499999999997, not the 2075.36 and 2086.55 the market gives there. Held at the price
+// decimals (as the levels are booked), a level on that quote is refused and one a tick past it
+// stands, as the exit check then finds them at the market's own quote.
+TEST(LevelCrossedAtFill, HoldsAQuoteWorkedOutFromAPriceAndASpreadAtThePriceDecimals) {
+    const struct {
+        const char* name;
+        bool buy;
+        double price;  // the leg's, its side's quote at the fill
+        double spread;
+        std::optional<double> stop_loss, take_profit;
+        double quote;  // the other side, as the market gives it
+        bool crossed;
+    } rows[] = {
+        {"a sell stop's stop-loss on its ask", false, 2075.00, 2076.62 - 2076.26, 2075.36, {}, 2075.36, true},
+        {"a sell stop's stop-loss a tick over its ask", false, 2075.00, 2076.62 - 2076.26, 2075.37, {}, 2075.36, false},
+        {"a buy stop's take-profit on its bid", true, 2087.00, 2080.55 - 2080.10, {}, 2086.55, 2086.55, true},
+        {"a buy stop's take-profit a tick over its bid", true, 2087.00, 2080.55 - 2080.10, {}, 2086.56, 2086.55, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double derived = row.buy ? row.price - row.spread : row.price + row.spread;
+        ASSERT_NE(derived, row.quote) << "the sum of doubles misses the decimal";
+        ExitDesk desk;
+        desk.engine->leverage = 100;
+        OrderAtFill order;
+        order.buy = row.buy;
+        order.bid = row.buy ? derived : row.price;
+        order.ask = row.buy ? row.price : derived;
+        order.lot = 0.1;
+        order.stop_loss = row.stop_loss;
+        order.take_profit = row.take_profit;
+        order.slip_ceiling = fill_slip_ceiling(*desk.engine, EXIT_TIME);
+        const std::optional<CrossedAtFill> crossed = level_crossed_at_fill(*desk.engine, order);
+        ASSERT_EQ(crossed.has_value(), row.crossed);
+        if (crossed) {
+            // Told at the quote it was compared with.
+            EXPECT_EQ(row.buy ? crossed->bid : crossed->ask, row.quote);
+            EXPECT_EQ(row.buy ? crossed->ask : crossed->bid, row.price);
+        }
+
+        test::NoSlippage none;
+        ScopedRandom pin(none);
+        const double bid = row.buy ? row.quote : row.price, ask = row.buy ? row.price : row.quote;
+        const ActionResult placed = desk.engine->place_order(row.buy ? QStringLiteral("buy") : QStringLiteral("sell"), bid,
+                                                             ask, EXIT_TIME, 0.1, row.stop_loss, row.take_profit);
+        ASSERT_TRUE(placed.ok) << placed.message.toStdString();
+        desk.engine->check_sl_tp(bid, ask, EXIT_TIME.add_seconds(1));
+        EXPECT_EQ(desk.engine->positions().empty(), row.crossed);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
