@@ -297,9 +297,11 @@ void VavororeZiz::_end_session_mark_writes() {
 void VavororeZiz::_follow_changes_for_session_mark() {
     TradingDesk* d = desk.get();
     if (!d) return;
-    // The desk's bookings as the booked save hears them; what a restore puts back is no change.
+    // The desk's bookings as the booked save hears them. What a restore puts back is no change,
+    // nor is the desk emptied as its file is unloaded (a switch, a failed load): the switch saved
+    // the old file's account first, and the new file's starts as its own files hold it.
     const auto changed = [this] {
-        if (_restore_runs.under_way() || !_session_mark) return;
+        if (_restore_runs.under_way() || data_session->is_resetting() || !_session_mark) return;
         _session_mark->booked();
     };
     connect(d, &TradingDesk::positions_changed, this, [changed](const PositionChange& change) {
