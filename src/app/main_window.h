@@ -946,6 +946,8 @@ public:
     void _state_written(unsigned long long order, const FileSaveOutcome& outcome);
     // No mark is rewritten after this (a close takes the mark or names in it what it lost).
     void _end_session_mark_writes();
+    // Whether the mark says a booking of the session is still to reach the disk.
+    bool _bookings_unsaved() const;
     // A settings file rejected at start (main_window_rejected_settings.cpp): the folder is not
     // taken for a first run (the survey and guide marks are set where the file's readable lines
     // did not carry them), and once the window is up the file is kept aside and told of, once.

@@ -12,22 +12,28 @@
 #include "common/desk_seam.h"
 #include "common/window_save_seam.h"
 #include "data/data_processor.h"
+#include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QAbstractButton>
-#include <string_view>
 #include <QMenu>
-#include <QAction>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+#include <string_view>
 
 namespace tessaro::test {
 namespace {
@@ -84,7 +90,7 @@ protected:
     }
     static std::string state_of(VavororeZiz& w, const QString& file) {
         const std::optional<QString> path = w._symbol_state_path_for_file(file);
-        return path ? read_file(*path) : std::string();
+        return path && QFileInfo::exists(*path) ? read_file(*path) : std::string();
     }
     // A per-user root where no lock file can be made: a file stands where the locks' folder goes,
     // as a full disk refuses the lock file. Removing the returned path makes room for it again.
@@ -102,11 +108,12 @@ protected:
     }
     // The road to a file another program took from this one, both programs in `language`: the
     // first one (its settings with `first_settings` added) loads `file` while no lock file can be
-    // made, shows its chart and books a deposit and a buy, saved; room is made, and a second
-    // program loads the file, taking its lock and the first one's account of it. The second one
-    // is returned.
+    // made, shows its chart and books a deposit and a buy, whose save meets `fault` (none: it is
+    // written); room is made, and a second program loads the file, taking its lock and the first
+    // one's account of it as saved. The second one is returned.
     std::unique_ptr<ReplayingWindow> take_file_from_first(const QString& file, const char* language,
-                                                          const QString& first_settings = {}) {
+                                                          const QString& first_settings = {},
+                                                          std::function<int(const QString&)> fault = {}) {
         const QString settings = QString::fromUtf8(SETTINGS) + "ui_language = " + QString::fromLatin1(language) + "\n";
         write_settings(settings + first_settings);
         QDir().mkpath(other_working() + "/user");
@@ -119,7 +126,9 @@ protected:
         take_shown_popups();
         EXPECT_TRUE(a.trading_desk()->add_funds(500.0, DateTime::from_fields(2024, 3, 2)).ok);
         EXPECT_FALSE(book(a, "buy").empty());
+        set_write_fault(std::move(fault));
         EXPECT_TRUE(booked_saves_written(a));
+        set_write_fault({});
         QFile::remove(locks);
         std::unique_ptr<ReplayingWindow> b = make_other();
         EXPECT_TRUE(wait_until([&] { return b->startup_ready_announced(); }));
@@ -404,6 +413,90 @@ TEST_F(SavedStateLockTest, FromTheTakenNoticeOnPlayAndEveryBookingOnTheFileAreRe
         b.reset();
         replaying->reset_app();
         replaying.reset();
+    }
+}
+
+// A failed save of the file's state, then the file taken by another program, then the close: this
+// window no longer saves that state, so its old failure is not asked about again with its old
+// cause, and no retry is offered for it. While a booking of the session had not reached the disk
+// the close says what is lost and why, offering a retry only for a part a retry can still write
+// (settings.ini here) and naming the loss in the session mark; when the files hold every booking it
+// asks nothing and leaves no mark. Taken before the close or found taken by its own save, alike.
+TEST_F(SavedStateLockTest, TheCloseOffersARetryOnlyForWhatItCanStillWriteOnceTheFileIsTaken) {
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    // The files of the data file's state, on a full disk; settings.ini beside them is written.
+    const auto full = [](const QString& path) {
+        return path.contains("/symbols/") || path.endsWith(".workspace.v3.json") ? ENOSPC : 0;
+    };
+    const auto workspace_full = [](const QString& path) { return path.endsWith(".workspace.v3.json") ? ENOSPC : 0; };
+    const auto settings_refused = [](const QString& path) {
+        return QFileInfo(path).fileName() == QLatin1String("settings.ini") ? EACCES : 0;
+    };
+    const QString taken_part = QString::fromUtf8(
+        "Không lưu được lệnh và tài khoản: một bản Tessaro khác đang chạy đã mở dữ liệu này, nên bản này không lưu gì cho "
+        "nó nữa.");
+    const QString quit_only = taken_part + QString::fromUtf8(" Thoát mà không lưu?|Thoát không lưu");
+    const struct {
+        const char* name;
+        std::function<int(const QString&)> booking_save;  // what the booking's save meets
+        bool told_before_close;
+        std::function<int(const QString&)> at_close;  // what the close's writes meet until a retry
+        QStringList asked;  // the close's questions, a retry answered with room, else Quit
+        bool mark_left;
+        const char* language = "vi";
+    } rows[] = {
+        {"the booking's state on a full disk, taken before the close", full, true, {}, {quit_only}, true},
+        {"the booking's state on a full disk, found taken by the close", full, false, {}, {quit_only}, true},
+        {"settings.ini refused at the close too", full, true, settings_refused,
+         {taken_part + QString::fromUtf8(" Không lưu được cài đặt: …. Thử lại hay thoát mà không lưu?|Thử lại,Thoát không lưu"),
+          quit_only},
+         true},
+        {"only the workspace file failed: every booking on disk", workspace_full, true, {}, {}, false},
+        {"in English", full, true, {},
+         {"Orders and account could not be saved: another running copy of Tessaro opened this data, so this copy saves "
+          "nothing more for it. Quit without saving?|Quit without saving"},
+         true, "en"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        std::unique_ptr<ReplayingWindow> b = take_file_from_first(file, row.language, {}, row.booking_save);
+        ReplayingWindow& a = *replaying;
+        const std::string by_second = state_of(a, file);
+        take_popups(a);
+        if (row.told_before_close) {
+            a.save_workspace_v2(true, true);
+            ASSERT_EQ(take_popups(a).size(), 1) << "the notice";
+        }
+        QStringList asked;
+        a.set_dialog(&WindowDialogs::exec_unsaved_close_box, [&asked](QMessageBox& box) {
+            QStringList buttons;
+            for (QAbstractButton* button : box.buttons()) buttons << button->text();
+            const bool retry = buttons.contains(ui_text("Thử lại"));
+            // The settings' cause is the system's words.
+            QString text = box.text();
+            text.replace(QRegularExpression(QString::fromUtf8("(Không lưu được cài đặt: ).*(\\. Thử lại hay)")), "\\1…\\2");
+            asked << text + "|" + buttons.join(",");
+            if (asked.size() > 4) return;  // a question that comes back for ever
+            if (retry) set_write_fault({});
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == ui_text(retry ? "Thử lại" : "Thoát không lưu")) button->click();
+        });
+        set_write_fault(row.at_close);
+        EXPECT_TRUE(a.close());
+        set_write_fault({});
+        EXPECT_EQ(asked, row.asked);
+        const QString mark = working() + "/user/session.open";
+        EXPECT_EQ(QFileInfo::exists(mark), row.mark_left);
+        if (row.mark_left) {
+            EXPECT_NE(read_file(mark).find("\norders_and_account "), std::string::npos) << read_file(mark);
+        }
+        EXPECT_EQ(state_of(a, file), by_second) << "the other program's account";
+        replaying.reset();
+        ASSERT_TRUE(b->close());
+        b.reset();
+        QFile::remove(mark);
     }
 }
 
