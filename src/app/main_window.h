@@ -953,6 +953,8 @@ public:
     void _state_written(unsigned long long order, const FileSaveOutcome& outcome);
     // No mark is rewritten after this (a close takes the mark or names in it what it lost).
     void _end_session_mark_writes();
+    // Whether the mark says a booking of the session is still to reach the disk.
+    bool _bookings_unsaved() const;
     // A settings file rejected at start (main_window_rejected_settings.cpp): the folder is not
     // taken for a first run (the survey and guide marks are set where the file's readable lines
     // did not carry them), and once the window is up the file is kept aside and told of, once.
@@ -1148,6 +1150,13 @@ public:
     // the trader is told once. The attempt is the load's own small file operation, on the window's
     // thread, where the lock is kept, before any copy goes to the writer.
     bool _may_save_loaded_file_state();
+    // Whether another program took the loaded file since: from its notice on, nothing more of the
+    // file is saved and the desk refuses every booking with the notice's words, until the file is
+    // loaded again (or another one is).
+    bool loaded_file_taken() const { return _saved_state_taken; }
+    void _let_loaded_file_book();
+    // The desk's refusals that have no result to tell them with, told in the words they carry.
+    void _listen_to_refused_bookings();
     // The start-up restore loads nothing: another running program holds its last file.
     void _start_refused_its_last_file() { _start_refused_last_file = true; }
     std::optional<QString> _saved_state_lock_path_for_file(const QString& file_path) const;

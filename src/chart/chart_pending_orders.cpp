@@ -66,6 +66,12 @@ void fill_common(PendingOrder& order, const CommonValues& values, std::optional<
     order.status = STATUS_PENDING;
 }
 
+// An account that takes no booking lists no new order: refused with its reason, as the writers
+// refuse their other bad requests.
+void refuse_when_bookings_refused(const TradingDesk* desk) {
+    if (desk && desk->booking_refusal()) throw Error(*desk->booking_refusal());
+}
+
 // A price that may be none, as the writers and place_order take it.
 QVariant price_variant(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
 
@@ -85,8 +91,9 @@ void ChartWidget::_unlist_pending_order(uint64_t identity) {
     _pending_orders_changed();
 }
 
-void ChartWidget::cancel_pending_order(int idx) {
-    if (idx < 0 || size_t(idx) >= _pending_orders.size()) return;
+bool ChartWidget::cancel_pending_order(int idx) {
+    if (idx < 0 || size_t(idx) >= _pending_orders.size()) return false;
+    if (_desk && _desk->refuses_booking()) return false;
     const PendingOrder order = _pending_orders[size_t(idx)];
     if (order.oco_id && !order.oco_id->isEmpty()) {
         const std::vector<PendingOrder> snapshot = _pending_orders;
@@ -100,6 +107,7 @@ void ChartWidget::cancel_pending_order(int idx) {
     remove_pending_line(order);
     if (_pending_line_map && _pending_line_map->size() > _pending_orders.size()) draw_pending_orders();
     if (_desk) _desk->announce_pending_orders();
+    return true;
 }
 
 // ---- writers ----
@@ -119,6 +127,7 @@ static void show_refusal(ChartHost* host, QDialog* dialog, const QString& messag
 // A writer's record whose later step fails is taken out again (with its line), so the list
 // holds only what a writer reported recorded.
 void ChartWidget::_record_pending_order(const PendingOrder& placed, bool keep_on_failure) {
+    refuse_when_bookings_refused(_desk);
     PendingOrder order = placed;
     // Placed while a fund challenge runs, the order books into the challenge's account when it
     // fills (as the fill's note says); its record says so, for as long as it waits.
@@ -234,6 +243,8 @@ void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, co
         const double lot = pending::to_number(lot_size);
         // Both legs would fail in the plain writer: refused here, before any leg is recorded.
         if (lot <= 0) throw Error(LOT_REFUSED);
+        // The legs' own writer keeps its refusals to itself.
+        refuse_when_bookings_refused(_desk);
         const CommonValues values = common_values(lot, sl, tp, trailing_enabled, trailing_distance);
         const QString oco_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const size_t before = _pending_orders.size();

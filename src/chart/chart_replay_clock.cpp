@@ -140,6 +140,9 @@ void ChartWidget::_set_replay_pace(int interval_ms, long long due_now) {
 
 void ChartWidget::start_backtest(int level) {
     if (!_is_backtest_ready) return;
+    // The replay books as it runs (stops, targets, pending fills, the strategy's orders): an
+    // account that takes no booking stays where it is.
+    if (_is_master && _desk && _desk->refuses_booking()) return;
     try {
         if (_backtest_app) _backtest_app->end_startup_fallback();
     } catch (...) {

@@ -157,6 +157,8 @@ void ChartWidget::rewind_candles(double step) {
 
 void ChartWidget::forward_candles(double step) {
     if (!_is_backtest_ready || !detail::has_rows(bars()) || !bars()->has_column("datetime")) return;
+    // A step on books what it meets, as the running replay does.
+    if (_desk && _desk->refuses_booking()) return;
     DataProcessor* dp = _backtest_app ? _backtest_app->data_processor() : nullptr;
     if (!dp) return;
     frame::FramePtr ticks = dp->filtered_data();

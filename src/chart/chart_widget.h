@@ -1014,8 +1014,9 @@ public:
     // next line sync.
     void handle_oco_cancel(const PendingOrder& order);
     // The trader's cancel of the record at `idx` (and of the other leg of its pair) with their
-    // lines; the desk is told. Nothing for an index outside the list.
-    void cancel_pending_order(int idx);
+    // lines; the desk is told. False, with nothing cancelled, for an index outside the list and
+    // while the desk refuses bookings.
+    bool cancel_pending_order(int idx);
     // The pending orders of a saved session in place of the listed ones, each with its line; a
     // record no trigger rule could act on (an unknown type, no lot, no price) is left out.
     // Returns how many were left out.

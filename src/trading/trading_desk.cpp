@@ -39,6 +39,7 @@ void TradingDesk::place_quote(std::optional<double> bid, std::optional<double> a
 
 ActionResult TradingDesk::close_position(long long idx, double bid, double ask, const TimeValue& close_time,
                                          const std::optional<QString>& note) {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     std::optional<QString> trade_id;
     if (idx >= 0 && size_t(idx) < _engine->positions().size()) trade_id = _engine->positions()[size_t(idx)].trade_id;
     ActionResult result = _engine->close_position(idx, bid, ask, close_time, std::nullopt, note);
@@ -48,11 +49,13 @@ ActionResult TradingDesk::close_position(long long idx, double bid, double ask, 
 
 ActionResult TradingDesk::close_all_positions(double bid, double ask, const TimeValue& close_time,
                                               const std::optional<QString>& note) {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     const size_t trades_before = _engine->trade_history().size();
     return _batch_closed(trades_before, _engine->close_all_positions(bid, ask, close_time, false, note, false, true));
 }
 
 ActionResult TradingDesk::close_fund_positions(double bid, double ask, const TimeValue& close_time, const QString& note) {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     const size_t trades_before = _engine->trade_history().size();
     return _batch_closed(trades_before, _engine->close_fund_positions(bid, ask, close_time, note));
 }
@@ -166,6 +169,7 @@ ActionResult TradingDesk::reset(bool preserve_profile, bool preserve_account) {
 
 ActionResult TradingDesk::withdraw_funds(std::optional<double> amount, const TimeValue& timestamp,
                                          const QString& currency) {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     return _ending_stop_out_hold(_engine->withdraw_funds(amount, timestamp, currency));
 }
 
@@ -196,8 +200,24 @@ void TradingDesk::wipe_account() {
 }
 
 ActionResult TradingDesk::liquidate_for_violation(double price, const TimeValue& close_time) {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     return _engine->close_all_positions(price, price, close_time, false, QString::fromUtf8("Thanh lý do vi phạm"), true,
                                         false);
+}
+
+void TradingDesk::refuse_bookings(QString reason) { _booking_refusal = std::move(reason); }
+
+void TradingDesk::accept_bookings() { _booking_refusal.reset(); }
+
+bool TradingDesk::refuses_booking() {
+    if (!_booking_refusal) return false;
+    emit booking_refused(*_booking_refusal);
+    return true;
+}
+
+std::optional<ActionResult> TradingDesk::_refused() const {
+    if (!_booking_refusal) return std::nullopt;
+    return ActionResult::failure(*_booking_refusal);
 }
 
 void TradingDesk::load_risk_profile_and_penalty(const ini::IniFile& settings) {
@@ -298,19 +318,22 @@ void TradingDesk::record_equity(std::shared_ptr<EquityInfo> info) { _engine->_la
 
 void TradingDesk::announce_trader_change(const PositionChange& change) { emit trader_changed(change); }
 
-bool TradingDesk::set_stop_loss(long long idx, std::optional<double> level) { return _engine->set_stop_loss(idx, level); }
-
-bool TradingDesk::set_take_profit(long long idx, std::optional<double> level) {
-    return _engine->set_take_profit(idx, level);
+bool TradingDesk::set_stop_loss(long long idx, std::optional<double> level) {
+    return !refuses_booking() && _engine->set_stop_loss(idx, level);
 }
 
-bool TradingDesk::remove_trailing_stop(long long idx) { return _engine->remove_trailing_stop(idx); }
+bool TradingDesk::set_take_profit(long long idx, std::optional<double> level) {
+    return !refuses_booking() && _engine->set_take_profit(idx, level);
+}
+
+bool TradingDesk::remove_trailing_stop(long long idx) { return !refuses_booking() && _engine->remove_trailing_stop(idx); }
 
 ActionResult TradingDesk::place_order(const QString& order_type, double bid, double ask, const TimeValue& time,
                                       std::optional<double> lot_size, std::optional<double> stop_loss,
                                       std::optional<double> take_profit, bool trailing_sl_enabled,
                                       double trailing_distance, const std::optional<QString>& note,
                                       std::optional<double> initial_risk_usd, std::optional<double> limit_price) {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     return _engine->place_order(order_type, bid, ask, time, lot_size, stop_loss, take_profit, trailing_sl_enabled,
                                 trailing_distance, note, initial_risk_usd, limit_price);
 }
@@ -328,15 +351,20 @@ ActionResult TradingDesk::close_all_positions_as_batch(double bid, double ask, c
                                                        bool force_zero, const std::optional<QString>& note,
                                                        bool suppress_violation, bool defer_violation_reset,
                                                        bool protect_zero, const std::optional<QString>& close_reason) {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     return _engine->close_all_positions(bid, ask, close_time, force_zero, note, suppress_violation,
                                         defer_violation_reset, protect_zero, close_reason);
 }
 
 ActionResult TradingDesk::enable_trailing_sl(long long idx, double distance_usd) {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     return _engine->enable_trailing_sl(idx, distance_usd);
 }
 
-ActionResult TradingDesk::disable_trailing_sl(long long idx) { return _engine->disable_trailing_sl(idx); }
+ActionResult TradingDesk::disable_trailing_sl(long long idx) {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
+    return _engine->disable_trailing_sl(idx);
+}
 
 std::vector<UnrealizedRow> TradingDesk::calculate_unrealized_profit() { return _engine->calculate_unrealized_profit(); }
 
@@ -378,6 +406,7 @@ double TradingDesk::get_remaining_limit() { return _engine->get_remaining_limit(
 void TradingDesk::ensure_capital_discipline_day(const TimeValue& now) { _engine->_ensure_capital_discipline_day(now); }
 
 ActionResult TradingDesk::add_funds(double amount, const TimeValue& time, const QString& currency) {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     return _ending_stop_out_hold(_engine->add_funds(amount, time, currency));
 }
 

@@ -84,7 +84,7 @@ public:
     // The stop or target of the open position at `idx` set or removed (none), a group's trailing
     // stop removed: a chart's drag, double click or removal; the engine announces each as
     // positions_changed, and the chart announces the finished change with announce_trader_change.
-    // False for an index without a position.
+    // False for an index without a position, and while bookings are refused.
     bool set_stop_loss(long long idx, std::optional<double> level);
     bool set_take_profit(long long idx, std::optional<double> level);
     bool remove_trailing_stop(long long idx);
@@ -163,6 +163,21 @@ public:
     const std::vector<QString>& stop_out_held_for() const { return _stop_out_held_for; }
     // The account emptied of its records and figures (the wipe of the open data file's state).
     void wipe_account();
+
+    // ---- an account that takes no booking ----
+    // From `refuse_bookings(reason)` until `accept_bookings()` every booking on the account is
+    // refused with `reason` and changes nothing: the trader's orders and closes, a stop, target or
+    // trailing stop set or removed, a deposit or a withdrawal, the batch closes of a stop-out or
+    // of a level's liquidation. What is put back or cleared outside the trades (a restore, a
+    // reset, a wipe) is no booking. The window refuses so while another running program has taken
+    // the file this account belongs to: nothing booked here could be saved any more.
+    void refuse_bookings(QString reason);
+    void accept_bookings();
+    const std::optional<QString>& booking_refusal() const { return _booking_refusal; }
+    // Whether a booking is refused now; its refusal is announced as `booking_refused`. Asked by
+    // what books without a result to tell the refusal with: the replay's start and its step of one
+    // candle, a pending order's cancel, the stop, target and trailing stop setters below.
+    bool refuses_booking();
 
     // ---- the trader's capital discipline and the level's limits ----
     // What the survey advised of the money to bring in (absent: no advice).
@@ -339,6 +354,8 @@ signals:
     void discipline_changed();
     // The stop-out was held for an incomplete account, or the hold ended (see hold_stop_out_for).
     void stop_out_hold_changed();
+    // A booking with no result to tell its refusal with was refused (see refuses_booking).
+    void booking_refused(const QString& reason);
     // See announce_pending_orders and announce_step_checked.
     void pending_orders_changed();
     void step_checked(bool new_candle);
@@ -354,6 +371,9 @@ private:
     std::unique_ptr<Events> _events;
     std::optional<DateTime> _quote_time;
     std::vector<QString> _stop_out_held_for;
+    std::optional<QString> _booking_refusal;
+    // The refusal of a booking that returns its result, while bookings are refused.
+    std::optional<ActionResult> _refused() const;
     // A batch close the trader asked for, complete: `trader_changed` when it closed any.
     ActionResult _batch_closed(size_t trades_before, ActionResult result);
     // A money move or reset the engine took: the account is the trader's again.

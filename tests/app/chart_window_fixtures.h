@@ -108,24 +108,9 @@ protected:
         if (w.engine()) w.trading_desk()->set_tick_data(ticks);
     }
 
-    // The message boxes shown while `act` runs, as "title|text", each answered OK as it shows;
-    // with `until_input_ended`, also those that open once the click or key it ends has ended (a
-    // refusal's box at OK), the event loop turning once after `act`.
+    // See message_boxes_while.
     static QStringList boxes_while(const std::function<void()>& act, bool until_input_ended = false) {
-        QStringList boxes;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&boxes] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-                    boxes << box->windowTitle() + "|" + box->text();
-                    box->done(QMessageBox::Ok);
-                }
-        });
-        poll.start();
-        act();
-        if (until_input_ended) QCoreApplication::processEvents();
-        return boxes;
+        return message_boxes_while(act, until_input_ended);
     }
 
     static void set_start(ChartsWindow& w, DateTime t) { w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(t)); }

@@ -12,18 +12,28 @@
 #include "common/desk_seam.h"
 #include "common/window_save_seam.h"
 #include "data/data_processor.h"
+#include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+#include <string_view>
 
 namespace tessaro::test {
 namespace {
@@ -80,7 +90,64 @@ protected:
     }
     static std::string state_of(VavororeZiz& w, const QString& file) {
         const std::optional<QString> path = w._symbol_state_path_for_file(file);
-        return path ? read_file(*path) : std::string();
+        return path && QFileInfo::exists(*path) ? read_file(*path) : std::string();
+    }
+    // A per-user root where no lock file can be made: a file stands where the locks' folder goes,
+    // as a full disk refuses the lock file. Removing the returned path makes room for it again.
+    static QString block_lock_files() {
+        const QString locks = *runtime_state_root() + "/locks";
+        QDir().mkpath(*runtime_state_root());
+        write_file(locks, "not a folder");
+        return locks;
+    }
+    // A booking of 0.01 lot on the master chart; its trade id, empty when it was refused.
+    static std::string book(VavororeZiz& w, const char* side) {
+        if (!w.chart_list().front()->place_order(QString::fromLatin1(side), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok)
+            return std::string();
+        return engine_of(*w.trading_desk()).positions().back().trade_id.value_or(QString()).toStdString();
+    }
+    // The road to a file another program took from this one, both programs in `language`: the
+    // first one (its settings with `first_settings` added) loads `file` while no lock file can be
+    // made, shows its chart and books a deposit and a buy, whose save meets `fault` (none: it is
+    // written); room is made, and a second program loads the file, taking its lock and the first
+    // one's account of it as saved. The second one is returned.
+    std::unique_ptr<ReplayingWindow> take_file_from_first(const QString& file, const char* language,
+                                                          const QString& first_settings = {},
+                                                          std::function<int(const QString&)> fault = {}) {
+        const QString settings = QString::fromUtf8(SETTINGS) + "ui_language = " + QString::fromLatin1(language) + "\n";
+        write_settings(settings + first_settings);
+        QDir().mkpath(other_working() + "/user");
+        write_file(other_working() + "/user/settings.ini", with_every_section(settings).toStdString());
+        const QString locks = block_lock_files();
+        ReplayingWindow& a = make_replaying();
+        a._switch_to_data_path(file, false);
+        EXPECT_TRUE(loaded(a, file));
+        show_chart_from_march_2();
+        take_shown_popups();
+        EXPECT_TRUE(a.trading_desk()->add_funds(500.0, DateTime::from_fields(2024, 3, 2)).ok);
+        EXPECT_FALSE(book(a, "buy").empty());
+        set_write_fault(std::move(fault));
+        EXPECT_TRUE(booked_saves_written(a));
+        set_write_fault({});
+        QFile::remove(locks);
+        std::unique_ptr<ReplayingWindow> b = make_other();
+        EXPECT_TRUE(wait_until([&] { return b->startup_ready_announced(); }));
+        b->_switch_to_data_path(file, false);
+        EXPECT_TRUE(loaded(*b, file));
+        EXPECT_TRUE(wait_until([&] { return !b->restore_runs().under_way(); }));
+        EXPECT_TRUE(saves_written(*b));
+        return b;
+    }
+    // The sections of the settings file at `path` that carry the account, as its text has them.
+    static std::string account_sections(const QString& path) {
+        const std::string text = read_file(path);
+        std::string out;
+        for (const char* name : {"[Funding]\n", "[BacktestState]\n"}) {
+            const size_t at = text.find(name);
+            out += at == std::string::npos ? std::string(name) + "(none)\n"
+                                           : text.substr(at, text.find("\n[", at) - at) + "\n";
+        }
+        return out;
     }
 };
 
@@ -174,14 +241,6 @@ TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave
         w.update_chart_button()->click();
         return wait_until([&] { return !w.chart_list().empty() && w.chart_list().front()->isVisible(); });
     };
-    // A booking of 0.01 lot; its trade id.
-    const auto book = [](VavororeZiz& w, const char* side) {
-        EXPECT_TRUE(w.chart_list().front()->place_order(QString::fromLatin1(side), std::nullopt, std::nullopt, {},
-                                                       QVariant(0.01))
-                        .ok);
-        const std::vector<PositionRecord>& positions = engine_of(*w.trading_desk()).positions();
-        return positions.empty() ? std::string() : positions.back().trade_id.value_or(QString()).toStdString();
-    };
     const auto ids = [](VavororeZiz& w) {
         std::vector<std::string> out;
         for (const PositionRecord& p : engine_of(*w.trading_desk()).positions())
@@ -198,9 +257,7 @@ TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave
         write_settings(SETTINGS);
         QDir().mkpath(other_working() + "/user");
         write_file(other_working() + "/user/settings.ini", with_every_section(QString::fromUtf8(SETTINGS)).toStdString());
-        const QString locks = *runtime_state_root() + "/locks";
-        QDir().mkpath(*runtime_state_root());
-        write_file(locks, "not a folder");
+        const QString locks = block_lock_files();
 
         ReplayingWindow& a = make_replaying();
         a._switch_to_data_path(file, false);
@@ -253,10 +310,13 @@ TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave
             const std::string by_second = state_of(a, file);
             EXPECT_TRUE(holds(by_second, first_buy) && holds(by_second, sell)) << by_second;
             EXPECT_FALSE(holds(by_second, unsaved_buy));
-            // The first program's later saves write nothing of the file, and tell nothing again.
+            // The first program's later saves write nothing of the file, and tell nothing again;
+            // a booking there is refused with the notice's words.
             a.save_symbol_state_for_current_file(true);
             a.save_workspace_v2(true, true);
-            (void)book(a, "buy");
+            const ActionResult refused =
+                a.chart_list().front()->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01));
+            EXPECT_EQ(refused, ActionResult::failure(taken_text(file, pid, QDir::toNativeSeparators(other_working()))));
             ASSERT_TRUE(booked_saves_written(a));
             EXPECT_EQ(state_of(a, file), by_second);
             EXPECT_TRUE(take_shown_popups().isEmpty());
@@ -277,6 +337,166 @@ TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave
         }
         replaying->reset_app();
         replaying.reset();
+    }
+}
+
+// From the notice that another program took the file on, the first window books nothing more on
+// it, whatever the trader does: the replay stops, and Play, a step on, a deposit and an order are
+// refused with the notice's words, so nothing of the file's account changes in the window, in its
+// settings.ini or in the file's saved state (the other program's now).
+TEST_F(SavedStateLockTest, FromTheTakenNoticeOnPlayAndEveryBookingOnTheFileAreRefusedWithItsWords) {
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        std::unique_ptr<ReplayingWindow> b = take_file_from_first(file, language, "one_click_trading = True\n");
+        ReplayingWindow& a = *replaying;
+        ASSERT_TRUE(wait_until([&] { return engine_of(*b->trading_desk()).positions().size() == 1; }));
+        take_popups(a);
+        ChartWidget* master = a.chart_list().front();
+
+        // Playing, the first window books once more: that booking's save finds the file taken.
+        a.run_pause_button()->click();
+        ASSERT_TRUE(master->is_backtest_running());
+        ASSERT_FALSE(book(a, "buy").empty());
+        ASSERT_TRUE(booked_saves_written(a));
+        const QStringList notices = take_popups(a);
+        ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
+        const QString notice = notices.front();
+        if (std::string_view(language) == "vi") {
+            EXPECT_EQ(notice, taken_text(file, QString::number(QCoreApplication::applicationPid()),
+                                         QDir::toNativeSeparators(other_working())));
+        } else {
+            EXPECT_TRUE(notice.startsWith("This data is open in another running copy of Tessaro")) << notice.toStdString();
+        }
+        EXPECT_FALSE(master->is_backtest_running()) << "the replay stops at the notice";
+
+        const TradingSystem& engine = engine_of(*a.trading_desk());
+        const auto account = [&engine] {
+            QStringList out{QString::number(engine.account_balance, 'f', 2), QString::number(engine.total_deposited, 'f', 2),
+                            QString::number(engine.funding_history().size())};
+            for (const PositionRecord& p : engine.positions()) out << p.trade_id.value_or(QString());
+            return out;
+        };
+        const QStringList account_before = account();
+        const std::optional<DateTime> replay_before = master->current_time();
+        const std::string settings_before = account_sections(settings_path());
+        const std::string state_before = state_of(a, file);
+
+        QStringList funding;
+        a.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(5.0); });
+        a.set_dialog(&WindowDialogs::funding_result_box, [&funding](bool ok, const QString& title, const QString& text) {
+            funding << QString(ok ? "ok|" : "refused|") + title + "|" + text;
+        });
+        QAction* deposit = a.wallet_actions()->actions().front();
+        ASSERT_EQ(deposit->text(), ui_text("  Nạp Tiền").trimmed());
+        deposit->trigger();
+        EXPECT_EQ(funding, QStringList{"refused|" + ui_text("Nạp Vốn Thất Bại") + "|" + notice});
+
+        EXPECT_EQ(message_boxes_while([&] { a.buy_button()->click(); }, true),
+                  QStringList{ui_text("Lỗi đặt lệnh") + "|" + notice});
+
+        for (QAbstractButton* replay : {static_cast<QAbstractButton*>(a.run_pause_button()),
+                                        static_cast<QAbstractButton*>(a.forward_button())}) {
+            replay->click();
+            EXPECT_EQ(take_popups(a), QStringList{notice});
+            EXPECT_FALSE(master->is_backtest_running());
+            EXPECT_EQ(master->current_time(), replay_before);
+        }
+
+        ASSERT_TRUE(saves_written(a));
+        EXPECT_EQ(account(), account_before);
+        EXPECT_EQ(account_sections(settings_path()), settings_before);
+        EXPECT_EQ(state_of(a, file), state_before);
+        ASSERT_TRUE(b->close());
+        b.reset();
+        replaying->reset_app();
+        replaying.reset();
+    }
+}
+
+// A failed save of the file's state, then the file taken by another program, then the close: this
+// window no longer saves that state, so its old failure is not asked about again with its old
+// cause, and no retry is offered for it. While a booking of the session had not reached the disk
+// the close says what is lost and why, offering a retry only for a part a retry can still write
+// (settings.ini here) and naming the loss in the session mark; when the files hold every booking it
+// asks nothing and leaves no mark. Taken before the close or found taken by its own save, alike.
+TEST_F(SavedStateLockTest, TheCloseOffersARetryOnlyForWhatItCanStillWriteOnceTheFileIsTaken) {
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    // The files of the data file's state, on a full disk; settings.ini beside them is written.
+    const auto full = [](const QString& path) {
+        return path.contains("/symbols/") || path.endsWith(".workspace.v3.json") ? ENOSPC : 0;
+    };
+    const auto workspace_full = [](const QString& path) { return path.endsWith(".workspace.v3.json") ? ENOSPC : 0; };
+    const auto settings_refused = [](const QString& path) {
+        return QFileInfo(path).fileName() == QLatin1String("settings.ini") ? EACCES : 0;
+    };
+    const QString taken_part = QString::fromUtf8(
+        "Không lưu được lệnh và tài khoản: một bản Tessaro khác đang chạy đã mở dữ liệu này, nên bản này không lưu gì cho "
+        "nó nữa.");
+    const QString quit_only = taken_part + QString::fromUtf8(" Thoát mà không lưu?|Thoát không lưu");
+    const struct {
+        const char* name;
+        std::function<int(const QString&)> booking_save;  // what the booking's save meets
+        bool told_before_close;
+        std::function<int(const QString&)> at_close;  // what the close's writes meet until a retry
+        QStringList asked;  // the close's questions, a retry answered with room, else Quit
+        bool mark_left;
+        const char* language = "vi";
+    } rows[] = {
+        {"the booking's state on a full disk, taken before the close", full, true, {}, {quit_only}, true},
+        {"the booking's state on a full disk, found taken by the close", full, false, {}, {quit_only}, true},
+        {"settings.ini refused at the close too", full, true, settings_refused,
+         {taken_part + QString::fromUtf8(" Không lưu được cài đặt: …. Thử lại hay thoát mà không lưu?|Thử lại,Thoát không lưu"),
+          quit_only},
+         true},
+        {"only the workspace file failed: every booking on disk", workspace_full, true, {}, {}, false},
+        {"in English", full, true, {},
+         {"Orders and account could not be saved: another running copy of Tessaro opened this data, so this copy saves "
+          "nothing more for it. Quit without saving?|Quit without saving"},
+         true, "en"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        std::unique_ptr<ReplayingWindow> b = take_file_from_first(file, row.language, {}, row.booking_save);
+        ReplayingWindow& a = *replaying;
+        const std::string by_second = state_of(a, file);
+        take_popups(a);
+        if (row.told_before_close) {
+            a.save_workspace_v2(true, true);
+            ASSERT_EQ(take_popups(a).size(), 1) << "the notice";
+        }
+        QStringList asked;
+        a.set_dialog(&WindowDialogs::exec_unsaved_close_box, [&asked](QMessageBox& box) {
+            QStringList buttons;
+            for (QAbstractButton* button : box.buttons()) buttons << button->text();
+            const bool retry = buttons.contains(ui_text("Thử lại"));
+            // The settings' cause is the system's words.
+            QString text = box.text();
+            text.replace(QRegularExpression(QString::fromUtf8("(Không lưu được cài đặt: ).*(\\. Thử lại hay)")), "\\1…\\2");
+            asked << text + "|" + buttons.join(",");
+            if (asked.size() > 4) return;  // a question that comes back for ever
+            if (retry) set_write_fault({});
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == ui_text(retry ? "Thử lại" : "Thoát không lưu")) button->click();
+        });
+        set_write_fault(row.at_close);
+        EXPECT_TRUE(a.close());
+        set_write_fault({});
+        EXPECT_EQ(asked, row.asked);
+        const QString mark = working() + "/user/session.open";
+        EXPECT_EQ(QFileInfo::exists(mark), row.mark_left);
+        if (row.mark_left) {
+            EXPECT_NE(read_file(mark).find("\norders_and_account "), std::string::npos) << read_file(mark);
+        }
+        EXPECT_EQ(state_of(a, file), by_second) << "the other program's account";
+        replaying.reset();
+        ASSERT_TRUE(b->close());
+        b.reset();
+        QFile::remove(mark);
     }
 }
 

@@ -25,12 +25,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,6 +91,26 @@ bool run_loop_until(Pred done, int bound_ms) {
 inline void clear_application_quit() {
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+}
+
+// The message boxes shown while `act` runs, as "title|text", each answered OK as it shows; with
+// `until_input_ended`, also those that open once the click or key it ends has ended (a refusal's
+// box at OK), the event loop turning once after `act`.
+inline QStringList message_boxes_while(const std::function<void()>& act, bool until_input_ended = false) {
+    QStringList boxes;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&boxes] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                boxes << box->windowTitle() + "|" + box->text();
+                box->done(QMessageBox::Ok);
+            }
+    });
+    poll.start();
+    act();
+    if (until_input_ended) QCoreApplication::processEvents();
+    return boxes;
 }
 
 // The popup windows shown now, as the trader counts them on the screen.

@@ -4,11 +4,14 @@
 #include "common/desk_seam.h"
 
 #include "common/no_slippage.h"
+#include "exit_fixtures.h"
 #include "support/random.h"
 #include "trading/capital_discipline.h"
 
 #include <QSignalSpy>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -337,6 +340,90 @@ TEST(TradingDeskDiscipline, PutsBackThePenaltyAndAnnouncesEachChange) {
     EXPECT_FALSE(engine.lock_funding_enabled);
     EXPECT_GE(desk.register_margin_call(DateTime::from_fields(2024, 3, 4, 11, 0)).first, 1);
     EXPECT_EQ(discipline.count(), 6);
+}
+
+// An account that takes no booking: each booking is refused with the reason given, and the account
+// (its money, its records, the stop and target of its position) and its announcements stay as they
+// were; a booking with no result to carry the refusal announces it. Accepted again, the same
+// booking reaches the engine.
+TEST(TradingDeskRefusal, EveryBookingIsRefusedWithItsReasonAndChangesNothingUntilAccepted) {
+    test::NoSlippage no_slippage;
+    ScopedRandom pin_random{no_slippage};
+    const QString reason = QStringLiteral("Dữ liệu này đang được một bản Tessaro khác đang chạy mở");
+    const DateTime at = DateTime::from_fields(2024, 3, 4, 10);
+    // A booking; the message it was refused with, none for one that has no result to carry it.
+    using Booking = std::function<std::optional<QString>(TradingDesk&)>;
+    const auto result = [](const ActionResult& r) { return r.ok ? std::optional<QString>(QStringLiteral("ok")) : r.message; };
+    const auto took = [](bool done) { return done ? std::optional<QString>(QStringLiteral("ok")) : std::nullopt; };
+    const struct {
+        const char* name;
+        Booking book;
+        bool announced;
+    } rows[] = {
+        {"an order", [&](TradingDesk& d) { return result(d.place_order(QStringLiteral("buy"), 2000.0, 2000.2, at, 0.01)); }, false},
+        {"a close", [&](TradingDesk& d) { return result(d.close_position(0, 2000.0, 2000.2, at)); }, false},
+        {"a close of all", [&](TradingDesk& d) { return result(d.close_all_positions(2000.0, 2000.2, at, std::nullopt)); }, false},
+        {"a batch close", [&](TradingDesk& d) {
+             return result(d.close_all_positions_as_batch(2000.0, 2000.2, at, false, std::nullopt, true, false));
+         }, false},
+        {"a liquidation", [&](TradingDesk& d) { return result(d.liquidate_for_violation(2000.0, at)); }, false},
+        {"a deposit", [&](TradingDesk& d) { return result(d.add_funds(5.0, at)); }, false},
+        {"a withdrawal", [&](TradingDesk& d) { return result(d.withdraw_funds(5.0, at)); }, false},
+        {"a trailing stop on", [&](TradingDesk& d) { return result(d.enable_trailing_sl(0, 5.0)); }, false},
+        {"a trailing stop off", [&](TradingDesk& d) { return result(d.disable_trailing_sl(0)); }, false},
+        {"a stop loss", [&](TradingDesk& d) { return took(d.set_stop_loss(0, 1995.0)); }, true},
+        {"a take profit", [&](TradingDesk& d) { return took(d.set_take_profit(0, std::nullopt)); }, true},
+        {"a trailing stop removed", [&](TradingDesk& d) { return took(d.remove_trailing_stop(0)); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TradingDesk desk(QStringLiteral("XAUUSD"));
+        TradingSystem& engine = test::engine_of(desk);
+        engine.lock_funding_enabled = false;
+        desk.restore_balance({.initial_balance = 1000.0, .account_balance = 1000.0, .peak_balance = 1000.0});
+        PositionRecord pos = test::exit_position("buy", 2000.0, 0.01, "a");
+        pos.stop_loss = 1990.0;
+        pos.take_profit = 2010.0;
+        pos.trailing_sl_enabled = true;
+        pos.trailing_distance = 5.0;
+        engine.restore_position(pos);
+        desk.set_quote(2000.0, 2000.2, at);
+        const auto account = [&engine] {
+            QStringList out{QString::number(engine.account_balance, 'f', 2), QString::number(engine.total_deposited, 'f', 2),
+                            QString::number(engine.total_withdrawn, 'f', 2), QString::number(engine.trade_history().size()),
+                            QString::number(engine.funding_history().size())};
+            for (const PositionRecord& p : engine.positions())
+                out << QStringLiteral("%1 %2 %3 %4")
+                           .arg(p.trade_id.value_or(QString()))
+                           .arg(p.stop_loss.value_or(0.0))
+                           .arg(p.take_profit.value_or(0.0))
+                           .arg(p.trailing_sl_enabled.value_or(false));
+            return out;
+        };
+        const QStringList before = account();
+
+        desk.refuse_bookings(reason);
+        ASSERT_EQ(desk.booking_refusal(), reason);
+        QSignalSpy positions(&desk, &TradingDesk::positions_changed);
+        QSignalSpy history(&desk, &TradingDesk::history_changed);
+        QSignalSpy funding(&desk, &TradingDesk::funding_changed);
+        QSignalSpy money(&desk, &TradingDesk::account_changed);
+        QSignalSpy trader(&desk, &TradingDesk::trader_changed);
+        QSignalSpy refused(&desk, &TradingDesk::booking_refused);
+        EXPECT_EQ(row.book(desk), row.announced ? std::nullopt : std::optional<QString>(reason));
+        EXPECT_EQ(account(), before);
+        EXPECT_EQ(positions.count() + history.count() + funding.count() + money.count() + trader.count(), 0);
+        ASSERT_EQ(refused.count(), row.announced ? 1 : 0);
+        if (row.announced) {
+            EXPECT_EQ(refused.front().front().toString(), reason);
+        }
+
+        desk.accept_bookings();
+        EXPECT_FALSE(desk.booking_refusal());
+        EXPECT_NE(row.book(desk), std::optional<QString>(reason));
+        EXPECT_NE(account(), before) << "accepted, the booking reaches the engine";
+        EXPECT_EQ(refused.count(), row.announced ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -87,14 +87,19 @@ void stop_workers(VavororeZiz& w, int wait_ms) {
 // state stays as it stands, and so do the settings until the window is handed to the trader (they
 // name the last data file, and the start has not yet read or worked out all its values). After
 // the hand-over the settings name the data source as the file does (save_config).
+// The data file another program took since it was loaded without its lock is no longer this
+// window's to save: its per-file state is not written, and a retry could write none of it.
 struct CloseWrites {
     bool per_file_state = true;
     bool settings = true;
+    bool file_taken = false;
 };
 
 CloseWrites close_writes(const VavororeZiz& w) {
-    if (!w.restoring_at_startup()) return {};
-    return {false, w.startup_ready_announced()};
+    CloseWrites writes;
+    if (w.restoring_at_startup()) writes = {false, w.startup_ready_announced()};
+    if (w.loaded_file_taken()) writes = {false, writes.settings, true};
+    return writes;
 }
 
 // The saves of the run that hold the trader's orders and account (the workspace file carries the
@@ -136,19 +141,31 @@ struct UnsavedPart {
     const char* log_name;   // as the program's log names it
     const char* question;   // the close's question's sentence of it, with its cause as %1
     QString cause;
+    // A retry writes it again; none can write the state of a file another program took.
+    bool retried = true;
+    // The cause as the log gives it, where the cause is the program's own words.
+    const char* log_cause = nullptr;
 };
+
+inline constexpr const char* ORDERS_AND_ACCOUNT_UNSAVED = "Không lưu được lệnh và tài khoản: %1.";
+inline constexpr const char* FILE_TAKEN_CAUSE =
+    "một bản Tessaro khác đang chạy đã mở dữ liệu này, nên bản này không lưu gì cho nó nữa";
 
 // What of the files the close writes is still failing, in this order: the orders and account (the
 // per-file state, or the workspace file, which carries the positions and pending orders too), the
-// settings (they hold the level, the locks and the funding) and the usage journal.
-std::vector<UnsavedPart> unsaved_at_close(const SaveFailures& failures, CloseWrites writes) {
+// settings (they hold the level, the locks and the funding) and the usage journal. The loaded
+// file's state, when another program took the file, only while a booking of the session is not
+// on disk (`bookings_unsaved`): otherwise the files hold all it booked and nothing was lost.
+std::vector<UnsavedPart> unsaved_at_close(const SaveFailures& failures, CloseWrites writes, bool bookings_unsaved) {
     std::vector<UnsavedPart> parts;
+    if (writes.file_taken && bookings_unsaved)
+        parts.push_back({UNSAVED_ORDERS_AND_ACCOUNT, "orders and account", ORDERS_AND_ACCOUNT_UNSAVED,
+                         QString::fromUtf8(FILE_TAKEN_CAUSE), false,
+                         "another running copy took the data file, and this one saves nothing more of it"});
     if (writes.per_file_state) {
         std::optional<QString> orders = failures.failing(SaveTarget::SymbolState);
         if (!orders) orders = failures.failing(SaveTarget::Workspace);
-        if (orders)
-            parts.push_back({UNSAVED_ORDERS_AND_ACCOUNT, "orders and account", "Không lưu được lệnh và tài khoản: %1.",
-                             *orders});
+        if (orders) parts.push_back({UNSAVED_ORDERS_AND_ACCOUNT, "orders and account", ORDERS_AND_ACCOUNT_UNSAVED, *orders});
     }
     if (writes.settings)
         if (const std::optional<QString> settings = failures.failing(SaveTarget::Settings))
@@ -158,24 +175,31 @@ std::vector<UnsavedPart> unsaved_at_close(const SaveFailures& failures, CloseWri
     return parts;
 }
 
-QStringList unsaved_parts(const SaveFailures& failures, CloseWrites writes) {
+QStringList unsaved_names(const std::vector<UnsavedPart>& parts) {
     QStringList names;
-    for (const UnsavedPart& part : unsaved_at_close(failures, writes)) names << QLatin1String(part.mark_name);
+    for (const UnsavedPart& part : parts) names << QLatin1String(part.mark_name);
     return names;
+}
+
+bool any_retried(const std::vector<UnsavedPart>& parts) {
+    return std::any_of(parts.begin(), parts.end(), [](const UnsavedPart& part) { return part.retried; });
 }
 
 // The log line of a close that quits without saving: what it did not save, and why.
 QString unsaved_close_line(const std::vector<UnsavedPart>& parts) {
+    const auto log_cause = [](const UnsavedPart& part) {
+        return part.log_cause ? QString::fromUtf8(part.log_cause) : part.cause;
+    };
     QStringList names;
     QStringList causes;
     for (const UnsavedPart& part : parts) {
         names << QLatin1String(part.log_name);
-        causes << QStringLiteral("%1: %2").arg(QLatin1String(part.log_name), part.cause);
+        causes << QStringLiteral("%1: %2").arg(QLatin1String(part.log_name), log_cause(part));
     }
     const QString what = names.size() > 1 ? names.mid(0, names.size() - 1).join(QStringLiteral(", ")) +
                                                 QStringLiteral(" and ") + names.last()
                                           : names.join(QString());
-    QString plain = parts.size() > 1 ? causes.join(QStringLiteral("; ")) : parts.front().cause;
+    QString plain = parts.size() > 1 ? causes.join(QStringLiteral("; ")) : log_cause(parts.front());
     // The log holds the plain text: without the marks of the user's data for the English layer.
     plain.remove(QChar(UI_DATA_OPEN)).remove(QChar(UI_DATA_CLOSE));
     return QStringLiteral("The window closed without its %1 saved: %2").arg(what, plain);
@@ -183,11 +207,11 @@ QString unsaved_close_line(const std::vector<UnsavedPart>& parts) {
 
 // The close's question, naming what was not saved and why: the orders and account (the per-file
 // state, or the workspace file, which carries the positions and pending orders too), the
-// settings and the usage journal.
+// settings and the usage journal. A retry is offered only while a part can be written again.
 QString unsaved_close_question(const std::vector<UnsavedPart>& parts) {
     QStringList sentences;
     for (const UnsavedPart& part : parts) sentences << ui_text(QString::fromUtf8(part.question).arg(ui_text(part.cause)));
-    sentences << ui_text("Thử lại hay thoát mà không lưu?");
+    sentences << (any_retried(parts) ? ui_text("Thử lại hay thoát mà không lưu?") : ui_text("Thoát mà không lưu?"));
     return sentences.join(QLatin1Char(' '));
 }
 
@@ -196,12 +220,12 @@ QString unsaved_close_question(const std::vector<UnsavedPart>& parts) {
 bool VavororeZiz::_settle_unsaved_close() {
     for (;;) {
         const CloseWrites writes = close_writes(*this);
-        const std::vector<UnsavedPart> unsaved = unsaved_at_close(_save_failures, writes);
+        const std::vector<UnsavedPart> unsaved = unsaved_at_close(_save_failures, writes, _bookings_unsaved());
         if (unsaved.empty()) return true;
-        const auto quit_without_saving = [this, &unsaved, writes] {
+        const auto quit_without_saving = [this, &unsaved] {
             _quit_without_saving = true;
             write_core_line(unsaved_close_line(unsaved));
-            _name_unsaved_in_session_mark(unsaved_parts(_save_failures, writes));
+            _name_unsaved_in_session_mark(unsaved_names(unsaved));
             return true;
         };
         // The end of the program with nobody to answer: what was not saved is lost either way.
@@ -210,9 +234,9 @@ bool VavororeZiz::_settle_unsaved_close() {
                         QMessageBox::NoButton, this);
         // The causes quote paths and system texts.
         box.setTextFormat(Qt::PlainText);
-        QPushButton* retry = box.addButton(ui_text("Thử lại"), QMessageBox::AcceptRole);
+        QPushButton* retry = any_retried(unsaved) ? box.addButton(ui_text("Thử lại"), QMessageBox::AcceptRole) : nullptr;
         QPushButton* quit = box.addButton(ui_text("Thoát không lưu"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(retry);
+        box.setDefaultButton(retry ? retry : quit);
         _unsaved_close_quit = quit;
         if (_termination_can_ask) _time_out_unsaved_close_question();
         if (_options.dialogs.exec_unsaved_close_box)
@@ -223,7 +247,7 @@ bool VavororeZiz::_settle_unsaved_close() {
         if (box.clickedButton() == quit) return quit_without_saving();
         // A box closed without an answer keeps the window open: nothing is lost. The end of the
         // program is not refused that way.
-        if (box.clickedButton() != retry) return _termination_can_ask ? quit_without_saving() : false;
+        if (!retry || box.clickedButton() != retry) return _termination_can_ask ? quit_without_saving() : false;
         save_orders_and_account(*this);
         if (_save_failures.failing(SaveTarget::UsageJournal)) _save_usage_sessions();
     }
@@ -290,6 +314,10 @@ void VavororeZiz::_state_written(unsigned long long order, const FileSaveOutcome
     if (written && _session_mark) _session_mark->state_written(order);
 }
 
+bool VavororeZiz::_bookings_unsaved() const {
+    return _session_mark && _session_mark->says() == SessionMark::Says::Unsaved;
+}
+
 void VavororeZiz::_end_session_mark_writes() {
     if (_session_mark) _session_mark->stop(SESSION_MARK_WRITE_BOUND_MS, false);
 }
@@ -297,9 +325,11 @@ void VavororeZiz::_end_session_mark_writes() {
 void VavororeZiz::_follow_changes_for_session_mark() {
     TradingDesk* d = desk.get();
     if (!d) return;
-    // The desk's bookings as the booked save hears them; what a restore puts back is no change.
+    // The desk's bookings as the booked save hears them. What a restore puts back is no change,
+    // nor is the desk emptied as its file is unloaded (a switch, a failed load): the switch saved
+    // the old file's account first, and the new file's starts as its own files hold it.
     const auto changed = [this] {
-        if (_restore_runs.under_way() || !_session_mark) return;
+        if (_restore_runs.under_way() || data_session->is_resetting() || !_session_mark) return;
         _session_mark->booked();
     };
     connect(d, &TradingDesk::positions_changed, this, [changed](const PositionChange& change) {
@@ -414,6 +444,8 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         // After the per-file state: the level's count never reaches the disk before the closes it counts.
         if (writes.settings)
             guarded("VavororeZiz::flush_pending_candles_if_needed", [this] { flush_pending_candles_if_needed(); });
+        // Read before the question, whose quit without saving ends the mark's writes.
+        const bool bookings_unsaved = _bookings_unsaved();
         // Nothing has stopped yet: a window that stays open runs on as before.
         if (!_settle_unsaved_close()) {
             _saving_for_close = false;
@@ -450,7 +482,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         if (writes.settings) guarded("VavororeZiz::save_config", [this] { save_config(); });
         _saving_for_close = false;
         // What is still failing at the end is what this run lost.
-        const QStringList unsaved = unsaved_parts(_save_failures, writes);
+        const QStringList unsaved = unsaved_names(unsaved_at_close(_save_failures, writes, bookings_unsaved));
         if (unsaved.isEmpty())
             _close_session_mark();
         else

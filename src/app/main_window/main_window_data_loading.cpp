@@ -302,7 +302,12 @@ std::optional<SavedStateClaim> VavororeZiz::_claim_saved_state(const QString& fi
 void VavororeZiz::_hold_saved_state(SavedStateClaim claim) {
     _saved_state_lock = std::move(claim.lock);
     _unlocked_saved_state = std::move(claim.unlocked);
+    _let_loaded_file_book();
+}
+
+void VavororeZiz::_let_loaded_file_book() {
     _saved_state_taken = false;
+    if (desk) desk->accept_bookings();
 }
 
 bool VavororeZiz::_may_save_loaded_file_state() {
@@ -325,9 +330,19 @@ bool VavororeZiz::_may_save_loaded_file_state() {
                         .arg(file));
     _saved_state_taken = true;
     _unlocked_saved_state.reset();
-    show_failure_popup(saved_state_taken_text(file, *claim.held_by), ui_text(SAVED_STATE_HELD_TITLE),
-                       QStringLiteral("warning"));
+    // Nothing booked here from now on could be saved: the replay stops, and the desk refuses
+    // every booking with the notice's words, so that none is told as done.
+    const QString taken = saved_state_taken_text(file, *claim.held_by);
+    if (desk) desk->refuse_bookings(taken);
+    pause_replay();
+    show_failure_popup(taken, ui_text(SAVED_STATE_HELD_TITLE), QStringLiteral("warning"));
     return false;
+}
+
+void VavororeZiz::_listen_to_refused_bookings() {
+    if (!desk) return;
+    connect(desk.get(), &TradingDesk::booking_refused, this,
+            [this](const QString& reason) { show_refusal_popup(reason, ui_text(SAVED_STATE_HELD_TITLE)); });
 }
 
 // ---- The application reset ----
@@ -350,10 +365,11 @@ void VavororeZiz::reset_app() {
 }
 
 void VavororeZiz::_on_data_gone(const QString&) {
-    // The file is unloaded: its saved state is free for another program.
+    // The file is unloaded: its saved state is free for another program, and the desk books
+    // for the file loaded next.
     _saved_state_lock.reset();
     _unlocked_saved_state.reset();
-    _saved_state_taken = false;
+    _let_loaded_file_book();
     if (desk) {
         desk->reset(true, false);
         desk->replace_positions({});

@@ -35,6 +35,7 @@ void VavororeZiz::_listen_to_desk() {
     });
     connect(d, &TradingDesk::discipline_changed, show_locks, qOverload<>(&QTimer::start));
     _follow_changes_for_session_mark();
+    _listen_to_refused_bookings();
 }
 
 void VavororeZiz::_build_trading_panels() {

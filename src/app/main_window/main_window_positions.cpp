@@ -263,9 +263,9 @@ void VavororeZiz::cancel_pending_order(int idx) {
     ChartWidget* master = charts.front();
     if (idx < 0 || size_t(idx) >= master->pending_orders().size()) return;
     try {
-        // The chart's cancel tells the desk, and the table follows.
-        master->cancel_pending_order(idx);
-        emit master->status_update(ui_text("Đã hủy lệnh chờ."));
+        // The chart's cancel tells the desk, and the table follows; a refused cancel is told by
+        // the desk's refusal.
+        if (master->cancel_pending_order(idx)) emit master->status_update(ui_text("Đã hủy lệnh chờ."));
     } catch (const std::exception& e) {
         log_caught_failure("VavororeZiz::cancel_pending_order");
         const QString message = ui_text("Lỗi khi hủy lệnh chờ: ") + QString::fromUtf8(e.what());

@@ -61,9 +61,11 @@ constexpr Qt::CaseSensitivity PATH_CASE_RULE =
 // interval that fits the way the replay was started.
 static void start_master_at_slider_speed(VavororeZiz& w, ChartWidget& master, int timer_ms) {
     master.start_backtest(w.replay_speed_slider() ? w.replay_speed_slider()->value() : 1);
-    w.set_replay_running(master.is_backtest_running());
-    w._show_run_pause_icon(true);
-    if (w.equity_timer()) w.equity_timer()->start(timer_ms);
+    // A start the chart refused (an account that takes no booking) leaves the replay paused.
+    const bool running = master.is_backtest_running();
+    w.set_replay_running(running);
+    w._show_run_pause_icon(running);
+    if (running && w.equity_timer()) w.equity_timer()->start(timer_ms);
 }
 
 void VavororeZiz::pause_replay() {
