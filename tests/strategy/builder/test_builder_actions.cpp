@@ -3,6 +3,7 @@
 #include "strategy/builder/rule_editor_dialog.h"
 #include "widgets/decimal_field.h"
 
+#include "common/screen_fit.h"
 #include "common/test_support.h"
 
 #include <QApplication>
@@ -288,7 +289,8 @@ TEST_F(ActionsTest, HelpOpensLargeResizableAndAtTheTop) {
                 ran = true;
                 help.show();
                 QApplication::processEvents();
-                EXPECT_EQ(help.size(), QSize(1000, 800));
+                // Its design, as far as the test's screen holds it with a frame.
+                EXPECT_EQ(help.size(), test::opened_size(QSize(1000, 800)));
                 EXPECT_EQ(help.parent(), &dialog);
                 EXPECT_NE(help.minimumSize(), help.maximumSize());
                 auto* browser = help.findChild<QTextBrowser*>();
