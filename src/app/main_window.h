@@ -86,6 +86,7 @@ struct AmountPromptRequest;
 struct AccountFigures;
 class ChartHost;
 class ChartLookManagers;
+class ReplayGapCheck;
 class ChartSubWindowHost;
 class SoundManager;
 class SettingsDialog;  // settings dialog
@@ -742,6 +743,21 @@ public:
     // from before it was placed. `hidden_target` keeps the target's time out of the popup (the
     // fund challenge's hidden start).
     bool _replay_move_refused(const std::optional<DateTime>& target, bool hidden_target = false);
+    // A move of the replay forward to `target` asks this next: Clear when the ticks it would pass
+    // reach no level of an open position or a pending order (or nothing stands open), Refused with
+    // a popup naming the first level they reach and its time, or the stretch that could not be
+    // read; Waiting while the look at those ticks runs off the window, after which `again` is
+    // called, and the move, asking again, is answered at once. Moved over such a level, the replay
+    // would book a stop at the quote it lands on, or leave unfilled an order the market reached.
+    enum class ForwardCheck { Clear, Refused, Waiting };
+    ForwardCheck _replay_forward_checked(const std::optional<DateTime>& target, std::function<void()> again);
+    // The move waiting for its look is not made: the replay was started, or another file loads.
+    void _drop_forward_move();
+    // The look ahead of the forward moves (tests read how many looks it made).
+    ReplayGapCheck& replay_gap_check();
+    // "Không thể chuyển Replay" with `text`, the REPLAY field showing the time the replay stands
+    // at again (the text names the time asked for).
+    void _tell_replay_move_refused(const QString& text);
     // Replay point and speed.
     virtual void handle_filter_result(const QVariant& filtered_data, const QString& message);
     virtual void activate_replay_point_mode();
@@ -1087,6 +1103,9 @@ public:
     void on_view_trade_history_chart(int row);
     void jump_to_specific_time_for_history(DateTime target_time);
     void _continue_history_jump(DateTime target_time);
+    // The jump's second step once its forward check answered Clear: the master time and the field
+    // moved to `target`, then the refresh.
+    void _land_history_jump(DateTime target);
     // Where the history jump to a trade closed at `close_time` lands: one candle of the active
     // chart past it, within the data.
     DateTime _history_jump_target(DateTime close_time);
@@ -1273,6 +1292,11 @@ public:
     std::optional<DateTime> _choose_reaction_random_anchor();
     // The plain jump's day choice, run 100 ms after the pause; `finish` restarts the replay.
     void _continue_after_pause(const std::function<void()>& finish);
+    // The plain jump to the day chosen, once the checks allow it (asked again after a look).
+    void _land_random_day(DateTime new_start, const QString& timeframe, const std::function<void()>& finish);
+    // The reaction jump to `anchor` once the checks allow it; false, with the jump ended, when
+    // they refuse it (the session then starts where the replay stands).
+    bool _land_reaction_jump(DateTime anchor);
     void show_training_report();
     // The session trades between `start` and `end` and their figures: the one source of the
     // session record and of the report.
@@ -1657,6 +1681,10 @@ private:
     QPointer<ChartWidget> _replay_cut_chart;
     plot::RegionBand* _replay_cut_region = nullptr;
     plot::InfiniteLine* _replay_cut_line = nullptr;
+    // The look ahead of the forward moves (a child of the window, made at its first use), and the
+    // step of the move that waits for its answer.
+    ReplayGapCheck* _replay_gap_check = nullptr;
+    std::function<void()> _forward_move_waiting;
     // The history tables and the statistics page own their tables, menus, seams and state; the
     // window builds them in the layout, answers their services and wires them. Their services.
     std::unique_ptr<HistoryPanelServices> _history_services;

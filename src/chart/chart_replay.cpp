@@ -1148,6 +1148,26 @@ bool detail::ReplayEngine::keep_quiet_candle(ChartWidget& chart, const DataProce
     if (step.is_master) apply_speed(master_speed ? *master_speed : _speed);
 }
 
+void ChartWidget::_check_passed_ticks(const TickArrays& arrays, long long from, long long to) {
+    TradingDesk* desk = _desk;
+    if (!desk || !_is_master) return;
+    const TimeArray times = to_nanoseconds(arrays.times);
+    to = std::min<long long>(to, arrays.size() - 1);
+    for (long long k = std::max<long long>(from + 1, 0); k <= to; ++k) {
+        const int64_t ns = times.values[k];
+        if (ns == NOT_A_TIME) continue;  // the step stops at a tick without a time and checks nothing
+        const DateTime time = DateTime::from_micros(floor_div(ns, NANOS_PER_MICRO));
+        const double bid = arrays.bids[k], ask = arrays.asks[k];
+        // What a close or a fill reads of the replay stands at this tick, as in the step.
+        ReplayCursor& c = edit_cursor();
+        c.land(k, bid, ask, time);
+        desk->set_step_quote(bid, ask, c.current_time);
+        if (_backtest_app) _backtest_app->set_master_time(time);
+        detail::ReplayEngine::run_stage(*this, "sl-tp", [&] { desk->check_sl_tp(bid, ask, time); });
+        detail::ReplayEngine::run_stage(*this, "pending-orders", [&] { manage_pending_orders(bid, ask, time); });
+    }
+}
+
 void ChartWidget::refresh_after_follow(bool replay_running) {
     if (replay_running && !_skip_ui_update) {
         const double current_ms = now_ms();

@@ -200,9 +200,13 @@ void ChartWidget::forward_candles(double step) {
                 if (last_tick) new_time = std::min(new_time, *last_tick);
             }
     }
+    const long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);
+    // The few ticks of a step forward are played through the step's checks before the chart moves
+    // past them, so that a stop, a target, a trailing move or a pending fill among them is booked
+    // at its own tick, not at the quote the step lands on.
+    if (step > 0) _check_passed_ticks(*arrays, ticks_at_or_before(*arrays, *current_time()) - 1, pos);
     set_bars(rebuilt_bars(*dp, _timeframe, new_time));
     _backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
-    const long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);
     _timeline_land_on_tick(*arrays, pos);
     if (_desk) _desk->set_quote(last_close_price(), current_ask_price(), current_time());
     _timeline_common_tail();

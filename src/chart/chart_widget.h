@@ -1374,6 +1374,11 @@ private:
     // The end shared by the rewind and the forward jump: priming, the window at the replay bar
     // and a full redraw.
     void _timeline_common_tail();
+    // Ticks `from` + 1 to `to` of `arrays`, which a forward move of the master passes, through the
+    // replay step's checks one by one in their order (the quote and the master time at each, the
+    // exit check with its trailing moves, the pending orders), with no candle, redraw or strategy:
+    // what they book is booked at its own tick and price.
+    void _check_passed_ticks(const TickArrays& arrays, long long from, long long to);
 
     // `grid_spacing` of [Settings] (fallback 50); a value of 0 or less is taken as 1.
     int _read_grid_spacing() const;

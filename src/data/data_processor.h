@@ -113,6 +113,8 @@ public:
     const std::optional<DateTime>& max_date() const { return _max_date; }
     const std::optional<DateTime>& start_date() const { return _start_date; }
     const std::optional<QString>& current_file() const { return _current_file; }
+    // The current file as its load found it (none for a dataset, or before a load).
+    const std::optional<SourceStamp>& source_stamp() const { return _source_stamp; }
     // The loader of the current load (owned, see above); null when there is none.
     const FileThread* loader_thread() const { return _loader_thread; }
     bool windowed() const { return _windowed; }

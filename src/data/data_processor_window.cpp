@@ -3,6 +3,7 @@
 // moves the window before it takes the lock.
 #include "data/data_processor.h"
 
+#include "data/tick_stretch.h"
 #include "data/window_math.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -102,12 +103,7 @@ TickFrame DataProcessor::_read_tick_window(DateTime center, const QString& timef
     bounds = _window_bounds(center, timeframe);
     // Another file put in the loaded one's place would hand the replay ticks of other data under
     // the same name. A file that is gone fails in the read below, with the reader's own words.
-    if (_source_stamp) {
-        if (const std::optional<SourceStamp> now = source_stamp_of(*_current_file); now && *now != *_source_stamp)
-            throw Error(QStringLiteral("File %1 đã bị thay bằng một file khác sau khi tải (kích thước hoặc thời điểm "
-                                       "sửa đổi đã khác)")
-                            .arg(*_current_file));
-    }
+    refuse_replaced_source(*_current_file, _source_stamp);
     const frame::LazyFrame lf = FileThread::build_lazy_frame(*_current_file, _app_config);
     ++_window_reads;
     const frame::FramePtr rows =

@@ -90,9 +90,7 @@ const TradingSystem::BaseQuoteMemo& TradingSystem::_base_quote_of(const QString&
 
 double TradingSystem::_get_fx_rate(const QString& base, const QString& quote) const {
     // The live mid price, only for the pair being traded and only in its own direction.
-    const bool traded_pair =
-        _symbol.size() == base.size() + quote.size() && _symbol.startsWith(base) && _symbol.endsWith(quote);
-    if (_latest_bid && traded_pair) return (*_latest_bid + _latest_ask.value_or(*_latest_bid)) / 2;
+    if (_latest_bid && _is_traded_pair(base, quote)) return (*_latest_bid + _latest_ask.value_or(*_latest_bid)) / 2;
 
     if (converter && !converter->rates.empty()) {
         // A currency the converter does not show still has its fallback rate.

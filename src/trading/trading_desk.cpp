@@ -339,6 +339,8 @@ ActionResult TradingDesk::place_order(const QString& order_type, double bid, dou
 }
 
 
+std::vector<GapPosition> TradingDesk::gap_positions() { return tessaro::gap_positions(*_engine); }
+
 bool TradingDesk::check_fund_challenge_realtime_violation() { return _engine->check_fund_challenge_realtime_violation(); }
 
 StrategyStepResult TradingDesk::execute_auto_strategy(const frame::FramePtr& data, long long idx, DateTime time,

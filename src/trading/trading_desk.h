@@ -8,6 +8,7 @@
 #include "support/action_result.h"
 #include "support/datetime.h"
 #include "support/time_utils.h"
+#include "trading/replay_gap.h"
 #include "trading/trading_events.h"
 #include "trading/trading_system.h"
 
@@ -263,6 +264,9 @@ public:
     [[gnu::always_inline]] bool exit_check_surely_quiet(double bid, double ask) const {
         return _engine->exit_check_surely_quiet(bid, ask);
     }
+    // The open positions as the exit check would test them now, for the look ahead of a move of
+    // the replay forward (see gap_positions, replay_gap.h).
+    std::vector<GapPosition> gap_positions();
     // The fund challenge's referee of a master step (see
     // TradingSystem::check_fund_challenge_realtime_violation).
     bool check_fund_challenge_realtime_violation();

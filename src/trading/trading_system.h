@@ -190,6 +190,10 @@ public:
     std::pair<std::optional<QString>, QString> _get_base_quote(const QString& symbol) const;
     // Units of `quote` for one unit of `base`.
     double _get_fx_rate(const QString& base, const QString& quote) const;
+    // The engine's own symbol is the pair of `base` and `quote`: its rate is the live mid price.
+    bool _is_traded_pair(const QString& base, const QString& quote) const {
+        return _symbol.size() == base.size() + quote.size() && _symbol.startsWith(base) && _symbol.endsWith(quote);
+    }
     double _convert_to_usd(double amount_quote, const QString& symbol) const;
     double _convert_to_usd(const QString& amount_quote, const QString& symbol) const;
     // Profit in USD rounded to cents; only "buy" exactly is a buy.
@@ -358,6 +362,14 @@ public:
     // changes nothing. Throws tessaro::Error for a record without open price.
     NextTrailingStop next_trailing_stop(const PositionRecord& position, double distance_usd, double bid,
                                         double ask) const;
+    // The USD value of one unit of the quote currency that the exit check's trailing moves are
+    // worked out with: the value now, and whether it follows the live quote instead (a pair quoted
+    // against USD itself, such as USDJPY, is converted at the inverse of its mid price).
+    struct TrailingQuoteValue {
+        double now = 1.0;
+        bool from_mid = false;
+    };
+    TrailingQuoteValue trailing_quote_value() const;
 
     // Closes every open position, newest first, as one batch: a stop-out (`protect_zero`) gives
     // its trades one shared `stopout_batch_id`; protection of a negative balance, the equity

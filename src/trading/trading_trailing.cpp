@@ -90,6 +90,16 @@ NextTrailingStop TradingSystem::next_trailing_stop(const PositionRecord& pos, do
     return next;
 }
 
+TradingSystem::TrailingQuoteValue TradingSystem::trailing_quote_value() const {
+    TrailingQuoteValue value{std::bit_cast<double>(_trailing_basis_now().usd_per_quote_bits), false};
+    if (_basis_comes_the_quick_way()) return value;
+    // As _convert_to_usd reads the rate of one unit of the quote currency.
+    const BaseQuoteMemo& memo = _base_quote_of(_symbol);
+    if (memo.quote_is_usd) return value;
+    value.from_mid = _is_traded_pair(QStringLiteral("USD"), memo.base_quote.second);
+    return value;
+}
+
 namespace {
 
 bool valid_index(long long idx, size_t count) { return idx >= 0 && idx < static_cast<long long>(count); }

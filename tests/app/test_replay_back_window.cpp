@@ -10,7 +10,9 @@
 #include "common/desk_seam.h"
 #include "common/window_save_seam.h"
 
+#include "app/account_bar/account_bar.h"
 #include "app/history/history_panel.h"
+#include "app/positions/positions_panel.h"
 #include "reports/history_rows.h"
 #include "platform/ini/ini_file.h"
 #include "support/datetime_parser.h"
@@ -20,6 +22,8 @@
 #include "trading/challenge_terms.h"
 #include "trading/fund_challenge.h"
 #include "trading/records.h"
+#include "trading/rounding.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QAction>
@@ -616,6 +620,462 @@ TEST_P(ChallengeRestartTest, AStrictStartBeforeAnOpenOrderIsRefusedWithoutShowin
 INSTANTIATE_TEST_SUITE_P(Languages, ChallengeRestartTest, ::testing::Values("vi", "en"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// ---- moves forward ----
+
+// What stands open while the replay is moved forward, the first five crossed within minutes: a
+// buy's stop-loss (1.00 under the bid) or take-profit (0.60 over it), a sell's stop-loss (0.60
+// over the ask) or take-profit (1.00 under it), a buy's trailing stop (2.00 $ for its 0.01 lot,
+// which moves at the first new high past its open price), a buy limit 1.00 under the bid; or a
+// buy with its levels and a buy limit 40.00 away, which nothing on the way reaches.
+enum class Level { BuyStop, BuyTarget, SellStop, SellTarget, Trailing, Pending, Nothing };
+
+struct LevelRow {
+    const char* name;
+    Level level;
+};
+constexpr LevelRow LEVEL_ROWS[] = {
+    {"a buy's stop-loss", Level::BuyStop},   {"a buy's take-profit", Level::BuyTarget},
+    {"a sell's stop-loss", Level::SellStop}, {"a sell's take-profit", Level::SellTarget},
+    {"a trailing stop", Level::Trailing},    {"a pending order's price", Level::Pending},
+    {"nothing on the way", Level::Nothing},
+};
+
+constexpr double TRAILING_USD = 2.0;
+
+// Where and when the market first reaches the level of what stands open, read from the ticks
+// themselves: the first tick after `after` whose quote reaches it, and for the trailing stop the
+// stop its first move leaves (the stop 2.00 under the highest bid since the open, as the engine rounds it).
+struct Reached {
+    DateTime time;
+    double bid = 0.0;
+    double ask = 0.0;
+    std::optional<double> moved_to;
+};
+
+class ReplayForwardTest : public ReplayBackWindowTest {
+protected:
+    static double tenths(double price) { return std::round(price * 10.0) / 10.0; }
+
+    static void place(ChartsWindow& w, Level level) {
+        ChartWidget* m = master(w);
+        const double bid = m->last_close_price().value_or(0.0), ask = m->current_ask_price().value_or(0.0);
+        ASSERT_GT(bid, 0.0);
+        const auto market = [&](const char* side, QVariant stop, QVariant target) {
+            const ActionResult placed =
+                m->place_order(QString::fromLatin1(side), std::nullopt, std::nullopt, {}, QVariant(0.01), stop, target);
+            ASSERT_TRUE(placed.ok) << placed.message.toStdString();
+        };
+        const auto buy_limit = [&](double price) {
+            m->add_pending_order("buy_limit", price, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+            ASSERT_FALSE(m->pending_orders().empty());
+        };
+        switch (level) {
+            case Level::BuyStop:
+                return market("buy", tenths(bid - 1.0), QVariant());
+            case Level::BuyTarget:
+                return market("buy", QVariant(), tenths(bid + 0.6));
+            case Level::SellStop:
+                return market("sell", tenths(ask + 0.6), QVariant());
+            case Level::SellTarget:
+                return market("sell", QVariant(), tenths(ask - 1.0));
+            case Level::Trailing:
+                market("buy", QVariant(), QVariant());
+                ASSERT_TRUE(w.trading_desk()->enable_trailing_sl(0, TRAILING_USD).ok);
+                return;
+            case Level::Pending:
+                return buy_limit(tenths(bid - 1.0));
+            case Level::Nothing:
+                market("buy", tenths(bid - 40.0), tenths(bid + 40.0));
+                return buy_limit(tenths(bid - 40.0));
+        }
+    }
+
+    // The first tick of the window's ticks after `after` that reaches the level `level` placed.
+    static std::optional<Reached> reached(ChartsWindow& w, Level level, DateTime after) {
+        const frame::FramePtr ticks = w.processor()->filtered_data();
+        const frame::Column& times = ticks->column("datetime");
+        const frame::Column& bids = ticks->column("bid");
+        const frame::Column& asks = ticks->column("ask");
+        const PositionRecord* pos = w.engine()->positions().empty() ? nullptr : &w.engine()->positions().front();
+        double extreme = pos && pos->open_price ? *pos->open_price : 0.0;
+        for (int64_t row = 0; row < ticks->height(); ++row) {
+            const DateTime t = DateTime::from_micros(unit_to_micros(times.i64()[size_t(row)], times.type().unit));
+            if (t <= after) continue;
+            const double bid = bids.as_double(row), ask = asks.as_double(row);
+            bool hit = false;
+            std::optional<double> moved;
+            switch (level) {
+                case Level::BuyStop:
+                    hit = bid <= *pos->stop_loss;
+                    break;
+                case Level::BuyTarget:
+                    hit = bid >= *pos->take_profit;
+                    break;
+                case Level::SellStop:
+                    hit = ask >= *pos->stop_loss;
+                    break;
+                case Level::SellTarget:
+                    hit = ask <= *pos->take_profit;
+                    break;
+                case Level::Trailing:
+                    extreme = std::max(extreme, bid);
+                    moved = round_half_even(extreme - TRAILING_USD, w.engine()->price_decimals());
+                    hit = *moved > *pos->stop_loss;
+                    break;
+                case Level::Pending:
+                    hit = bid <= *master(w)->pending_orders().front().price;
+                    break;
+                case Level::Nothing:
+                    break;
+            }
+            if (hit) return Reached{t, bid, ask, moved};
+        }
+        return std::nullopt;
+    }
+
+    // The refusal as the popup shows it, the target written `target_pattern`.
+    QRegularExpression forward_refusal(const QString& target_pattern, ChartsWindow& w, Level level,
+                                       const Reached& at) const {
+        const QString when = time_text(at.time);
+        const auto price = [](double v) { return QString::number(v, 'f', 2); };
+        QString line;
+        const PositionRecord* pos = w.engine()->positions().empty() ? nullptr : &w.engine()->positions().front();
+        if (level == Level::Pending) {
+            const PendingOrder& order = master(w)->pending_orders().front();
+            line = (english() ? u("• Pending order Buy Limit 0.01 lot, placed at ")
+                              : u("• Lệnh chờ Buy Limit 0.01 lot, đặt lúc ")) +
+                   time_text(*order.time.value()) + (english() ? u(": trigger price ") : u(": giá kích hoạt ")) +
+                   price(*order.price.value()) + (english() ? u(", reached at ") : u(", giá chạm lúc ")) + when;
+        } else {
+            const QString side = pos->type == u("buy") ? u("Buy") : u("Sell");
+            line = (english() ? u("• Position ") : u("• Vị thế ")) + side + u(" 0.01 lot, ") +
+                   (english() ? u("opened at ") : u("mở lúc ")) + time_text(*pos->open_time) + u(": ");
+            if (level == Level::Trailing)
+                line += english() ? u("the Trailing Stop ") + price(*pos->stop_loss) + u(" moves to ") +
+                                        price(*at.moved_to) + u(" at ") + when
+                                  : u("Trailing Stop ") + price(*pos->stop_loss) + u(" dời tới ") +
+                                        price(*at.moved_to) + u(" lúc ") + when;
+            else {
+                const bool target = level == Level::BuyTarget || level == Level::SellTarget;
+                line +=
+                    (target ? u("Take Profit ") + price(*pos->take_profit) : u("Stop Loss ") + price(*pos->stop_loss)) +
+                    (english() ? u(", reached at ") : u(", giá chạm lúc ")) + when;
+            }
+        }
+        const QString head = english() ? u("The replay cannot move on to ") : u("Không thể đưa replay tới mốc ");
+        const QString rest =
+            english() ? u(": before then the price reaches a level of an open order, which the jump would pass over.")
+                      : u(": trước mốc đó giá chạm một mức của lệnh đang mở, và bước nhảy sẽ bỏ qua mức này.");
+        const QString advice =
+            level == Level::Pending
+                ? (english()
+                       ? u("Play the replay there (normal or Skip Mode), where the pending order is filled at its "
+                           "own price and time, or cancel this pending order first, then move the replay.")
+                       : u("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi lệnh chờ được khớp tại giá "
+                           "và thời điểm của nó, hoặc hủy lệnh chờ này trước, rồi chuyển replay."))
+                : (english() ? u("Play the replay there (normal or Skip Mode), where this level is filled at its own "
+                                 "price and time, or close this position first, then move the replay.")
+                             : u("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi mức này được khớp tại giá "
+                                 "và thời điểm của nó, hoặc đóng vị thế này trước, rồi chuyển replay."));
+        return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(head) + target_pattern +
+                                  QRegularExpression::escape(rest + u("\n\n") + line + u("\n\n") + advice) +
+                                  QStringLiteral("$"));
+    }
+
+    // The replay played on from where it stands, a tick a step (as Play does), until it books
+    // what stands open: its time and, for a trailing stop, the stop it moved to.
+    static std::optional<Reached> played_to_booking(ChartsWindow& w, Level level) {
+        ChartWidget* m = master(w);
+        static constexpr double NO_STOP = -1.0;
+        const auto stop_now = [&w] {
+            return w.engine()->positions().empty() ? NO_STOP
+                                                   : w.engine()->positions().front().stop_loss.value_or(NO_STOP);
+        };
+        const double first_stop = stop_now();
+        const size_t trades = w.engine()->trade_history().size();
+        for (int step = 0; step < 3000; ++step) {
+            m->advance_backtest();
+            const DateTime now = *m->current_time();
+            const Reached here{now, *m->last_close_price(), *m->current_ask_price(), std::nullopt};
+            if (level == Level::Pending && m->pending_orders().empty()) return here;
+            if (level == Level::Trailing && stop_now() != first_stop)
+                return Reached{now, here.bid, here.ask, w.engine()->positions().front().stop_loss};
+            if (w.engine()->trade_history().size() > trades) return here;
+        }
+        return std::nullopt;
+    }
+
+    // The P/L of the positions table's one position and the account bar's open P/L, as numbers.
+    static std::pair<double, double> shown_profits(ChartsWindow& w) {
+        const auto number = [](const QString& text) {
+            static const QRegularExpression figure(QStringLiteral("[-+]?\\d+(\\.\\d+)?"));
+            return figure.match(QString(text).replace(QChar(0x2212), u'-').remove(u',')).captured(0).toDouble();
+        };
+        QTableWidgetItem* cell = w.positions_view()->table()->item(1, 7);
+        return {cell ? number(cell->text()) : std::nan(""), number(w.account_bar_view()->open_pl_value()->text())};
+    }
+};
+
+// Each way forward once per row: the window set up as the row says, the way taken, then what was
+// refused (and later booked by playing on) or moved checked, and every order closed or cancelled.
+class ReplayForwardWaysTest : public ReplayForwardTest {
+protected:
+    void try_way(Way way) {
+        for (const LevelRow& row : LEVEL_ROWS) {
+            SCOPED_TRACE(std::string(language()) + ": " + row.name);
+            const bool random_way = way == Way::RandomDay || way == Way::ReactionJump;
+            ChartsWindow& w = fresh_window(way == Way::ReactionJump);
+            // The random ways jump from 4 March to 5 March, the others from 12:00 on 5 March on.
+            const DateTime stand = random_way ? DAY_BEFORE_18 : T12;
+            if (way == Way::HistoryRow) {
+                ASSERT_NO_FATAL_FAILURE(trade_at(w, T15));
+            }
+            ASSERT_NO_FATAL_FAILURE(stand_at(w, stand));
+            ASSERT_NO_FATAL_FAILURE(place(w, row.level));
+            ASSERT_TRUE(booked_saves_written(w));
+            const size_t trades = w.engine()->trade_history().size();
+            const std::vector<PositionRecord> positions = w.engine()->positions();
+            const size_t pending = master(w)->pending_orders().size();
+            const std::string bars = bars_text(master(w)->bars());
+            const std::optional<Reached> market = reached(w, row.level, stand);
+            ASSERT_EQ(market.has_value(), row.level != Level::Nothing);
+
+            QString target;
+            switch (way) {
+                case Way::Update:
+                    click_update(w, T15);
+                    target = QRegularExpression::escape(time_text(T15));
+                    break;
+                case Way::HistoryRow:
+                    ASSERT_NO_FATAL_FAILURE(jump_from_history_row(w));
+                    target = QRegularExpression::escape(
+                        time_text(T15 + std::chrono::minutes(w._get_timeframe_offset_minutes())));
+                    break;
+                case Way::RandomDay:
+                    ASSERT_TRUE(w.jump_to_random_day(false));
+                    target = QRegularExpression::escape(time_text(at(2024, 3, 5)));
+                    break;
+                case Way::ReactionJump:
+                    w.set_practice_mode(u("Dễ"));
+                    w.set_mode_to_start(u("Dễ"));
+                    w.finalize_start_training();
+                    target = QStringLiteral("2024-03-05 \\d\\d:\\d\\d:00");
+                    break;
+                case Way::Rewind:
+                    FAIL() << "no way forward";
+            }
+
+            if (market) {
+                // Refused and told with the level and its time; nothing moved, nothing booked.
+                ASSERT_TRUE(run_loop_until([] { return !shown_popups().empty(); }, 10000)) << "nothing was told";
+                const std::vector<CustomPopup*> shown = shown_popups();
+                ASSERT_EQ(shown.size(), 1u);
+                EXPECT_EQ(shown[0]->windowTitle(),
+                          english() ? u("Cannot move the Replay") : u("Không thể chuyển Replay"));
+                const QString told = popup_words(*shown[0]);
+                EXPECT_TRUE(forward_refusal(target, w, row.level, *market).match(told).hasMatch())
+                    << told.toStdString();
+                // The REPLAY field reads the time the replay stands at, not the one asked for.
+                EXPECT_EQ(TimeUtils::normalize_time(w.start_date_field()->dateTime()), stand);
+                QTest::mouseClick(shown[0]->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+                flush();
+                if (way == Way::ReactionJump) {
+                    // The session starts from where the replay stood.
+                    w.pause_replay();
+                    EXPECT_GE(replay_time(w).value_or(DateTime()), stand);
+                } else {
+                    EXPECT_EQ(replay_time(w), stand);
+                    EXPECT_EQ(w.master_replay_time(), stand);
+                    EXPECT_EQ(bars_text(master(w)->bars()), bars);
+                    EXPECT_FALSE(master(w)->is_backtest_running());
+                    EXPECT_EQ(w.engine()->positions(), positions);
+                    EXPECT_EQ(master(w)->pending_orders().size(), pending);
+                    EXPECT_EQ(w.engine()->trade_history().size(), trades);
+                }
+                // Played on, the replay books the level at the time told.
+                if (replay_time(w) < market->time) {
+                    const std::optional<Reached> booked = played_to_booking(w, row.level);
+                    ASSERT_TRUE(booked) << "nothing was booked";
+                    EXPECT_EQ(booked->time, market->time);
+                    EXPECT_EQ(booked->moved_to, market->moved_to);
+                }
+            } else {
+                // Moved as before, to the point the way lands on; each row valued at the new quote.
+                const QRegularExpression landing(QStringLiteral("^") + target + QStringLiteral("$"));
+                ASSERT_TRUE(run_loop_until(
+                    [&] { return replay_time(w) && landing.match(time_text(*replay_time(w))).hasMatch(); }, 10000))
+                    << "the replay stands at " << replay_time(w).value_or(DateTime()).isoformat(' ');
+                if (random_way) {
+                    ASSERT_TRUE(run_loop_until([&] { return master(w)->is_backtest_running(); }, 10000));
+                    w.pause_replay();
+                }
+                flush();
+                EXPECT_EQ(take_shown_popups(), QStringList{});
+                EXPECT_EQ(w.engine()->positions().size(), 1u);
+                ASSERT_EQ(master(w)->pending_orders().size(), 1u);
+                const auto [row_profit, bar_profit] = shown_profits(w);
+                EXPECT_NEAR(row_profit, bar_profit, 1e-9) << "the row and the account bar at the replay's quote";
+                const double valued = w.trading_desk()->calculate_unrealized_profit().front().net_profit.value_or(0.0);
+                EXPECT_NEAR(row_profit, round_half_even(valued, 2), 1e-9);
+            }
+
+            // Everything closed or cancelled at the replay's time: no close before its open.
+            while (!w.engine()->positions().empty()) w.close_position_at_index(0);
+            while (!master(w)->pending_orders().empty()) w.cancel_pending_order(0);
+            const size_t closed = w.engine()->trade_history().size();
+            ASSERT_NO_FATAL_FAILURE(no_close_before_open(w, closed));
+            charts_window.reset();
+            flush();
+        }
+    }
+};
+
+TEST_P(ReplayForwardWaysTest, TheUpdateButton) { try_way(Way::Update); }
+TEST_P(ReplayForwardWaysTest, TheJumpToAHistoryRow) { try_way(Way::HistoryRow); }
+TEST_P(ReplayForwardWaysTest, TheRandomDayJump) { try_way(Way::RandomDay); }
+TEST_P(ReplayForwardWaysTest, TheReactionTrainingsRandomJump) { try_way(Way::ReactionJump); }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReplayForwardWaysTest, ::testing::Values("vi", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The one-candle step forward ("Tiến 1 nến", clicked) on M15 over each row's level: what its
+// fifteen minutes of ticks reach is booked at its own tick and price, not at the quote the step
+// lands on (the trailing stop's moves too, up to the tick that stops it out), and the history and
+// the per-file state hold it so; with nothing on the way the step moves as before. Each row of the
+// positions table reads the account bar's P/L after the step.
+TEST_P(ReplayForwardTest, TheOneCandleStepBooksWhatItsTicksReachAtTheirOwnTick) {
+    for (const LevelRow& row : LEVEL_ROWS) {
+        SCOPED_TRACE(row.name);
+        ChartsWindow& w = fresh_window();
+        for (QAbstractButton* button : w.timeframe_buttons()->buttons())
+            if (button->text() == u("M15")) QTest::mouseClick(button, Qt::LeftButton);
+        flush();
+        ASSERT_EQ(master(w)->timeframe(), u("M15"));
+        const DateTime stand = replay_time(w).value_or(DateTime());
+        ASSERT_NO_FATAL_FAILURE(place(w, row.level));
+        const std::optional<Reached> market = reached(w, row.level, stand);
+        const DateTime lands = stand + std::chrono::minutes(15);
+        ASSERT_EQ(market.has_value(), row.level != Level::Nothing);
+        if (market) {
+            ASSERT_LE(market->time, lands) << "the row's level lies beyond the step";
+        }
+        const std::vector<PositionRecord> before = w.engine()->positions();
+
+        QTest::mouseClick(w.forward_button(), Qt::LeftButton);
+        flush();
+        EXPECT_EQ(replay_time(w), lands);
+        EXPECT_EQ(take_shown_popups(), QStringList{});
+        ASSERT_TRUE(booked_saves_written(w));
+        const std::optional<json::Document> stored = stored_list(w, "trade_history");
+        ASSERT_TRUE(stored && stored->IsArray());
+        const std::vector<ClosedTradeRecord>& history = w.engine()->trade_history();
+        switch (row.level) {
+            case Level::BuyStop:
+            case Level::BuyTarget:
+            case Level::SellStop:
+            case Level::SellTarget: {
+                // Closed at the first tick that reached the level, at that tick's quote.
+                ASSERT_EQ(history.size(), 1u);
+                const bool buy = row.level == Level::BuyStop || row.level == Level::BuyTarget;
+                const bool target = row.level == Level::BuyTarget || row.level == Level::SellTarget;
+                EXPECT_EQ(history[0].close_time, market->time);
+                EXPECT_EQ(history[0].close_note.value_or(QString()), target ? u("Hit TP") : u("Hit SL"));
+                EXPECT_DOUBLE_EQ(history[0].close_price.value_or(0.0), buy ? market->bid : market->ask);
+                EXPECT_TRUE(w.engine()->positions().empty());
+                ASSERT_EQ(stored->Size(), 1u);
+                const std::optional<ParsedDateTime> closed =
+                    try_parse_iso8601(json::to_qstring((*stored)[0]["close_time"]));
+                ASSERT_TRUE(closed);
+                EXPECT_EQ(closed->wall, market->time) << "in the per-file state";
+                break;
+            }
+            case Level::Trailing: {
+                // The stop followed each new high of the step's ticks, 2.00 under it, until a tick
+                // came down to it: closed there, at that tick's bid.
+                std::optional<double> stop = before.front().stop_loss;
+                double highest = *before.front().open_price;
+                std::optional<Reached> hit;
+                const frame::FramePtr ticks = w.processor()->filtered_data();
+                const frame::Column& times = ticks->column("datetime");
+                for (int64_t r = 0; r < ticks->height() && !hit; ++r) {
+                    const DateTime t = DateTime::from_micros(unit_to_micros(times.i64()[size_t(r)], times.type().unit));
+                    if (t <= stand || t > lands) continue;
+                    const double bid = ticks->column("bid").as_double(r);
+                    highest = std::max(highest, bid);
+                    stop = std::max(*stop, round_half_even(highest - TRAILING_USD, w.engine()->price_decimals()));
+                    if (bid <= *stop) hit = Reached{t, bid, ticks->column("ask").as_double(r), stop};
+                }
+                ASSERT_TRUE(hit) << "the row's trailing stop is not reached within the step";
+                ASSERT_EQ(history.size(), 1u);
+                EXPECT_EQ(history[0].close_time, hit->time);
+                EXPECT_EQ(history[0].close_note.value_or(QString()), u("Trailing SL"));
+                EXPECT_DOUBLE_EQ(history[0].close_price.value_or(0.0), hit->bid);
+                EXPECT_TRUE(w.engine()->positions().empty());
+                ASSERT_EQ(stored->Size(), 1u);
+                const std::optional<ParsedDateTime> closed =
+                    try_parse_iso8601(json::to_qstring((*stored)[0]["close_time"]));
+                ASSERT_TRUE(closed);
+                EXPECT_EQ(closed->wall, hit->time) << "in the per-file state";
+                break;
+            }
+            case Level::Pending: {
+                // Filled at the first tick that reached its price, as a position opened then.
+                EXPECT_TRUE(master(w)->pending_orders().empty());
+                ASSERT_EQ(w.engine()->positions().size(), 1u);
+                EXPECT_EQ(w.engine()->positions().front().open_time, market->time);
+                EXPECT_EQ(w.engine()->positions().front().note.value_or(QString()), u("Pending buy_limit activated"));
+                const std::optional<json::Document> open = stored_list(w, "positions");
+                ASSERT_TRUE(open && open->IsArray() && open->Size() == 1u);
+                break;
+            }
+            case Level::Nothing:
+                EXPECT_TRUE(history.empty());
+                EXPECT_EQ(w.engine()->positions().size(), 1u);
+                EXPECT_EQ(master(w)->pending_orders().size(), 1u);
+                break;
+        }
+        if (!w.engine()->positions().empty()) {
+            const auto [row_profit, bar_profit] = shown_profits(w);
+            EXPECT_NEAR(row_profit, bar_profit, 1e-9) << "the row and the account bar at the step's quote";
+        }
+        charts_window.reset();
+        flush();
+    }
+}
+
+// "Không thể chuyển Replay" answered OK with a click: the REPLAY field reads the time the replay
+// stands at, for a move back before an open position (typed 09:00, the replay at 10:00) and a
+// move forward over a position's take-profit.
+TEST_P(ReplayForwardTest, AfterARefusalsOkTheReplayFieldReadsTheTimeInForce) {
+    const DateTime t10 = at(2024, 3, 5, 10);
+    struct Case {
+        const char* name;
+        DateTime typed;
+        Level level;
+    } cases[] = {{"back before the position", at(2024, 3, 5, 9), Level::Nothing},
+                 {"forward over its take-profit", at(2024, 3, 5, 13), Level::BuyTarget}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartsWindow& w = fresh_window();
+        ASSERT_NO_FATAL_FAILURE(stand_at(w, t10));
+        ASSERT_NO_FATAL_FAILURE(place(w, c.level));
+        click_update(w, c.typed);
+        ASSERT_TRUE(run_loop_until([] { return !shown_popups().empty(); }, 10000)) << "nothing was told";
+        const std::vector<CustomPopup*> shown = shown_popups();
+        ASSERT_EQ(shown.size(), 1u);
+        QTest::mouseClick(shown[0]->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+        flush();
+        EXPECT_TRUE(shown_popups().empty());
+        EXPECT_EQ(replay_time(w), t10);
+        EXPECT_EQ(w.start_date_field()->dateTime(), TimeUtils::to_qdatetime(t10));
+        EXPECT_EQ(w.start_date_field()->text(), u("2024-03-05 10:00:00"));
+        charts_window.reset();
+        flush();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReplayForwardTest, ::testing::Values("vi", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace tessaro::test

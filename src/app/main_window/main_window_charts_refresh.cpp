@@ -296,8 +296,15 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
     else if (old_chart && !old_chart->timeframe().isEmpty())
         p.timeframe = old_chart->timeframe();
     if (start_date_edit) p.new_start = TimeUtils::normalize_time(start_date_edit->dateTime());
-    // Before anything moves: no chart is re-cut to a time before an order that stands open.
+    // Before anything moves: no chart is re-cut to a time before an order that stands open, nor
+    // past a level of one that the ticks in between reach (the challenge's hidden start is
+    // checked by its own start). A refresh that waits for its look is asked again with its answer.
     if (_replay_move_refused(p.new_start, challenge_internal)) return;
+    if (!challenge_internal &&
+        _replay_forward_checked(p.new_start, [this, delay_ms, challenge_internal, internal_reaction] {
+            refresh_chart_instantly(delay_ms, challenge_internal, internal_reaction);
+        }) != ForwardCheck::Clear)
+        return;
 
     bool commit_training_anchor = false;
     if (_training_date_lock_required() && !internal) {

@@ -560,8 +560,11 @@ void VavororeZiz::_listen_to_data_session() {
     connect(data_session.get(), &DataSession::result_arrived, this,
             [this](const FileLoadResult& result, FileThread* loader) { handle_file_load_result(result, loader); });
     // A load started during the start-up restore shows its progress on the restore's overlay.
-    connect(data_session.get(), &DataSession::started, this,
-            [this](const QString&) { _restore_runs.load_started(); });
+    connect(data_session.get(), &DataSession::started, this, [this](const QString&) {
+        _restore_runs.load_started();
+        // A move of the replay that waited for its look ahead was asked of the data going now.
+        _drop_forward_move();
+    });
     connect(data_session.get(), &DataSession::progress, this, [this](int value) {
         if (_restore_runs.load_progress_to_overlay()) _on_restore_file_progress(value);
     });

@@ -79,6 +79,8 @@ void VavororeZiz::pause_replay() {
 void VavororeZiz::_on_replay_running_changed(ChartWidget* chart, bool running) {
     if (charts.empty() || charts.front() != chart) return;
     is_running = running;
+    // The trader plays on from here: a move that waited for its look ahead is not made.
+    if (running) _drop_forward_move();
     _show_run_pause_icon(running);
     if (!running && equity_update_timer) equity_update_timer->stop();
 }

@@ -62,7 +62,7 @@ bool VavororeZiz::_replay_move_refused(const std::optional<DateTime>& target, bo
     static const std::vector<PositionRecord> no_positions;
     const OrdersAfter after = orders_after(trading_system ? trading_system->positions() : no_positions, waiting, *target);
     if (after.empty()) return false;
-    show_popup(refusal_text(after, hidden_target ? std::nullopt : target), ui_text("Không thể chuyển Replay"));
+    _tell_replay_move_refused(refusal_text(after, hidden_target ? std::nullopt : target));
     return true;
 }
 

@@ -172,8 +172,17 @@ void VavororeZiz::jump_to_specific_time_for_history(DateTime target_time) {
                    ui_text("Mốc Replay đã khóa"));
         return;
     }
-    // Refused before the pause, so a refused jump leaves a running replay running.
-    if (_replay_move_refused(_history_jump_target(target_time))) return;
+    // Refused before the pause, so a refused jump leaves a running replay running. The ticks a
+    // jump forward passes are looked at once the replay stands still: before its pause while it
+    // stands paused (a jump that waits for the look is asked again with its answer), after it
+    // while it runs.
+    const DateTime target = _history_jump_target(target_time);
+    if (_replay_move_refused(target)) return;
+    const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running();
+    if (!running &&
+        _replay_forward_checked(target, [this, target_time] { jump_to_specific_time_for_history(target_time); }) !=
+            ForwardCheck::Clear)
+        return;
     // A real pause: the play/pause toggle could start the replay again or open the start guide.
     try {
         if (!charts.empty() && charts.front() && charts.front()->is_backtest_running()) pause_replay();
@@ -203,6 +212,18 @@ void VavororeZiz::_continue_history_jump(DateTime target_time) {
         const DateTime target = _history_jump_target(target_time);
         // An order placed while the jump waited for its pause stands in its way too.
         if (_replay_move_refused(target)) return;
+        if (_replay_forward_checked(target, [this, target_time] { _continue_history_jump(target_time); }) !=
+            ForwardCheck::Clear)
+            return;
+        _land_history_jump(target);
+    } catch (...) {
+        // The jump gives up silently; what it had done stays.
+        log_caught_failure("VavororeZiz::_continue_history_jump");
+    }
+}
+
+void VavororeZiz::_land_history_jump(DateTime target) {
+    try {
         DataProcessor* processor = data_processor.get();
         if (processor && processor->windowed()) {
             QString timeframe = QStringLiteral("M1");
@@ -218,7 +239,7 @@ void VavororeZiz::_continue_history_jump(DateTime target_time) {
         if (!charts.empty()) refresh_chart_instantly(HISTORY_JUMP_REFRESH_DELAY_MS);
     } catch (...) {
         // The jump gives up silently; what it had done stays.
-        log_caught_failure("VavororeZiz::_continue_history_jump");
+        log_caught_failure("VavororeZiz::_land_history_jump");
     }
 }
 

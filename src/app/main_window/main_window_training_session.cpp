@@ -326,25 +326,11 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
             }
             _show_run_pause_icon(false);
             const std::optional<DateTime> anchor = _choose_reaction_random_anchor();
-            const QDateTime qdt = TimeUtils::to_qdatetime(anchor);
-            // A jump that would land before an open order does not happen: the session starts
-            // from where the replay stands.
-            if (!anchor || !qdt.isValid() || _replay_move_refused(anchor)) {
+            if (!anchor || !TimeUtils::to_qdatetime(anchor).isValid()) {
                 _reaction_random_jump_pending = false;
                 return false;
             }
-            master_time = anchor;
-            _safe_set_start_date(qdt);
-            refresh_chart_instantly(REACTION_REBUILD_MS, false, true);
-            const unsigned long long generation = _training_generation;
-            QTimer::singleShot(REACTION_FINISH_MS, this, [this, generation] {
-                _reaction_random_jump_pending = false;
-                // A session ended or replaced meanwhile keeps the replay as its switch left it.
-                if (_training_generation != generation) return;
-                _safe_start_backtest_after_jump();
-                _apply_reaction_controls();
-            });
-            return true;
+            return _land_reaction_jump(*anchor);
         }
         const bool was_running = !charts.empty() && charts.front() && charts.front()->is_backtest_running();
         if (was_running) {
@@ -368,6 +354,43 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
         }
         return false;
     }
+}
+
+bool VavororeZiz::_land_reaction_jump(DateTime anchor) {
+    // A jump that would land before an open order, or pass a level of one, does not happen: the
+    // session starts from where the replay stands. One that waits for the look at the ticks it
+    // passes goes on with its answer, in the session that asked, and starts that session itself
+    // when the answer refuses it.
+    const unsigned long long generation = _training_generation;
+    if (_replay_move_refused(anchor)) {
+        _reaction_random_jump_pending = false;
+        return false;
+    }
+    const ForwardCheck passed = _replay_forward_checked(anchor, [this, anchor, generation] {
+        if (_training_generation != generation) {
+            _reaction_random_jump_pending = false;
+            return;
+        }
+        if (_land_reaction_jump(anchor)) return;
+        _safe_start_backtest();
+        _apply_reaction_controls();
+    });
+    if (passed == ForwardCheck::Waiting) return true;
+    if (passed == ForwardCheck::Refused) {
+        _reaction_random_jump_pending = false;
+        return false;
+    }
+    master_time = anchor;
+    _safe_set_start_date(TimeUtils::to_qdatetime(anchor));
+    refresh_chart_instantly(REACTION_REBUILD_MS, false, true);
+    QTimer::singleShot(REACTION_FINISH_MS, this, [this, generation] {
+        _reaction_random_jump_pending = false;
+        // A session ended or replaced meanwhile keeps the replay as its switch left it.
+        if (_training_generation != generation) return;
+        _safe_start_backtest_after_jump();
+        _apply_reaction_controls();
+    });
+    return true;
 }
 
 void VavororeZiz::_continue_after_pause(const std::function<void()>& finish) {
@@ -399,14 +422,29 @@ void VavororeZiz::_continue_after_pause(const std::function<void()>& finish) {
         }
         if (!selected) return finish();
 
-        const DateTime new_start = DateTime::from_qdate(*selected);
+        _land_random_day(DateTime::from_qdate(*selected), timeframe, finish);
+    } catch (...) {
+        log_caught_failure("VavororeZiz::_continue_after_pause");
+        finish();
+    }
+}
+
+void VavororeZiz::_land_random_day(DateTime new_start, const QString& timeframe, const std::function<void()>& finish) {
+    try {
+        DataProcessor* dp = data_processor.get();
+        if (!dp) return finish();
         // Refused, the jump ends where it paused the replay; a window loaded around the candidate
-        // day goes back around the replay's time, where the charts stand.
-        if (_replay_move_refused(new_start)) {
+        // day goes back around the replay's time, where the charts stand, and so it does while the
+        // look at the ticks a jump forward passes runs (the jump is asked again with its answer).
+        const auto window_back = [&] {
             if (dp->windowed() && !charts.empty() && charts.front())
                 dp->ensure_window_for_time(TimeValue(charts.front()->current_time()), false, timeframe);
-            return;
-        }
+        };
+        if (_replay_move_refused(new_start)) return window_back();
+        if (_replay_forward_checked(new_start, [this, new_start, timeframe, finish] {
+                _land_random_day(new_start, timeframe, finish);
+            }) != ForwardCheck::Clear)
+            return window_back();
         if (dp->windowed()) dp->ensure_window_for_time(new_start, false, timeframe);
         master_time = new_start;
         if (start_date_edit) {
@@ -421,7 +459,7 @@ void VavororeZiz::_continue_after_pause(const std::function<void()>& finish) {
         refresh_chart_instantly(PLAIN_REBUILD_MS, false, false);
         QTimer::singleShot(PLAIN_FINISH_MS, this, finish);
     } catch (...) {
-        log_caught_failure("VavororeZiz::_continue_after_pause");
+        log_caught_failure("VavororeZiz::_land_random_day");
         finish();
     }
 }

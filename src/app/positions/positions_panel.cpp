@@ -219,6 +219,17 @@ void PositionsPanel::_listen_to_desk() {
     });
     connect(&_desk, &TradingDesk::terms_changed, this, [this] { forget_valuation(); });
     connect(&_desk, &TradingDesk::pending_orders_changed, this, [this] { update_positions_table(); });
+    // A quote put back outside the replay's step (the replay moved by a jump or a re-cut, a
+    // restore): each row is valued at it, as the account bar is, once the one who put it back has
+    // finished.
+    connect(&_desk, &TradingDesk::account_restored, this, [this] {
+        if (_restored_scheduled) return;
+        _restored_scheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            _restored_scheduled = false;
+            if (!_services.skip_ui_update()) _refresh_guarded();
+        });
+    });
     connect(&_desk, &TradingDesk::step_checked, this, [this](bool new_candle) {
         if (_pace.due(new_candle)) _refresh_guarded();
     });

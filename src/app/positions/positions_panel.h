@@ -142,6 +142,8 @@ private:
     // The replay step's pace of the refreshes, and the report of a failed one.
     PanelPace _pace{0.12, QStringLiteral("positions-ui")};
     Counters _counters;
+    // A refresh after a quote or figures put back outside the trades waits for the event loop.
+    bool _restored_scheduled = false;
 };
 
 }  // namespace tessaro

@@ -1,0 +1,177 @@
+// The look ahead of a forward move of the replay: the exit check's and the trigger pass's tests
+// over ticks not yet replayed, with the band of quotes inside which none of them acts.
+
+#include "trading/replay_gap.h"
+
+#include "support/clock.h"
+#include "trading/constants.h"
+#include "trading/trading_system.h"
+#include "trading/trailing_placement.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro {
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr int64_t NANOS_PER_MICRO = 1000;
+constexpr int64_t NO_TIME = std::numeric_limits<int64_t>::min();  // a tick without a time, as the arrays hold it
+
+DateTime time_of(int64_t ns) {
+    const int64_t floor = ns / NANOS_PER_MICRO - (ns % NANOS_PER_MICRO < 0 ? 1 : 0);
+    return DateTime::from_micros(floor);
+}
+
+// std::max and std::min keep the first argument against a NaN: a level that is no number bounds
+// nothing, as no quote reaches it.
+void raise(double& low, double level) { low = std::max(low, level); }
+void lower(double& high, double level) { high = std::min(high, level); }
+
+// The USD value of a unit of the quote currency at a tick, as the engine's conversion reads it.
+double usd_per_quote(const GapPosition& p, double bid, double ask) {
+    if (!p.usd_per_quote_from_mid) return p.usd_per_quote;
+    const double mid = (bid + ask) / 2;
+    return mid > 0 ? 1.0 / mid : 1.0;
+}
+
+// The stop a trailing move from `extreme` leaves at a tick, and whether it betters the stop standing.
+double moved_stop(const GapPosition& p, double extreme, double bid, double ask) {
+    return trailing_move_stop(extreme, p.trailing_distance_usd, p.trailing_lot, p.contract_size,
+                              usd_per_quote(p, bid, ask), p.decimals, p.buy());
+}
+bool betters(const GapPosition& p, double stop) {
+    return !p.stop_loss || (p.buy() ? stop > *p.stop_loss : stop < *p.stop_loss);
+}
+
+}  // namespace
+
+std::vector<GapPosition> gap_positions(TradingSystem& engine) {
+    std::vector<GapPosition> out;
+    const bool tplus2 = engine._tplus2_mode();
+    const double contract_size = engine.config() ? engine.config()->contract_size : DEFAULT_CONTRACT_SIZE;
+    std::optional<TradingSystem::TrailingQuoteValue> quote_value;
+    for (const PositionRecord& pos : engine.positions()) {
+        // The check passes by a slot that is not open; one without a type ends its pass.
+        if (!pos.status || *pos.status != QLatin1String("open") || !pos.type) continue;
+        GapPosition p;
+        p.type = *pos.type;
+        p.lot = pos.lot_size;
+        p.open_time = pos.open_time;
+        p.stop_loss = pos.stop_loss;
+        p.take_profit = pos.take_profit;
+        if (pos.trailing_sl_enabled.value_or(false) && pos.trailing_distance.value_or(0.0) > 0 && pos.open_price) {
+            if (!quote_value) quote_value = engine.trailing_quote_value();
+            p.trailing = true;
+            p.trailing_distance_usd = *pos.trailing_distance;
+            p.trailing_lot = pos.lot_size.value_or(1.0);
+            const AddedKey<double>& stored = p.buy() ? pos.highest_since_open : pos.lowest_since_open;
+            p.extreme = stored ? *stored : *pos.open_price;
+            p.contract_size = contract_size;
+            p.usd_per_quote = quote_value->now;
+            p.usd_per_quote_from_mid = quote_value->from_mid;
+            p.decimals = engine.price_decimals();
+        }
+        if (tplus2 && p.buy())
+            p.held_until = TradingSystem::_add_trading_days(pos.open_time ? *pos.open_time : program_clock().now(),
+                                                            TPLUS2_SETTLEMENT_DAYS);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+GapScan::GapScan(GapWatch watch) : _watch(std::move(watch)) { _band_again(); }
+
+// The quotes inside which no test acts: a buy's bid above its stop and below its target and its
+// trailing extreme's next value, a sell's ask the other way round, and every trigger unreached.
+void GapScan::_band_again() {
+    _bid_low = -INF;
+    _bid_high = INF;
+    _ask_low = -INF;
+    _ask_high = INF;
+    // A buy the T+2 rule holds bounds the band too: a quote past its levels is looked at, and the
+    // test passes it by until its release.
+    for (const GapPosition& p : _watch.positions) {
+        const bool buy = p.buy();
+        double& low = buy ? _bid_low : _ask_low;
+        double& high = buy ? _bid_high : _ask_high;
+        if (buy) {
+            if (p.stop_loss) raise(low, *p.stop_loss);
+            if (p.take_profit) lower(high, *p.take_profit);
+        } else {
+            if (p.stop_loss) lower(high, *p.stop_loss);
+            if (p.take_profit) raise(low, *p.take_profit);
+        }
+        if (p.trailing) {
+            // The extreme moves past its value only, and the stop with it; but a stop the move
+            // from the extreme as it stands would better (none at all, or one moved back by hand)
+            // moves at the first test, and a move priced at each tick's mid may come at any tick.
+            if (p.usd_per_quote_from_mid || betters(p, moved_stop(p, p.extreme, 0.0, 0.0)))
+                low = INF;
+            else if (buy)
+                lower(high, std::nextafter(p.extreme, INF));
+            else
+                raise(low, std::nextafter(p.extreme, -INF));
+        }
+    }
+    for (const GapOrder& o : _watch.orders) {
+        if (o.on_bid)
+            raise(_bid_low, o.price);
+        else
+            lower(_ask_high, o.price);
+    }
+}
+
+std::optional<GapCrossing> GapScan::run(std::span<const int64_t> times_ns, std::span<const double> bids,
+                                        std::span<const double> asks) {
+    const size_t n = std::min({times_ns.size(), bids.size(), asks.size()});
+    for (size_t k = 0; k < n; ++k) {
+        const int64_t t = times_ns[k];
+        if (t == NO_TIME) continue;
+        const double bid = bids[k], ask = asks[k];
+        if (_bid_low < bid && bid < _bid_high && _ask_low < ask && ask < _ask_high) [[likely]]
+            continue;
+        if (std::optional<GapCrossing> found = _test(t, bid, ask)) return found;
+    }
+    return std::nullopt;
+}
+
+// One tick through the tests in the order of the step: the positions from the last one down, each
+// by its trailing move, its target and its stop; then the pending orders in their order.
+std::optional<GapCrossing> GapScan::_test(int64_t time_ns, double bid, double ask) {
+    const DateTime time = time_of(time_ns);
+    const auto crossing = [&](bool position, size_t index, GapLevel level, std::optional<double> price) {
+        return GapCrossing{position, index, level, price, std::nullopt, time, bid, ask};
+    };
+    for (size_t i = _watch.positions.size(); i-- > 0;) {
+        GapPosition& p = _watch.positions[i];
+        if (p.held_until && time < *p.held_until) continue;
+        const bool buy = p.buy();
+        const double price = buy ? bid : ask;
+        if (p.trailing) {
+            const double extreme =
+                buy ? (price > p.extreme ? price : p.extreme) : (price < p.extreme ? price : p.extreme);
+            const double stop = moved_stop(p, extreme, bid, ask);
+            if (betters(p, stop)) {
+                GapCrossing moved = crossing(true, i, GapLevel::TrailingMove, p.stop_loss);
+                moved.moved_to = stop;
+                return moved;
+            }
+            p.extreme = extreme;
+        }
+        if (p.take_profit && (buy ? price >= *p.take_profit : price <= *p.take_profit))
+            return crossing(true, i, GapLevel::TakeProfit, p.take_profit);
+        if (p.stop_loss && (buy ? price <= *p.stop_loss : price >= *p.stop_loss))
+            return crossing(true, i, GapLevel::StopLoss, p.stop_loss);
+    }
+    for (size_t j = 0; j < _watch.orders.size(); ++j) {
+        const GapOrder& o = _watch.orders[j];
+        if (o.on_bid ? bid <= o.price : ask >= o.price) return crossing(false, j, GapLevel::Trigger, o.price);
+    }
+    // Nothing acted: the extremes may have moved.
+    _band_again();
+    return std::nullopt;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,112 @@
+#pragma once
+// The look ahead of a move of the replay forward: the open positions' stops, targets and trailing
+// stops and the pending orders' triggers, tested tick after tick as the replay step tests them,
+// over ticks the move would pass without replaying them. The first tick at which one of those
+// tests would act is what the move would jump over: a stop then booked at the later quote the
+// move lands on, or a pending order never filled at its price.
+
+#include "support/datetime.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tessaro {
+
+class TradingSystem;
+
+// An open position as the exit check tests it at each tick (trading_stops.cpp).
+struct GapPosition {
+    QString type;  // "buy"; any other type is tested as a sell, as the check does
+    std::optional<double> lot;
+    std::optional<DateTime> open_time;
+    std::optional<double> stop_loss;
+    std::optional<double> take_profit;
+    // The trailing stop, when switched on: its distance in USD for the whole lot, the lot its move
+    // is priced for, the extreme it follows (the stored one, else the open price) and the basis its
+    // moves are worked out on.
+    bool trailing = false;
+    double trailing_distance_usd = 0.0;
+    double trailing_lot = 1.0;
+    double extreme = 0.0;
+    double contract_size = 0.0;
+    double usd_per_quote = 0.0;
+    // A pair quoted against USD itself converts at the inverse of each tick's mid price instead.
+    bool usd_per_quote_from_mid = false;
+    int decimals = 0;
+    // A buy the T+2 rule holds is not tested before this time.
+    std::optional<DateTime> held_until;
+
+    bool buy() const { return type == QLatin1String("buy"); }
+    bool operator==(const GapPosition&) const = default;
+};
+
+// A pending order as the trigger pass tests it: reached by the bid at or below its price, or by
+// the ask at or above it (a stop-limit order by its stop price).
+struct GapOrder {
+    QString type;
+    std::optional<double> lot;
+    std::optional<DateTime> placed;
+    double price = 0.0;
+    bool on_bid = false;
+    bool operator==(const GapOrder&) const = default;
+};
+
+struct GapWatch {
+    std::vector<GapPosition> positions;  // in the account's order
+    std::vector<GapOrder> orders;        // in the list's order
+    bool empty() const { return positions.empty() && orders.empty(); }
+    bool operator==(const GapWatch&) const = default;
+};
+
+// The open positions of `engine` as its exit check would test them now (the T+2 switch read from
+// the settings, the trailing basis in force).
+std::vector<GapPosition> gap_positions(TradingSystem& engine);
+
+enum class GapLevel { StopLoss, TakeProfit, TrailingMove, Trigger };
+
+// The first tick at which a test would act, and what it would act on.
+struct GapCrossing {
+    bool position = true;  // else a pending order
+    size_t index = 0;      // into the watch's positions or orders
+    GapLevel level = GapLevel::StopLoss;
+    // The level reached: the stop, the target, the trigger price; for a trailing move the stop
+    // it leaves (none when none stood) and the stop it moves to.
+    std::optional<double> price;
+    std::optional<double> moved_to;
+    DateTime time;
+    double bid = 0.0;
+    double ask = 0.0;
+    bool operator==(const GapCrossing&) const = default;
+};
+
+// The tests run over ticks in time order, fed in pieces: the extreme each trailing stop follows is
+// kept from one piece to the next, as the step keeps it from one tick to the next. Most ticks lie
+// inside the band in which no test acts, which costs four comparisons a tick.
+class GapScan {
+public:
+    explicit GapScan(GapWatch watch);
+
+    // Ticks of parallel arrays (times in nanoseconds, NOT_A_TIME where a tick has none and is
+    // passed by, as the step passes it), in order: the first at which a test acts; none when
+    // none does.
+    std::optional<GapCrossing> run(std::span<const int64_t> times_ns, std::span<const double> bids,
+                                   std::span<const double> asks);
+
+    const GapWatch& watch() const { return _watch; }
+
+private:
+    std::optional<GapCrossing> _test(int64_t time_ns, double bid, double ask);
+    void _band_again();
+
+    GapWatch _watch;
+    double _bid_low = 0.0;
+    double _bid_high = 0.0;
+    double _ask_low = 0.0;
+    double _ask_high = 0.0;
+};
+
+}  // namespace tessaro
