@@ -78,6 +78,8 @@ GapAnswer look_ahead(const GapQuestion& question, const std::atomic<bool>* cance
                 },
                 cancel);
         } catch (const std::exception& e) {
+            // The move is refused with the reader's reason; the log keeps it for the maintainer.
+            log_caught_failure("reading the ticks a replay move passes over");
             answer.unread = GapAnswer::Unread{stretch.after, stretch.up_to, QString::fromUtf8(e.what())};
         }
         return answer.clear();
