@@ -26,11 +26,17 @@ function(tessaro_area target)
   set_property(GLOBAL APPEND PROPERTY TESSARO_LIBRARIES ${target})
 endfunction()
 
+# The bound of each case of a test program, in seconds: a guard against a hang, not a measure, so
+# that a case that hangs fails by its name and the run goes on. The slowest cases (a window's
+# restores over damaged files) take 40 s beside every core busy; CTest's own default is 1500 s.
+set(TESSARO_TEST_TIMEOUT_S 300)
+
 # tessaro_test(<target> [WIDGETS] [SERIAL] [LIBS <targets...>] [LABELS <labels...>])
 # One GoogleTest program from every .cpp in the calling directory. Engine tests run under a
 # QCoreApplication; WIDGETS tests under a QApplication on the offscreen platform. SERIAL: the
 # program's cases never run at the same time as each other (they share a folder beside the
-# program), though they still run beside other programs' cases.
+# program), though they still run beside other programs' cases. Each case is bounded by
+# TESSARO_TEST_TIMEOUT_S.
 function(tessaro_test target)
   cmake_parse_arguments(ARG "WIDGETS;SERIAL" "" "LIBS;LABELS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
@@ -61,7 +67,8 @@ function(tessaro_test target)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${_label};${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${_lock}
+    PROPERTIES LABELS "${_label};${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${TESSARO_TEST_TIMEOUT_S}
+               ${_lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

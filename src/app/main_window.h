@@ -357,6 +357,8 @@ public:
     QTimer* equity_timer() const { return equity_update_timer; }
     QTimer* autosave_timer() const { return workspace_autosave_timer; }
     QTimer* startup_watchdog_timer() const { return _startup_watchdog_timer; }
+    // Null when the start-up found no data folder (nothing to list yet).
+    QTimer* catalogue_refresh_timer() const { return _catalogue_refresh_timer; }
     // The layout's controls and panels (null until setup_ui made them).
     QSplitter* main_splitter_widget() const { return main_splitter; }
     QScrollArea* trade_control_scroll_area() const { return trade_control_scroll; }

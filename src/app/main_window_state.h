@@ -236,6 +236,8 @@ struct StartupRestoreState {
     QTimer* equity_update_timer = nullptr;
     QTimer* workspace_autosave_timer = nullptr;
     QTimer* _startup_watchdog_timer = nullptr;
+    // The start-up's one catalogue refresh, a moment after the window is up (single shot).
+    QTimer* _catalogue_refresh_timer = nullptr;
 };
 
 }  // namespace tessaro

@@ -68,6 +68,7 @@ inline QStringList take_popups(QWidget& w) {
 
 // Runs events until `done` holds or 30 s passed (a bound against a hang, not a measurement).
 inline bool wait_until(const std::function<bool()>& done) {
+    const UnaskedBoxWatch watch("events ran until a condition held");
     QElapsedTimer clock;
     clock.start();
     while (!done()) {

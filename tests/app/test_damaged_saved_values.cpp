@@ -1700,6 +1700,7 @@ TEST_F(DamagedSavedValueTest, AnUnreadableHoldKeyHoldsTheStopOutUntilTheTraderMo
 // once; with the reset saved, nothing more happens.
 TEST_F(DamagedSavedValueTest, AHeldViolationsResetLostWithAKillIsDoneAgainAtTheNextStartAndTold) {
     // The level's story box of every start in level training, closed as the trader closes it.
+    const BoxesAskedFor story_boxes;
     QTimer trader;
     QObject::connect(&trader, &QTimer::timeout, [] {
         if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();

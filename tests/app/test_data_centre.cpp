@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace tessaro::test {
 namespace {
@@ -57,6 +58,9 @@ protected:
     }
     CentreWindow& make() {
         w = std::make_unique<CentreWindow>(options());
+        // The start-up's own catalogue refresh is none of the centre's requests: on a busy machine
+        // it came due inside a test's event turns and stood among the calls the test reads.
+        if (QTimer* startup_refresh = w->catalogue_refresh_timer()) startup_refresh->stop();
         w->set_dialog(&WindowDialogs::folder_opener, opener);
         QDir().mkpath(w->data_folder());
         return *w;

@@ -825,6 +825,8 @@ TEST_P(UnconfiguredSymbolOnX11, TheNoticeToldBeforeTheStartGuideClosesAtTheFirst
 
     // The guide runs its own event loop: the trader's clicks are made from inside it, once the
     // notice and the guide are both shown.
+    const BoxesAskedFor start_guide(
+        [](const QWidget* box) { return box->findChild<QPushButton*>(QStringLiteral("StartGuideSecondary")) != nullptr; });
     bool read = false, guide_stayed = false, guide_answered = false;
     QTimer poll;
     poll.setInterval(10);

@@ -709,6 +709,10 @@ TEST_F(LayoutTest, TheTradingBarsButtonsStayPutAsItsFiguresBadgeAndEditButtonCom
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
         LayoutWindow& w = make_at_laptop_width(language);
+        // The figures shown are the test's own: the account timer, which shows the engine's (an
+        // empty account) every second, is held. On a busy machine it came due in the event turns
+        // after the widest figures and put "0.00 $" back.
+        const QSignalBlocker hold_account_timer(w.equity_timer());
         TradingSystem& e = engine_of(*w.trading_desk());
         const std::function<QString(double)> money = [&w](double usd) { return w.currency_converter()->format(usd); };
         const auto show = [&](double amount, double pct, double margin_level) {

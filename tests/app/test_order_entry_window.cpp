@@ -71,12 +71,16 @@ protected:
             w.handle_sell_click();
         const QList<OrderDialog*> open = w.findChildren<OrderDialog*>();
         if (open.isEmpty()) return nullptr;
+        // What the waits below let run may close the form (a stop-out does): none is then given.
+        const QPointer<OrderDialog> form = open.back();
         // The focus moves between the dialog's fields only in the active window. Under a window
         // manager an activation of the window asked for before the form (a notice's, the main
         // window's) may land after the form's: the form has the keyboard once every one has.
         EXPECT_TRUE(window_manager_caught_up());
-        EXPECT_TRUE(keyboard_to_window(open.back()));
-        return open.back();
+        if (form) {
+            EXPECT_TRUE(keyboard_to_window(form));
+        }
+        return form;
     }
     // Ends the window as the tests do, without its close: its session mark, which says the session
     // booked orders and ended unsaved, goes with it, or the next window in the same folder would

@@ -330,10 +330,15 @@ protected:
                     run_loop_until([&] { return replay_time(w) != right_after; }, 2000);
                 }
                 if (way == Way::ReactionJump) {
-                    // The session starts from where the replay stood.
+                    // The session starts from where the replay stood, and the REPLAY field and the
+                    // master time stay there with it.
                     EXPECT_EQ(right_after, stand);
                     w.pause_replay();
                     EXPECT_GE(replay_time(w).value_or(DateTime()), stand);
+                    EXPECT_EQ(w.master_replay_time(), stand)
+                        << "the master time stands at " << w.master_replay_time().value_or(DateTime()).isoformat(' ');
+                    EXPECT_EQ(w.start_date_field()->dateTime(), field)
+                        << "the REPLAY field reads " << w.start_date_field()->text().toStdString();
                 } else {
                     flush();
                     EXPECT_EQ(replay_time(w), stand);

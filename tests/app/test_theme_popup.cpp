@@ -301,7 +301,25 @@ TEST(SafeFloat, ReadsCommaDecimalsAndFallsBack) {
     EXPECT_EQ(VavororeZiz::safe_float(QVariant(), 7.0), 7.0);
 }
 
-using PopupTest = WindowTest;
+class PopupTest : public WindowTest {
+protected:
+    // The words of the popups of `w` shown now.
+    static QStringList shown(QWidget& w) {
+        QStringList out;
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+            if (popup->isVisible()) out << popup->findChild<QLabel*>("msg")->text();
+        return out;
+    }
+    // Closes the one shown with its OK (the next one shows as it closes).
+    static void close_shown(QWidget& w) {
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>()) {
+            if (!popup->isVisible()) continue;
+            popup->findChild<QPushButton*>("ok")->click();
+            break;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
 
 // A later popup waits until the earlier ones are closed, so that none covers another and each is
 // read in turn.
@@ -320,20 +338,13 @@ TEST_F(PopupTest, PopupsAreNonModalOnTopInTheStoredThemeAndWaitTheirTurn) {
         EXPECT_EQ(popup->windowTitle(), QString::fromUtf8("Thông báo"));
         EXPECT_TRUE(popup->styleSheet().contains(theme_by_name("Midnight").colour("popup"), Qt::CaseInsensitive));
     }
-    const auto shown = [&] {
-        QStringList out;
-        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
-            if (popup->isVisible()) out << popup->findChild<QLabel*>("msg")->text();
-        return out;
-    };
-    EXPECT_EQ(shown(), QStringList({QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest.")}));
+    EXPECT_EQ(shown(w), QStringList({QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest.")}));
     popups[0]->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w.findChildren<CustomPopup*>().size(), 2);
-    EXPECT_EQ(shown(), QStringList({QString::fromUtf8("Chưa có biểu đồ nào để tua.")}));
-    popups[1]->findChild<QPushButton*>("ok")->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(shown(), QStringList({QString::fromUtf8("Chưa có dữ liệu.")}));
+    EXPECT_EQ(shown(w), QStringList({QString::fromUtf8("Chưa có biểu đồ nào để tua.")}));
+    close_shown(w);
+    EXPECT_EQ(shown(w), QStringList({QString::fromUtf8("Chưa có dữ liệu.")}));
 }
 
 // A popup tells of one cause: a second request of a cause whose popup is shown opens no window
@@ -366,36 +377,40 @@ TEST_F(PopupTest, OneWindowPerCauseWhileItIsShown) {
 // which steps back hidden and comes back after it; a second failure waits ahead of every notice.
 TEST_F(PopupTest, AFailureShowsAtOnceAndTheNoticeItCoversComesBackAfterIt) {
     RecordingWindow& w = make_window();
-    const auto shown = [&] {
-        QStringList out;
-        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
-            if (popup->isVisible()) out << popup->findChild<QLabel*>("msg")->text();
-        return out;
-    };
-    // Closes the one shown (the next one shows as it closes).
-    const auto close_shown = [&] {
-        for (CustomPopup* popup : w.findChildren<CustomPopup*>()) {
-            if (!popup->isVisible()) continue;
-            popup->findChild<QPushButton*>("ok")->click();
-            break;
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
     w.show_popup("N1");
     w.show_popup("N2");
-    EXPECT_EQ(shown(), QStringList{"N1"});
+    EXPECT_EQ(shown(w), QStringList{"N1"});
     w.show_failure_popup("F1");
-    EXPECT_EQ(shown(), QStringList{"F1"});
+    EXPECT_EQ(shown(w), QStringList{"F1"});
     w.show_failure_popup("F2");
     w.show_popup("N3");
-    EXPECT_EQ(shown(), QStringList{"F1"});
+    EXPECT_EQ(shown(w), QStringList{"F1"});
     EXPECT_EQ(w.findChildren<CustomPopup*>().size(), 5);
     QStringList read;
     for (int i = 0; i < 5; ++i) {
-        read << shown();
-        close_shown();
+        read << shown(w);
+        close_shown(w);
     }
     EXPECT_EQ(read, (QStringList{"F1", "F2", "N1", "N2", "N3"}));
+    EXPECT_TRUE(w.findChildren<CustomPopup*>().isEmpty());
+}
+
+// The refusal of what the trader types, asked while a notice is shown, waits its turn as a notice
+// does (shown at once, it would cover the notice but its title) and shows, still without taking
+// the keyboard, once the notice is closed; the notice asked after it comes after it.
+TEST_F(PopupTest, ARefusalAskedWhileANoticeIsShownWaitsItsTurn) {
+    RecordingWindow& w = make_window();
+    w.show_popup("N1");
+    w.show_refusal_popup("R1", QStringLiteral("Giá trị không hợp lệ"));
+    w.show_popup("N2");
+    EXPECT_EQ(shown(w), QStringList{"N1"});
+    EXPECT_EQ(w.findChildren<CustomPopup*>().size(), 3);
+    close_shown(w);
+    ASSERT_EQ(shown(w), QStringList{"R1"});
+    EXPECT_TRUE(shown_popup(&w)->testAttribute(Qt::WA_ShowWithoutActivating)) << "the refusal takes the keyboard";
+    close_shown(w);
+    EXPECT_EQ(shown(w), QStringList{"N2"});
+    close_shown(w);
     EXPECT_TRUE(w.findChildren<CustomPopup*>().isEmpty());
 }
 

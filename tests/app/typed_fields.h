@@ -72,6 +72,7 @@ inline QString type_then_tab(QWidget* field, const QString& text) {
 // `drive` is rejected. Whether a dialog came.
 template <typename T>
 bool drive_modal(const std::function<void()>& open, const std::function<void(T&)>& drive) {
+    const BoxesAskedFor the_dialog([](const QWidget* box) { return dynamic_cast<const T*>(box); });
     bool driven = false;
     QTimer poll;
     poll.setInterval(10);

@@ -74,6 +74,7 @@ private:
 // looked at every 10 ms, or `bound_ms` have passed; whether it holds.
 template <class Pred>
 bool run_loop_until(Pred done, int bound_ms) {
+    const UnaskedBoxWatch watch("the event loop ran until a condition held");
     QEventLoop loop;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
@@ -97,6 +98,7 @@ inline void clear_application_quit() {
 // `until_input_ended`, also those that open once the click or key it ends has ended (a refusal's
 // box at OK), the event loop turning once after `act`.
 inline QStringList message_boxes_while(const std::function<void()>& act, bool until_input_ended = false) {
+    const BoxesAskedFor message_boxes([](const QWidget* box) { return qobject_cast<const QMessageBox*>(box); });
     QStringList boxes;
     QTimer poll;
     poll.setInterval(5);

@@ -2,6 +2,8 @@
 // Typing into a table's cell in place, as the trader does: the cell double-clicked open as the
 // window system delivers it, its text typed over key by key, Enter.
 
+#include "common/unasked_boxes.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -39,6 +41,7 @@ inline void type_into_cell(QTableWidget& table, int row, int column, const QStri
     }
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits the edit from the event loop.
+    const UnaskedBoxWatch watch("a cell's edit was committed");
     ASSERT_TRUE(QTest::qWaitFor([&] { return table.item(row, column)->text() == text; }));
 }
 

@@ -3,7 +3,10 @@
 // widget under the pointer or with the keyboard, and dropped by the toolkit when a modal box
 // blocks that window. A box that opens while a button is still held gets nothing of it: the
 // release goes to the window the press went to, as the pointer's grab sends it, and is dropped
-// there; the trader then reads the box and answers it with Enter.
+// there; the trader then reads the box and answers it with Enter. Every wait here fails, naming
+// it, on a modal box that opens and that the test did not ask for (unasked_boxes.h).
+
+#include "common/unasked_boxes.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -67,6 +70,7 @@ inline QRect on_screen(const QWidget* widget) {
 // window's own point: where a trader's click goes, dropped by the toolkit when a modal window
 // blocks that window. The window clicked (none off every window).
 inline QWidget* click_on_screen(QPoint at) {
+    const UnaskedBoxWatch watch("a click went to the screen");
     QWidget* top = QApplication::topLevelAt(at);
     if (!top || !top->windowHandle()) return nullptr;
     const std::optional<QPoint> origin = origin_on_screen(top);
@@ -83,6 +87,7 @@ inline QWidget* click_on_screen(QPoint at) {
 // naming the window that has the keyboard, when it never comes.
 [[nodiscard]] inline ::testing::AssertionResult keyboard_to_window(QWidget* window) {
     const QPointer<QWidget> target = window->window();
+    const UnaskedBoxWatch watch("the keyboard was asked for a window");
     const bool came = QTest::qWaitFor(
         [&] {
             if (!target || !target->isVisible()) return false;
@@ -101,6 +106,7 @@ inline QWidget* click_on_screen(QPoint at) {
 [[nodiscard]] inline ::testing::AssertionResult keyboard_to_field(QWidget* field,
                                                                   Qt::FocusReason reason = Qt::MouseFocusReason) {
     const QPointer<QWidget> target = field;
+    const UnaskedBoxWatch watch("the keyboard was asked for a field");
     const bool came = QTest::qWaitFor(
         [&] {
             if (!target || !target->isVisible()) return false;
@@ -125,6 +131,7 @@ inline QWidget* click_on_screen(QPoint at) {
 // screen it has mapped and focused those before it, whose focus changes the window system told
 // before this one's exposure. Without a window manager the window is on screen at once.
 [[nodiscard]] inline ::testing::AssertionResult window_manager_caught_up() {
+    const UnaskedBoxWatch watch("the window manager caught up");
     QWidget probe(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     probe.setAttribute(Qt::WA_ShowWithoutActivating);
     probe.setGeometry(0, 0, 4, 4);
@@ -136,25 +143,32 @@ inline QWidget* click_on_screen(QPoint at) {
     return ::testing::AssertionSuccess();
 }
 
-// A modal box standing over `form`'s window now (a window of its own, not the form's). Once the
+// Whether `box`, a window of its own (not the form's), stands over `form`'s window now. Once the
 // form has closed nothing stands over it: the modal window it was opened over (a dialog's own
 // owner) is no box of it.
+inline bool stands_over(const QWidget* form, const QWidget* box) {
+    const QWidget* window = form->window();
+    if (!box || !box->isVisible() || box == window || !window->isVisible()) return false;
+    for (const QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget())
+        if (owner->window() == box) return false;
+    return true;
+}
+// The modal box standing over `form`'s window now, the last one opened.
 inline QWidget* box_over(const QWidget* form) {
     QWidget* modal = QApplication::activeModalWidget();
-    const QWidget* window = form->window();
-    if (!modal || !modal->isVisible() || modal == window || !window->isVisible()) return nullptr;
-    for (const QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget())
-        if (owner->window() == modal) return nullptr;
-    return modal;
+    return stands_over(form, modal) ? modal : nullptr;
 }
 
 // Runs `act`, answering with Enter every box that comes over `form` meanwhile; `when_box` runs
-// first at each (the release of a click still held). How many boxes came.
+// first at each (the release of a click still held). How many boxes came. A box elsewhere, or one
+// that comes once the form has gone, is none the test asked for.
 inline int answering_boxes(const QWidget* form, const std::function<void()>& act,
                            const std::function<void()>& when_box = {}) {
     int boxes = 0;
     // The form may go meanwhile (a box that deletes itself once answered).
     const QPointer<const QWidget> alive(form);
+    const BoxesAskedFor over_the_form([alive](const QWidget* box) { return alive && stands_over(alive, box); });
+    const UnaskedBoxWatch watch("a click or a key went to a form");
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -172,6 +186,7 @@ inline int answering_boxes(const QWidget* form, const std::function<void()>& act
 
 // The input under way has ended and what it set going has run: the turns after it.
 inline void settle() {
+    const UnaskedBoxWatch watch("the input's turns ran");
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
@@ -213,6 +228,7 @@ inline int window_key(QWidget* form, Qt::Key key, Qt::KeyboardModifiers modifier
 
 // Keys `text` one by one to the window that has the keyboard.
 inline void window_keys(const QString& text) {
+    const UnaskedBoxWatch watch("keys were typed");
     for (const QChar c : text) {
         QWindow* window = QGuiApplication::focusWindow();
         if (!window) return;

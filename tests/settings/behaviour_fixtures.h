@@ -8,6 +8,8 @@
 #include "settings/dialog_fixtures.h"
 #include "trading/currency_converter.h"
 
+#include "common/unasked_boxes.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -179,9 +181,15 @@ protected:
         return *charts.back();
     }
     // Runs the event loop until `done` holds (or a generous limit passes: the check then fails).
-    static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 2000); }
+    static bool settle(const std::function<bool()>& done) {
+        const UnaskedBoxWatch watch("the settings dialog settled");
+        return QTest::qWaitFor(done, 2000);
+    }
     // Lets every pending single-shot timer of this family (at most 100 ms) fire.
-    static void drain() { QTest::qWait(150); }
+    static void drain() {
+        const UnaskedBoxWatch watch("the settings dialog's timers ran");
+        QTest::qWait(150);
+    }
 
     BehaviourHost host;
     struct AnsweringPrompts : ScriptedPrompts {

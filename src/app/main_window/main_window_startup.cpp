@@ -258,7 +258,11 @@ VavororeZiz::VavororeZiz(WindowOptions options)
         // whose load failed is tried again.
         if (auto* picker = qobject_cast<DataFileCombo*>(file_combo))
             connect(picker, &DataFileCombo::repicked, this, [this] { on_file_selected(file_combo->currentText()); });
-        QTimer::singleShot(CATALOGUE_REFRESH_DELAY_MS, this, [this] { refresh_tessaro_data_catalog(false); });
+        _catalogue_refresh_timer = new QTimer(this);
+        _catalogue_refresh_timer->setSingleShot(true);
+        _catalogue_refresh_timer->setInterval(CATALOGUE_REFRESH_DELAY_MS);
+        connect(_catalogue_refresh_timer, &QTimer::timeout, this, [this] { refresh_tessaro_data_catalog(false); });
+        _catalogue_refresh_timer->start();
     }
 
     // 31. History table menu and the stored column visibility.
