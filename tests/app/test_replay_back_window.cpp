@@ -133,6 +133,31 @@ protected:
         ASSERT_EQ(w.engine()->trade_history().back().close_time, t);
     }
 
+    // The way taken from where the replay stands, as the trader takes it: "Cập nhật" to `update_to`,
+    // the one-candle rewind, the jump from the history's one trade row, the random-day jump or the
+    // reaction training's random jump.
+    static void take_way(ChartsWindow& w, Way way, DateTime update_to) {
+        switch (way) {
+        case Way::Update:
+            click_update(w, update_to);
+            break;
+        case Way::Rewind:
+            QTest::mouseClick(w.rewind_button(), Qt::LeftButton);
+            break;
+        case Way::HistoryRow:
+            ASSERT_NO_FATAL_FAILURE(jump_from_history_row(w));
+            break;
+        case Way::RandomDay:
+            ASSERT_TRUE(w.jump_to_random_day(false));
+            break;
+        case Way::ReactionJump:
+            w.set_practice_mode(u("Dễ"));
+            w.set_mode_to_start(u("Dễ"));
+            w.finalize_start_training();
+            break;
+        }
+    }
+
     // The history table's only trade row right-clicked where it shows, its menu's one action clicked and
     // the question answered "Có" / "Yes" with a click.
     static void jump_from_history_row(ChartsWindow& w) {
@@ -286,35 +311,17 @@ protected:
             const QDateTime field = w.start_date_field()->dateTime();
 
             // The way taken, and where it lands when it is not refused (a pattern of its time).
-            QString target;
+            const auto escaped = [](DateTime t) { return QRegularExpression::escape(time_text(t)); };
+            const DateTime closed =
+                way == Way::HistoryRow ? *w.engine()->trade_history().back().close_time : DateTime();
+            const QString target =
+                way == Way::Update       ? escaped(T15)
+                : way == Way::Rewind     ? escaped(stand - master(w)->get_time_delta())
+                : way == Way::HistoryRow ? escaped(closed + std::chrono::minutes(w._get_timeframe_offset_minutes()))
+                : way == Way::RandomDay  ? escaped(later ? at(2024, 3, 4) : at(2024, 3, 5))
+                                         : QStringLiteral("2024-03-0%1 \\d\\d:\\d\\d:00").arg(later ? 4 : 5);
             std::optional<DateTime> right_after;
-            switch (way) {
-            case Way::Update:
-                click_update(w, T15);
-                target = QRegularExpression::escape(time_text(T15));
-                break;
-            case Way::Rewind:
-                QTest::mouseClick(w.rewind_button(), Qt::LeftButton);
-                target = QRegularExpression::escape(time_text(stand - master(w)->get_time_delta()));
-                break;
-            case Way::HistoryRow: {
-                const DateTime closed = *w.engine()->trade_history().back().close_time;
-                ASSERT_NO_FATAL_FAILURE(jump_from_history_row(w));
-                target = QRegularExpression::escape(
-                    time_text(closed + std::chrono::minutes(w._get_timeframe_offset_minutes())));
-                break;
-            }
-            case Way::RandomDay:
-                ASSERT_TRUE(w.jump_to_random_day(false));
-                target = QRegularExpression::escape(time_text(later ? at(2024, 3, 4) : at(2024, 3, 5)));
-                break;
-            case Way::ReactionJump:
-                w.set_practice_mode(u("Dễ"));
-                w.set_mode_to_start(u("Dễ"));
-                w.finalize_start_training();
-                target = QStringLiteral("2024-03-0%1 \\d\\d:\\d\\d:00").arg(later ? 4 : 5);
-                break;
-            }
+            ASSERT_NO_FATAL_FAILURE(take_way(w, way, T15));
             right_after = replay_time(w);
 
             if (later) {
@@ -845,30 +852,14 @@ protected:
             const std::optional<Reached> market = reached(w, row.level, stand);
             ASSERT_EQ(market.has_value(), row.level != Level::Nothing);
 
-            QString target;
-            switch (way) {
-                case Way::Update:
-                    click_update(w, T15);
-                    target = QRegularExpression::escape(time_text(T15));
-                    break;
-                case Way::HistoryRow:
-                    ASSERT_NO_FATAL_FAILURE(jump_from_history_row(w));
-                    target = QRegularExpression::escape(
-                        time_text(T15 + std::chrono::minutes(w._get_timeframe_offset_minutes())));
-                    break;
-                case Way::RandomDay:
-                    ASSERT_TRUE(w.jump_to_random_day(false));
-                    target = QRegularExpression::escape(time_text(at(2024, 3, 5)));
-                    break;
-                case Way::ReactionJump:
-                    w.set_practice_mode(u("Dễ"));
-                    w.set_mode_to_start(u("Dễ"));
-                    w.finalize_start_training();
-                    target = QStringLiteral("2024-03-05 \\d\\d:\\d\\d:00");
-                    break;
-                case Way::Rewind:
-                    FAIL() << "no way forward";
-            }
+            ASSERT_NE(way, Way::Rewind) << "no way forward";
+            const auto escaped = [](DateTime t) { return QRegularExpression::escape(time_text(t)); };
+            const QString target =
+                way == Way::Update       ? escaped(T15)
+                : way == Way::HistoryRow ? escaped(T15 + std::chrono::minutes(w._get_timeframe_offset_minutes()))
+                : way == Way::RandomDay  ? escaped(at(2024, 3, 5))
+                                         : QStringLiteral("2024-03-05 \\d\\d:\\d\\d:00");
+            ASSERT_NO_FATAL_FAILURE(take_way(w, way, T15));
 
             if (market) {
                 // Refused and told with the level and its time; nothing moved, nothing booked.
