@@ -1151,12 +1151,14 @@ bool detail::ReplayEngine::keep_quiet_candle(ChartWidget& chart, const DataProce
 void ChartWidget::_check_passed_ticks(const TickArrays& arrays, long long from, long long to) {
     TradingDesk* desk = _desk;
     if (!desk || !_is_master) return;
-    const TimeArray times = to_nanoseconds(arrays.times);
+    // Read a tick at a time at the arrays' own unit: the step passes a few ticks of a history
+    // that may hold millions.
+    const TimeArray& times = arrays.times;
     to = std::min<long long>(to, arrays.size() - 1);
     for (long long k = std::max<long long>(from + 1, 0); k <= to; ++k) {
-        const int64_t ns = times.values[k];
-        if (ns == NOT_A_TIME) continue;  // the step stops at a tick without a time and checks nothing
-        const DateTime time = DateTime::from_micros(floor_div(ns, NANOS_PER_MICRO));
+        const int64_t stamp = times.values[k];
+        if (stamp == NOT_A_TIME) continue;  // the step stops at a tick without a time and checks nothing
+        const DateTime time = DateTime::from_micros(unit_to_micros(stamp, times.unit));
         const double bid = arrays.bids[k], ask = arrays.asks[k];
         // What a close or a fill reads of the replay stands at this tick, as in the step.
         ReplayCursor& c = edit_cursor();

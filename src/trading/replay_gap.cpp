@@ -19,11 +19,6 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr int64_t NANOS_PER_MICRO = 1000;
 constexpr int64_t NO_TIME = std::numeric_limits<int64_t>::min();  // a tick without a time, as the arrays hold it
 
-DateTime time_of(int64_t ns) {
-    const int64_t floor = ns / NANOS_PER_MICRO - (ns % NANOS_PER_MICRO < 0 ? 1 : 0);
-    return DateTime::from_micros(floor);
-}
-
 // std::max and std::min keep the first argument against a NaN: a level that is no number bounds
 // nothing, as no quote reaches it.
 void raise(double& low, double level) { low = std::max(low, level); }
@@ -46,6 +41,10 @@ bool betters(const GapPosition& p, double stop) {
 }
 
 }  // namespace
+
+DateTime gap_tick_time(int64_t ns) {
+    return DateTime::from_micros(ns / NANOS_PER_MICRO - (ns % NANOS_PER_MICRO < 0 ? 1 : 0));
+}
 
 std::vector<GapPosition> gap_positions(TradingSystem& engine) {
     std::vector<GapPosition> out;
@@ -140,7 +139,7 @@ std::optional<GapCrossing> GapScan::run(std::span<const int64_t> times_ns, std::
 // One tick through the tests in the order of the step: the positions from the last one down, each
 // by its trailing move, its target and its stop; then the pending orders in their order.
 std::optional<GapCrossing> GapScan::_test(int64_t time_ns, double bid, double ask) {
-    const DateTime time = time_of(time_ns);
+    const DateTime time = gap_tick_time(time_ns);
     const auto crossing = [&](bool position, size_t index, GapLevel level, std::optional<double> price) {
         return GapCrossing{position, index, level, price, std::nullopt, time, bid, ask};
     };

@@ -62,6 +62,9 @@ struct GapWatch {
     bool operator==(const GapWatch&) const = default;
 };
 
+// The time of a tick held in nanoseconds, to the microsecond below it (as the step reads it).
+DateTime gap_tick_time(int64_t ns);
+
 // The open positions of `engine` as its exit check would test them now (the T+2 switch read from
 // the settings, the trailing basis in force).
 std::vector<GapPosition> gap_positions(TradingSystem& engine);

@@ -27,12 +27,15 @@ double tick_bid(int n) { return 2000.0 + 0.01 * double(n); }
 
 class ForwardOverTheFileTest : public ReplayingTest {
 protected:
-    // The REPLAY field set to `t` and "Cập nhật" clicked; the popups told until the replay stood
-    // still again (closed).
+    // The REPLAY field set to `t` and "Cập nhật" clicked; the popups told once the move was told
+    // or made (closed).
     QStringList update_to(DateTime t) {
+        const std::optional<DateTime> stood = replay_time();
         replaying->start_date_field()->setDateTime(TimeUtils::to_qdatetime(t));
         replaying->update_chart_button()->click();
-        run_loop_until([] { return false; }, 600);
+        // Told or made once the look at the ticks it passes has answered, however long the read.
+        EXPECT_TRUE(run_loop_until([&] { return !shown_popups().empty() || replay_time() != stood; }, 30000))
+            << "the move to " << time_text(t).toStdString() << " was neither told nor made";
         return take_shown_popups();
     }
     ChartWidget* master() const { return replaying->chart_list().front(); }

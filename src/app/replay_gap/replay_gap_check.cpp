@@ -22,10 +22,6 @@ int64_t nanos_of(DateTime t) {
     return __builtin_mul_overflow(t.micros(), NANOS_PER_MICRO, &ns) ? (t.micros() < 0 ? INT64_MIN + 1 : INT64_MAX) : ns;
 }
 
-DateTime time_of(int64_t ns) {
-    return DateTime::from_micros(ns / NANOS_PER_MICRO - (ns % NANOS_PER_MICRO < 0 ? 1 : 0));
-}
-
 std::optional<GapCrossing> scan_arrays(GapScan& scan, const TickArrays& arrays, int64_t from, int64_t to) {
     const TimeArray ns = to_nanoseconds(arrays.times);
     const std::span<const int64_t> times = ns.values.span();
@@ -67,8 +63,8 @@ GapAnswer look_ahead(const GapQuestion& question, const std::atomic<bool>* cance
 
     // A piece of the file, or where it could not be read.
     const auto read = [&](int64_t from_ns, int64_t to_ns) -> bool {
-        TickStretch stretch{question.ticks.file, question.ticks.options, question.ticks.stamp, time_of(from_ns),
-                            time_of(to_ns)};
+        TickStretch stretch{question.ticks.file, question.ticks.options, question.ticks.stamp, gap_tick_time(from_ns),
+                            gap_tick_time(to_ns)};
         try {
             read_tick_stretch(
                 stretch,
@@ -78,6 +74,8 @@ GapAnswer look_ahead(const GapQuestion& question, const std::atomic<bool>* cance
                 },
                 cancel);
         } catch (const std::exception& e) {
+            // A look given up has no answer to give, and nothing failed.
+            if (cancel && cancel->load()) return false;
             // The move is refused with the reader's reason; the log keeps it for the maintainer.
             log_caught_failure("reading the ticks a replay move passes over");
             answer.unread = GapAnswer::Unread{stretch.after, stretch.up_to, QString::fromUtf8(e.what())};
