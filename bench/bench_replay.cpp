@@ -13,6 +13,7 @@
 // every step) and pending
 // records evaluated per second with 1000 orders that do not trigger.
 
+#include "app/account_bar/account_figures.h"
 #include "chart/chart_replay.h"
 #include "chart/chart_replay_p.h"
 #include "chart/chart_widget.h"
@@ -115,6 +116,13 @@ public:
     }
 };
 
+// 10 000 $ deposited: the open positions stand far above the stop-out's floor.
+void fund(TradingSystem& engine) {
+    FundingRecord deposit;
+    deposit.amount = 10'000.0;
+    engine.restore_funding_record(deposit);
+}
+
 struct Rig {
     Rig(const frame::FramePtr& ticks, int charts, bool skip, int positions, const QString& tf = "M1") {
         dp.install_ticks(ticks);
@@ -132,6 +140,10 @@ struct Rig {
             host.list.push_back(chart.get());
             owned.push_back(std::move(chart));
         }
+        // The stop-out judged at each tick by the account bar's figures, as the window judges it,
+        // over an account that stands far above its floor.
+        trading_desk.set_stop_out_judge(&judge);
+        fund(engine);
         for (int p = 0; p < positions; ++p) {
             PositionRecord pos;
             pos.status = QStringLiteral("open");
@@ -151,6 +163,7 @@ struct Rig {
     Host host;
     TradingDesk trading_desk{QStringLiteral("XAUUSD")};
     TradingSystem& engine = test::engine_of(trading_desk);
+    FiguresStopOutJudge judge{trading_desk, nullptr};
     std::vector<std::unique_ptr<ChartWidget>> owned;
 };
 
@@ -475,8 +488,9 @@ double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWi
 }
 
 // Positions with a stop-loss, a take-profit and a trailing stop that the replay never reaches,
-// buys and sells in turn.
+// buys and sells in turn, over an account far above the stop-out's floor.
 void open_stopped_positions(TradingSystem& engine, int positions) {
+    fund(engine);
     for (int p = 0; p < positions; ++p) {
         PositionRecord pos = bench::open_position_at_2000(p);
         pos.stop_loss = p % 2 ? 1e6 : 1.0;

@@ -33,6 +33,7 @@
 #include "trading/challenge_session.h"
 #include "trading/level_progress_metrics.h"
 #include "trading/records.h"
+#include "trading/stop_out_watch.h"
 #include "support/action_result.h"
 #include "training/level_progress.h"
 #include "training/level_windows.h"
@@ -450,6 +451,7 @@ public:
     bool restore_equity_timer_was_active() const { return _restore_equity_timer_was_active; }
     std::optional<DateTime> restored_master_time() const { return _restore_runs.resumed_at(); }
     bool stop_out_box_open() const { return _stop_out_box_open; }
+    bool stop_out_report_waiting() const { return _stop_out_waiting.has_value(); }
     // Raised whenever the training state moves on (a deferred step checks it is still current).
     unsigned long long training_generation() const { return _training_generation; }
     int centre_countdown() const { return pre_count; }
@@ -1239,9 +1241,11 @@ public:
     // The master chart's quotes (else the first chart's) into the engine: (bid, ask), or
     // (none, none) with the engine untouched when either is not finite and above 0.
     std::pair<std::optional<double>, std::optional<double>> _sync_trading_quotes_from_master_chart();
-    // The stop-out step of a refresh; after a successful close it replaces the figures.
-    void _run_stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
-                       const std::function<QString(double)>& format_money);
+    // A stop-out the desk booked at a tick: its report waits for the step or walk to end (and
+    // for skip mode to end), then comes with the level consequence, the sound and the box.
+    void _on_stopped_out(const StopOutBooking& booking);
+    void _report_waiting_stop_out();
+    void _report_stop_out(const StopOutBooking& booking);
     // The level consequence of a stop-out as the report's rich-text paragraph.
     QString _stop_out_level_consequence();
     void _tell_stop_out_left_open(size_t closed_count);
@@ -1638,6 +1642,9 @@ private:
     std::set<QString> _stop_out_open_reported;
     bool _stop_out_box_open = false;
     QString _stop_out_penalty_html;
+    // The stop-out booked whose report has not come yet, and who values the account for the desk.
+    std::optional<StopOutBooking> _stop_out_waiting;
+    std::unique_ptr<StopOutJudge> _stop_out_judge;
     // Why a lock holds BUY and SELL, as last told on them.
     std::optional<QString> _order_lock_shown;
     // Whether Play's tooltip says why something holds it.

@@ -85,6 +85,11 @@ struct detail::ReplayEngine {
     [[gnu::always_inline]] static inline void run_pending_stage(ChartWidget& chart, double bid, double ask,
                                                                 DateTime time);
     [[gnu::noinline]] static void run_due_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time);
+    // The master's stop-out at its tick, after the stops and the pending orders, entered only when
+    // the quote leaves the band in which the account surely stands above its floor.
+    [[gnu::always_inline]] static inline void run_stop_out_stage(ChartWidget& chart, double bid, double ask,
+                                                                 DateTime time);
+    [[gnu::noinline]] static void run_due_stop_out_stage(ChartWidget& chart, double bid, double ask, DateTime time);
     // A new candle of the master outside skip mode counts towards the compulsory pause.
     static void count_pause_window(ChartWidget& chart);
 
@@ -422,6 +427,19 @@ void detail::ReplayEngine::run_due_pending_stage(ChartWidget& chart, double bid,
     run_stage(chart, "pending-orders", [&] {
         if (!chart.pending_orders().empty()) forget_stop_check();
         chart.manage_pending_orders(bid, ask, time);
+    });
+}
+
+void detail::ReplayEngine::run_stop_out_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
+    TradingDesk* desk = chart._desk;
+    if (desk && chart._is_master && !desk->stop_out_surely_quiet(bid, ask)) [[unlikely]]
+        run_due_stop_out_stage(chart, bid, ask, time);
+}
+
+void detail::ReplayEngine::run_due_stop_out_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
+    ++chart._replay_quiet_steps_not_bare;
+    run_stage(chart, "stop-out", [&] {
+        if (chart._desk->judge_stop_out(bid, ask, time)) forget_stop_check();
     });
 }
 
@@ -998,6 +1016,7 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
     };
     run_stage(chart, "sl-tp", stops);
     run_pending_stage(chart, step.bid, step.ask, *c.current_time);
+    if (step.is_master) run_stop_out_stage(chart, step.bid, step.ask, *c.current_time);
     if (!step.skip_ui && step.is_master)
         run_stage(chart, "fund-realtime", [&] {
             if (chart._desk) chart._desk->check_fund_challenge_realtime_violation();
@@ -1042,6 +1061,7 @@ void detail::ReplayEngine::take_quiet_tick(ChartWidget& chart, ChartHost& app, l
     if (desk && !desk->exit_check_surely_quiet(bid, ask)) [[unlikely]]
         run_quiet_tick_exits<WITH_FOLLOWERS>(chart, *desk, bid, ask, time);
     run_pending_stage(chart, bid, ask, time);
+    run_stop_out_stage(chart, bid, ask, time);
 }
 
 template <bool WITH_FOLLOWERS>
@@ -1167,6 +1187,7 @@ void ChartWidget::_check_passed_ticks(const TickArrays& arrays, long long from, 
         if (_backtest_app) _backtest_app->set_master_time(time);
         detail::ReplayEngine::run_stage(*this, "sl-tp", [&] { desk->check_sl_tp(bid, ask, time); });
         detail::ReplayEngine::run_stage(*this, "pending-orders", [&] { manage_pending_orders(bid, ask, time); });
+        detail::ReplayEngine::run_stop_out_stage(*this, bid, ask, time);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/clock.h"
 #include "trading/constants.h"
+#include "trading/rounding.h"
 #include "trading/trading_system.h"
 #include "trading/trailing_placement.h"
 
@@ -80,6 +81,17 @@ std::vector<GapPosition> gap_positions(TradingSystem& engine) {
     return out;
 }
 
+double GapStopOut::equity(double bid, double ask) const {
+    constexpr int MONEY_DECIMALS = 2;
+    const double r = rate_from_mid ? (bid + ask) / 2 : rate;
+    double open = 0.0;
+    for (const Leg& leg : legs) {
+        const double raw = (leg.buy ? bid - leg.open_price : leg.open_price - ask) * leg.lot * contract_size;
+        open += round_half_even(convert && r > 0 ? raw / r : raw, MONEY_DECIMALS);
+    }
+    return balance + open;
+}
+
 GapScan::GapScan(GapWatch watch) : _watch(std::move(watch)) { _band_again(); }
 
 // The quotes inside which no test acts: a buy's bid above its stop and below its target and its
@@ -120,6 +132,21 @@ void GapScan::_band_again() {
         else
             lower(_ask_high, o.price);
     }
+    if (_watch.stop_out) {
+        // No band (no room above the floor, or none found): every tick is valued.
+        if (!_stop_out_band.valid) {
+            _bid_low = INF;
+            return;
+        }
+        raise(_bid_low, _stop_out_band.bid_floor);
+        lower(_ask_high, _stop_out_band.ask_ceiling);
+    }
+}
+
+// The stop-out's band around a tick's quote, worked out as the step's desk works it out.
+void GapScan::_stop_out_band_at(double bid, double ask) {
+    const GapStopOut& s = *_watch.stop_out;
+    _stop_out_band = stop_out_band(bid, ask, s.floor, [&s](double b, double a) { return s.equity(b, a); });
 }
 
 std::optional<GapCrossing> GapScan::run(std::span<const int64_t> times_ns, std::span<const double> bids,
@@ -167,6 +194,11 @@ std::optional<GapCrossing> GapScan::_test(int64_t time_ns, double bid, double as
     for (size_t j = 0; j < _watch.orders.size(); ++j) {
         const GapOrder& o = _watch.orders[j];
         if (o.on_bid ? bid <= o.price : ask >= o.price) return crossing(false, j, GapLevel::Trigger, o.price);
+    }
+    // The step judges the stop-out after its exits and its pending orders, outside its band only.
+    if (_watch.stop_out && !_stop_out_band.quiet(bid, ask)) {
+        if (_watch.stop_out->reached(bid, ask)) return crossing(false, 0, GapLevel::StopOut, std::nullopt);
+        _stop_out_band_at(bid, ask);
     }
     // Nothing acted: the extremes may have moved.
     _band_again();

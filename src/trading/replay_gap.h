@@ -6,9 +6,11 @@
 // move lands on, or a pending order never filled at its price.
 
 #include "support/datetime.h"
+#include "trading/stop_out_watch.h"
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -55,9 +57,36 @@ struct GapOrder {
     bool operator==(const GapOrder&) const = default;
 };
 
+// The stop-out as the step judges it, valued at each tick as the account bar values the open
+// positions it counts: the balance, with each position's profit worked out and rounded as the
+// engine's valuation does, summed in the account's order.
+struct GapStopOut {
+    struct Leg {
+        bool buy = false;
+        double open_price = 0.0;
+        double lot = 0.0;
+        bool operator==(const Leg&) const = default;
+    };
+    double balance = 0.0;
+    double floor = 0.0;
+    std::vector<Leg> legs;
+    double contract_size = 0.0;
+    bool convert = false;  // the symbol is quoted in another currency than USD
+    double rate = 1.0;     // units of the quote currency to the USD, unless it is the mid price
+    bool rate_from_mid = false;
+
+    double equity(double bid, double ask) const;
+    bool reached(double bid, double ask) const {
+        const double e = equity(bid, ask);
+        return !legs.empty() && std::isfinite(e) && e <= floor;
+    }
+    bool operator==(const GapStopOut&) const = default;
+};
+
 struct GapWatch {
     std::vector<GapPosition> positions;  // in the account's order
     std::vector<GapOrder> orders;        // in the list's order
+    std::optional<GapStopOut> stop_out;  // none: no stop-out could act
     bool empty() const { return positions.empty() && orders.empty(); }
     bool operator==(const GapWatch&) const = default;
 };
@@ -69,11 +98,11 @@ DateTime gap_tick_time(int64_t ns);
 // the settings, the trailing basis in force).
 std::vector<GapPosition> gap_positions(TradingSystem& engine);
 
-enum class GapLevel { StopLoss, TakeProfit, TrailingMove, Trigger };
+enum class GapLevel { StopLoss, TakeProfit, TrailingMove, Trigger, StopOut };
 
 // The first tick at which a test would act, and what it would act on.
 struct GapCrossing {
-    bool position = true;  // else a pending order
+    bool position = true;  // else a pending order (or the stop-out, which names no position)
     size_t index = 0;      // into the watch's positions or orders
     GapLevel level = GapLevel::StopLoss;
     // The level reached: the stop, the target, the trigger price; for a trailing move the stop
@@ -104,8 +133,10 @@ public:
 private:
     std::optional<GapCrossing> _test(int64_t time_ns, double bid, double ask);
     void _band_again();
+    void _stop_out_band_at(double bid, double ask);
 
     GapWatch _watch;
+    StopOutBand _stop_out_band;
     double _bid_low = 0.0;
     double _bid_high = 0.0;
     double _ask_low = 0.0;

@@ -1,5 +1,7 @@
 #include "trading/trading_desk.h"
 
+#include "support/clock.h"
+
 #include <mutex>
 #include <utility>
 
@@ -9,10 +11,25 @@ namespace tessaro {
 class TradingDesk::Events final : public TradingEvents {
 public:
     explicit Events(TradingDesk& desk) : _desk(desk) {}
-    void on_positions_changed(const PositionChange& change) override { emit _desk.positions_changed(change); }
-    void on_history_changed() override { emit _desk.history_changed(); }
-    void on_funding_changed() override { emit _desk.funding_changed(); }
-    void on_account_changed() override { emit _desk.account_changed(); }
+    // What the account is valued by changed: the stop-out's band is worked out again (a trailing
+    // stop's move, or a stop or target edited, values nothing anew).
+    void on_positions_changed(const PositionChange& change) override {
+        if (change.kind != PositionChange::Kind::TrailingMoved && change.kind != PositionChange::Kind::Edited)
+            _desk.forget_stop_out_band();
+        emit _desk.positions_changed(change);
+    }
+    void on_history_changed() override {
+        _desk.forget_stop_out_band();
+        emit _desk.history_changed();
+    }
+    void on_funding_changed() override {
+        _desk.forget_stop_out_band();
+        emit _desk.funding_changed();
+    }
+    void on_account_changed() override {
+        _desk.forget_stop_out_band();
+        emit _desk.account_changed();
+    }
     void on_order_booked(const BookedOrder& order) override { emit _desk.order_booked(order); }
 
 private:
@@ -22,6 +39,11 @@ private:
 TradingDesk::TradingDesk(std::unique_ptr<TradingSystem> engine, QObject* parent)
     : QObject(parent), _engine(std::move(engine)), _events(std::make_unique<Events>(*this)) {
     _engine->set_events(_events.get());
+    // The terms, the figures put back, the challenge switched, the hold set or ended: the band
+    // the account was valued with no longer holds.
+    for (auto signal : {&TradingDesk::terms_changed, &TradingDesk::account_restored, &TradingDesk::stop_out_hold_changed,
+                        &TradingDesk::discipline_changed})
+        connect(this, signal, this, [this] { forget_stop_out_band(); });
 }
 
 TradingDesk::TradingDesk(const QString& symbol, ini::IniFile* settings, TradingHost* app, QObject* parent)
@@ -235,6 +257,88 @@ void TradingDesk::set_skip_ui_update(bool skip) { _engine->skip_ui_update = skip
 
 void TradingDesk::set_converter(std::shared_ptr<CurrencyConverter> converter) {
     _engine->converter = std::move(converter);
+    forget_stop_out_band();
+}
+
+void TradingDesk::set_stop_out_judge(StopOutJudge* judge) {
+    _stop_out_judge = judge;
+    forget_stop_out_band();
+}
+
+std::optional<double> TradingDesk::_equity_at(double bid, double ask) {
+    TradingSystem& engine = *_engine;
+    const std::optional<double> bid_was = engine._latest_bid, ask_was = engine._latest_ask;
+    _write_prices(bid, ask);
+    std::optional<StopOutFigures> f;
+    try {
+        f = _stop_out_judge->figures();
+    } catch (...) {
+        _write_prices(bid_was, ask_was);
+        throw;
+    }
+    _write_prices(bid_was, ask_was);
+    if (!f) return std::nullopt;
+    return f->equity;
+}
+
+bool TradingDesk::_judge_stop_out(double bid, double ask, DateTime time) {
+    // An incomplete account is below its floor only by what it lacks; bookings refused change nothing.
+    if (!_stop_out_judge) {
+        _stop_out_band = StopOutBand::everywhere();
+        return false;
+    }
+    if (stop_out_held() || _booking_refusal || !_stop_out_judge->may_act()) {
+        forget_stop_out_band();
+        return false;
+    }
+    const std::optional<StopOutFigures> figures = _stop_out_judge->figures();
+    if (!figures) return false;
+    if (!figures->applies) {
+        _stop_out_band = StopOutBand::everywhere();
+        return false;
+    }
+    if (!figures->holds) {
+        _stop_out_band = stop_out_band(bid, ask, figures->floor, [this](double b, double a) { return _equity_at(b, a); });
+        return false;
+    }
+    StopOutBooking booking;
+    booking.before = *figures;
+    booking.time = time;
+    booking.bid = bid;
+    booking.ask = ask;
+    const size_t trades_before = _engine->trade_history().size();
+    const ActionResult closed = _engine->close_all_positions(bid, ask, TimeValue(time), false, std::nullopt, true, false,
+                                                             true, QString::fromLatin1(STOP_OUT_CLOSE_REASON));
+    booking.closed = _engine->trade_history().size() - trades_before;
+    booking.closed_all = closed.ok;
+    // A close that failed registers no margin call; the next tick outside the band tries again.
+    if (closed.ok) booking.margin_call_count = register_margin_call(TimeValue(program_clock().now())).first;
+    forget_stop_out_band();
+    emit stopped_out(booking);
+    return closed.ok;
+}
+
+std::optional<GapStopOut> TradingDesk::gap_stop_out() {
+    if (!_stop_out_judge || stop_out_held() || _booking_refusal || !_stop_out_judge->may_act()) return std::nullopt;
+    const std::optional<StopOutFigures> figures = _stop_out_judge->figures();
+    if (!figures || !figures->applies) return std::nullopt;
+    TradingSystem& engine = *_engine;
+    GapStopOut out;
+    out.balance = figures->equity - figures->unrealized;
+    out.floor = figures->floor;
+    out.contract_size = engine._config ? engine._config->contract_size : DEFAULT_CONTRACT_SIZE;
+    const QString sym = engine._symbol.toUpper();
+    const auto [base, quote] = engine._get_base_quote(sym);
+    out.convert = quote != QLatin1String("USD");
+    out.rate_from_mid = out.convert && engine._is_traded_pair(QStringLiteral("USD"), quote);
+    out.rate = out.convert ? engine._get_fx_rate(QStringLiteral("USD"), quote) : 1.0;
+    for (const PositionRecord& pos : engine.positions()) {
+        if (pos.status.value_or(QString()) != QLatin1String("open")) continue;
+        if (TradingSystem::_is_fund_margin_position(pos)) continue;  // the practice account's only
+        if (!pos.open_price || !pos.lot_size) continue;              // valued at nothing, as the bar values it
+        out.legs.push_back({pos.type.value_or(QString()) == QLatin1String("buy"), *pos.open_price, *pos.lot_size});
+    }
+    return out;
 }
 
 void TradingDesk::set_amount_prompt(AmountPrompt prompt) { _engine->amount_prompt = std::move(prompt); }

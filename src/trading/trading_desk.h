@@ -9,6 +9,7 @@
 #include "support/datetime.h"
 #include "support/time_utils.h"
 #include "trading/replay_gap.h"
+#include "trading/stop_out_watch.h"
 #include "trading/trading_events.h"
 #include "trading/trading_system.h"
 
@@ -267,6 +268,32 @@ public:
     // The open positions as the exit check would test them now, for the look ahead of a move of
     // the replay forward (see gap_positions, replay_gap.h).
     std::vector<GapPosition> gap_positions();
+    // ---- the stop-out, judged at each tick the replay passes ----
+    // Who values the account for it; null: nobody, and no stop-out is booked. The window sets
+    // itself and drops it before it goes.
+    void set_stop_out_judge(StopOutJudge* judge);
+    // The stop-out judged at a tick of the replay whose quote (`bid`, `ask`) the desk stands at:
+    // inside the band kept since the account last changed nothing is asked; elsewhere the judge's
+    // figures decide (while the stop-out is not held for an incomplete account), and where it
+    // holds every position is closed at this tick's quotes, the margin call registered, and
+    // `stopped_out` announced; the report is the listener's, after the step. True when booked.
+    [[gnu::always_inline]] bool check_stop_out(double bid, double ask, DateTime time) {
+        if (stop_out_surely_quiet(bid, ask)) [[likely]]
+            return false;
+        return _judge_stop_out(bid, ask, time);
+    }
+    // Whether check_stop_out would surely do nothing at this quote: no position, or inside the band.
+    [[gnu::always_inline]] bool stop_out_surely_quiet(double bid, double ask) const {
+        return _engine->positions().empty() || _stop_out_band.quiet(bid, ask);
+    }
+    // The stop-out judged without the band's test (see check_stop_out).
+    bool judge_stop_out(double bid, double ask, DateTime time) { return _judge_stop_out(bid, ask, time); }
+    // The band forgotten: what the account is valued by changed outside the desk (the settings'
+    // rates, the challenge switch, the start-up's restore ending).
+    void forget_stop_out_band() { _stop_out_band.valid = false; }
+    // The stop-out as the look ahead of a move forward tests it (see GapStopOut); none when no
+    // stop-out could act now.
+    std::optional<GapStopOut> gap_stop_out();
     // The fund challenge's referee of a master step (see
     // TradingSystem::check_fund_challenge_realtime_violation).
     bool check_fund_challenge_realtime_violation();
@@ -363,6 +390,8 @@ signals:
     // See announce_pending_orders and announce_step_checked.
     void pending_orders_changed();
     void step_checked(bool new_candle);
+    // A stop-out booked at a tick of the replay (see check_stop_out).
+    void stopped_out(const tessaro::StopOutBooking& booking);
 
 private:
     // The desk's collaborators that act on the engine as the desk's own parts: the reactions to
@@ -376,6 +405,12 @@ private:
     std::optional<DateTime> _quote_time;
     std::vector<QString> _stop_out_held_for;
     std::optional<QString> _booking_refusal;
+    StopOutJudge* _stop_out_judge = nullptr;
+    StopOutBand _stop_out_band;
+    // check_stop_out outside the band: the figures, the band again or the booking.
+    [[gnu::noinline]] bool _judge_stop_out(double bid, double ask, DateTime time);
+    // The judge's equity at a quote the desk's is set to for the call and put back after.
+    std::optional<double> _equity_at(double bid, double ask);
     // The refusal of a booking that returns its result, while bookings are refused.
     std::optional<ActionResult> _refused() const;
     // A batch close the trader asked for, complete: `trader_changed` when it closed any.

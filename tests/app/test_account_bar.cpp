@@ -4,6 +4,7 @@
 
 #include "app/account_bar/account_bar.h"
 #include "app/account_bar/account_bar_services.h"
+#include "app/account_bar/account_figures.h"
 #include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "common/test_support.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,6 @@ public:
     bool risk = true;
     bool skip = false;
     RecordingSound speaker;
-    int stop_outs = 0;
     int restyles = 0;
 
     const Theme* theme() const override { return shown_theme; }
@@ -55,7 +56,6 @@ public:
     bool skip_ui_update() const override { return skip; }
     bool risk_actions_enabled() const override { return risk; }
     SoundManager* sound() override { return &speaker; }
-    void stop_out(AccountFigures&, std::optional<DateTime>&, const std::function<QString(double)>&) override { ++stop_outs; }
     void style_trade_controls() override { ++restyles; }
 };
 
@@ -111,7 +111,7 @@ TEST_F(AccountBarPanelTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     EXPECT_EQ(b.initial_capital_label()->toolTip(),
               QString::fromUtf8("Vốn gốc của tài khoản: ") + money(engine().get_initial_balance()));
     EXPECT_EQ(services.restyles, 1) << "the window's controls follow each refresh of the cards";
-    EXPECT_EQ(services.stop_outs, 1) << "the margin level calls for a stop-out, which the window carries out";
+    EXPECT_EQ(engine().positions().size(), 1u) << "the bar shows the account below its floor; the stop-out is the replay's";
 
     // Two refreshes without a change leave the same sheets behind.
     const QString sheet = b.metric_cards()[0]->styleSheet();
@@ -202,6 +202,71 @@ TEST_F(AccountBarPanelTest, FollowsTheDeskOnTheNextTurnAtOnceAndAtTheStepsPace) 
         clock.set_monotonic(row.at_s);
         desk.announce_step_checked(row.new_candle);
         EXPECT_EQ(refreshed.count(), row.refreshes) << row.at_s;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+
+// Random accounts of buys and sells (on a symbol quoted in USD and on one quoted against it)
+// walked through random quotes, the spread widening now and then: at every tick the band kept
+// by the desk lets a quote by only where a fresh valuation finds the account above its floor;
+// the look ahead's valuation of the same account is the fresh one to the cent; and the tick
+// check books the stop-out at the first tick the fresh valuation finds at or below the floor.
+TEST(StopOutBand, TheKeptBandAndTheLooksValuationAgreeWithAFreshValuationAtEveryTick) {
+    std::mt19937 rng(172);
+    for (const char* symbol : {"XAUUSD", "USDJPY"}) {
+        for (int run = 0; run < 40; ++run) {
+            TradingDesk desk{QString::fromLatin1(symbol)};
+            FiguresStopOutJudge judge(desk, nullptr);
+            desk.set_stop_out_judge(&judge);
+            TradingSystem& engine = engine_of(desk);
+            const bool jpy = QLatin1String(symbol) == QLatin1String("USDJPY");
+            double mid = jpy ? 150.0 : 2000.0;
+            const double tick = jpy ? 0.01 : 0.05;
+            FundingRecord deposit;
+            deposit.amount = std::uniform_real_distribution<double>(50.0, 2000.0)(rng);
+            engine.restore_funding_record(deposit);
+            const int n = std::uniform_int_distribution<int>(1, 4)(rng);
+            for (int i = 0; i < n; ++i) {
+                PositionRecord p;
+                p.trade_id = QStringLiteral("p%1").arg(i);
+                p.asset = engine.symbol();
+                p.type = std::bernoulli_distribution(0.6)(rng) ? QStringLiteral("buy") : QStringLiteral("sell");
+                p.open_price = mid + std::uniform_real_distribution<double>(-2.0, 2.0)(rng) * tick;
+                p.lot_size = std::uniform_int_distribution<int>(1, 300)(rng) / 100.0;
+                p.status = QStringLiteral("open");
+                p.open_time = at(2024, 3, 4);
+                engine.restore_position(p);
+            }
+            DateTime t = at(2024, 3, 4, 1);
+            bool booked = false;
+            for (int k = 0; k < 3000 && !booked; ++k) {
+                mid += std::normal_distribution<double>(0.0, 3.0)(rng) * tick;
+                const double spread = tick * (std::bernoulli_distribution(0.05)(rng) ? 40.0 : 4.0);
+                const double bid = mid - spread / 2, ask = mid + spread / 2;
+                t = t.add_seconds(1);
+                desk.set_step_quote(bid, ask, t);
+                const AccountFigures fresh = compute_account_figures(desk, nullptr);
+                const bool quiet = desk.stop_out_surely_quiet(bid, ask);
+                if (quiet) ASSERT_FALSE(fresh.stop_out_condition) << symbol << " run " << run << " tick " << k;
+                if (const std::optional<GapStopOut> look = desk.gap_stop_out()) {
+                    ASSERT_NEAR(look->equity(bid, ask), fresh.total_equity, 1e-9) << symbol << " tick " << k;
+                    ASSERT_EQ(look->reached(bid, ask), fresh.stop_out_condition);
+                }
+                booked = desk.check_stop_out(bid, ask, t);
+                ASSERT_EQ(booked, fresh.stop_out_condition) << symbol << " run " << run << " tick " << k;
+            }
+            if (booked) {
+                EXPECT_TRUE(engine.positions().empty());
+                EXPECT_EQ(engine.trade_history().size(), size_t(n));
+            }
+            desk.set_stop_out_judge(nullptr);
+        }
     }
 }
 

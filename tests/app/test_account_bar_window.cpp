@@ -100,12 +100,12 @@ protected:
         account->lock_countdown()->stop();
         return *account;
     }
-    static void add_position(AccountWindow& w, const char* trade_id, bool with_type = true) {
+    static void add_position(AccountWindow& w, const char* trade_id, bool with_type = true, double open_price = 2000.0) {
         PositionRecord p;
         p.trade_id = QString::fromLatin1(trade_id);
         p.asset = w.engine()->symbol();
         if (with_type) p.type = QStringLiteral("buy");
-        p.open_price = 2000.0;
+        p.open_price = open_price;
         p.lot_size = 0.01;
         p.status = QStringLiteral("open");
         p.open_time = at(2024, 3, 4);
@@ -120,6 +120,20 @@ protected:
         chart->set_master(true);
         chart->edit_cursor().current_time = time;
         w.append_chart(chart);
+    }
+    // A tick of the replay at the master's time, its stop-out judged as the step judges it, and
+    // the turn of the event loop after the step that brings its report.
+    static void tick(AccountWindow& w) {
+        const ChartWidget* master = w.chart_list().front();
+        const std::optional<int64_t> k =
+            tick_index_at_or_before(w.processor()->_get_filtered_time_array(), *master->current_time());
+        if (k) {
+            const TickArraysPtr arrays = w.processor()->get_tick_arrays();
+            const double bid = arrays->bids[*k], ask = arrays->asks[*k];
+            w.trading_desk()->set_step_quote(bid, ask, master->current_time());
+            w.trading_desk()->check_stop_out(bid, ask, *master->current_time());
+        }
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
     // Funding control on, with the day's funding cycles and margin calls counted on `day`: the
     // lock tick's check of a new day keeps the locks a row puts in place.
@@ -318,10 +332,10 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
         EXPECT_EQ(box.textFormat(), Qt::RichText);
         EXPECT_EQ(box.icon(), QMessageBox::Critical);
         EXPECT_EQ(box.windowTitle(), QString::fromUtf8("🚨 MARGIN CALL - STOP OUT 🚨"));
-        // A refresh while the box is open opens no second one.
-        w.account_bar_view()->update_equity_label();
+        // A tick while the box is open opens no second one.
+        tick(w);
     });
-    w.account_bar_view()->update_equity_label();
+    tick(w);
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(w.engine()->positions().empty());
     ASSERT_EQ(w.engine()->trade_history().size(), 1u);
@@ -340,7 +354,6 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     ASSERT_FALSE(w.recorder.plays.empty());
     EXPECT_EQ(w.recorder.plays.back(), (std::pair<QString, double>{"stop_out_hit_6.wav", 1.0}));
     const EquityInfo& info = *w.engine()->last_equity_info();
-    EXPECT_EQ(info.current_time.value(), at(2024, 3, 4, 0, 10));
     EXPECT_DOUBLE_EQ(*info.equity, w.engine()->account_balance);
     EXPECT_EQ(*info.margin_level, std::numeric_limits<double>::infinity());
     EXPECT_EQ(w.account_bar_view()->ml_value()->text(), QString::fromUtf8("—"));
@@ -348,8 +361,9 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     // An earlier, longer lock is the one the report states.
     w.level_progress().restore_training_on(false);
     engine_of(*w.trading_desk()).trading_lock_until = at(2024, 6, 1, 15);
-    add_position(w, "p2");
-    w.account_bar_view()->update_equity_label();
+    // Bought above the tick's bid: the first stop-out's closes left the account a little gain.
+    add_position(w, "p2", true, 2003.0);
+    tick(w);
     EXPECT_EQ(boxes, 2);
     EXPECT_TRUE(text.contains(QString::fromUtf8("Margin Call #2 trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI 179 phút.")));
     EXPECT_TRUE(text.contains(QString::fromUtf8("Chế độ Tự Do đang bật → Không bị hạ level.")));
@@ -422,7 +436,7 @@ TEST_F(AccountBarTest, AMarginCallsLockIsToldUntilItsEndOrTheMidnightThatEndsIt)
             p.open_time = at(2024, 3, 4);
             e.restore_position(p);
             report.clear();
-            w.account_bar_view()->update_equity_label();
+            tick(w);
             ASSERT_FALSE(report.isEmpty());
             const QString call_line =
                 en ? QStringLiteral("Margin Call #%1 today → DEPOSITS + NEW TRADES locked %2").arg(row.number).arg(QString::fromUtf8(row.lock_en))
@@ -487,7 +501,7 @@ TEST_F(AccountBarTest, TheStopOutReportReadsInEveryTheme) {
             const auto fill = [](QAbstractButton* b) { return b->grab().toImage().pixelColor(4, b->height() / 2); };
             EXPECT_EQ(fill(ok), fill(confirm)) << fill(ok).name().toStdString();
         });
-        w.account_bar_view()->update_equity_label();
+        tick(w);
         EXPECT_EQ(boxes, 1);
     }
 }
@@ -508,7 +522,7 @@ TEST_F(AccountBarTest, TheStopOutReportNamesTheDepositFiguresTheBoxTakes) {
     e.funding_cycle_used = 100.0;
     QString report;
     w.set_dialog(&WindowDialogs::exec_stop_out_box, [&](QMessageBox& box) { report = box.text(); });
-    w.account_bar_view()->update_equity_label();
+    tick(w);
     const auto figure_after = [](const QString& text, const QString& lead) {
         const qsizetype at = text.indexOf(lead);
         if (at < 0) return QString();
@@ -533,14 +547,17 @@ TEST_F(AccountBarTest, TheStopOutReportNamesTheDepositFiguresTheBoxTakes) {
         << asked[0].label.toStdString();
 }
 
-TEST_F(AccountBarTest, ReplayTimeBeforeTheTicksClosesNothingButReachesTheSnapshot) {
+// Below its floor, the account is shown and never stopped out by a refresh: the stop-out is the
+// replay's, at a tick, and a replay time before the ticks has none to close at.
+TEST_F(AccountBarTest, ARefreshOrAReplayTimeBeforeTheTicksClosesNothing) {
     AccountWindow& w = make();
     replay_at(w, at(2024, 3, 3, 23));
     add_position(w, "p1");
     w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox&) { ADD_FAILURE() << "no report"; });
     w.account_bar_view()->update_equity_label();
+    tick(w);
     EXPECT_EQ(w.engine()->positions().size(), 1u);
-    EXPECT_EQ(w.engine()->last_equity_info()->current_time.value(), at(2024, 3, 3, 23));
+    EXPECT_TRUE(w.engine()->trade_history().empty());
 }
 
 TEST_F(AccountBarTest, AFailingCloseRegistersNoMarginCallAndIsToldOncePerPosition) {
@@ -548,7 +565,7 @@ TEST_F(AccountBarTest, AFailingCloseRegistersNoMarginCallAndIsToldOncePerPositio
     replay_at(w, at(2024, 3, 4, 0, 10));
     add_position(w, "typeless", false);
     w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox&) { ADD_FAILURE() << "no report"; });
-    for (int i = 0; i < 3; ++i) w.account_bar_view()->update_equity_label();
+    for (int i = 0; i < 3; ++i) tick(w);
     flush();
     EXPECT_EQ(w.engine()->positions().size(), 1u);
     EXPECT_EQ(w.engine()->margin_call_daily_count, 0);

@@ -905,11 +905,14 @@ TEST_F(DamagedSavedValueTest, AnAccountThatCameBackIncompleteIsNotStoppedOutUnti
         EXPECT_EQ(trade_ids(engine), (std::vector<std::string>{"a1", "b2"}));
         EXPECT_EQ(shown(), QStringList{box});
 
-        // A deposit of 10 cents ends the hold: the account, still below the floor, is stopped out.
+        // A deposit of 10 cents ends the hold: the account, still below the floor, is stopped out
+        // at the first tick the replay plays after it.
         w.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(0.10); });
         w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
         w.handle_add_funds();
+        w.run_pause_button()->click();
         EXPECT_TRUE(wait_until([&] { return stop_outs.shown > 0; }));
+        w.pause_replay();
         EXPECT_TRUE(engine.positions().empty());
         EXPECT_EQ(engine.margin_call_count, 1);
         (void)shown();

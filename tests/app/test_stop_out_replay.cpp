@@ -12,12 +12,14 @@
 #include "app/positions/positions_panel.h"
 #include "support/clock.h"
 #include "support/random.h"
+#include "support/time_utils.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -48,10 +50,10 @@ protected:
     // A window on `ticks` of XAUUSD (an hour of them before FIRST) replaying from FIRST, 200 $ in
     // the account and one open buy of `lot` at 2000.30; level training off. The leverage is the
     // setting's, since the level's rules set the engine's from it whenever they are applied.
-    ChartsWindow& window_on(const frame::FramePtr& ticks, double lot, int leverage = 500) {
+    ChartsWindow& window_on(const frame::FramePtr& ticks, double lot, int leverage = 500, const char* language = "vi") {
         write_settings(("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
                         "level_based_training = False\nleverage = " +
-                        std::to_string(leverage) + "\n")
+                        std::to_string(leverage) + "\nui_language = " + language + "\n")
                            .c_str());
         ChartsWindow& w = make_charts_window();
         load(w, ticks);
@@ -176,6 +178,142 @@ TEST_F(StopOutReplayTest, APendingOrderRefusedAtAStepReadsTheAccountAtTheStepsQu
         << told.toStdString();
     EXPECT_NEAR(amount_of(w.account_bar_view()->equity_value()->text()), equity_at_step, 0.005);
 }
+
+// The ways the replay moves forward over the tick at which the account first reaches its floor.
+enum class Way { StepsAtX1, HighestSpeed, SkipMode, OneCandleSteps, UpdateButton };
+
+struct WayRow {
+    const char* name;
+    Way way;
+};
+
+// A way, whether the account reaches its floor on the way (a 1-lot buy) or not (a 0.05-lot one),
+// and the language.
+class StopOutWaysTest : public StopOutReplayTest,
+                        public ::testing::WithParamInterface<std::tuple<WayRow, bool, const char*>> {
+protected:
+    const WayRow& row() const { return std::get<0>(GetParam()); }
+    bool reaches() const { return std::get<1>(GetParam()); }
+    bool english() const { return QLatin1String(std::get<2>(GetParam())) == QLatin1String("en"); }
+};
+
+// Flat for the hour before FIRST, then the bid falls 4 cents a second for 15 minutes. The tick at
+// which the account first stands at or below the 2 $ floor is found here afresh from the ticks.
+// Every way that moves over it books the stop-out at that tick's time and quote, once, with no
+// protection credit and the report after the step or walk (in skip mode, after skip mode); the
+// update button's jump over it is refused naming that time, with nothing booked. Where the floor
+// is never reached, each way moves on with the position open and nothing refused or reported.
+TEST_P(StopOutWaysTest, TheStopOutIsBookedAtTheTickThatReachesTheFloorOrTheJumpIsRefused) {
+    std::vector<Tick> ticks;
+    for (int k = -3600; k < 900; ++k) {
+        const double bid = 2000.0 - 0.04 * std::max(k, 0);
+        ticks.push_back({FIRST.add_seconds(k), bid, bid + SPREAD, 1.0});
+    }
+    const double lot = reaches() ? 1.0 : 0.05;
+    std::optional<Tick> reached;
+    for (const Tick& t : ticks) {
+        const double open_pl = std::round((t.bid - OPEN) * lot * 100.0 * 100.0) / 100.0;
+        if (t.time >= FIRST && 200.0 + open_pl <= 2.0) {
+            reached = t;
+            break;
+        }
+    }
+    ASSERT_EQ(reached.has_value(), reaches());
+    ChartsWindow& w = window_on(make_ticks(ticks), lot, 500, std::get<2>(GetParam()));
+    const TradingSystem& engine = *w.engine();
+    ChartWidget* master = w.chart_list().front();
+    int boxes = 0;
+    w.set_dialog(&WindowDialogs::exec_stop_out_box, [&](QMessageBox&) { ++boxes; });
+    const DateTime far = FIRST.add_seconds(300);
+    const auto moved_on = [&] { return engine.positions().empty() || master->current_time() >= far; };
+
+    switch (row().way) {
+        case Way::StepsAtX1:
+            w.replay_speed_slider()->setValue(w.replay_speed_slider()->minimum());
+            for (int i = 0; i < 300 && !engine.positions().empty(); ++i) master->advance_backtest(std::nullopt, std::nullopt);
+            EXPECT_EQ(boxes, 0) << "the report comes after the step";
+            break;
+        case Way::HighestSpeed:
+            play_fast(w);
+            ASSERT_TRUE(run_loop_until(moved_on, 60000)) << "the replay stood still";
+            w.pause_replay();
+            break;
+        case Way::SkipMode:
+            enter_skip_mode(w);
+            play_fast(w);
+            ASSERT_TRUE(run_loop_until(moved_on, 20000)) << "the replay stood still in skip mode";
+            w.pause_replay();
+            flush();
+            EXPECT_EQ(boxes, 0) << "the report waits for skip mode to end";
+            w.set_realtime_ui_off_wanted(false);
+            w.update_ui_update_policy();
+            break;
+        case Way::OneCandleSteps:
+            for (int i = 0; i < 5 && !engine.positions().empty(); ++i) QTest::mouseClick(w.forward_button(), Qt::LeftButton);
+            EXPECT_EQ(boxes, 0) << "the report comes after the walk";
+            break;
+        case Way::UpdateButton: {
+            set_start(w, far);
+            QTest::mouseClick(w.update_chart_button(), Qt::LeftButton);
+            if (!reaches()) {
+                ASSERT_TRUE(run_loop_until([&] { return master->current_time() == far; }, 10000)) << "the jump was not made";
+                break;
+            }
+            ASSERT_TRUE(run_loop_until([] { return !shown_popups().empty(); }, 10000)) << "nothing refused";
+            const std::vector<CustomPopup*> shown = shown_popups();
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0]->windowTitle(),
+                      english() ? QStringLiteral("Cannot move the Replay") : QString::fromUtf8("Không thể chuyển Replay"));
+            const QString words = popup_words(*shown[0]);
+            const QString when = QString::fromStdString(reached->time.strftime("%Y-%m-%d %H:%M:%S"));
+            EXPECT_TRUE(words.contains((english() ? QStringLiteral("• Stop Out: the equity reaches the floor of ")
+                                                  : QString::fromUtf8("• Stop Out: Equity chạm ngưỡng ")))) 
+                << words.toStdString();
+            EXPECT_TRUE(words.contains(when)) << words.toStdString();
+            take_shown_popups();
+            flush();
+            EXPECT_EQ(engine.positions().size(), 1u);
+            EXPECT_TRUE(engine.trade_history().empty());
+            EXPECT_EQ(boxes, 0);
+            return;
+        }
+    }
+    flush();
+    if (!reaches()) {
+        EXPECT_EQ(boxes, 0);
+        EXPECT_EQ(engine.positions().size(), 1u);
+        EXPECT_TRUE(engine.trade_history().empty());
+        EXPECT_GT(master->current_time(), FIRST);
+        EXPECT_EQ(take_shown_popups(), QStringList{});
+        return;
+    }
+    EXPECT_EQ(boxes, 1);
+    ASSERT_TRUE(engine.positions().empty());
+    ASSERT_EQ(engine.trade_history().size(), 1u);
+    const ClosedTradeRecord& trade = engine.trade_history().back();
+    ASSERT_TRUE(trade.close_time);
+    EXPECT_EQ(TimeUtils::normalize_time(*trade.close_time), reached->time);
+    const double at_quote = trade.profit.value_or(0.0) - trade.close_slippage_value.value_or(0.0);
+    EXPECT_NEAR(at_quote, (reached->bid - OPEN) * lot * 100.0, 0.006);
+    // At its quote the close leaves the account at its floor, not past it: a protection credit
+    // pays back no more than what the close's slippage took below zero.
+    EXPECT_GE(200.0 + at_quote, 0.0);
+    double protection = 0.0;
+    for (const FundingRecord& entry : engine.funding_history())
+        if (TradingSystem::_is_balance_protection_record(entry)) protection += entry.amount.value_or(0.0);
+    EXPECT_LE(protection, -trade.close_slippage_value.value_or(0.0) + 0.005) << "a protection paid back a loss the data never gave";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StopOutWaysTest,
+    ::testing::Combine(::testing::Values(WayRow{"StepsAtX1", Way::StepsAtX1}, WayRow{"HighestSpeed", Way::HighestSpeed},
+                                         WayRow{"SkipMode", Way::SkipMode}, WayRow{"OneCandleSteps", Way::OneCandleSteps},
+                                         WayRow{"UpdateButton", Way::UpdateButton}),
+                       ::testing::Bool(), ::testing::Values("vi", "en")),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_Reached_" : "_NotReached_") +
+               std::get<2>(info.param);
+    });
 
 }  // namespace
 }  // namespace tessaro::test

@@ -301,13 +301,11 @@ void AccountBar::update_equity_label() {
     const std::function<QString(double)> format_money = [conv](double usd) { return conv->format(usd); };
     try {
         AccountFigures f = compute_account_figures(_desk, _services.settings(), &_sums);
-        std::optional<DateTime> current_time;
-        if (risk_actions_enabled && !f.is_fund_active) {
+        // The stop-out is the desk's, decided at the tick the replay reaches it: the bar shows the
+        // account as it stands after it.
+        if (risk_actions_enabled && !f.is_fund_active)
             if (const auto volume = margin_warning_volume(f.margin_level))
                 if (SoundManager* s = _services.sound()) s->play(QString::fromLatin1(MARGIN_WARNING_SOUND), *volume);
-            // An account that came back incomplete is below the floor only by what it lacks.
-            if (f.stop_out_condition && !_desk.stop_out_held()) _services.stop_out(f, current_time, format_money);
-        }
         render_compact_equity(f.initial_balance, f.total_equity, f.total_pnl(), f.total_unrealized, f.current_margin,
                               f.available_margin, f.profit_percentage(), f.margin_level, format_money);
         auto info = std::make_shared<EquityInfo>();
@@ -316,8 +314,6 @@ void AccountBar::update_equity_label() {
         info->used_margin = f.current_margin;
         info->unrealized = f.total_unrealized;
         info->margin_level = f.margin_level;
-        // Only a stop-out knows the replay time; order entry and the chart tools never rely on it.
-        if (current_time) info->current_time = *current_time;
         _desk.record_equity(std::move(info));
     } catch (...) {
         _pace.report(std::current_exception());

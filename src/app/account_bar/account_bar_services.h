@@ -39,24 +39,19 @@ public:
     // The order buttons show the quote of the chart the trader activated last, with every
     // refresh of the cards (the account itself is valued at the desk's quote, the master's).
     virtual void show_order_quotes() = 0;
-    // Whether the margin warning and the stop-out may act (not while a saved session is being
+    // Whether the margin warning may act, and the stop-out the desk judges at each tick (not while a saved session is being
     // restored, the start-up fell back to its safe mode, or a restore that lacked part of the
     // account waits for the trader to play on).
     virtual bool risk_actions_enabled() const = 0;
     // The speaker of the margin warning; may be null.
     virtual SoundManager* sound() = 0;
-    // The stop-out of a refresh whose figures call for it (the window closes, reports and applies
-    // the level consequence, once at a time); after a close it replaces the figures and sets the
-    // replay time it acted at.
-    virtual void stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
-                          const std::function<QString(double)>& format_money) = 0;
     // The controls of the trade strip the window keeps (the lot box, the wallet, the training
     // button) take the bar's palette with every refresh of the cards.
     virtual void style_trade_controls() = 0;
 };
 
 // A bar outside the window: the default theme, the normal wallet, no settings, a USD converter,
-// never in skip mode, no order buttons, risk actions on, no speaker, no stop-out and no controls.
+// never in skip mode, no order buttons, risk actions on, no speaker and no controls.
 class NullAccountBarServices : public AccountBarServices {
 public:
     const Theme* theme() const override { return nullptr; }
@@ -67,7 +62,6 @@ public:
     void show_order_quotes() override {}
     bool risk_actions_enabled() const override { return true; }
     SoundManager* sound() override { return nullptr; }
-    void stop_out(AccountFigures&, std::optional<DateTime>&, const std::function<QString(double)>&) override {}
     void style_trade_controls() override {}
 
 private:

@@ -197,6 +197,18 @@ bool fund_account_active(const ini::IniFile* config) {
 
 }  // namespace
 
+std::optional<StopOutFigures> stop_out_figures(TradingDesk& desk, const ini::IniFile* config, RealizedSums& sums) {
+    try {
+        const AccountFigures f = compute_account_figures(desk, config, &sums);
+        return StopOutFigures{!f.is_fund_active,   f.stop_out_condition, f.total_equity, f.stopout_equity_floor_usd,
+                              f.total_unrealized, f.margin_level,       f.equity_ratio_pct};
+    } catch (...) {
+        // The bar shows dashes for the same figures; nothing is decided on them.
+        log_caught_failure("stop_out_figures");
+        return std::nullopt;
+    }
+}
+
 AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* config, RealizedSums* sums) {
     const TradingSystem& engine = desk.engine();
     AccountFigures f;

@@ -3,6 +3,7 @@
 // or the fund-challenge account, the margin warning's volume, the order buttons' quote labels,
 // the stop-out's tick lookup and report text, and the lock countdown texts.
 
+#include "trading/stop_out_watch.h"
 #include "app/constants.h"
 #include "data/tick_arrays.h"
 #include "support/datetime.h"
@@ -27,7 +28,6 @@ class IniFile;
 }
 
 inline constexpr const char* MARGIN_WARNING_SOUND = "pip_warning.wav";
-inline constexpr const char* STOP_OUT_CLOSE_REASON = "Margin Call / Stop Out";
 inline constexpr double STOP_OUT_SOUND_VOLUME = 1.0;
 inline constexpr int STOP_OUT_SOUND_COUNT = 6;  // stop_out_hit_1.wav to stop_out_hit_6.wav
 
@@ -97,6 +97,23 @@ private:
 // to dashes: a [FundChallenge] enabled value that is no boolean word, a failing engine call.
 // With `sums`, the sums over the records come from it instead of a walk over every record.
 AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* config, RealizedSums* sums = nullptr);
+// The figures the desk's stop-out is decided by, the refresh's own; none where the refresh would
+// show dashes (its failure logged once per kind).
+std::optional<StopOutFigures> stop_out_figures(TradingDesk& desk, const ini::IniFile* config, RealizedSums& sums);
+
+// The desk's stop-out judged by the refresh's own figures, over `config` (may be null), always
+// allowed to act: the window adds the refresh's guards; tests and benchmarks take it as it is.
+class FiguresStopOutJudge : public StopOutJudge {
+public:
+    FiguresStopOutJudge(TradingDesk& desk, const ini::IniFile* config) : _desk(desk), _config(config) {}
+    bool may_act() override { return true; }
+    std::optional<StopOutFigures> figures() override { return stop_out_figures(_desk, _config, _sums); }
+
+private:
+    TradingDesk& _desk;
+    const ini::IniFile* _config;
+    RealizedSums _sums;
+};
 
 // The equity that the order form, the SL/TP editor and the trailing dialog take their risk
 // percentages of, and the level limits worked from them. While a challenge runs: the challenge

@@ -1,6 +1,7 @@
-// The stop-out of the normal account: every position closed at the quote the account was judged
-// at, the margin call registered, the level consequence, the sound and the liquidation report,
-// with the emptied account on the cards and the table behind it. The report
+// The report of a stop-out the desk booked at the tick it was reached (every position closed at
+// that tick's quotes, the margin call registered): once the step or walk has ended, the level
+// consequence, the sound and the liquidation report, with the emptied account on the cards and
+// the table behind it. The report
 // states the trading lock that is really in force, and a close that leaves positions open is told
 // once per position, however often the refresh retries it.
 
@@ -24,6 +25,8 @@
 #include "widgets/colour_emoji_text.h"
 
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <exception>
 
@@ -88,58 +91,47 @@ void VavororeZiz::_tell_stop_out_left_open(size_t closed_count) {
                ui_text(u("Cảnh báo")));
 }
 
-void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& current_time,
-                                const std::function<QString(double)>& format_money) {
-    const TickFrame ticks = data_processor ? data_processor->filtered_data() : nullptr;
-    if (charts.empty() || !ticks || ticks->height() == 0) return;
-    ChartWidget* master = charts.front();
-    current_time = master ? master->current_time() : std::nullopt;
-    // Without a replay time there is no quote to close at; the next refresh tries again.
-    if (!current_time) return;
+void VavororeZiz::_on_stopped_out(const StopOutBooking& booking) {
+    // Inside the step's tick loop: the report comes once the step or walk has ended.
+    if (_stop_out_waiting) return;
+    _stop_out_waiting = booking;
+    QTimer::singleShot(0, this, [this] { _report_waiting_stop_out(); });
+}
+
+void VavororeZiz::_report_waiting_stop_out() {
+    // In skip mode the run goes on (the margin call's lock refuses its entries); the report
+    // waits for skip mode to end.
+    if (!_stop_out_waiting || skip_ui_update) return;
+    const StopOutBooking booking = *_stop_out_waiting;
+    // Cleared once the report is over: no stop-out is judged while it waits or shows.
+    const auto done = qScopeGuard([this] { _stop_out_waiting.reset(); });
+    _report_stop_out(booking);
+}
+
+void VavororeZiz::_report_stop_out(const StopOutBooking& booking) {
     const TradingSystem& engine = *trading_system;
-    bool closed_any = false;
+    const std::shared_ptr<CurrencyConverter> converter = ensure_currency_converter();
+    const std::function<QString(double)> format_money = [converter](double usd) { return converter->format(usd); };
+    const bool closed_any = booking.closed > 0;
     bool reported = false;
     try {
-        const auto pos_idx = tick_index_at_or_before(data_processor->_get_filtered_time_array(), *current_time);
-        if (!pos_idx) return;
-        // The account was judged at the desk's quote, the step's own tick: the closes take that
-        // quote, so the report's figures are what they booked. The tick found by the replay time
-        // is the last of those sharing its stamp, which the replay may not have reached yet.
-        const TickArraysPtr arrays = data_processor->get_tick_arrays();
-        const std::optional<double> desk_bid = desk->bid();
-        const std::optional<double> desk_ask = desk->ask();
-        const bool valued_at_desk = desk_bid && desk_ask;
-        const double bid = valued_at_desk ? *desk_bid : arrays->bids[*pos_idx];
-        const double ask = valued_at_desk ? *desk_ask : arrays->asks[*pos_idx];
-        const size_t trades_before = engine.trade_history().size();
-        const ActionResult result = desk->close_all_positions_as_batch(bid, ask, TimeValue(*current_time), false, std::nullopt,
-                                                               true, false, true, QString::fromLatin1(STOP_OUT_CLOSE_REASON));
-        const size_t closed_count = engine.trade_history().size() - trades_before;
-        closed_any = closed_count > 0;
-        if (!result.ok) {
-            _tell_stop_out_left_open(closed_count);
+        if (!booking.closed_all) {
+            _tell_stop_out_left_open(booking.closed);
             reported = true;
             return;
         }
         _stop_out_open_reported.clear();
 
         StopOutReport report;
-        report.margin_level = f.margin_level;
-        report.equity_ratio_pct = f.equity_ratio_pct;
-        report.equity_floor_usd = f.stopout_equity_floor_usd;
-        report.equity_usd = f.total_equity;
-        report.unrealized_usd = f.total_unrealized;
+        report.margin_level = booking.before.margin_level;
+        report.equity_ratio_pct = booking.before.equity_ratio_pct;
+        report.equity_floor_usd = booking.before.floor;
+        report.equity_usd = booking.before.equity;
+        report.unrealized_usd = booking.before.unrealized;
 
         const DateTime now = program_clock().now();
-        report.margin_call_count = desk->register_margin_call(now).first;
+        report.margin_call_count = booking.margin_call_count;
         save_config();
-
-        f.total_unrealized = 0.0;
-        f.realized_profit = normal_realized_profit(engine.trade_history());
-        f.total_equity = engine.account_balance;
-        f.current_margin = 0.0;
-        f.available_margin = f.total_equity;
-        f.margin_level = std::numeric_limits<double>::infinity();
 
         _stop_out_penalty_html.clear();
         try {
@@ -156,7 +148,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
             report.remaining_cycle = cycle.remaining_new;
             report.total_deposited = engine.total_deposited;
         } catch (...) {
-            log_caught_failure("VavororeZiz::_run_stop_out (deposit figures)");
+            log_caught_failure("VavororeZiz::_report_stop_out (deposit figures)");
             report.per_deposit_limit.reset();
             report.remaining_cycle = 0.0;
             report.total_deposited = 0.0;
@@ -181,7 +173,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
             if (account_bar) account_bar->update_equity_label();
             if (positions_panel) positions_panel->update_positions_table();
         } catch (...) {
-            log_caught_failure("VavororeZiz::_run_stop_out (the emptied account behind the report)");
+            log_caught_failure("VavororeZiz::_report_stop_out (the emptied account behind the report)");
         }
 
         QMessageBox box(this);

@@ -45,6 +45,9 @@ void VavororeZiz::_build_trading_panels() {
     positions_panel = new PositionsPanel(*desk, *_positions_services, this);
     _account_bar_services = std::make_unique<WindowAccountBarServices>(*this);
     account_bar = new AccountBar(*desk, *_account_bar_services, this);
+    _stop_out_judge = std::make_unique<WindowStopOutJudge>(*this, *desk);
+    desk->set_stop_out_judge(_stop_out_judge.get());
+    connect(desk.get(), &TradingDesk::stopped_out, this, [this](const StopOutBooking& b) { _on_stopped_out(b); });
 }
 
 void VavororeZiz::_follow_trader_closes_in_history() {

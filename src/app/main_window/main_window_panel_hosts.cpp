@@ -2,6 +2,9 @@
 
 #include "app/main_window/window_panel_hosts.h"
 
+#include "app/account_bar/account_figures.h"
+#include "platform/base/core_log.h"
+
 #include "app/level_status/level_training_status_bar.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
@@ -175,6 +178,16 @@ void WindowPositionsServices::show_sl_tp_context_menu(const QPoint& pos) { _wind
 
 // ---- the account bar ----
 
+namespace {
+
+// The margin warning and the stop-out act outside the start-up's restore and safe mode, and once
+// a restore that lacked part of the account has been played on.
+bool risk_actions_on(const VavororeZiz& w) {
+    return !w.restoring_at_startup() && !w.startup_safe_mode() && !w.restore_runs().risk_held();
+}
+
+}  // namespace
+
 const Theme* WindowAccountBarServices::theme() const { return _window.current_theme(); }
 bool WindowAccountBarServices::wallet_challenge_mode() const { return _window.fund_challenge_on(); }
 const ini::IniFile* WindowAccountBarServices::settings() const { return _window.settings(); }
@@ -184,14 +197,14 @@ std::shared_ptr<const CurrencyConverter> WindowAccountBarServices::converter() {
 }
 bool WindowAccountBarServices::skip_ui_update() const { return _window.ui_updates_skipped(); }
 void WindowAccountBarServices::show_order_quotes() { _window._refresh_order_quotes(); }
-bool WindowAccountBarServices::risk_actions_enabled() const {
-    return !_window.restoring_at_startup() && !_window.startup_safe_mode() && !_window.restore_runs().risk_held();
-}
+bool WindowAccountBarServices::risk_actions_enabled() const { return risk_actions_on(_window); }
 SoundManager* WindowAccountBarServices::sound() { return _window._account_sound(); }
-void WindowAccountBarServices::stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
-                                        const std::function<QString(double)>& format_money) {
-    if (!_window.stop_out_box_open()) _window._run_stop_out(figures, current_time, format_money);
+
+bool WindowStopOutJudge::may_act() {
+    return risk_actions_on(_window) && !_window.stop_out_box_open() && !_window.stop_out_report_waiting();
 }
+std::optional<StopOutFigures> WindowStopOutJudge::figures() { return stop_out_figures(_desk, _window.settings(), _sums); }
+
 void WindowAccountBarServices::style_trade_controls() { _window._style_trade_controls(); }
 
 // ---- the statistics page ----

@@ -14,6 +14,7 @@
 #include "platform/base/number_format.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "trading/currency_converter.h"
 #include "trading/fill_levels.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -61,6 +62,8 @@ std::optional<GapQuestion> forward_question(VavororeZiz& w, DateTime target) {
     GapQuestion question;
     question.watch.positions = desk->gap_positions();
     question.watch.orders = gap_orders(master->pending_orders());
+    // The stop-out as the step judges it, where it could act now.
+    if (!question.watch.positions.empty()) question.watch.stop_out = desk->gap_stop_out();
     if (question.watch.empty()) return std::nullopt;
     question.after = *stands;
     question.up_to = target;
@@ -73,11 +76,15 @@ std::optional<GapQuestion> forward_question(VavororeZiz& w, DateTime target) {
     return question;
 }
 
-QString order_line(const GapQuestion& question, const GapCrossing& crossing, int decimals) {
+QString order_line(const GapQuestion& question, const GapCrossing& crossing, int decimals,
+                   const std::function<QString(double)>& money) {
     const auto price = [decimals](const std::optional<double>& value) {
         return value ? fixed_point_text(*value, decimals) : QStringLiteral("?");
     };
     const QString when = time_text(crossing.time);
+    if (crossing.level == GapLevel::StopOut)
+        return ui_text(QStringLiteral("• Stop Out: Equity chạm ngưỡng %1 lúc %2 (Bid %3 / Ask %4)")
+                           .arg(money(question.watch.stop_out->floor), when, price(crossing.bid), price(crossing.ask)));
     if (!crossing.position) {
         const GapOrder& order = question.watch.orders[crossing.index];
         return ui_text(QStringLiteral("• Lệnh chờ %1 %2 lot, đặt lúc %3: giá kích hoạt %4, giá chạm lúc %5")
@@ -99,6 +106,7 @@ QString order_line(const GapQuestion& question, const GapCrossing& crossing, int
         case GapLevel::TakeProfit:
         case GapLevel::StopLoss:
         case GapLevel::Trigger:
+        case GapLevel::StopOut:
             break;
     }
     const QString level = crossing.level == GapLevel::TakeProfit ? QStringLiteral("Take Profit")
@@ -107,14 +115,18 @@ QString order_line(const GapQuestion& question, const GapCrossing& crossing, int
     return ui_text(head + QStringLiteral("%1 %2, giá chạm lúc %3").arg(level, price(crossing.price), when));
 }
 
-QString refusal_text(const GapQuestion& question, const GapAnswer& answer, DateTime target, int decimals) {
+QString refusal_text(const GapQuestion& question, const GapAnswer& answer, DateTime target, int decimals,
+                     const std::function<QString(double)>& money) {
     QStringList parts;
     if (answer.crossing) {
         parts << ui_text(QStringLiteral("Không thể đưa replay tới mốc %1: trước mốc đó giá chạm một mức của lệnh "
                                         "đang mở, và bước nhảy sẽ bỏ qua mức này.")
                              .arg(time_text(target)));
-        parts << order_line(question, *answer.crossing, decimals);
-        parts << (answer.crossing->position
+        parts << order_line(question, *answer.crossing, decimals, money);
+        parts << (answer.crossing->level == GapLevel::StopOut
+                      ? ui_text("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi Stop Out được thực hiện tại "
+                                "giá và thời điểm của nó, hoặc đóng các vị thế trước, rồi chuyển replay.")
+                  : answer.crossing->position
                       ? ui_text("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi mức này được khớp tại giá "
                                 "và thời điểm của nó, hoặc đóng vị thế này trước, rồi chuyển replay.")
                       : ui_text("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi lệnh chờ được khớp tại giá "
@@ -160,7 +172,9 @@ VavororeZiz::ForwardCheck VavororeZiz::_replay_forward_checked(const std::option
     if (answer->clear()) return ForwardCheck::Clear;
     // Prices read as the chart's tags show them: in the symbol's tick decimals.
     const int decimals = trading_system ? price_text_decimals(*trading_system) : tick_size_decimals(0.0);
-    _tell_replay_move_refused(refusal_text(*question, *answer, *target, decimals));
+    const std::shared_ptr<CurrencyConverter> converter = ensure_currency_converter();
+    _tell_replay_move_refused(refusal_text(*question, *answer, *target, decimals,
+                                           [&converter](double usd) { return converter->format(usd); }));
     return ForwardCheck::Refused;
 }
 

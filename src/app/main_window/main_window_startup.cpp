@@ -312,6 +312,7 @@ VavororeZiz::~VavororeZiz() {
     delete takeCentralWidget();
     // The engine's host and prompt point back here: drop them before the members go.
     if (desk) {
+        desk->set_stop_out_judge(nullptr);
         desk->set_amount_prompt(nullptr);
         desk->set_host(nullptr);
         desk->set_level_listener(nullptr);

@@ -4,6 +4,8 @@
 // window's state and members.
 
 #include "app/account_bar/account_bar_services.h"
+#include "app/account_bar/account_figures.h"
+#include "trading/stop_out_watch.h"
 #include "app/charts/chart_sub_window_host.h"
 #include "app/data_centre_host.h"
 #include "app/fund_challenge/fund_challenge_host.h"
@@ -140,13 +142,24 @@ public:
     void show_order_quotes() override;
     bool risk_actions_enabled() const override;
     SoundManager* sound() override;
-    // Once at a time: a refresh while the stop-out's box is open does not start another.
-    void stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
-                  const std::function<QString(double)>& format_money) override;
     void style_trade_controls() override;
 
 private:
     VavororeZiz& _window;
+};
+
+// The stop-out judged by the account bar's own figures, under the refresh's guards: risk actions
+// enabled, the challenge off, no stop-out report open or waiting.
+class WindowStopOutJudge final : public StopOutJudge {
+public:
+    WindowStopOutJudge(VavororeZiz& window, TradingDesk& desk) : _window(window), _desk(desk) {}
+    bool may_act() override;
+    std::optional<StopOutFigures> figures() override;
+
+private:
+    VavororeZiz& _window;
+    TradingDesk& _desk;
+    RealizedSums _sums;
 };
 
 class WindowStatsServices final : public StatsPanelServices {
