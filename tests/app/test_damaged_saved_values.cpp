@@ -1684,11 +1684,14 @@ TEST_F(DamagedSavedValueTest, AnUnreadableHoldKeyHoldsTheStopOutUntilTheTraderMo
         EXPECT_EQ(shown_texts(),
                   QStringList{QString::fromUtf8("Tài khoản khôi phục được vẫn thiếu: %1.").arg(QString::fromUtf8(row.held)) +
                               HELD_BOX_TAIL});
-        // The next deposit ends the hold: the account below the floor is stopped out.
+        // The next deposit ends the hold: the account below the floor is stopped out at the next
+        // tick the replay plays.
         w.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(0.10); });
         w.set_dialog(&WindowDialogs::funding_result_box, [](bool, const QString&, const QString&) {});
         w.handle_add_funds();
+        w.run_pause_button()->click();
         EXPECT_TRUE(wait_until([&] { return stop_outs.shown > 0; }));
+        w.pause_replay();
         EXPECT_TRUE(engine.positions().empty());
         (void)shown_texts();
         drop();
@@ -1969,7 +1972,10 @@ TEST_F(DamagedSavedValueTest, AfterTheHoldEndsTheAccountReadsOneBalance) {
             // The box offers the balance the bar shows.
             EXPECT_EQ(asked[0].maximum_text, money.format(1.5));
         }
+        // Stopped out at the next tick the replay plays.
+        w.run_pause_button()->click();
         ASSERT_TRUE(wait_until([&] { return stop_outs.shown > 0; }));
+        w.pause_replay();
         EXPECT_TRUE(engine.positions().empty());
         // The report reads the share of the capital base, or "—" where there is none to measure.
         if (row.capital_measured)
