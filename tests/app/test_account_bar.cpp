@@ -215,10 +215,14 @@ namespace {
 // Random accounts of buys and sells (on a symbol quoted in USD and on one quoted against it)
 // walked through random quotes, the spread widening now and then: at every tick the band kept
 // by the desk lets a quote by only where a fresh valuation finds the account above its floor;
-// the look ahead's valuation of the same account is the fresh one to the cent; and the tick
-// check books the stop-out at the first tick the fresh valuation finds at or below the floor.
+// the look ahead's valuation of the same account is the fresh one to the cent; the tick check
+// books the stop-out at the first tick the fresh valuation finds at or below the floor, and the
+// look ahead over the same ticks, behind its own band, finds it at that tick too.
 TEST(StopOutBand, TheKeptBandAndTheLooksValuationAgreeWithAFreshValuationAtEveryTick) {
     std::mt19937 rng(172);
+    // The walks must try the band and the booking both: quiet ticks, and runs stopped out or not.
+    long long quiet_ticks = 0, ticks = 0;
+    int stopped_runs = 0, standing_runs = 0;
     for (const char* symbol : {"XAUUSD", "USDJPY"}) {
         for (int run = 0; run < 40; ++run) {
             TradingDesk desk{QString::fromLatin1(symbol)};
@@ -245,6 +249,12 @@ TEST(StopOutBand, TheKeptBandAndTheLooksValuationAgreeWithAFreshValuationAtEvery
             }
             DateTime t = at(2024, 3, 4, 1);
             bool booked = false;
+            std::optional<DateTime> booked_at;
+            // The look ahead's watch of the account as it stands before the walk, and the walk's ticks.
+            desk.set_step_quote(mid - tick * 2, mid + tick * 2, t);
+            const GapWatch watch{desk.gap_positions(), {}, desk.gap_stop_out()};
+            std::vector<int64_t> times_ns;
+            std::vector<double> bids, asks;
             for (int k = 0; k < 3000 && !booked; ++k) {
                 mid += std::normal_distribution<double>(0.0, 3.0)(rng) * tick;
                 const double spread = tick * (std::bernoulli_distribution(0.05)(rng) ? 40.0 : 4.0);
@@ -254,20 +264,38 @@ TEST(StopOutBand, TheKeptBandAndTheLooksValuationAgreeWithAFreshValuationAtEvery
                 const AccountFigures fresh = compute_account_figures(desk, nullptr);
                 const bool quiet = desk.stop_out_surely_quiet(bid, ask);
                 if (quiet) ASSERT_FALSE(fresh.stop_out_condition) << symbol << " run " << run << " tick " << k;
+                quiet_ticks += quiet;
+                ++ticks;
                 if (const std::optional<GapStopOut> look = desk.gap_stop_out()) {
                     ASSERT_NEAR(look->equity(bid, ask), fresh.total_equity, 1e-9) << symbol << " tick " << k;
                     ASSERT_EQ(look->reached(bid, ask), fresh.stop_out_condition);
                 }
+                times_ns.push_back(t.micros() * 1000);
+                bids.push_back(bid);
+                asks.push_back(ask);
                 booked = desk.check_stop_out(bid, ask, t);
                 ASSERT_EQ(booked, fresh.stop_out_condition) << symbol << " run " << run << " tick " << k;
+                if (booked) booked_at = t;
             }
+            (booked ? stopped_runs : standing_runs)++;
             if (booked) {
                 EXPECT_TRUE(engine.positions().empty());
                 EXPECT_EQ(engine.trade_history().size(), size_t(n));
             }
+            // The look over the same ticks finds the stop-out at the tick the check booked it, or none.
+            ASSERT_TRUE(watch.stop_out);
+            const std::optional<GapCrossing> found = GapScan(watch).run(times_ns, bids, asks);
+            ASSERT_EQ(found.has_value(), booked_at.has_value()) << symbol << " run " << run;
+            if (found) {
+                EXPECT_EQ(found->level, GapLevel::StopOut);
+                EXPECT_EQ(found->time, *booked_at);
+            }
             desk.set_stop_out_judge(nullptr);
         }
     }
+    EXPECT_GT(quiet_ticks, ticks / 2);
+    EXPECT_GT(stopped_runs, 10);
+    EXPECT_GT(standing_runs, 10);
 }
 
 }  // namespace
