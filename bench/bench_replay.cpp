@@ -500,13 +500,13 @@ void open_stopped_positions(TradingSystem& engine, int positions) {
     }
 }
 
-// How long R1 plays: one chart now makes about forty million steps a second, and a longer run would
+// How long R1 plays: one chart now makes about eighty million steps a second, and a longer run would
 // reach the end of its ticks and go on stepping on the last one, which is another step than the one
 // measured.
-int skip_mode_run_ms() { return std::getenv("TESSARO_BENCH_DRIVEN_MS") ? driven_run_ms() : 150; }
+int skip_mode_run_ms() { return std::getenv("TESSARO_BENCH_DRIVEN_MS") ? driven_run_ms() : 100; }
 
 // The window's replay in skip mode (a strategy trading without its real-time display), started by
-// the play action and run by the master's replay timer in the event loop for 0.15 s;
+// the play action and run by the master's replay timer in the event loop for 0.1 s;
 // `end_of_data_reached` is 1 when the run got to the last tick (its rate then says little).
 void R1_SkipModeAsDriven(benchmark::State& state) {
     const int positions = int(state.range(0)), charts = int(state.range(1)), pending = int(state.range(2));

@@ -451,7 +451,6 @@ public:
     bool restore_equity_timer_was_active() const { return _restore_equity_timer_was_active; }
     std::optional<DateTime> restored_master_time() const { return _restore_runs.resumed_at(); }
     bool stop_out_box_open() const { return _stop_out_box_open; }
-    bool stop_out_report_waiting() const { return _stop_out_waiting.has_value(); }
     // Raised whenever the training state moves on (a deferred step checks it is still current).
     unsigned long long training_generation() const { return _training_generation; }
     int centre_countdown() const { return pre_count; }
@@ -1642,8 +1641,8 @@ private:
     std::set<QString> _stop_out_open_reported;
     bool _stop_out_box_open = false;
     QString _stop_out_penalty_html;
-    // The stop-out booked whose report has not come yet, and who values the account for the desk.
-    std::optional<StopOutBooking> _stop_out_waiting;
+    // The stop-outs booked whose reports have not come yet, and who values the account for the desk.
+    std::vector<StopOutBooking> _stop_out_waiting;
     std::unique_ptr<StopOutJudge> _stop_out_judge;
     // Why a lock holds BUY and SELL, as last told on them.
     std::optional<QString> _order_lock_shown;

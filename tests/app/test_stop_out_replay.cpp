@@ -249,8 +249,15 @@ TEST_P(StopOutWaysTest, TheStopOutIsBookedAtTheTickThatReachesTheFloorOrTheJumpI
             w.update_ui_update_policy();
             break;
         case Way::OneCandleSteps:
+            // A buy limit the same candle's walk reaches a dozen ticks after the floor: the margin
+            // call's lock refuses its fill, and it stays listed.
+            if (reaches()) master->add_pending_order("buy_limit", 1998.1, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
             for (int i = 0; i < 5 && !engine.positions().empty(); ++i) QTest::mouseClick(w.forward_button(), Qt::LeftButton);
             EXPECT_EQ(boxes, 0) << "the report comes after the walk";
+            if (reaches()) {
+                EXPECT_GT(master->current_time(), FIRST.add_seconds(56));
+                EXPECT_EQ(master->pending_orders().size(), 1u);
+            }
             break;
         case Way::UpdateButton: {
             set_start(w, far);

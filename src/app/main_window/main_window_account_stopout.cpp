@@ -25,7 +25,6 @@
 #include "widgets/colour_emoji_text.h"
 
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <exception>
@@ -93,19 +92,18 @@ void VavororeZiz::_tell_stop_out_left_open(size_t closed_count) {
 
 void VavororeZiz::_on_stopped_out(const StopOutBooking& booking) {
     // Inside the step's tick loop: the report comes once the step or walk has ended.
-    if (_stop_out_waiting) return;
-    _stop_out_waiting = booking;
-    QTimer::singleShot(0, this, [this] { _report_waiting_stop_out(); });
+    _stop_out_waiting.push_back(booking);
+    if (_stop_out_waiting.size() == 1) QTimer::singleShot(0, this, [this] { _report_waiting_stop_out(); });
 }
 
 void VavororeZiz::_report_waiting_stop_out() {
-    // In skip mode the run goes on (the margin call's lock refuses its entries); the report
-    // waits for skip mode to end.
-    if (!_stop_out_waiting || skip_ui_update) return;
-    const StopOutBooking booking = *_stop_out_waiting;
-    // Cleared once the report is over: no stop-out is judged while it waits or shows.
-    const auto done = qScopeGuard([this] { _stop_out_waiting.reset(); });
-    _report_stop_out(booking);
+    // In skip mode the run goes on (the margin call's lock refuses its entries) and the reports
+    // wait for skip mode to end, each told in its turn; no report opens inside another's box.
+    while (!_stop_out_waiting.empty() && !skip_ui_update && !_stop_out_box_open) {
+        const StopOutBooking booking = _stop_out_waiting.front();
+        _stop_out_waiting.erase(_stop_out_waiting.begin());
+        _report_stop_out(booking);
+    }
 }
 
 void VavororeZiz::_report_stop_out(const StopOutBooking& booking) {

@@ -201,7 +201,9 @@ bool WindowAccountBarServices::risk_actions_enabled() const { return risk_action
 SoundManager* WindowAccountBarServices::sound() { return _window._account_sound(); }
 
 bool WindowStopOutJudge::may_act() {
-    return risk_actions_on(_window) && !_window.stop_out_box_open() && !_window.stop_out_report_waiting();
+    // A report waiting for skip mode to end holds nothing back: the account may be stopped out
+    // again once the margin call's lock lets new positions in.
+    return risk_actions_on(_window) && !_window.stop_out_box_open();
 }
 std::optional<StopOutFigures> WindowStopOutJudge::figures() { return stop_out_figures(_desk, _window.settings(), _sums); }
 

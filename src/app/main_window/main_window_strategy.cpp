@@ -206,7 +206,7 @@ void VavororeZiz::update_ui_update_policy() {
         }
     if (desk) desk->set_skip_ui_update(skip);
     // A stop-out booked in skip mode is reported once skip mode has ended.
-    if (!skip && _stop_out_waiting) QTimer::singleShot(0, this, [this] { _report_waiting_stop_out(); });
+    if (!skip && !_stop_out_waiting.empty()) QTimer::singleShot(0, this, [this] { _report_waiting_stop_out(); });
 }
 
 bool VavororeZiz::_validate_custom_strategy_config(const json::Value& config, QString* detail) {
