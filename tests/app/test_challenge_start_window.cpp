@@ -482,7 +482,9 @@ protected:
         losing.open_time = clock.now();
         engine_of(*w.trading_desk()).restore_position(losing);
         w.set_dialog(&WindowDialogs::exec_stop_out_box, [](QMessageBox&) {});
-        w.account_bar_view()->update_equity_label();
+        // The next tick of the replay stops it out, its report after the step.
+        master->advance_backtest();
+        flush();
         EXPECT_TRUE(w.engine()->positions().empty()) << "stopped out";
         EXPECT_EQ(w.engine()->margin_call_daily_count, 1);
         return w;

@@ -98,6 +98,10 @@ protected:
         ChartWidget* master = replay_charts(w, six_hours(), at(2024, 3, 4, 0, 10), follower_timeframes, budget_ms);
 
         TradingSystem& engine = engine_of(*w.trading_desk());
+        // A deposit behind the balance the account bar shows: no stop-out comes into the runs.
+        FundingRecord deposit;
+        deposit.amount = 10'000.0;
+        engine.restore_funding_record(deposit);
         struct Opening {
             const char* side;
             double lot;
