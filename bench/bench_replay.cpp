@@ -11,7 +11,8 @@
 // moves per replayed day of a windowed load of a 10 M-tick file from tools/gen_ticks; skip-mode
 // steps per second with 0, 1 and 10 pending orders on each of 1 and 3 charts (the table rebuild of
 // every step) and pending
-// records evaluated per second with 1000 orders that do not trigger.
+// records evaluated per second with 1000 orders that do not trigger; and the forward look over the
+// ten million ticks with 10 positions and the stop-out watched, beside a bare band loop.
 
 #include "app/account_bar/account_figures.h"
 #include "chart/chart_replay.h"
@@ -20,6 +21,7 @@
 #include "common/desk_seam.h"
 #include "data/data_processor.h"
 #include "trading/records.h"
+#include "trading/replay_gap.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
@@ -427,6 +429,46 @@ void B9_PendingRecordsEvaluated(benchmark::State& state) {
     state.SetLabel(std::to_string(chart.pending_orders().size()) + " orders, none triggers");
 }
 BENCHMARK(B9_PendingRecordsEvaluated)->Unit(benchmark::kMicrosecond);
+
+// The forward look over the ten million ticks with 10 open positions (their levels never reached)
+// and the stop-out watched behind its band, beside a bare loop over the same arrays testing one
+// fixed band: B10 / the bare loop is the share the look keeps.
+void B10_ForwardLookWithTheStopOut(benchmark::State& state) {
+    Rig rig(ten_million(), 1, true, 10);
+    rig.trading_desk.set_step_quote(2000.0, 2000.3, START);
+    GapWatch watch{rig.trading_desk.gap_positions(), {}, rig.trading_desk.gap_stop_out()};
+    // The rig's trailing stops move at once: the look is timed over stops and targets alone.
+    for (GapPosition& p : watch.positions) p.trailing = false;
+    const frame::FramePtr& ticks = ten_million();
+    const std::span<const int64_t> ns = ticks->column("datetime").i64();
+    const std::span<const double> bid = ticks->column("bid").f64(), ask = ticks->column("ask").f64();
+    for (auto _ : state) {
+        GapScan scan(watch);
+        const std::optional<GapCrossing> found = scan.run(ns, bid, ask);
+        if (found) state.SkipWithError("the look found a level the benchmark's ticks never reach");
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["ticks_per_s"] =
+        benchmark::Counter(double(ns.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["stop_out_watched"] = watch.stop_out.has_value();
+}
+BENCHMARK(B10_ForwardLookWithTheStopOut)->Unit(benchmark::kMillisecond);
+
+void B10_BareBandLoop(benchmark::State& state) {
+    const frame::FramePtr& ticks = ten_million();
+    const std::span<const int64_t> ns = ticks->column("datetime").i64();
+    const std::span<const double> bid = ticks->column("bid").f64(), ask = ticks->column("ask").f64();
+    for (auto _ : state) {
+        size_t outside = 0;
+        for (size_t k = 0; k < ns.size(); ++k)
+            if (ns[k] == std::numeric_limits<int64_t>::min() || !(1.0 < bid[k] && bid[k] < 1e6 && 1.0 < ask[k] && ask[k] < 1e6))
+                ++outside;
+        benchmark::DoNotOptimize(outside);
+    }
+    state.counters["ticks_per_s"] =
+        benchmark::Counter(double(ns.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(B10_BareBandLoop)->Unit(benchmark::kMillisecond);
 
 // ---- end of pending orders ----
 
