@@ -3,7 +3,8 @@
 // writer of the live quote, and it announces every change by signals, so that the panels and
 // charts that show the account listen instead of being told to repaint. A QObject without
 // widgets: every signal is delivered directly, on the GUI thread, in the order the changes are
-// made (the quote of a replay step first, then its stop checks, then its pending orders).
+// made (the quote of a replay step first, then its stop checks, then its pending orders, then its
+// stop-out).
 
 #include "support/action_result.h"
 #include "support/datetime.h"

@@ -277,6 +277,12 @@ TEST_P(StopOutWaysTest, TheStopOutIsBookedAtTheTickThatReachesTheFloorOrTheJumpI
                                                   : QString::fromUtf8("• Stop Out: Equity chạm ngưỡng ")))) 
                 << words.toStdString();
             EXPECT_TRUE(words.contains(when)) << words.toStdString();
+            EXPECT_TRUE(words.endsWith(
+                english() ? QStringLiteral("Play the replay there (normal or Skip Mode), where the Stop Out is made at its own "
+                                           "price and time, or close the positions first, then move the replay.")
+                          : QString::fromUtf8("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi Stop Out được thực "
+                                              "hiện tại giá và thời điểm của nó, hoặc đóng các vị thế trước, rồi chuyển replay.")))
+                << words.toStdString();
             take_shown_popups();
             flush();
             EXPECT_EQ(engine.positions().size(), 1u);
