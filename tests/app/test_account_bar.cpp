@@ -263,7 +263,9 @@ TEST(StopOutBand, TheKeptBandAndTheLooksValuationAgreeWithAFreshValuationAtEvery
                 desk.set_step_quote(bid, ask, t);
                 const AccountFigures fresh = compute_account_figures(desk, nullptr);
                 const bool quiet = desk.stop_out_surely_quiet(bid, ask);
-                if (quiet) ASSERT_FALSE(fresh.stop_out_condition) << symbol << " run " << run << " tick " << k;
+                if (quiet) {
+                    ASSERT_FALSE(fresh.stop_out_condition) << symbol << " run " << run << " tick " << k;
+                }
                 quiet_ticks += quiet;
                 ++ticks;
                 if (const std::optional<GapStopOut> look = desk.gap_stop_out()) {
