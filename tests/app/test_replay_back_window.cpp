@@ -1104,6 +1104,15 @@ protected:
         return w.chart_list().size() > before ? w.chart_list().back() : nullptr;
     }
 
+    // The replay at 12:00 and the chart "Thêm Biểu Đồ" opens, its window made the active one.
+    static ChartWidget* second_chart_active_at_noon(ChartsWindow& w) {
+        stand_at(w, T12);
+        ChartWidget* second = add_second_chart(w);
+        EXPECT_TRUE(second);
+        if (second) activate(w, second);
+        return second;
+    }
+
     // The chart's window made the active one with a click on its plot.
     static void activate(ChartsWindow& w, ChartWidget* chart) {
         QTest::mouseClick(chart->plot_widget()->viewport(), Qt::LeftButton, {}, chart->plot_widget()->viewport()->rect().center());
@@ -1195,10 +1204,9 @@ protected:
 // order with it); the positions table's Cancel takes each away from every chart and the saved state.
 TEST_P(SecondChartTest, APendingOrderOfASecondChartIsTheAccountsOwn) {
     ChartsWindow& w = fresh_window();
-    ASSERT_NO_FATAL_FAILURE(stand_at(w, T12));
-    ChartWidget* second = add_second_chart(w);
+    ChartWidget* second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(second = second_chart_active_at_noon(w));
     ASSERT_TRUE(second);
-    ASSERT_NO_FATAL_FAILURE(activate(w, second));
     const double price = tenths(master(w)->last_close_price().value_or(0.0) - 1.0);
     ASSERT_NO_FATAL_FAILURE(buy_limit_from_menu(second, price));
     ASSERT_EQ(listed(w), (std::vector<std::tuple<QString, double, DateTime>>{{u("buy_limit"), price, T12}}));
@@ -1273,10 +1281,9 @@ TEST_P(SecondChartTest, APendingOrderOfASecondChartIsTheAccountsOwn) {
 // replay: the master and the second chart stand there and the REPLAY field reads it.
 TEST_P(SecondChartTest, TheUpdateButtonMovesTheReplayWhicheverChartIsActive) {
     ChartsWindow& w = fresh_window();
-    ASSERT_NO_FATAL_FAILURE(stand_at(w, T12));
-    ChartWidget* second = add_second_chart(w);
+    ChartWidget* second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(second = second_chart_active_at_noon(w));
     ASSERT_TRUE(second);
-    ASSERT_NO_FATAL_FAILURE(activate(w, second));
     click_update(w, T15);
     EXPECT_TRUE(run_loop_until([&] { return replay_time(w) == T15 || !shown_popups().empty(); }, 10000))
         << "the move was neither made nor told: the replay stands at "
