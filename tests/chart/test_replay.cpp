@@ -846,6 +846,7 @@ TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
         follower.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
         ASSERT_EQ(r.chart->pending_orders().size(), 1u);
         ASSERT_TRUE(follower.pending_orders().empty());
+        EXPECT_EQ(r.chart->pending_orders().front().time.value(), r.chart->current_time()) << "placed at the master's time";
         r.chart->advance_backtest();
         EXPECT_EQ(follower.step_counter(), 1);
         EXPECT_EQ(r.engine.positions().size(), offset < 0 ? 0u : 1u) << offset;
