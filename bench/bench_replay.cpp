@@ -374,7 +374,8 @@ public:
     }
 };
 
-// The pending orders (given per chart) are on every chart, the followers' included.
+// The pending orders (given per chart) are placed from every chart, the followers' included, and
+// all wait on the master's one list, their lines drawn on every chart.
 void B8_SkipModeStepsWithPendingOrders(benchmark::State& state) {
     Rig rig(ten_million(), int(state.range(1)), true, 0);
     TableHost host;

@@ -81,7 +81,7 @@ void ChartWidget::remove_pending_line(const PendingOrder& order) {
     const std::optional<pending::LineKey> key = pending::line_key(order);
     if (!key || !_pending_line_map) return;
     // Another listed order with the same key keeps the shared line, so it never goes unseen.
-    for (const PendingOrder& other : _pending_orders)
+    for (const PendingOrder& other : _listed_pending_orders())
         if (other.identity != order.identity && pending::line_key(other) == key) return;
     if (QPointer<plot::InfiniteLine>* line = _pending_line_map->find(*key)) {
         const QPointer<plot::InfiniteLine> taken = *line;
@@ -93,7 +93,7 @@ void ChartWidget::remove_pending_line(const PendingOrder& order) {
 void ChartWidget::draw_pending_orders() {
     if (!_pending_line_map) return;
     std::set<pending::LineKey> listed;
-    for (const PendingOrder& order : _pending_orders)
+    for (const PendingOrder& order : _listed_pending_orders())
         if (std::optional<pending::LineKey> key = pending::line_key(order)) listed.insert(*key);
     std::vector<std::pair<pending::LineKey, QPointer<plot::InfiniteLine>>> stale;
     for (const auto& [key, line] : *_pending_line_map)

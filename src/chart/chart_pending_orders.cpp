@@ -92,6 +92,7 @@ void ChartWidget::_unlist_pending_order(uint64_t identity) {
 }
 
 bool ChartWidget::cancel_pending_order(int idx) {
+    if (ChartWidget* list = pending_list_chart(); list != this) return list->cancel_pending_order(idx);
     if (idx < 0 || size_t(idx) >= _pending_orders.size()) return false;
     if (_desk && _desk->refuses_booking()) return false;
     const PendingOrder order = _pending_orders[size_t(idx)];
@@ -169,6 +170,9 @@ static PendingOrder price_order(const QString& type, const QVariant& price, cons
 void ChartWidget::add_pending_order(const QString& order_type, const QVariant& price, const QVariant& lot_size,
                                     const QVariant& sl, const QVariant& tp, bool trailing_enabled,
                                     const QVariant& trailing_distance, QDialog* dialog) {
+    if (ChartWidget* list = pending_list_chart(); list != this)
+        return list->add_pending_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance,
+                                       dialog);
     try {
         _record_pending_order(price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance,
                                         current_time()),
@@ -186,6 +190,9 @@ std::optional<PendingOrder> ChartWidget::add_pending_order_internal(const QStrin
                                                                     const QVariant& tp, bool trailing_enabled,
                                                                     const QVariant& trailing_distance,
                                                                     const std::optional<QString>& note) {
+    if (ChartWidget* list = pending_list_chart(); list != this)
+        return list->add_pending_order_internal(order_type, price, lot_size, sl, tp, trailing_enabled,
+                                                trailing_distance, note);
     try {
         PendingOrder order =
             price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance, current_time());
@@ -206,6 +213,9 @@ void ChartWidget::add_stop_limit_order(const QString& order_type, const QVariant
                                        const QVariant& limit_price, const QVariant& lot_size, const QVariant& sl,
                                        const QVariant& tp, bool trailing_enabled, const QVariant& trailing_distance,
                                        QDialog* dialog) {
+    if (ChartWidget* list = pending_list_chart(); list != this)
+        return list->add_stop_limit_order(order_type, stop_price, limit_price, lot_size, sl, tp, trailing_enabled,
+                                          trailing_distance, dialog);
     try {
         const double stop = pending::to_number(stop_price);
         const double limit = pending::to_number(limit_price);
@@ -237,6 +247,9 @@ void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, co
                                 const QVariant& price2, const QVariant& lot_size, const QVariant& sl,
                                 const QVariant& tp, bool trailing_enabled, const QVariant& trailing_distance,
                                 QDialog* dialog) {
+    if (ChartWidget* list = pending_list_chart(); list != this)
+        return list->add_oco_order(type1, price1, type2, price2, lot_size, sl, tp, trailing_enabled,
+                                   trailing_distance, dialog);
     try {
         const double first = pending::to_number(price1);
         const double second = pending::to_number(price2);
@@ -297,7 +310,27 @@ static void draw_listed_line(ChartWidget& chart, const PendingOrder& order) {
     }
 }
 
+ChartWidget* ChartWidget::pending_list_chart() {
+    ChartWidget* master = _backtest_app ? _backtest_app->master_chart() : nullptr;
+    return master ? master : this;
+}
+
+void ChartWidget::_follow_listed_pending_orders() {
+    if (_listed_orders_followed) disconnect(_listed_orders_followed);
+    if (_desk)
+        _listed_orders_followed =
+            connect(_desk, &TradingDesk::pending_orders_changed, this, [this] { show_listed_pending_lines(); });
+}
+
+void ChartWidget::show_listed_pending_lines() {
+    ChartWidget* list = pending_list_chart();
+    if (list == this) return;
+    draw_pending_orders();
+    for (const PendingOrder& order : list->pending_orders()) draw_listed_line(*this, order);
+}
+
 void ChartWidget::list_pending_order(const PendingOrder& order) {
+    if (ChartWidget* list = pending_list_chart(); list != this) return list->list_pending_order(order);
     _pending_orders.push_back(order);
     _pending_orders_changed();
     draw_listed_line(*this, order);
@@ -331,6 +364,7 @@ int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders)
 }
 
 void ChartWidget::handle_oco_cancel(const PendingOrder& order) {
+    if (ChartWidget* list = pending_list_chart(); list != this) return list->handle_oco_cancel(order);
     if (!order.oco_id || order.oco_id->isEmpty()) return;
     const QString id = *order.oco_id;
     std::erase_if(_pending_orders, [&](const PendingOrder& o) { return o.oco_id && *o.oco_id == id; });

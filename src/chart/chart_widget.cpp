@@ -27,6 +27,7 @@ const QString SETTINGS = QStringLiteral("Settings");
 void ChartWidget::set_desk(TradingDesk* desk_) {
     _desk = desk_;
     _trading_system = desk_ ? &desk_->engine() : nullptr;
+    _follow_listed_pending_orders();
 }
 
 ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QString timeframe, TradingDesk* desk_,
@@ -51,6 +52,7 @@ ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QStr
     DataProcessor* processor = backtest_app ? backtest_app->data_processor() : nullptr;
     _data_window_generation = processor ? processor->window_generation() : 0;
     if (_trading_system) _asset = _trading_system->symbol();
+    _follow_listed_pending_orders();
 
     // Only the shared settings object is read: a chart never looks for a settings file of its own.
     _cached_config = backtest_app ? backtest_app->config() : nullptr;

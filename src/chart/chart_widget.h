@@ -750,6 +750,12 @@ private:
     void _record_pending_order(const PendingOrder& order, bool keep_on_failure);
     // Takes the record out of the list (not its line).
     void _unlist_pending_order(uint64_t identity);
+    // The records the lines are drawn for: those of the list chart.
+    const std::vector<PendingOrder>& _listed_pending_orders() { return pending_list_chart()->_pending_orders; }
+    // A chart that lists none itself redraws the list chart's lines whenever the desk tells of a
+    // change of the list; connected to the desk the chart trades through.
+    QMetaObject::Connection _listed_orders_followed;
+    void _follow_listed_pending_orders();
 
 public:
     const std::vector<QGraphicsRectItem*>& session_lines() const { return _session_lines; }
@@ -1001,13 +1007,22 @@ public:
                        const QVariant& lot_size, const QVariant& sl, const QVariant& tp, bool trailing_enabled,
                        const QVariant& trailing_distance, QDialog* dialog);
     // The listed records, read only; the methods around it are the only ways to change them.
+    // Only the master lists any: the writers of every other chart put their orders on its list.
     const std::vector<PendingOrder>& pending_orders() const { return _pending_orders; }
+    // The chart whose list holds the account's pending orders: the master, whichever chart's menu
+    // placed an order, so that one list is shown, cancelled, saved, looked at ahead and triggered
+    // at the master's replay time; the chart itself without a host or while there is no master.
+    ChartWidget* pending_list_chart();
+    // On a chart that lists none itself, the lines of the list chart's records (and no others):
+    // every chart of the file shows the account's orders. Nothing on the list chart.
+    void show_listed_pending_lines();
     // Lists a ready record as it stands, with its line, and tells the desk (a tool's or a
     // session's record; the trader's orders come through the writers). A line that cannot be
     // drawn is logged and left to the next line sync: the record stays.
     void list_pending_order(const PendingOrder& order);
-    // The records in place of the listed ones, as they stand, each with its line (the old lines
-    // go); the desk is told.
+    // The records in place of the chart's own listed ones, as they stand, each with its line (the
+    // old lines go); the desk is told. (On the chart itself, the list chart or not: the window hands
+    // the list over when the master's place passes to another chart.)
     void replace_pending_orders(const std::vector<PendingOrder>& orders);
     void clear_pending_orders() { replace_pending_orders({}); }
     // Removes every record of the order's pair and tells the desk; their lines stay until the

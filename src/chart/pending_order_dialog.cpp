@@ -351,12 +351,14 @@ void PendingOrderDialog::_follow_leg_price(int leg) {
 
 bool PendingOrderDialog::_legs_wait() {
     const double tick = _chart->price_tick_size();
+    // The order waits on the list chart's list and is triggered at its quotes.
+    const ChartWidget& quoted = *_chart->pending_list_chart();
     for (const PriceField& leg : price_fields(*this)) {
         if (leg.leg_type.isEmpty()) continue;
         const std::optional<double> price = pending::typed_number(leg.field->text());
         if (!price) continue;
         const std::optional<pending::ReachingQuote> reached =
-            pending::reaching_quote(leg.leg_type, *price, _chart->last_close_price(), _chart->current_ask_price());
+            pending::reaching_quote(leg.leg_type, *price, quoted.last_close_price(), quoted.current_ask_price());
         if (!reached) continue;
         _tell_refused(reached_leg_refusal({leg.name, leg.leg_type, leg.field->text().trimmed()}, reached->name,
                                           pending::tick_price_text(reached->price, tick)),
@@ -405,7 +407,8 @@ bool PendingOrderDialog::_levels_stand_at_fill(double lot, const QString& traili
     const double trailing = trailing_enabled_cb->isChecked() ? pending::to_number(trailing_usd) : 0.0;
 
     const double tick = _chart->price_tick_size();
-    const std::optional<double> bid = _chart->last_close_price(), ask = _chart->current_ask_price();
+    const ChartWidget& quoted = *_chart->pending_list_chart();
+    const std::optional<double> bid = quoted.last_close_price(), ask = quoted.current_ask_price();
     const double spread = bid && ask ? std::max(0.0, *ask - *bid) : 0.0;
     for (const FillLeg& leg : legs) {
         const std::optional<pending::LegFill> fill = pending::leg_fill(leg.type, leg.price, leg.limit_price, spread);

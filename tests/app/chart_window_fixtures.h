@@ -10,6 +10,7 @@
 #include "chart/replay_fixtures.h"
 
 #include "chart/chart_widget.h"
+#include "chart/pending_order_dialog.h"
 #include "data/data_processor.h"
 #include "platform/ini/ini_text.h"
 #include "support/json.h"
@@ -21,14 +22,18 @@
 #include "widgets/prompt_service.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -227,6 +232,50 @@ protected:
         w.settings()->ensure_section(QStringLiteral("Settings"));
         w.settings()->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("true"));
         return master;
+    }
+
+    // The point of the plot view at the middle of the candles and `price`.
+    static QPoint point_at(ChartWidget* chart, double price) {
+        plot::ViewBox* box = chart->candle_plot()->getViewBox();
+        const double middle = (box->viewRange().x.min + box->viewRange().x.max) / 2;
+        return chart->plot_widget()->mapFromScene(box->mapViewToScene(QPointF(middle, price)));
+    }
+
+    // Right-clicks the chart at `price`, picks the menu's entry of type key `type` ("oco" for the
+    // pair) and runs `on_dialog` on the dialog it opens (closed afterwards if still open); whether
+    // both came.
+    static bool from_menu(ChartWidget* chart, double price, const QString& type,
+                          const std::function<void(PendingOrderDialog&)>& on_dialog) {
+        bool menu_seen = false, dialog_seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!menu_seen) {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) return;
+                for (QAction* action : menu->actions())
+                    if (action->data().toString() == type) {
+                        menu_seen = true;
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                        return;
+                    }
+                ADD_FAILURE() << "no entry " << type.toStdString();
+                menu->close();
+                poll.stop();
+                return;
+            }
+            auto* dialog = qobject_cast<PendingOrderDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog_seen) return;
+            dialog_seen = true;
+            poll.stop();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            on_dialog(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        poll.start();
+        QTest::mouseClick(chart->plot_widget()->viewport(), Qt::RightButton, {}, point_at(chart, price));
+        flush();
+        return menu_seen && dialog_seen;
     }
 
     static QMdiSubWindow* window_of(ChartWidget* chart) { return qobject_cast<QMdiSubWindow*>(chart->parentWidget()); }

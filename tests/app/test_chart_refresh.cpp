@@ -281,18 +281,20 @@ TEST_F(RefreshTest, ReuseReplacesTheBarsOfTheSameChartInTheSameWindow) {
     EXPECT_EQ(chart->current_time(), at(2024, 3, 5, 8, 2));
 }
 
-TEST_F(RefreshTest, RefreshingAFollowerLeavesTheMasterTime) {
+// A follower re-cut alone would be put back on the master's time at its next step: with a
+// follower active the refresh moves the whole replay, the master and its followers.
+TEST_F(RefreshTest, RefreshingWithAFollowerActiveMovesTheWholeReplay) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
     w.add_new_chart();
     flush();
-    const std::optional<DateTime> master = w.master_replay_time();
     w.make_chart_active(w.chart_list()[1]);
     set_start(w, at(2024, 3, 5, 6));
     w.refresh_chart_instantly(0);
     run_events_for(120);
     EXPECT_EQ(w.chart_list()[1]->current_time(), at(2024, 3, 5, 6));
-    EXPECT_EQ(w.master_replay_time(), master);
+    EXPECT_EQ(w.chart_list()[0]->current_time(), at(2024, 3, 5, 6));
+    EXPECT_EQ(w.master_replay_time(), at(2024, 3, 5, 6));
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.chart_list()[1]))->windowTitle(),
               QString::fromUtf8("Biểu đồ XAUUSD M1 (2)"));
 }

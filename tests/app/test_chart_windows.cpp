@@ -328,13 +328,26 @@ TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheC
     flush();
     EXPECT_EQ(w.chart_area()->subWindowList().size(), 3);
 
-    // The master's window: the times clear, and exactly one chart carries the clock on.
+    // The master's window: the times clear, and exactly one chart carries the clock on, with the
+    // account's pending orders (placed from a follower's menu, listed on the master): listed and
+    // drawn on the new master, drawn on the follower left.
+    w.chart_list()[1]->add_pending_order("buy_limit", 1990.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+    ASSERT_EQ(first->pending_orders().size(), 1u);
+    const uint64_t order = first->pending_orders().front().identity;
     w.set_last_chart_sync_time(at(2024, 3, 4, 12));
     window_of(first)->close();
     EXPECT_FALSE(w.last_chart_sync_time());
     ASSERT_EQ(w.chart_list().size(), 2u);
     EXPECT_TRUE(w.chart_list()[0]->is_master());
     EXPECT_FALSE(w.chart_list()[1]->is_master());
+    ASSERT_EQ(w.chart_list()[0]->pending_orders().size(), 1u);
+    EXPECT_EQ(w.chart_list()[0]->pending_orders().front().identity, order);
+    EXPECT_TRUE(w.chart_list()[1]->pending_orders().empty());
+    for (ChartWidget* c : w.chart_list()) {
+        ASSERT_TRUE(c->pending_line_map());
+        EXPECT_EQ(c->pending_line_map()->size(), 1u);
+    }
+    w.chart_list()[0]->clear_pending_orders();
     EXPECT_EQ(w.master_replay_time(), w.chart_list()[0]->current_time());
     EXPECT_TRUE(QObject::disconnect(w.chart_list()[0], &ChartWidget::endTimeChanged, w.chart_list()[1],
                                     &ChartWidget::on_end_time_changed));

@@ -73,13 +73,6 @@ protected:
     static double bid(ChartWidget* chart) { return chart->last_close_price().value_or(0.0); }
     static double ask(ChartWidget* chart) { return chart->current_ask_price().value_or(0.0); }
 
-    // The point of the plot view at the middle of the candles and `price`.
-    static QPoint point_at(ChartWidget* chart, double price) {
-        plot::ViewBox* box = chart->candle_plot()->getViewBox();
-        const double middle = (box->viewRange().x.min + box->viewRange().x.max) / 2;
-        return chart->plot_widget()->mapFromScene(box->mapViewToScene(QPointF(middle, price)));
-    }
-
     // Play until the master has made `steps` steps (one more at most), then pause. At 50 ms a
     // step the wait sees each step: the replay's saw-tooth falls 3.6 every 37 ticks.
     static bool play_steps(ChartsWindow& w, ChartWidget* master, int steps) {
@@ -351,43 +344,6 @@ INSTANTIATE_TEST_SUITE_P(Languages, LevelDragWindowTest, ::testing::Values("vi",
 
 class PendingDialogsWindowTest : public PastTheQuoteWindowTest {
 protected:
-    // Right-clicks the chart at `price`, picks the menu's entry of type key `type` ("oco" for the
-    // pair) and runs `on_dialog` on the dialog it opens (closed afterwards if still open); whether
-    // both came.
-    static bool from_menu(ChartWidget* chart, double price, const QString& type,
-                          const std::function<void(PendingOrderDialog&)>& on_dialog) {
-        bool menu_seen = false, dialog_seen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!menu_seen) {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (!menu) return;
-                for (QAction* action : menu->actions())
-                    if (action->data().toString() == type) {
-                        menu_seen = true;
-                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                        return;
-                    }
-                ADD_FAILURE() << "no entry " << type.toStdString();
-                menu->close();
-                poll.stop();
-                return;
-            }
-            auto* dialog = qobject_cast<PendingOrderDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog_seen) return;
-            dialog_seen = true;
-            poll.stop();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-            on_dialog(*dialog);
-            if (dialog->isVisible()) dialog->reject();
-        });
-        poll.start();
-        QTest::mouseClick(chart->plot_widget()->viewport(), Qt::RightButton, {}, point_at(chart, price));
-        flush();
-        return menu_seen && dialog_seen;
-    }
-
     // Replaces what the field holds with `text`, typed key by key.
     static void type_into(QLineEdit* field, const QString& text) {
         field->setFocus(Qt::TabFocusReason);

@@ -12,6 +12,7 @@
 
 #include "app/account_bar/account_bar.h"
 #include "app/history/history_panel.h"
+#include "app/positions/positions_action_delegate.h"
 #include "app/positions/positions_panel.h"
 #include "reports/history_rows.h"
 #include "platform/ini/ini_file.h"
@@ -25,8 +26,12 @@
 #include "trading/rounding.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
+#include "widgets/refusal_line.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -39,6 +44,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <set>
+#include <tuple>
 
 namespace tessaro::test {
 namespace {
@@ -160,7 +168,12 @@ protected:
 
     // The history table's only trade row right-clicked where it shows, its menu's one action clicked and
     // the question answered "Có" / "Yes" with a click.
-    static void jump_from_history_row(ChartsWindow& w) {
+    static void jump_from_history_row(ChartsWindow& w) { jump_from_history_row(w, 1, 0, {}); }
+
+    // The same with `trades` trade rows, the one `pick` places from the top right-clicked, and
+    // `while_asked` run while the question stands open, before its answer.
+    static void jump_from_history_row(ChartsWindow& w, size_t trades, size_t pick,
+                                      const std::function<void()>& while_asked) {
         QTableWidget* table = w.history_view()->history_table();
         for (int i = 0; i < w.bottom_tabs()->count(); ++i)
             if (QWidget* page = w.bottom_tabs()->widget(i); page == table || page->isAncestorOf(table))
@@ -172,8 +185,8 @@ protected:
             if (const QTableWidgetItem* side = table->item(row, HISTORY_COL_TYPE);
                 side && (side->text() == u("Buy") || side->text() == u("Sell")))
                 trade_rows.push_back(row);
-        ASSERT_EQ(trade_rows.size(), 1u) << "the one trade's row (the deposit has its own)";
-        const QPoint at = table->visualItemRect(table->item(trade_rows[0], 0)).center();
+        ASSERT_EQ(trade_rows.size(), trades) << "the trades' rows (the deposit has its own)";
+        const QPoint at = table->visualItemRect(table->item(trade_rows[pick], 0)).center();
         int menus = 0, questions = 0;
         QTimer answer;
         answer.setInterval(10);
@@ -185,6 +198,11 @@ protected:
             }
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
                 ++questions;
+                if (while_asked) {
+                    answer.stop();
+                    while_asked();
+                    answer.start();
+                }
                 QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
             }
         });
@@ -439,6 +457,38 @@ TEST_P(ReplayBackWindowTest, TheRefusalNamesEveryOrderAfterThePoint) {
     EXPECT_EQ(replay_time(w), T18);
     EXPECT_EQ(bars_text(master(w)->bars()), bars);
     EXPECT_EQ(w.engine()->positions().size(), 3u);
+}
+
+// The history row of a trade closed at 12:00 right-clicked, its menu's action chosen; while the
+// question stands open a buy opened at 15:00 is closed, and the history, newest first, moves the
+// 12:00 trade down a row and puts the new one in its place. "Có" / "Yes" takes the replay to the
+// trade whose row was clicked (its close plus one M1 candle), not to the one booked meanwhile.
+TEST_P(ReplayBackWindowTest, AHistoryJumpGoesToTheRowClickedWhenATradeIsBookedWhileItsQuestionIsOpen) {
+    ChartsWindow& w = fresh_window();
+    ASSERT_NO_FATAL_FAILURE(trade_at(w, T12));
+    ASSERT_NO_FATAL_FAILURE(stand_at(w, T15));
+    ASSERT_NO_FATAL_FAILURE(open_buy(w));
+    QTableWidget* table = w.history_view()->history_table();
+    const auto row_of = [&](DateTime closed) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (w.history_view()->close_time_text(row).trimmed() == time_text(closed)) return row;
+        return -1;
+    };
+    ASSERT_NO_FATAL_FAILURE(jump_from_history_row(w, 1, 0, [&] {
+        const int clicked = row_of(T12);
+        w.close_position_at_index(0);
+        ASSERT_EQ(w.engine()->trade_history().size(), 2u);
+        ASSERT_TRUE(run_loop_until([&] { return row_of(T12) == clicked + 1; }, 5000))
+            << "the history did not move the clicked trade down a row while the question was open";
+        EXPECT_EQ(row_of(T15), clicked);
+    }));
+    const DateTime clicked_trade = T12 + std::chrono::minutes(w._get_timeframe_offset_minutes());
+    ASSERT_TRUE(run_loop_until([&] { return replay_time(w) && replay_time(w) != T15; }, 10000))
+        << "the jump was not made";
+    flush();
+    EXPECT_EQ(replay_time(w), clicked_trade) << replay_time(w).value_or(DateTime()).isoformat(' ');
+    EXPECT_EQ(w.master_replay_time(), clicked_trade);
+    EXPECT_EQ(take_shown_popups(), QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReplayBackWindowTest, ::testing::Values("vi", "en"),
@@ -1038,6 +1088,216 @@ TEST_P(ReplayForwardTest, TheOneCandleStepBooksWhatItsTicksReachAtTheirOwnTick) 
         flush();
     }
 }
+
+// ---- the orders of a second chart window ----
+
+// A second chart window ("Thêm Biểu Đồ" clicked) beside the master, the window as the trader has
+// it: its orders are the account's, on the master's one list.
+class SecondChartTest : public ReplayForwardTest {
+protected:
+    // "Thêm Biểu Đồ" / "Add Chart" clicked: the chart it opens.
+    static ChartWidget* add_second_chart(ChartsWindow& w) {
+        const size_t before = w.chart_list().size();
+        QTest::mouseClick(w.add_table_button(), Qt::LeftButton);
+        flush();
+        EXPECT_EQ(w.chart_list().size(), before + 1);
+        return w.chart_list().size() > before ? w.chart_list().back() : nullptr;
+    }
+
+    // The replay at 12:00 and the chart "Thêm Biểu Đồ" opens, its window made the active one.
+    static ChartWidget* second_chart_active_at_noon(ChartsWindow& w) {
+        stand_at(w, T12);
+        ChartWidget* second = add_second_chart(w);
+        EXPECT_TRUE(second);
+        if (second) activate(w, second);
+        return second;
+    }
+
+    // The chart's window made the active one with a click on its plot.
+    static void activate(ChartsWindow& w, ChartWidget* chart) {
+        QTest::mouseClick(chart->plot_widget()->viewport(), Qt::LeftButton, {}, chart->plot_widget()->viewport()->rect().center());
+        flush();
+        ASSERT_EQ(w.chart_area()->activeSubWindow(), window_of(chart));
+    }
+
+    // A Buy Limit of 0.01 lot at `price` placed from `chart`'s menu, right-clicked a little under
+    // its bid (in sight), its price typed.
+    static void buy_limit_from_menu(ChartWidget* chart, double price) {
+        const double click = tenths(chart->last_close_price().value_or(0.0) - 1.0);
+        ASSERT_TRUE(from_menu(chart, click, QStringLiteral("buy_limit"), [&](PendingOrderDialog& d) {
+            type_keys(d.price_input, QString::number(price, 'f', 2));
+            type_keys(d.lot_input, QStringLiteral("0.01"));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible()) << d.refusal_line->text().toStdString();
+        }));
+    }
+
+    // A window started over the saved state of DATA_FILE, as a start loads it: its charts and the
+    // account come back.
+    ChartsWindow& started_again(size_t pending) {
+        ChartsWindow& w = make_charts_window();
+        run_loop_until([&] { return !w.restoring_at_startup(); }, 10000);
+        w.resize(1366, 768);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        load(w, two_days());
+        w.processor()->set_current_file(DATA_FILE);
+        set_start(w, T12);
+        w.restore_after_load();
+        EXPECT_TRUE(run_loop_until(
+            [&] { return !w.chart_list().empty() && master(w)->pending_orders().size() == pending && !w.restore_runs().under_way(); },
+            15000))
+            << (w.chart_list().empty() ? 0 : master(w)->pending_orders().size()) << " pending orders came back";
+        flush();
+        take_shown_popups();
+        return w;
+    }
+
+    // The (type, price, time placed) of each order on the master's list.
+    static std::vector<std::tuple<QString, double, DateTime>> listed(ChartsWindow& w) {
+        std::vector<std::tuple<QString, double, DateTime>> out;
+        for (const PendingOrder& o : master(w)->pending_orders())
+            out.emplace_back(o.type.value_or(QString()), o.price.value().value_or(0.0), o.time.value().value_or(DateTime()));
+        return out;
+    }
+
+    // Every chart of the window draws one line per listed order, at its price; the followers list none.
+    static void every_chart_shows(ChartsWindow& w) {
+        std::multiset<double> prices;
+        for (const PendingOrder& o : master(w)->pending_orders()) prices.insert(o.price.value().value_or(0.0));
+        for (size_t i = 0; i < w.chart_list().size(); ++i) {
+            SCOPED_TRACE("chart " + std::to_string(i + 1));
+            ChartWidget* chart = w.chart_list()[i];
+            if (i > 0) {
+                EXPECT_TRUE(chart->pending_orders().empty());
+            }
+            std::multiset<double> drawn;
+            if (chart->pending_line_map())
+                for (const auto& [key, line] : *chart->pending_line_map())
+                    if (line) drawn.insert(line->value());
+            EXPECT_EQ(drawn, prices);
+        }
+    }
+
+    // The Cancel button of the positions table's first pending row clicked.
+    static void cancel_first_pending_row(ChartsWindow& w) {
+        QTableWidget* table = w.positions_view()->table();
+        w.positions_view()->update_positions_table();
+        const int row = int(w.engine()->positions().size()) + 1;
+        ASSERT_LT(row, table->rowCount());
+        table->scrollToItem(table->item(row, 11));
+        const QModelIndex index = table->model()->index(row, 11);
+        const std::vector<PositionsButtonFace> faces = PositionsActionDelegate::faces(index);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_EQ(faces[0].text, u("Cancel"));
+        const std::vector<QRect> rects =
+            PositionsActionDelegate::layout(table->visualRect(index), faces, PositionsActionDelegate::row_of(index));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rects[0].center());
+        flush();
+    }
+};
+
+// A Buy Limit placed from the menu of "Biểu đồ XAUUSD M1 (2)" is the account's: on the master's
+// list, drawn on both charts, in the positions table; "Cập nhật" over its price, the second chart
+// active, is refused naming it, and played on it fills at the tick that reaches it. Placed again,
+// it comes back after a close and a start, and after a kill as the last save had it (a second
+// order with it); the positions table's Cancel takes each away from every chart and the saved state.
+TEST_P(SecondChartTest, APendingOrderOfASecondChartIsTheAccountsOwn) {
+    ChartsWindow& w = fresh_window();
+    ChartWidget* second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(second = second_chart_active_at_noon(w));
+    ASSERT_TRUE(second);
+    const double price = tenths(master(w)->last_close_price().value_or(0.0) - 1.0);
+    ASSERT_NO_FATAL_FAILURE(buy_limit_from_menu(second, price));
+    ASSERT_EQ(listed(w), (std::vector<std::tuple<QString, double, DateTime>>{{u("buy_limit"), price, T12}}));
+    ASSERT_NO_FATAL_FAILURE(every_chart_shows(w));
+    w.positions_view()->update_positions_table();
+    EXPECT_EQ(w.positions_view()->table()->rowCount(), 2) << "the order's row under the header row";
+
+    // A jump over its price, the second chart active: refused, naming it.
+    const std::optional<Reached> market = reached(w, Level::Pending, T12);
+    ASSERT_TRUE(market);
+    click_update(w, T15);
+    ASSERT_TRUE(run_loop_until([] { return !shown_popups().empty(); }, 10000)) << "nothing was told";
+    const QStringList told = take_shown_popups();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(forward_refusal(QRegularExpression::escape(time_text(T15)), w, Level::Pending, *market)
+                    .match(told[0]).hasMatch())
+        << told[0].toStdString();
+    flush();
+    EXPECT_EQ(replay_time(w), T12);
+    // Played on, it fills at the tick that reaches it, at the master's time.
+    const std::optional<Reached> booked = played_to_booking(w, Level::Pending);
+    ASSERT_TRUE(booked);
+    EXPECT_EQ(booked->time, market->time);
+    ASSERT_EQ(w.engine()->positions().size(), 1u);
+    EXPECT_EQ(w.engine()->positions().front().open_time, market->time);
+    EXPECT_EQ(w.engine()->positions().front().note.value_or(QString()), u("Pending buy_limit activated"));
+    w.close_position_at_index(0);
+    ASSERT_NO_FATAL_FAILURE(every_chart_shows(w));
+
+    // Placed again from the second chart, then the window closed and started again: it comes back.
+    const DateTime placed = *replay_time(w);
+    const double again = tenths(master(w)->last_close_price().value_or(0.0) - 30.0);
+    ASSERT_NO_FATAL_FAILURE(buy_limit_from_menu(second, again));
+    const std::vector<std::tuple<QString, double, DateTime>> one{{u("buy_limit"), again, placed}};
+    ASSERT_EQ(listed(w), one);
+    ASSERT_NO_FATAL_FAILURE(end_window());
+    {
+        ChartsWindow& restarted = started_again(1);
+        EXPECT_EQ(listed(restarted), one);
+        ASSERT_NO_FATAL_FAILURE(every_chart_shows(restarted));
+        // A second order from a second chart, saved, then the program killed: both come back.
+        ChartWidget* other = restarted.chart_list().size() > 1 ? restarted.chart_list().back() : add_second_chart(restarted);
+        ASSERT_TRUE(other);
+        const double third = tenths(master(restarted)->last_close_price().value_or(0.0) - 35.0);
+        ASSERT_NO_FATAL_FAILURE(buy_limit_from_menu(other, third));
+        ASSERT_EQ(master(restarted)->pending_orders().size(), 2u);
+        ASSERT_TRUE(booked_saves_written(restarted));
+        const std::optional<json::Document> stored = stored_list(restarted, "pending_orders");
+        ASSERT_TRUE(stored && stored->IsArray());
+        EXPECT_EQ(stored->Size(), 2u);
+        charts_window.reset();  // a kill: no close and none of its saves
+        flush();
+    }
+    ChartsWindow& after_kill = started_again(2);
+    const std::vector<std::tuple<QString, double, DateTime>> both = listed(after_kill);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0], one[0]);
+    ASSERT_NO_FATAL_FAILURE(every_chart_shows(after_kill));
+
+    // Cancelled from the positions table, one row after the other: gone from every chart and the file.
+    ASSERT_NO_FATAL_FAILURE(cancel_first_pending_row(after_kill));
+    EXPECT_EQ(master(after_kill)->pending_orders().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(cancel_first_pending_row(after_kill));
+    EXPECT_TRUE(master(after_kill)->pending_orders().empty());
+    ASSERT_NO_FATAL_FAILURE(every_chart_shows(after_kill));
+    ASSERT_TRUE(booked_saves_written(after_kill));
+    const std::optional<json::Document> stored = stored_list(after_kill, "pending_orders");
+    EXPECT_TRUE(!stored || (stored->IsArray() && stored->Empty()));
+}
+
+// With the second chart window active and nothing open, "Cập nhật" to a later time moves the
+// replay: the master and the second chart stand there and the REPLAY field reads it.
+TEST_P(SecondChartTest, TheUpdateButtonMovesTheReplayWhicheverChartIsActive) {
+    ChartsWindow& w = fresh_window();
+    ChartWidget* second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(second = second_chart_active_at_noon(w));
+    ASSERT_TRUE(second);
+    click_update(w, T15);
+    EXPECT_TRUE(run_loop_until([&] { return replay_time(w) == T15 || !shown_popups().empty(); }, 10000))
+        << "the move was neither made nor told: the replay stands at "
+        << replay_time(w).value_or(DateTime()).isoformat(' ');
+    flush();
+    EXPECT_EQ(take_shown_popups(), QStringList{});
+    EXPECT_EQ(replay_time(w), T15);
+    EXPECT_EQ(w.master_replay_time(), T15);
+    EXPECT_EQ(second->current_time(), T15);
+    EXPECT_EQ(TimeUtils::normalize_time(w.start_date_field()->dateTime()), T15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SecondChartTest, ::testing::Values("vi", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // "Không thể chuyển Replay" answered OK with a click: the REPLAY field reads the time the replay
 // stands at, for a move back before an open position (typed 09:00, the replay at 10:00) and a

@@ -213,7 +213,7 @@ TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
                 if (roll < 20) continue;
                 for (const auto& f : deferred.followers) {
                     deferred_steps += f->has_deferred_steps();
-                    deferred_with_orders += f->has_deferred_steps() && !f->pending_orders().empty();
+                    deferred_with_orders += f->has_deferred_steps() && !deferred.master->pending_orders().empty();
                 }
                 // Reads now and then, of one follower, mid-candle or not; its bars less often.
                 if (roll < 300) {

@@ -579,9 +579,12 @@ TEST(ReplayStep, StageErrorsReportOncePerStageAndLaterStagesRun) {
         ReplayChart follower(test::make_bars(1), test::bar_start(), "M1", &r.desk, &r.host);
         r.host.chart_list.push_back(&follower);
         for (ReplayChart* chart : {r.chart.get(), &follower}) chart->set_skip_ui_update(row.skip_mode);
-        ReplayChart& failing = row.on_follower ? follower : *r.chart;
-        failing.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
+        // Placed from either chart's menu, the order is the master's: its stage is the one that fails.
+        ReplayChart& placing = row.on_follower ? follower : *r.chart;
+        ReplayChart& failing = *r.chart;
+        placing.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
         ASSERT_EQ(failing.pending_orders().size(), 1u) << row.name;
+        ASSERT_TRUE(follower.pending_orders().empty()) << row.name;
         failing.fail_pending = true;
         testing::internal::CaptureStderr();
         for (int i = 0; i < 100; ++i) {
@@ -839,11 +842,15 @@ TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
             r.host.minute_offset = 0;
             r.chart->edit_cursor().tick_idx = 19;
         }
+        // Placed from the follower's menu, the order is the master's and waits at the master's time.
         follower.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
+        ASSERT_EQ(r.chart->pending_orders().size(), 1u);
+        ASSERT_TRUE(follower.pending_orders().empty());
+        EXPECT_EQ(r.chart->pending_orders().front().time.value(), r.chart->current_time()) << "placed at the master's time";
         r.chart->advance_backtest();
         EXPECT_EQ(follower.step_counter(), 1);
         EXPECT_EQ(r.engine.positions().size(), offset < 0 ? 0u : 1u) << offset;
-        EXPECT_EQ(follower.pending_calls, 1) << "pending orders still run";
+        EXPECT_EQ(r.chart->pending_calls, 1) << "pending orders still run";
     }
 }
 

@@ -94,7 +94,10 @@ void VavororeZiz::add_new_chart() {
         chart->set_btn_auto_trade(btn_auto_trade);
         chart->set_lot_size_input(lot_size_input);
         chart->set_close_order_dialog_factory(_chart_close_dialog_factory());  // positions panel
-        if (!first) detail::connect_follower(charts.front(), chart);
+        if (!first) {
+            detail::connect_follower(charts.front(), chart);
+            chart->show_listed_pending_lines();
+        }
 
         auto* sub = new CustomMdiSubWindow(chart_sub_window_host(), chart);
         sub->setWidget(chart);
@@ -177,6 +180,7 @@ void VavororeZiz::_forget_chart(ChartWidget* chart) {
     // others are paused and Play shows that nothing runs.
     ChartWidget* next = charts.front();
     next->set_master(true);
+    detail::hand_over_pending_orders(chart, next);
     for (size_t i = 1; i < charts.size(); ++i) detail::connect_follower(next, charts[i]);
     if (chart->is_backtest_running()) {
         for (ChartWidget* other : charts)

@@ -24,6 +24,15 @@ inline void connect_follower(ChartWidget* master, ChartWidget* follower) {
     QObject::connect(master, &ChartWidget::crosshairTimeChanged, follower, &ChartWidget::on_crosshair_time_changed);
 }
 
+// The account's pending orders go with the replay clock: the chart that gives up the master's
+// place hands its list to the one that takes it, which triggers, shows and saves them from then on.
+inline void hand_over_pending_orders(ChartWidget* from, ChartWidget* to) {
+    if (!from || !to || from == to || from->pending_orders().empty()) return;
+    const std::vector<PendingOrder> orders = from->pending_orders();
+    from->clear_pending_orders();
+    to->replace_pending_orders(orders);
+}
+
 // The play button follows the master's replay, whoever started or paused it; the strategy row's
 // line tells the entries the strategy could not place on the chart.
 void connect_chart_to_window(ChartWidget* chart, VavororeZiz* window);

@@ -166,6 +166,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
                     if (other->is_master()) {
                         other->pause_backtest();
                         other->set_master(false);
+                        detail::hand_over_pending_orders(other, chart);
                         QObject::disconnect(other, &ChartWidget::endTimeChanged, nullptr, nullptr);
                         QObject::disconnect(other, &ChartWidget::crosshairTimeChanged, nullptr, nullptr);
                     }
@@ -278,10 +279,14 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
 
     PendingReplace p;
     ChartWidget* old_chart = nullptr;
-    // The challenge's start point is the replay's, whichever chart is active: the master, the
-    // replay's clock, is re-cut there in its own timeframe (the checked button names the active
-    // chart's) and takes the followers with it.
-    p.whole_replay = challenge_internal && !charts.empty();
+    // The challenge's start point, and any point asked for while another chart's window is active,
+    // is the replay's: the master, the replay's clock, is re-cut there in its own timeframe (the
+    // checked button names the active chart's) and takes the followers with it. A follower re-cut
+    // alone would be put back on the master's time at its next step: the replay would not have
+    // moved, and nothing would have said so.
+    const bool follower_active = active_chart && !charts.empty() && active_chart.data() != charts.front() &&
+                                 std::find(charts.begin(), charts.end(), active_chart.data()) != charts.end();
+    p.whole_replay = (challenge_internal || follower_active) && !charts.empty();
     if (p.whole_replay)
         old_chart = charts.front();
     else if (active_chart && std::find(charts.begin(), charts.end(), active_chart.data()) != charts.end())

@@ -126,6 +126,9 @@ void VavororeZiz::on_view_trade_history_chart(int row) {
                    ui_choice("Chỉ chạy một chiều", "Forward-only Replay"));
         return;
     }
+    // The trade is the row's as the menu was chosen: the history lists the newest first, and a
+    // trade the running replay books while the question is open moves every row down one.
+    const QString text = history_panel ? history_panel->close_time_text(row).trimmed() : QString();
     const QString question_title = ui_text(QStringLiteral("Xác nhận"));
     const QString question = ui_text(QString::fromUtf8("Bạn có muốn xem lại biểu đồ tại thời điểm đóng lệnh này?\n"
                                                        "(Cần bật hiển thị lịch sử trên chart)"));
@@ -134,18 +137,17 @@ void VavororeZiz::on_view_trade_history_chart(int row) {
                          : ask_yes_no(this, question_title, question, QMessageBox::No) == QMessageBox::Yes;
     if (!yes) return;
 
-    const auto warn = [this](const QString& text) {
+    const auto warn = [this](const QString& message) {
         const QString title = ui_text(QStringLiteral("Lỗi"));
         if (_options.dialogs.warn_history_jump) {
-            _options.dialogs.warn_history_jump(title, text);
+            _options.dialogs.warn_history_jump(title, message);
             return;
         }
         // The text quotes the table's cell: shown as plain text, never as markup.
-        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
-    const QString text = history_panel ? history_panel->close_time_text(row).trimmed() : QString();
     if (text.isEmpty()) {
         warn(ui_text("Không tìm thấy thời gian đóng lệnh."));
         return;
