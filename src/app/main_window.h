@@ -31,6 +31,7 @@
 #include "widgets/desktop_sound_manager.h"
 #include "widgets/level_start_guided_button.h"
 #include "trading/challenge_session.h"
+#include "trading/level_order_rules.h"
 #include "trading/level_progress_metrics.h"
 #include "trading/records.h"
 #include "trading/stop_out_watch.h"
@@ -1312,6 +1313,17 @@ public:
     // True when a level lock that outlives switching level training off refuses an order now
     // (the referee then announces its notice, which the window shows once per cause).
     bool _inactive_level_lock_refuses_order();
+    // What the trader's level asks of an order about to be entered, for BUY and SELL, the order
+    // form and the chart's pending dialogs alike: the level's words while it opens no order (the
+    // inactive level lock, the start point still awaited, the observation stage), told as BUY tells
+    // them when `telling` says so, and the stop-loss, take-profit and limits of its checks.
+    LevelOrderRules level_order_rules(LevelLockTelling telling);
+    // The level's open-position rule as the trader reads it, while level training sets the limit
+    // (the observation stage with its watching time still to go, or the most positions open at a
+    // time); none outside level training.
+    std::optional<QString> level_position_rule() const;
+    // The words of the level_order_rules lock, told when `tell`.
+    std::optional<QString> _level_order_lock(bool tell);
     // What the window shows of the referee's announcements: a violation's reset (the
     // restrictions, the level icon, the settings dialog's restrictions, the lock countdown, the
     // message) and a level passed (the same, the speed caps, the saved settings, the story).

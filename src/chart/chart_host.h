@@ -7,6 +7,7 @@
 
 #include "platform/frame/frame.h"
 #include "support/datetime.h"
+#include "trading/level_order_rules.h"
 
 #include <QObject>
 #include <QPointF>
@@ -237,6 +238,9 @@ public:
     // ---- pending orders ----
     // The lot step and lot decimals of the trading panel (0.001 and 3 with mini lots).
     virtual std::pair<double, int> lot_step_spec() = 0;
+    // What the trader's level asks of an order (see VavororeZiz::level_order_rules): the pending
+    // dialogs hold their orders to the same rules as BUY, SELL and the order form.
+    virtual LevelOrderRules level_order_rules(LevelLockTelling telling) = 0;
     // ---- end of pending orders ----
     // ---- indicators ----
     // Whether an upper-case indicator name is a key of the plug-in registry.
@@ -289,6 +293,7 @@ public:
     std::optional<QString> format_lot_size(double) override { return std::nullopt; }
     void _update_speed_value_label(std::optional<int> = std::nullopt) override {}
     std::pair<double, int> lot_step_spec() override { return {0.01, 2}; }
+    LevelOrderRules level_order_rules(LevelLockTelling) override { return {}; }
     bool has_external_indicator(const QString&) override { return false; }
     void _refresh_external_slot_ui() override {}
     void mark_workspace_dirty() override {}

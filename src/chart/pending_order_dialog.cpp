@@ -104,6 +104,57 @@ QString crossed_trailing_refusal(const LegText& leg, const QString& bid, const Q
            QLatin1Char('\n') + where.lines();
 }
 
+// ---- the level's rules ----
+
+// The stop an order risks at, as a refusal names it: its stop-loss at its price, or where it has
+// none its trailing stop by its distance.
+QString stop_part(const std::optional<double>& stop_loss, const QString& stop_text, const QString& trailing_money) {
+    return stop_loss ? QStringLiteral("Stop Loss ") + stop_text : QStringLiteral("Trailing SL ") + trailing_money;
+}
+
+// The level's rule (`rule`, untranslated) and the leg's prices (`prices`, untranslated), each line
+// in the trader's language.
+QString level_rule_refusal(const QString& rule, const QString& prices) {
+    return ui_text(rule) + QLatin1Char('\n') + ui_text(prices);
+}
+
+// The leg's figures as the rules' refusals name them.
+struct LevelFigures {
+    QString level;
+    QString stop;         // stop_part
+    QString take_profit;  // as typed
+    QString rr, min_rr;
+    QString risk, cap;
+};
+
+QString leg_prefix(const LegText& leg) {
+    return QStringLiteral("%1: %2 tại %3").arg(ui_text(QString::fromUtf8(leg.field)), leg_type_name(leg.type), leg.price);
+}
+
+QString no_stop_refusal(const LegText& leg, const LevelFigures& f) {
+    return level_rule_refusal(QStringLiteral("Level %1 yêu cầu Stop Loss (hoặc Trailing SL) cho mỗi lệnh.").arg(f.level),
+                              leg_prefix(leg) + QStringLiteral(" chưa có Stop Loss."));
+}
+
+// A take-profit missing (`typed` empty) or on the losing side of the leg's price.
+QString take_profit_refusal(const LegText& leg, const LevelFigures& f) {
+    return level_rule_refusal(
+        QStringLiteral("Level %1 yêu cầu Take Profit ở phía có lời của giá lệnh.").arg(f.level),
+        f.take_profit.isEmpty() ? leg_prefix(leg) + QStringLiteral(" chưa có Take Profit.")
+                                : leg_prefix(leg) + QStringLiteral(" có Take Profit %1 ở phía lỗ.").arg(f.take_profit));
+}
+
+QString rr_refusal(const LegText& leg, const LevelFigures& f) {
+    return level_rule_refusal(QStringLiteral("Level %1 yêu cầu RR tối thiểu %2.").arg(f.level, f.min_rr),
+                              leg_prefix(leg) + QStringLiteral(" với %1 và Take Profit %2 có RR %3.")
+                                                    .arg(f.stop, f.take_profit, f.rr));
+}
+
+QString risk_refusal(const LegText& leg, const LevelFigures& f) {
+    return level_rule_refusal(QStringLiteral("Level %1 giới hạn rủi ro mỗi lệnh ở %2.").arg(f.level, f.cap),
+                              leg_prefix(leg) + QStringLiteral(" với %1 rủi ro %2.").arg(f.stop, f.risk));
+}
+
 }  // namespace
 
 // ---- shared rules ----
@@ -449,6 +500,81 @@ bool PendingOrderDialog::_levels_stand_at_fill(double lot, const QString& traili
     return true;
 }
 
+namespace {
+
+// A leg of the order as the level's rules see it: at its own price (a stop-limit order's limit
+// price, each leg of a pair its own).
+struct RuledLeg {
+    const char* name;
+    QString type;
+    QLineEdit* field;
+};
+
+// The figures of the rules' refusals written as the trader reads them.
+QString rr_text(double rr) { return QString::fromStdString(format_fixed(rr, 2)); }
+QString min_rr_text(double rr) { return QString::fromStdString(format_fixed(rr, 1)); }
+
+// Ratios a hair below the least one, from the prices' binary forms, meet it.
+constexpr double RR_TOLERANCE = 1e-9;
+
+}  // namespace
+
+bool PendingOrderDialog::_meets_level_rules(const LevelOrderRules& rules, double lot, const QString& trailing_usd) {
+    const TradingSystem* engine = _chart->trading_system();
+    if (!rules.asks_levels() || !engine) return true;
+    std::vector<RuledLeg> legs;
+    switch (kind) {
+        case Kind::LimitStop: legs = {{"Giá", order_type, price_input}}; break;
+        case Kind::StopLimit: legs = {{"Limit Price", order_type, limit_price_input}}; break;
+        case Kind::Oco:
+            legs = {{"Lệnh 1 Giá", type_key(type1_combo->currentText()), price1_input},
+                    {"Lệnh 2 Giá", type_key(type2_combo->currentText()), price2_input}};
+            break;
+    }
+    const std::optional<double> stop_loss = pending::optional_price(sl_input->text());
+    const std::optional<double> take_profit = pending::optional_price(tp_input->text());
+    const double trailing = trailing_enabled_cb->isChecked() ? pending::to_number(trailing_usd) : 0.0;
+    const bool has_stop = (stop_loss && *stop_loss > 0) || (trailing > 0 && std::isfinite(trailing));
+    for (const RuledLeg& leg : legs) {
+        const std::optional<double> price = pending::typed_number(leg.field->text());
+        if (!price) continue;
+        const bool buy = buy_type(leg.type);
+        const LegText named{leg.name, leg.type, leg.field->text().trimmed()};
+        LevelFigures f;
+        f.level = QString::number(rules.level);
+        f.take_profit = tp_input->text().trimmed();
+        f.stop = stop_part(stop_loss, sl_input->text().trimmed(), _converter->format(trailing));
+        const auto refuse = [&](const QString& message, QLineEdit* field) {
+            _tell_refused(message, field);
+            select_typed_field(*field);
+            return false;
+        };
+        if (!has_stop) return refuse(no_stop_refusal(named, f), sl_input);
+        const bool profit_side = take_profit && *take_profit > 0 && (buy ? *take_profit > *price : *take_profit < *price);
+        if (!profit_side) return refuse(take_profit_refusal(named, f), tp_input);
+        // The risk at the stop as the booking counts it: the stop-loss's distance, else the trailing one.
+        double risk_usd = trailing;
+        if (stop_loss && *stop_loss > 0)
+            risk_usd = engine->_price_move_value_usd(std::abs(*price - *stop_loss), lot, engine->symbol());
+        const double reward_usd = engine->_price_move_value_usd(std::abs(*take_profit - *price), lot, engine->symbol());
+        const OrderLevelLimits& limits = rules.limits;
+        if (limits.has_min_rr_limit && risk_usd > 0) {
+            const double rr = reward_usd / risk_usd;
+            if (rr + RR_TOLERANCE < limits.min_rr_open) {
+                f.rr = rr_text(rr);
+                f.min_rr = min_rr_text(limits.min_rr_open);
+                return refuse(rr_refusal(named, f), tp_input);
+            }
+        }
+        if (limits.has_risk_limit && limits.initial_risk_usd && risk_usd > *limits.initial_risk_usd) {
+            f.risk = _converter->format(risk_usd);
+            f.cap = _converter->format(*limits.initial_risk_usd);
+            return refuse(risk_refusal(named, f), stop_loss ? sl_input : static_cast<QLineEdit*>(trailing_distance_input));
+        }
+    }
+    return true;
+}
+
 QStringList PendingOrderDialog::_longest_refusals() const {
     const double tick = _chart->price_tick_size();
     double widest = 0.0;
@@ -458,6 +584,7 @@ QStringList PendingOrderDialog::_longest_refusals() const {
     const double figure = WIDER_PRICE_FACTOR * widest;
     const QString price = pending::tick_price_text(figure, tick);
 
+    const QString top_money = _converter->format(_converter->from_display(TRAILING_TOP));
     QStringList refusals;
     // Each leg by the name of its price field, in every type it may take.
     QStringList types{order_type};
@@ -479,6 +606,18 @@ QStringList PendingOrderDialog::_longest_refusals() const {
             next.needed_distance_usd = _converter->from_display(TRAILING_TOP);
             refusals << crossed_trailing_refusal(
                 leg, price, price, trailing_crossing_text(next, true, pending::tick_decimals(tick), *_converter));
+            // The level's rules, at the last level that asks for them and the widest figures; a
+            // stop-limit order is held to them at its limit price.
+            const LegText ruled{kind == Kind::StopLimit ? "Limit Price" : field.name, type, price};
+            LevelFigures f;
+            f.level = QString::number(FREE_ENTRY_LEVEL - 1);
+            f.take_profit = f.rr = f.min_rr = price;
+            f.risk = f.cap = top_money;
+            for (const QString& stop : {QStringLiteral("Stop Loss ") + price, QStringLiteral("Trailing SL ") + top_money}) {
+                f.stop = stop;
+                refusals << no_stop_refusal(ruled, f) << take_profit_refusal(ruled, f) << rr_refusal(ruled, f)
+                         << risk_refusal(ruled, f);
+            }
         }
     }
     // The lot and the distance at their top, a mark too many, a possible thousand, a place too many.
@@ -496,6 +635,13 @@ void PendingOrderDialog::confirm() {
     // what the rule refuses is refused here too, by the field itself.
     if (!finish_typed_fields(*this)) return;
     if (refusal_line->holds_back_confirm()) return;
+    // The level as it stands now: a lock that came while the dialog was open refuses here.
+    ChartHost* host = _chart->backtest_app();
+    const LevelOrderRules rules = host ? host->level_order_rules(LevelLockTelling::Quiet) : LevelOrderRules{};
+    if (rules.lock) {
+        _tell_refused(*rules.lock);
+        return;
+    }
     if (!_prices_read()) return;
     const std::optional<double> lot = lot_input->number();
     if (!lot) {
@@ -509,6 +655,7 @@ void PendingOrderDialog::confirm() {
     }
     if (!_legs_wait()) return;
     if (!_levels_stand_at_fill(*lot, *trailing_usd)) return;
+    if (!_meets_level_rules(rules, *lot, *trailing_usd)) return;
     const bool trailing = trailing_enabled_cb->isChecked();
     switch (kind) {
         case Kind::LimitStop:
@@ -540,6 +687,9 @@ double ChartWidget::price_tick_size() const {
 namespace {
 
 void run_dialog(ChartWidget* chart, PendingOrderDialog::Kind kind, const QString& order_type, double price) {
+    // A level that opens no order says so with the window's words, as BUY does, before a form is
+    // filled in.
+    if (ChartHost* host = chart->backtest_app(); host && host->level_order_rules(LevelLockTelling::Tell).lock) return;
     // Heap-made and guarded: the chart may go away while the nested loop runs.
     QPointer<PendingOrderDialog> dialog = new PendingOrderDialog(chart, kind, order_type, price);
     if (chart->pending_order_ui().exec_dialog)

@@ -8,8 +8,12 @@
 // popup of the main window would wait behind it, out of reach, while the keys went to the dialog.
 // Before anything is placed, each leg's levels meet the quote its own fill will give: a stop-loss
 // or take-profit that quote has crossed, or a trailing distance whose stop would stand past it, is
-// refused by the leg (the fill itself checks nothing).
+// refused by the leg (the fill itself checks nothing). The order meets the trader's level as BUY
+// and SELL do: a level that opens no order refuses the menu's entry with the window's words (and
+// Confirm, where such a lock came while the dialog was open); the training levels' stop-loss,
+// take-profit, least R:R and risk cap are checked at Confirm, at each leg's own price.
 
+#include "trading/level_order_rules.h"
 #include "widgets/decimal_field.h"
 
 #include <QDialog>
@@ -97,6 +101,12 @@ private:
     // stop-limit order by its Stop Price, as the stop it is at its wake). The prices, the lot
     // (`lot`) and the trailing distance (`trailing_usd`, USD text) have been read.
     bool _levels_stand_at_fill(double lot, const QString& trailing_usd);
+    // The first leg, in the order of the rows, that breaks a rule of the trader's level (`rules`,
+    // the window's): no stop-loss (a trailing stop without one counts as the stop, at its
+    // distance), no take-profit on the profit side of the leg's own price, an R:R at that price
+    // below the level's least, or a risk at the stop above the level's cap; refused with the rule,
+    // its figure and the leg's prices. The prices, the lot and the distance have been read.
+    bool _meets_level_rules(const LevelOrderRules& rules, double lot, const QString& trailing_usd);
     // The refusals this dialog can tell, at their widest (its price fields' names, every type its
     // legs may take, figures a digit wider than its prices, the top of its lot and distance): the
     // room its refusal line keeps from the opening.

@@ -141,25 +141,6 @@ QLabel* mark_label(const char* tooltip) {
 
 }  // namespace
 
-OrderLevelLimits order_level_limits(std::optional<double> max_risk_pct, std::optional<double> max_risk_usd,
-                                    std::optional<double> rr_open, double total_equity_usd) {
-    OrderLevelLimits out;
-    if (max_risk_pct && *max_risk_pct > 0) {
-        out.initial_risk_usd = total_equity_usd * *max_risk_pct / 100.0;
-        out.has_risk_limit = true;
-    }
-    if (max_risk_usd && *max_risk_usd > 0) {
-        out.initial_risk_usd =
-            out.has_risk_limit ? std::max(out.initial_risk_usd.value_or(0.0), *max_risk_usd) : *max_risk_usd;
-        out.has_risk_limit = true;
-    }
-    if (rr_open && std::isfinite(*rr_open) && *rr_open > 0) {
-        out.min_rr_open = *rr_open;
-        out.has_min_rr_limit = true;
-    }
-    return out;
-}
-
 void OrderDialogHost::warn(QWidget* parent, const QString& title, const QString& text) {
     show_refusal_box(parent, title, text);
 }
@@ -1216,7 +1197,7 @@ OrderDialog::LevelFieldsValid OrderDialog::level_fields_valid() const {
 }
 
 void OrderDialog::clear_marks_of_valid_fields() {
-    if (!(s.is_training_mode && s.level < 5)) return;
+    if (!(s.is_training_mode && s.level < FREE_ENTRY_LEVEL)) return;
     const LevelFieldsValid valid = level_fields_valid();
     // The 95 % rule's mark on the stop-loss is the rule's own: it goes when the rule lets go.
     if (valid.sl && !high_risk_mode_active) warning_sl->hide();
@@ -1238,7 +1219,7 @@ bool OrderDialog::validate_and_place_order() {
     finish_typed_value(_typing.data());
     const bool buy = is_buy(s.order_type);
     // Levels 1 to 4 of level training: every mark is brought up to date before anything stops.
-    if (s.is_training_mode && s.level < 5) {
+    if (s.is_training_mode && s.level < FREE_ENTRY_LEVEL) {
         const LevelFieldsValid valid = level_fields_valid();
         const bool sl_ok = valid.sl, tp_ok = valid.tp, emotion_ok = valid.emotion, note_ok = valid.note;
         warning_sl->setVisible(!sl_ok);

@@ -8,6 +8,7 @@
 #include "chart/pending_entry_line.h"
 #include "orders/order_quotes.h"
 #include "support/action_result.h"
+#include "trading/level_order_rules.h"
 #include "widgets/decimal_field.h"
 
 #include <QDialog>
@@ -47,18 +48,6 @@ struct OrderRequest {
     std::optional<QString> note;
     std::optional<double> initial_risk_usd;
 };
-
-// The level limits an order dialog enforces.
-struct OrderLevelLimits {
-    std::optional<double> initial_risk_usd;
-    bool has_risk_limit = false;
-    double min_rr_open = 0.0;
-    bool has_min_rr_limit = false;
-};
-// With a percent and a USD cap both set, the larger amount applies; a minimum R:R counts only
-// when it is above 0.
-OrderLevelLimits order_level_limits(std::optional<double> max_risk_pct, std::optional<double> max_risk_usd,
-                                    std::optional<double> rr_open, double total_equity_usd);
 
 // The main window's side of the dialog, which the window answers (tests and tools start from
 // NullOrderDialogHost).

@@ -56,6 +56,9 @@ public:
     // cause is shown no second window opens, the shown one takes the newer text. The message is
     // already translated plain text.
     virtual void show_cause_popup(const QString& cause, const QString& message) = 0;
+    // The level's open-position rule in the window's words (see VavororeZiz::level_position_rule),
+    // told when it keeps a pending order from filling; none outside level training.
+    virtual std::optional<QString> level_position_rule() const = 0;
     // The usage journal.
     virtual QString app_session_id() const = 0;
     virtual QString current_practice_mode_key() = 0;
@@ -115,6 +118,7 @@ public:
     std::optional<QString> format_lot_size(double) const override { return std::nullopt; }
     void uncheck_auto_trade() override {}
     void show_cause_popup(const QString&, const QString&) override {}
+    std::optional<QString> level_position_rule() const override { return std::nullopt; }
     QString app_session_id() const override { return {}; }
     QString current_practice_mode_key() override { return QString::fromLatin1(DEFAULT_PRACTICE_MODE); }
     void register_session_trade_open(const PositionRecord&) override {}

@@ -308,6 +308,18 @@ QString lock_cause(const char* kind, const QString& reason, const std::optional<
 
 const QString MARGIN_CAUSE = QStringLiteral("margin");
 
+// A pending fill the open-position limit refuses: the order waits on, under the level's rule
+// where level training sets the limit.
+QString position_limit_refusal(const TradingSystem& engine) {
+    QString message = ui_text(QStringLiteral("Lệnh chờ đã chạm giá nhưng chưa khớp: quá giới hạn vị thế mở (tối đa %1). "
+                                             "Lệnh vẫn chờ và khớp khi giới hạn cho phép.")
+                                  .arg(engine.max_positions));
+    if (engine.app)
+        if (const std::optional<QString> rule = engine.app->level_position_rule())
+            message += QStringLiteral("\n\n") + *rule;
+    return message;
+}
+
 // The popup of a margin refusal, with a mini-lot hint when the free margin would carry a lot
 // below the standard step; then the stop of automatic trading and the replay pause.
 void refuse_for_margin(TradingSystem& engine, const EquityInfo& eq, double shortfall, double margin_req,
@@ -366,8 +378,15 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
     }
 
     // Every record counts, whatever its status.
-    if (static_cast<long long>(_positions.size()) >= max_positions)
+    if (static_cast<long long>(_positions.size()) >= max_positions) {
+        // An order placed again at every step (a pending fill) says why it stays listed, once per
+        // limit; the trader's own order is told by the path that placed it.
+        if (_retried_order_told) {
+            const QString cause = QStringLiteral("position_limit:") + QString::number(max_positions);
+            if (_refusal_to_tell(cause)) tell_refusal(*this, cause, position_limit_refusal(*this));
+        }
         return ActionResult::failure(QStringLiteral("Quá giới hạn vị thế"));
+    }
 
     if (app && !app->reaction_order_allowed()) return ActionResult::failure(QStringLiteral("Reaction training lock"));
 

@@ -114,15 +114,18 @@ std::optional<LevelRiskLimits> LevelReferee::level_risk_limits(const QString& pr
     return LevelRiskLimits{req.max_risk_pct, req.max_risk_usd, req.max_dd, req.rr_open};
 }
 
-bool LevelReferee::tell_inactive_lock(DateTime now) {
-    if (_progress.training_on()) return false;
+std::optional<LockMessage> LevelReferee::inactive_lock(DateTime now) const {
+    if (_progress.training_on()) return std::nullopt;
     const TradingSystem& engine = _desk.engine();
     const std::optional<DateTime> until = engine.lock_until;
-    if (!until || now >= *until) return false;
-    const QString reason = engine.lock_reason.value_or(QString());
-    const std::optional<LockMessage> notice = inactive_level_lock_notice(reason, DateTime::seconds_between(*until, now));
+    if (!until || now >= *until) return std::nullopt;
+    return inactive_level_lock_notice(engine.lock_reason.value_or(QString()), DateTime::seconds_between(*until, now));
+}
+
+bool LevelReferee::tell_inactive_lock(DateTime now) {
+    const std::optional<LockMessage> notice = inactive_lock(now);
     if (!notice) return false;
-    emit inactive_lock_told(QStringLiteral("level_lock:") + reason, *notice);
+    emit inactive_lock_told(QStringLiteral("level_lock:") + _desk.engine().lock_reason.value_or(QString()), *notice);
     return true;
 }
 

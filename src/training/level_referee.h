@@ -50,6 +50,8 @@ public:
     // announces its notice (at most one window of it shows, counting the time down) and gives
     // true: the caller's order is refused. False when there is nothing to tell.
     bool tell_inactive_lock(DateTime now);
+    // That lock's notice at `now`, announced to nobody; none when there is nothing to tell.
+    std::optional<LockMessage> inactive_lock(DateTime now) const;
 
     // The verdict of the level's drawdown and profit-factor rules; empty while they hold.
     QString violation_of(const LevelProgressMetrics& metrics) const;

@@ -15,6 +15,7 @@
 #include "chart/sl_tp_lines.h"
 #include "chart/slow_sl_tp_line.h"
 #include "orders/order_dialog.h"
+#include "trading/currency_converter.h"
 #include "widgets/refusal_line.h"
 
 #include <QAction>
@@ -979,6 +980,240 @@ TEST_P(PendingDialogsWindowTest, TheOcoIdOfAPairPlacedWhilePausedShowsAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PendingDialogsWindowTest, ::testing::Values("vi", "en"));
+
+// ---- the level's rules ----
+
+// A pending order meets the trader's level as BUY and SELL do. Level training on the FOUNDATION
+// path in the shown window, its start point confirmed on the symbol.
+class LevelPendingWindowTest : public PendingDialogsWindowTest {
+protected:
+    ChartWidget* at_level(long long level, double practice_seconds) {
+        ChartWidget* master = shown_window();
+        on_level(*charts_window, level, practice_seconds);
+        return master;
+    }
+    static void on_level(ChartsWindow& w, long long level, double practice_seconds) {
+        w.level_progress().restore_training_on(true);
+        w.level_progress().set_profile("FOUNDATION");
+        put_level(w, level, practice_seconds);
+        w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
+        w.apply_user_restrictions();
+        take_shown_popups();
+    }
+    // The popups shown now, in the order they came; closes them.
+    std::vector<QString> take_told() {
+        std::vector<QString> told = popup_texts(*charts_window);
+        take_shown_popups();
+        return told;
+    }
+};
+
+// At the observation stage the menu's entries of a pending order open no dialog: the window says
+// what BUY says, the level's rule with the watching time left, and nothing is placed.
+TEST_P(LevelPendingWindowTest, AtTheObservationStageAPendingOrderIsRefusedWithTheLevelsWords) {
+    ChartWidget* master = at_level(1, 18 * 60 + 5);
+    ChartsWindow& w = *charts_window;
+    ASSERT_EQ(w.engine()->max_positions, 0);
+    const std::vector<QString> words{english() ? u("Level 1 is the observation stage: Buy/Sell opens after 30 minutes of "
+                                                   "watching the chart.\n\nAbout 12 minutes of watching left.")
+                                               : u("Level 1 là giai đoạn quan sát: Mua/Bán mở sau 30 phút quan sát biểu "
+                                                   "đồ.\n\nCòn khoảng 12 phút quan sát.")};
+    const double above = ask(master) + 3, below = bid(master) - 3;
+    const struct {
+        const char* entry;
+        double price;
+    } rows[] = {{"sell_limit", above}, {"buy_stop", above}, {"sell_stop", below}, {"buy_stop_limit", above}, {"oco", above}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.entry);
+        const int asked = master->order_menu_requests();
+        bool opened = false;
+        from_menu(master, row.price, QString::fromLatin1(row.entry), [&](PendingOrderDialog& d) {
+            opened = true;
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        });
+        ASSERT_GT(master->order_menu_requests(), asked) << "the right-click opened no menu";
+        EXPECT_FALSE(opened) << "the dialog opened";
+        EXPECT_EQ(take_told(), words);
+        EXPECT_TRUE(master->pending_orders().empty());
+    }
+    // BUY says the same.
+    w.handle_buy_click();
+    EXPECT_EQ(take_told(), words);
+}
+
+// At level 2 (least R:R 1, a risk cap of 4 % of the 10 000 $ account, one position at a time) the
+// dialog refuses an order without a stop-loss, a take-profit on its losing side, an R:R under 1
+// worked out at the order's own price (a stop-limit order's limit price, each leg of a pair its
+// own; a trailing stop without a stop-loss risks its distance) and a risk above the cap, each
+// naming the rule, its figure and the prices; a demotion while the dialog is open refuses at
+// Confirm; the order with them is placed and fills with its stop-loss and take-profit.
+TEST_P(LevelPendingWindowTest, AtLevelTwoAnOrderWithoutItsStopOrRRIsRefusedAndOneWithThemFills) {
+    ChartWidget* master = at_level(2, 0);
+    ChartsWindow& w = *charts_window;
+    const double b = bid(master), a = ask(master);
+    const auto typed = [](double price) { return price_text(price); };
+    const CurrencyConverter& money = *w.chart_host().converter();
+    const double limit = b - 1.5, stop = a + 3;
+    const struct Row {
+        const char* name;
+        const char* entry;
+        double click, second;  // a stop-limit order's limit price, a pair's second leg
+        const char* lot;
+        double sl, tp, trailing;  // 0: none
+        const char* vi;
+        const char* en;
+        double ruled;  // the price the rules were worked out at
+    } rows[] = {
+        {"no stop-loss", "buy_limit", limit, 0, "0.01", 0, limit + 4, 0,
+         "Level 2 yêu cầu Stop Loss (hoặc Trailing SL) cho mỗi lệnh.\nGiá: Buy Limit tại {price} chưa có Stop Loss.",
+         "Level 2 requires a Stop Loss (or a Trailing SL) on every order.\nPrice: a Buy Limit at {price} has no Stop "
+         "Loss.",
+         limit},
+        {"no take-profit", "buy_limit", limit, 0, "0.01", limit - 2, 0, 0,
+         "Level 2 yêu cầu Take Profit ở phía có lời của giá lệnh.\nGiá: Buy Limit tại {price} chưa có Take Profit.",
+         "Level 2 requires a Take Profit on the profit side of the order's price.\nPrice: a Buy Limit at {price} has "
+         "no Take Profit.",
+         limit},
+        {"an R:R of 0.50", "buy_limit", limit, 0, "0.01", limit - 2, limit + 1, 0,
+         "Level 2 yêu cầu RR tối thiểu 1.0.\nGiá: Buy Limit tại {price} với Stop Loss {sl} và Take Profit {tp} có RR "
+         "0.50.",
+         "Level 2 requires an R:R of at least 1.0.\nPrice: a Buy Limit at {price} with Stop Loss {sl} and Take Profit "
+         "{tp} has an R:R of 0.50.",
+         limit},
+        {"a trailing stop's R:R at its distance", "buy_limit", limit, 0, "0.01", 0, limit + 1, 2.0,
+         "Level 2 yêu cầu RR tối thiểu 1.0.\nGiá: Buy Limit tại {price} với Trailing SL {trail} và Take Profit {tp} có "
+         "RR 0.50.",
+         "Level 2 requires an R:R of at least 1.0.\nPrice: a Buy Limit at {price} with Trailing SL {trail} and Take "
+         "Profit {tp} has an R:R of 0.50.",
+         limit},
+        // 1.00 from the stop price, 0.50 from the limit price it fills at.
+        {"a stop-limit order's R:R at its limit", "buy_stop_limit", stop, stop + 0.5, "0.01", stop - 1.5, stop + 1.5, 0,
+         "Level 2 yêu cầu RR tối thiểu 1.0.\nLimit Price: Buy Stop-Limit tại {price} với Stop Loss {sl} và Take Profit "
+         "{tp} có RR 0.50.",
+         "Level 2 requires an R:R of at least 1.0.\nLimit Price: a Buy Stop-Limit at {price} with Stop Loss {sl} and "
+         "Take Profit {tp} has an R:R of 0.50.",
+         stop + 0.5},
+        // The buy limit's R:R is 5, the buy stop's (4 above its stop-loss, 2 under its take-profit) 0.50.
+        {"a pair's second leg at its own price", "oco", limit, limit + 3, "0.01", limit - 1, limit + 5, 0,
+         "Level 2 yêu cầu RR tối thiểu 1.0.\nLệnh 2 Giá: Buy Stop tại {price} với Stop Loss {sl} và Take Profit {tp} "
+         "có RR 0.50.",
+         "Level 2 requires an R:R of at least 1.0.\nOrder 2 Price: a Buy Stop at {price} with Stop Loss {sl} and Take "
+         "Profit {tp} has an R:R of 0.50.",
+         limit + 3},
+        {"a risk of 500 $ over the cap of 400 $", "buy_limit", limit, 0, "1.00", limit - 5, limit + 10, 0,
+         "Level 2 giới hạn rủi ro mỗi lệnh ở {cap}.\nGiá: Buy Limit tại {price} với Stop Loss {sl} rủi ro {risk}.",
+         "Level 2 caps the risk of an order at {cap}.\nPrice: a Buy Limit at {price} with Stop Loss {sl} risks {risk}.",
+         limit},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString sl = row.sl ? typed(row.sl) : QString(), tp = row.tp ? typed(row.tp) : QString();
+        ASSERT_TRUE(from_menu(master, row.click, QString::fromLatin1(row.entry), [&](PendingOrderDialog& d) {
+            type_into(d.lot_input, QString::fromLatin1(row.lot));
+            type_into(d.price_input ? d.price_input : d.stop_price_input ? d.stop_price_input : d.price1_input,
+                      typed(row.click));
+            if (d.limit_price_input) type_into(d.limit_price_input, typed(row.second));
+            if (d.price2_input) {
+                type_into(d.price2_input, typed(row.second));
+                pick_types(d, 0, 1);
+                ASSERT_EQ(d.type2_combo->currentText(), u("Buy Stop"));
+            }
+            type_into(d.sl_input, sl);
+            type_into(d.tp_input, tp);
+            if (row.trailing) {
+                QTest::mouseClick(d.trailing_enabled_cb, Qt::LeftButton, {}, QPoint(6, d.trailing_enabled_cb->height() / 2));
+                type_into(d.trailing_distance_input, QString::number(row.trailing));
+            }
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+            const QString expected = u(english() ? row.en : row.vi)
+                                         .replace(QLatin1String("{price}"), typed(row.ruled))
+                                         .replace(QLatin1String("{sl}"), sl)
+                                         .replace(QLatin1String("{tp}"), tp)
+                                         .replace(QLatin1String("{trail}"), money.format(row.trailing))
+                                         .replace(QLatin1String("{risk}"), money.format(500.0))
+                                         .replace(QLatin1String("{cap}"), money.format(400.0));
+            EXPECT_EQ(d.refusal_line->text(), expected);
+        }));
+        EXPECT_TRUE(master->pending_orders().empty());
+        EXPECT_TRUE(take_told().empty()) << "told outside the dialog";
+    }
+
+    // A level that stops opening orders while the dialog is open (a demotion to the observation
+    // stage) refuses at Confirm, in the dialog, with the level's words.
+    ASSERT_TRUE(from_menu(master, limit, QStringLiteral("buy_limit"), [&](PendingOrderDialog& d) {
+        put_level(w, 1, 60);
+        w.apply_user_restrictions();
+        QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.refusal_line->text(),
+                  english() ? u("Level 1 is the observation stage: Buy/Sell opens after 30 minutes of watching the "
+                                "chart.\n\nAbout 29 minutes of watching left.")
+                            : u("Level 1 là giai đoạn quan sát: Mua/Bán mở sau 30 phút quan sát biểu đồ.\n\nCòn khoảng "
+                                "29 phút quan sát."));
+        put_level(w, 2, 0);
+        w.apply_user_restrictions();
+    }));
+    EXPECT_TRUE(master->pending_orders().empty());
+    take_told();
+
+    // With an R:R of 2 the order is placed, and fills with its levels.
+    const QString sl = typed(limit - 2), tp = typed(limit + 4);
+    ASSERT_TRUE(from_menu(master, limit, QStringLiteral("buy_limit"), [&](PendingOrderDialog& d) {
+        type_into(d.lot_input, QStringLiteral("0.01"));
+        type_into(d.price_input, typed(limit));
+        type_into(d.sl_input, sl);
+        type_into(d.tp_input, tp);
+        QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible()) << d.refusal_line->text().toStdString();
+    }));
+    ASSERT_EQ(master->pending_orders().size(), 1u);
+    const TradingSystem& engine = *w.engine();
+    ASSERT_TRUE(play_until(w, master, [&] { return !engine.positions().empty(); }));
+    const PositionRecord pos = engine.positions().front();
+    EXPECT_EQ(pos.note.value_or(QString()), u("Pending buy_limit activated"));
+    EXPECT_EQ(pos.stop_loss, sl.toDouble());
+    EXPECT_EQ(pos.take_profit, tp.toDouble());
+    EXPECT_TRUE(take_told().empty());
+}
+
+// An order listed before level training was switched on still waits and fills as before; while the
+// level's position limit keeps it from filling, the first step that reaches it says so once, with
+// the level's rule, and the steps after say nothing more.
+TEST_P(LevelPendingWindowTest, APendingFillThePositionLimitRefusesIsToldOnce) {
+    ChartWidget* master = shown_window();
+    ChartsWindow& w = *charts_window;
+    const double limit = bid(master) - 1.5;
+    ASSERT_TRUE(from_menu(master, limit, QStringLiteral("buy_limit"), [&](PendingOrderDialog& d) {
+        type_into(d.lot_input, QStringLiteral("0.01"));
+        type_into(d.price_input, price_text(limit));
+        QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+    }));
+    ASSERT_EQ(master->pending_orders().size(), 1u);
+    on_level(w, 1, 60);
+    ASSERT_EQ(w.engine()->max_positions, 0);
+    // The replay pauses at the refusal, as at a lock's or the margin's.
+    ASSERT_TRUE(play_until(w, master, [&] { return !popup_texts(w).empty(); }));
+    const std::vector<QString> told = take_told();
+    ASSERT_EQ(told.size(), 1u);
+    const QString rule = english() ? u("Level 1 is the observation stage: Buy/Sell opens after 30 minutes of watching "
+                                       "the chart.\n\nAbout 29 minutes of watching left.")
+                                   : u("Level 1 là giai đoạn quan sát: Mua/Bán mở sau 30 phút quan sát biểu đồ.\n\n"
+                                       "Còn khoảng 29 phút quan sát.");
+    EXPECT_EQ(told[0], (english() ? u("A pending order reached its price but was not filled: the open-position limit "
+                                      "is reached (at most 0). It keeps waiting and fills once the limit allows.")
+                                  : u("Lệnh chờ đã chạm giá nhưng chưa khớp: quá giới hạn vị thế mở (tối đa 0). Lệnh "
+                                      "vẫn chờ và khớp khi giới hạn cho phép.")) +
+                           u("\n\n") + rule);
+    EXPECT_FALSE(master->is_backtest_running());
+    ASSERT_EQ(master->pending_orders().size(), 1u) << "the order waits on";
+    ASSERT_TRUE(play_steps(w, master, 40));
+    EXPECT_TRUE(take_told().empty()) << "told again";
+    EXPECT_TRUE(w.engine()->positions().empty());
+    ASSERT_EQ(master->pending_orders().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LevelPendingWindowTest, ::testing::Values("vi", "en"));
 
 }  // namespace
 }  // namespace tessaro::test

@@ -9,6 +9,7 @@
 #include "orders/order_dialog.h"
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
+#include "support/clock.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
@@ -40,23 +41,33 @@ constexpr long long ONE_CLICK_LEVEL_OTHERS = 3;
 // The engine's refusal when the open-position limit is reached.
 const char* const POSITION_LIMIT_REFUSAL = "Quá giới hạn vị thế";
 
-// The level's open-position rule as the trader reads it, while level training sets the limit:
-// the observation stage (no position at all) with the watching time still to go, or the most
-// positions open at a time. None outside level training.
-std::optional<QString> level_position_rule(const VavororeZiz& w) {
-    if (!w.level_progress().training_on() || !w.engine()) return std::nullopt;
-    const long long limit = w.engine()->max_positions;
-    const long long level = w.level_progress().level();
+// The start point's words where a form tells it in its own line (BUY shows the start guide).
+const char* const START_POINT_REFUSAL =
+    "Chưa có mốc bắt đầu Level: chọn ngày giờ tại ô REPLAY rồi nhấn BẮT ĐẦU LV để mở khóa Replay và MUA/BÁN.";
+
+// A refusal for the position limit names the level's rule instead of the bare limit.
+ActionResult with_level_rule(const VavororeZiz& w, ActionResult result) {
+    if (result.ok || result.message != QString::fromUtf8(POSITION_LIMIT_REFUSAL)) return result;
+    if (const std::optional<QString> rule = w.level_position_rule()) result.message = *rule;
+    return result;
+}
+
+}  // namespace
+
+std::optional<QString> VavororeZiz::level_position_rule() const {
+    if (!_level_progress.training_on() || !engine()) return std::nullopt;
+    const long long limit = engine()->max_positions;
+    const long long level = _level_progress.level();
     if (limit > 0)
         return ui_choice(QStringLiteral("Level %1 cho phép tối đa %2 vị thế mở cùng lúc.").arg(level).arg(limit),
                          QStringLiteral("Level %1 allows at most %2 open positions at a time.").arg(level).arg(limit));
-    const QString profile = level_profile_or_default(w.level_progress().profile());
+    const QString profile = level_profile_or_default(_level_progress.profile());
     const std::optional<long long> target = level_target_minutes(get_level_requirements(profile, level));
     if (!target)
         return ui_choice(QStringLiteral("Level %1 chưa cho phép mở vị thế.").arg(level),
                          QStringLiteral("Level %1 does not allow opening positions yet.").arg(level));
     // The practice clock counts whole seconds watched; what is left is shown in started minutes.
-    const double left_s = double(*target) * 60.0 - std::max(0.0, w.level_progress().practice_seconds());
+    const double left_s = double(*target) * 60.0 - std::max(0.0, _level_progress.practice_seconds());
     const long long left_min = std::max(1LL, static_cast<long long>(std::ceil(left_s / 60.0)));
     return ui_choice(QStringLiteral("Level %1 là giai đoạn quan sát: Mua/Bán mở sau %2 phút quan sát biểu đồ.\n\n"
                                     "Còn khoảng %3 phút quan sát.")
@@ -70,14 +81,40 @@ std::optional<QString> level_position_rule(const VavororeZiz& w) {
                          .arg(left_min));
 }
 
-// A refusal for the position limit names the level's rule instead of the bare limit.
-ActionResult with_level_rule(const VavororeZiz& w, ActionResult result) {
-    if (result.ok || result.message != QString::fromUtf8(POSITION_LIMIT_REFUSAL)) return result;
-    if (const std::optional<QString> rule = level_position_rule(w)) result.message = *rule;
-    return result;
+// The first lock of the level that opens no order now, in its words; told as BUY tells it when
+// `tell`.
+std::optional<QString> VavororeZiz::_level_order_lock(bool tell) {
+    if (_level_referee) {
+        if (const std::optional<LockMessage> lock = _level_referee->inactive_lock(program_clock().now())) {
+            if (tell) _inactive_level_lock_refuses_order();
+            return lock->text;
+        }
+    }
+    if (_level_training_waiting_for_start()) {
+        if (tell) _show_level_start_required();
+        return ui_text(START_POINT_REFUSAL);
+    }
+    // A level that opens no position says so before an order form is filled in.
+    if (!_level_progress.training_on() || !engine() || engine()->max_positions > 0) return std::nullopt;
+    const std::optional<QString> rule = level_position_rule();
+    if (rule && tell)
+        show_cause_popup(QString::fromLatin1(LEVEL_ENTRY_REFUSAL_CAUSE), *rule,
+                         ui_choice("Chưa thể giao dịch", "Trading not open yet"));
+    return rule;
 }
 
-}  // namespace
+LevelOrderRules VavororeZiz::level_order_rules(LevelLockTelling telling) {
+    LevelOrderRules rules;
+    rules.lock = _level_order_lock(telling == LevelLockTelling::Tell);
+    rules.training = _level_progress.training_on() && !fund_challenge_on();
+    rules.level = _level_progress.level();
+    if (rules.training && desk) {
+        if (const std::optional<LevelRiskLimits> req = level_referee().level_risk_limits(_level_progress.profile(), rules.level))
+            rules.limits = order_level_limits(req->max_risk_pct, req->max_risk_usd, req->rr_open,
+                                              risk_equity_base(*desk, config));
+    }
+    return rules;
+}
 
 ActionResult WindowOrderDialogHost::place_order(const OrderRequest& r) {
     if (!chart) return ActionResult::failure(QStringLiteral("Lệnh không hợp lệ"));
@@ -96,21 +133,10 @@ bool VavororeZiz::_one_click_free_at_level() const {
 }
 
 static void run_order_action(VavororeZiz& w, const QString& side) {
-    if (w._inactive_level_lock_refuses_order()) return;
-    if (w._level_training_waiting_for_start()) {
-        w._show_level_start_required();
-        return;
-    }
+    // A level that opens no order says so at the click, before an order form is filled in.
+    if (w.level_order_rules(LevelLockTelling::Tell).lock) return;
     if (!w._reaction_order_allowed()) return;
     if (w._reaction_entry_blocked_by_system()) return;
-    // A level that opens no position says so at the click, before an order form is filled in.
-    if (w.level_progress().training_on() && w.engine() && w.engine()->max_positions <= 0) {
-        if (const std::optional<QString> rule = level_position_rule(w)) {
-            w.show_cause_popup(QString::fromLatin1(LEVEL_ENTRY_REFUSAL_CAUSE), *rule,
-                               ui_choice("Chưa thể giao dịch", "Trading not open yet"));
-            return;
-        }
-    }
     // BUY and SELL take no focus, nor do their keys: a lot still being typed is finished here, by
     // the box's rule, so a text it refuses (an emptied box included) places nothing at the value
     // it took back and opens no form proposing it; the box tells it once the click is over and
@@ -143,6 +169,8 @@ void VavororeZiz::handle_sell_click() { run_order_action(*this, QStringLiteral("
 
 void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     if (_inactive_level_lock_refuses_order()) return;
+    // BUY and SELL told the level's other locks at the click; the form takes the level's checks.
+    const LevelOrderRules rules = level_order_rules(LevelLockTelling::Quiet);
     // One order at a time: the chart holds one pending entry line and the replay one order speed.
     std::erase_if(_order_dialogs, [](const QPointer<QObject>& d) { return d.isNull(); });
     for (const QPointer<QObject>& open : _order_dialogs) {
@@ -221,8 +249,8 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
         return;
     }
     setup.price = *price;
-    setup.is_training_mode = _level_progress.training_on() && !fund_challenge_on();
-    setup.level = _level_progress.level();
+    setup.is_training_mode = rules.training;
+    setup.level = rules.level;
     setup.total_equity_usd = risk_equity_base(*desk, config);
     setup.contract_size = ts.config() ? ts.config()->contract_size : 100000.0;
     setup.leverage = double(desk->effective_leverage());
@@ -232,10 +260,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     setup.mini_lot_enabled = is_mini_lot_enabled();
     std::tie(setup.min_lot, setup.lot_decimals) = lot_step_spec();
     setup.initial_lot = lot_size_input ? lot_size_input->value() : setup.min_lot;
-    if (setup.is_training_mode) {
-        if (const std::optional<LevelRiskLimits> req = level_referee().level_risk_limits(_level_progress.profile(), setup.level))
-            setup.limits = order_level_limits(req->max_risk_pct, req->max_risk_usd, req->rr_open, setup.total_equity_usd);
-    }
+    setup.limits = rules.limits;
 
     auto* dialog = new OrderDialog(*host, std::move(setup), this);
     _order_dialogs.emplace_back(dialog);

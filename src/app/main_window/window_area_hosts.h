@@ -60,6 +60,7 @@ public:
     // ---- a margin refusal stops automatic trading ----
     void uncheck_auto_trade() override;
     void show_cause_popup(const QString& cause, const QString& message) override;
+    std::optional<QString> level_position_rule() const override { return w.level_position_rule(); }
     // ---- the folders the asset table is read from ----
     QString program_dir() const override;
     QString user_dir() const override;
@@ -103,6 +104,7 @@ public:
     // ---- end of drawings ----
     // ---- pending orders ----
     std::pair<double, int> lot_step_spec() override;
+    LevelOrderRules level_order_rules(LevelLockTelling telling) override { return w.level_order_rules(telling); }
     CurrencyConverter* converter() override;
     std::optional<QString> format_lot_size(double lot) override;
     // ---- end of pending orders ----
