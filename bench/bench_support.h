@@ -1,6 +1,8 @@
 #pragma once
 // Shared set-up for the benchmark programs.
 
+#include "platform/base/allocator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,8 +21,10 @@ inline long peak_rss_kib() {
     return 0;
 }
 
-// Google Benchmark's own main, once the application object exists.
+// Google Benchmark's own main, once the application object exists; memory is handed back to the
+// system as the program's start sets it.
 inline int run_benchmarks(int& argc, char** argv) {
+    hand_large_buffers_back();
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ::benchmark::RunSpecifiedBenchmarks();

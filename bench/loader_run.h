@@ -7,6 +7,7 @@
 #include "data/bar_cache.h"
 #include "data/data_processor.h"
 #include "data/file_thread.h"
+#include "platform/base/allocator.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -56,12 +57,14 @@ inline LoaderRun run_file_loader(const QString& path, const ini::IniFile* config
     return run;
 }
 
-// `path`, written first by tools/gen_ticks with `ticks` rows when it does not exist; empty when
-// the generator failed.
-inline QString generated_tick_file(const QString& path, int64_t ticks) {
+// `path`, written first by tools/gen_ticks with `ticks` rows (and the generator's `options`) when
+// it does not exist; empty when the generator failed.
+inline QString generated_tick_file(const QString& path, int64_t ticks, const QStringList& options = {}) {
     if (QFileInfo::exists(path)) return path;
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/gen_ticks/gen_ticks");
-    if (QProcess::execute(tool, {path, QString::number(ticks), QStringLiteral("--row-group"), QStringLiteral("262144")}) != 0)
+    const QStringList arguments =
+        QStringList{path, QString::number(ticks), QStringLiteral("--row-group"), QStringLiteral("262144")} + options;
+    if (QProcess::execute(tool, arguments) != 0)
         return {};
     return path;
 }

@@ -2,6 +2,7 @@
 // existing items, the wick curves and the last-candle text.
 
 #include "chart/chart_counters.h"
+#include "chart/chart_lines_p.h"
 #include "chart/chart_widget.h"
 #include "chart/chart_widget_p.h"
 #include "chart/constants.h"
@@ -33,15 +34,15 @@ bool has_price_columns(const frame::Frame& frame) {
     return true;
 }
 
-// The last-candle text of a frame's last row; the full drawing separates the prices after the
-// open by spaces, the incremental update by " | ". Without `show_time` (the fund challenge's hidden
-// calendar) the text starts at the open.
-QString last_candle_text(const frame::Frame& frame, bool piped, bool show_time = true) {
+// The last-candle text of a frame's last row, its prices with `decimals` digits; the full drawing
+// separates the prices after the open by spaces, the incremental update by " | ". Without
+// `show_time` (the fund challenge's hidden calendar) the text starts at the open.
+QString last_candle_text(const frame::Frame& frame, int decimals, bool piped, bool show_time = true) {
     const int64_t row = frame.height() - 1;
     const std::optional<DateTime> time = detail::frame_time_at(frame.column("datetime"), row);
     if (!time) throw Error("Không đọc được thời gian của nến cuối");
     const auto price = [&](const char* name) {
-        return fixed_point_text(frame.column(name).as_double(row), 2);
+        return fixed_point_text(frame.column(name).as_double(row), decimals);
     };
     const QString sep = piped ? QStringLiteral(" | ") : QStringLiteral(" ");
     const QString prices = QStringLiteral("O: ") + price("open") + sep + QStringLiteral("H: ") + price("high") + sep +
@@ -202,7 +203,8 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
         std::vector<double> volumes =
             volume ? detail::column_doubles(*volume, from, count) : std::vector<double>(size_t(count), 0.0);
         // The label is built first: a frame it cannot describe leaves the caches as they were.
-        QString label = last_candle_text(*frame, false, !(_backtest_app && _backtest_app->fund_challenge_enabled()));
+        QString label = last_candle_text(*frame, detail::last_candle_decimals(_trading_system), false,
+                                         !(_backtest_app && _backtest_app->fund_challenge_enabled()));
         double batch_max = -INFINITY;
         for (int64_t i = 0; i < count; ++i) {
             _cached_x.push_back(from + i);
@@ -380,7 +382,8 @@ void ChartWidget::update_last_candle(const frame::FramePtr& given) {
             vb->setRange(range.x, range.y, 0.0, true);
         }
 
-        const QString label = last_candle_text(*frame, true, !(_backtest_app && _backtest_app->fund_challenge_enabled()));
+        const QString label = last_candle_text(*frame, detail::last_candle_decimals(_trading_system), true,
+                                               !(_backtest_app && _backtest_app->fund_challenge_enabled()));
         if (_last_candle_label) _last_candle_label->setText(ui_text(label));
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("update_last_candle"), e);

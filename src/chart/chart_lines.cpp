@@ -36,6 +36,13 @@ int symbol_price_decimals(const TradingSystem* engine) {
     return tick_size_decimals(engine->config()->tick_size);
 }
 
+int last_candle_decimals(const TradingSystem* engine) {
+    if (!engine || !engine->config()) return cc::LAST_CANDLE_DECIMALS;
+    const double tick = engine->config()->tick_size;
+    if (!std::isfinite(tick) || tick <= 0) return cc::LAST_CANDLE_DECIMALS;
+    return std::max(cc::LAST_CANDLE_DECIMALS, tick_size_decimals(tick));
+}
+
 QString fixed_price_text(double price, int decimals) { return QString::fromStdString(format_fixed(price, decimals)); }
 
 QColor price_line_colour(const QString& colour, const QColor& ground) {

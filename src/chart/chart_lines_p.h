@@ -38,6 +38,10 @@ inline double axis_tag_y(double price, double y_min, double y_max, double height
 // positive number.
 int symbol_price_decimals(const TradingSystem* engine);
 int tick_size_decimals(double tick_size);
+// The decimals of the last-candle line: LAST_CANDLE_DECIMALS for a symbol whose tick has that many
+// or fewer (and without an engine, a configuration or a tick that is a positive number), the
+// tick's own where it has more (a currency pair's 0.00001 gives 5).
+int last_candle_decimals(const TradingSystem* engine);
 
 // Fixed-point text with exactly `decimals` digits after the point.
 QString fixed_price_text(double price, int decimals);

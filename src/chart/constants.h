@@ -124,6 +124,8 @@ inline constexpr double TEMP_TAG_Z = 1100;
 inline constexpr int SAFE_PRICE_DECIMALS = 5;
 // Price texts without an asset configuration, and the most decimals a tick size may give.
 inline constexpr int FALLBACK_PRICE_DECIMALS = 5;
+// The last-candle line's decimals, made for a symbol quoted in cents; a finer tick gives more.
+inline constexpr int LAST_CANDLE_DECIMALS = 2;
 inline constexpr int MAX_TICK_DECIMALS = 10;
 
 // Trades on the chart: the closed-trade overlay, the open-position markers and entry lines.

@@ -1,15 +1,12 @@
 #include "data/bar_cache.h"
 
 #include "data/constants.h"
+#include "platform/base/allocator.h"
 #include "platform/frame/compute.h"
 
 #include <QCryptographicHash>
 
 #include <algorithm>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace tessaro {
 
@@ -24,12 +21,6 @@ bool is_separator(QChar c) {
 }
 
 }  // namespace
-
-void release_free_memory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 QString path_stem(const QString& path) {
     // The last component that is not empty or ".", as a path object names it.

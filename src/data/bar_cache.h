@@ -15,9 +15,6 @@
 
 namespace tessaro {
 
-// Hands the heap memory that freed frames leave with the allocator back to the system at once.
-void release_free_memory();
-
 // The file-name stem of a path: its last component without the final extension (a name with
 // its only point in front, or ending in a point, keeps it).
 QString path_stem(const QString& path);

@@ -1,6 +1,8 @@
 #include "data/data_processor.h"
 
+#include "data/load_window.h"
 #include "data/window_math.h"
+#include "platform/base/allocator.h"
 #include "platform/base/core_log.h"
 
 #include <QDir>
@@ -209,6 +211,14 @@ std::pair<std::optional<DateTime>, std::optional<DateTime>> DataProcessor::insta
     _min_date = first;
     _max_date = last;
     return {first, last};
+}
+
+StretchPieces DataProcessor::stretch_pieces() const {
+    StretchPieces pieces;
+    pieces.max_rows = read_load_mode_settings(LoaderSettings::snapshot(_app_config)).target_rows;
+    if (_total_source_rows > 0 && _global_min_date && _global_max_date)
+        pieces.rows_per_day = source_rows_per_day(_total_source_rows, *_global_min_date, *_global_max_date);
+    return pieces;
 }
 
 QString DataProcessor::data_mode_status() const {

@@ -16,6 +16,7 @@
 #include "data/file_thread.h"
 #include "data/tick_arrays.h"
 #include "data/tick_frame.h"
+#include "data/tick_stretch.h"
 #include "platform/frame/frame.h"
 #include "platform/ini/ini_file.h"
 #include "support/datetime.h"
@@ -123,6 +124,9 @@ public:
     const std::optional<DateTime>& global_min_date() const { return _global_min_date; }
     const std::optional<DateTime>& global_max_date() const { return _global_max_date; }
     int64_t total_source_rows() const { return _total_source_rows; }
+    // How long a piece of the file read outside the window may be: the source's density and the
+    // window's target of ticks from the settings (the defaults without them).
+    StretchPieces stretch_pieces() const;
     const std::optional<DateTime>& window_start() const { return _window_start; }
     const std::optional<DateTime>& window_end() const { return _window_end; }
     double window_before_days() const { return _window_before_days; }

@@ -74,6 +74,11 @@ QString choose_data_mode(const QString& requested, int64_t total_rows, long long
     return QString::fromLatin1(total_rows >= floor ? MODE_LOW_MEMORY : MODE_FULL);
 }
 
+double source_rows_per_day(int64_t rows, DateTime first, DateTime last) {
+    const double span_seconds = keep_max(86400.0, DateTime::seconds_between(last, first));
+    return keep_max(1.0, double(rows) / (span_seconds / 86400.0));
+}
+
 LoadWindow plan_load_window(const SourceStats& stats, const LoaderSettings& settings,
                             const std::optional<DateTime>& anchor_time) {
     if (stats.rows <= 0 || !stats.min || !stats.max) throw Error(QStringLiteral("Không có dữ liệu hợp lệ"));
@@ -93,8 +98,7 @@ LoadWindow plan_load_window(const SourceStats& stats, const LoaderSettings& sett
 
     const DateTime gmin = *stats.min;
     const DateTime gmax = *stats.max;
-    const double span_seconds = keep_max(86400.0, DateTime::seconds_between(gmax, gmin));
-    const double rows_per_day = keep_max(1.0, double(w.total_rows) / (span_seconds / 86400.0));
+    const double rows_per_day = source_rows_per_day(w.total_rows, gmin, gmax);
     double half_days = double(mode.target_rows) / (2.0 * rows_per_day);
     half_days = keep_max(MIN_HALF_DAYS, keep_min(keep_max(MIN_HALF_DAYS, mode.max_window_days), half_days));
 

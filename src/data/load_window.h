@@ -68,6 +68,10 @@ QString saved_timeframe(const LoaderSettings& settings);
 // modes, else the automatic rule (windowed from max(100000, threshold) ticks on).
 QString choose_data_mode(const QString& requested, int64_t total_rows, long long threshold);
 
+// The source's ticks a day on average: its rows over its span, taken as a day at least. A window
+// is as many days long as its target of ticks fills at this density.
+double source_rows_per_day(int64_t rows, DateTime first, DateTime last);
+
 // Fails with "Không có dữ liệu hợp lệ" when the source has no ticks. `anchor` is the
 // normalised replay position, or absent (the first tick plus one day).
 LoadWindow plan_load_window(const SourceStats& stats, const LoaderSettings& settings,

@@ -3,6 +3,7 @@
 // is read, so that a stretch of months is never held whole. The look ahead of a move of the replay
 // forward reads so the ticks it passes where they are not loaded.
 
+#include "data/constants.h"
 #include "data/file_thread.h"
 #include "data/tick_arrays.h"
 #include "data/tick_source.h"
@@ -16,6 +17,13 @@
 
 namespace tessaro {
 
+// How long the pieces of a stretch may be: as many days as `max_rows` ticks fill at the source's
+// density, so that a piece holds about the ticks of a low-memory window and no more.
+struct StretchPieces {
+    double rows_per_day = 0.0;  // 0: not known; pieces then grow to a week and a day
+    long long max_rows = DEFAULT_WINDOW_TARGET_ROWS;
+};
+
 struct TickStretch {
     QString file;
     TickSourceOptions options;
@@ -24,6 +32,7 @@ struct TickStretch {
     std::optional<SourceStamp> stamp;
     DateTime after;  // ticks strictly later
     DateTime up_to;  // ticks at or before
+    StretchPieces pieces;
 };
 
 // Fails with "File <path> đã bị thay bằng một file khác sau khi tải (kích thước hoặc thời điểm sửa
@@ -32,7 +41,10 @@ struct TickStretch {
 void refuse_replaced_source(const QString& path, const std::optional<SourceStamp>& stamp);
 
 // Hands `take` the ticks of the stretch piece by piece in time order, each piece sorted with one
-// tick a time as a window read leaves it, until `take` returns false or the stretch is read. Fails
+// tick a time as a window read leaves it, until `take` returns false or the stretch is read. The
+// first piece is a day, each next one twice as long up to the length `pieces` allows, and never
+// longer than the ticks of the piece before give at `max_rows` (a busy stretch, a denser part of
+// the file: the next piece is shortened to what holds `max_rows` at the density just read). Fails
 // with tessaro::Error when the file cannot be read or is no longer the stamped one, and with
 // frame::SCAN_CANCELLED once `cancel` is set (looked at before each piece and by the scan).
 void read_tick_stretch(const TickStretch& stretch, const std::function<bool(const TickArrays&)>& take,

@@ -445,6 +445,46 @@ TEST_F(ImportTest, RefusalsLeaveTheDataFolderAsItWas) {
     }
 }
 
+// With the English interface a refusal reads in English all through: the words of each layer (the
+// import's, the reader's) translated, the file's name as written.
+TEST_F(ImportTest, EnglishRefusalsReadInEnglish) {
+    make();
+    const QString name = QStringLiteral("\u2068ticks.csv\u2069");
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        QString popup;  // empty: only checked to hold no Vietnamese letter
+    };
+    const Case cases[] = {
+        {"no time column the import knows", "ticks.csv", "timestamp,bid,ask,volume\n2024-01-02 10:00:00,1,2,3\n",
+         "❌ Error adding data: CSV must contain a datetime / DateTime column"},
+        {"tab-separated export", "ticks.csv", "<DATE>\t<TIME>\t<BID>\t<ASK>\n2024.01.02\t10:00:00\t1\t2\n",
+         "❌ Error adding data: CSV must contain a datetime / DateTime column"},
+        {"missing columns", "ticks.csv", "datetime,bid\n2024-01-02 10:00:00,1\n",
+         "❌ Error adding data: " + name + " cannot be used as data: Missing required columns: ask, volume"},
+        {"time no format reads", "ticks.csv", "datetime,bid,ask,volume\n2024.01.02 10:00,1,2,3\n",
+         "❌ Error adding data: " + name + " cannot be used as data: the datetime column cannot be read"},
+        {"malformed line", "ticks.csv", "datetime,bid,ask,volume\n2024-01-02 10:00:00,1,2\n", {}},
+        {"price that is no number", "ticks.csv", "datetime,bid,ask,volume\n2024-01-02 10:00:00,abc,2,3\n", {}},
+        {"text named .txt", "ticks.txt", "not parquet", {}},
+    };
+    set_ui_language("en");
+    for (const Case& c : cases) {
+        const QString source = dir.path() + "/" + c.file;
+        write_file(source, c.text);
+        const QString popup = import(source);
+        if (!c.popup.isEmpty()) {
+            EXPECT_EQ(popup, c.popup) << c.name;
+        }
+        EXPECT_TRUE(popup.startsWith(QString::fromUtf8("❌ Error adding data: "))) << c.name << ": " << popup.toStdString();
+        const bool english = std::none_of(popup.begin(), popup.end(), [](QChar ch) { return ch.isLetter() && ch.unicode() > 0x7f; });
+        EXPECT_TRUE(english) << c.name << ": " << popup.toStdString();
+    }
+    set_ui_language("vi");
+    EXPECT_TRUE(data_files().isEmpty());
+}
+
 TEST_F(ImportTest, ParquetUnderAnyNameIsCopiedUnchanged) {
     make();
     const QString source = write_tick_file(dir.path() + "/ticks.txt",

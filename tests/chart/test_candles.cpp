@@ -3,6 +3,8 @@
 
 #include "candle_fixtures.h"
 #include "chart/chart_counters.h"
+#include "common/engine_desk.h"
+#include "trading/trading_desk.h"
 #include "support/clock.h"
 
 #include <QApplication>
@@ -242,6 +244,37 @@ TEST(LastCandleUpdate, FeedsTheItemsWithTheWickLayout) {
     chart.update_last_candle(price_bars({{1234.5, 1235, 1234, 1234.56789}}));
     EXPECT_EQ(chart.last_candle_label()->toPlainText(),
               "Time: 2024-03-04 00:00 | O: 1234.50 | H: 1235.00 | L: 1234.00 | C: 1234.57");
+}
+
+// The last-candle line writes two decimals for a symbol whose tick has two or fewer, and the
+// tick's own where it has more, in the full drawing and in the incremental update alike.
+TEST(LastCandleUpdate, DecimalsFollowAFinerTickThanACent) {
+    const struct {
+        std::optional<double> tick;  // none: no trading desk
+        const char* drawn;
+        const char* updated;
+    } rows[] = {
+        {std::nullopt, "O: 1.08 H: 1.08 L: 1.08 C: 1.08", "O: 1.08 | H: 1.08 | L: 1.08 | C: 1.08"},
+        {0.01, "O: 1.08 H: 1.08 L: 1.08 C: 1.08", "O: 1.08 | H: 1.08 | L: 1.08 | C: 1.08"},
+        {1.0, "O: 1.08 H: 1.08 L: 1.08 C: 1.08", "O: 1.08 | H: 1.08 | L: 1.08 | C: 1.08"},
+        {0.25, "O: 1.08 H: 1.08 L: 1.08 C: 1.08", "O: 1.08 | H: 1.08 | L: 1.08 | C: 1.08"},
+        {0.001, "O: 1.081 H: 1.083 L: 1.079 C: 1.082", "O: 1.081 | H: 1.083 | L: 1.079 | C: 1.082"},
+        {0.00001, "O: 1.08123 H: 1.08345 L: 1.07912 C: 1.08234", "O: 1.08123 | H: 1.08345 | L: 1.07912 | C: 1.08234"},
+    };
+    const std::vector<Prices> prices{{1.08123, 1.08345, 1.07912, 1.08234}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tick ? *row.tick : -1.0);
+        std::unique_ptr<TradingDesk> desk;
+        if (row.tick) {
+            desk = std::make_unique<TradingDesk>(QStringLiteral("XAUUSD"));
+            test::edit_asset_config(test::engine_of(*desk), [&](AssetConfig& entry) { entry.tick_size = *row.tick; });
+        }
+        CountingChart chart(nullptr, test::bar_start(), QStringLiteral("M1"), desk.get());
+        chart.draw_candlestick(price_bars(prices), true);
+        EXPECT_EQ(chart.last_candle_label()->toPlainText().toStdString(), std::string("Time: 2024-03-04 00:00 | ") + row.drawn);
+        chart.update_last_candle(price_bars(prices));
+        EXPECT_EQ(chart.last_candle_label()->toPlainText().toStdString(), std::string("Time: 2024-03-04 00:00 | ") + row.updated);
+    }
 }
 
 TEST(LastCandleUpdate, FallsBackToTheFullDrawing) {

@@ -2,7 +2,10 @@
 // a random-walk price with a varying spread, ticks a couple of seconds apart on average, busier
 // in the European and American hours, and no ticks from Friday 22:00 to Sunday 22:00.
 //
-//   gen_ticks OUT.parquet ROWS [--row-group ROWS] [--unit us|ns|ms] [--seed N] [--level N]
+//   gen_ticks OUT.parquet ROWS [--row-group ROWS] [--unit us|ns|ms] [--seed N] [--level N] [--gap SECONDS]
+//
+// --gap is the mean time between two ticks in the busy hours (2 seconds unless given; the quiet
+// hours have about a third as many): 0.18 puts 10 M ticks in 39 days, as a busy symbol has them.
 //   gen_ticks --demo OUT.parquet
 //
 // The demo mode writes the program's sample file: one month (March 2024) of XAUUSD ticks around
@@ -42,7 +45,7 @@ int64_t next_open(int64_t t_us) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: gen_ticks OUT.parquet ROWS [--row-group ROWS] [--unit us|ns|ms] [--seed N] [--level N]\n"
+    std::fprintf(stderr, "usage: gen_ticks OUT.parquet ROWS [--row-group ROWS] [--unit us|ns|ms] [--seed N] [--level N] [--gap SECONDS]\n"
                          "       gen_ticks --demo OUT.parquet\n");
     return 2;
 }
@@ -57,6 +60,7 @@ struct WalkOptions {
     int64_t start_us = 0;
     int64_t rows = 0;        // stop after this many ticks (0: no limit)
     int64_t end_us = 0;      // stop before this time (0: no limit)
+    double busy_gap_s = 2.0;  // mean seconds between ticks in the busy hours
     double mid = 1900.0;
     double spread = 0.25;
     double min_spread = 0.05, max_spread = 1.5;
@@ -79,7 +83,7 @@ Ticks random_walk(const WalkOptions& o) {
     for (int64_t i = 0; o.rows <= 0 || i < o.rows; ++i) {
         const int64_t hour = floor_mod(t, US_PER_DAY) / US_PER_HOUR;
         const double busy = (hour >= 7 && hour < 21) ? 1.0 : 0.35;
-        const double mean_gap_s = 2.0 / busy;
+        const double mean_gap_s = o.busy_gap_s / busy;
         t += int64_t(-std::log(1.0 - uniform(rng)) * mean_gap_s * US_PER_SECOND) + 1;
         if (market_closed(t)) t = next_open(t) + int64_t(uniform(rng) * US_PER_SECOND);
         if (o.end_us > 0 && t >= o.end_us) break;
@@ -139,18 +143,21 @@ int main(int argc, char** argv) {
     TimeUnit unit = TimeUnit::Microseconds;
     unsigned seed = 20240101;
     int level = 3;
+    double busy_gap_s = 2.0;
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string flag = argv[i], value = argv[i + 1];
         if (flag == "--row-group") row_group = std::stoll(value);
         else if (flag == "--seed") seed = unsigned(std::stoul(value));
         else if (flag == "--level") level = std::stoi(value);
+        else if (flag == "--gap") busy_gap_s = std::stod(value);
         else if (flag == "--unit") unit = value == "ns" ? TimeUnit::Nanoseconds : value == "ms" ? TimeUnit::Milliseconds : TimeUnit::Microseconds;
         else return usage();
     }
-    if (rows <= 0 || row_group <= 0) return usage();
+    if (rows <= 0 || row_group <= 0 || !(busy_gap_s > 0.0)) return usage();
     WalkOptions o;
     o.seed = seed;
     o.start_us = (days_from_civil(2023, 1, 2) * 24) * US_PER_HOUR;  // a Monday
     o.rows = rows;
+    o.busy_gap_s = busy_gap_s;
     return write_ticks(random_walk(o), out, unit, level, row_group);
 }

@@ -40,14 +40,37 @@ bool same_file(const QString& a, const QString& b) {
     return !ca.isEmpty() && ca == cb;
 }
 
+// A file the import refuses, shown as "<name> không dùng được làm dữ liệu: <reason>": the reason
+// is the reader's own text, translated on its own before the words around it, and the name is
+// shown as written.
+struct UnusableFile : Error {
+    UnusableFile(QString file, QString why)
+        : Error(file + QStringLiteral(" không dùng được làm dữ liệu: ") + why), name(std::move(file)), reason(std::move(why)) {}
+    QString name;
+    QString reason;
+};
+
 // The loader's own reading of ticks, run to its end: a price or volume that does not convert,
 // or a missing column, fails here as it would when the file is opened.
 void check_loads(const std::function<frame::LazyFrame()>& source, const QString& name) {
     try {
         (void)tick_query(source(), TickSourceOptions{}).collect();
     } catch (const Error& e) {
-        throw Error(name + QStringLiteral(" không dùng được làm dữ liệu: ") + QString::fromUtf8(e.what()));
+        throw UnusableFile(name, QString::fromUtf8(e.what()));
     }
+}
+
+// The refusal's words in the interface's language. A message that wraps another (the reader's,
+// the file system's) is translated layer by layer, the inner text first, so that no Vietnamese is
+// left inside an English line.
+QString import_refusal_text(const std::exception& e) {
+    QString reason;
+    if (const auto* unusable = dynamic_cast<const UnusableFile*>(&e))
+        reason = ui_text(ui_data(unusable->name) + QStringLiteral(" không dùng được làm dữ liệu: ") +
+                         ui_text(unusable->reason));
+    else
+        reason = ui_text(QString::fromUtf8(e.what()));
+    return ui_text(QStringLiteral("❌ Lỗi khi thêm dữ liệu: ") + reason);
 }
 
 }  // namespace
@@ -87,7 +110,8 @@ void VavororeZiz::download_file() {
                                  : choose_open_file(this, title, start_folder, filter);
     if (src_path.isEmpty()) return;
     try {
-        if (!QDir().mkpath(data_subdir)) throw Error(QStringLiteral("Không tạo được thư mục: ") + data_subdir);
+        if (!QDir().mkpath(data_subdir))
+            throw Error(QStringLiteral("Không tạo được thư mục: ") + ui_data(data_subdir));
         const QFileInfo source(src_path);
         const QString dest_name = source.completeBaseName() + QStringLiteral(".parquet");
         const QString dest_path = QDir(data_subdir).filePath(dest_name);
@@ -121,15 +145,15 @@ void VavororeZiz::download_file() {
             df = TimeUtils::normalize_dataframe(df, "datetime");
             // Times that no format reads would be dropped without a word when the file opens.
             if (df->height() > 0 && !df->column("datetime").type().is_datetime())
-                throw Error(source.fileName() + QStringLiteral(" không dùng được làm dữ liệu: ") +
-                            QStringLiteral("cột datetime không đọc được"));
+                throw UnusableFile(source.fileName(), QStringLiteral("cột datetime không đọc được"));
             check_loads([&df] { return frame::LazyFrame::from_frame(df); }, source.fileName());
             frame::parquet::write_file(*df, dest_path.toStdString());
         } else if (!same) {
             check_loads([&src_path] { return frame::LazyFrame::scan_parquet(src_path.toStdString()); }, source.fileName());
             const QString tmp_path = dest_path + QStringLiteral(".tmp");
             QFile::remove(tmp_path);
-            if (!QFile::copy(src_path, tmp_path)) throw Error(QStringLiteral("Không sao chép được ") + src_path);
+            if (!QFile::copy(src_path, tmp_path))
+                throw Error(QStringLiteral("Không sao chép được ") + ui_data(src_path));
             {
                 QFile copy(tmp_path);
                 if (copy.open(QIODevice::ReadWrite)) {
@@ -140,7 +164,7 @@ void VavororeZiz::download_file() {
             }
             std::error_code error;
             std::filesystem::rename(to_path(tmp_path), to_path(dest_path), error);
-            if (error) throw Error(QString::fromStdString(error.message()) + QStringLiteral(": ") + dest_path);
+            if (error) throw Error(QString::fromStdString(error.message()) + QStringLiteral(": ") + ui_data(dest_path));
         }
         try {
             load_available_files(true);
@@ -150,7 +174,7 @@ void VavororeZiz::download_file() {
         show_popup(ui_text(QStringLiteral("Đã thêm dữ liệu: ") + ui_data(dest_name)));
     } catch (const std::exception& e) {
         log_caught_failure("VavororeZiz::download_file");
-        show_popup(ui_text(QStringLiteral("❌ Lỗi khi thêm dữ liệu: ") + QString::fromUtf8(e.what())));
+        show_popup(import_refusal_text(e));
     }
 }
 

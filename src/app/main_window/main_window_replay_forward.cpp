@@ -73,6 +73,7 @@ std::optional<GapQuestion> forward_question(VavororeZiz& w, DateTime target) {
     question.ticks.file = dp->current_file().value_or(QString());
     question.ticks.options = tick_source_options(w.settings());
     question.ticks.stamp = dp->source_stamp();
+    question.ticks.pieces = dp->stretch_pieces();
     return question;
 }
 

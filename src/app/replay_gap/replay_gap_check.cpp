@@ -63,8 +63,8 @@ GapAnswer look_ahead(const GapQuestion& question, const std::atomic<bool>* cance
 
     // A piece of the file, or where it could not be read.
     const auto read = [&](int64_t from_ns, int64_t to_ns) -> bool {
-        TickStretch stretch{question.ticks.file, question.ticks.options, question.ticks.stamp, gap_tick_time(from_ns),
-                            gap_tick_time(to_ns)};
+        TickStretch stretch{question.ticks.file,   question.ticks.options, question.ticks.stamp,
+                            gap_tick_time(from_ns), gap_tick_time(to_ns), question.ticks.pieces};
         try {
             read_tick_stretch(
                 stretch,

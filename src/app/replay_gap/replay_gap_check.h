@@ -10,6 +10,7 @@
 #include "data/file_thread.h"
 #include "data/tick_arrays.h"
 #include "data/tick_source.h"
+#include "data/tick_stretch.h"
 #include "support/datetime.h"
 #include "trading/replay_gap.h"
 
@@ -30,6 +31,7 @@ struct GapTicks {
     QString file;
     TickSourceOptions options;
     std::optional<SourceStamp> stamp;
+    StretchPieces pieces;  // how much of the file one read may hold
 
     // The same ticks: the same loaded frame in a load held whole; the same file read the same way
     // in a low-memory one, whichever window of it is loaded.

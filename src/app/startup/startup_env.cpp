@@ -1,5 +1,6 @@
 #include "app/startup/startup_env.h"
 
+#include "platform/base/allocator.h"
 #include "platform/desktop/child_process.h"
 #include "platform/frame/lazy_frame.h"
 
@@ -16,6 +17,7 @@ QString frame_thread_limit_for(std::optional<int> cpu_count) {
 }
 
 StartupEnvironment prepare_startup_environment() {
+    hand_large_buffers_back();
     desktop::set_app_user_model_id(QString::fromLatin1(APP_USER_MODEL_ID));
     qputenv("QT_LOGGING_RULES", QT_LOGGING_RULES_VALUE);
     StartupEnvironment env;

@@ -1,6 +1,7 @@
 #pragma once
 // The process preparation every role of the program runs first, before any Qt object exists:
-// the shell identity, the multimedia log rule and the frame engine's thread limit.
+// the allocator's large-buffer threshold, the shell identity, the multimedia log rule and the frame
+// engine's thread limit.
 
 #include <QString>
 
@@ -21,7 +22,8 @@ struct StartupEnvironment {
     std::optional<int> _cpu_count;
 };
 
-// Writes QT_LOGGING_RULES (always) and the frame engine's thread limit (only when absent).
+// Sets the allocator to hand freed large buffers back to the system, writes QT_LOGGING_RULES
+// (always) and the frame engine's thread limit (only when absent).
 // Standard output and error stay as they are, so a failed start can say why.
 StartupEnvironment prepare_startup_environment();
 
