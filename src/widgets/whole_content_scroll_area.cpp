@@ -4,8 +4,8 @@
 
 #include <QEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 

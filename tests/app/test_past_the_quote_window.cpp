@@ -440,6 +440,24 @@ protected:
         for (int i = 0; i < second; ++i) QTest::keyClick(d.type2_combo, Qt::Key_Down);
     }
 
+    // Each pending dialog (a buy stop, a buy stop-limit, a pair of two buy stops) opened from the
+    // menu 3 above the ask; `on_dialog` runs on it once it is laid out. Nothing is placed.
+    static void in_each_pending_dialog(ChartWidget* master, const std::function<void(PendingOrderDialog&)>& on_dialog) {
+        const double a = ask(master);
+        for (const char* entry : {"buy_stop", "buy_stop_limit", "oco"}) {
+            SCOPED_TRACE(entry);
+            EXPECT_TRUE(from_menu(master, a + 3, QString::fromLatin1(entry), [&](PendingOrderDialog& d) {
+                if (d.type1_combo) {
+                    type_into(d.price2_input, price_text(a + 6));
+                    pick_types(d, 1, 1);  // two buy stops
+                }
+                flush();
+                on_dialog(d);
+            }));
+            EXPECT_TRUE(master->pending_orders().empty());
+        }
+    }
+
     // Plays the replay until `done` holds, then pauses; whether it held.
     static bool play_until(ChartsWindow& w, ChartWidget* master, const std::function<bool()>& done) {
         constexpr int SPEED_OF_50_MS = 20;
@@ -975,30 +993,21 @@ TEST_P(PendingDialogsWindowTest, EachPendingDialogKeepsTheRoomOfItsLongestRefusa
          },
          [](PendingOrderDialog&) {}},
     };
-    for (const char* entry : {"buy_stop", "buy_stop_limit", "oco"}) {
-        SCOPED_TRACE(entry);
-        ASSERT_TRUE(from_menu(master, a + 3, QString::fromLatin1(entry), [&](PendingOrderDialog& d) {
-            if (d.type1_combo) {
-                type_into(d.price2_input, price_text(a + 6));
-                pick_types(d, 1, 1);  // two buy stops
-            }
+    in_each_pending_dialog(master, [&](PendingOrderDialog& d) {
+        const QSize room = d.size();
+        const QRect confirm = d.confirm_btn->geometry();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.provoke(d);
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
             flush();
-            const QSize room = d.size();
-            const QRect confirm = d.confirm_btn->geometry();
-            for (const Step& step : steps) {
-                SCOPED_TRACE(step.name);
-                step.provoke(d);
-                QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
-                flush();
-                ASSERT_TRUE(d.isVisible());
-                EXPECT_TRUE(d.refusal_line->told());
-                EXPECT_EQ(d.size(), room) << d.refusal_line->text().toStdString();
-                EXPECT_EQ(d.confirm_btn->geometry(), confirm);
-                step.undo(d);
-            }
-        }));
-        EXPECT_TRUE(master->pending_orders().empty());
-    }
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_TRUE(d.refusal_line->told());
+            EXPECT_EQ(d.size(), room) << d.refusal_line->text().toStdString();
+            EXPECT_EQ(d.confirm_btn->geometry(), confirm);
+            step.undo(d);
+        }
+    });
 }
 
 // While another running copy has taken the data file, the desk refuses every placing with the
@@ -1013,26 +1022,16 @@ TEST_P(PendingDialogsWindowTest, APendingDialogKeepsTheRoomOfTheTakenFileRefusal
     const QString taken = saved_state_taken_text(QStringLiteral("/home/trader/Documents/Tessaro/data/XAUUSD_2024.parquet"),
                                                  holder);
     w.trading_desk()->refuse_bookings(taken);
-    const double a = ask(master);
-    for (const char* entry : {"buy_stop", "buy_stop_limit", "oco"}) {
-        SCOPED_TRACE(entry);
-        ASSERT_TRUE(from_menu(master, a + 3, QString::fromLatin1(entry), [&](PendingOrderDialog& d) {
-            if (d.type1_combo) {
-                type_into(d.price2_input, price_text(a + 6));
-                pick_types(d, 1, 1);  // two buy stops
-            }
-            flush();
-            const QSize room = d.size();
-            const QRect confirm = d.confirm_btn->geometry();
-            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
-            flush();
-            ASSERT_TRUE(d.isVisible());
-            EXPECT_EQ(d.refusal_line->text(), taken);
-            EXPECT_EQ(d.size(), room);
-            EXPECT_EQ(d.confirm_btn->geometry(), confirm);
-        }));
-        EXPECT_TRUE(master->pending_orders().empty());
-    }
+    in_each_pending_dialog(master, [&](PendingOrderDialog& d) {
+        const QSize room = d.size();
+        const QRect confirm = d.confirm_btn->geometry();
+        QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        flush();
+        ASSERT_TRUE(d.isVisible());
+        EXPECT_EQ(d.refusal_line->text(), taken);
+        EXPECT_EQ(d.size(), room);
+        EXPECT_EQ(d.confirm_btn->geometry(), confirm);
+    });
     w.trading_desk()->accept_bookings();
 }
 

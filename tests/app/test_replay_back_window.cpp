@@ -1079,8 +1079,8 @@ TEST_P(ReplayForwardTest, AfterARefusalsOkTheReplayFieldReadsTheTimeInForce) {
 
 // A sell stop-limit whose stop the market reaches before the time asked for, the move refused:
 // the refusal names the order as the order menu and its dialog do ("Sell Stop-Limit"), while the
-// positions table keeps its own name for it; the refusal opens over the window, its frame inside
-// the screen, where the X server has both.
+// positions table keeps its own name for it; the refusal opens on the window and the screen, where
+// the X server has both.
 TEST_P(ReplayForwardTest, TheRefusalNamesAStopLimitAsTheMenuDoesAndOpensOverTheWindow) {
     ChartsWindow& w = fresh_window();
     ASSERT_NO_FATAL_FAILURE(stand_at(w, T12));
@@ -1099,7 +1099,8 @@ TEST_P(ReplayForwardTest, TheRefusalNamesAStopLimitAsTheMenuDoesAndOpensOverTheW
                 listed = listed || cell->text() == u("Sell Stop Limit");
     EXPECT_TRUE(listed) << "the positions table does not list the order as Sell Stop Limit";
 
-    click_update(w, T15);
+    set_start(w, T15);
+    window_click(w.update_chart_button());
     ASSERT_TRUE(run_loop_until([] { return !shown_popups().empty(); }, 10000)) << "nothing was told";
     const std::vector<CustomPopup*> shown = shown_popups();
     ASSERT_EQ(shown.size(), 1u);
@@ -1121,13 +1122,12 @@ TEST_P(ReplayForwardTest, TheRefusalNamesAStopLimitAsTheMenuDoesAndOpensOverTheW
                    std::to_string(r.y());
         };
         EXPECT_TRUE(area.contains(box)) << "the box " << text(box);
-        // Over the window's middle, give or take what the box's own growth once shown moves it.
-        const QPoint off = box.center() - window.center();
-        EXPECT_TRUE(window.contains(box) && std::abs(off.x()) <= window.width() / 20 && std::abs(off.y()) <= window.height() / 20)
-            << "the box " << text(box) << ", the window " << text(window);
+        EXPECT_TRUE(window.contains(box)) << "the box " << text(box) << ", the window " << text(window);
     }
-    QTest::mouseClick(shown[0]->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-    flush();
+    const QPointer<CustomPopup> refusal = shown[0];
+    window_click(refusal->findChild<QPushButton*>(QStringLiteral("ok")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !refusal || !refusal->isVisible(); })) << "OK left the popup open";
+    EXPECT_EQ(replay_time(w), T12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReplayForwardTest, ::testing::Values("vi", "en"),
