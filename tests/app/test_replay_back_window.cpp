@@ -1123,6 +1123,9 @@ TEST_P(ReplayForwardTest, TheRefusalNamesAStopLimitAsTheMenuDoesAndOpensOverTheW
         };
         EXPECT_TRUE(area.contains(box)) << "the box " << text(box);
         EXPECT_TRUE(window.contains(box)) << "the box " << text(box) << ", the window " << text(window);
+        // Centred over the window, as the dialog placed it, whatever the window system answered late.
+        EXPECT_LT((box.center() - window.center()).manhattanLength(), 40)
+            << "the box " << text(box) << " is not over the middle of the window " << text(window);
     }
     const QPointer<CustomPopup> refusal = shown[0];
     window_click(refusal->findChild<QPushButton*>(QStringLiteral("ok")));
