@@ -193,6 +193,12 @@ QString type_name(const QString& type) {
     return words.join(QLatin1Char(' '));
 }
 
+QString menu_type_name(const QString& type) {
+    QString name = type_name(type);
+    if (type.contains(QLatin1String("stop_limit"))) name.replace(QStringLiteral("Stop Limit"), QStringLiteral("Stop-Limit"));
+    return name;
+}
+
 QString line_label(const PendingOrder& order, const QString& lot_text) {
     QString text = type_name(order.type.value_or(QString())) + QStringLiteral(" (") + lot_text + QLatin1Char(')');
     if (order.oco_id && !order.oco_id->isEmpty()) text += QStringLiteral(" OCO");

@@ -131,6 +131,9 @@ QColor line_color(const QString& type);
 bool line_dashed(const PendingOrder& order);
 // An order's type as a trader reads it: "buy_limit" is "Buy Limit", "sell" is "Sell".
 QString type_name(const QString& type);
+// An order's type as the order menu and the pending dialogs name it, and the refusals that name
+// an order after them: "buy_stop_limit" is "Buy Stop-Limit"; the others as type_name.
+QString menu_type_name(const QString& type);
 // "Buy Stop Limit (0.10) OCO": the type words capitalised, the lot text, the pair mark.
 QString line_label(const PendingOrder& order, const QString& lot_text);
 // The lot as the shortest decimal text that reads back as it (0.1, 1.0).

@@ -11,6 +11,7 @@
 #include "trading/currency_converter.h"
 #include "trading/fill_levels.h"
 #include "trading/level_sides.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
@@ -57,13 +58,6 @@ QString lot_field_text(ChartWidget* chart, std::pair<double, int> spec) {
 
 bool buy_type(const QString& type) { return type.startsWith(QLatin1String("buy")); }
 
-// An order's type as the dialogs' refusals name it: as the menu offers it ("Buy Stop-Limit").
-QString leg_type_name(const QString& type) {
-    QString name = pending::type_name(type);
-    if (type.contains(QLatin1String("stop_limit"))) name.replace(QStringLiteral("Stop Limit"), QStringLiteral("Stop-Limit"));
-    return name;
-}
-
 // A leg as a refusal names it: the name of the field its price is typed in (untranslated), its
 // type key and its price as typed.
 struct LegText {
@@ -81,7 +75,7 @@ QString unread_price_refusal(const char* field, const QString& typed) {
 // The quote `quote_name` at `quote` has reached the leg already.
 QString reached_leg_refusal(const LegText& leg, const char* quote_name, const QString& quote) {
     return ui_text(QString::fromUtf8("%1: %2 tại %3 sẽ kích hoạt ngay vì giá %4 hiện tại là %5.")
-                       .arg(ui_text(QString::fromUtf8(leg.field)), leg_type_name(leg.type), leg.price,
+                       .arg(ui_text(QString::fromUtf8(leg.field)), pending::menu_type_name(leg.type), leg.price,
                             QLatin1String(quote_name), quote));
 }
 
@@ -91,7 +85,7 @@ QString crossed_level_refusal(const LegText& leg, const QString& bid, const QStr
                               const QString& level) {
     return ui_text(QString::fromUtf8("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5, nên %6 %7 đã bị vượt ngay "
                                      "khi khớp.")
-                       .arg(ui_text(QString::fromUtf8(leg.field)), leg_type_name(leg.type), leg.price, bid, ask,
+                       .arg(ui_text(QString::fromUtf8(leg.field)), pending::menu_type_name(leg.type), leg.price, bid, ask,
                             QLatin1String(take ? "Take Profit" : "Stop Loss"), level)) +
            QLatin1Char('\n') + ui_text(level_rule_at_fill(take, buy_type(leg.type)));
 }
@@ -100,7 +94,7 @@ QString crossed_level_refusal(const LegText& leg, const QString& bid, const QStr
 QString crossed_trailing_refusal(const LegText& leg, const QString& bid, const QString& ask,
                                  const TrailingCrossingText& where) {
     return ui_text(QString::fromUtf8("%1: %2 tại %3 khớp khi giá Bid là %4 và Ask là %5.")
-                       .arg(ui_text(QString::fromUtf8(leg.field)), leg_type_name(leg.type), leg.price, bid, ask)) +
+                       .arg(ui_text(QString::fromUtf8(leg.field)), pending::menu_type_name(leg.type), leg.price, bid, ask)) +
            QLatin1Char('\n') + where.lines();
 }
 
@@ -627,6 +621,9 @@ QStringList PendingOrderDialog::_longest_refusals() const {
                                      top + QLatin1Char('9')})
             refusals << field->typed_refusal(typed, top);
     }
+    // The desk's own: while another running copy has taken the data file, it refuses every
+    // placing with the words of that notice, told in the same line.
+    if (const TradingDesk* desk = _chart->desk(); desk && desk->booking_refusal()) refusals << *desk->booking_refusal();
     return refusals;
 }
 

@@ -130,8 +130,22 @@ void ChartWidget::_open_skip_progress_popup() {
     QScreen* screen = host_widget && host_widget->screen() ? host_widget->screen()
                                                            : (this->screen() ? this->screen() : QGuiApplication::primaryScreen());
     if (screen) {
-        const QPoint centre = screen->availableGeometry().center();
-        popup->move(centre.x() - POPUP_WIDTH / 2, centre.y() - POPUP_HEIGHT / 2);
+        // Over the middle of the master chart, inside it where it is tall enough, and on the
+        // screen: centred on the screen the panel covered the lines below the charts whenever they
+        // ran under the screen's middle, the strategy's refusal line among them, which the run
+        // tells while the panel stays open.
+        const QRect area = screen->availableGeometry();
+        const QRect chart(mapToGlobal(QPoint(0, 0)), size());
+        const bool over_chart = isVisible() && area.intersects(chart);
+        const QPoint centre = over_chart ? chart.center() : area.center();
+        QRect placed(centre.x() - POPUP_WIDTH / 2, centre.y() - POPUP_HEIGHT / 2, POPUP_WIDTH, POPUP_HEIGHT);
+        if (over_chart && placed.bottom() > chart.bottom()) placed.moveBottom(chart.bottom());
+        if (over_chart && placed.top() < chart.top()) placed.moveTop(chart.top());
+        if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+        if (placed.right() > area.right()) placed.moveRight(area.right());
+        if (placed.top() < area.top()) placed.moveTop(area.top());
+        if (placed.left() < area.left()) placed.moveLeft(area.left());
+        popup->move(placed.topLeft());
     }
     popup->show();
     _skip_progress_dialog = popup;

@@ -773,16 +773,7 @@ void OrderDialog::update_from_lot_and_risk() {
         const std::optional<double> lot = lot_value();
         if (!lot) return;
         if (risk_usd <= 0) return;
-        const double delta_price = s.ts->_price_distance_for_usd(risk_usd, *lot, s.ts->symbol(), s.contract_size);
-        const double relative = price > 0 ? std::abs(delta_price) / price : 0.0;
-        const double tight = close_stop_bound();
-        if (!s.mini_lot_enabled && *lot <= 0.0100001 && relative > 0 && relative < tight) {
-            const double mini = s.ts->_price_distance_for_usd(risk_usd, 0.001, s.ts->symbol(), s.contract_size);
-            set_mini_lot_hint(MiniLotAdvice::CloseStop, close_stop_advice(risk_usd, delta_price, relative, mini));
-        } else {
-            // A wider stop, or a lot above 0.01, is no case for mini lots.
-            drop_mini_lot_hint(MiniLotAdvice::CloseStop);
-        }
+        const double delta_price = advise_close_stop(risk_usd, *lot);
         if (tsl_check->isChecked()) {
             sl_input->setText(fixed(risk_usd * rate, s.converter ? s.converter->decimals_for() : 2));
         } else {
@@ -792,6 +783,24 @@ void OrderDialog::update_from_lot_and_risk() {
     } catch (...) {
         log_caught_failure("OrderDialog::update_from_lot_and_risk");
     }
+}
+
+double OrderDialog::advise_close_stop(double risk_usd, double lot) {
+    const double delta_price = s.ts->_price_distance_for_usd(risk_usd, lot, s.ts->symbol(), s.contract_size);
+    const double relative = price > 0 ? std::abs(delta_price) / price : 0.0;
+    if (!s.mini_lot_enabled && lot <= 0.0100001 && relative > 0 && relative < close_stop_bound()) {
+        const double mini = s.ts->_price_distance_for_usd(risk_usd, 0.001, s.ts->symbol(), s.contract_size);
+        set_mini_lot_hint(MiniLotAdvice::CloseStop, close_stop_advice(risk_usd, delta_price, relative, mini));
+    } else {
+        // A wider stop, or a lot above 0.01, is no case for mini lots.
+        drop_mini_lot_hint(MiniLotAdvice::CloseStop);
+    }
+    return delta_price;
+}
+
+void OrderDialog::follow_lot_set(double risk_usd) {
+    if (_hint_advice != MiniLotAdvice::CloseStop) return;
+    if (const std::optional<double> shown = lot_value()) advise_close_stop(risk_usd, *shown);
 }
 
 void OrderDialog::update_from_risk_and_sl() {
@@ -808,8 +817,11 @@ void OrderDialog::update_from_risk_and_sl() {
             drop_mini_lot_hint(MiniLotAdvice::IdealLot);
         if (!sl_val) return;
         if (tsl_check->isChecked()) {
-            const QSignalBlocker block(lot_input);
-            lot_input->setText(fixed(max_lot_by_margin, 2));
+            {
+                const QSignalBlocker block(lot_input);
+                lot_input->setText(fixed(max_lot_by_margin, 2));
+            }
+            follow_lot_set(risk_usd);
             return;
         }
         const double distance = std::abs(price - *sl_val);
@@ -823,8 +835,11 @@ void OrderDialog::update_from_risk_and_sl() {
         }
         const double clamped = std::max(s.min_lot, std::min(MAX_LOT_FROM_RISK, ideal_raw));
         const double lot = round_lot_to_step(clamped, lot_step(), s.lot_decimals);
-        const QSignalBlocker block(lot_input);
-        lot_input->setText(fmt_lot(lot));
+        {
+            const QSignalBlocker block(lot_input);
+            lot_input->setText(fmt_lot(lot));
+        }
+        follow_lot_set(risk_usd);
     } catch (...) {
         log_caught_failure("OrderDialog::update_from_risk_and_sl");
     }

@@ -248,6 +248,12 @@ private:
     std::optional<MiniLotAdvice> _hint_advice;
     QString _margin_hint;
     void drop_risk_hints();
+    // The close stop's advice for the lot the form shows with `risk_usd`: told while that lot is
+    // the 0.01 one and its stop close to the price, dropped otherwise; the stop's distance.
+    double advise_close_stop(double risk_usd, double lot);
+    // The form set the lot itself (its own change is heard nowhere): the close stop's advice shown
+    // for the lot before is decided again for the one shown now.
+    void follow_lot_set(double risk_usd);
     // The closeness of a stop to the entry, as a share of the price, under which a 0.01 lot's
     // target risk is advised mini lots.
     double close_stop_bound() const;

@@ -16,6 +16,7 @@
 #include "training/level_requirements.h"
 #include "trading/constants.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -38,6 +39,19 @@ void set_defaults(ini::IniFile& config, std::string_view section, const auto& ke
 }
 
 }  // namespace
+
+QString settings_file_in(const QString& working_folder) {
+    return QDir(QDir(working_folder).filePath(QStringLiteral("user"))).filePath(qs(SETTINGS_FILE_NAME));
+}
+
+std::optional<QString> stored_ui_language(const QString& config_file) {
+    QFile file(config_file);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const ini::IniFile read = ini::read_ini_tolerantly(file.readAll(), ini::Dialect::settings_ini());
+    const QString language = read.get(qs(SECTION_SETTINGS), QStringLiteral("ui_language")).trimmed().toLower();
+    if (language == QLatin1String("vi") || language == QLatin1String("en")) return language;
+    return std::nullopt;
+}
 
 void set_first_run_sections(ini::IniFile& config) {
     set_defaults(config, SECTION_SETTINGS, FIRST_RUN_SETTINGS);

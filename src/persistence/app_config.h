@@ -24,6 +24,13 @@ namespace tessaro {
 void set_first_run_sections(ini::IniFile& config);
 // ---- end settings tools ----
 
+// <working folder>/user/settings.ini.
+QString settings_file_in(const QString& working_folder);
+// The interface language ("vi" or "en") `config_file` names, read without changing anything;
+// none when the file is missing, unreadable or names no such language. What the program tells
+// before the window has loaded its settings (the working folder's lock) is told in it.
+std::optional<QString> stored_ui_language(const QString& config_file);
+
 // The settings file's content as a save made it, to be written by any thread: `order` puts the
 // writes of the file in the order their content was made (a later one is never replaced).
 struct SettingsFileCopy {

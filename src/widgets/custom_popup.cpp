@@ -7,6 +7,7 @@
 #include "widgets/readable_colour.h"
 
 #include <QApplication>
+#include <QShowEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -268,6 +269,12 @@ QString CustomPopup::plain_message() const {
     return document.toPlainText();
 }
 
+void CustomPopup::showEvent(QShowEvent* event) {
+    // The dialog centres itself over its parent here, at the width it has now.
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) _placed_width = width();
+}
+
 void CustomPopup::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     _fit_to_screen();
@@ -291,7 +298,7 @@ void CustomPopup::_fit_to_screen() {
     int frame_height = frameGeometry().height() - height();
     if (frame_height <= 0 && !windowFlags().testFlag(Qt::FramelessWindowHint)) frame_height = FRAME_ALLOWANCE_PX;
     const int room = area.isEmpty() ? INT_MAX : area.height() - frame_height;
-    int width = this->width();
+    int width = std::max(this->width(), _placed_width);
     if (box->totalHeightForWidth(width) > room) {
         // The message scrolls, and its bar takes a part of its lines: at the least width the lines
         // keep the width a word is broken to fit.

@@ -45,6 +45,7 @@ public:
     QString plain_message() const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The window manager placed or framed the popup: its frame may be known only now.
     void moveEvent(QMoveEvent* event) override;
@@ -59,6 +60,10 @@ private:
     detail::PopupMessageArea* _message_area = nullptr;
     QString _cause;
     QString _message;
+    // The width the popup was centred over its parent at: the window system may answer late with
+    // the size the native window was made at, and a popup that took that narrower width would no
+    // longer stand in its parent's middle.
+    int _placed_width = 0;
 };
 
 // What a popup tells: a notice, or a failure the trader must act on (a save that failed, data

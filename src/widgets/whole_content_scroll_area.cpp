@@ -2,9 +2,10 @@
 
 #include "widgets/screen_room.h"
 
-#include <QTimer>
+#include <QEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -62,8 +63,57 @@ void WholeContentScrollArea::fit_window() {
                 QSize(top->width() + margins.left() + margins.right(), height + frame_height));
     if (frame.bottom() > area.bottom()) frame.moveBottom(area.bottom());
     if (frame.top() < area.top()) frame.moveTop(area.top());
-    top->resize(top->width(), height);
-    top->move(frame.topLeft());
+    // The client's place, not the frame's: a move of a shown window puts its client at the point
+    // less the frame the toolkit knows, and before a window manager has framed the window it
+    // knows none, so the frame's corner became the client's and the title bar went above the
+    // screen. Once the window manager has told the frame the window is fitted to it again.
+    top->setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), QSize(top->width(), height)));
+    if (frame_known(*top)) return;
+    _frame_awaited = true;
+    top->installEventFilter(this);
+}
+
+bool WholeContentScrollArea::frame_known(const QWidget& top) {
+    return top.frameGeometry() != top.geometry() || (top.windowFlags() & Qt::FramelessWindowHint);
+}
+
+bool WholeContentScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    if (_frame_awaited && watched == window()) {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::WindowActivate:
+            case QEvent::UpdateRequest:
+                if (frame_known(*window())) {
+                    _frame_awaited = false;
+                    watched->removeEventFilter(this);
+                    // Not inside the window system's own telling of the place.
+                    QTimer::singleShot(0, this, [this] { keep_frame_on_screen(); });
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void WholeContentScrollArea::keep_frame_on_screen() {
+    QWidget* top = window();
+    const QScreen* screen = top->screen();
+    if (!screen || !top->isVisible() || top->isMaximized() || top->isFullScreen()) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = top->frameGeometry();
+    // The frame the window manager drew may be taller than the one the window was fitted to.
+    const int height = std::max(top->minimumHeight(), top->height() - std::max(0, frame.height() - area.height()));
+    QRect placed(frame.topLeft(), QSize(frame.width(), frame.height() - (top->height() - height)));
+    if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+    if (placed.right() > area.right()) placed.moveRight(area.right());
+    if (placed.top() < area.top()) placed.moveTop(area.top());
+    if (placed.left() < area.left()) placed.moveLeft(area.left());
+    if (placed == frame) return;
+    const QPoint client = placed.topLeft() + (top->geometry().topLeft() - frame.topLeft());
+    top->setGeometry(QRect(client, QSize(top->width(), height)));
 }
 
 }  // namespace tessaro

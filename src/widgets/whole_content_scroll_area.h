@@ -18,10 +18,17 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fit_window();
+    // The window's frame, once a window manager has told it, kept inside the screen's available
+    // area: the frame the window was fitted to was only the one such a manager is taken to draw.
+    void keep_frame_on_screen();
+    static bool frame_known(const QWidget& top);
     bool _window_fitted = false;
+    // Fitted before the window manager framed the window: fitted again once it has.
+    bool _frame_awaited = false;
 };
 
 }  // namespace tessaro

@@ -1164,6 +1164,37 @@ TEST_F(OrderDialogOnX11, TheFormAndItsButtonsStandOnTheScreenInEveryState) {
     }
 }
 
+// The mini-lot hint speaks of the lot the form shows. A target risk of 1 $ at the 0.01 lot gives
+// a stop only 1.00 from the price, and the hint advises mini lots for that lot; ticking Trailing
+// SL (clicked) sets the lot to what the margin holds, which is no case for mini lots: the hint
+// that still said "with 0.01 lot" beside a lot of 0.76 goes with it.
+TEST_F(OrderDialogOnX11, TheMiniLotHintFollowsTheLotTrailingSets) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        write_settings(QStringLiteral("[Settings]\nui_language = %1\n").arg(QLatin1String(language)));
+        ChartsWindow& w = window_with_quotes(10000.0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        OrderDialog* d = buy(w);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->lot_input->text(), QStringLiteral("0.01"));
+        type_with_ticks(*d, d->risk_currency_input, QStringLiteral("1"));
+        settle();
+        const QString at_mini = QLatin1String(language) == QLatin1String("en") ? QStringLiteral("with 0.01 lot")
+                                                                                : QString::fromUtf8("với 0.01 lot");
+        ASSERT_TRUE(d->mini_lot_hint->isVisible() && d->mini_lot_hint->text().contains(at_mini))
+            << "no hint for the 0.01 lot: " << d->mini_lot_hint->text().toStdString();
+        // On the box, where a click ticks it whatever the width of its words.
+        EXPECT_EQ(window_click(d->tsl_check, QPoint(6, d->tsl_check->height() / 2)), 0);
+        ASSERT_TRUE(d->tsl_check->isChecked());
+        const QString lot = d->lot_input->text();
+        ASSERT_NE(lot, QStringLiteral("0.01")) << "trailing left the lot";
+        EXPECT_FALSE(d->mini_lot_hint->isVisible() && d->mini_lot_hint->text().contains(at_mini))
+            << "beside " << lot.toStdString() << " lot: " << d->mini_lot_hint->text().toStdString();
+        d->reject();
+        end_window();
+    }
+}
+
 // The margin box OK opens comes once the click has ended: closed with the pointer elsewhere, it
 // leaves OK in its look at rest, and the keyboard back in the lot. The box opened inside the click
 // kept OK drawn under the pointer after it closed.

@@ -10,12 +10,14 @@
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
 
+#include "app/data_session/saved_state_lock.h"
 #include "chart/chart_fixtures.h"
 #include "chart/pending_order_dialog.h"
 #include "chart/sl_tp_lines.h"
 #include "chart/slow_sl_tp_line.h"
 #include "orders/order_dialog.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "widgets/refusal_line.h"
 
 #include <QAction>
@@ -393,6 +395,24 @@ protected:
         for (int i = 0; i < first; ++i) QTest::keyClick(d.type1_combo, Qt::Key_Down);
         d.type2_combo->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < second; ++i) QTest::keyClick(d.type2_combo, Qt::Key_Down);
+    }
+
+    // Each pending dialog (a buy stop, a buy stop-limit, a pair of two buy stops) opened from the
+    // menu 3 above the ask; `on_dialog` runs on it once it is laid out. Nothing is placed.
+    static void in_each_pending_dialog(ChartWidget* master, const std::function<void(PendingOrderDialog&)>& on_dialog) {
+        const double a = ask(master);
+        for (const char* entry : {"buy_stop", "buy_stop_limit", "oco"}) {
+            SCOPED_TRACE(entry);
+            EXPECT_TRUE(from_menu(master, a + 3, QString::fromLatin1(entry), [&](PendingOrderDialog& d) {
+                if (d.type1_combo) {
+                    type_into(d.price2_input, price_text(a + 6));
+                    pick_types(d, 1, 1);  // two buy stops
+                }
+                flush();
+                on_dialog(d);
+            }));
+            EXPECT_TRUE(master->pending_orders().empty());
+        }
     }
 
     // Plays the replay until `done` holds, then pauses; whether it held.
@@ -930,30 +950,46 @@ TEST_P(PendingDialogsWindowTest, EachPendingDialogKeepsTheRoomOfItsLongestRefusa
          },
          [](PendingOrderDialog&) {}},
     };
-    for (const char* entry : {"buy_stop", "buy_stop_limit", "oco"}) {
-        SCOPED_TRACE(entry);
-        ASSERT_TRUE(from_menu(master, a + 3, QString::fromLatin1(entry), [&](PendingOrderDialog& d) {
-            if (d.type1_combo) {
-                type_into(d.price2_input, price_text(a + 6));
-                pick_types(d, 1, 1);  // two buy stops
-            }
+    in_each_pending_dialog(master, [&](PendingOrderDialog& d) {
+        const QSize room = d.size();
+        const QRect confirm = d.confirm_btn->geometry();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.provoke(d);
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
             flush();
-            const QSize room = d.size();
-            const QRect confirm = d.confirm_btn->geometry();
-            for (const Step& step : steps) {
-                SCOPED_TRACE(step.name);
-                step.provoke(d);
-                QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
-                flush();
-                ASSERT_TRUE(d.isVisible());
-                EXPECT_TRUE(d.refusal_line->told());
-                EXPECT_EQ(d.size(), room) << d.refusal_line->text().toStdString();
-                EXPECT_EQ(d.confirm_btn->geometry(), confirm);
-                step.undo(d);
-            }
-        }));
-        EXPECT_TRUE(master->pending_orders().empty());
-    }
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_TRUE(d.refusal_line->told());
+            EXPECT_EQ(d.size(), room) << d.refusal_line->text().toStdString();
+            EXPECT_EQ(d.confirm_btn->geometry(), confirm);
+            step.undo(d);
+        }
+    });
+}
+
+// While another running copy has taken the data file, the desk refuses every placing with the
+// words of that notice, told in the dialog's line: each pending dialog opened then keeps their
+// room from its opening, so Confirm, clicked, stays where it was. The dialog grew about 55 px.
+TEST_P(PendingDialogsWindowTest, APendingDialogKeepsTheRoomOfTheTakenFileRefusalFromItsOpening) {
+    ChartWidget* master = shown_window();
+    ChartsWindow& w = *charts_window;
+    SavedStateHolder holder;
+    holder.pid = 48213;
+    holder.working_folder = QStringLiteral("/home/trader/Documents/Tessaro working folder");
+    const QString taken = saved_state_taken_text(QStringLiteral("/home/trader/Documents/Tessaro/data/XAUUSD_2024.parquet"),
+                                                 holder);
+    w.trading_desk()->refuse_bookings(taken);
+    in_each_pending_dialog(master, [&](PendingOrderDialog& d) {
+        const QSize room = d.size();
+        const QRect confirm = d.confirm_btn->geometry();
+        QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        flush();
+        ASSERT_TRUE(d.isVisible());
+        EXPECT_EQ(d.refusal_line->text(), taken);
+        EXPECT_EQ(d.size(), room);
+        EXPECT_EQ(d.confirm_btn->geometry(), confirm);
+    });
+    w.trading_desk()->accept_bookings();
 }
 
 // While paused nothing refreshes the table on its own: the pair's OCO ID shows once it is placed.

@@ -9,24 +9,29 @@
 #include "app/startup/update_apply.h"
 #include "app/startup/working_folder_lock.h"
 #include "common/test_support.h"
+#include "common/window_system_input.h"
 #include "platform/desktop/child_process.h"
 #include "platform/frame/lazy_frame.h"
 #include "support/folders.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 #include "updates/installer_store.h"
+#include "widgets/working_dir_dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 namespace tessaro::test {
 namespace {
@@ -353,6 +358,73 @@ TEST(WorkingFolderLock, TheRestartMarkIsReadOnceAndALockThatCannotBeMadeIsTold) 
         QString::fromUtf8("Không mở được thư mục làm việc|Không tạo được tệp khóa trong thư mục làm việc:\n") +
         QDir::toNativeSeparators(not_a_folder) + "\n\nLý do: "))
         << prompt.boxes[0].toStdString();
+}
+
+// The in-use box as a second copy meets it before its window is made, on a window system: the
+// real box, in the interface language the folder's settings name, though the window that sets the
+// language from them is not made yet; its Quit clicked where the X server has the box. The
+// settings file is only read. A file naming no language the program speaks, or none, leaves the
+// box in the language the program speaks.
+TEST(WorkingFolderLockOnX11, TheInUseBoxSpeaksTheLanguageTheFoldersSettingsName) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    const struct {
+        const char* name;
+        const char* settings;
+        bool english;
+    } rows[] = {{"English named", "[Settings]\nui_language = en\n", true},
+                {"English named in capitals", "[User]\nprofile = PRO\n\n[Settings]\nui_language = EN\n", true},
+                {"Vietnamese named", "[Settings]\nui_language = vi\n", false},
+                {"a language the program does not speak", "[Settings]\nui_language = fr\n", false},
+                {"no settings file", nullptr, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        set_ui_language("vi");
+        QTemporaryDir folder;
+        const QString settings = QDir(folder.path()).filePath("user/settings.ini");
+        if (row.settings) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).absolutePath()));
+            write_file(settings, row.settings);
+        }
+        std::unique_ptr<QProcess> holder = start_holder(folder.path(), 30000);
+        QString title, text, clicked;
+        bool answered = false;
+        const BoxesAskedFor the_box;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (answered || !box || !box->isVisible()) return;
+            answered = true;
+            poll.stop();
+            title = box->windowTitle();
+            text = box->text();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(box, WINDOW_SYSTEM_WAIT_MS));
+            EXPECT_TRUE(window_manager_caught_up());
+            QAbstractButton* quit = nullptr;
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::RejectRole) quit = button;
+            ASSERT_TRUE(quit);
+            clicked = quit->text();
+            EXPECT_EQ(click_on_screen(on_screen(quit).center()), box) << "the click on Quit went elsewhere";
+        });
+        poll.start();
+        WorkingDirDialogs dialogs;
+        EXPECT_EQ(lock_working_folder(folder.path(), dialogs, {}), nullptr);
+        EXPECT_TRUE(answered) << "no box came";
+        EXPECT_EQ(title, row.english ? QString("The working folder is in use") : QString::fromUtf8("Thư mục làm việc đang được dùng"));
+        EXPECT_TRUE(text.startsWith(row.english ? QString("This working folder is in use by another running copy")
+                                                : QString::fromUtf8("Thư mục làm việc này đang được một bản Tessaro khác")))
+            << text.toStdString();
+        EXPECT_EQ(clicked, row.english ? QString("Quit") : QString::fromUtf8("Thoát"));
+        if (row.settings) {
+            EXPECT_EQ(read_file(settings), std::string(row.settings)) << "the settings file was changed";
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(settings)) << "a settings file was made";
+        }
+        holder->kill();
+        holder->waitForFinished(5000);
+    }
+    set_ui_language("vi");
 }
 
 }  // namespace

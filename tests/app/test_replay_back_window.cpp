@@ -8,6 +8,7 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "common/window_system_input.h"
 #include "common/window_save_seam.h"
 
 #include "app/account_bar/account_bar.h"
@@ -418,10 +419,11 @@ TEST_P(ReplayBackWaysTest, TheReactionTrainingsRandomJump) { try_way(Way::Reacti
 INSTANTIATE_TEST_SUITE_P(Languages, ReplayBackWaysTest, ::testing::Values("vi", "en"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// "Cập nhật" clicked with the REPLAY field before two buys and two pending orders placed at two
+// "Cập nhật" clicked with the REPLAY field before two buys and three pending orders placed at two
 // later times, a sell opened before it: the popup, under its title, counts and names each of the
-// four by its side, lot and time, in the order the account and the list hold them, leaves the
-// sell out, and asks for both closes and cancels; nothing moves.
+// five by its side (a stop-limit as the order menu names it), lot and time, in the order the
+// account and the list hold them, leaves the sell out, and asks for both closes and cancels;
+// nothing moves.
 TEST_P(ReplayBackWindowTest, TheRefusalNamesEveryOrderAfterThePoint) {
     ChartsWindow& w = fresh_window();
     ASSERT_NO_FATAL_FAILURE(stand_at(w, T12));
@@ -433,7 +435,10 @@ TEST_P(ReplayBackWindowTest, TheRefusalNamesEveryOrderAfterThePoint) {
     ASSERT_TRUE(master(w)->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.02)).ok);
     master(w)->add_pending_order("sell_stop", master(w)->last_close_price().value_or(0.0) - 5.0, 0.01, QVariant(),
                                  QVariant(), false, 0.0, nullptr);
-    ASSERT_EQ(master(w)->pending_orders().size(), 2u);
+    // Named as the order menu and its dialog name it.
+    const double above = master(w)->last_close_price().value_or(0.0) + 5.0;
+    master(w)->add_stop_limit_order("buy_stop_limit", above, above, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+    ASSERT_EQ(master(w)->pending_orders().size(), 3u);
     const std::string bars = bars_text(master(w)->bars());
 
     click_update(w, at(2024, 3, 5, 14));
@@ -444,13 +449,15 @@ TEST_P(ReplayBackWindowTest, TheRefusalNamesEveryOrderAfterThePoint) {
         english()
             ? u("The replay cannot move back before an open order: the orders below were opened after 2024-03-05 "
                 "14:00:00.\n\nPositions (2):\n• Buy 0.01 lot, opened at 2024-03-05 15:00:00\n• Buy 0.02 lot, opened at "
-                "2024-03-05 18:00:00\nPending orders (2):\n• Buy Limit 0.01 lot, placed at 2024-03-05 15:00:00\n• Sell "
-                "Stop 0.01 lot, placed at 2024-03-05 18:00:00\n\nClose these positions and cancel these pending orders "
+                "2024-03-05 18:00:00\nPending orders (3):\n• Buy Limit 0.01 lot, placed at 2024-03-05 15:00:00\n• Sell "
+                "Stop 0.01 lot, placed at 2024-03-05 18:00:00\n• Buy Stop-Limit 0.01 lot, placed at 2024-03-05 "
+                "18:00:00\n\nClose these positions and cancel these pending orders "
                 "first, then move the replay.")
             : u("Không thể đưa replay về trước lệnh đang mở: các lệnh dưới đây được mở sau mốc 2024-03-05 14:00:00.\n\n"
                 "Vị thế (2):\n• Buy 0.01 lot, mở lúc 2024-03-05 15:00:00\n• Buy 0.02 lot, mở lúc 2024-03-05 18:00:00\n"
-                "Lệnh chờ (2):\n• Buy Limit 0.01 lot, đặt lúc 2024-03-05 15:00:00\n• Sell Stop 0.01 lot, đặt lúc "
-                "2024-03-05 18:00:00\n\nHãy đóng các vị thế và hủy các lệnh chờ này trước, rồi chuyển replay.");
+                "Lệnh chờ (3):\n• Buy Limit 0.01 lot, đặt lúc 2024-03-05 15:00:00\n• Sell Stop 0.01 lot, đặt lúc "
+                "2024-03-05 18:00:00\n• Buy Stop-Limit 0.01 lot, đặt lúc 2024-03-05 18:00:00\n\nHãy đóng các vị thế và "
+                "hủy các lệnh chờ này trước, rồi chuyển replay.");
     EXPECT_EQ(popup_words(*shown[0]), expected);
     take_shown_popups();
     flush();
@@ -1328,6 +1335,62 @@ TEST_P(ReplayForwardTest, AfterARefusalsOkTheReplayFieldReadsTheTimeInForce) {
         charts_window.reset();
         flush();
     }
+}
+
+// A sell stop-limit whose stop the market reaches before the time asked for, the move refused:
+// the refusal names the order as the order menu and its dialog do ("Sell Stop-Limit"), while the
+// positions table keeps its own name for it; the refusal opens on the window and the screen, where
+// the X server has both.
+TEST_P(ReplayForwardTest, TheRefusalNamesAStopLimitAsTheMenuDoesAndOpensOverTheWindow) {
+    ChartsWindow& w = fresh_window();
+    ASSERT_NO_FATAL_FAILURE(stand_at(w, T12));
+    ChartWidget* m = master(w);
+    const double bid = m->last_close_price().value_or(0.0);
+    ASSERT_GT(bid, 0.0);
+    const double stop = tenths(bid - 1.0);
+    m->add_stop_limit_order("sell_stop_limit", stop, stop, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+    ASSERT_EQ(m->pending_orders().size(), 1u);
+    w.positions_view()->update_positions_table();
+    flush();
+    bool listed = false;
+    for (int row = 0; row < w.positions_view()->table()->rowCount(); ++row)
+        for (int column = 0; column < w.positions_view()->table()->columnCount(); ++column)
+            if (const QTableWidgetItem* cell = w.positions_view()->table()->item(row, column))
+                listed = listed || cell->text() == u("Sell Stop Limit");
+    EXPECT_TRUE(listed) << "the positions table does not list the order as Sell Stop Limit";
+
+    set_start(w, T15);
+    window_click(w.update_chart_button());
+    ASSERT_TRUE(run_loop_until([] { return !shown_popups().empty(); }, 10000)) << "nothing was told";
+    const std::vector<CustomPopup*> shown = shown_popups();
+    ASSERT_EQ(shown.size(), 1u);
+    const QString told = popup_words(*shown[0]);
+    const QString named = english() ? u("• Pending order Sell Stop-Limit 0.01 lot, placed at ")
+                                    : u("• Lệnh chờ Sell Stop-Limit 0.01 lot, đặt lúc ");
+    EXPECT_TRUE(told.contains(named)) << told.toStdString();
+    EXPECT_FALSE(told.contains(u("Stop Limit"))) << told.toStdString();
+
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        CustomPopup* popup = shown[0];
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        ASSERT_TRUE(window_manager_caught_up());
+        settle();
+        const QRect box = on_screen(popup), window = on_screen(&w);
+        const QRect area = popup->screen()->availableGeometry();
+        const auto text = [](const QRect& r) {
+            return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+                   std::to_string(r.y());
+        };
+        EXPECT_TRUE(area.contains(box)) << "the box " << text(box);
+        EXPECT_TRUE(window.contains(box)) << "the box " << text(box) << ", the window " << text(window);
+        // Centred over the window, as the dialog placed it, whatever the window system answered late.
+        EXPECT_LT((box.center() - window.center()).manhattanLength(), 40)
+            << "the box " << text(box) << " is not over the middle of the window " << text(window);
+    }
+    const QPointer<CustomPopup> refusal = shown[0];
+    window_click(refusal->findChild<QPushButton*>(QStringLiteral("ok")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !refusal || !refusal->isVisible(); })) << "OK left the popup open";
+    EXPECT_EQ(replay_time(w), T12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReplayForwardTest, ::testing::Values("vi", "en"),

@@ -6,6 +6,7 @@
 #include "data_loading_fixtures.h"
 #include "strategy_window_fixtures.h"
 
+#include "chart/skip_mode_popup.h"
 #include "indicators/plugins/plugin_files.h"
 #include "indicators/plugins/plugin_registry.h"
 #include "indicators/plugins/python_runtime.h"
@@ -18,8 +19,10 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSplitter>
 #include <QTest>
 
 namespace tessaro::test {
@@ -224,6 +227,39 @@ TEST_F(StrategyLineTest, AStrategyThatPlacesNothingSaysWhyBesideItsRow) {
                 EXPECT_TRUE(w.rect().contains(shown));
                 EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the line's words are cut";
             }
+}
+
+// In skip mode the run's panel ("Backtest Skip Mode") stays open over the window while the replay
+// runs on, and the line beside the strategy's row tells why nothing was placed: the panel leaves
+// the line's words in sight, with the panel below the charts as tall as the trader dragged it.
+// Centred on the screen, the panel covered the line whenever the line ran under the screen's middle.
+TEST_F(StrategyLineTest, TheSkipModePanelLeavesTheRefusalLineInSight) {
+    const char* rsi = R"({"type": "entry", "indicator": "RSI", "params": [14], "condition": ">", "value": 0, "action": "buy"})";
+    for (const char* language : {"vi", "en"})
+        for (const int charts_px : {200, 300, 420}) {
+            SCOPED_TRACE(std::string(language) + ", the charts " + std::to_string(charts_px) + " px high");
+            charts_window.reset();
+            flush();
+            ChartsWindow& w = shown_with(language, buy_strategy(rsi, R"("sl_usd": 0.01)", false));
+            QSplitter* splitter = w.main_splitter_widget();
+            const int whole = splitter->sizes().value(0) + splitter->sizes().value(1);
+            splitter->setSizes({charts_px, whole - charts_px});
+            flush();
+            pick_in_list(w, QStringLiteral("Run"));
+            ASSERT_NO_FATAL_FAILURE(run_auto_for(w, 30));
+            ASSERT_TRUE(w.ui_updates_skipped());
+            QLabel* line = line_of(w);
+            ASSERT_TRUE(line && line->isVisible() && !line->text().isEmpty()) << "the line tells nothing";
+            QList<detail::SkipModePopup*> panels = w.chart_list().front()->findChildren<detail::SkipModePopup*>();
+            panels.removeIf([](const detail::SkipModePopup* panel) { return !panel->isVisible(); });
+            ASSERT_EQ(panels.size(), 1) << "no skip mode panel";
+            const QRect words(line->mapToGlobal(line->contentsRect().topLeft()), line->contentsRect().size());
+            const QRect panel = panels.front()->frameGeometry();
+            EXPECT_FALSE(panel.intersects(words))
+                << "the panel " << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height()
+                << " over the line " << words.x() << "," << words.y() << " " << words.width() << "x" << words.height();
+            EXPECT_TRUE(panels.front()->screen()->availableGeometry().contains(panel));
+        }
 }
 
 class PluginStrategyTest : public StrategyReplayTest {

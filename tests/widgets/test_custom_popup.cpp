@@ -251,6 +251,28 @@ TEST(CustomPopup, AMessageThatFitsShowsWholeWithoutABar) {
     }
 }
 
+// A window system may answer a popup's placing late with the size its native window was made at (the
+// least width, a line's height): the popup keeps the width it was centred over its parent at, so it
+// stays in the parent's middle, and the height its message needs there.
+TEST(CustomPopup, ALateNarrowerSizeFromTheWindowSystemLeavesThePopupWhereItWasCentred) {
+    QWidget parent;
+    parent.setGeometry(50, 60, 700, 600);
+    parent.show();
+    QString message;
+    for (int i = 0; i < 6; ++i) message += S(u"• Lệnh chờ Sell Stop-Limit 0.01 lot, đặt lúc 2024-03-04 07:06:59, giá 2093.00\n");
+    CustomPopup popup(S(u"Không thể chuyển Replay"), message, MIDNIGHT, &parent);
+    popup.show();
+    QApplication::processEvents();
+    const int placed_width = popup.width();
+    const QPoint placed_centre = popup.geometry().center();
+    ASSERT_GT(placed_width, popup.minimumWidth()) << "the message should take more than the least width";
+    popup.resize(popup.minimumWidth(), 30);
+    QApplication::processEvents();
+    EXPECT_EQ(popup.width(), placed_width);
+    EXPECT_EQ(popup.height(), popup.layout()->totalHeightForWidth(popup.width()));
+    EXPECT_LE(std::abs(popup.geometry().center().x() - placed_centre.x()), 1);
+}
+
 // A popup shown low on the screen that takes a longer message grows as far as the screen holds
 // and moves up with it, frame and all; a popup that a shorter message would fit keeps its height.
 TEST(CustomPopup, AShownPopupThatGrowsStaysOnTheScreen) {

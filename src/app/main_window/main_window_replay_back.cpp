@@ -21,7 +21,9 @@ QString time_text(DateTime t) { return QString::fromStdString(t.strftime("%Y-%m-
 QString order_line(const StandingOrder& order, bool position) {
     const QString lot = order.lot ? pending::plain_lot_text(*order.lot) : QStringLiteral("?");
     const QString line = position ? QStringLiteral("• %1 %2 lot, mở lúc %3") : QStringLiteral("• %1 %2 lot, đặt lúc %3");
-    return ui_text(line.arg(pending::type_name(order.type), lot, time_text(order.time)));
+    // A pending order by the name the menu and its dialog give it.
+    const QString type = position ? pending::type_name(order.type) : pending::menu_type_name(order.type);
+    return ui_text(line.arg(type, lot, time_text(order.time)));
 }
 
 QString refusal_text(const OrdersAfter& after, const std::optional<DateTime>& shown_target) {

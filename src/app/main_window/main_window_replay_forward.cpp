@@ -89,7 +89,7 @@ QString order_line(const GapQuestion& question, const GapCrossing& crossing, int
     if (!crossing.position) {
         const GapOrder& order = question.watch.orders[crossing.index];
         return ui_text(QStringLiteral("• Lệnh chờ %1 %2 lot, đặt lúc %3: giá kích hoạt %4, giá chạm lúc %5")
-                           .arg(pending::type_name(order.type), lot_text(order.lot),
+                           .arg(pending::menu_type_name(order.type), lot_text(order.lot),
                                 order.placed ? time_text(*order.placed) : QStringLiteral("?"), price(crossing.price),
                                 when));
     }

@@ -157,7 +157,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     chart_look_managers = std::make_shared<WindowChartLookManagers>();
 
     // 10-11. Settings (the fund challenge is read by its owner, made with the engine).
-    config_file = QDir(user_dir).filePath(QStringLiteral("settings.ini"));
+    config_file = settings_file_in(user_working_dir);
     app_config = std::make_unique<AppConfig>(config_file);
     config = &app_config->config();
     app_config->load_config(*_config_host);

@@ -1,8 +1,10 @@
 #include "app/startup/working_folder_lock.h"
 
+#include "persistence/app_config.h"
 #include "platform/base/core_log.h"
 #include "support/folders.h"
 #include "support/ui_catalogue.h"
+#include "support/ui_language.h"
 #include "support/ui_text.h"
 
 #include <QDir>
@@ -67,6 +69,11 @@ std::unique_ptr<QLockFile> lock_working_folder(const QString& folder, WorkingDir
         const bool in_use = lock->error() == QLockFile::LockFailedError;
         if (!asked) {
             if (options.before_asking) options.before_asking();
+            // Told before the window has read its settings, the notice is told in the language
+            // they name all the same: the folder's settings file is only read here, the window
+            // sets the language from it again when it loads them.
+            if (const std::optional<QString> language = stored_ui_language(settings_file_in(folder)))
+                set_ui_language(*language);
             write_core_line(QStringLiteral("The working folder %1 is not opened: %2")
                                 .arg(folder, in_use ? QStringLiteral("another running copy holds its lock")
                                                     : QStringLiteral("its lock file cannot be made")));

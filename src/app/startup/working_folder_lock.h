@@ -44,7 +44,9 @@ WorkingFolderLockOptions working_folder_lock_options_from_environment();
 // over. A restarted copy first waits up to `restart_wait_ms` for the lock to be released. While
 // another running copy holds it, `prompt` says that the folder is in use, naming the folder and
 // the process id the lock holds, and offers to try again or to quit; a lock file that cannot be
-// made is told the same way with the reason. Null when the trader chose to quit.
+// made is told the same way with the reason. The box speaks the interface language the folder's
+// settings file names (read only), which the window has not yet set. Null when the trader chose
+// to quit.
 std::unique_ptr<QLockFile> lock_working_folder(const QString& folder, WorkingDirPrompt& prompt,
                                                const WorkingFolderLockOptions& options);
 
