@@ -122,7 +122,7 @@ struct LevelFigures {
 };
 
 QString leg_prefix(const LegText& leg) {
-    return QStringLiteral("%1: %2 tại %3").arg(ui_text(QString::fromUtf8(leg.field)), leg_type_name(leg.type), leg.price);
+    return QStringLiteral("%1: %2 tại %3").arg(ui_text(QString::fromUtf8(leg.field)), pending::menu_type_name(leg.type), leg.price);
 }
 
 QString no_stop_refusal(const LegText& leg, const LevelFigures& f) {
