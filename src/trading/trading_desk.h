@@ -267,9 +267,20 @@ public:
     // The open positions as the exit check would test them now, for the look ahead of a move of
     // the replay forward (see gap_positions, replay_gap.h).
     std::vector<GapPosition> gap_positions();
+    // The running fund challenge as its real-time check would judge it now, for the same look
+    // (see gap_challenge, replay_gap.h).
+    std::optional<GapChallenge> gap_challenge();
     // The fund challenge's referee of a master step (see
-    // TradingSystem::check_fund_challenge_realtime_violation).
+    // TradingSystem::check_fund_challenge_realtime_breach): true when it found a breach and
+    // closed the positions at the step's quote. The breach reaches the challenge's owner (and so
+    // the outcome box) once the step or walk has ended and the event loop turns, never inside
+    // it; until then the check finds nothing more to do.
     bool check_fund_challenge_realtime_violation();
+    // Whether that check would surely find nothing at this tick (see
+    // TradingSystem::fund_check_surely_quiet).
+    [[gnu::always_inline]] bool fund_check_surely_quiet(double bid, double ask, int64_t time_micros) const {
+        return _engine->fund_check_surely_quiet(bid, ask, time_micros);
+    }
     // One step of the automatic strategy (see TradingSystem::execute_auto_strategy).
     StrategyStepResult execute_auto_strategy(const frame::FramePtr& data, long long idx, DateTime time,
                                              bool is_end_bar = false, std::optional<double> current_bid = {},
@@ -376,6 +387,8 @@ private:
     std::optional<DateTime> _quote_time;
     std::vector<QString> _stop_out_held_for;
     std::optional<QString> _booking_refusal;
+    // A breach found and not yet handed to the challenge's owner.
+    bool _fund_breach_waiting = false;
     // The refusal of a booking that returns its result, while bookings are refused.
     std::optional<ActionResult> _refused() const;
     // A batch close the trader asked for, complete: `trader_changed` when it closed any.

@@ -62,6 +62,7 @@ std::optional<GapQuestion> forward_question(VavororeZiz& w, DateTime target) {
     question.watch.positions = desk->gap_positions();
     question.watch.orders = gap_orders(master->pending_orders());
     if (question.watch.empty()) return std::nullopt;
+    question.watch.challenge = desk->gap_challenge();
     question.after = *stands;
     question.up_to = target;
     const TickFrame& ticks = dp->filtered_data();
@@ -78,6 +79,8 @@ QString order_line(const GapQuestion& question, const GapCrossing& crossing, int
         return value ? fixed_point_text(*value, decimals) : QStringLiteral("?");
     };
     const QString when = time_text(crossing.time);
+    if (crossing.level == GapLevel::ChallengeLimit)
+        return ui_text(QStringLiteral("• Challenge: giới hạn lỗ %1, chạm lúc %2").arg(crossing.reason, when));
     if (!crossing.position) {
         const GapOrder& order = question.watch.orders[crossing.index];
         return ui_text(QStringLiteral("• Lệnh chờ %1 %2 lot, đặt lúc %3: giá kích hoạt %4, giá chạm lúc %5")
@@ -114,7 +117,7 @@ QString refusal_text(const GapQuestion& question, const GapAnswer& answer, DateT
                                         "đang mở, và bước nhảy sẽ bỏ qua mức này.")
                              .arg(time_text(target)));
         parts << order_line(question, *answer.crossing, decimals);
-        parts << (answer.crossing->position
+        parts << (answer.crossing->position || answer.crossing->level == GapLevel::ChallengeLimit
                       ? ui_text("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi mức này được khớp tại giá "
                                 "và thời điểm của nó, hoặc đóng vị thế này trước, rồi chuyển replay.")
                       : ui_text("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi lệnh chờ được khớp tại giá "
