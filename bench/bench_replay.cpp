@@ -19,7 +19,10 @@
 #include "chart/chart_replay_p.h"
 #include "chart/chart_widget.h"
 #include "common/desk_seam.h"
+#include "common/fund_challenge_host.h"
 #include "data/data_processor.h"
+#include "trading/challenge_session.h"
+#include "trading/challenge_terms.h"
 #include "trading/records.h"
 #include "trading/replay_gap.h"
 #include "trading/trading_desk.h"
@@ -126,7 +129,11 @@ void fund(TradingSystem& engine) {
 }
 
 struct Rig {
-    Rig(const frame::FramePtr& ticks, int charts, bool skip, int positions, const QString& tf = "M1") {
+    Rig(const frame::FramePtr& ticks, int charts, bool skip, int positions, const QString& tf = "M1",
+        bool challenge = false)
+        : trading_desk(QStringLiteral("XAUUSD"), nullptr, challenge ? &challenge_host : nullptr) {
+        challenge_host.replay_time = [this] { return host.master; };
+        if (challenge) engine.set_fund_challenge_enabled(true);
         dp.install_ticks(ticks);
         // As a load leaves them: the step tests the end of the data against the last tick's time.
         const frame::Column& times = ticks->column("datetime");
@@ -147,14 +154,17 @@ struct Rig {
         trading_desk.set_stop_out_judge(&judge);
         fund(engine);
         for (int p = 0; p < positions; ++p) {
+            // With a challenge, buys and sells in turn: the random walk's drift would otherwise break
+            // its loss limits somewhere in the ten million ticks and close the positions measured.
+            const bool sell = challenge && p % 2;
             PositionRecord pos;
             pos.status = QStringLiteral("open");
-            pos.type = QStringLiteral("buy");
+            pos.type = sell ? QStringLiteral("sell") : QStringLiteral("buy");
             pos.lot_size = 0.01;
             pos.open_price = 2000.0;
             pos.asset = QStringLiteral("XAUUSD");
-            pos.stop_loss = 1.0;
-            pos.take_profit = 1e6;
+            pos.stop_loss = sell ? 1e6 : 1.0;
+            pos.take_profit = sell ? 1.0 : 1e6;
             engine.restore_position(pos);
             // Far enough behind the price never to be hit, following every new high.
             engine.enable_trailing_sl(p, TRAILING_DISTANCE_USD);
@@ -163,7 +173,9 @@ struct Rig {
     ChartWidget& master() { return *owned.front(); }
     DataProcessor dp;
     Host host;
-    TradingDesk trading_desk{QStringLiteral("XAUUSD")};
+    // A fund challenge far from its limits, for the cases that run one.
+    test::FundChallengeHost challenge_host;
+    TradingDesk trading_desk;
     TradingSystem& engine = test::engine_of(trading_desk);
     FiguresStopOutJudge judge{trading_desk, nullptr};
     std::vector<std::unique_ptr<ChartWidget>> owned;
@@ -173,23 +185,27 @@ struct Rig {
 constexpr int64_t B1_ITERATIONS = 60;
 
 void B1_SkipModeTicksPerSecond(benchmark::State& state) {
-    Rig rig(ten_million(), int(state.range(1)), true, int(state.range(0)));
+    const bool challenge = state.range(2) != 0;
+    Rig rig(ten_million(), int(state.range(1)), true, int(state.range(0)), "M1", challenge);
     int64_t steps = 0;
     for (auto _ : state) {
         for (int i = 0; i < 100'000; ++i) rig.master().advance_backtest();
         steps += 100'000;
     }
     state.counters["ticks_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
-    state.SetLabel("positions " + std::to_string(state.range(0)) + ", charts " + std::to_string(state.range(1)));
+    state.counters["open_positions"] = double(rig.engine.positions().size());
+    state.SetLabel("positions " + std::to_string(state.range(0)) + ", charts " + std::to_string(state.range(1)) +
+                   (challenge ? ", challenge" : ""));
 }
 // A fixed count of iterations: run for as long as the library likes, a fast step would get to the
 // end of the ten million ticks and go on stepping on the last one, which is the whole step, not
 // the one measured.
 BENCHMARK(B1_SkipModeTicksPerSecond)
-    ->Args({0, 1})
-    ->Args({10, 1})
-    ->Args({10, 3})
-    ->Args({10, 4})
+    ->Args({0, 1, 0})
+    ->Args({10, 1, 0})
+    ->Args({10, 3, 0})
+    ->Args({10, 4, 0})
+    ->Args({10, 1, 1})
     ->Iterations(B1_ITERATIONS)
     ->Unit(benchmark::kMillisecond);
 
@@ -553,12 +569,20 @@ int skip_mode_run_ms() { return std::getenv("TESSARO_BENCH_DRIVEN_MS") ? driven_
 // `end_of_data_reached` is 1 when the run got to the last tick (its rate then says little).
 void R1_SkipModeAsDriven(benchmark::State& state) {
     const int positions = int(state.range(0)), charts = int(state.range(1)), pending = int(state.range(2));
+    const bool challenge = state.range(3) != 0;
     constexpr int64_t TICKS = 10'000'000;
     bench::Desk desk(bench::random_walk_ticks(TICKS));
     VavororeZiz& w = *desk.window;
     desk.start_at(bench::FIRST_TICK.add_seconds(600));
     for (int i = 0; i < charts; ++i) w.add_new_chart();
     bench::run_event_loop_for(50);
+    if (challenge) {
+        const ChallengeTerms terms = {{QStringLiteral("package"), QStringLiteral("5000 USD")},
+                                      {QStringLiteral("daily_loss"), QStringLiteral("5")},
+                                      {QStringLiteral("max_drawdown"), QStringLiteral("10")}};
+        const ActionResult started = w.challenge_session()->start(QStringLiteral("5000 USD"), true, terms);
+        if (!started.ok || !w.fund_challenge_on()) state.SkipWithError("the challenge did not start");
+    }
     TradingSystem& engine = test::engine_of(*w.trading_desk());
     open_stopped_positions(engine, positions);
     ChartWidget& master = *w.chart_list().front();
@@ -572,16 +596,18 @@ void R1_SkipModeAsDriven(benchmark::State& state) {
     const std::optional<DateTime> reached = master.current_time();
     state.counters["end_of_data_reached"] = reached && *reached >= bench::FIRST_TICK.add_seconds(double(TICKS - 1));
     state.counters["open_positions"] = double(engine.positions().size());
+    state.counters["challenge_on"] = w.fund_challenge_on();
     state.SetLabel("positions " + std::to_string(positions) + ", charts " + std::to_string(charts) + ", pending " +
-                   std::to_string(pending));
+                   std::to_string(pending) + (challenge ? ", challenge" : ""));
 }
 BENCHMARK(R1_SkipModeAsDriven)
-    ->Args({0, 1, 0})
-    ->Args({10, 1, 0})
-    ->Args({10, 3, 0})
-    ->Args({10, 4, 0})
-    ->Args({10, 1, 1})
-    ->Args({10, 1, 10})
+    ->Args({0, 1, 0, 0})
+    ->Args({10, 1, 0, 0})
+    ->Args({10, 3, 0, 0})
+    ->Args({10, 4, 0, 0})
+    ->Args({10, 1, 1, 0})
+    ->Args({10, 1, 10, 0})
+    ->Args({10, 1, 0, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

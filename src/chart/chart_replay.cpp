@@ -90,6 +90,11 @@ struct detail::ReplayEngine {
     [[gnu::always_inline]] static inline void run_stop_out_stage(ChartWidget& chart, double bid, double ask,
                                                                  DateTime time);
     [[gnu::noinline]] static void run_due_stop_out_stage(ChartWidget& chart, double bid, double ask, DateTime time);
+    // The fund challenge's real-time check of a master tick, entered only when the check's band
+    // cannot tell the tick quiet; true when it found a breach (the positions closed at the tick).
+    [[gnu::always_inline]] static inline bool run_fund_stage(ChartWidget& chart, double bid, double ask,
+                                                             DateTime time);
+    [[gnu::noinline]] static bool run_due_fund_stage(ChartWidget& chart, TradingDesk& desk);
     // A new candle of the master outside skip mode counts towards the compulsory pause.
     static void count_pause_window(ChartWidget& chart);
 
@@ -441,6 +446,23 @@ void detail::ReplayEngine::run_due_stop_out_stage(ChartWidget& chart, double bid
     run_stage(chart, "stop-out", [&] {
         if (chart._desk->judge_stop_out(bid, ask, time)) forget_stop_check();
     });
+bool detail::ReplayEngine::run_fund_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
+    TradingDesk* desk = chart._desk;
+    if (!desk || desk->fund_check_surely_quiet(bid, ask, time.micros())) [[likely]]
+        return false;
+    return run_due_fund_stage(chart, *desk);
+}
+
+bool detail::ReplayEngine::run_due_fund_stage(ChartWidget& chart, TradingDesk& desk) {
+    ++chart._replay_quiet_steps_not_bare;
+    bool breach = false;
+    run_stage(chart, "fund-realtime", [&] { breach = desk.check_fund_challenge_realtime_violation(); });
+    if (!breach) return false;
+    forget_stop_check();
+    // Skip mode ends at the breach: the replay stands at the tick the run failed at, and a
+    // strategy books nothing more while the outcome is told.
+    if (chart._skip_ui_update && chart._is_backtest_running) chart.pause_backtest();
+    return true;
 }
 
 void detail::ReplayEngine::run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
@@ -1017,10 +1039,9 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
     run_stage(chart, "sl-tp", stops);
     run_pending_stage(chart, step.bid, step.ask, *c.current_time);
     if (step.is_master) run_stop_out_stage(chart, step.bid, step.ask, *c.current_time);
-    if (!step.skip_ui && step.is_master)
-        run_stage(chart, "fund-realtime", [&] {
-            if (chart._desk) chart._desk->check_fund_challenge_realtime_violation();
-        });
+    // In skip mode too: a strategy trading there is judged at the tick it breaks a limit. Nothing
+    // more is booked in a step that broke one.
+    if (step.is_master && run_fund_stage(chart, step.bid, step.ask, *c.current_time)) return;
     // Every follower runs the step on every tick, and most ticks close no bar: the strategy's
     // stage is not entered then.
     if (chart._auto_trading && step.is_new_candle)
@@ -1062,6 +1083,7 @@ void detail::ReplayEngine::take_quiet_tick(ChartWidget& chart, ChartHost& app, l
         run_quiet_tick_exits<WITH_FOLLOWERS>(chart, *desk, bid, ask, time);
     run_pending_stage(chart, bid, ask, time);
     run_stop_out_stage(chart, bid, ask, time);
+    run_fund_stage(chart, bid, ask, time);
 }
 
 template <bool WITH_FOLLOWERS>
@@ -1168,9 +1190,9 @@ bool detail::ReplayEngine::keep_quiet_candle(ChartWidget& chart, const DataProce
     if (step.is_master) apply_speed(master_speed ? *master_speed : _speed);
 }
 
-void ChartWidget::_check_passed_ticks(const TickArrays& arrays, long long from, long long to) {
+std::optional<long long> ChartWidget::_check_passed_ticks(const TickArrays& arrays, long long from, long long to) {
     TradingDesk* desk = _desk;
-    if (!desk || !_is_master) return;
+    if (!desk || !_is_master) return std::nullopt;
     // Read a tick at a time at the arrays' own unit: the step passes a few ticks of a history
     // that may hold millions.
     const TimeArray& times = arrays.times;
@@ -1188,7 +1210,10 @@ void ChartWidget::_check_passed_ticks(const TickArrays& arrays, long long from, 
         detail::ReplayEngine::run_stage(*this, "sl-tp", [&] { desk->check_sl_tp(bid, ask, time); });
         detail::ReplayEngine::run_stage(*this, "pending-orders", [&] { manage_pending_orders(bid, ask, time); });
         detail::ReplayEngine::run_stop_out_stage(*this, bid, ask, time);
+        // A broken challenge limit ends the walk at its tick: nothing after it is booked.
+        if (detail::ReplayEngine::run_fund_stage(*this, bid, ask, time)) return k;
     }
+    return std::nullopt;
 }
 
 void ChartWidget::refresh_after_follow(bool replay_running) {

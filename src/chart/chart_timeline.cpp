@@ -200,11 +200,18 @@ void ChartWidget::forward_candles(double step) {
                 if (last_tick) new_time = std::min(new_time, *last_tick);
             }
     }
-    const long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);
+    long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);
     // The few ticks of a step forward are played through the step's checks before the chart moves
     // past them, so that a stop, a target, a trailing move or a pending fill among them is booked
-    // at its own tick, not at the quote the step lands on.
-    if (step > 0) _check_passed_ticks(*arrays, ticks_at_or_before(*arrays, *current_time()) - 1, pos);
+    // at its own tick, not at the quote the step lands on. A broken challenge limit ends the step
+    // at its tick.
+    if (step > 0)
+        if (const std::optional<long long> stopped =
+                _check_passed_ticks(*arrays, ticks_at_or_before(*arrays, *current_time()) - 1, pos))
+            if (const std::optional<DateTime> at = tick_time(*arrays, *stopped)) {
+                pos = *stopped;
+                new_time = *at;
+            }
     set_bars(rebuilt_bars(*dp, _timeframe, new_time));
     _backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
     _timeline_land_on_tick(*arrays, pos);

@@ -1391,9 +1391,10 @@ private:
     void _timeline_common_tail();
     // Ticks `from` + 1 to `to` of `arrays`, which a forward move of the master passes, through the
     // replay step's checks one by one in their order (the quote and the master time at each, the
-    // exit check with its trailing moves, the pending orders), with no candle, redraw or strategy:
-    // what they book is booked at its own tick and price.
-    void _check_passed_ticks(const TickArrays& arrays, long long from, long long to);
+    // exit check with its trailing moves, the pending orders, the fund challenge's limits), with no
+    // candle, redraw or strategy: what they book is booked at its own tick and price. The tick a
+    // challenge limit broke at, where the walk stopped; none when it passed them all.
+    std::optional<long long> _check_passed_ticks(const TickArrays& arrays, long long from, long long to);
 
     // `grid_spacing` of [Settings] (fallback 50); a value of 0 or less is taken as 1.
     int _read_grid_spacing() const;

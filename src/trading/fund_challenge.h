@@ -9,12 +9,16 @@
 #include <QDate>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tessaro {
+
+class TradingHost;
 
 namespace ini {
 class IniFile;
@@ -162,6 +166,39 @@ struct FundClosedProfitTally {
     std::optional<DateTime> last_close_time;
     std::optional<double> last_profit;
     double total = 0.0;
+};
+
+// What the real-time check last read of [FundChallenge]: kept while the settings object and its
+// contents stay the same, so that a replay tick reads no setting.
+struct FundCheckRead {
+    const ini::IniFile* settings = nullptr;
+    uint64_t revision = 0;
+    bool valid = false;
+    bool section = false;
+    bool enabled = false;
+    std::optional<FundLimits> limits;
+    std::optional<QString> created;
+};
+
+// Quotes and times at which the real-time check surely finds no breach, worked out by the last
+// check that found none: its equity less the lower of the two floors, shared out over what the
+// open positions lose per unit of the bid (buys) and of the ask (the others), with room for the
+// cents each position's value is rounded to. Inside it, and on the same replay day (a new day
+// moves the day start), the check would find what it found. Its state is the positions, the
+// history, the day start, the symbol's basis and the settings contents it was worked out from.
+struct FundQuietBand {
+    bool valid = false;
+    // Every quote of every day: the check returns at once (no host, no section, the challenge off).
+    bool everywhere = false;
+    double bid_floor = 0.0;
+    double ask_ceiling = 0.0;
+    int64_t day_begin_micros = 0;
+    int64_t day_end_micros = 0;
+    const TradingHost* host = nullptr;
+    const ini::IniFile* settings = nullptr;
+    uint64_t settings_revision = 0;
+    size_t history_size = 0;
+    uint64_t history_revision = 0;
 };
 
 }  // namespace detail

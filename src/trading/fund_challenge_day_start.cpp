@@ -50,7 +50,10 @@ void set_or_clear(AddedKey<T>& key, const std::optional<T>& value) {
 
 }  // namespace
 
-void TradingSystem::set_fund_challenge_enabled(bool enabled) { _fund_challenge_enabled = enabled; }
+void TradingSystem::set_fund_challenge_enabled(bool enabled) {
+    _fund_challenge_enabled = enabled;
+    _forget_fund_band();
+}
 
 void TradingSystem::set_fund_challenge_package(const std::optional<QString>& package) {
     set_or_clear(_fund_challenge_package, package);
@@ -59,6 +62,7 @@ void TradingSystem::set_fund_challenge_package(const std::optional<QString>& pac
 void TradingSystem::load_fund_challenge(bool enabled, const std::optional<QString>& package,
                                         const std::optional<double>& day_start_balance,
                                         const std::optional<QDate>& day_start_date) {
+    _forget_fund_band();
     _fund_challenge_enabled = enabled;
     set_or_clear(_fund_challenge_package, package);
     set_or_clear(_daily_start_balance, day_start_balance);
@@ -71,12 +75,14 @@ void TradingSystem::clear_fund_challenge() {
 }
 
 void TradingSystem::start_fund_session() {
+    _forget_fund_band();
     _daily_start_balance = std::nullopt;
     _daily_start_date = std::nullopt;
     _is_new_fund_session = true;
 }
 
 void TradingSystem::start_fund_session_at(double capital, const QDate& day) {
+    _forget_fund_band();
     _is_new_fund_session = true;
     _daily_start_balance = capital;
     _daily_start_date = day;
@@ -84,6 +90,7 @@ void TradingSystem::start_fund_session_at(double capital, const QDate& day) {
 }
 
 void TradingSystem::clear_fund_day_start() {
+    _forget_fund_band();
     _daily_start_balance = std::nullopt;
     _daily_start_date = std::nullopt;
     _is_new_fund_session = false;

@@ -39,6 +39,21 @@ bool has_fund_tag(const PositionRecord& pos);
 // A trade of the running challenge: closed on the wall clock at or after the start and tagged.
 bool is_counted_challenge_trade(const ClosedTradeRecord& trade, const ChallengeStart& start);
 
+// The real-time check's verdict on `equity`: the breach's reason ("Max Loss (12.00% > 10.0%)",
+// the maximum loss first), or none. A day start of 0 or less has no daily limit.
+std::optional<QString> fund_breach(const FundLimits& limits, double day_start, double equity);
+
+// The quotes inside which an equity of `equity` at `bid` / `ask` stays above both floors, the
+// room shared out over what `valued` positions lose per unit the bid falls (`per_bid`, buys) and
+// the ask rises (`per_ask`, the others), with a cent each for their rounding; none when there is
+// no room.
+struct FundQuoteBounds {
+    double bid_floor = 0.0;
+    double ask_ceiling = 0.0;
+};
+std::optional<FundQuoteBounds> fund_quote_bounds(const FundLimits& limits, double day_start, double equity,
+                                                 double per_bid, double per_ask, size_t valued, double bid, double ask);
+
 // Sum of `net_profit` over the engine's valued open positions, a missing one counting as 0.0;
 // 0.0 when the valuation fails.
 double floating_profit(TradingSystem& engine);

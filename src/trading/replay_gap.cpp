@@ -3,8 +3,12 @@
 
 #include "trading/replay_gap.h"
 
+#include "platform/base/core_log.h"
 #include "support/clock.h"
+#include "trading/challenge_referee.h"
 #include "trading/constants.h"
+#include "trading/fund_challenge_p.h"
+#include "trading/level_close_listener.h"
 #include "trading/rounding.h"
 #include "trading/trading_system.h"
 #include "trading/trailing_placement.h"
@@ -18,6 +22,7 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr int64_t NANOS_PER_MICRO = 1000;
+constexpr int MONEY_DECIMALS = 2;
 constexpr int64_t NO_TIME = std::numeric_limits<int64_t>::min();  // a tick without a time, as the arrays hold it
 
 // std::max and std::min keep the first argument against a NaN: a level that is no number bounds
@@ -92,7 +97,49 @@ double GapStopOut::equity(double bid, double ask) const {
     return balance + open;
 }
 
-GapScan::GapScan(GapWatch watch) : _watch(std::move(watch)) { _band_again(); }
+std::optional<GapChallenge> gap_challenge(TradingSystem& engine) {
+    const TradingHost* app = engine.app;
+    const ini::IniFile* settings = app ? app->config() : nullptr;
+    if (!settings) return std::nullopt;
+    const detail::FundCheckRead* read_now = nullptr;
+    try {
+        read_now = &engine._fund_check_read(*settings);
+    } catch (const std::exception&) {
+        // An `enabled` that is no boolean word: the step's check cannot judge the challenge either
+        // (it reports that at every step), so the look has no limits to watch.
+        log_caught_failure("gap_challenge");
+        return std::nullopt;
+    }
+    const detail::FundCheckRead& read = *read_now;
+    if (!read.section || !read.enabled || !read.limits || read.limits->initial_capital <= 0) return std::nullopt;
+    if ((engine.level_listener && engine.level_listener->suppress_violation_check()) ||
+        (engine.challenge_referee() && engine.challenge_referee()->resolving()))
+        return std::nullopt;
+    GapChallenge c;
+    c.capital = read.limits->initial_capital;
+    c.max_loss_pct = read.limits->max_loss_pct;
+    c.daily_loss_pct = read.limits->daily_loss_pct;
+    c.closed_profit = engine._fund_closed_profit_now(ChallengeStart::from_text(read.created));
+    c.day_start = engine.daily_start_balance().value();
+    c.day = engine.daily_start_date().value();
+    c.new_session = engine.is_new_fund_session();
+    const TradingSystem::ProfitQuoteBasis basis = engine.profit_quote_basis();
+    c.contract_size = basis.contract_size;
+    c.rate = basis.rate;
+    c.rate_from_mid = basis.from_mid;
+    for (const PositionRecord& pos : engine.positions())
+        if (pos.status.value_or(QString()) == QLatin1String("open") && pos.open_price && pos.lot_size)
+            c.holdings.push_back({pos.type.value_or(QString()) == QLatin1String("buy"), *pos.open_price, *pos.lot_size});
+    return c;
+}
+
+GapScan::GapScan(GapWatch watch) : _watch(std::move(watch)) {
+    // The challenge is first tested at the first tick, where its band is worked out.
+    _challenge_bid_floor = _watch.challenge ? INF : -INF;
+    _challenge_ask_ceiling = INF;
+    _day_end_ns = std::numeric_limits<int64_t>::max();
+    _band_again();
+}
 
 // The quotes inside which no test acts: a buy's bid above its stop and below its target and its
 // trailing extreme's next value, a sell's ask the other way round, and every trigger unreached.
@@ -132,6 +179,8 @@ void GapScan::_band_again() {
         else
             lower(_ask_high, o.price);
     }
+    raise(_bid_low, _challenge_bid_floor);
+    lower(_ask_high, _challenge_ask_ceiling);
     if (_watch.stop_out) {
         // No band (no room above the floor, or none found): every tick is valued.
         if (!_stop_out_band.valid) {
@@ -149,6 +198,42 @@ void GapScan::_stop_out_band_at(double bid, double ask) {
     _stop_out_band = stop_out_band(bid, ask, s.floor, [&s](double b, double a) { return s.equity(b, a); });
 }
 
+std::optional<QString> GapScan::_challenge_test(DateTime time, double bid, double ask) {
+    GapChallenge& c = *_watch.challenge;
+    const double rate = c.rate_from_mid ? (bid + ask) / 2 : c.rate;
+    double equity = c.capital + c.closed_profit;
+    double per_bid = 0.0, per_ask = 0.0;
+    for (const GapChallenge::Holding& h : c.holdings) {
+        // As the engine values an open position: the move on the lot, converted, to the cent.
+        const double raw = (h.buy ? bid - h.open_price : h.open_price - ask) * h.lot * c.contract_size;
+        equity += round_half_even(rate > 0 ? raw / rate : raw, MONEY_DECIMALS);
+        (h.buy ? per_bid : per_ask) += std::fabs(h.lot * c.contract_size / rate);
+    }
+    // The check's day start roll: the capital for a new session or a missing day start, the
+    // equity at the first tick of another day.
+    const QDate day = time.date();
+    if (c.new_session || !c.day_start) {
+        c.day_start = c.capital;
+        c.new_session = false;
+    } else if (!c.day || *c.day != day) {
+        c.day_start = equity;
+    }
+    c.day = day;
+    const detail::FundLimits limits{c.capital, c.max_loss_pct, c.daily_loss_pct};
+    if (std::optional<QString> reason = detail::fund_breach(limits, *c.day_start, equity)) return reason;
+    const std::optional<detail::FundQuoteBounds> bounds =
+        c.rate_from_mid || !(rate > 0)
+            ? std::nullopt
+            : detail::fund_quote_bounds(limits, *c.day_start, equity, per_bid, per_ask, c.holdings.size(), bid, ask);
+    _challenge_bid_floor = bounds ? bounds->bid_floor : INF;
+    _challenge_ask_ceiling = bounds ? bounds->ask_ceiling : INF;
+    const int64_t day_end_micros = DateTime::from_qdate(day).micros() + MICROS_PER_DAY;
+    _day_end_ns = day_end_micros > std::numeric_limits<int64_t>::max() / NANOS_PER_MICRO
+                      ? std::numeric_limits<int64_t>::max()
+                      : day_end_micros * NANOS_PER_MICRO;
+    return std::nullopt;
+}
+
 std::optional<GapCrossing> GapScan::run(std::span<const int64_t> times_ns, std::span<const double> bids,
                                         std::span<const double> asks) {
     const size_t n = std::min({times_ns.size(), bids.size(), asks.size()});
@@ -156,7 +241,7 @@ std::optional<GapCrossing> GapScan::run(std::span<const int64_t> times_ns, std::
         const int64_t t = times_ns[k];
         if (t == NO_TIME) continue;
         const double bid = bids[k], ask = asks[k];
-        if (_bid_low < bid && bid < _bid_high && _ask_low < ask && ask < _ask_high) [[likely]]
+        if (_bid_low < bid && bid < _bid_high && _ask_low < ask && ask < _ask_high && t < _day_end_ns) [[likely]]
             continue;
         if (std::optional<GapCrossing> found = _test(t, bid, ask)) return found;
     }
@@ -168,7 +253,7 @@ std::optional<GapCrossing> GapScan::run(std::span<const int64_t> times_ns, std::
 std::optional<GapCrossing> GapScan::_test(int64_t time_ns, double bid, double ask) {
     const DateTime time = gap_tick_time(time_ns);
     const auto crossing = [&](bool position, size_t index, GapLevel level, std::optional<double> price) {
-        return GapCrossing{position, index, level, price, std::nullopt, time, bid, ask};
+        return GapCrossing{position, index, level, price, std::nullopt, time, bid, ask, QString()};
     };
     for (size_t i = _watch.positions.size(); i-- > 0;) {
         GapPosition& p = _watch.positions[i];
@@ -200,6 +285,13 @@ std::optional<GapCrossing> GapScan::_test(int64_t time_ns, double bid, double as
         if (_watch.stop_out->reached(bid, ask)) return crossing(false, 0, GapLevel::StopOut, std::nullopt);
         _stop_out_band_at(bid, ask);
     }
+    // Last, as the step runs the challenge's check after the stops and the pending orders.
+    if (_watch.challenge)
+        if (std::optional<QString> reason = _challenge_test(time, bid, ask)) {
+            GapCrossing broken = crossing(false, 0, GapLevel::ChallengeLimit, std::nullopt);
+            broken.reason = std::move(*reason);
+            return broken;
+        }
     // Nothing acted: the extremes may have moved.
     _band_again();
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include "support/datetime.h"
 #include "trading/stop_out_watch.h"
 
+#include <QDate>
 #include <QString>
 
 #include <cmath>
@@ -81,12 +82,36 @@ struct GapStopOut {
         return !legs.empty() && std::isfinite(e) && e <= floor;
     }
     bool operator==(const GapStopOut&) const = default;
+// A running fund challenge as its real-time check values it at each tick: the capital and the
+// closed profit of its trades, its two limits, the day start and its replay day (rolled at the
+// first tick of another day to the equity there, as the check rolls it), and what each open
+// position is worth at a quote.
+struct GapChallenge {
+    struct Holding {
+        bool buy = true;
+        double open_price = 0.0;
+        double lot = 0.0;
+        bool operator==(const Holding&) const = default;
+    };
+    double capital = 0.0;
+    double closed_profit = 0.0;
+    double max_loss_pct = 0.0;
+    double daily_loss_pct = 0.0;
+    std::optional<double> day_start;
+    std::optional<QDate> day;
+    bool new_session = false;
+    double contract_size = 0.0;
+    double rate = 1.0;  // units of the quote currency per USD
+    bool rate_from_mid = false;
+    std::vector<Holding> holdings;
+    bool operator==(const GapChallenge&) const = default;
 };
 
 struct GapWatch {
     std::vector<GapPosition> positions;  // in the account's order
     std::vector<GapOrder> orders;        // in the list's order
     std::optional<GapStopOut> stop_out;  // none: no stop-out could act
+    std::optional<GapChallenge> challenge;
     bool empty() const { return positions.empty() && orders.empty(); }
     bool operator==(const GapWatch&) const = default;
 };
@@ -97,8 +122,11 @@ DateTime gap_tick_time(int64_t ns);
 // The open positions of `engine` as its exit check would test them now (the T+2 switch read from
 // the settings, the trailing basis in force).
 std::vector<GapPosition> gap_positions(TradingSystem& engine);
+// The fund challenge as the engine's real-time check would judge it now; none while no challenge
+// runs (or its check stands still: no window, unreadable limits, an outcome being resolved).
+std::optional<GapChallenge> gap_challenge(TradingSystem& engine);
 
-enum class GapLevel { StopLoss, TakeProfit, TrailingMove, Trigger, StopOut };
+enum class GapLevel { StopLoss, TakeProfit, TrailingMove, Trigger, StopOut, ChallengeLimit };
 
 // The first tick at which a test would act, and what it would act on.
 struct GapCrossing {
@@ -112,6 +140,8 @@ struct GapCrossing {
     DateTime time;
     double bid = 0.0;
     double ask = 0.0;
+    // A challenge limit broken: the check's reason ("Daily Loss (5.02% > 5.0%)").
+    QString reason;
     bool operator==(const GapCrossing&) const = default;
 };
 
@@ -132,6 +162,9 @@ public:
 
 private:
     std::optional<GapCrossing> _test(int64_t time_ns, double bid, double ask);
+    // The challenge's test at a tick: its reason when a limit breaks; else the band of quotes and
+    // the day's end inside which it holds.
+    std::optional<QString> _challenge_test(DateTime time, double bid, double ask);
     void _band_again();
     void _stop_out_band_at(double bid, double ask);
 
@@ -141,6 +174,10 @@ private:
     double _bid_high = 0.0;
     double _ask_low = 0.0;
     double _ask_high = 0.0;
+    // The challenge's band, kept apart from the levels' (worked out at the last tick tested).
+    double _challenge_bid_floor = 0.0;
+    double _challenge_ask_ceiling = 0.0;
+    int64_t _day_end_ns = 0;
 };
 
 }  // namespace tessaro

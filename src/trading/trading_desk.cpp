@@ -1,6 +1,7 @@
 #include "trading/trading_desk.h"
 
 #include "support/clock.h"
+#include "trading/challenge_referee.h"
 
 #include <mutex>
 #include <utility>
@@ -445,7 +446,22 @@ ActionResult TradingDesk::place_order(const QString& order_type, double bid, dou
 
 std::vector<GapPosition> TradingDesk::gap_positions() { return tessaro::gap_positions(*_engine); }
 
-bool TradingDesk::check_fund_challenge_realtime_violation() { return _engine->check_fund_challenge_realtime_violation(); }
+std::optional<GapChallenge> TradingDesk::gap_challenge() { return tessaro::gap_challenge(*_engine); }
+
+bool TradingDesk::check_fund_challenge_realtime_violation() {
+    if (_fund_breach_waiting) return false;
+    const std::optional<QString> reason = _engine->check_fund_challenge_realtime_breach();
+    if (!reason) return false;
+    _fund_breach_waiting = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason = *reason] {
+            _fund_breach_waiting = false;
+            if (ChallengeReferee* referee = _engine->challenge_referee()) referee->breach(reason);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
 
 StrategyStepResult TradingDesk::execute_auto_strategy(const frame::FramePtr& data, long long idx, DateTime time,
                                                       bool is_end_bar, std::optional<double> current_bid,

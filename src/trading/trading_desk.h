@@ -295,9 +295,20 @@ public:
     // The stop-out as the look ahead of a move forward tests it (see GapStopOut); none when no
     // stop-out could act now.
     std::optional<GapStopOut> gap_stop_out();
+    // The running fund challenge as its real-time check would judge it now, for the same look
+    // (see gap_challenge, replay_gap.h).
+    std::optional<GapChallenge> gap_challenge();
     // The fund challenge's referee of a master step (see
-    // TradingSystem::check_fund_challenge_realtime_violation).
+    // TradingSystem::check_fund_challenge_realtime_breach): true when it found a breach and
+    // closed the positions at the step's quote. The breach reaches the challenge's owner (and so
+    // the outcome box) once the step or walk has ended and the event loop turns, never inside
+    // it; until then the check finds nothing more to do.
     bool check_fund_challenge_realtime_violation();
+    // Whether that check would surely find nothing at this tick (see
+    // TradingSystem::fund_check_surely_quiet).
+    [[gnu::always_inline]] bool fund_check_surely_quiet(double bid, double ask, int64_t time_micros) const {
+        return _engine->fund_check_surely_quiet(bid, ask, time_micros);
+    }
     // One step of the automatic strategy (see TradingSystem::execute_auto_strategy).
     StrategyStepResult execute_auto_strategy(const frame::FramePtr& data, long long idx, DateTime time,
                                              bool is_end_bar = false, std::optional<double> current_bid = {},
@@ -412,6 +423,8 @@ private:
     [[gnu::noinline]] bool _judge_stop_out(double bid, double ask, DateTime time);
     // The judge's equity at a quote the desk's is set to for the call and put back after.
     std::optional<double> _equity_at(double bid, double ask);
+    // A breach found and not yet handed to the challenge's owner.
+    bool _fund_breach_waiting = false;
     // The refusal of a booking that returns its result, while bookings are refused.
     std::optional<ActionResult> _refused() const;
     // A batch close the trader asked for, complete: `trader_changed` when it closed any.

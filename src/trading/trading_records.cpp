@@ -33,6 +33,7 @@ void tell(const char* what, Call&& call) {
 void TradingSystem::_bands_follow(PositionChange::Kind kind, long long index) {
     using Kind = PositionChange::Kind;
     _quiet.valid = false;
+    _forget_fund_band();
     const size_t count = _positions.size();
     // The bands move with the list where the change says exactly how; anything else empties them.
     if ((kind == Kind::Edited || kind == Kind::TrailingMoved) && _bands.size() == count && valid_index(index, count)) {
@@ -84,6 +85,7 @@ const AssetConfig* TradingSystem::asset_config(const QString& symbol_) const {
 void TradingSystem::_asset_basis_changed() {
     // Another contract size, quote currency or number of decimals moves every trailing candidate.
     _quiet.valid = false;
+    _forget_fund_band();
     _band_basis_key = BandBasisKey{};
 }
 

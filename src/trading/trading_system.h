@@ -141,6 +141,33 @@ public:
     // when the replay reached another calendar day, and on a breach closes every position and
     // hands the reason to the main window's failure handling. True when it found a breach.
     bool check_fund_challenge_realtime_violation();
+    // The same check with the breach's reason handed back instead of to the referee: the replay's
+    // owner tells it once the step or walk that reached it has ended. None when nothing broke.
+    std::optional<QString> check_fund_challenge_realtime_breach();
+    // Whether the check would surely find no breach at this tick, from what it keeps alone (see
+    // detail::FundQuietBand): the replay step then leaves the check out. False only means the
+    // check must run.
+    [[gnu::always_inline]] bool fund_check_surely_quiet(double bid, double ask, int64_t time_micros) const {
+        const detail::FundQuietBand& band = _fund_band;
+        if (!band.valid) return false;
+        // No challenge runs and none is switched on but by its owner, which ends the band: the
+        // settings need not be looked at on every tick.
+        if (band.everywhere && !_fund_challenge_enabled) return app == band.host;
+        if (!(bid > band.bid_floor && ask < band.ask_ceiling)) return false;
+        if (time_micros < band.day_begin_micros || time_micros >= band.day_end_micros) return false;
+        if (app != band.host) return false;
+        const ini::IniFile* settings = app ? *_fund_settings_slot : nullptr;
+        return settings == band.settings && (!settings || settings->revision() == band.settings_revision) &&
+               _trade_history.size() == band.history_size && _trade_history_revision == band.history_revision;
+    }
+    // What the valuation of the open positions reads of the symbol: the contract size and the
+    // units of the quote currency a USD buys, which follow each quote's mid when `from_mid`.
+    struct ProfitQuoteBasis {
+        double contract_size = 0.0;
+        double rate = 1.0;
+        bool from_mid = false;
+    };
+    ProfitQuoteBasis profit_quote_basis() const;
     // The capital, then one point per challenge trade in close order, then the live equity when
     // it differs; empty without a running challenge.
     std::vector<EquityHistoryPoint> get_equity_chart_history();
@@ -155,8 +182,18 @@ public:
     // Writes the day start keys into [FundChallenge] and has the main window save the settings;
     // nothing without a main window or with `fund_challenge_enabled` off. Never fails.
     void _save_daily_fund_state_internal();
-    // The check with the settings already read.
-    bool _check_fund_challenge_realtime(const detail::FundLimits& limits, const ChallengeStart& start);
+    // The check with the settings already read: the breach's reason, the positions closed.
+    std::optional<QString> _check_fund_challenge_realtime(const detail::FundLimits& limits, const ChallengeStart& start);
+    // What the check reads of [FundChallenge], read again only when the settings changed.
+    const detail::FundCheckRead& _fund_check_read(const ini::IniFile& settings);
+    // The band after a check that found no breach at `equity` on the replay day of `now`.
+    void _keep_fund_band(const detail::FundLimits& limits, double equity, DateTime now);
+    // A band that holds every quote of every day: the check returns at once while the settings
+    // stay as they are (no host, no section, the challenge off).
+    void _keep_fund_band_everywhere();
+    void _forget_fund_band() { _fund_band.valid = false; }
+    // The band stamped with the state it was worked out from, and kept.
+    void _seal_fund_band(detail::FundQuietBand& band);
     // The closed profit of the challenge trades as of now, counted on from the trades closed
     // since the last call (all over again when the start or the history itself changed).
     double _fund_closed_profit_now(const ChallengeStart& start);
@@ -656,6 +693,12 @@ private:
     bool _is_new_fund_session = false;
     double _fund_closed_profit = 0.0;
     detail::FundClosedProfitTally _fund_closed_tally;
+    detail::FundCheckRead _fund_read;
+    detail::FundQuietBand _fund_band;
+    // Where the host keeps its settings object (asked once per host), read by the band's test
+    // with no call; a placeholder holding no object until the band is worked out.
+    static inline ini::IniFile* const NO_SETTINGS = nullptr;
+    ini::IniFile* const* _fund_settings_slot = &NO_SETTINGS;
 
     std::shared_ptr<EquityInfo> _last_equity_info;
     // The snapshot above, writable: an order writes its margin figures into the stored record.

@@ -33,6 +33,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -583,6 +584,40 @@ protected:
         w.save_config();
         ASSERT_TRUE(w.fund_challenge_on());
     }
+
+    // The outcome box answered with a click on `button` (its Vietnamese text); what it said, and
+    // whether the move that ended the run had returned when it showed.
+    struct Outcome {
+        int boxes = 0;
+        QString text;
+        bool after_the_move = false;
+    };
+    template <class Move>
+    static Outcome answer_outcome(const char* button, Move&& move) {
+        const BoxesAskedFor outcome_box;
+        Outcome seen;
+        bool returned = false;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            for (QAbstractButton* choice : box->buttons())
+                if (choice->text() == ui_text(QString::fromUtf8(button))) {
+                    ++seen.boxes;
+                    seen.text = box->informativeText();
+                    seen.after_the_move = returned;
+                    QTest::mouseClick(choice, Qt::LeftButton);
+                    return;
+                }
+        });
+        answer.start();
+        move();
+        returned = true;
+        run_loop_until([&] { return seen.boxes > 0; }, 10000);
+        answer.stop();
+        return seen;
+    }
 };
 
 // A failed run's box answered "Thi lại từ đầu" with a click while a buy of the run and a pending
@@ -599,25 +634,10 @@ TEST_P(ChallengeRestartTest, AFailedRunRestartedWithOrdersOpenTakesThemWithIt) {
     const DateTime failed_at = *replay_time(w);
     const double bid = master(w)->last_close_price().value_or(0.0);
 
-    QString box_text;
-    int boxes = 0;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == ui_text("Thi lại từ đầu")) {
-                ++boxes;
-                box_text = box->informativeText();
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-    });
-    answer.start();
-    w.close_position_at_index(0);  // the run's first trading day is its last: it fails here
-    answer.stop();
-    ASSERT_EQ(boxes, 1) << "no failure box";
+    // The run's first trading day is its last: the close fails it.
+    const Outcome outcome = answer_outcome("Thi lại từ đầu", [&] { w.close_position_at_index(0); });
+    const QString& box_text = outcome.text;
+    ASSERT_EQ(outcome.boxes, 1) << "no failure box";
     const QString named = english() ? u("The Challenge account holds 1 open position and 1 pending order")
                                     : u("Tài khoản Challenge đang có 1 vị thế mở và 1 lệnh chờ");
     EXPECT_TRUE(box_text.contains(named)) << box_text.toStdString();
@@ -687,6 +707,148 @@ TEST_P(ChallengeRestartTest, AStrictStartBeforeAnOpenOrderIsRefusedWithoutShowin
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ChallengeRestartTest, ::testing::Values("vi", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A challenge of 5 000 $ (daily loss 5 %, maximum loss 10 %) crossed by a buy without a stop: the
+// first tick after the replay's time whose bid loses the day's 250 $ on the buy's lot, found in
+// the window's ticks. The lot is sized from the ticks so that the rest of the data crosses it.
+class ChallengeBreachTest : public ChallengeRestartTest {
+protected:
+    struct Breach {
+        DateTime time;
+        double bid = 0.0;
+    };
+
+    static void loss_limits_running(ChartsWindow& w) {
+        const ChallengeTerms terms = {{QStringLiteral("package"), QStringLiteral("5000 USD")},
+                                      {QStringLiteral("created_time"), QStringLiteral("2024-03-01T09:00:00")},
+                                      {QStringLiteral("min_trading_days"), QStringLiteral("1")},
+                                      {QStringLiteral("profit_target"), QStringLiteral("10")},
+                                      {QStringLiteral("daily_loss"), QStringLiteral("5")},
+                                      {QStringLiteral("max_drawdown"), QStringLiteral("10")}};
+        ASSERT_TRUE(w.challenge_session()->start(QStringLiteral("5000 USD"), true, terms).ok);
+        w.save_config();
+        ASSERT_TRUE(w.fund_challenge_on());
+    }
+
+    // The bids after the replay's time, with their times.
+    static std::vector<std::pair<DateTime, double>> bids_after(ChartsWindow& w, DateTime after) {
+        const frame::FramePtr ticks = w.processor()->filtered_data();
+        const frame::Column& times = ticks->column("datetime");
+        std::vector<std::pair<DateTime, double>> out;
+        for (int64_t r = 0; r < ticks->height(); ++r) {
+            const DateTime t = DateTime::from_micros(unit_to_micros(times.i64()[size_t(r)], times.type().unit));
+            if (t > after) out.emplace_back(t, ticks->column("bid").as_double(r));
+        }
+        return out;
+    }
+
+    // A buy opened at the quote with a lot that loses about 320 $ at the lowest bid still to come.
+    static double open_losing_buy(ChartsWindow& w) {
+        const double ask = master(w)->current_ask_price().value_or(0.0);
+        double lowest = ask;
+        for (const auto& [t, bid] : bids_after(w, *replay_time(w))) lowest = std::min(lowest, bid);
+        const double contract = w.engine()->config()->contract_size;
+        EXPECT_GT(ask - lowest, 1.0) << "the data never falls far enough";
+        const double lot = std::ceil(320.0 / ((ask - lowest) * contract) * 100.0) / 100.0;
+        const ActionResult placed =
+            master(w)->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(lot));
+        EXPECT_TRUE(placed.ok) << placed.message.toStdString();
+        return lot;
+    }
+
+    static std::optional<Breach> first_breach(ChartsWindow& w, DateTime after) {
+        const PositionRecord& buy = w.engine()->positions().front();
+        const double contract = w.engine()->config()->contract_size;
+        for (const auto& [t, bid] : bids_after(w, after)) {
+            const double floating = round_half_even((bid - *buy.open_price) * *buy.lot_size * contract, 2);
+            if (5000.0 + floating < 4750.0) return Breach{t, bid};
+        }
+        return std::nullopt;
+    }
+
+    void expect_breach_booked(ChartsWindow& w, const Breach& breach, const Outcome& outcome) {
+        EXPECT_EQ(outcome.boxes, 1);
+        EXPECT_TRUE(outcome.after_the_move) << "the outcome box showed inside the move";
+        const QString reason = english() ? u("Reason: Daily Loss (") : u("Lý do: Daily Loss (");
+        EXPECT_TRUE(outcome.text.startsWith(reason)) << outcome.text.toStdString();
+        const std::vector<ClosedTradeRecord>& history = w.engine()->trade_history();
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0].close_time, breach.time);
+        EXPECT_DOUBLE_EQ(history[0].close_price.value_or(0.0), breach.bid);
+        EXPECT_TRUE(history[0].close_note.value_or(QString()).startsWith(u("Đóng do Fund Challenge Violation: Daily Loss (")))
+            << history[0].close_note.value_or(QString()).toStdString();
+        EXPECT_TRUE(w.engine()->positions().empty());
+        // The move stands at the breach.
+        EXPECT_EQ(replay_time(w), breach.time);
+        EXPECT_FALSE(w.fund_challenge_on());
+    }
+};
+
+// A D1 one-candle step ("Tiến 1 nến", clicked) over the tick where the buy loses the day's 250 $:
+// closed there at that tick's bid with the daily loss as the reason, the step stands there, and
+// the failure box comes once the step has ended.
+TEST_P(ChallengeBreachTest, ADailyStepStopsAtTheDailyLoss) {
+    ChartsWindow& w = fresh_window();
+    ASSERT_NO_FATAL_FAILURE(loss_limits_running(w));
+    for (QAbstractButton* button : w.timeframe_buttons()->buttons())
+        if (button->text() == u("D1")) QTest::mouseClick(button, Qt::LeftButton);
+    flush();
+    ASSERT_EQ(master(w)->timeframe(), u("D1"));
+    const DateTime stand = *replay_time(w);
+    open_losing_buy(w);
+    ASSERT_EQ(w.engine()->positions().size(), 1u);
+    const std::optional<Breach> breach = first_breach(w, stand);
+    ASSERT_TRUE(breach);
+    const Outcome outcome = answer_outcome("Dừng Challenge", [&] { QTest::mouseClick(w.forward_button(), Qt::LeftButton); });
+    expect_breach_booked(w, *breach, outcome);
+}
+
+// A strategy buying one lot without a stop at its first closed bar, trading in skip mode ("Auto"
+// clicked, then Play): the run is judged at each tick as the played replay is, closed at the tick
+// where the buy loses the day's 250 $, and skip mode ends there; the failure box comes after the
+// step.
+TEST_P(ChallengeBreachTest, AStrategyInSkipModeIsStoppedAtTheDailyLoss) {
+    ChartsWindow& w = fresh_window();
+    ASSERT_NO_FATAL_FAILURE(loss_limits_running(w));
+    const DateTime stand = *replay_time(w);
+    const double ask = master(w)->current_ask_price().value_or(0.0);
+    double lowest = ask;
+    for (const auto& [t, bid] : bids_after(w, stand)) lowest = std::min(lowest, bid);
+    ASSERT_GT(ask - lowest, 1.0) << "the data never falls far enough";
+    const double lot = std::ceil(360.0 / ((ask - lowest) * w.engine()->config()->contract_size) * 100.0) / 100.0;
+    QDir().mkpath(working() + u("/user"));
+    QFile library(working() + u("/user/strategies.json"));
+    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    library.write(QStringLiteral(R"({"version": 1, "strategies": {"Dip": {"config": {"lot_size": %1, "sl_usd": 0, )"
+                                 R"("tp_usd": 0, "max_positions": 1, "rules": [{"type": "entry", "indicator": "RANDOM", )"
+                                 R"("action": "buy"}]}, "realtime_ui_update": false}}})")
+                      .arg(lot)
+                      .toUtf8());
+    library.close();
+    w._refresh_strategy_dropdown();
+    w.strategy_selector()->setCurrentIndex(w.strategy_selector()->findData(u("Dip")));
+    flush();
+    if (!w.auto_trade_button()->isChecked()) QTest::mouseClick(w.auto_trade_button(), Qt::LeftButton);
+    flush();
+    ASSERT_TRUE(w.ui_updates_skipped()) << "not in skip mode";
+    const Outcome outcome = answer_outcome("Dừng Challenge", [&] { QTest::mouseClick(w.run_pause_button(), Qt::LeftButton); });
+    ASSERT_EQ(w.engine()->trade_history().size(), 1u);
+    const ClosedTradeRecord& trade = w.engine()->trade_history().front();
+    ASSERT_TRUE(trade.open_time && trade.open_price);
+    // Where the strategy's buy first loses the day's 250 $.
+    std::optional<Breach> breach;
+    for (const auto& [t, bid] : bids_after(w, *trade.open_time))
+        if (5000.0 + round_half_even((bid - *trade.open_price) * lot * w.engine()->config()->contract_size, 2) < 4750.0) {
+            breach = Breach{t, bid};
+            break;
+        }
+    ASSERT_TRUE(breach);
+    expect_breach_booked(w, *breach, outcome);
+    EXPECT_FALSE(master(w)->is_backtest_running()) << "skip mode went on past the breach";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ChallengeBreachTest, ::testing::Values("vi", "en"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // ---- moves forward ----

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace tessaro {
 namespace {
 
@@ -278,6 +281,100 @@ TEST(FundRealtimeCheck, ABreachClosesEveryPositionWithTheReason) {
     EXPECT_TRUE(engine.check_fund_challenge_realtime_violation());
     EXPECT_EQ(host.failures.back(), reason);
     EXPECT_EQ(engine.get_current_fund_challenge_status().closed_profit, -600.0);
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// One account of the band's differential run: the real engine and bulk close under a running
+// challenge, its own settings and replay time.
+struct BandAccount {
+    explicit BandAccount(DateTime start) {
+        host.settings = &settings;
+        host.replay = start;
+        host.engine = &engine;
+        engine.level_listener = &host;
+        engine.set_fund_challenge_enabled(true);
+        engine.set_challenge_referee(&host);
+    }
+    ini::IniFile settings = test::make_settings({{"FundChallenge",
+                                                  {{"enabled", "True"},
+                                                   {"package", "5000 USD"},
+                                                   {"created_time", "2024-03-01T00:00:00"},
+                                                   {"daily_loss", "5"},
+                                                   {"max_drawdown", "10"}}}});
+    ExitChallengeHost host;
+    TradingDesk desk{QStringLiteral("XAUUSD"), nullptr, &host};
+    TradingSystem& engine = test::engine_of(desk);
+};
+
+// The band that lets the quiet ticks by against the check made on every tick: the same random
+// positions, quotes, days and limit changes, run with the band and without it, must book the same
+// breaches at the same ticks and leave the same positions, trades and day start after every tick,
+// and the band never holds at a tick where the check finds a breach.
+TEST(FundRealtimeCheck, TheQuoteBandAgreesWithACheckOnEveryTick) {
+    FixedClock clock{at(2024, 3, 10, 9, 0)};
+    ScopedClock pin_clock{clock};
+    test::NoSlippage no_slippage;
+    ScopedRandom pin_random{no_slippage};
+    long long left_out = 0, breaches = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+        DateTime now = at(2024, 3, 4, 9, 0);
+        BandAccount banded(now), fresh(now);
+        double bid = 2000.0;
+        int opened = 0;
+        const auto open_one = [&] {
+            const bool buy = uniform(0, 1) < 0.6;
+            const double lot = std::round(uniform(0.01, 0.6) * 100) / 100;
+            const QByteArray id = QByteArray::number(++opened);
+            for (BandAccount* a : {&banded, &fresh}) {
+                PositionRecord pos = test::exit_position(buy ? "buy" : "sell", bid + (buy ? 0.3 : 0.0), lot, id.constData());
+                pos.note = QStringLiteral("([Fund]) band");
+                a->engine.restore_position(pos);
+            }
+        };
+        for (int i = 0; i < 3; ++i) open_one();
+        for (int tick = 0; tick < 4000; ++tick) {
+            now = now.add_seconds(uniform(0, 1) < 0.01 ? uniform(3600, 30000) : uniform(1, 90));
+            bid += uniform(0, 1) < 0.02 ? uniform(-8, 8) : uniform(-0.4, 0.4);
+            const double ask = bid + 0.3;
+            if (uniform(0, 1) < 0.01) open_one();
+            if (uniform(0, 1) < 0.003) {
+                const char* daily_loss = uniform(0, 1) < 0.5 ? "3" : "5";
+                for (BandAccount* a : {&banded, &fresh}) a->settings.set("FundChallenge", "daily_loss", daily_loss);
+            }
+            bool found[2] = {false, false};
+            int k = 0;
+            for (BandAccount* a : {&banded, &fresh}) {
+                a->host.replay = now;
+                a->desk.set_step_quote(bid, ask, now);
+                const bool quiet = a == &banded && a->engine.fund_check_surely_quiet(bid, ask, now.micros());
+                left_out += quiet;
+                found[k++] = !quiet && a->engine.check_fund_challenge_realtime_violation();
+            }
+            ASSERT_EQ(found[0], found[1]) << "tick " << tick;
+            breaches += found[1];
+            ASSERT_EQ(banded.host.failures, fresh.host.failures);
+            ASSERT_EQ(banded.engine.positions().size(), fresh.engine.positions().size());
+            ASSERT_EQ(banded.engine.trade_history().size(), fresh.engine.trade_history().size());
+            ASSERT_EQ(banded.engine.daily_start_balance(), fresh.engine.daily_start_balance());
+            ASSERT_EQ(banded.engine.daily_start_date(), fresh.engine.daily_start_date());
+            // After a breach the run goes on with new positions from a fresh capital.
+            if (found[1]) {
+                for (BandAccount* a : {&banded, &fresh}) a->engine.replace_trade_history({});
+                for (int i = 0; i < 2; ++i) open_one();
+            }
+        }
+    }
+    // The band let most ticks by, and the runs met breaches.
+    EXPECT_GT(left_out, 12 * 4000 / 2);
+    EXPECT_GT(breaches, 12);
 }
 
 }  // namespace

@@ -165,3 +165,45 @@ TEST(ReplayGapScan, FindsTheFirstQuoteAtWhichTheStepActs) {
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// The look at a running challenge's limits over a midnight: a buy of 1 lot of a 100-ounce contract
+// from 2000 (100 $ a dollar), capital 5 000 $, daily loss 5 %, maximum loss 10 %. The day start
+// rolls at the first tick of the new day to the equity there (4 800 $), so the daily floor falls
+// to 4 560 $: the tick at 4 690 $ passes, as the check passes it, and the one at 4 550 $ breaks the
+// day's limit. Without the roll the look would stop at 4 690 $; a sell on the ask likewise.
+TEST(GapScan, AChallengesLimitsRollTheDayStartAtMidnightAsTheCheckDoes) {
+    const DateTime evening = DateTime::from_fields(2024, 3, 4, 23, 59);
+    const std::vector<std::pair<DateTime, double>> moves = {
+        {evening, 0.0}, {evening.add_seconds(30), -2.0}, {evening.add_seconds(70), -2.0},
+        {evening.add_seconds(80), -3.1}, {evening.add_seconds(90), -4.5}, {evening.add_seconds(100), -9.0}};
+    for (const bool buy : {true, false}) {
+        SCOPED_TRACE(buy ? "buy" : "sell");
+        GapChallenge c;
+        c.capital = 5000.0;
+        c.max_loss_pct = 10.0;
+        c.daily_loss_pct = 5.0;
+        c.contract_size = 100.0;
+        c.holdings = {{buy, 2000.0, 1.0}};
+        std::vector<int64_t> times;
+        std::vector<double> bids, asks;
+        for (const auto& [t, move] : moves) {
+            times.push_back(t.micros() * 1000);
+            // The position loses `move` dollars of price: a buy's bid falls, a sell's ask rises.
+            bids.push_back(buy ? 2000.0 + move : 1999.7 - move);
+            asks.push_back(buy ? 2000.3 + move : 2000.0 - move);
+        }
+        GapScan scan({{}, {}, c});
+        const std::optional<GapCrossing> crossing = scan.run(times, bids, asks);
+        ASSERT_TRUE(crossing);
+        EXPECT_EQ(crossing->level, GapLevel::ChallengeLimit);
+        EXPECT_EQ(crossing->time, evening.add_seconds(90));
+        EXPECT_EQ(crossing->reason, QStringLiteral("Daily Loss (5.21% > 5.0%)"));
+        EXPECT_EQ(crossing->bid, bids[4]);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro

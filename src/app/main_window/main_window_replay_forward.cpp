@@ -65,6 +65,7 @@ std::optional<GapQuestion> forward_question(VavororeZiz& w, DateTime target) {
     // The stop-out as the step judges it, where it could act now.
     if (!question.watch.positions.empty()) question.watch.stop_out = desk->gap_stop_out();
     if (question.watch.empty()) return std::nullopt;
+    question.watch.challenge = desk->gap_challenge();
     question.after = *stands;
     question.up_to = target;
     const TickFrame& ticks = dp->filtered_data();
@@ -86,6 +87,8 @@ QString order_line(const GapQuestion& question, const GapCrossing& crossing, int
     if (crossing.level == GapLevel::StopOut)
         return ui_text(QStringLiteral("• Stop Out: Equity chạm ngưỡng %1 lúc %2 (Bid %3 / Ask %4)")
                            .arg(money(question.watch.stop_out->floor), when, price(crossing.bid), price(crossing.ask)));
+    if (crossing.level == GapLevel::ChallengeLimit)
+        return ui_text(QStringLiteral("• Challenge: giới hạn lỗ %1, chạm lúc %2").arg(crossing.reason, when));
     if (!crossing.position) {
         const GapOrder& order = question.watch.orders[crossing.index];
         return ui_text(QStringLiteral("• Lệnh chờ %1 %2 lot, đặt lúc %3: giá kích hoạt %4, giá chạm lúc %5")
@@ -108,6 +111,7 @@ QString order_line(const GapQuestion& question, const GapCrossing& crossing, int
         case GapLevel::StopLoss:
         case GapLevel::Trigger:
         case GapLevel::StopOut:
+        case GapLevel::ChallengeLimit:
             break;
     }
     const QString level = crossing.level == GapLevel::TakeProfit ? QStringLiteral("Take Profit")
@@ -127,7 +131,7 @@ QString refusal_text(const GapQuestion& question, const GapAnswer& answer, DateT
         parts << (answer.crossing->level == GapLevel::StopOut
                       ? ui_text("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi Stop Out được thực hiện tại "
                                 "giá và thời điểm của nó, hoặc đóng các vị thế trước, rồi chuyển replay.")
-                  : answer.crossing->position
+                  : answer.crossing->position || answer.crossing->level == GapLevel::ChallengeLimit
                       ? ui_text("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi mức này được khớp tại giá "
                                 "và thời điểm của nó, hoặc đóng vị thế này trước, rồi chuyển replay.")
                       : ui_text("Hãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi lệnh chờ được khớp tại giá "
