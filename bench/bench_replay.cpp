@@ -453,7 +453,7 @@ BENCHMARK(B9_PendingRecordsEvaluated)->Unit(benchmark::kMicrosecond);
 void B10_ForwardLookWithTheStopOut(benchmark::State& state) {
     Rig rig(ten_million(), 1, true, 10);
     rig.trading_desk.set_step_quote(2000.0, 2000.3, START);
-    GapWatch watch{rig.trading_desk.gap_positions(), {}, rig.trading_desk.gap_stop_out()};
+    GapWatch watch{rig.trading_desk.gap_positions(), {}, rig.trading_desk.gap_stop_out(), std::nullopt};
     // The rig's trailing stops move at once: the look is timed over stops and targets alone.
     for (GapPosition& p : watch.positions) p.trailing = false;
     const frame::FramePtr& ticks = ten_million();

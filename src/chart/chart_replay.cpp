@@ -446,6 +446,8 @@ void detail::ReplayEngine::run_due_stop_out_stage(ChartWidget& chart, double bid
     run_stage(chart, "stop-out", [&] {
         if (chart._desk->judge_stop_out(bid, ask, time)) forget_stop_check();
     });
+}
+
 bool detail::ReplayEngine::run_fund_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
     TradingDesk* desk = chart._desk;
     if (!desk || desk->fund_check_surely_quiet(bid, ask, time.micros())) [[likely]]

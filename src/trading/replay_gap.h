@@ -82,6 +82,8 @@ struct GapStopOut {
         return !legs.empty() && std::isfinite(e) && e <= floor;
     }
     bool operator==(const GapStopOut&) const = default;
+};
+
 // A running fund challenge as its real-time check values it at each tick: the capital and the
 // closed profit of its trades, its two limits, the day start and its replay day (rolled at the
 // first tick of another day to the equity there, as the check rolls it), and what each open

@@ -252,7 +252,7 @@ TEST(StopOutBand, TheKeptBandAndTheLooksValuationAgreeWithAFreshValuationAtEvery
             std::optional<DateTime> booked_at;
             // The look ahead's watch of the account as it stands before the walk, and the walk's ticks.
             desk.set_step_quote(mid - tick * 2, mid + tick * 2, t);
-            const GapWatch watch{desk.gap_positions(), {}, desk.gap_stop_out()};
+            const GapWatch watch{desk.gap_positions(), {}, desk.gap_stop_out(), std::nullopt};
             std::vector<int64_t> times_ns;
             std::vector<double> bids, asks;
             for (int k = 0; k < 3000 && !booked; ++k) {

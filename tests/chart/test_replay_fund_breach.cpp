@@ -155,7 +155,7 @@ TEST(ReplayFundBreach, EveryWayBooksTheBreachAtItsTickPriceAndReason) {
     // The look ahead of a jump forward finds the same tick and reason, rolling the day start as
     // the check does.
     {
-        GapWatch watch{probe.desk.gap_positions(), {}, probe.desk.gap_challenge()};
+        GapWatch watch{probe.desk.gap_positions(), {}, std::nullopt, probe.desk.gap_challenge()};
         ASSERT_TRUE(watch.challenge);
         GapScan scan(std::move(watch));
         const frame::FramePtr& ticks = probe.dp.filtered_data();
@@ -208,7 +208,7 @@ TEST(ReplayFundBreach, WithNoLimitReachedEveryWayLeavesThePositionOpen) {
         if (way == Way::Slowest) {
             // Nor does the look ahead find anything.
             FundReplay fresh(rising, "M1");
-            GapScan scan({fresh.desk.gap_positions(), {}, fresh.desk.gap_challenge()});
+            GapScan scan({fresh.desk.gap_positions(), {}, std::nullopt, fresh.desk.gap_challenge()});
             const frame::FramePtr& ticks = fresh.dp.filtered_data();
             EXPECT_FALSE(scan.run(ticks->column("datetime").i64(), ticks->column("bid").f64(), ticks->column("ask").f64()));
         }

@@ -195,7 +195,7 @@ TEST(GapScan, AChallengesLimitsRollTheDayStartAtMidnightAsTheCheckDoes) {
             bids.push_back(buy ? 2000.0 + move : 1999.7 - move);
             asks.push_back(buy ? 2000.3 + move : 2000.0 - move);
         }
-        GapScan scan({{}, {}, c});
+        GapScan scan({{}, {}, std::nullopt, c});
         const std::optional<GapCrossing> crossing = scan.run(times, bids, asks);
         ASSERT_TRUE(crossing);
         EXPECT_EQ(crossing->level, GapLevel::ChallengeLimit);
