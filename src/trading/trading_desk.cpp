@@ -209,14 +209,33 @@ void TradingDesk::refuse_bookings(QString reason) { _booking_refusal = std::move
 
 void TradingDesk::accept_bookings() { _booking_refusal.reset(); }
 
+void TradingDesk::set_booking_gate(BookingGate gate) { _booking_gate = std::move(gate); }
+
+bool TradingDesk::_gate_refused() {
+    if (_booking_refusal || !_booking_gate) return false;
+    // A copy: the gate may hand another, or none, while it runs.
+    const BookingGate gate = _booking_gate;
+    std::optional<QString> refusal = gate();
+    if (!refusal) return false;
+    refuse_bookings(std::move(*refusal));
+    return true;
+}
+
+std::optional<QString> TradingDesk::booking_refused_now() {
+    _gate_refused();
+    return _booking_refusal;
+}
+
 bool TradingDesk::refuses_booking() {
+    // The gate told the refusal it gave: announced again, it would be told twice.
+    if (_gate_refused()) return true;
     if (!_booking_refusal) return false;
     emit booking_refused(*_booking_refusal);
     return true;
 }
 
-std::optional<ActionResult> TradingDesk::_refused() const {
-    if (!_booking_refusal) return std::nullopt;
+std::optional<ActionResult> TradingDesk::_refused() {
+    if (!booking_refused_now()) return std::nullopt;
     return ActionResult::failure(*_booking_refusal);
 }
 

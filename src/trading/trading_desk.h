@@ -14,6 +14,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -175,9 +176,21 @@ public:
     void refuse_bookings(QString reason);
     void accept_bookings();
     const std::optional<QString>& booking_refusal() const { return _booking_refusal; }
-    // Whether a booking is refused now; its refusal is announced as `booking_refused`. Asked by
-    // what books without a result to tell the refusal with: the replay's start and its step of one
-    // candle, a pending order's cancel, the stop, target and trailing stop setters below.
+    // Asked once before each booking while set (never by the quote, the exit check or a
+    // valuation): the reason bookings are refused from now on, which the gate has told the trader
+    // of, or none to let the booking go on. The window hands one while the account's file is
+    // loaded without its lock, so that a file another program took since is found before the
+    // booking instead of at its save; the desk then refuses as refuse_bookings does. None: no
+    // gate. The gate may hand another (or none) while it is asked.
+    using BookingGate = std::function<std::optional<QString>()>;
+    void set_booking_gate(BookingGate gate);
+    // The reason a booking is refused now, the gate asked first; none: it may be booked. Asked
+    // by what books outside the desk's methods (a chart's new pending order).
+    std::optional<QString> booking_refused_now();
+    // Whether a booking is refused now; a refusal the gate did not just give (and tell) is
+    // announced as `booking_refused`. Asked by what books without a result to tell the refusal
+    // with: the replay's start and its step of one candle, a pending order's cancel, the stop,
+    // target and trailing stop setters below.
     bool refuses_booking();
 
     // ---- the trader's capital discipline and the level's limits ----
@@ -376,8 +389,11 @@ private:
     std::optional<DateTime> _quote_time;
     std::vector<QString> _stop_out_held_for;
     std::optional<QString> _booking_refusal;
+    BookingGate _booking_gate;
+    // The gate asked, when there is one and bookings are not refused yet: true when it refused.
+    bool _gate_refused();
     // The refusal of a booking that returns its result, while bookings are refused.
-    std::optional<ActionResult> _refused() const;
+    std::optional<ActionResult> _refused();
     // A batch close the trader asked for, complete: `trader_changed` when it closed any.
     ActionResult _batch_closed(size_t trades_before, ActionResult result);
     // A money move or reset the engine took: the account is the trader's again.

@@ -295,12 +295,15 @@ TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave
             ASSERT_TRUE(loaded(*b, file));
             ASSERT_TRUE(wait_until([&] { return ids(*b) == std::vector<std::string>{first_buy}; }));
             EXPECT_TRUE(take_shown_popups().isEmpty());
-            // The first program asks before its save, finds the second holding the file: told once,
-            // and nothing of its booking goes over the second's account.
-            const std::string unsaved_buy = book(a, "buy");
+            // The first program's next booking asks for the lock before it books and finds the
+            // second holding the file: refused, told once, and nothing of it goes over the second's
+            // account.
+            const std::string before_refusal = state_of(a, file);
+            EXPECT_TRUE(book(a, "buy").empty());
             ASSERT_TRUE(booked_saves_written(a));
             EXPECT_EQ(take_shown_popups(), QStringList({taken_text(file, pid, QDir::toNativeSeparators(other_working()))}));
-            EXPECT_FALSE(holds(state_of(a, file), unsaved_buy));
+            EXPECT_EQ(ids(a), std::vector<std::string>{first_buy});
+            EXPECT_EQ(state_of(a, file), before_refusal);
             ASSERT_TRUE(show_chart(*b));
             take_shown_popups();
             const std::string sell = book(*b, "sell");
@@ -309,7 +312,6 @@ TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave
             b.reset();
             const std::string by_second = state_of(a, file);
             EXPECT_TRUE(holds(by_second, first_buy) && holds(by_second, sell)) << by_second;
-            EXPECT_FALSE(holds(by_second, unsaved_buy));
             // The first program's later saves write nothing of the file, and tell nothing again;
             // a booking there is refused with the notice's words.
             a.save_symbol_state_for_current_file(true);
@@ -356,11 +358,9 @@ TEST_F(SavedStateLockTest, FromTheTakenNoticeOnPlayAndEveryBookingOnTheFileAreRe
         take_popups(a);
         ChartWidget* master = a.chart_list().front();
 
-        // Playing, the first window books once more: that booking's save finds the file taken.
+        // The first window's next booking, its Play, asks for the lock first and finds the file
+        // taken: the replay does not start, and the notice is told.
         a.run_pause_button()->click();
-        ASSERT_TRUE(master->is_backtest_running());
-        ASSERT_FALSE(book(a, "buy").empty());
-        ASSERT_TRUE(booked_saves_written(a));
         const QStringList notices = take_popups(a);
         ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
         const QString notice = notices.front();
@@ -370,7 +370,7 @@ TEST_F(SavedStateLockTest, FromTheTakenNoticeOnPlayAndEveryBookingOnTheFileAreRe
         } else {
             EXPECT_TRUE(notice.startsWith("This data is open in another running copy of Tessaro")) << notice.toStdString();
         }
-        EXPECT_FALSE(master->is_backtest_running()) << "the replay stops at the notice";
+        EXPECT_FALSE(master->is_backtest_running()) << "the replay does not start";
 
         const TradingSystem& engine = engine_of(*a.trading_desk());
         const auto account = [&engine] {
@@ -413,6 +413,71 @@ TEST_F(SavedStateLockTest, FromTheTakenNoticeOnPlayAndEveryBookingOnTheFileAreRe
         b.reset();
         replaying->reset_app();
         replaying.reset();
+    }
+}
+
+// A file loaded while its lock could not be made, then taken by a second program, the first window
+// told nothing yet: its next deposit or order asks for the lock before it books, finds the file
+// taken and is refused with the notice's words; the notice is told, and nothing of the booking reaches the window's account, its settings.ini or the file's
+// saved state. Asked only at the booking's save, the deposit was told done and counted in
+// settings.ini, the order booked, before the notice came.
+TEST_F(SavedStateLockTest, TheFirstBookingAfterTheFileWasTakenIsRefusedBeforeAnythingOfItIsBooked) {
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    enum class Booking { deposit, order };
+    for (const Booking booking : {Booking::deposit, Booking::order}) {
+        for (const char* language : {"vi", "en"}) {
+            SCOPED_TRACE(std::string(booking == Booking::deposit ? "a deposit, " : "an order, ") + language);
+            const QTemporaryDir state_root;
+            const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+            std::unique_ptr<ReplayingWindow> b = take_file_from_first(file, language, "one_click_trading = True\n");
+            ReplayingWindow& a = *replaying;
+            ASSERT_TRUE(wait_until([&] { return engine_of(*b->trading_desk()).positions().size() == 1; }));
+            take_popups(a);
+            ASSERT_FALSE(a.loaded_file_taken());
+            const TradingSystem& engine = engine_of(*a.trading_desk());
+            const auto account = [&engine] {
+                QStringList out{QString::number(engine.account_balance, 'f', 2),
+                                QString::number(engine.total_deposited, 'f', 2),
+                                QString::number(engine.funding_history().size())};
+                for (const PositionRecord& p : engine.positions()) out << p.trade_id.value_or(QString());
+                return out;
+            };
+            const QStringList account_before = account();
+            const std::string settings_before = account_sections(settings_path());
+            const std::string state_before = state_of(a, file);
+
+            QStringList told;
+            if (booking == Booking::deposit) {
+                a.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(5.0); });
+                a.set_dialog(&WindowDialogs::funding_result_box, [&told](bool ok, const QString& title, const QString& text) {
+                    told << QString(ok ? "ok|" : "refused|") + title + "|" + text;
+                });
+                a.wallet_actions()->actions().front()->trigger();
+            } else {
+                told = message_boxes_while([&] { a.buy_button()->click(); }, true);
+            }
+            const QStringList notices = take_popups(a);
+            ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
+            const QString notice = notices.front();
+            if (std::string_view(language) == "vi") {
+                EXPECT_EQ(notice, taken_text(file, QString::number(QCoreApplication::applicationPid()),
+                                             QDir::toNativeSeparators(other_working())));
+            } else {
+                EXPECT_TRUE(notice.startsWith("This data is open in another running copy of Tessaro")) << notice.toStdString();
+            }
+            EXPECT_EQ(told, QStringList{booking == Booking::deposit ? "refused|" + ui_text("Nạp Vốn Thất Bại") + "|" + notice
+                                                                    : ui_text("Lỗi đặt lệnh") + "|" + notice});
+            EXPECT_TRUE(a.loaded_file_taken());
+
+            ASSERT_TRUE(saves_written(a));
+            EXPECT_EQ(account(), account_before);
+            EXPECT_EQ(account_sections(settings_path()), settings_before);
+            EXPECT_EQ(state_of(a, file), state_before);
+            ASSERT_TRUE(b->close());
+            b.reset();
+            replaying->reset_app();
+            replaying.reset();
+        }
     }
 }
 
