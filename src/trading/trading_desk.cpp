@@ -185,7 +185,8 @@ ActionResult TradingDesk::_ending_stop_out_hold(ActionResult result) {
     return result;
 }
 
-void TradingDesk::wipe_account() {
+ActionResult TradingDesk::wipe_account() {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     {
         const std::lock_guard lock(_engine->positions_lock);
         replace_trade_history({});
@@ -197,6 +198,7 @@ void TradingDesk::wipe_account() {
     wiped.total_profit = wiped.total_deposited = wiped.total_withdrawn = 0.0;
     restore_balance(wiped);
     hold_stop_out_for({});
+    return ActionResult::success();
 }
 
 ActionResult TradingDesk::liquidate_for_violation(double price, const TimeValue& close_time) {

@@ -163,16 +163,19 @@ public:
     void hold_stop_out_for(std::vector<QString> missing_parts);
     bool stop_out_held() const { return !_stop_out_held_for.empty(); }
     const std::vector<QString>& stop_out_held_for() const { return _stop_out_held_for; }
-    // The account emptied of its records and figures (the wipe of the open data file's state).
-    void wipe_account();
+    // The account emptied of its records and figures (the trader's wipe of the open data file's
+    // state); refused, with nothing changed, while bookings are refused: the file's state it
+    // empties could not be saved.
+    ActionResult wipe_account();
 
     // ---- an account that takes no booking ----
     // From `refuse_bookings(reason)` until `accept_bookings()` every booking on the account is
     // refused with `reason` and changes nothing: the trader's orders and closes, a stop, target or
     // trailing stop set or removed, a deposit or a withdrawal, the batch closes of a stop-out or
-    // of a level's liquidation. What is put back or cleared outside the trades (a restore, a
-    // reset, a wipe) is no booking. The window refuses so while another running program has taken
-    // the file this account belongs to: nothing booked here could be saved any more.
+    // of a level's liquidation, the trader's wipe of the account. What is put back or cleared
+    // outside the trades (a restore, a reset) is no booking. The window refuses so while another
+    // running program has taken the file this account belongs to: nothing booked here could be
+    // saved any more.
     void refuse_bookings(QString reason);
     void accept_bookings();
     const std::optional<QString>& booking_refusal() const { return _booking_refusal; }

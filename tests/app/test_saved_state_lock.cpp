@@ -6,8 +6,11 @@
 // nothing.
 
 #include "data_loading_fixtures.h"
+#include "typed_fields.h"
 
 #include "app/data_session/saved_state_lock.h"
+#include "settings/settings_dialog.h"
+#include "app/training_hub/training_manager_dialog.h"
 #include "chart/chart_widget.h"
 #include "common/desk_seam.h"
 #include "common/window_save_seam.h"
@@ -21,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -29,7 +33,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <functional>
@@ -108,12 +117,13 @@ protected:
     }
     // The road to a file another program took from this one, both programs in `language`: the
     // first one (its settings with `first_settings` added) loads `file` while no lock file can be
-    // made, shows its chart and books a deposit and a buy, whose save meets `fault` (none: it is
-    // written); room is made, and a second program loads the file, taking its lock and the first
-    // one's account of it as saved. The second one is returned.
+    // made, shows its chart and books a deposit and, `with_buy`, a buy, whose save meets `fault`
+    // (none: it is written); room is made, and a second program loads the file, taking its lock
+    // and the first one's account of it as saved. The second one is returned.
     std::unique_ptr<ReplayingWindow> take_file_from_first(const QString& file, const char* language,
                                                           const QString& first_settings = {},
-                                                          std::function<int(const QString&)> fault = {}) {
+                                                          std::function<int(const QString&)> fault = {},
+                                                          bool with_buy = true) {
         const QString settings = QString::fromUtf8(SETTINGS) + "ui_language = " + QString::fromLatin1(language) + "\n";
         write_settings(settings + first_settings);
         QDir().mkpath(other_working() + "/user");
@@ -125,7 +135,9 @@ protected:
         show_chart_from_march_2();
         take_shown_popups();
         EXPECT_TRUE(a.trading_desk()->add_funds(500.0, DateTime::from_fields(2024, 3, 2)).ok);
-        EXPECT_FALSE(book(a, "buy").empty());
+        if (with_buy) {
+            EXPECT_FALSE(book(a, "buy").empty());
+        }
         set_write_fault(std::move(fault));
         EXPECT_TRUE(booked_saves_written(a));
         set_write_fault({});
@@ -138,14 +150,20 @@ protected:
         EXPECT_TRUE(saves_written(*b));
         return b;
     }
-    // The sections of the settings file at `path` that carry the account, as its text has them.
+    // The sections of the settings file at `path` that carry the account, as its text has them
+    // (without the blank lines after them, which follow the sections' order).
     static std::string account_sections(const QString& path) {
         const std::string text = read_file(path);
         std::string out;
         for (const char* name : {"[Funding]\n", "[BacktestState]\n"}) {
             const size_t at = text.find(name);
-            out += at == std::string::npos ? std::string(name) + "(none)\n"
-                                           : text.substr(at, text.find("\n[", at) - at) + "\n";
+            if (at == std::string::npos) {
+                out += std::string(name) + "(none)\n";
+                continue;
+            }
+            std::string section = text.substr(at, text.find("\n[", at) - at);
+            while (section.ends_with('\n')) section.pop_back();
+            out += section + "\n\n";
         }
         return out;
     }
@@ -473,6 +491,113 @@ TEST_F(SavedStateLockTest, TheFirstBookingAfterTheFileWasTakenIsRefusedBeforeAny
             EXPECT_EQ(account(), account_before);
             EXPECT_EQ(account_sections(settings_path()), settings_before);
             EXPECT_EQ(state_of(a, file), state_before);
+            ASSERT_TRUE(b->close());
+            b.reset();
+            replaying->reset_app();
+            replaying.reset();
+        }
+    }
+}
+
+// On a file another program took, with no order open, the trader's wipe of the file's data (gear,
+// "Công cụ & Dữ liệu", "⚠ RESET TOÀN BỘ DỮ LIỆU FILE NÀY", "Có") and the practice centre's challenge
+// switch, by real clicks: each is refused with the notice's words, the notice is told once, and
+// nothing is written: the window's account, its settings.ini and the file's saved state stay as
+// they were, the challenge does not start and the replay stays where it was. Before, the wipe
+// emptied the account and told "Reset hoàn tất" while the saved state stayed, and the challenge
+// started, locked at a point of a replay this window no longer saved.
+TEST_F(SavedStateLockTest, TheWipeToolAndTheChallengeSwitchOnATakenFileAreRefusedWithItsWordsAndWriteNothing) {
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    enum class Tool { wipe, challenge };
+    for (const Tool tool : {Tool::wipe, Tool::challenge}) {
+        for (const char* language : {"vi", "en"}) {
+            SCOPED_TRACE(std::string(tool == Tool::wipe ? "the wipe, " : "the challenge switch, ") + language);
+            const QTemporaryDir state_root;
+            const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+            std::unique_ptr<ReplayingWindow> b = take_file_from_first(file, language, {}, {}, false);
+            ReplayingWindow& a = *replaying;
+            take_popups(a);
+            ASSERT_FALSE(a.loaded_file_taken());
+            a.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+            const TradingSystem& engine = engine_of(*a.trading_desk());
+            const auto account = [&engine] {
+                return QStringList{QString::number(engine.account_balance, 'f', 2),
+                                   QString::number(engine.total_deposited, 'f', 2),
+                                   QString::number(engine.funding_history().size()),
+                                   QString::number(engine.trade_history().size())};
+            };
+            const QStringList account_before = account();
+            ASSERT_EQ(account_before.front(), "500.00");
+            const std::string settings_before = read_file(settings_path());
+            const std::string account_settings_before = account_sections(settings_path());
+            // The file's saved state without its save mark: the other program, which holds the
+            // file now, may save it again meanwhile.
+            const auto saved_account = [&] {
+                return QString::fromStdString(state_of(a, file))
+                    .remove(QRegularExpression(QStringLiteral("^save_mark = .*\n"), QRegularExpression::MultilineOption));
+            };
+            const QString state_before = saved_account();
+            ASSERT_TRUE(state_before.contains("\"amount\": 500.0")) << state_before.toStdString();
+            const std::optional<DateTime> replay_before = a.chart_list().front()->current_time();
+
+            QStringList boxes;
+            if (tool == Tool::wipe) {
+                const bool opened = drive_modal<SettingsDialog>(
+                    [&] { QTest::mouseClick(a.settings_button(), Qt::LeftButton); },
+                    [&](SettingsDialog& d) {
+                        auto* tabs = d.findChild<QTabWidget*>();
+                        ASSERT_TRUE(tabs);
+                        for (int i = 0; i < tabs->count(); ++i)
+                            if (tabs->widget(i)->isAncestorOf(d.reset_full_btn))
+                                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+                        ASSERT_TRUE(d.reset_full_btn->isVisible());
+                        boxes = boxes_accepted_while([&] { QTest::mouseClick(d.reset_full_btn, Qt::LeftButton); });
+                    });
+                ASSERT_TRUE(opened);
+            } else {
+                bool seen_hub = false;
+                QTimer::singleShot(0, [&] {
+                    auto* hub = qobject_cast<TrainingManagerDialog*>(QApplication::activeModalWidget());
+                    if (!hub) return;
+                    seen_hub = true;
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(hub));
+                    boxes = boxes_accepted_while([&] {
+                        QTest::mouseClick(hub->fund_checkbox, Qt::LeftButton, {}, QPoint(5, hub->fund_checkbox->height() / 2));
+                        QTest::mouseClick(hub->apply_btn, Qt::LeftButton);
+                    });
+                    EXPECT_TRUE(hub->isVisible()) << "the centre stays open: nothing was applied";
+                    hub->reject();
+                });
+                QTest::mouseClick(a.training_manager_button(), Qt::LeftButton);
+                ASSERT_TRUE(seen_hub) << "the practice centre did not open";
+            }
+            const QStringList notices = take_popups(a);
+            ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
+            const QString notice = notices.front();
+            if (std::string_view(language) == "vi") {
+                EXPECT_EQ(notice, taken_text(file, QString::number(QCoreApplication::applicationPid()),
+                                             QDir::toNativeSeparators(other_working())));
+            } else {
+                EXPECT_TRUE(notice.startsWith("This data is open in another running copy of Tessaro")) << notice.toStdString();
+            }
+            ASSERT_FALSE(boxes.isEmpty());
+            EXPECT_FALSE(boxes.join("\n").contains(ui_text("Reset hoàn tất"))) << boxes.join("\n").toStdString();
+            EXPECT_TRUE(boxes.back().contains(QString(notice).replace("\n", "<br>")) || boxes.back().contains(notice))
+                << boxes.back().toStdString();
+            EXPECT_EQ(boxes.size(), tool == Tool::wipe ? 2 : 1) << boxes.join("\n").toStdString();
+            EXPECT_TRUE(a.loaded_file_taken());
+            EXPECT_FALSE(a.fund_challenge_on());
+
+            ASSERT_TRUE(saves_written(a));
+            EXPECT_EQ(account(), account_before);
+            EXPECT_EQ(account_sections(settings_path()), account_settings_before);
+            // The settings dialog writes its own display settings as it opens; the centre, nothing.
+            if (tool == Tool::challenge) {
+                EXPECT_EQ(read_file(settings_path()), settings_before);
+            }
+            EXPECT_EQ(saved_account(), state_before);
+            EXPECT_EQ(a.chart_list().front()->current_time(), replay_before);
             ASSERT_TRUE(b->close());
             b.reset();
             replaying->reset_app();

@@ -372,6 +372,7 @@ std::vector<BookingRow> every_booking() {
         {"a stop loss", [=](TradingDesk& d) { return took(d.set_stop_loss(0, 1995.0)); }, true},
         {"a take profit", [=](TradingDesk& d) { return took(d.set_take_profit(0, std::nullopt)); }, true},
         {"a trailing stop removed", [=](TradingDesk& d) { return took(d.remove_trailing_stop(0)); }, true},
+        {"a wipe of the account", [=](TradingDesk& d) { return result(d.wipe_account()); }, false},
     };
 }
 
