@@ -167,6 +167,54 @@ protected:
         }
         return out;
     }
+    // The one notice the first window `a` shows once another program took `file`: its words, as
+    // `language` gives them.
+    QString taken_notice_of(VavororeZiz& a, const QString& file, const char* language) const {
+        const QStringList notices = take_popups(a);
+        EXPECT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
+        const QString notice = notices.value(0);
+        if (std::string_view(language) == "vi") {
+            EXPECT_EQ(notice, taken_text(file, QString::number(QCoreApplication::applicationPid()),
+                                         QDir::toNativeSeparators(other_working())));
+        } else {
+            EXPECT_TRUE(notice.startsWith("This data is open in another running copy of Tessaro")) << notice.toStdString();
+        }
+        return notice;
+    }
+    // What of the window's account of `file` shows and is on disk: its figures and records, the
+    // account's sections of its settings.ini, and the file's saved state without its save mark
+    // (the other program, which holds the file, may save it again meanwhile).
+    struct AccountMark {
+        QStringList account;
+        std::string settings;
+        QString state;
+        bool operator==(const AccountMark&) const = default;
+    };
+    AccountMark account_mark(VavororeZiz& w, const QString& file) const {
+        const TradingSystem& engine = engine_of(*w.trading_desk());
+        AccountMark mark{{QString::number(engine.account_balance, 'f', 2), QString::number(engine.total_deposited, 'f', 2),
+                          QString::number(engine.funding_history().size()),
+                          QString::number(engine.trade_history().size())},
+                         account_sections(settings_path()),
+                         QString::fromStdString(state_of(w, file))
+                             .remove(QRegularExpression(QStringLiteral("^save_mark = .*\n"),
+                                                        QRegularExpression::MultilineOption))};
+        for (const PositionRecord& p : engine.positions()) mark.account << p.trade_id.value_or(QString());
+        return mark;
+    }
+    // Once the first window's saves are done, its account of `file` is still `before`; then both
+    // programs go.
+    void expect_untouched_then_close(const AccountMark& before, const QString& file, std::unique_ptr<ReplayingWindow>& b) {
+        EXPECT_TRUE(saves_written(*replaying));
+        const AccountMark after = account_mark(*replaying, file);
+        EXPECT_EQ(after.account, before.account);
+        EXPECT_EQ(after.settings, before.settings);
+        EXPECT_EQ(after.state, before.state);
+        EXPECT_TRUE(b->close());
+        b.reset();
+        replaying->reset_app();
+        replaying.reset();
+    }
 };
 
 TEST_F(SavedStateLockTest, ASecondProgramIsToldWhichProgramHoldsTheFileAndSavesNothingOverItsAccount) {
@@ -379,28 +427,11 @@ TEST_F(SavedStateLockTest, FromTheTakenNoticeOnPlayAndEveryBookingOnTheFileAreRe
         // The first window's next booking, its Play, asks for the lock first and finds the file
         // taken: the replay does not start, and the notice is told.
         a.run_pause_button()->click();
-        const QStringList notices = take_popups(a);
-        ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
-        const QString notice = notices.front();
-        if (std::string_view(language) == "vi") {
-            EXPECT_EQ(notice, taken_text(file, QString::number(QCoreApplication::applicationPid()),
-                                         QDir::toNativeSeparators(other_working())));
-        } else {
-            EXPECT_TRUE(notice.startsWith("This data is open in another running copy of Tessaro")) << notice.toStdString();
-        }
+        const QString notice = taken_notice_of(a, file, language);
         EXPECT_FALSE(master->is_backtest_running()) << "the replay does not start";
 
-        const TradingSystem& engine = engine_of(*a.trading_desk());
-        const auto account = [&engine] {
-            QStringList out{QString::number(engine.account_balance, 'f', 2), QString::number(engine.total_deposited, 'f', 2),
-                            QString::number(engine.funding_history().size())};
-            for (const PositionRecord& p : engine.positions()) out << p.trade_id.value_or(QString());
-            return out;
-        };
-        const QStringList account_before = account();
+        const AccountMark before = account_mark(a, file);
         const std::optional<DateTime> replay_before = master->current_time();
-        const std::string settings_before = account_sections(settings_path());
-        const std::string state_before = state_of(a, file);
 
         QStringList funding;
         a.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(5.0); });
@@ -422,23 +453,16 @@ TEST_F(SavedStateLockTest, FromTheTakenNoticeOnPlayAndEveryBookingOnTheFileAreRe
             EXPECT_FALSE(master->is_backtest_running());
             EXPECT_EQ(master->current_time(), replay_before);
         }
-
-        ASSERT_TRUE(saves_written(a));
-        EXPECT_EQ(account(), account_before);
-        EXPECT_EQ(account_sections(settings_path()), settings_before);
-        EXPECT_EQ(state_of(a, file), state_before);
-        ASSERT_TRUE(b->close());
-        b.reset();
-        replaying->reset_app();
-        replaying.reset();
+        expect_untouched_then_close(before, file, b);
     }
 }
 
 // A file loaded while its lock could not be made, then taken by a second program, the first window
 // told nothing yet: its next deposit or order asks for the lock before it books, finds the file
-// taken and is refused with the notice's words; the notice is told, and nothing of the booking reaches the window's account, its settings.ini or the file's
-// saved state. Asked only at the booking's save, the deposit was told done and counted in
-// settings.ini, the order booked, before the notice came.
+// taken and is refused with the notice's words; the notice is told, and nothing of the booking
+// reaches the window's account, its settings.ini or the file's saved state. Asked only at the
+// booking's save, the deposit was told done and counted in settings.ini, the order booked, before
+// the notice came.
 TEST_F(SavedStateLockTest, TheFirstBookingAfterTheFileWasTakenIsRefusedBeforeAnythingOfItIsBooked) {
     const QString file = sample_file("XAUUSD_demo.parquet");
     enum class Booking { deposit, order };
@@ -452,17 +476,7 @@ TEST_F(SavedStateLockTest, TheFirstBookingAfterTheFileWasTakenIsRefusedBeforeAny
             ASSERT_TRUE(wait_until([&] { return engine_of(*b->trading_desk()).positions().size() == 1; }));
             take_popups(a);
             ASSERT_FALSE(a.loaded_file_taken());
-            const TradingSystem& engine = engine_of(*a.trading_desk());
-            const auto account = [&engine] {
-                QStringList out{QString::number(engine.account_balance, 'f', 2),
-                                QString::number(engine.total_deposited, 'f', 2),
-                                QString::number(engine.funding_history().size())};
-                for (const PositionRecord& p : engine.positions()) out << p.trade_id.value_or(QString());
-                return out;
-            };
-            const QStringList account_before = account();
-            const std::string settings_before = account_sections(settings_path());
-            const std::string state_before = state_of(a, file);
+            const AccountMark before = account_mark(a, file);
 
             QStringList told;
             if (booking == Booking::deposit) {
@@ -474,27 +488,11 @@ TEST_F(SavedStateLockTest, TheFirstBookingAfterTheFileWasTakenIsRefusedBeforeAny
             } else {
                 told = message_boxes_while([&] { a.buy_button()->click(); }, true);
             }
-            const QStringList notices = take_popups(a);
-            ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
-            const QString notice = notices.front();
-            if (std::string_view(language) == "vi") {
-                EXPECT_EQ(notice, taken_text(file, QString::number(QCoreApplication::applicationPid()),
-                                             QDir::toNativeSeparators(other_working())));
-            } else {
-                EXPECT_TRUE(notice.startsWith("This data is open in another running copy of Tessaro")) << notice.toStdString();
-            }
+            const QString notice = taken_notice_of(a, file, language);
             EXPECT_EQ(told, QStringList{booking == Booking::deposit ? "refused|" + ui_text("Nạp Vốn Thất Bại") + "|" + notice
                                                                     : ui_text("Lỗi đặt lệnh") + "|" + notice});
             EXPECT_TRUE(a.loaded_file_taken());
-
-            ASSERT_TRUE(saves_written(a));
-            EXPECT_EQ(account(), account_before);
-            EXPECT_EQ(account_sections(settings_path()), settings_before);
-            EXPECT_EQ(state_of(a, file), state_before);
-            ASSERT_TRUE(b->close());
-            b.reset();
-            replaying->reset_app();
-            replaying.reset();
+            expect_untouched_then_close(before, file, b);
         }
     }
 }
@@ -520,25 +518,10 @@ TEST_F(SavedStateLockTest, TheWipeToolAndTheChallengeSwitchOnATakenFileAreRefuse
             ASSERT_FALSE(a.loaded_file_taken());
             a.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
-            const TradingSystem& engine = engine_of(*a.trading_desk());
-            const auto account = [&engine] {
-                return QStringList{QString::number(engine.account_balance, 'f', 2),
-                                   QString::number(engine.total_deposited, 'f', 2),
-                                   QString::number(engine.funding_history().size()),
-                                   QString::number(engine.trade_history().size())};
-            };
-            const QStringList account_before = account();
-            ASSERT_EQ(account_before.front(), "500.00");
+            const AccountMark before = account_mark(a, file);
+            ASSERT_EQ(before.account.front(), "500.00");
+            ASSERT_TRUE(before.state.contains("\"amount\": 500.0")) << before.state.toStdString();
             const std::string settings_before = read_file(settings_path());
-            const std::string account_settings_before = account_sections(settings_path());
-            // The file's saved state without its save mark: the other program, which holds the
-            // file now, may save it again meanwhile.
-            const auto saved_account = [&] {
-                return QString::fromStdString(state_of(a, file))
-                    .remove(QRegularExpression(QStringLiteral("^save_mark = .*\n"), QRegularExpression::MultilineOption));
-            };
-            const QString state_before = saved_account();
-            ASSERT_TRUE(state_before.contains("\"amount\": 500.0")) << state_before.toStdString();
             const std::optional<DateTime> replay_before = a.chart_list().front()->current_time();
 
             QStringList boxes;
@@ -572,15 +555,7 @@ TEST_F(SavedStateLockTest, TheWipeToolAndTheChallengeSwitchOnATakenFileAreRefuse
                 QTest::mouseClick(a.training_manager_button(), Qt::LeftButton);
                 ASSERT_TRUE(seen_hub) << "the practice centre did not open";
             }
-            const QStringList notices = take_popups(a);
-            ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
-            const QString notice = notices.front();
-            if (std::string_view(language) == "vi") {
-                EXPECT_EQ(notice, taken_text(file, QString::number(QCoreApplication::applicationPid()),
-                                             QDir::toNativeSeparators(other_working())));
-            } else {
-                EXPECT_TRUE(notice.startsWith("This data is open in another running copy of Tessaro")) << notice.toStdString();
-            }
+            const QString notice = taken_notice_of(a, file, language);
             ASSERT_FALSE(boxes.isEmpty());
             EXPECT_FALSE(boxes.join("\n").contains(ui_text("Reset hoàn tất"))) << boxes.join("\n").toStdString();
             EXPECT_TRUE(boxes.back().contains(QString(notice).replace("\n", "<br>")) || boxes.back().contains(notice))
@@ -588,20 +563,13 @@ TEST_F(SavedStateLockTest, TheWipeToolAndTheChallengeSwitchOnATakenFileAreRefuse
             EXPECT_EQ(boxes.size(), tool == Tool::wipe ? 2 : 1) << boxes.join("\n").toStdString();
             EXPECT_TRUE(a.loaded_file_taken());
             EXPECT_FALSE(a.fund_challenge_on());
-
-            ASSERT_TRUE(saves_written(a));
-            EXPECT_EQ(account(), account_before);
-            EXPECT_EQ(account_sections(settings_path()), account_settings_before);
+            EXPECT_EQ(a.chart_list().front()->current_time(), replay_before);
             // The settings dialog writes its own display settings as it opens; the centre, nothing.
             if (tool == Tool::challenge) {
+                EXPECT_TRUE(saves_written(a));
                 EXPECT_EQ(read_file(settings_path()), settings_before);
             }
-            EXPECT_EQ(saved_account(), state_before);
-            EXPECT_EQ(a.chart_list().front()->current_time(), replay_before);
-            ASSERT_TRUE(b->close());
-            b.reset();
-            replaying->reset_app();
-            replaying.reset();
+            expect_untouched_then_close(before, file, b);
         }
     }
 }
