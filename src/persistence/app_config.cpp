@@ -157,11 +157,11 @@ void AppConfig::load_steps(ConfigHost& host) {
             QLocale::setDefault(QLocale(language == QLatin1String("en") ? QStringLiteral("en_US") : QStringLiteral("vi_VN")));
         }
     } else {
-        // A file found where the program never kept an account was written by hand before the
-        // first start (a new user's language line): it is the first start, with the file's own
-        // keys over the first-run values, so that nothing is told lost and no deposit is held.
-        // Anywhere else a section the file lacks went with a cut.
-        const bool hand_written = !host.account_ever_kept();
+        // A file without the sections every save writes, found where the program never kept an
+        // account, was written by hand before the first start (a new user's language line): it is
+        // the first start, with the file's own keys over the first-run values, so that nothing is
+        // told lost and no deposit is held. Anywhere else a section the file lacks went with a cut.
+        const bool hand_written = lacks_a_saved_section() && !host.account_ever_kept();
         if (hand_written) take_first_run_under(ini::IniFile(_config));
         QString language = QStringLiteral("vi");
         if (_config.has_section(settings)) language = _config.get(settings, QStringLiteral("ui_language"), language).toLower();
@@ -197,6 +197,12 @@ void AppConfig::load_steps(ConfigHost& host) {
 void AppConfig::take_first_run_under(const ini::IniFile& own) {
     set_first_run_sections(_config);
     _config.merge(own);
+}
+
+bool AppConfig::lacks_a_saved_section() const {
+    for (std::string_view section : REQUIRED_SECTIONS)
+        if (!_config.has_section(qs(section))) return true;
+    return false;
 }
 
 // The sections every save writes that the file lacks, each refused as absent.

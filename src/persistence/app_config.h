@@ -50,9 +50,9 @@ public:
     // A file the reader rejects contributes what a tolerant read still takes of every section
     // (the last data file included) over the first-run values, in memory: the file itself
     // stays as it is until it is kept aside. Its interface language is taken only when named.
-    // A file read where the program never kept an account (ConfigHost::account_ever_kept) was
-    // written by hand before the first start: its keys go over the first-run values, and nothing
-    // it lacks is refused or held.
+    // A file without the sections every save writes, read where the program never kept an account
+    // (ConfigHost::account_ever_kept), was written by hand before the first start: its keys go
+    // over the first-run values, and nothing it lacks is refused or held.
     void load_config(ConfigHost& host);
 
     // Which data source a save writes: the window's, or the one the file names, while the window
@@ -114,6 +114,8 @@ private:
     void load_steps(ConfigHost& host);
     void refresh_sections(ConfigHost& host, SourceToSave source);
     void keep_rejected_file();
+    // Whether the settings object lacks a section every save writes.
+    bool lacks_a_saved_section() const;
     // The first-run sections, with `own`'s keys over them.
     void take_first_run_under(const ini::IniFile& own);
     void note_lacking_sections();
