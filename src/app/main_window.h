@@ -1177,7 +1177,11 @@ public:
     // file is saved and the desk refuses every booking with the notice's words, until the file is
     // loaded again (or another one is).
     bool loaded_file_taken() const { return _saved_state_taken; }
+    // The desk takes bookings again, asking before each one while the loaded file has no lock.
     void _let_loaded_file_book();
+    // The gate the desk asks before a booking on a file loaded without its lock: none while the
+    // file may be saved (its lock taken now or still not to be made), else the notice's words.
+    std::optional<QString> _refusal_before_booking();
     // The desk's refusals that have no result to tell them with, told in the words they carry.
     void _listen_to_refused_bookings();
     // The start-up restore loads nothing: another running program holds its last file.

@@ -68,8 +68,9 @@ void fill_common(PendingOrder& order, const CommonValues& values, std::optional<
 
 // An account that takes no booking lists no new order: refused with its reason, as the writers
 // refuse their other bad requests.
-void refuse_when_bookings_refused(const TradingDesk* desk) {
-    if (desk && desk->booking_refusal()) throw Error(*desk->booking_refusal());
+void refuse_when_bookings_refused(TradingDesk* desk) {
+    if (!desk) return;
+    if (const std::optional<QString> refusal = desk->booking_refused_now()) throw Error(*refusal);
 }
 
 // A price that may be none, as the writers and place_order take it.

@@ -161,23 +161,28 @@ void AppConfig::load_steps(ConfigHost& host) {
         // section goes over the first-run values, in memory only (the file stays as it is until
         // it is kept aside). The interface language and locale change only when the file names one.
         _rejected_at_load = _rejected_reason;
-        set_first_run_sections(_config);
         QFile file(_config_file);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         _carried = ini::read_ini_tolerantly(bytes, _config.dialect());
-        _config.merge(_carried);
+        take_first_run_under(_carried);
         const QString language = _carried.get(settings, QStringLiteral("ui_language")).toLower();
         if (language == QLatin1String("vi") || language == QLatin1String("en")) {
             set_ui_language(language);
             QLocale::setDefault(QLocale(language == QLatin1String("en") ? QStringLiteral("en_US") : QStringLiteral("vi_VN")));
         }
     } else {
+        // A file without the sections every save writes, found where the program never kept an
+        // account, was written by hand before the first start (a new user's language line): it is
+        // the first start, with the file's own keys over the first-run values, so that nothing is
+        // told lost and no deposit is held. Anywhere else a section the file lacks went with a cut.
+        const bool hand_written = lacks_a_saved_section() && !host.account_ever_kept();
+        if (hand_written) take_first_run_under(ini::IniFile(_config));
         QString language = QStringLiteral("vi");
         if (_config.has_section(settings)) language = _config.get(settings, QStringLiteral("ui_language"), language).toLower();
         if (language != QLatin1String("vi") && language != QLatin1String("en")) language = QStringLiteral("vi");
         set_ui_language(language);
         QLocale::setDefault(QLocale(language == QLatin1String("en") ? QStringLiteral("en_US") : QStringLiteral("vi_VN")));
-        note_lacking_sections();
+        if (!hand_written) note_lacking_sections();
     }
 
     host.set_user_profile(stored_level_profile(_config));
@@ -201,6 +206,17 @@ void AppConfig::load_steps(ConfigHost& host) {
     }
 
     for (std::string_view section : LOADED_SECTIONS) _config.ensure_section(qs(section));
+}
+
+void AppConfig::take_first_run_under(const ini::IniFile& own) {
+    set_first_run_sections(_config);
+    _config.merge(own);
+}
+
+bool AppConfig::lacks_a_saved_section() const {
+    for (std::string_view section : REQUIRED_SECTIONS)
+        if (!_config.has_section(qs(section))) return true;
+    return false;
 }
 
 // The sections every save writes that the file lacks, each refused as absent.

@@ -57,6 +57,9 @@ public:
     // A file the reader rejects contributes what a tolerant read still takes of every section
     // (the last data file included) over the first-run values, in memory: the file itself
     // stays as it is until it is kept aside. Its interface language is taken only when named.
+    // A file without the sections every save writes, read where the program never kept an account
+    // (ConfigHost::account_ever_kept), was written by hand before the first start: its keys go
+    // over the first-run values, and nothing it lacks is refused or held.
     void load_config(ConfigHost& host);
 
     // Which data source a save writes: the window's, or the one the file names, while the window
@@ -100,8 +103,8 @@ public:
     // when the copy cannot be made.
     QString keep_rejected_now();
     // The sections every save writes that the file read at start lacked, in the writer's order
-    // (a file cut at a line's end loses those after the cut); empty after a first run and for a
-    // file the reader rejected. Loading adds them empty, as for any file, and keeps the file aside
+    // (a file cut at a line's end loses those after the cut); empty after a first run (a file
+    // written by hand before it too) and for a file the reader rejected. Loading adds them empty, as for any file, and keeps the file aside
     // before a save replaces it; the window tells them.
     const QStringList& lacking_sections() const { return _lacking_sections; }
     // Set when the file lacked [Funding] and was written today: the deposits wait for the next
@@ -118,6 +121,10 @@ private:
     void load_steps(ConfigHost& host);
     void refresh_sections(ConfigHost& host, SourceToSave source);
     void keep_rejected_file();
+    // Whether the settings object lacks a section every save writes.
+    bool lacks_a_saved_section() const;
+    // The first-run sections, with `own`'s keys over them.
+    void take_first_run_under(const ini::IniFile& own);
     void note_lacking_sections();
     void hold_lost_funding_day();
 

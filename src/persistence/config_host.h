@@ -149,6 +149,10 @@ public:
     // The data processor's `current_file`; absent without a data processor or a loaded file (a
     // pick of "None" drops the ticks and keeps the name: no file is loaded then).
     virtual std::optional<QString> current_file() const = 0;
+    // Whether the program ever kept an account for this user (a per-file state or a workspace
+    // under the runtime-state root): without one, a settings file found at start was written by
+    // hand before the first start, and lacks no section a save wrote.
+    virtual bool account_ever_kept() const = 0;
 };
 
 // A main window without any of the state: getters answer "absent", setters keep nothing.
@@ -162,6 +166,8 @@ public:
     std::optional<QString> checked_timeframe() const override { return std::nullopt; }
     std::optional<DataSelectorState> file_combo() const override { return std::nullopt; }
     std::optional<QString> current_file() const override { return std::nullopt; }
+    // Taken as kept: a file found without its sections is then told and held, as the safe side.
+    bool account_ever_kept() const override { return true; }
 };
 
 }  // namespace tessaro

@@ -102,6 +102,15 @@ std::optional<QString> runtime_state_root() {
     return private_runtime_state_root(QDir::tempPath());
 }
 
+bool holds_kept_account(const QString& root) {
+    if (root.isEmpty()) return false;
+    for (const char* folder : {SYMBOL_STATE_FOLDER, WORKSPACE_FOLDER}) {
+        const QDir kept(QDir(root).filePath(QString::fromLatin1(folder)));
+        if (!kept.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) return true;
+    }
+    return false;
+}
+
 QString runtime_state_key(const QString& file_path) {
     try {
         static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]+"));

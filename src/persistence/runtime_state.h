@@ -20,6 +20,9 @@ inline constexpr const char* RUNTIME_STATE_HOME_FOLDER = ".tessaro";
 inline constexpr const char* RUNTIME_STATE_UNKNOWN_KEY = "dataset_unknown";
 inline constexpr int RUNTIME_STATE_STEM_MAX = 80;
 inline constexpr int RUNTIME_STATE_DIGEST_CHARS = 10;
+// The root's folders of the per-file state and of the workspaces.
+inline constexpr const char* SYMBOL_STATE_FOLDER = "symbols";
+inline constexpr const char* WORKSPACE_FOLDER = "workspaces";
 inline constexpr const char* WORKSPACE_FILE_SUFFIX = ".workspace.v3.json";
 inline constexpr const char* WORKSPACE_BACKUP_SUFFIX = ".backup";
 inline constexpr const char* SYMBOL_STATE_SUFFIX = ".ini";
@@ -34,6 +37,10 @@ inline constexpr const char* SAVED_STATE_LOCK_SUFFIX = ".lock";
 std::optional<QString> runtime_state_root();
 // The fallback alone, for `temp_dir` (tests point it elsewhere).
 std::optional<QString> private_runtime_state_root(const QString& temp_dir);
+
+// Whether an account was ever kept under `root`: any file in its per-file state or workspace
+// folder (a backup or a copy kept aside counts too). False for an empty root.
+bool holds_kept_account(const QString& root);
 
 // The safe stem of the file name (ASCII letters, digits, "_", "." and "-"; other runs as one "_";
 // at most 80 characters; "dataset" when empty), "_", and 10 hex digits of the SHA-1 of the

@@ -125,6 +125,8 @@ void ChallengeSession::load() {
 
 ActionResult ChallengeSession::start(const std::optional<QString>& package, bool new_session,
                                      const ChallengeTerms& terms) {
+    // An account that takes no booking starts no challenge: nothing of its start could be saved.
+    if (const std::optional<QString> refused = _desk.booking_refused_now()) return ActionResult::failure(*refused);
     const std::size_t open_positions = _engine.positions().size();
     if (!_running && open_positions > 0)
         return ActionResult::failure(
@@ -166,6 +168,7 @@ bool ChallengeSession::restart() {
     const double capital = fund_package_capital(package).value_or(FALLBACK_CAPITAL);
     const QDate prague_day = prague_date(clock.utc_now());
     if (!prague_day.isValid()) throw Error(QStringLiteral("no date in Europe/Prague"));
+    if (const std::optional<QString> refused = _desk.booking_refused_now()) throw Error(*refused);
 
     release_lock();
     clear_day_start();

@@ -65,11 +65,13 @@ public:
     // written in their order, the engine's switch and, when given, its package; a new session
     // leaves the day start to the engine's next check. A challenge counts every order of the
     // account, so switching it on refuses while positions are open (the practice centre's box
-    // closes them first), before any write; a running challenge only takes the new terms.
+    // closes them first), before any write; a running challenge only takes the new terms. Refused
+    // with the reason, before any write, while the desk refuses bookings (asked as a booking asks).
     ActionResult start(const std::optional<QString>& package, bool new_session, const ChallengeTerms& terms);
     // A new run after a failure: a new start time, the package's capital as the day start on the
     // Prague day, the lock released, the section read again; true then. Without [FundChallenge]
-    // only the lock and the day start go (false). Fails with the reason before any write.
+    // only the lock and the day start go (false). Fails with the reason before any write, also
+    // while the desk refuses bookings.
     bool restart();
     // Off (the switch, or the end of a run): `enabled` False, the engine's switch off, its package
     // and day start cleared; the run's records and the stored day start keys stay, unless the

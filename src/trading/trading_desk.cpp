@@ -208,7 +208,8 @@ ActionResult TradingDesk::_ending_stop_out_hold(ActionResult result) {
     return result;
 }
 
-void TradingDesk::wipe_account() {
+ActionResult TradingDesk::wipe_account() {
+    if (std::optional<ActionResult> refused = _refused()) return *refused;
     {
         const std::lock_guard lock(_engine->positions_lock);
         replace_trade_history({});
@@ -220,6 +221,7 @@ void TradingDesk::wipe_account() {
     wiped.total_profit = wiped.total_deposited = wiped.total_withdrawn = 0.0;
     restore_balance(wiped);
     hold_stop_out_for({});
+    return ActionResult::success();
 }
 
 ActionResult TradingDesk::liquidate_for_violation(double price, const TimeValue& close_time) {
@@ -232,14 +234,33 @@ void TradingDesk::refuse_bookings(QString reason) { _booking_refusal = std::move
 
 void TradingDesk::accept_bookings() { _booking_refusal.reset(); }
 
+void TradingDesk::set_booking_gate(BookingGate gate) { _booking_gate = std::move(gate); }
+
+bool TradingDesk::_gate_refused() {
+    if (_booking_refusal || !_booking_gate) return false;
+    // A copy: the gate may hand another, or none, while it runs.
+    const BookingGate gate = _booking_gate;
+    std::optional<QString> refusal = gate();
+    if (!refusal) return false;
+    refuse_bookings(std::move(*refusal));
+    return true;
+}
+
+std::optional<QString> TradingDesk::booking_refused_now() {
+    _gate_refused();
+    return _booking_refusal;
+}
+
 bool TradingDesk::refuses_booking() {
+    // The gate told the refusal it gave: announced again, it would be told twice.
+    if (_gate_refused()) return true;
     if (!_booking_refusal) return false;
     emit booking_refused(*_booking_refusal);
     return true;
 }
 
-std::optional<ActionResult> TradingDesk::_refused() const {
-    if (!_booking_refusal) return std::nullopt;
+std::optional<ActionResult> TradingDesk::_refused() {
+    if (!booking_refused_now()) return std::nullopt;
     return ActionResult::failure(*_booking_refusal);
 }
 

@@ -16,6 +16,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -164,22 +165,37 @@ public:
     void hold_stop_out_for(std::vector<QString> missing_parts);
     bool stop_out_held() const { return !_stop_out_held_for.empty(); }
     const std::vector<QString>& stop_out_held_for() const { return _stop_out_held_for; }
-    // The account emptied of its records and figures (the wipe of the open data file's state).
-    void wipe_account();
+    // The account emptied of its records and figures (the trader's wipe of the open data file's
+    // state); refused, with nothing changed, while bookings are refused: the file's state it
+    // empties could not be saved.
+    ActionResult wipe_account();
 
     // ---- an account that takes no booking ----
     // From `refuse_bookings(reason)` until `accept_bookings()` every booking on the account is
     // refused with `reason` and changes nothing: the trader's orders and closes, a stop, target or
     // trailing stop set or removed, a deposit or a withdrawal, the batch closes of a stop-out or
-    // of a level's liquidation. What is put back or cleared outside the trades (a restore, a
-    // reset, a wipe) is no booking. The window refuses so while another running program has taken
-    // the file this account belongs to: nothing booked here could be saved any more.
+    // of a level's liquidation, the trader's wipe of the account. What is put back or cleared
+    // outside the trades (a restore, a reset) is no booking. The window refuses so while another
+    // running program has taken the file this account belongs to: nothing booked here could be
+    // saved any more.
     void refuse_bookings(QString reason);
     void accept_bookings();
     const std::optional<QString>& booking_refusal() const { return _booking_refusal; }
-    // Whether a booking is refused now; its refusal is announced as `booking_refused`. Asked by
-    // what books without a result to tell the refusal with: the replay's start and its step of one
-    // candle, a pending order's cancel, the stop, target and trailing stop setters below.
+    // Asked once before each booking while set (never by the quote, the exit check or a
+    // valuation): the reason bookings are refused from now on, which the gate has told the trader
+    // of, or none to let the booking go on. The window hands one while the account's file is
+    // loaded without its lock, so that a file another program took since is found before the
+    // booking instead of at its save; the desk then refuses as refuse_bookings does. None: no
+    // gate. The gate may hand another (or none) while it is asked.
+    using BookingGate = std::function<std::optional<QString>()>;
+    void set_booking_gate(BookingGate gate);
+    // The reason a booking is refused now, the gate asked first; none: it may be booked. Asked
+    // by what books outside the desk's methods (a chart's new pending order).
+    std::optional<QString> booking_refused_now();
+    // Whether a booking is refused now; a refusal the gate did not just give (and tell) is
+    // announced as `booking_refused`. Asked by what books without a result to tell the refusal
+    // with: the replay's start and its step of one candle, a pending order's cancel, the stop,
+    // target and trailing stop setters below.
     bool refuses_booking();
 
     // ---- the trader's capital discipline and the level's limits ----
@@ -425,8 +441,11 @@ private:
     std::optional<double> _equity_at(double bid, double ask);
     // A breach found and not yet handed to the challenge's owner.
     bool _fund_breach_waiting = false;
+    BookingGate _booking_gate;
+    // The gate asked, when there is one and bookings are not refused yet: true when it refused.
+    bool _gate_refused();
     // The refusal of a booking that returns its result, while bookings are refused.
-    std::optional<ActionResult> _refused() const;
+    std::optional<ActionResult> _refused();
     // A batch close the trader asked for, complete: `trader_changed` when it closed any.
     ActionResult _batch_closed(size_t trades_before, ActionResult result);
     // A money move or reset the engine took: the account is the trader's again.

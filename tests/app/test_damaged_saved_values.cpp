@@ -30,6 +30,8 @@
 #include <QImage>
 #include <QTimer>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -1489,6 +1491,72 @@ TEST_F(DamagedSavedValueTest, ASettingsFileCutAfterItsProgressIsToldKeptAsideAnd
     EXPECT_EQ(QDir(working() + "/user").entryList({"settings.ini.rejected*"}, QDir::Files),
               QStringList{"settings.ini.rejected"});
     drop();
+}
+
+// A new user writes settings.ini with the language line alone before the first start: where no
+// account was ever kept (no per-file state, no workspace), the start is a first start with the
+// file's own keys over the first-run values, in the file's language, telling nothing and holding
+// nothing: the deposit box opens, as at a start with no file at all. Where an account was kept,
+// the same file is one that lost its sections: told and held as before. Taken for a cut file,
+// the new user was told of lost sections and could not deposit until midnight.
+TEST_F(DamagedSavedValueTest, AFirstStartOverAHandWrittenLanguageLineIsQuietAndTakesADeposit) {
+    const NoonClock clock(program_clock());
+    const ScopedClock pin(clock);
+    const struct Row {
+        const char* name;
+        const char* settings;  // none: no settings.ini
+        bool account_kept;
+        const char* language;
+    } rows[] = {
+        {"no settings file", nullptr, false, "vi"},
+        {"the language line alone", "[Settings]\nui_language = en\n", false, "en"},
+        {"the language line alone where an account was kept", "[Settings]\nui_language = en\n", true, "en"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        QFile::remove(settings_path());
+        if (row.settings) write_settings_as_is(QString::fromUtf8(row.settings));
+        if (row.account_kept) store(state_path(), state_file("", "1000.0"));
+        StopOuts stop_outs;
+        ReplayingWindow& w = start_on_settings(stop_outs);
+        EXPECT_EQ(ui_language(), row.language);
+        const QStringList told = shown_texts();
+        TradingSystem& engine = engine_of(*w.trading_desk());
+        EXPECT_TRUE(engine.lock_funding_enabled);
+        EXPECT_EQ(engine.is_deposit_locked(program_clock().now()), row.account_kept);
+        EXPECT_EQ(w.wallet_button()->isEnabled(), !row.account_kept);
+        if (row.account_kept) {
+            ASSERT_EQ(told.size(), 1) << told.join("|").toStdString();
+            EXPECT_TRUE(told[0].contains("[User], [Progress], [GlobalMetrics], [BacktestState], [RiskProfile], [Penalty], "
+                                         "[Funding] are missing from the file"))
+                << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains("Deposits are locked until 00:00")) << told[0].toStdString();
+            EXPECT_EQ(engine.deposit_lock_until, DateTime::from_fields(2027, 1, 3));
+            drop();
+            continue;
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.join("|").toStdString();
+        std::vector<AmountPromptRequest> asked;
+        w.set_dialog(&WindowDialogs::funding_amount_dialog, [&asked](const AmountPromptRequest& request) {
+            asked.push_back(request);
+            return std::optional<double>();
+        });
+        w.wallet_actions()->actions().front()->trigger();
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(shown_texts().isEmpty());
+        // Saved, the file holds every section and no hold, and no copy of it was kept aside.
+        w.save_config();
+        const ini::ReadResult saved = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(saved.document.get("Settings", "lock_funding"), "True");
+        EXPECT_EQ(saved.document.get("Settings", "ui_language", "(none)"), row.settings ? "en" : "(none)");
+        EXPECT_EQ(saved.document.get("Funding", "deposit_lock_until"), "");
+        EXPECT_TRUE(saved.document.has_section("GlobalMetrics"));
+        EXPECT_TRUE(QDir(working() + "/user").entryList({"settings.ini.rejected*"}, QDir::Files).isEmpty());
+        drop();
+    }
 }
 
 // A workspace whose objects hold a key twice (a hand edit, a merge tool): the start takes each

@@ -6,8 +6,11 @@
 // nothing.
 
 #include "data_loading_fixtures.h"
+#include "typed_fields.h"
 
 #include "app/data_session/saved_state_lock.h"
+#include "settings/settings_dialog.h"
+#include "app/training_hub/training_manager_dialog.h"
 #include "chart/chart_widget.h"
 #include "common/desk_seam.h"
 #include "common/window_save_seam.h"
@@ -21,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -29,7 +33,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <functional>
@@ -108,12 +117,13 @@ protected:
     }
     // The road to a file another program took from this one, both programs in `language`: the
     // first one (its settings with `first_settings` added) loads `file` while no lock file can be
-    // made, shows its chart and books a deposit and a buy, whose save meets `fault` (none: it is
-    // written); room is made, and a second program loads the file, taking its lock and the first
-    // one's account of it as saved. The second one is returned.
+    // made, shows its chart and books a deposit and, `with_buy`, a buy, whose save meets `fault`
+    // (none: it is written); room is made, and a second program loads the file, taking its lock
+    // and the first one's account of it as saved. The second one is returned.
     std::unique_ptr<ReplayingWindow> take_file_from_first(const QString& file, const char* language,
                                                           const QString& first_settings = {},
-                                                          std::function<int(const QString&)> fault = {}) {
+                                                          std::function<int(const QString&)> fault = {},
+                                                          bool with_buy = true) {
         const QString settings = QString::fromUtf8(SETTINGS) + "ui_language = " + QString::fromLatin1(language) + "\n";
         write_settings(settings + first_settings);
         QDir().mkpath(other_working() + "/user");
@@ -125,7 +135,9 @@ protected:
         show_chart_from_march_2();
         take_shown_popups();
         EXPECT_TRUE(a.trading_desk()->add_funds(500.0, DateTime::from_fields(2024, 3, 2)).ok);
-        EXPECT_FALSE(book(a, "buy").empty());
+        if (with_buy) {
+            EXPECT_FALSE(book(a, "buy").empty());
+        }
         set_write_fault(std::move(fault));
         EXPECT_TRUE(booked_saves_written(a));
         set_write_fault({});
@@ -138,16 +150,70 @@ protected:
         EXPECT_TRUE(saves_written(*b));
         return b;
     }
-    // The sections of the settings file at `path` that carry the account, as its text has them.
+    // The sections of the settings file at `path` that carry the account, as its text has them
+    // (without the blank lines after them, which follow the sections' order).
     static std::string account_sections(const QString& path) {
         const std::string text = read_file(path);
         std::string out;
         for (const char* name : {"[Funding]\n", "[BacktestState]\n"}) {
             const size_t at = text.find(name);
-            out += at == std::string::npos ? std::string(name) + "(none)\n"
-                                           : text.substr(at, text.find("\n[", at) - at) + "\n";
+            if (at == std::string::npos) {
+                out += std::string(name) + "(none)\n";
+                continue;
+            }
+            std::string section = text.substr(at, text.find("\n[", at) - at);
+            while (section.ends_with('\n')) section.pop_back();
+            out += section + "\n\n";
         }
         return out;
+    }
+    // The one notice the first window `a` shows once another program took `file`: its words, as
+    // `language` gives them.
+    QString taken_notice_of(VavororeZiz& a, const QString& file, const char* language) const {
+        const QStringList notices = take_popups(a);
+        EXPECT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
+        const QString notice = notices.value(0);
+        if (std::string_view(language) == "vi") {
+            EXPECT_EQ(notice, taken_text(file, QString::number(QCoreApplication::applicationPid()),
+                                         QDir::toNativeSeparators(other_working())));
+        } else {
+            EXPECT_TRUE(notice.startsWith("This data is open in another running copy of Tessaro")) << notice.toStdString();
+        }
+        return notice;
+    }
+    // What of the window's account of `file` shows and is on disk: its figures and records, the
+    // account's sections of its settings.ini, and the file's saved state without its save mark
+    // (the other program, which holds the file, may save it again meanwhile).
+    struct AccountMark {
+        QStringList account;
+        std::string settings;
+        QString state;
+        bool operator==(const AccountMark&) const = default;
+    };
+    AccountMark account_mark(VavororeZiz& w, const QString& file) const {
+        const TradingSystem& engine = engine_of(*w.trading_desk());
+        AccountMark mark{{QString::number(engine.account_balance, 'f', 2), QString::number(engine.total_deposited, 'f', 2),
+                          QString::number(engine.funding_history().size()),
+                          QString::number(engine.trade_history().size())},
+                         account_sections(settings_path()),
+                         QString::fromStdString(state_of(w, file))
+                             .remove(QRegularExpression(QStringLiteral("^save_mark = .*\n"),
+                                                        QRegularExpression::MultilineOption))};
+        for (const PositionRecord& p : engine.positions()) mark.account << p.trade_id.value_or(QString());
+        return mark;
+    }
+    // Once the first window's saves are done, its account of `file` is still `before`; then both
+    // programs go.
+    void expect_untouched_then_close(const AccountMark& before, const QString& file, std::unique_ptr<ReplayingWindow>& b) {
+        EXPECT_TRUE(saves_written(*replaying));
+        const AccountMark after = account_mark(*replaying, file);
+        EXPECT_EQ(after.account, before.account);
+        EXPECT_EQ(after.settings, before.settings);
+        EXPECT_EQ(after.state, before.state);
+        EXPECT_TRUE(b->close());
+        b.reset();
+        replaying->reset_app();
+        replaying.reset();
     }
 };
 
@@ -295,12 +361,15 @@ TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave
             ASSERT_TRUE(loaded(*b, file));
             ASSERT_TRUE(wait_until([&] { return ids(*b) == std::vector<std::string>{first_buy}; }));
             EXPECT_TRUE(take_shown_popups().isEmpty());
-            // The first program asks before its save, finds the second holding the file: told once,
-            // and nothing of its booking goes over the second's account.
-            const std::string unsaved_buy = book(a, "buy");
+            // The first program's next booking asks for the lock before it books and finds the
+            // second holding the file: refused, told once, and nothing of it goes over the second's
+            // account.
+            const std::string before_refusal = state_of(a, file);
+            EXPECT_TRUE(book(a, "buy").empty());
             ASSERT_TRUE(booked_saves_written(a));
             EXPECT_EQ(take_shown_popups(), QStringList({taken_text(file, pid, QDir::toNativeSeparators(other_working()))}));
-            EXPECT_FALSE(holds(state_of(a, file), unsaved_buy));
+            EXPECT_EQ(ids(a), std::vector<std::string>{first_buy});
+            EXPECT_EQ(state_of(a, file), before_refusal);
             ASSERT_TRUE(show_chart(*b));
             take_shown_popups();
             const std::string sell = book(*b, "sell");
@@ -309,7 +378,6 @@ TEST_F(SavedStateLockTest, AFileLoadedWithoutItsLockAsksForItAgainBeforeEachSave
             b.reset();
             const std::string by_second = state_of(a, file);
             EXPECT_TRUE(holds(by_second, first_buy) && holds(by_second, sell)) << by_second;
-            EXPECT_FALSE(holds(by_second, unsaved_buy));
             // The first program's later saves write nothing of the file, and tell nothing again;
             // a booking there is refused with the notice's words.
             a.save_symbol_state_for_current_file(true);
@@ -356,33 +424,14 @@ TEST_F(SavedStateLockTest, FromTheTakenNoticeOnPlayAndEveryBookingOnTheFileAreRe
         take_popups(a);
         ChartWidget* master = a.chart_list().front();
 
-        // Playing, the first window books once more: that booking's save finds the file taken.
+        // The first window's next booking, its Play, asks for the lock first and finds the file
+        // taken: the replay does not start, and the notice is told.
         a.run_pause_button()->click();
-        ASSERT_TRUE(master->is_backtest_running());
-        ASSERT_FALSE(book(a, "buy").empty());
-        ASSERT_TRUE(booked_saves_written(a));
-        const QStringList notices = take_popups(a);
-        ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
-        const QString notice = notices.front();
-        if (std::string_view(language) == "vi") {
-            EXPECT_EQ(notice, taken_text(file, QString::number(QCoreApplication::applicationPid()),
-                                         QDir::toNativeSeparators(other_working())));
-        } else {
-            EXPECT_TRUE(notice.startsWith("This data is open in another running copy of Tessaro")) << notice.toStdString();
-        }
-        EXPECT_FALSE(master->is_backtest_running()) << "the replay stops at the notice";
+        const QString notice = taken_notice_of(a, file, language);
+        EXPECT_FALSE(master->is_backtest_running()) << "the replay does not start";
 
-        const TradingSystem& engine = engine_of(*a.trading_desk());
-        const auto account = [&engine] {
-            QStringList out{QString::number(engine.account_balance, 'f', 2), QString::number(engine.total_deposited, 'f', 2),
-                            QString::number(engine.funding_history().size())};
-            for (const PositionRecord& p : engine.positions()) out << p.trade_id.value_or(QString());
-            return out;
-        };
-        const QStringList account_before = account();
+        const AccountMark before = account_mark(a, file);
         const std::optional<DateTime> replay_before = master->current_time();
-        const std::string settings_before = account_sections(settings_path());
-        const std::string state_before = state_of(a, file);
 
         QStringList funding;
         a.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(5.0); });
@@ -404,15 +453,124 @@ TEST_F(SavedStateLockTest, FromTheTakenNoticeOnPlayAndEveryBookingOnTheFileAreRe
             EXPECT_FALSE(master->is_backtest_running());
             EXPECT_EQ(master->current_time(), replay_before);
         }
+        expect_untouched_then_close(before, file, b);
+    }
+}
 
-        ASSERT_TRUE(saves_written(a));
-        EXPECT_EQ(account(), account_before);
-        EXPECT_EQ(account_sections(settings_path()), settings_before);
-        EXPECT_EQ(state_of(a, file), state_before);
-        ASSERT_TRUE(b->close());
-        b.reset();
-        replaying->reset_app();
-        replaying.reset();
+// A file loaded while its lock could not be made, then taken by a second program, the first window
+// told nothing yet: its next deposit or order asks for the lock before it books, finds the file
+// taken and is refused with the notice's words; the notice is told, and nothing of the booking
+// reaches the window's account, its settings.ini or the file's saved state. Asked only at the
+// booking's save, the deposit was told done and counted in settings.ini, the order booked, before
+// the notice came.
+TEST_F(SavedStateLockTest, TheFirstBookingAfterTheFileWasTakenIsRefusedBeforeAnythingOfItIsBooked) {
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    enum class Booking { deposit, order };
+    for (const Booking booking : {Booking::deposit, Booking::order}) {
+        for (const char* language : {"vi", "en"}) {
+            SCOPED_TRACE(std::string(booking == Booking::deposit ? "a deposit, " : "an order, ") + language);
+            const QTemporaryDir state_root;
+            const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+            std::unique_ptr<ReplayingWindow> b = take_file_from_first(file, language, "one_click_trading = True\n");
+            ReplayingWindow& a = *replaying;
+            ASSERT_TRUE(wait_until([&] { return engine_of(*b->trading_desk()).positions().size() == 1; }));
+            take_popups(a);
+            ASSERT_FALSE(a.loaded_file_taken());
+            const AccountMark before = account_mark(a, file);
+
+            QStringList told;
+            if (booking == Booking::deposit) {
+                a.set_dialog(&WindowDialogs::funding_amount_dialog, [](const AmountPromptRequest&) { return std::optional(5.0); });
+                a.set_dialog(&WindowDialogs::funding_result_box, [&told](bool ok, const QString& title, const QString& text) {
+                    told << QString(ok ? "ok|" : "refused|") + title + "|" + text;
+                });
+                a.wallet_actions()->actions().front()->trigger();
+            } else {
+                told = message_boxes_while([&] { a.buy_button()->click(); }, true);
+            }
+            const QString notice = taken_notice_of(a, file, language);
+            EXPECT_EQ(told, QStringList{booking == Booking::deposit ? "refused|" + ui_text("Nạp Vốn Thất Bại") + "|" + notice
+                                                                    : ui_text("Lỗi đặt lệnh") + "|" + notice});
+            EXPECT_TRUE(a.loaded_file_taken());
+            expect_untouched_then_close(before, file, b);
+        }
+    }
+}
+
+// On a file another program took, with no order open, the trader's wipe of the file's data (gear,
+// "Công cụ & Dữ liệu", "⚠ RESET TOÀN BỘ DỮ LIỆU FILE NÀY", "Có") and the practice centre's challenge
+// switch, by real clicks: each is refused with the notice's words, the notice is told once, and
+// nothing is written: the window's account, its settings.ini and the file's saved state stay as
+// they were, the challenge does not start and the replay stays where it was. Before, the wipe
+// emptied the account and told "Reset hoàn tất" while the saved state stayed, and the challenge
+// started, locked at a point of a replay this window no longer saved.
+TEST_F(SavedStateLockTest, TheWipeToolAndTheChallengeSwitchOnATakenFileAreRefusedWithItsWordsAndWriteNothing) {
+    const QString file = sample_file("XAUUSD_demo.parquet");
+    enum class Tool { wipe, challenge };
+    for (const Tool tool : {Tool::wipe, Tool::challenge}) {
+        for (const char* language : {"vi", "en"}) {
+            SCOPED_TRACE(std::string(tool == Tool::wipe ? "the wipe, " : "the challenge switch, ") + language);
+            const QTemporaryDir state_root;
+            const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+            std::unique_ptr<ReplayingWindow> b = take_file_from_first(file, language, {}, {}, false);
+            ReplayingWindow& a = *replaying;
+            take_popups(a);
+            ASSERT_FALSE(a.loaded_file_taken());
+            a.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+            const AccountMark before = account_mark(a, file);
+            ASSERT_EQ(before.account.front(), "500.00");
+            ASSERT_TRUE(before.state.contains("\"amount\": 500.0")) << before.state.toStdString();
+            const std::string settings_before = read_file(settings_path());
+            const std::optional<DateTime> replay_before = a.chart_list().front()->current_time();
+
+            QStringList boxes;
+            if (tool == Tool::wipe) {
+                const bool opened = drive_modal<SettingsDialog>(
+                    [&] { QTest::mouseClick(a.settings_button(), Qt::LeftButton); },
+                    [&](SettingsDialog& d) {
+                        auto* tabs = d.findChild<QTabWidget*>();
+                        ASSERT_TRUE(tabs);
+                        for (int i = 0; i < tabs->count(); ++i)
+                            if (tabs->widget(i)->isAncestorOf(d.reset_full_btn))
+                                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+                        ASSERT_TRUE(d.reset_full_btn->isVisible());
+                        boxes = boxes_accepted_while([&] { QTest::mouseClick(d.reset_full_btn, Qt::LeftButton); });
+                    });
+                ASSERT_TRUE(opened);
+            } else {
+                bool seen_hub = false;
+                QTimer::singleShot(0, [&] {
+                    auto* hub = qobject_cast<TrainingManagerDialog*>(QApplication::activeModalWidget());
+                    if (!hub) return;
+                    seen_hub = true;
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(hub));
+                    boxes = boxes_accepted_while([&] {
+                        QTest::mouseClick(hub->fund_checkbox, Qt::LeftButton, {}, QPoint(5, hub->fund_checkbox->height() / 2));
+                        QTest::mouseClick(hub->apply_btn, Qt::LeftButton);
+                    });
+                    EXPECT_TRUE(hub->isVisible()) << "the centre stays open: nothing was applied";
+                    hub->reject();
+                });
+                QTest::mouseClick(a.training_manager_button(), Qt::LeftButton);
+                ASSERT_TRUE(seen_hub) << "the practice centre did not open";
+            }
+            const QString notice = taken_notice_of(a, file, language);
+            ASSERT_FALSE(boxes.isEmpty());
+            EXPECT_FALSE(boxes.join("\n").contains(ui_text("Reset hoàn tất"))) << boxes.join("\n").toStdString();
+            EXPECT_TRUE(boxes.back().contains(QString(notice).replace("\n", "<br>")) || boxes.back().contains(notice))
+                << boxes.back().toStdString();
+            EXPECT_EQ(boxes.size(), tool == Tool::wipe ? 2 : 1) << boxes.join("\n").toStdString();
+            EXPECT_TRUE(a.loaded_file_taken());
+            EXPECT_FALSE(a.fund_challenge_on());
+            EXPECT_EQ(a.chart_list().front()->current_time(), replay_before);
+            // The settings dialog writes its own display settings as it opens; the centre, nothing.
+            if (tool == Tool::challenge) {
+                EXPECT_TRUE(saves_written(a));
+                EXPECT_EQ(read_file(settings_path()), settings_before);
+            }
+            expect_untouched_then_close(before, file, b);
+        }
     }
 }
 

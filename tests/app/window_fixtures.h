@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -112,6 +113,30 @@ inline QStringList message_boxes_while(const std::function<void()>& act, bool un
     poll.start();
     act();
     if (until_input_ended) QCoreApplication::processEvents();
+    return boxes;
+}
+
+// The message boxes shown while `act` runs, as "title|text", each answered as it shows by a click
+// on its accepting button (Yes, else OK), as the trader answers a question with "Có".
+inline QStringList boxes_accepted_while(const std::function<void()>& act) {
+    const BoxesAskedFor message_boxes([](const QWidget* box) { return qobject_cast<const QMessageBox*>(box); });
+    QStringList boxes;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&boxes] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        QAbstractButton* accept = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            const QMessageBox::ButtonRole role = box->buttonRole(button);
+            if (!accept && (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole)) accept = button;
+        }
+        if (!accept) return;
+        boxes << box->windowTitle() + "|" + box->text();
+        QTest::mouseClick(accept, Qt::LeftButton);
+    });
+    poll.start();
+    act();
     return boxes;
 }
 

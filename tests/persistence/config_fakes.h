@@ -79,6 +79,7 @@ struct FakeHost final : NullConfigHost {
     std::function<std::optional<QString>()> timeframe = [] { return std::optional<QString>(); };
     std::optional<DataSelectorState> selector;
     std::optional<QString> current_file_v;
+    bool account_kept = true;
 
     ConfigEngine* trading_system() override { return engine; }
     std::mutex* config_lock() override { return lock; }
@@ -89,6 +90,7 @@ struct FakeHost final : NullConfigHost {
     std::optional<QString> checked_timeframe() const override { return timeframe(); }
     std::optional<DataSelectorState> file_combo() const override { return selector; }
     std::optional<QString> current_file() const override { return current_file_v; }
+    bool account_ever_kept() const override { return account_kept; }
 };
 
 // Changes the owner's state through its snapshot, as a restore does.

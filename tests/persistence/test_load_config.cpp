@@ -396,6 +396,37 @@ TEST_F(LoadConfig, AFileThatLacksASectionEverySaveWritesIsRefusedAndHoldsTheDays
     }
 }
 
+// A file found where no account was ever kept was written by hand before the first start: its
+// keys go over the first-run sections, in memory (the file stays as written until a save), its language is taken, and nothing is refused, kept aside or held, however
+// few sections it has. Read as a cut file, it was told lacking seven sections and held the deposits.
+TEST_F(LoadConfig, AHandWrittenFileBeforeTheFirstStartGoesOverTheFirstRunSections) {
+    const std::string written = "[Settings]\nui_language = EN\nlock_funding = False\n\n[Penalty]\ncurrent_dd_limit = 8.0\n";
+    write_config(written);
+    AppConfig app(config_path());
+    FakeHost host;
+    host.account_kept = false;
+    app.load_config(host);
+    EXPECT_TRUE(app.lacking_sections().isEmpty());
+    EXPECT_FALSE(app.rejected_reason());
+    EXPECT_FALSE(app.deposits_held_until());
+    EXPECT_EQ(ui_language(), "en");
+    EXPECT_EQ(QLocale().name(), "en_US");
+    const ini::IniFile& config = app.config();
+    EXPECT_EQ(config.get("Settings", "ui_language"), "EN");
+    EXPECT_EQ(config.get("Settings", "lock_funding"), "False");
+    EXPECT_EQ(config.get("Settings", "timeframe"), "M1");
+    EXPECT_EQ(config.get("Penalty", "current_dd_limit"), "8.0");
+    EXPECT_EQ(config.get("Penalty", "hard_dd_cap"), "30.0");
+    EXPECT_EQ(config.get("Funding", "total_deposited"), "0.0");
+    EXPECT_EQ(config.get("Funding", "deposit_lock_until", "(none)"), "");
+    EXPECT_EQ(config.get("User", "profile"), "PRO");
+    EXPECT_EQ(host.level.penalty().current_dd_limit, 8.0);
+    for (const char* section : {"User", "RiskProfile", "BacktestState", "Progress", "GlobalMetrics"})
+        EXPECT_TRUE(config.has_section(section)) << section;
+    EXPECT_EQ(file_text(), written);
+    EXPECT_EQ(folder_entries(), QStringList({"settings.ini"}));
+}
+
 TEST_F(LoadConfig, RereadMergesTheFileIntoMemory) {
     write_config("[Settings]\ntheme = Midnight\nshow_grid = True\n");
     AppConfig app(config_path());

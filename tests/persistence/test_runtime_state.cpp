@@ -119,6 +119,34 @@ TEST(RuntimeStateKey, DigestFollowsTheFileNotItsSpelling) {
     EXPECT_TRUE(runtime_state_key(dir.filePath("A/X.parquet")).startsWith("X_"));
 }
 
+// An account was kept under a root once a file stands in its per-file state or workspace folder,
+// whatever the file (a backup, a copy kept aside); the lock folder and other files do not count.
+TEST(KeptAccount, AnyFileOfThePerFileStateOrWorkspaceFoldersCounts) {
+    const struct {
+        const char* file;  // none: an empty root
+        bool kept;
+    } rows[] = {
+        {nullptr, false},
+        {"locks/XAUUSD_0123456789.lock", false},
+        {"datasets_used.json", false},
+        {"symbols/XAUUSD_0123456789.ini", true},
+        {"workspaces/XAUUSD_0123456789.workspace.v3.json.backup", true},
+        {"symbols/XAUUSD_0123456789.ini.rejected", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file ? row.file : "empty");
+        QTemporaryDir root;
+        if (row.file) {
+            const QString path = root.path() + QLatin1Char('/') + QLatin1String(row.file);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(holds_kept_account(root.path()), row.kept);
+    }
+    EXPECT_FALSE(holds_kept_account(QString()));
+}
+
 TEST(RejectedStateFiles, ANoteIsTakenOnce) {
     note_rejected_state_file("/s/a.ini", "line 3: key given twice");
     EXPECT_EQ(take_rejected_state_file("/s/a.ini"), QString("line 3: key given twice"));

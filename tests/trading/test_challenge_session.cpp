@@ -280,6 +280,39 @@ TEST(ChallengeSession, ARestartIsANewRunOnThePackagesCapitalAndThePragueDay) {
     }
 }
 
+// On an account that takes no booking (its file taken by another program), neither the switch's
+// start nor a restart after a failure writes anything: each is refused with the desk's reason, the
+// section and the engine as they were, the challenge off. The gate the desk asks refuses alike.
+TEST(ChallengeSession, AStartOrARestartOnAnAccountThatTakesNoBookingIsRefusedBeforeAnyWrite) {
+    const QString reason = QStringLiteral("Dữ liệu này đang được một bản Tessaro khác đang chạy mở");
+    for (const bool by_gate : {false, true}) {
+        for (const bool restart : {false, true}) {
+            SCOPED_TRACE(std::string(restart ? "a restart" : "the switch's start") + (by_gate ? ", the gate" : ""));
+            ChallengeRun run;
+            run.session.stop();
+            const QStringList section = run.section();
+            if (by_gate)
+                run.desk.trading.desk.set_booking_gate([&reason] { return std::optional<QString>(reason); });
+            else
+                run.desk.trading.desk.refuse_bookings(reason);
+            if (restart) {
+                try {
+                    (void)run.session.restart();
+                    ADD_FAILURE() << "the restart went through";
+                } catch (const std::exception& e) {
+                    EXPECT_EQ(QString::fromUtf8(e.what()), reason);
+                }
+            } else {
+                EXPECT_EQ(run.session.start(std::nullopt, true, {{"package", "10,000 USD"}}),
+                          ActionResult::failure(reason));
+            }
+            EXPECT_EQ(run.section(), section);
+            EXPECT_FALSE(run.session.running());
+            EXPECT_FALSE(run.desk.engine.fund_challenge_enabled());
+        }
+    }
+}
+
 // The practice centre's switch: off clears the engine's day start and package; on keeps the day
 // start unless a new session begins, which the engine's next check then bases on the capital.
 TEST(ChallengeSession, TheSwitchGivesTheEngineItsSession) {

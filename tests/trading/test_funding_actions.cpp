@@ -457,7 +457,7 @@ TEST(StopOutHold, EndsWithTheTradersMoneyAndHoldsTheBalanceProtection) {
         {"a withdrawal", [](TradingDesk& d) { return d.withdraw_funds(100.0, REPLAY).ok; }, true},
         {"a withdrawal beyond the balance", [](TradingDesk& d) { return d.withdraw_funds(5000.0, REPLAY).ok; }, false},
         {"a reset", [](TradingDesk& d) { return d.reset(true, false).ok; }, true},
-        {"a wipe of the account", [](TradingDesk& d) { d.wipe_account(); return true; }, true},
+        {"a wipe of the account", [](TradingDesk& d) { return d.wipe_account().ok; }, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -342,6 +342,78 @@ TEST(TradingDeskDiscipline, PutsBackThePenaltyAndAnnouncesEachChange) {
     EXPECT_EQ(discipline.count(), 6);
 }
 
+// A booking on the desk; the message it was refused with, none for one that has no result to
+// carry it ("ok" when it was booked).
+using Booking = std::function<std::optional<QString>(TradingDesk&)>;
+struct BookingRow {
+    const char* name;
+    Booking book;
+    bool announced;  // refused without a result: announced as booking_refused
+};
+
+const DateTime BOOKED_AT = DateTime::from_fields(2024, 3, 4, 10);
+
+std::vector<BookingRow> every_booking() {
+    const DateTime at = BOOKED_AT;
+    const auto result = [](const ActionResult& r) { return r.ok ? std::optional<QString>(QStringLiteral("ok")) : r.message; };
+    const auto took = [](bool done) { return done ? std::optional<QString>(QStringLiteral("ok")) : std::nullopt; };
+    return {
+        {"an order", [=](TradingDesk& d) { return result(d.place_order(QStringLiteral("buy"), 2000.0, 2000.2, at, 0.01)); }, false},
+        {"a close", [=](TradingDesk& d) { return result(d.close_position(0, 2000.0, 2000.2, at)); }, false},
+        {"a close of all", [=](TradingDesk& d) { return result(d.close_all_positions(2000.0, 2000.2, at, std::nullopt)); }, false},
+        {"a batch close", [=](TradingDesk& d) {
+             return result(d.close_all_positions_as_batch(2000.0, 2000.2, at, false, std::nullopt, true, false));
+         }, false},
+        {"a liquidation", [=](TradingDesk& d) { return result(d.liquidate_for_violation(2000.0, at)); }, false},
+        {"a deposit", [=](TradingDesk& d) { return result(d.add_funds(5.0, at)); }, false},
+        {"a withdrawal", [=](TradingDesk& d) { return result(d.withdraw_funds(5.0, at)); }, false},
+        {"a trailing stop on", [=](TradingDesk& d) { return result(d.enable_trailing_sl(0, 5.0)); }, false},
+        {"a trailing stop off", [=](TradingDesk& d) { return result(d.disable_trailing_sl(0)); }, false},
+        {"a stop loss", [=](TradingDesk& d) { return took(d.set_stop_loss(0, 1995.0)); }, true},
+        {"a take profit", [=](TradingDesk& d) { return took(d.set_take_profit(0, std::nullopt)); }, true},
+        {"a trailing stop removed", [=](TradingDesk& d) { return took(d.remove_trailing_stop(0)); }, true},
+        {"a wipe of the account", [=](TradingDesk& d) { return result(d.wipe_account()); }, false},
+    };
+}
+
+// A desk with 1 000 $ and one buy with its stop, target and trailing stop, at a quote.
+void set_up_account(TradingDesk& desk) {
+    TradingSystem& engine = test::engine_of(desk);
+    engine.lock_funding_enabled = false;
+    desk.restore_balance({.initial_balance = 1000.0, .account_balance = 1000.0, .peak_balance = 1000.0});
+    PositionRecord pos = test::exit_position("buy", 2000.0, 0.01, "a");
+    pos.stop_loss = 1990.0;
+    pos.take_profit = 2010.0;
+    pos.trailing_sl_enabled = true;
+    pos.trailing_distance = 5.0;
+    engine.restore_position(pos);
+    desk.set_quote(2000.0, 2000.2, BOOKED_AT);
+}
+
+// The account's money, records and the stop, target and trailing stop of each position.
+QStringList account_of(const TradingSystem& engine) {
+    QStringList out{QString::number(engine.account_balance, 'f', 2), QString::number(engine.total_deposited, 'f', 2),
+                    QString::number(engine.total_withdrawn, 'f', 2), QString::number(engine.trade_history().size()),
+                    QString::number(engine.funding_history().size())};
+    for (const PositionRecord& p : engine.positions())
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(p.trade_id.value_or(QString()))
+                   .arg(p.stop_loss.value_or(0.0))
+                   .arg(p.take_profit.value_or(0.0))
+                   .arg(p.trailing_sl_enabled.value_or(false));
+    return out;
+}
+
+// Every announcement of a change of the account, counted.
+struct AccountSpies {
+    explicit AccountSpies(TradingDesk& desk)
+        : positions(&desk, &TradingDesk::positions_changed), history(&desk, &TradingDesk::history_changed),
+          funding(&desk, &TradingDesk::funding_changed), money(&desk, &TradingDesk::account_changed),
+          trader(&desk, &TradingDesk::trader_changed), refused(&desk, &TradingDesk::booking_refused) {}
+    int changes() const { return int(positions.count() + history.count() + funding.count() + money.count() + trader.count()); }
+    QSignalSpy positions, history, funding, money, trader, refused;
+};
+
 // An account that takes no booking: each booking is refused with the reason given, and the account
 // (its money, its records, the stop and target of its position) and its announcements stay as they
 // were; a booking with no result to carry the refusal announces it. Accepted again, the same
@@ -350,80 +422,97 @@ TEST(TradingDeskRefusal, EveryBookingIsRefusedWithItsReasonAndChangesNothingUnti
     test::NoSlippage no_slippage;
     ScopedRandom pin_random{no_slippage};
     const QString reason = QStringLiteral("Dữ liệu này đang được một bản Tessaro khác đang chạy mở");
-    const DateTime at = DateTime::from_fields(2024, 3, 4, 10);
-    // A booking; the message it was refused with, none for one that has no result to carry it.
-    using Booking = std::function<std::optional<QString>(TradingDesk&)>;
-    const auto result = [](const ActionResult& r) { return r.ok ? std::optional<QString>(QStringLiteral("ok")) : r.message; };
-    const auto took = [](bool done) { return done ? std::optional<QString>(QStringLiteral("ok")) : std::nullopt; };
-    const struct {
-        const char* name;
-        Booking book;
-        bool announced;
-    } rows[] = {
-        {"an order", [&](TradingDesk& d) { return result(d.place_order(QStringLiteral("buy"), 2000.0, 2000.2, at, 0.01)); }, false},
-        {"a close", [&](TradingDesk& d) { return result(d.close_position(0, 2000.0, 2000.2, at)); }, false},
-        {"a close of all", [&](TradingDesk& d) { return result(d.close_all_positions(2000.0, 2000.2, at, std::nullopt)); }, false},
-        {"a batch close", [&](TradingDesk& d) {
-             return result(d.close_all_positions_as_batch(2000.0, 2000.2, at, false, std::nullopt, true, false));
-         }, false},
-        {"a liquidation", [&](TradingDesk& d) { return result(d.liquidate_for_violation(2000.0, at)); }, false},
-        {"a deposit", [&](TradingDesk& d) { return result(d.add_funds(5.0, at)); }, false},
-        {"a withdrawal", [&](TradingDesk& d) { return result(d.withdraw_funds(5.0, at)); }, false},
-        {"a trailing stop on", [&](TradingDesk& d) { return result(d.enable_trailing_sl(0, 5.0)); }, false},
-        {"a trailing stop off", [&](TradingDesk& d) { return result(d.disable_trailing_sl(0)); }, false},
-        {"a stop loss", [&](TradingDesk& d) { return took(d.set_stop_loss(0, 1995.0)); }, true},
-        {"a take profit", [&](TradingDesk& d) { return took(d.set_take_profit(0, std::nullopt)); }, true},
-        {"a trailing stop removed", [&](TradingDesk& d) { return took(d.remove_trailing_stop(0)); }, true},
-    };
-    for (const auto& row : rows) {
+    for (const BookingRow& row : every_booking()) {
         SCOPED_TRACE(row.name);
         TradingDesk desk(QStringLiteral("XAUUSD"));
-        TradingSystem& engine = test::engine_of(desk);
-        engine.lock_funding_enabled = false;
-        desk.restore_balance({.initial_balance = 1000.0, .account_balance = 1000.0, .peak_balance = 1000.0});
-        PositionRecord pos = test::exit_position("buy", 2000.0, 0.01, "a");
-        pos.stop_loss = 1990.0;
-        pos.take_profit = 2010.0;
-        pos.trailing_sl_enabled = true;
-        pos.trailing_distance = 5.0;
-        engine.restore_position(pos);
-        desk.set_quote(2000.0, 2000.2, at);
-        const auto account = [&engine] {
-            QStringList out{QString::number(engine.account_balance, 'f', 2), QString::number(engine.total_deposited, 'f', 2),
-                            QString::number(engine.total_withdrawn, 'f', 2), QString::number(engine.trade_history().size()),
-                            QString::number(engine.funding_history().size())};
-            for (const PositionRecord& p : engine.positions())
-                out << QStringLiteral("%1 %2 %3 %4")
-                           .arg(p.trade_id.value_or(QString()))
-                           .arg(p.stop_loss.value_or(0.0))
-                           .arg(p.take_profit.value_or(0.0))
-                           .arg(p.trailing_sl_enabled.value_or(false));
-            return out;
-        };
-        const QStringList before = account();
+        set_up_account(desk);
+        const TradingSystem& engine = desk.engine();
+        const QStringList before = account_of(engine);
 
         desk.refuse_bookings(reason);
         ASSERT_EQ(desk.booking_refusal(), reason);
-        QSignalSpy positions(&desk, &TradingDesk::positions_changed);
-        QSignalSpy history(&desk, &TradingDesk::history_changed);
-        QSignalSpy funding(&desk, &TradingDesk::funding_changed);
-        QSignalSpy money(&desk, &TradingDesk::account_changed);
-        QSignalSpy trader(&desk, &TradingDesk::trader_changed);
-        QSignalSpy refused(&desk, &TradingDesk::booking_refused);
+        AccountSpies spies(desk);
         EXPECT_EQ(row.book(desk), row.announced ? std::nullopt : std::optional<QString>(reason));
-        EXPECT_EQ(account(), before);
-        EXPECT_EQ(positions.count() + history.count() + funding.count() + money.count() + trader.count(), 0);
-        ASSERT_EQ(refused.count(), row.announced ? 1 : 0);
+        EXPECT_EQ(account_of(engine), before);
+        EXPECT_EQ(spies.changes(), 0);
+        ASSERT_EQ(spies.refused.count(), row.announced ? 1 : 0);
         if (row.announced) {
-            EXPECT_EQ(refused.front().front().toString(), reason);
+            EXPECT_EQ(spies.refused.front().front().toString(), reason);
         }
 
         desk.accept_bookings();
         EXPECT_FALSE(desk.booking_refusal());
         EXPECT_NE(row.book(desk), std::optional<QString>(reason));
-        EXPECT_NE(account(), before) << "accepted, the booking reaches the engine";
-        EXPECT_EQ(refused.count(), row.announced ? 1 : 0);
+        EXPECT_NE(account_of(engine), before) << "accepted, the booking reaches the engine";
+        EXPECT_EQ(spies.refused.count(), row.announced ? 1 : 0);
     }
+}
+
+// The gate the window hands while the account's file has no lock is asked once before each
+// booking, and never by the quote, the exit check or a valuation. A gate that lets the booking go
+// books it; one that names a reason refuses that booking and every later one with it, without being
+// asked again, and the refusal it told is not announced a second time. Before, the desk knew only
+// what the window had told it: the first booking after another program took the file was made.
+TEST(TradingDeskRefusal, TheGateIsAskedBeforeEachBookingAndItsRefusalStandsForEveryLaterOne) {
+    test::NoSlippage no_slippage;
+    ScopedRandom pin_random{no_slippage};
+    const QString reason = QStringLiteral("Dữ liệu này đang được một bản Tessaro khác đang chạy mở");
+    for (const bool refuses : {false, true}) {
+        for (const BookingRow& row : every_booking()) {
+            SCOPED_TRACE(std::string(row.name) + (refuses ? ", refused" : ", let go"));
+            TradingDesk desk(QStringLiteral("XAUUSD"));
+            set_up_account(desk);
+            const TradingSystem& engine = desk.engine();
+            int asked = 0;
+            desk.set_booking_gate([&]() -> std::optional<QString> {
+                ++asked;
+                return refuses ? std::optional<QString>(reason) : std::nullopt;
+            });
+            const QStringList before = account_of(engine);
+            AccountSpies spies(desk);
+            const std::optional<QString> booked = row.book(desk);
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(spies.refused.count(), 0) << "the gate told its own refusal";
+            if (!refuses) {
+                EXPECT_EQ(booked, QStringLiteral("ok"));
+                EXPECT_NE(account_of(engine), before);
+                EXPECT_FALSE(desk.booking_refusal());
+                // Not bookings: the replay's quote, its exit check and the valuations.
+                desk.set_step_quote(2000.1, 2000.3, BOOKED_AT);
+                (void)desk.check_sl_tp(2000.1, 2000.3, BOOKED_AT);
+                (void)desk.calculate_unrealized_profit();
+                (void)desk.is_deposit_locked(BOOKED_AT);
+                EXPECT_EQ(asked, 1);
+                continue;
+            }
+            EXPECT_EQ(booked, row.announced ? std::nullopt : std::optional<QString>(reason));
+            EXPECT_EQ(account_of(engine), before);
+            EXPECT_EQ(spies.changes(), 0);
+            EXPECT_EQ(desk.booking_refusal(), reason);
+            // Refused from then on, as by refuse_bookings, and the gate is not asked again.
+            EXPECT_EQ(row.book(desk), row.announced ? std::nullopt : std::optional<QString>(reason));
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(spies.refused.count(), row.announced ? 1 : 0);
+            EXPECT_EQ(account_of(engine), before);
+        }
+    }
+}
+
+// A gate that drops itself while it is asked (the window's, once it took the lock) lets that booking
+// go, and no later booking asks.
+TEST(TradingDeskRefusal, AGateThatDropsItselfWhileAskedIsNotAskedAgain) {
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    set_up_account(desk);
+    int asked = 0;
+    desk.set_booking_gate([&]() -> std::optional<QString> {
+        ++asked;
+        desk.set_booking_gate({});
+        return std::nullopt;
+    });
+    EXPECT_TRUE(desk.add_funds(5.0, BOOKED_AT).ok);
+    EXPECT_TRUE(desk.add_funds(5.0, BOOKED_AT).ok);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(desk.booking_refusal());
 }
 
 }  // namespace

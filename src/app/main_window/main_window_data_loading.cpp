@@ -307,7 +307,18 @@ void VavororeZiz::_hold_saved_state(SavedStateClaim claim) {
 
 void VavororeZiz::_let_loaded_file_book() {
     _saved_state_taken = false;
-    if (desk) desk->accept_bookings();
+    if (!desk) return;
+    desk->accept_bookings();
+    // Loaded without its lock, the file may be taken by another program at any moment: each
+    // booking asks for the lock first, so that one made after the take-over is refused instead of
+    // told done and half saved.
+    desk->set_booking_gate(_unlocked_saved_state ? TradingDesk::BookingGate([this] { return _refusal_before_booking(); })
+                                                 : TradingDesk::BookingGate());
+}
+
+std::optional<QString> VavororeZiz::_refusal_before_booking() {
+    if (_may_save_loaded_file_state()) return std::nullopt;
+    return desk ? desk->booking_refusal() : std::nullopt;
 }
 
 bool VavororeZiz::_may_save_loaded_file_state() {
@@ -321,6 +332,7 @@ bool VavororeZiz::_may_save_loaded_file_state() {
         write_core_line(QStringLiteral("The saved state of the data file %1 is locked now, before its save").arg(file));
         _saved_state_lock = std::move(claim.lock);
         _unlocked_saved_state.reset();
+        if (desk) desk->set_booking_gate({});
         return true;
     }
     // Still no lock file: the save goes on as the load did (a root that takes no file fails it).
@@ -333,7 +345,10 @@ bool VavororeZiz::_may_save_loaded_file_state() {
     // Nothing booked here from now on could be saved: the replay stops, and the desk refuses
     // every booking with the notice's words, so that none is told as done.
     const QString taken = saved_state_taken_text(file, *claim.held_by);
-    if (desk) desk->refuse_bookings(taken);
+    if (desk) {
+        desk->refuse_bookings(taken);
+        desk->set_booking_gate({});
+    }
     pause_replay();
     show_failure_popup(taken, ui_text(SAVED_STATE_HELD_TITLE), QStringLiteral("warning"));
     return false;

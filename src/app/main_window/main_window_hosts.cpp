@@ -7,6 +7,7 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
+#include "persistence/runtime_state.h"
 #include "support/folders.h"
 #include "trading/capital_discipline.h"
 #include "trading/constants.h"
@@ -156,6 +157,12 @@ std::optional<QString> WindowConfigHost::current_file() const {
     // A pick of "None" drops the data but keeps the name: only a file whose ticks are loaded counts.
     if (!w.processor() || !w.processor()->data()) return std::nullopt;
     return w.processor()->current_file();
+}
+
+bool WindowConfigHost::account_ever_kept() const {
+    // Without a root nothing can be known of the runs before: taken as kept, the safe side.
+    const QString root = w._runtime_state_root();
+    return root.isEmpty() || holds_kept_account(root);
 }
 
 // ---- the engine for the settings layer ----

@@ -38,7 +38,10 @@ const char* const KEPT_SECTIONS[] = {"BacktestState", "AccountState"};
 }  // namespace
 
 void VavororeZiz::_wipe_open_file_state() {
-    if (desk) desk->wipe_account();
+    // On a file another program took, the wipe is refused with the notice's words before anything
+    // of it is made: its state could not be saved, and the file is the other program's now.
+    if (desk)
+        if (const ActionResult wiped = desk->wipe_account(); !wiped.ok) throw Error(wiped.message);
     training_sessions = {};
     training_mode = QString::fromUtf8(TRAINING_MODE_NORMAL);
     training_start_time.reset();

@@ -124,12 +124,12 @@ QString VavororeZiz::_runtime_state_root() const { return runtime_state_root().v
 QString VavororeZiz::_runtime_state_key(const QString& file_path) { return runtime_state_key(file_path); }
 
 std::optional<QString> VavororeZiz::_symbol_state_path_for_file(const QString& file_path) const {
-    return state_file_for(*this, file_path, "symbols", SYMBOL_STATE_SUFFIX);
+    return state_file_for(*this, file_path, SYMBOL_STATE_FOLDER, SYMBOL_STATE_SUFFIX);
 }
 
 std::optional<QString> VavororeZiz::_workspace_path_for_file(const QString& file_path) const {
     try {
-        return state_file_for(*this, file_path, "workspaces", WORKSPACE_FILE_SUFFIX);
+        return state_file_for(*this, file_path, WORKSPACE_FOLDER, WORKSPACE_FILE_SUFFIX);
     } catch (...) {
         log_caught_failure("VavororeZiz::_workspace_path_for_file");
         return std::nullopt;

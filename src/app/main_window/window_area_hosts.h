@@ -173,6 +173,7 @@ public:
     std::optional<QString> checked_timeframe() const override;
     std::optional<DataSelectorState> file_combo() const override;
     std::optional<QString> current_file() const override;
+    bool account_ever_kept() const override;
 
 private:
     VavororeZiz& w;

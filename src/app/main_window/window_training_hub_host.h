@@ -5,6 +5,7 @@
 #include "app/level_status/level_training_status_bar.h"
 #include "app/training_hub/training_hub_host.h"
 #include "chart/chart_widget.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 namespace tessaro {
@@ -59,6 +60,9 @@ public:
         return {positions, master ? int(master->pending_orders().size()) : 0};
     }
     ActionResult close_orders_for_challenge() override;
+    std::optional<QString> booking_refusal() override {
+        return _w.trading_desk() ? _w.trading_desk()->booking_refused_now() : std::nullopt;
+    }
     void update_wallet_challenge_lock() override { _w.update_wallet_challenge_lock(); }
     void update_fund_challenge_icon() override { _w.update_fund_challenge_icon(); }
     void schedule_fund_challenge_strict_start(bool randomize) override { _w._start_fund_challenge_strict_later(randomize); }

@@ -108,9 +108,15 @@ bool ask_fund_off(TrainingHubHost& app, QWidget* parent) {
     return confirmed(parent, ui_text("Tắt luyện thi quỹ?"), text);
 }
 
-// The start checks of a challenge that is off: the timed lock (a failing query counts as no
-// lock), then the strict mode's own check, which tells the user why itself.
+// The start checks of a challenge that is off: an account that takes no booking (its file taken by
+// another program: the start would lock a point of a replay this window can no longer save, and
+// clear orders it may not close), the timed lock (a failing query counts as no lock), then the
+// strict mode's own check, which tells the user why itself.
 bool fund_start_allowed(TrainingHubHost& app, QWidget* parent, QCheckBox* fund_checkbox) {
+    if (const std::optional<QString> refused = app.booking_refusal()) {
+        refuse(parent, *refused);
+        return false;
+    }
     std::pair<bool, QString> lock{false, QString()};
     try {
         lock = app.is_fund_challenge_locked();

@@ -85,6 +85,9 @@ public:
     // Closes every open position at the current quotes and cancels every pending order; fails
     // with the reason when anything stays open.
     virtual ActionResult close_orders_for_challenge() = 0;
+    // Why the account takes no booking now (another program took its file: the notice's words),
+    // asked as a booking asks; none while it takes them. A challenge does not start then.
+    virtual std::optional<QString> booking_refusal() = 0;
     // Starts the strict mode once the hub has closed (a zero-delay call on the window's side);
     // when the start refuses, the window switches the challenge off again.
     virtual void schedule_fund_challenge_strict_start(bool randomize) = 0;
@@ -130,6 +133,7 @@ public:
     std::pair<int, int> open_orders() const override { return {0, 0}; }
     std::pair<int, int> challenge_orders() const override { return {0, 0}; }
     ActionResult close_orders_for_challenge() override { return ActionResult::success(QString()); }
+    std::optional<QString> booking_refusal() override { return std::nullopt; }
     void schedule_fund_challenge_strict_start(bool) override {}
     void save_config() override {}
     void update_lock_countdown() override {}
