@@ -84,9 +84,9 @@ protected:
         WindowTest::TearDown();
     }
 
-    ChartsWindow& make_charts_window() {
+    ChartsWindow& make_charts_window(Started started = Started::AfterItsSteps) {
         charts_window = std::make_unique<ChartsWindow>(options());
-        return *charts_window;
+        return handed_over(*charts_window, started);
     }
 
     // Ends the window as the program ends, with its close: a window only dropped leaves its

@@ -103,7 +103,7 @@ protected:
             const json::Document workspace = json::parse(std::string(R"({"ui":)") + c.saved_ui + "}");
             w._restore_workspace_ui_state(&workspace);
         }
-        EXPECT_TRUE(window_manager_caught_up());
+        EXPECT_TRUE(window_manager_settled(&w));
         settle();
         return w;
     }
@@ -164,6 +164,8 @@ TEST_P(PalettePlaceOnX11, ThePaletteStandsBelowTheTopRowAndEveryControlOfTheRowT
     }
     ASSERT_GE(controls.size(), 3u) << "the palette's width spans the row's right end";
 
+    // The boxes the clicks open ("Manage Custom Indicators", the settings) are the test's own to shut.
+    const BoxesAskedFor opened_by_the_clicks([&w](const QWidget* box) { return box != &w; });
     QStringList opened;
     QTimer shut;
     shut.setInterval(10);
@@ -220,6 +222,9 @@ TEST_P(PalettePlaceOnX11, ADraggedPaletteStaysUntilTheWindowMovesOrChangesSize) 
     drawing::DraggablePopup* palette = w.drawing_palette();
     QWidget* row = w.toolbar_frame();
     ASSERT_TRUE(palette && palette->isVisible() && row);
+    // The window manager's last answer for the window (maximised or put back) has come: one after
+    // the drag would move the window, and the palette home with it.
+    ASSERT_TRUE(window_manager_settled(&w));
     ASSERT_TRUE(at_home(palette, row));
     const QPoint home = on_screen(palette).topLeft();
     // Dragged by its header in steps, as a hand moves: the palette follows the pointer, which

@@ -183,8 +183,10 @@ TEST_F(StrategyLineTest, AStrategyThatPlacesNothingSaysWhyBesideItsRow) {
         for (const char* language : {"vi", "en"})
             for (const bool realtime : {true, false}) {
                 SCOPED_TRACE(std::string(row.name) + " " + language + (realtime ? "" : " skip mode"));
-                charts_window.reset();
-                flush();
+                // Closed as the program closes: a window only dropped while its strategy's
+                // booking was still being written leaves its session mark, which the next
+                // window's start tells.
+                end_window();
                 ChartsWindow& w = shown_with(language, buy_strategy(row.rule, row.extra, realtime));
                 if (row.engine_refuses) w.trading_desk()->set_max_positions(0);
                 pick_in_list(w, QStringLiteral("Run"));
