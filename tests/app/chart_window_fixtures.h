@@ -102,10 +102,13 @@ protected:
     // Ticks of two days from 2024-03-04 00:00, one every 30 s.
     static frame::FramePtr two_days() { return tick_run(at(2024, 3, 4), 2 * 24 * 120, 30.0); }
 
-    // As a load leaves the processor (see load_ticks_as_loaded).
+    // As a load leaves the processor (see load_ticks_as_loaded), and the replay point's controls
+    // as a load leaves them: the start's restrictions, run before any data was there, left them
+    // off.
     void load(ChartsWindow& w, const frame::FramePtr& ticks) {
         test::load_ticks_as_loaded(*w.processor(), ticks);
         if (w.engine()) w.trading_desk()->set_tick_data(ticks);
+        w._sync_training_replay_lock_ui();
     }
 
     // See message_boxes_while.

@@ -102,9 +102,9 @@ protected:
     // 2000.00 / 2000.30 and 100 000 $ on the account, deposits free of the funding control.
     ChartsWindow& window_in(const char* language, const char* currency) {
         // The window before goes first, with the saves it still writes, which would write over
-        // the settings of the next.
-        charts_window.reset();
-        flush();
+        // the settings of the next; closed as the program closes, it leaves no session mark for
+        // the next window's start to tell.
+        end_window();
         write_settings(QStringLiteral("[Settings]\nui_language = %1\ndisplay_currency = %2\n")
                            .arg(QLatin1String(language), QLatin1String(currency)));
         ChartsWindow& w = make_charts_window();
