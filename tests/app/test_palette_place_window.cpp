@@ -52,6 +52,8 @@ struct PalettePlace {
     const char* language;
     // The workspace's window entry a restart puts back; none for the start.
     const char* saved_ui;
+    // The size of a saved place that is no maximised window; none otherwise.
+    QSize saved_size = {};
 };
 void PrintTo(const PalettePlace& c, std::ostream* out) { *out << c.name; }
 
@@ -102,6 +104,13 @@ protected:
             EXPECT_TRUE(window_manager_caught_up());
             const json::Document workspace = json::parse(std::string(R"({"ui":)") + c.saved_ui + "}");
             w._restore_workspace_ui_state(&workspace);
+            if (c.saved_size.isValid()) {
+                // A maximised window takes no rectangle: the restore makes it a window of its own
+                // size first, whose size the X server then holds.
+                EXPECT_TRUE(window_manager_settled(&w));
+                EXPECT_FALSE(w.isMaximized()) << "the saved place was asked of a maximised window";
+                EXPECT_EQ(on_screen(&w).size(), c.saved_size);
+            }
         }
         EXPECT_TRUE(window_manager_settled(&w));
         settle();
@@ -266,8 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Starts, PalettePlaceOnX11,
                          ::testing::Values(PalettePlace{"vi_start", "vi", nullptr}, PalettePlace{"en_start", "en", nullptr},
                                            PalettePlace{"vi_saved_maximised", "vi", SAVED_MAXIMISED},
                                            PalettePlace{"en_saved_maximised", "en", SAVED_MAXIMISED},
-                                           PalettePlace{"vi_saved_place", "vi", SAVED_NORMAL},
-                                           PalettePlace{"en_saved_place", "en", SAVED_NORMAL}),
+                                           PalettePlace{"vi_saved_place", "vi", SAVED_NORMAL, QSize(1100, 700)},
+                                           PalettePlace{"en_saved_place", "en", SAVED_NORMAL, QSize(1100, 700)}),
                          [](const ::testing::TestParamInfo<PalettePlace>& info) { return std::string(info.param.name); });
 
 }  // namespace

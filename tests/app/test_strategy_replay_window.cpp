@@ -112,10 +112,12 @@ std::string buy_strategy(const char* rule, const char* extra, bool realtime) {
 // strategy picked in the row's list, Auto and Play clicked, the replay run on, Pause clicked.
 class StrategyLineTest : public StrategyReplayTest {
 protected:
-    ChartsWindow& shown_with(const char* language, const std::string& record) {
+    // The library holds `record` as "Run", and `other` as "Other" when given.
+    ChartsWindow& shown_with(const char* language, const std::string& record, const std::string& other = {}) {
         QDir().mkpath(working() + "/user");
         write_file(working() + "/user/strategies.json",
-                   R"({"version": 1, "strategies": {"Run": )" + record + "}}");
+                   R"({"version": 1, "strategies": {"Run": )" + record +
+                       (other.empty() ? std::string() : R"(, "Other": )" + other) + "}}");
         ChartsWindow& w = shown_on_two_days(
             QStringLiteral("[Settings]\nui_language = %1\nlevel_based_training = False\n").arg(QLatin1String(language)));
         w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
@@ -226,6 +228,26 @@ TEST_F(StrategyLineTest, AStrategyThatPlacesNothingSaysWhyBesideItsRow) {
                 EXPECT_TRUE(w.rect().contains(shown));
                 EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the line's words are cut";
             }
+}
+
+// The line tells the strategy in force: another strategy picked in the row's list, by the trader's
+// keys, takes the last one's refusal away, in either language.
+TEST_F(StrategyLineTest, AnotherStrategyPutInForceClearsTheLastOnesRefusal) {
+    const char* rsi = R"({"type": "entry", "indicator": "RSI", "params": [14], "condition": ">", "value": 0, "action": "buy"})";
+    const char* close = R"({"type": "entry", "indicator": "close", "condition": ">", "value": 0, "action": "buy"})";
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        end_window();
+        ChartsWindow& w = shown_with(language, buy_strategy(rsi, R"("sl_usd": 0.01)", true),
+                                     buy_strategy(close, R"("sl_usd": 0)", true));
+        pick_in_list(w, QStringLiteral("Run"));
+        run_auto_for(w, 30);
+        QLabel* line = line_of(w);
+        ASSERT_NE(line, nullptr);
+        ASSERT_FALSE(line->text().isEmpty()) << "the refusing strategy told nothing";
+        pick_in_list(w, QStringLiteral("Other"));
+        EXPECT_TRUE(line->text().isEmpty()) << "the last strategy's refusal stands: " << line->text().toStdString();
+    }
 }
 
 class PluginStrategyTest : public StrategyReplayTest {
