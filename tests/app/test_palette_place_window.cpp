@@ -237,13 +237,18 @@ TEST_P(PalettePlaceOnX11, ADraggedPaletteStaysUntilTheWindowMovesOrChangesSize) 
     ASSERT_TRUE(at_home(palette, row));
     const QPoint home = on_screen(palette).topLeft();
     // Dragged by its header in steps, as a hand moves: the palette follows the pointer, which
-    // so stays on the header.
+    // so stays on the header. Each step lands once the window manager has answered the move
+    // before it: a late answer puts the palette back where the step before left it, and the
+    // next step then starts from there.
     const QPoint step(-30, 10);
     constexpr int STEPS = 10;
     const QPoint by = step * STEPS;
     const QPoint grip = palette->header_label->geometry().center();
     QTest::mousePress(palette->windowHandle(), Qt::LeftButton, {}, grip);
-    for (int i = 0; i < STEPS; ++i) QTest::mouseMove(palette->windowHandle(), grip + step);
+    for (int i = 0; i < STEPS; ++i) {
+        QTest::mouseMove(palette->windowHandle(), grip + step);
+        ASSERT_TRUE(window_manager_settled(palette));
+    }
     QTest::mouseRelease(palette->windowHandle(), Qt::LeftButton, {}, grip);
     ASSERT_TRUE(window_manager_caught_up());
     settle();

@@ -305,8 +305,14 @@ TEST_F(StartupTest, TheStartsOneOffStepsEndAtOnePointAfterTheLastOfThem) {
         for (const QString& c : w.calls)
             if (c != "update_equity_label" && c != "update_positions_table" && c != "refresh_tessaro_data_catalog")
                 steps.push_back(c);
+        // The steps armed at different moments of the build come in any order on a loaded machine;
+        // the point comes once, after all of them.
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), "startup_steps_ran");
+        steps.pop_back();
         std::vector<QString> expected = row.steps;
-        expected.push_back("startup_steps_ran");
+        std::sort(steps.begin(), steps.end());
+        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(steps, expected);
         EXPECT_EQ(done.count(), 1);
         EXPECT_TRUE(w.startup_steps_done());

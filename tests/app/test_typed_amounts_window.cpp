@@ -352,6 +352,8 @@ TEST_F(TypedAmountsTest, TheAmountBoxKeepsItsSizeAndGivesTheFieldBackAfterARefus
                         QPushButton* ok = ok_button(dialog);
                         EXPECT_TRUE(box && ok);
                         if (!box || !ok) return false;
+                        // Measured once the window manager has framed and placed the box.
+                        EXPECT_TRUE(window_manager_settled(box));
                         const QRect frame = box->frameGeometry();
                         const QRect ok_at(ok->mapToGlobal(QPoint(0, 0)), ok->size());
                         type_into(box->amount_input, u("1.000"));
