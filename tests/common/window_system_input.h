@@ -148,8 +148,10 @@ inline QWidget* click_on_screen(QPoint at) {
 // the program has heard it: where the X server has the window stays the same over a round trip to
 // the window manager (window_manager_caught_up), and the toolkit holds the same place and size. A
 // window the window manager is still maximising or placing moves once more after a check of one
-// round trip alone, and a palette or popup placed from it moves with it. Without X it holds at once.
+// round trip alone, and a palette or popup placed from it moves with it. Off X it holds at once
+// (where the X server has a window is asked only there).
 [[nodiscard]] inline ::testing::AssertionResult window_manager_settled(const QWidget* window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return ::testing::AssertionSuccess();
     QElapsedTimer waited;
     waited.start();
     QRect before = on_screen(window);
