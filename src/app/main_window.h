@@ -273,6 +273,9 @@ public:
     // driver, a tool or a test reads; a change goes through the window's named members. ====
     // Window-wide flags.
     bool startup_ready_announced() const { return _startup_ready_emitted; }
+    // Whether every one-off step of the start has run (start-up reported, the restrictions, the
+    // post-start sequence, the fund challenge's): what the window does of itself at start is over.
+    bool startup_steps_done() const { return _startup_steps_announced; }
     const QFont& control_font() const { return font_; }
     bool closing() const { return is_closing; }
     bool restarting_for_time_setting() const { return restarting_for_vn_time; }
@@ -619,6 +622,9 @@ public:
     // ---- start-up report (the session restore area fills the restore itself) ----
     void _notify_startup_ready();
     void _startup_fail_open_watchdog();
+    // A one-off step of the start, run `delay_ms` after now; while the constructor arms them, it
+    // counts towards `startup_steps_ran`.
+    void _arm_startup_step(int delay_ms, std::function<void()> step);
     // The welcome sound waits for the first paint of a chart, or for the start's end when no
     // chart is shown and no file is loading: the first play creates the media player and starts
     // the multimedia back end, whose first scan would otherwise hold the window's build and the
@@ -1528,6 +1534,9 @@ public:
     // ---- end onboarding survey and guided tour ----
 signals:
     void startup_ready();
+    // After the last of the start's one-off steps, and after `startup_ready`: a separate point,
+    // which neither moves start-up's report nor any step's delay.
+    void startup_steps_ran();
     void file_load_result(const tessaro::FileLoadResult& result);
     void filter_result(const QVariant& filtered_data, const QString& message);
     void status_update(const QString& text);
@@ -1542,6 +1551,9 @@ private:
     void read_profile_settings();  // constructor step 16
     void remove_stale_catalogue_files();
     void arm_startup_steps();
+    void _startup_step_armed();
+    void _startup_step_ran();
+    void _announce_startup_steps_if_done();
     void apply_theme_table(const Theme& theme);
     bool handle_restricted_key(QKeyEvent* event);
     bool handle_normal_key(QKeyEvent* event);

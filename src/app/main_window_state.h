@@ -62,6 +62,13 @@ inline constexpr const char* TRAINING_MODE_NORMAL = "Bình thường";
 // 1. Window-wide objects and flags.
 struct WindowFlagsState {
     bool _startup_ready_emitted = false;
+    // The start's one-off deferred steps (the restrictions, the post-start sequence, the fund
+    // challenge's lock and strict interface) armed by the constructor and not yet run; while
+    // `_startup_steps_counting` holds, a step armed is one of them. Once none waits and start-up
+    // has been reported, `startup_steps_ran` is announced, once.
+    int _startup_steps_waiting = 0;
+    bool _startup_steps_counting = true;
+    bool _startup_steps_announced = false;
     // The control font the layout applies ("font" would hide QWidget::font()).
     QFont font_{QStringLiteral("Segoe UI"), 10};
     bool is_closing = false;

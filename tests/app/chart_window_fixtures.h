@@ -89,9 +89,9 @@ protected:
         WindowTest::TearDown();
     }
 
-    ChartsWindow& make_charts_window() {
+    ChartsWindow& make_charts_window(Started started = Started::AfterItsSteps) {
         charts_window = std::make_unique<ChartsWindow>(options());
-        return *charts_window;
+        return handed_over(*charts_window, started);
     }
 
     // Ends the window as the program ends, with its close: a window only dropped leaves its
@@ -107,10 +107,13 @@ protected:
     // Ticks of two days from 2024-03-04 00:00, one every 30 s.
     static frame::FramePtr two_days() { return tick_run(at(2024, 3, 4), 2 * 24 * 120, 30.0); }
 
-    // As a load leaves the processor (see load_ticks_as_loaded).
+    // As a load leaves the processor (see load_ticks_as_loaded), and the replay point's controls
+    // as a load leaves them: the start's restrictions, run before any data was there, left them
+    // off.
     void load(ChartsWindow& w, const frame::FramePtr& ticks) {
         test::load_ticks_as_loaded(*w.processor(), ticks);
         if (w.engine()) w.trading_desk()->set_tick_data(ticks);
+        w._sync_training_replay_lock_ui();
     }
 
     // See message_boxes_while.

@@ -136,7 +136,7 @@ protected:
     QString data_dir() const { return working() + "/data"; }
     QString demo() const { return dir.path() + "/datademo"; }
 
-    LoadingWindow& make_loading_window() {
+    LoadingWindow& make_loading_window(Started started = Started::AfterItsSteps) {
         WindowOptions o = options();
         o.dialogs.confirm_switch = [this](const QString& title, const QString& text) {
             questions << title + "|" + text;
@@ -144,7 +144,7 @@ protected:
         };
         loading = std::make_unique<LoadingWindow>(std::move(o));
         loading->demo_dir = demo();
-        return *loading;
+        return handed_over(*loading, started);
     }
 
     // The rows of the selector as "text|item data".
@@ -197,10 +197,10 @@ protected:
         replaying.reset();
         LoadingTest::TearDown();
     }
-    ReplayingWindow& make_replaying() {
+    ReplayingWindow& make_replaying(Started started = Started::AfterItsSteps) {
         replaying = std::make_unique<ReplayingWindow>(options());
         replaying->demo_dir = demo();
-        return *replaying;
+        return handed_over(*replaying, started);
     }
     // Settings in low-memory mode, twenty days of ticks every five minutes at `name` (the window
     // holds a few days of them), a replaying window and the file loaded into it, windowed.

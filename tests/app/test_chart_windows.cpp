@@ -121,8 +121,8 @@ TEST_F(SubWindowTest, LabelIsPlacedByTheTitleRuleAndStyledFromTheTheme) {
 
 class ChartCreationTest : public ChartWindowTest {
 protected:
-    ChartsWindow& loaded() {
-        ChartsWindow& w = make_charts_window();
+    ChartsWindow& loaded(Started started = Started::AfterItsSteps) {
+        ChartsWindow& w = make_charts_window(started);
         load(w, two_days());
         set_start(w, at(2024, 3, 4, 12, 7));
         return w;
@@ -171,7 +171,7 @@ TEST_F(ChartCreationTest, FirstChartIsTheMasterAtTheEditorsTimeMaximisedAndTitle
 // paint, however long the start took: a start that ends with a chart not yet painted (the window
 // still hidden) plays nothing and builds nothing until it is shown; later loads pre-build at once.
 TEST_F(ChartCreationTest, TheWelcomeSoundAndTheFirstPreBuildWaitForTheFirstChartPaint) {
-    ChartsWindow& w = loaded();
+    ChartsWindow& w = loaded(Started::AsBuilt);
     w.hide();
     auto* processor = dynamic_cast<detail::WindowDataProcessor*>(w.processor());
     ASSERT_NE(processor, nullptr);

@@ -330,12 +330,13 @@ void pick_from_open_list(QComboBox& combo, int row) {
     QTest::keyClick(view, Qt::Key_Return);
 }
 
-// The README's example of asset_configs.ini: its one block of INI text.
+// The README's example of asset_configs.ini: its first block of INI text that sets an asset (the
+// README's other INI blocks are of settings.ini).
 QString readme_asset_example() {
     QFile readme(QStringLiteral(TESSARO_SOURCE_DIR "/README.md"));
     if (!readme.open(QIODevice::ReadOnly)) return {};
     const QString text = QString::fromUtf8(readme.readAll());
-    const QRegularExpression block(QStringLiteral("```ini\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression block(QStringLiteral("```ini\n(\\[Asset_.*?)```"), QRegularExpression::DotMatchesEverythingOption);
     return block.match(text).captured(1);
 }
 

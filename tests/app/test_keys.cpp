@@ -14,7 +14,8 @@ namespace {
 class KeysTest : public WindowTest {
 protected:
     RecordingWindow& w() {
-        if (!window) make_window();
+        // The calls the keys make: the start's own steps have run before.
+        if (!window) make_window().calls.clear();
         return *window;
     }
     // Delivers one press; true when the event stayed accepted.

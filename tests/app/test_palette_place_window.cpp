@@ -52,6 +52,8 @@ struct PalettePlace {
     const char* language;
     // The workspace's window entry a restart puts back; none for the start.
     const char* saved_ui;
+    // The size of a saved place that is no maximised window; none otherwise.
+    QSize saved_size = {};
 };
 void PrintTo(const PalettePlace& c, std::ostream* out) { *out << c.name; }
 
@@ -102,8 +104,15 @@ protected:
             EXPECT_TRUE(window_manager_caught_up());
             const json::Document workspace = json::parse(std::string(R"({"ui":)") + c.saved_ui + "}");
             w._restore_workspace_ui_state(&workspace);
+            if (c.saved_size.isValid()) {
+                // A maximised window takes no rectangle: the restore makes it a window of its own
+                // size first, whose size the X server then holds.
+                EXPECT_TRUE(window_manager_settled(&w));
+                EXPECT_FALSE(w.isMaximized()) << "the saved place was asked of a maximised window";
+                EXPECT_EQ(on_screen(&w).size(), c.saved_size);
+            }
         }
-        EXPECT_TRUE(window_manager_caught_up());
+        EXPECT_TRUE(window_manager_settled(&w));
         settle();
         return w;
     }
@@ -164,6 +173,8 @@ TEST_P(PalettePlaceOnX11, ThePaletteStandsBelowTheTopRowAndEveryControlOfTheRowT
     }
     ASSERT_GE(controls.size(), 3u) << "the palette's width spans the row's right end";
 
+    // The boxes the clicks open ("Manage Custom Indicators", the settings) are the test's own to shut.
+    const BoxesAskedFor opened_by_the_clicks([&w](const QWidget* box) { return box != &w; });
     QStringList opened;
     QTimer shut;
     shut.setInterval(10);
@@ -220,16 +231,24 @@ TEST_P(PalettePlaceOnX11, ADraggedPaletteStaysUntilTheWindowMovesOrChangesSize) 
     drawing::DraggablePopup* palette = w.drawing_palette();
     QWidget* row = w.toolbar_frame();
     ASSERT_TRUE(palette && palette->isVisible() && row);
+    // The window manager's last answer for the window (maximised or put back) has come: one after
+    // the drag would move the window, and the palette home with it.
+    ASSERT_TRUE(window_manager_settled(&w));
     ASSERT_TRUE(at_home(palette, row));
     const QPoint home = on_screen(palette).topLeft();
     // Dragged by its header in steps, as a hand moves: the palette follows the pointer, which
-    // so stays on the header.
+    // so stays on the header. Each step lands once the window manager has answered the move
+    // before it: a late answer puts the palette back where the step before left it, and the
+    // next step then starts from there.
     const QPoint step(-30, 10);
     constexpr int STEPS = 10;
     const QPoint by = step * STEPS;
     const QPoint grip = palette->header_label->geometry().center();
     QTest::mousePress(palette->windowHandle(), Qt::LeftButton, {}, grip);
-    for (int i = 0; i < STEPS; ++i) QTest::mouseMove(palette->windowHandle(), grip + step);
+    for (int i = 0; i < STEPS; ++i) {
+        QTest::mouseMove(palette->windowHandle(), grip + step);
+        ASSERT_TRUE(window_manager_settled(palette));
+    }
     QTest::mouseRelease(palette->windowHandle(), Qt::LeftButton, {}, grip);
     ASSERT_TRUE(window_manager_caught_up());
     settle();
@@ -261,8 +280,8 @@ INSTANTIATE_TEST_SUITE_P(Starts, PalettePlaceOnX11,
                          ::testing::Values(PalettePlace{"vi_start", "vi", nullptr}, PalettePlace{"en_start", "en", nullptr},
                                            PalettePlace{"vi_saved_maximised", "vi", SAVED_MAXIMISED},
                                            PalettePlace{"en_saved_maximised", "en", SAVED_MAXIMISED},
-                                           PalettePlace{"vi_saved_place", "vi", SAVED_NORMAL},
-                                           PalettePlace{"en_saved_place", "en", SAVED_NORMAL}),
+                                           PalettePlace{"vi_saved_place", "vi", SAVED_NORMAL, QSize(1100, 700)},
+                                           PalettePlace{"en_saved_place", "en", SAVED_NORMAL, QSize(1100, 700)}),
                          [](const ::testing::TestParamInfo<PalettePlace>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(PluginStartupTest, TheWindowOpensWhileAPluginBlocksAtImportWhichIsLeftOut
 // start's end does (here a window with no chart, at the start's end), so no import waits at the
 // gate until the event loop has turned.
 TEST_F(PluginStartupTest, TheFirstScanWaitsForTheStartsEndNotForTheWindowsBuild) {
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     EXPECT_TRUE(w.plugins_loading());
     EXPECT_FALSE(hold_gate()) << "an import already runs while the window is built";
     ASSERT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));

@@ -59,6 +59,28 @@ const QString DATA_FILE = QStringLiteral("/data/XAUUSD_2024.parquet");
 
 QString time_text(DateTime t) { return QString::fromStdString(t.strftime("%Y-%m-%d %H:%M:%S")); }
 
+// The window's replay time and the master chart's as they stand when the first popup of the
+// window shows (a refusal is told before anything plays on).
+class TimesAtFirstPopup final : public QObject {
+public:
+    explicit TimesAtFirstPopup(VavororeZiz& w) : _w(w) { qApp->installEventFilter(this); }
+    ~TimesAtFirstPopup() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (!seen && event->type() == QEvent::Show && qobject_cast<CustomPopup*>(object)) {
+            seen = true;
+            window_time = _w.master_replay_time();
+            chart_time = _w.chart_list().empty() ? std::nullopt : _w.chart_list().front()->current_time();
+        }
+        return false;
+    }
+    bool seen = false;
+    std::optional<DateTime> window_time;
+    std::optional<DateTime> chart_time;
+
+private:
+    VavororeZiz& _w;
+};
+
 // The ways the replay moves back.
 enum class Way { Update, Rewind, HistoryRow, RandomDay, ReactionJump };
 
@@ -1072,6 +1094,7 @@ protected:
             ASSERT_EQ(market.has_value(), row.level != Level::Nothing);
 
             ASSERT_NE(way, Way::Rewind) << "no way forward";
+            const TimesAtFirstPopup told_at(w);
             const auto escaped = [](DateTime t) { return QRegularExpression::escape(time_text(t)); };
             const QString target =
                 way == Way::Update       ? escaped(T15)
@@ -1090,14 +1113,23 @@ protected:
                 const QString told = popup_words(*shown[0]);
                 EXPECT_TRUE(forward_refusal(target, w, row.level, *market).match(told).hasMatch())
                     << told.toStdString();
-                // The REPLAY field reads the time the replay stands at, not the one asked for.
+                // The REPLAY field reads the time the replay stands at, not the one asked for; so
+                // do the window's replay time and the chart's when the refusal is told, whichever
+                // way asked (the reaction jump's session plays on from there after it).
                 EXPECT_EQ(TimeUtils::normalize_time(w.start_date_field()->dateTime()), stand);
+                EXPECT_TRUE(told_at.seen);
+                EXPECT_EQ(told_at.window_time, stand);
+                EXPECT_EQ(told_at.chart_time, stand);
                 QTest::mouseClick(shown[0]->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
                 flush();
                 if (way == Way::ReactionJump) {
-                    // The session starts from where the replay stood.
+                    // The session starts from where the replay stood, and the window's replay time
+                    // is the chart's (not the refused anchor).
                     w.pause_replay();
                     EXPECT_GE(replay_time(w).value_or(DateTime()), stand);
+                    EXPECT_EQ(w.master_replay_time(), replay_time(w));
+                    EXPECT_EQ(w.engine()->positions(), positions);
+                    EXPECT_EQ(w.engine()->trade_history().size(), trades);
                 } else {
                     EXPECT_EQ(replay_time(w), stand);
                     EXPECT_EQ(w.master_replay_time(), stand);

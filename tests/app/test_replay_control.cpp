@@ -281,6 +281,7 @@ TEST_F(ReplayControlTest, PlayEndsTheStartupFallbackWhicheverWayTheRestoreEnded)
     // The fail-open handed the window over while a restore was still under way and never came
     // back to its last stage.
     w.restore_runs().arm_startup(true);
+    w.set_startup_ready_announced(false);
     w._startup_fail_open_watchdog();
     ASSERT_TRUE(w.startup_safe_mode());
     w.add_new_chart();

@@ -5,8 +5,12 @@
 // had reached a level, naming the stretch that could not be read and why.
 
 #include "data_loading_fixtures.h"
+#include "held_pool.h"
+
+#include "app/replay_gap/replay_gap_check.h"
 
 #include "chart/chart_widget.h"
+#include "chart/pending_order.h"
 #include "data/data_processor.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -14,6 +18,8 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QPushButton>
+
+#include <cmath>
 
 namespace tessaro::test {
 namespace {
@@ -24,6 +30,7 @@ QString time_text(DateTime t) { return QString::fromStdString(t.strftime("%Y-%m-
 // The ticks of load_windowed_file: from 1 March every five minutes, the bid 0.01 higher each.
 DateTime tick_time(int n) { return DateTime::from_fields(2024, 3, 1).add_micros(int64_t(n) * 5 * MICROS_PER_MINUTE); }
 double tick_bid(int n) { return 2000.0 + 0.01 * double(n); }
+double tick_ask(int n) { return tick_bid(n) + 0.2; }
 
 class ForwardOverTheFileTest : public ReplayingTest {
 protected:
@@ -39,7 +46,22 @@ protected:
         return take_shown_popups();
     }
     ChartWidget* master() const { return replaying->chart_list().front(); }
+
     std::optional<DateTime> replay_time() const { return master()->current_time(); }
+
+    // The file loaded windowed, its chart shown from 2 March, the greeting closed, an account of
+    // 10 000 $; where the replay stands.
+    DateTime started_on_the_file() {
+        QString file;
+        load_windowed_file("XAUUSD_ahead.parquet", file);
+        take_shown_popups();
+        show_chart_from_march_2();
+        run_loop_until([] { return !shown_popups().empty(); }, 5000);  // the greeting of a file without saved state
+        take_shown_popups();
+        replaying->trading_desk()->restore_balance(
+            {.initial_balance = 10'000.0, .account_balance = 10'000.0, .peak_balance = 10'000.0});
+        return replay_time().value_or(DateTime());
+    }
 
     void buy(std::optional<double> stop, std::optional<double> target) {
         const ActionResult placed =
@@ -108,6 +130,62 @@ TEST_F(ForwardOverTheFileTest, TheTicksPastTheWindowAreReadFromTheFileAndAFileGo
           "hoặc đóng các vị thế và hủy các lệnh chờ trước, rồi chuyển replay.");
     EXPECT_EQ(update_to(far), QStringList{unread});
     EXPECT_EQ(replay_time(), before);
+    EXPECT_EQ(w.engine()->positions().size(), 1u);
+}
+
+// A stop-limit order is watched at its stop, where the trigger pass turns it into its limit order:
+// the move is refused at the first tick whose ask reaches the stop, past the loaded window, and
+// names that price; its limit (above the stop) comes later.
+TEST_F(ForwardOverTheFileTest, AStopLimitOrderIsWatchedAtItsStopNotItsLimit) {
+    ASSERT_NO_FATAL_FAILURE(started_on_the_file());
+    ReplayingWindow& w = *replaying;
+    int n = 0;
+    while (tick_ask(n) < *master()->current_ask_price() + 8.0) ++n;
+    const double stop = std::round(tick_ask(n) * 100.0) / 100.0 - 0.005;
+    const double limit = stop + 10.0;
+    master()->add_stop_limit_order(QStringLiteral("buy_stop_limit"), stop, limit, 0.01, {}, {}, false, 0.0, nullptr);
+    ASSERT_EQ(master()->pending_orders().size(), 1u);
+    while (tick_ask(n) < stop) ++n;
+    ASSERT_GT(tick_time(n), *w.processor()->window_end()) << "the stop lies in the loaded window";
+    const PendingOrder& order = master()->pending_orders().front();
+    const QString refused =
+        u("Không thể đưa replay tới mốc 2024-03-12 00:00:00: trước mốc đó giá chạm một mức của lệnh đang mở, và bước "
+          "nhảy sẽ bỏ qua mức này.\n\n• Lệnh chờ ") +
+        pending::type_name(QStringLiteral("buy_stop_limit")) + u(" 0.01 lot, đặt lúc ") + time_text(*order.time.value()) +
+        u(": giá kích hoạt ") + QString::number(stop, 'f', 2) + u(", giá chạm lúc ") + time_text(tick_time(n)) +
+        u("\n\nHãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi lệnh chờ được khớp tại giá và thời điểm của "
+          "nó, hoặc hủy lệnh chờ này trước, rồi chuyển replay.");
+    EXPECT_EQ(update_to(DateTime::from_fields(2024, 3, 12)), QStringList{refused});
+}
+
+// A move that waits for its look at the ticks it passes is not made once the trader starts the
+// replay meanwhile: the look is given up, and when it would have answered nothing moves the
+// replay and nothing is told.
+TEST_F(ForwardOverTheFileTest, AMoveWaitingForItsLookIsDroppedWhenPlayStarts) {
+    ASSERT_NO_FATAL_FAILURE(started_on_the_file());
+    ReplayingWindow& w = *replaying;
+    const double bid = *master()->last_close_price();
+    ASSERT_NO_FATAL_FAILURE(buy(bid - 200.0, bid + 200.0));
+    const DateTime far = DateTime::from_fields(2024, 3, 12);
+    {
+        // No event is handled while the pool is held: the window's painting shares the pool.
+        HeldPool held;
+        w.start_date_field()->setDateTime(TimeUtils::to_qdatetime(far));
+        w.update_chart_button()->click();
+        ASSERT_TRUE(w.replay_gap_check().looking()) << "the move did not wait for its look";
+        EXPECT_TRUE(shown_popups().empty());
+        w.run_pause_button()->click();
+        ASSERT_TRUE(master()->is_backtest_running());
+        w.run_pause_button()->click();
+        ASSERT_FALSE(master()->is_backtest_running());
+        EXPECT_FALSE(w.replay_gap_check().looking()) << "the look went on";
+    }
+    // The look's end heard, had it gone on.
+    const std::optional<DateTime> paused = replay_time();
+    run_events_for(500);
+    EXPECT_EQ(replay_time(), paused) << "the waiting move was made after Play";
+    EXPECT_LT(replay_time().value_or(far), far);
+    EXPECT_TRUE(shown_popups().empty()) << take_shown_popups().join("\n").toStdString();
     EXPECT_EQ(w.engine()->positions().size(), 1u);
 }
 

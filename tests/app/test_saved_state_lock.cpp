@@ -12,6 +12,7 @@
 #include "settings/settings_dialog.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "chart/chart_widget.h"
+#include "chart/pending_order.h"
 #include "common/desk_seam.h"
 #include "common/window_save_seam.h"
 #include "data/data_processor.h"
@@ -445,6 +446,25 @@ TEST_F(SavedStateLockTest, FromTheTakenNoticeOnPlayAndEveryBookingOnTheFileAreRe
 
         EXPECT_EQ(message_boxes_while([&] { a.buy_button()->click(); }, true),
                   QStringList{ui_text("Lỗi đặt lệnh") + "|" + notice});
+
+        // A pending order placed (through the writer the order dialogs call) is refused with the
+        // same words and not listed; one that stands (put back as a restore puts it back) is not
+        // cancelled from the window.
+        const double bid = master->last_close_price().value_or(2000.0);
+        master->add_pending_order(QStringLiteral("buy_limit"), bid - 5.0, 0.01, QVariant(), QVariant(), false, 0.0,
+                                  nullptr);
+        EXPECT_TRUE(master->pending_orders().empty()) << "the pending order was listed";
+        EXPECT_EQ(take_popups(a), QStringList{notice});
+        PendingOrder standing;
+        standing.type = QStringLiteral("buy_limit");
+        standing.price = bid - 5.0;
+        standing.lot_size = 0.01;
+        if (replay_before) standing.time = *replay_before;
+        ASSERT_EQ(master->restore_pending_orders({standing}), 0);
+        ASSERT_EQ(master->pending_orders().size(), 1u);
+        a.cancel_pending_order(0);
+        EXPECT_EQ(master->pending_orders().size(), 1u) << "the pending order was cancelled";
+        EXPECT_EQ(take_popups(a), QStringList{notice});
 
         for (QAbstractButton* replay : {static_cast<QAbstractButton*>(a.run_pause_button()),
                                         static_cast<QAbstractButton*>(a.forward_button())}) {

@@ -35,7 +35,7 @@ namespace {
 using StartupTest = WindowTest;
 
 TEST_F(StartupTest, EmptyWorkingFolderBuildsTheWindowAndStoresTheSettings) {
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     EXPECT_EQ(w.windowTitle(), "Tessaro Trading Simulator");
     EXPECT_EQ(w.minimumSize(), opened_size(QSize(1000, 700)));
     qApp->setStyleSheet(QString());  // the style sheet style wraps the application style
@@ -63,7 +63,7 @@ TEST_F(StartupTest, EmptyWorkingFolderBuildsTheWindowAndStoresTheSettings) {
 
 TEST_F(StartupTest, IntroFlagMakesTheWindowTransparent) {
     qApp->setProperty("_tsr_has_intro", true);
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     EXPECT_DOUBLE_EQ(w.windowOpacity(), 0.0);
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     qApp->setProperty("_tsr_has_intro", false);
@@ -75,7 +75,7 @@ TEST_F(StartupTest, AFileWhereAFolderBelongsStopsTheStartWithTheWayOut) {
     QDir().mkpath(working());
     write_file(working() + "/user", "mine");
     try {
-        make_window();
+        make_window(Started::AsBuilt);
         ADD_FAILURE() << "the window was built";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QString::fromUtf8("Không thể khởi động: ") + QDir::toNativeSeparators(working() + "/user") +
@@ -94,7 +94,7 @@ TEST_F(StartupTest, StaleCatalogueFilesAreRemovedButAFolderStays) {
     write_file(root + "/manifest.cache.json", "{}");
     write_file(root + "/manifest.cache.tmp", "{}");
     write_file(root + "/keep.json", "{}");
-    make_window();
+    make_window(Started::AsBuilt);
     EXPECT_FALSE(QFileInfo::exists(root + "/manifest.cache.json"));
     EXPECT_FALSE(QFileInfo::exists(root + "/manifest.cache.tmp"));
     EXPECT_TRUE(QFileInfo(root + "/manifest.tmp").isDir());
@@ -102,7 +102,7 @@ TEST_F(StartupTest, StaleCatalogueFilesAreRemovedButAFolderStays) {
 }
 
 TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     ASSERT_TRUE(w.engine());
     EXPECT_EQ(w.engine()->symbol(), "XAUUSD");
     EXPECT_EQ(w.processor()->app_config(), w.settings());
@@ -125,7 +125,7 @@ TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
 }
 
 TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     ChartHost& host = w.chart_host();
     w.set_master_time(DateTime::from_fields(2024, 3, 4, 9));
     w.set_master_speed(7);
@@ -171,7 +171,7 @@ TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
 // The engine's own question for an amount (a withdrawal it asks for itself) is the amount box the
 // deposit opens, not a toolkit number box of its own.
 TEST_F(StartupTest, TheEngineAsksForAnAmountThroughTheAmountBox) {
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     ASSERT_TRUE(w.engine()->amount_prompt);
     const AmountPromptRequest request{QStringLiteral("Rút tiền"), QStringLiteral("Số tiền"), 25.0, 1.0, 100.0, 2, QString()};
     QString seen;
@@ -197,7 +197,7 @@ TEST_F(StartupTest, TheEngineAsksForAnAmountThroughTheAmountBox) {
 }
 
 TEST_F(StartupTest, TimersAfterConstruction) {
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     struct Row {
         QTimer* timer;
         int interval_ms;
@@ -217,7 +217,7 @@ TEST_F(StartupTest, TimersAfterConstruction) {
 
 TEST_F(StartupTest, DeferredStepsRunInTheirOrderAndStartupIsReportedOnce) {
     write_settings("[FundChallenge]\nenabled = True\n");
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     QSignalSpy ready(&w, &VavororeZiz::startup_ready);
     std::vector<QString> order;
     QObject::connect(&w, &VavororeZiz::startup_ready, [&] { w.calls.push_back("startup_ready"); });
@@ -256,10 +256,74 @@ TEST_F(StartupTest, DeferredStepsRunInTheirOrderAndStartupIsReportedOnce) {
     EXPECT_EQ(ready.count(), 1);
 }
 
+// The start's one-off steps end at one point of their own, told once, after the last of them
+// however late each runs (start-up reported by the 180 ms step or by the watchdog over a restore
+// that never ends, the restrictions, the post-start sequence once the window is revealed, the fund
+// challenge's lock and strict interface), without moving any of them: a test sets state and
+// clicks after it, and no step of the start undoes what it set.
+TEST_F(StartupTest, TheStartsOneOffStepsEndAtOnePointAfterTheLastOfThem) {
+    const struct {
+        const char* name;
+        const char* settings;
+        int watchdog_ms;
+        int revealed_after_ms;  // 0: revealed from the start
+        std::vector<QString> steps;
+    } rows[] = {
+        {"no challenge", "[FundChallenge]\nenabled = False\n", STARTUP_WATCHDOG_MS, 0,
+         {"startup_ready", "apply_user_restrictions", "_run_post_startup_sequence", "load_fund_challenge_lock_status"}},
+        {"a challenge on", "[FundChallenge]\nenabled = True\n", STARTUP_WATCHDOG_MS, 0,
+         {"startup_ready", "apply_user_restrictions", "_run_post_startup_sequence", "load_fund_challenge_lock_status",
+          "_sync_fund_challenge_strict_ui"}},
+        {"revealed after the challenge's steps", "[FundChallenge]\nenabled = True\n", STARTUP_WATCHDOG_MS, 1500,
+         {"startup_ready", "apply_user_restrictions", "load_fund_challenge_lock_status", "_sync_fund_challenge_strict_ui",
+          "_run_post_startup_sequence"}},
+        {"a restore the watchdog ends", "[BacktestState]\nlast_file = ticks.parquet\n[FundChallenge]\nenabled = False\n",
+         1600, 0,
+         {QString::fromUtf8("_show_restore_overlay:Đang khôi phục phiên làm việc trước…"), "restore_backtest_state",
+          "apply_user_restrictions", "_run_post_startup_sequence",
+          "load_fund_challenge_lock_status", "startup_ready"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.reset();
+        write_settings(QString::fromUtf8(row.settings));
+        watchdog_ms = row.watchdog_ms;
+        qApp->setProperty("_tsr_intro_revealed", row.revealed_after_ms == 0);
+        RecordingWindow& w = make_window(Started::AsBuilt);
+        QSignalSpy done(&w, &VavororeZiz::startup_steps_ran);
+        QObject::connect(&w, &VavororeZiz::startup_ready, &w, [&w] { w.calls.push_back("startup_ready"); });
+        QObject::connect(&w, &VavororeZiz::startup_steps_ran, &w, [&w] {
+            w.calls.push_back("startup_steps_ran");
+        });
+        if (row.revealed_after_ms)
+            QTimer::singleShot(row.revealed_after_ms, &w, [] { qApp->setProperty("_tsr_intro_revealed", true); });
+        EXPECT_FALSE(w.startup_steps_done());
+        ASSERT_TRUE(run_loop_until([&] { return w.startup_steps_done(); }, 30000));
+        // Later than every step, long enough for one that would still come.
+        run_events_for(800);
+        std::vector<QString> steps;
+        for (const QString& c : w.calls)
+            if (c != "update_equity_label" && c != "update_positions_table" && c != "refresh_tessaro_data_catalog")
+                steps.push_back(c);
+        // The steps armed at different moments of the build come in any order on a loaded machine;
+        // the point comes once, after all of them.
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), "startup_steps_ran");
+        steps.pop_back();
+        std::vector<QString> expected = row.steps;
+        std::sort(steps.begin(), steps.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(steps, expected);
+        EXPECT_EQ(done.count(), 1);
+        EXPECT_TRUE(w.startup_steps_done());
+    }
+    qApp->setProperty("_tsr_intro_revealed", true);
+}
+
 TEST_F(StartupTest, PreviousSessionSchedulesTheRestoreAndTheWatchdogReportsStartup) {
     write_settings("[BacktestState]\nlast_file = ticks.parquet\n");
     watchdog_ms = 300;
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     QSignalSpy ready(&w, &VavororeZiz::startup_ready);
     EXPECT_TRUE(w.restoring_at_startup());
     run_events_for(400);
@@ -285,7 +349,7 @@ TEST_F(StartupTest, ARejectedSettingsFileStillReopensTheLastDataFile) {
         write_settings(QString::fromUtf8("[BacktestState]\nlast_file = ticks.parquet\n[UI]\nlayout = wide\n"
                                          "[Progress]\nlevel_start_time = 2024-06-01T09:00:00\n") +
                        QString::fromUtf8(fault));
-        RecordingWindow& w = make_window();
+        RecordingWindow& w = make_window(Started::AsBuilt);
         EXPECT_TRUE(w.restoring_at_startup());
         EXPECT_EQ(w.settings()->get("BacktestState", "last_file"), "ticks.parquet");
         EXPECT_EQ(w.settings()->get("UI", "layout"), "wide");
@@ -297,7 +361,7 @@ TEST_F(StartupTest, ARejectedSettingsFileStillReopensTheLastDataFile) {
 // window is built; that save must not forget the data file the restore is about to reopen.
 TEST_F(StartupTest, StoringTheFirstLevelStartKeepsTheLastDataFileToReopen) {
     write_settings("[BacktestState]\nlast_file = ticks.parquet\n");
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     EXPECT_TRUE(w.settings()->has_option("Progress", "level_start_time"));
     EXPECT_EQ(w.settings()->get("BacktestState", "last_file"), "ticks.parquet");
     EXPECT_TRUE(w.restoring_at_startup());
@@ -310,7 +374,7 @@ TEST_F(StartupTest, StoringTheFirstLevelStartKeepsTheLastDataFileToReopen) {
 
 TEST_F(StartupTest, BlankLastFileIsNoPreviousSession) {
     write_settings("[BacktestState]\nlast_file =    \n");
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     EXPECT_FALSE(w.restoring_at_startup());
     QSignalSpy ready(&w, &VavororeZiz::startup_ready);
     run_events_for(250);
@@ -319,7 +383,7 @@ TEST_F(StartupTest, BlankLastFileIsNoPreviousSession) {
 }
 
 TEST_F(StartupTest, DataSelectorIsFilledSilentlyAndConnectedOnce) {
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     ASSERT_NE(w.data_selector(), nullptr);
     EXPECT_EQ(w.data_selector()->currentText(), "None");
     EXPECT_EQ(w.count("on_file_selected:None"), 0);
@@ -329,7 +393,7 @@ TEST_F(StartupTest, DataSelectorIsFilledSilentlyAndConnectedOnce) {
 }
 
 TEST_F(StartupTest, HistoryColumnMenuIsConnectedOnce) {
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     w.history_view()->init_history_table_context_menu();
     QSignalSpy shown(w.history_view()->history_menu(), &QMenu::aboutToShow);
     emit w.history_view()->history_table()->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
@@ -341,7 +405,7 @@ TEST_F(StartupTest, HistoryColumnMenuIsConnectedOnce) {
 // no chart to paint plays the welcome sound once when it is ready. The sound switch still holds.
 TEST_F(StartupTest, WelcomeSoundPlaysOnceAfterTheStartAndFollowsTheSoundSetting) {
     {
-        RecordingWindow& w = make_window();
+        RecordingWindow& w = make_window(Started::AsBuilt);
         EXPECT_TRUE(sounds->started.empty()) << "not inside the window's build";
         QSignalSpy ready(&w, &VavororeZiz::startup_ready);
         ASSERT_TRUE(run_loop_until([&] { return ready.count() > 0 && !sounds->started.empty(); }, 5000));
@@ -352,7 +416,7 @@ TEST_F(StartupTest, WelcomeSoundPlaysOnceAfterTheStartAndFollowsTheSoundSetting)
     window.reset();
     sounds->started.clear();
     write_settings("[Settings]\nenable_sound = False\n");
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     EXPECT_FALSE(w.sounds_on());
     run_events_for(500);
     EXPECT_TRUE(sounds->started.empty());
@@ -451,7 +515,7 @@ TEST_P(SettingsReads, GiveTheValueOrTheFallback) {
     FixedClock clock(NOW_FIXED);
     ScopedClock scoped(clock);
     ::testing::internal::CaptureStderr();
-    RecordingWindow& w = make_window();
+    RecordingWindow& w = make_window(Started::AsBuilt);
     const std::string err = ::testing::internal::GetCapturedStderr();
     c.check(w);
     // The offscreen platform notes every raise of a top-level window (the drawing palette).

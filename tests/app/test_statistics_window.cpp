@@ -152,9 +152,10 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
         set_ui_language(QString::fromLatin1(language));
+        // Maximised on the screen as the start shows it (a size asked before the start's end
+        // never held: the window came back to the screen's area, where the rows were measured).
         RecordingWindow& w = make_window();
-        w.resize(1600, 1000);
-        w.show();
+        ASSERT_TRUE(w.isMaximized());
         engine_of(*w.trading_desk()).restore_funding_record(funding(1000.0, day(0)));
         engine_of(*w.trading_desk()).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
         w.bottom_tabs()->setCurrentIndex(w.bottom_tabs()->indexOf(w.stats_view()));

@@ -46,8 +46,11 @@ const char* VALID = R"({"lot_size": 0.02, "rules": [{"type": "entry", "indicator
 class StrategyRow : public WindowTest {
 protected:
     RecordingWindow& open() {
-        RecordingWindow& w = make_window();
+        // The library's boxes are the test's from the start: a library the start cannot read is
+        // told while it runs.
+        RecordingWindow& w = make_window(Started::AsBuilt);
         w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
+        wait_for_start_steps(w);
         return w;
     }
     QString library_path() const { return working() + "/user/strategies.json"; }

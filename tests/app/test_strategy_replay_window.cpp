@@ -115,10 +115,12 @@ std::string buy_strategy(const char* rule, const char* extra, bool realtime) {
 // strategy picked in the row's list, Auto and Play clicked, the replay run on, Pause clicked.
 class StrategyLineTest : public StrategyReplayTest {
 protected:
-    ChartsWindow& shown_with(const char* language, const std::string& record) {
+    // The library holds `record` as "Run", and `other` as "Other" when given.
+    ChartsWindow& shown_with(const char* language, const std::string& record, const std::string& other = {}) {
         QDir().mkpath(working() + "/user");
         write_file(working() + "/user/strategies.json",
-                   R"({"version": 1, "strategies": {"Run": )" + record + "}}");
+                   R"({"version": 1, "strategies": {"Run": )" + record +
+                       (other.empty() ? std::string() : R"(, "Other": )" + other) + "}}");
         ChartsWindow& w = shown_on_two_days(
             QStringLiteral("[Settings]\nui_language = %1\nlevel_based_training = False\n").arg(QLatin1String(language)));
         w.set_dialog(&WindowDialogs::strategy_dialogs, dialogs);
@@ -186,8 +188,10 @@ TEST_F(StrategyLineTest, AStrategyThatPlacesNothingSaysWhyBesideItsRow) {
         for (const char* language : {"vi", "en"})
             for (const bool realtime : {true, false}) {
                 SCOPED_TRACE(std::string(row.name) + " " + language + (realtime ? "" : " skip mode"));
-                charts_window.reset();
-                flush();
+                // Closed as the program closes: a window only dropped while its strategy's
+                // booking was still being written leaves its session mark, which the next
+                // window's start tells.
+                end_window();
                 ChartsWindow& w = shown_with(language, buy_strategy(row.rule, row.extra, realtime));
                 if (row.engine_refuses) w.trading_desk()->set_max_positions(0);
                 pick_in_list(w, QStringLiteral("Run"));
@@ -238,8 +242,7 @@ TEST_F(StrategyLineTest, TheSkipModePanelLeavesTheRefusalLineInSight) {
     for (const char* language : {"vi", "en"})
         for (const int charts_px : {200, 300, 420}) {
             SCOPED_TRACE(std::string(language) + ", the charts " + std::to_string(charts_px) + " px high");
-            charts_window.reset();
-            flush();
+            end_window();
             ChartsWindow& w = shown_with(language, buy_strategy(rsi, R"("sl_usd": 0.01)", false));
             QSplitter* splitter = w.main_splitter_widget();
             const int whole = splitter->sizes().value(0) + splitter->sizes().value(1);
@@ -260,6 +263,26 @@ TEST_F(StrategyLineTest, TheSkipModePanelLeavesTheRefusalLineInSight) {
                 << " over the line " << words.x() << "," << words.y() << " " << words.width() << "x" << words.height();
             EXPECT_TRUE(panels.front()->screen()->availableGeometry().contains(panel));
         }
+}
+
+// The line tells the strategy in force: another strategy picked in the row's list, by the trader's
+// keys, takes the last one's refusal away, in either language.
+TEST_F(StrategyLineTest, AnotherStrategyPutInForceClearsTheLastOnesRefusal) {
+    const char* rsi = R"({"type": "entry", "indicator": "RSI", "params": [14], "condition": ">", "value": 0, "action": "buy"})";
+    const char* close = R"({"type": "entry", "indicator": "close", "condition": ">", "value": 0, "action": "buy"})";
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        end_window();
+        ChartsWindow& w = shown_with(language, buy_strategy(rsi, R"("sl_usd": 0.01)", true),
+                                     buy_strategy(close, R"("sl_usd": 0)", true));
+        pick_in_list(w, QStringLiteral("Run"));
+        run_auto_for(w, 30);
+        QLabel* line = line_of(w);
+        ASSERT_NE(line, nullptr);
+        ASSERT_FALSE(line->text().isEmpty()) << "the refusing strategy told nothing";
+        pick_in_list(w, QStringLiteral("Other"));
+        EXPECT_TRUE(line->text().isEmpty()) << "the last strategy's refusal stands: " << line->text().toStdString();
+    }
 }
 
 class PluginStrategyTest : public StrategyReplayTest {

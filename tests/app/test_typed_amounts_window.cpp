@@ -102,9 +102,9 @@ protected:
     // 2000.00 / 2000.30 and 100 000 $ on the account, deposits free of the funding control.
     ChartsWindow& window_in(const char* language, const char* currency) {
         // The window before goes first, with the saves it still writes, which would write over
-        // the settings of the next.
-        charts_window.reset();
-        flush();
+        // the settings of the next; closed as the program closes, it leaves no session mark for
+        // the next window's start to tell.
+        end_window();
         write_settings(QStringLiteral("[Settings]\nui_language = %1\ndisplay_currency = %2\n")
                            .arg(QLatin1String(language), QLatin1String(currency)));
         ChartsWindow& w = make_charts_window();
@@ -352,6 +352,8 @@ TEST_F(TypedAmountsTest, TheAmountBoxKeepsItsSizeAndGivesTheFieldBackAfterARefus
                         QPushButton* ok = ok_button(dialog);
                         EXPECT_TRUE(box && ok);
                         if (!box || !ok) return false;
+                        // Measured once the window manager has framed and placed the box.
+                        EXPECT_TRUE(window_manager_settled(box));
                         const QRect frame = box->frameGeometry();
                         const QRect ok_at(ok->mapToGlobal(QPoint(0, 0)), ok->size());
                         type_into(box->amount_input, u("1.000"));

@@ -87,6 +87,29 @@ bool run_loop_until(Pred done, int bound_ms) {
     return done();
 }
 
+// Whether a test's window is handed over once the start's one-off steps have run (start-up
+// reported, the level restrictions at 200 ms, the post-start sequence at 450 ms, the fund
+// challenge's steps at 1 000 and 1 200 ms), or as the constructor leaves it, for a test of the
+// start itself. A window handed over earlier meets those steps after the state its test set and
+// the clicks it made: on a busy machine the restrictions put the position limit a test had set
+// back to the level's.
+enum class Started { AfterItsSteps, AsBuilt };
+
+// Runs the events until `w` says its start's one-off steps have all run; fails, naming them, when
+// they never do. A modal box that opens meanwhile and that the test did not ask for fails it.
+inline void wait_for_start_steps(const VavororeZiz& w) {
+    if (!run_loop_until([&] { return w.startup_steps_done(); }, WINDOW_SYSTEM_WAIT_MS))
+        ADD_FAILURE() << "the window's one-off start-up steps never all ran (start-up reported: "
+                      << w.startup_ready_announced() << ", post-start sequence begun: " << w.post_startup_started() << ")";
+}
+
+// A window made for a test, handed over as `started` says.
+template <class Window>
+Window& handed_over(Window& w, Started started) {
+    if (started == Started::AfterItsSteps) wait_for_start_steps(w);
+    return w;
+}
+
 // The end of the program asks the application to quit, after which every event loop of the
 // process (a modal box's too) returns at once. A test that ended the program so runs the
 // application's own loop once, which clears that for the tests after it.
@@ -294,9 +317,9 @@ protected:
         return o;
     }
 
-    RecordingWindow& make_window() {
+    RecordingWindow& make_window(Started started = Started::AfterItsSteps) {
         window = std::make_unique<RecordingWindow>(options());
-        return *window;
+        return handed_over(*window, started);
     }
 
     QTemporaryDir dir;

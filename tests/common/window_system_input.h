@@ -9,6 +9,7 @@
 #include "common/unasked_boxes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -141,6 +142,29 @@ inline QWidget* click_on_screen(QPoint at) {
     // What the focus changes told before it set going.
     QCoreApplication::processEvents();
     return ::testing::AssertionSuccess();
+}
+
+// Waits until the window manager's last answer for `window` (a top-level widget) has come and
+// the program has heard it: where the X server has the window stays the same over a round trip to
+// the window manager (window_manager_caught_up), and the toolkit holds the same place and size. A
+// window the window manager is still maximising or placing moves once more after a check of one
+// round trip alone, and a palette or popup placed from it moves with it. Off X it holds at once
+// (where the X server has a window is asked only there).
+[[nodiscard]] inline ::testing::AssertionResult window_manager_settled(const QWidget* window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return ::testing::AssertionSuccess();
+    QElapsedTimer waited;
+    waited.start();
+    QRect before = on_screen(window);
+    while (true) {
+        if (::testing::AssertionResult caught = window_manager_caught_up(); !caught) return caught;
+        const QRect now = on_screen(window);
+        if (now == before && (now.isEmpty() || now == QRect(window->mapToGlobal(QPoint(0, 0)), window->size())))
+            return ::testing::AssertionSuccess();
+        if (waited.elapsed() > WINDOW_SYSTEM_WAIT_MS)
+            return ::testing::AssertionFailure() << "the window manager never stopped moving the window";
+        before = now;
+        QTest::qWait(10);
+    }
 }
 
 // Whether `box`, a window of its own (not the form's), stands over `form`'s window now. Once the

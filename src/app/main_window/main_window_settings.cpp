@@ -38,9 +38,8 @@ void VavororeZiz::load_fund_challenge_config() {
     if (challenge) challenge->load();
     update_wallet_challenge_lock();
     if (!config->has_section(FUND_SECTION)) return;
-    QTimer::singleShot(FUND_LOCK_STATUS_DELAY_MS, this, [this] { load_fund_challenge_lock_status(); });
-    if (fund_challenge_on())
-        QTimer::singleShot(FUND_STRICT_UI_DELAY_MS, this, [this] { _sync_fund_challenge_strict_ui(); });
+    _arm_startup_step(FUND_LOCK_STATUS_DELAY_MS, [this] { load_fund_challenge_lock_status(); });
+    if (fund_challenge_on()) _arm_startup_step(FUND_STRICT_UI_DELAY_MS, [this] { _sync_fund_challenge_strict_ui(); });
 }
 
 void VavororeZiz::load_ui_column_config() {

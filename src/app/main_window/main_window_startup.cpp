@@ -294,6 +294,9 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     // source stays as the file names it: the restore armed above reads it from there.
     if (!_level_progress.start_is_stored(*config))
         _settle_settings_save(app_config->save_config(*_config_host, AppConfig::SourceToSave::AsStored));
+    // The start's one-off steps are all armed: a step armed from here on (a challenge switched on
+    // later) is no part of the start.
+    _startup_steps_counting = false;
 }
 
 VavororeZiz::~VavororeZiz() {
@@ -380,8 +383,40 @@ void VavororeZiz::arm_startup_steps() {
     restarting_for_vn_time = false;
     drawing_key.reset();
     _arm_welcome_sound();
-    QTimer::singleShot(POST_STARTUP_DELAY_MS, this, [this] { _after_intro([this] { _run_post_startup_sequence(); }); });
-    QTimer::singleShot(USER_RESTRICTIONS_DELAY_MS, this, [this] { apply_user_restrictions(); });
+    // The post-start sequence waits for the reveal: the step has run once the sequence has.
+    _startup_step_armed();
+    QTimer::singleShot(POST_STARTUP_DELAY_MS, this, [this] {
+        _after_intro([this] {
+            _run_post_startup_sequence();
+            _startup_step_ran();
+        });
+    });
+    _arm_startup_step(USER_RESTRICTIONS_DELAY_MS, [this] { apply_user_restrictions(); });
+}
+
+void VavororeZiz::_arm_startup_step(int delay_ms, std::function<void()> step) {
+    if (!_startup_steps_counting) {
+        QTimer::singleShot(delay_ms, this, std::move(step));
+        return;
+    }
+    _startup_step_armed();
+    QTimer::singleShot(delay_ms, this, [this, step = std::move(step)] {
+        step();
+        _startup_step_ran();
+    });
+}
+
+void VavororeZiz::_startup_step_armed() { ++_startup_steps_waiting; }
+
+void VavororeZiz::_startup_step_ran() {
+    --_startup_steps_waiting;
+    _announce_startup_steps_if_done();
+}
+
+void VavororeZiz::_announce_startup_steps_if_done() {
+    if (_startup_steps_announced || _startup_steps_waiting > 0 || !_startup_ready_emitted) return;
+    _startup_steps_announced = true;
+    emit startup_steps_ran();
 }
 
 bool VavororeZiz::_settings_keep_stored_source() const {
@@ -415,6 +450,7 @@ void VavororeZiz::_notify_startup_ready() {
     if (_startup_ready_emitted) return;
     _startup_ready_emitted = true;
     emit startup_ready();
+    _announce_startup_steps_if_done();
 }
 
 void VavororeZiz::_startup_fail_open_watchdog() {
