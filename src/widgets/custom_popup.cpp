@@ -7,6 +7,7 @@
 #include "widgets/readable_colour.h"
 
 #include <QApplication>
+#include <QMoveEvent>
 #include <QShowEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -282,7 +283,10 @@ void CustomPopup::resizeEvent(QResizeEvent* event) {
 
 void CustomPopup::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
-    if (isVisible()) _fit_to_screen();
+    // A place the window system tells may be a late answer to the place the native window was
+    // made at (the screen's corner) before the answer to the place the dialog asked for: moving
+    // the popup back onto the screen from there would make the corner the place it keeps.
+    if (isVisible()) _fit_to_screen(event->spontaneous() ? Placing::Leave : Placing::KeepOnScreen);
 }
 
 // The toolkit works a window's height out for the width it first guesses for a word-wrapped
@@ -290,7 +294,7 @@ void CustomPopup::moveEvent(QMoveEvent* event) {
 // into more lines than its label has room for, and the label, centred, cuts the first and the
 // last. The height follows the width the popup really has, up to what the screen holds: a notice
 // listing thirty orders is taller than a laptop's screen, and its OK would hang below the edge.
-void CustomPopup::_fit_to_screen() {
+void CustomPopup::_fit_to_screen(Placing placing) {
     QLayout* box = layout();
     if (!box || !box->hasHeightForWidth()) return;
     const QScreen* on = screen();
@@ -312,7 +316,7 @@ void CustomPopup::_fit_to_screen() {
         box->invalidate();
         box->activate();
     }
-    if (!isVisible() || area.isEmpty()) return;
+    if (!isVisible() || area.isEmpty() || placing == Placing::Leave) return;
     // A popup that grew once shown, or that its parent's middle put partly off the screen, is
     // moved back onto it, frame and all.
     const QRect frame = frameGeometry();

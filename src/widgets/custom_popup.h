@@ -52,8 +52,10 @@ protected:
 
 private:
     // Grows the popup to the height its layout needs at the width it has, as far as its screen
-    // holds it with its frame, and keeps a shown popup's frame inside the screen's free area.
-    void _fit_to_screen();
+    // holds it with its frame, and keeps a shown popup's frame inside the screen's free area
+    // unless told to leave its place.
+    enum class Placing { KeepOnScreen, Leave };
+    void _fit_to_screen(Placing placing = Placing::KeepOnScreen);
 
     QLabel* _message_label = nullptr;
     // Holds the message label; it scrolls where the screen cannot hold the whole message.

@@ -1577,8 +1577,11 @@ TEST_P(ReplayForwardTest, TheRefusalNamesAStopLimitAsTheMenuDoesAndOpensOverTheW
         };
         EXPECT_TRUE(area.contains(box)) << "the box " << text(box);
         EXPECT_TRUE(window.contains(box)) << "the box " << text(box) << ", the window " << text(window);
-        // Centred over the window, as the dialog placed it, whatever the window system answered late.
-        EXPECT_LT((box.center() - window.center()).manhattanLength(), 40)
+        // Centred over the window, as the dialog placed it, whatever the window system answered late
+        // (the dialog stands a little above the middle, by the title bar it allows for).
+        EXPECT_LT(std::abs(box.center().x() - window.center().x()), 30)
+            << "the box " << text(box) << " is not over the middle of the window " << text(window);
+        EXPECT_LT(std::abs(box.center().y() - window.center().y()), 80)
             << "the box " << text(box) << " is not over the middle of the window " << text(window);
     }
     const QPointer<CustomPopup> refusal = shown[0];
