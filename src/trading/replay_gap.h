@@ -58,16 +58,19 @@ struct GapOrder {
     bool operator==(const GapOrder&) const = default;
 };
 
+// An open position as the stop-out's and the challenge's valuations count it.
+struct GapHolding {
+    bool buy = false;
+    double open_price = 0.0;
+    double lot = 0.0;
+    bool operator==(const GapHolding&) const = default;
+};
+
 // The stop-out as the step judges it, valued at each tick as the account bar values the open
 // positions it counts: the balance, with each position's profit worked out and rounded as the
 // engine's valuation does, summed in the account's order.
 struct GapStopOut {
-    struct Leg {
-        bool buy = false;
-        double open_price = 0.0;
-        double lot = 0.0;
-        bool operator==(const Leg&) const = default;
-    };
+    using Leg = GapHolding;
     double balance = 0.0;
     double floor = 0.0;
     std::vector<Leg> legs;
@@ -89,12 +92,7 @@ struct GapStopOut {
 // first tick of another day to the equity there, as the check rolls it), and what each open
 // position is worth at a quote.
 struct GapChallenge {
-    struct Holding {
-        bool buy = true;
-        double open_price = 0.0;
-        double lot = 0.0;
-        bool operator==(const Holding&) const = default;
-    };
+    using Holding = GapHolding;
     double capital = 0.0;
     double closed_profit = 0.0;
     double max_loss_pct = 0.0;
