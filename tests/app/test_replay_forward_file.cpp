@@ -151,7 +151,7 @@ TEST_F(ForwardOverTheFileTest, AStopLimitOrderIsWatchedAtItsStopNotItsLimit) {
     const QString refused =
         u("Không thể đưa replay tới mốc 2024-03-12 00:00:00: trước mốc đó giá chạm một mức của lệnh đang mở, và bước "
           "nhảy sẽ bỏ qua mức này.\n\n• Lệnh chờ ") +
-        pending::type_name(QStringLiteral("buy_stop_limit")) + u(" 0.01 lot, đặt lúc ") + time_text(*order.time.value()) +
+        pending::menu_type_name(QStringLiteral("buy_stop_limit")) + u(" 0.01 lot, đặt lúc ") + time_text(*order.time.value()) +
         u(": giá kích hoạt ") + QString::number(stop, 'f', 2) + u(", giá chạm lúc ") + time_text(tick_time(n)) +
         u("\n\nHãy chạy replay tới đó (chế độ thường hoặc Skip Mode), nơi lệnh chờ được khớp tại giá và thời điểm của "
           "nó, hoặc hủy lệnh chờ này trước, rồi chuyển replay.");
