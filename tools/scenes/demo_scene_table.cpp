@@ -820,8 +820,8 @@ void level_wait_under_lock(DemoWindow& window, const Visit& visit) {
                  [](TrainingManagerDialog& hub) { hub.level_checkbox->setChecked(false); });
 }
 
-// A saved position whose loss takes the equity under the stop-out floor: the next account refresh
-// closes every position and reports the liquidation in its box.
+// A saved position whose loss takes the equity under the stop-out floor: the next tick of the replay
+// closes every position and, once its step has ended, reports the liquidation in its box.
 void stop_out(DemoWindow& window, const Visit& visit) {
     TradingDesk& desk = *window.trading_desk();
     const double bid = window.chart_list().front()->last_close_price().value_or(2000.0);
@@ -834,7 +834,9 @@ void stop_out(DemoWindow& window, const Visit& visit) {
     losing.status = QStringLiteral("open");
     losing.open_time = program_clock().now();
     desk.restore_position(losing);
-    modal_scene("stop-out", visit, [&window] { window.account_bar_view()->update_equity_label(); });
+    modal_scene("stop-out", visit, [&desk, bid] {
+        desk.judge_stop_out(desk.bid().value_or(bid), desk.ask().value_or(bid), desk.quote_time().value_or(program_clock().now()));
+    });
     settle();
 }
 
