@@ -327,7 +327,7 @@ protected:
     // its start over: a last session the settings name (an earlier window's) was looked for first.
     ChartsWindow& window_on_file(const QString& data_file) {
         ChartsWindow& w = make_charts_window();
-        run_loop_until([&] { return !w.restoring_at_startup(); }, 10000);
+        EXPECT_TRUE(run_loop_until([&] { return !w.restoring_at_startup(); }, 10000)) << "the start's restore never ended";
         load(w, two_days());
         set_start(w, at(2024, 3, 5, 12));
         w.add_new_chart();

@@ -1337,7 +1337,7 @@ protected:
     // account come back.
     ChartsWindow& started_again(size_t pending) {
         ChartsWindow& w = make_charts_window();
-        run_loop_until([&] { return !w.restoring_at_startup(); }, 10000);
+        EXPECT_TRUE(run_loop_until([&] { return !w.restoring_at_startup(); }, 10000)) << "the start's restore never ended";
         w.resize(1366, 768);
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
