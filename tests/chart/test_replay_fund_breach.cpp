@@ -93,16 +93,21 @@ struct FundReplay {
         }
         chart->set_skip_ui_update(way == Way::SkipMode);
         chart->start_backtest(way == Way::Slowest ? 1 : 30);
+        // Skip mode pauses itself at the breach; the other ways are stopped there.
         for (long long k = 0; k < ticks && chart->is_backtest_running(); ++k) {
             chart->advance_backtest();
-            if (ended_here() && way != Way::SkipMode) break;
+            if (liquidated() && way != Way::SkipMode) break;
         }
+        // Paused before the event loop turns: a running replay's timer would step on meanwhile,
+        // as far as the wall clock lets it.
         chart->pause_backtest();
+        ended_here();
     }
+    bool liquidated() const { return engine.positions().empty() && !engine.trade_history().empty(); }
     // After a move: whether it liquidated the challenge, which the owner hears only once the event
     // loop turns, never inside the move.
     bool ended_here() {
-        if (!engine.positions().empty() || engine.trade_history().empty()) return false;
+        if (!liquidated()) return false;
         EXPECT_TRUE(referee.breaches.empty()) << "told inside the move";
         test::run_queued();
         return true;
