@@ -1,8 +1,9 @@
 // A fund challenge's loss limits judged at the tick they are broken, whichever way the replay
 // moves over it: played at the slowest and the highest speed, in skip mode, and by one-candle
-// steps, each books the same liquidation at the same tick, price and reason; the breach reaches
-// the challenge's owner once the step or walk has ended. With no limit reached, every way leaves
-// the position as it was.
+// steps, each books the same liquidation at the same tick, price and reason, whether that tick
+// lies inside a candle or opens one after a gap in the ticks; the breach reaches the challenge's
+// owner once the step or walk has ended. With no limit reached, every way leaves the position as
+// it was.
 
 #include "nav_fixtures.h"
 #include "common/desk_seam.h"
@@ -48,12 +49,15 @@ const char* way_name(Way way) {
     return "?";
 }
 
-// Ticks a second apart from 09:00, the bid moving by `step` each tick.
-frame::FramePtr drifting_ticks(int n, double step) {
+// Ticks a second apart from 09:00, the bid moving by `step` each tick. From tick `gap_at` on (if
+// any) the ticks stand an hour later, from 10:00:00, and `gap_drop` lower: a session that opens
+// away from where the last one stopped, its first tick the first of a new candle.
+frame::FramePtr drifting_ticks(int n, double step, int gap_at = -1, double gap_drop = 0.0) {
     std::vector<test::Tick> ticks;
     for (int i = 0; i < n; ++i) {
-        const double bid = OPEN_PRICE - 0.05 + step * i;
-        ticks.push_back({at(9, 0, i), bid, bid + SPREAD, 1.0});
+        const bool after_gap = gap_at >= 0 && i >= gap_at;
+        const double bid = OPEN_PRICE - 0.05 + step * i - (after_gap ? gap_drop : 0.0);
+        ticks.push_back({after_gap ? at(10, 0, i - gap_at) : at(9, 0, i), bid, bid + SPREAD, 1.0});
     }
     return test::make_ticks(ticks);
 }
@@ -144,61 +148,72 @@ Booked booked(const FundReplay& r) {
 
 TEST(ReplayFundBreach, EveryWayBooksTheBreachAtItsTickPriceAndReason) {
     constexpr int N = 900;
-    const frame::FramePtr falling = drifting_ticks(N, -0.01);
-    // The first tick whose bid loses more than the daily 250 USD, worked out here from the ticks.
-    FundReplay probe(falling, "M1");
-    const double contract = probe.engine.config()->contract_size;
-    int breach_tick = -1;
-    for (int i = 0; i < N && breach_tick < 0; ++i) {
-        const double bid = OPEN_PRICE - 0.05 - 0.01 * i;
-        if (std::round((bid - OPEN_PRICE) * LOT * contract * 100) / 100 < -250.0) breach_tick = i;
-    }
-    ASSERT_GT(breach_tick, 1);
-    const DateTime breach_time = at(9, 0, breach_tick);
-    const double breach_bid = OPEN_PRICE - 0.05 - 0.01 * breach_tick;
-
-    // The look ahead of a jump forward finds the same tick and reason, rolling the day start as
-    // the check does.
-    {
-        GapWatch watch{probe.desk.gap_positions(), {}, std::nullopt, probe.desk.gap_challenge()};
-        ASSERT_TRUE(watch.challenge);
-        GapScan scan(std::move(watch));
+    const struct {
+        const char* name;
+        frame::FramePtr ticks;
+    } rows[] = {
+        // Broken inside a minute candle: in skip mode, on a tick its quiet step takes.
+        {"a steady fall", drifting_ticks(N, -0.01)},
+        // Broken by the first tick after the gap, the first of a new M1 and H1 candle: in skip mode,
+        // on a tick the whole step takes.
+        {"a session opening below", drifting_ticks(N, -0.01, 100, 1.0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The first tick whose bid loses more than the daily 250 USD, worked out here from the ticks.
+        FundReplay probe(row.ticks, "M1");
+        const double contract = probe.engine.config()->contract_size;
         const frame::FramePtr& ticks = probe.dp.filtered_data();
         const std::span<const int64_t> times = ticks->column("datetime").i64();
-        const std::optional<GapCrossing> crossing =
-            scan.run(times.subspan(1), ticks->column("bid").f64().subspan(1), ticks->column("ask").f64().subspan(1));
-        ASSERT_TRUE(crossing);
-        EXPECT_EQ(crossing->level, GapLevel::ChallengeLimit);
-        EXPECT_EQ(crossing->time, breach_time);
-        FundReplay played(falling, "M1");
-        played.play(Way::Slowest, N);
-        ASSERT_EQ(played.referee.breaches.size(), 1u);
-        EXPECT_EQ(crossing->reason, played.referee.breaches[0]);
-    }
+        const std::span<const double> bids = ticks->column("bid").f64();
+        long long breach_tick = -1;
+        for (long long i = 0; i < (long long)bids.size() && breach_tick < 0; ++i)
+            if (std::round((bids[i] - OPEN_PRICE) * LOT * contract * 100) / 100 < -250.0) breach_tick = i;
+        ASSERT_GT(breach_tick, 1);
+        const DateTime breach_time = DateTime::from_micros(times[breach_tick] / 1000);
+        const double breach_bid = bids[breach_tick];
 
-    for (const QString tf : {"M1", "H1", "D1"})
-        for (Way way : {Way::Slowest, Way::Fastest, Way::SkipMode, Way::OneCandleSteps}) {
-            SCOPED_TRACE(tf.toStdString() + " " + way_name(way));
-            FundReplay r(falling, tf);
-            r.play(way, N);
-            const Booked b = booked(r);
-            ASSERT_EQ(b.close_time, breach_time);
-            ASSERT_TRUE(b.close_price);
-            EXPECT_NEAR(*b.close_price, breach_bid, 1e-9);
-            ASSERT_EQ(b.reasons.size(), 1u);
-            EXPECT_TRUE(b.reasons[0].startsWith("Daily Loss (")) << b.reasons[0].toStdString();
-            EXPECT_TRUE(b.reasons[0].endsWith("% > 5.0%)")) << b.reasons[0].toStdString();
-            EXPECT_EQ(b.open_positions, 0u);
-            EXPECT_EQ(r.engine.trade_history().back().close_note,
-                      QStringLiteral("Đóng do Fund Challenge Violation: ") + b.reasons[0]);
-            // The walk, and a run in skip mode, stand at the breach: nothing after it is booked.
-            if (way == Way::OneCandleSteps || way == Way::SkipMode) {
-                EXPECT_EQ(r.chart->current_time(), breach_time);
-            }
-            if (way == Way::SkipMode) {
-                EXPECT_FALSE(r.chart->is_backtest_running());
-            }
+        // The look ahead of a jump forward finds the same tick and reason, rolling the day start as
+        // the check does.
+        {
+            GapWatch watch{probe.desk.gap_positions(), {}, std::nullopt, probe.desk.gap_challenge()};
+            ASSERT_TRUE(watch.challenge);
+            GapScan scan(std::move(watch));
+            const std::optional<GapCrossing> crossing =
+                scan.run(times.subspan(1), bids.subspan(1), ticks->column("ask").f64().subspan(1));
+            ASSERT_TRUE(crossing);
+            EXPECT_EQ(crossing->level, GapLevel::ChallengeLimit);
+            EXPECT_EQ(crossing->time, breach_time);
+            FundReplay played(row.ticks, "M1");
+            played.play(Way::Slowest, N);
+            ASSERT_EQ(played.referee.breaches.size(), 1u);
+            EXPECT_EQ(crossing->reason, played.referee.breaches[0]);
         }
+
+        for (const QString tf : {"M1", "H1", "D1"})
+            for (Way way : {Way::Slowest, Way::Fastest, Way::SkipMode, Way::OneCandleSteps}) {
+                SCOPED_TRACE(tf.toStdString() + " " + way_name(way));
+                FundReplay r(row.ticks, tf);
+                r.play(way, N);
+                const Booked b = booked(r);
+                ASSERT_EQ(b.close_time, breach_time);
+                ASSERT_TRUE(b.close_price);
+                EXPECT_NEAR(*b.close_price, breach_bid, 1e-9);
+                ASSERT_EQ(b.reasons.size(), 1u);
+                EXPECT_TRUE(b.reasons[0].startsWith("Daily Loss (")) << b.reasons[0].toStdString();
+                EXPECT_TRUE(b.reasons[0].endsWith("% > 5.0%)")) << b.reasons[0].toStdString();
+                EXPECT_EQ(b.open_positions, 0u);
+                EXPECT_EQ(r.engine.trade_history().back().close_note,
+                          QStringLiteral("Đóng do Fund Challenge Violation: ") + b.reasons[0]);
+                // The walk, and a run in skip mode, stand at the breach: nothing after it is booked.
+                if (way == Way::OneCandleSteps || way == Way::SkipMode) {
+                    EXPECT_EQ(r.chart->current_time(), breach_time);
+                }
+                if (way == Way::SkipMode) {
+                    EXPECT_FALSE(r.chart->is_backtest_running());
+                }
+            }
+    }
 }
 
 TEST(ReplayFundBreach, WithNoLimitReachedEveryWayLeavesThePositionOpen) {
