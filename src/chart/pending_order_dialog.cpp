@@ -228,13 +228,16 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
         case Kind::Oco: {
             type1_combo = new QComboBox(this);
             type2_combo = new QComboBox(this);
+            // Taken where the pair is listed and triggered, the list chart: a follower shifted in
+            // time would offer, at its own older price, types that fill at once at the master's.
+            const ChartWidget& quoted = *chart->pending_list_chart();
             double reference = price;
-            if (chart->last_close_price()) {
-                reference = *chart->last_close_price();
-            } else if (chart->plot_data() && chart->plot_data()->height() > 0 &&
-                       chart->plot_data()->has_column("close")) {
+            if (quoted.last_close_price()) {
+                reference = *quoted.last_close_price();
+            } else if (quoted.plot_data() && quoted.plot_data()->height() > 0 &&
+                       quoted.plot_data()->has_column("close")) {
                 if (std::optional<double> close =
-                        detail::bar_value(*chart->plot_data(), "close", chart->plot_data()->height() - 1))
+                        detail::bar_value(*quoted.plot_data(), "close", quoted.plot_data()->height() - 1))
                     reference = *close;
             }
             // Each leg's list by its own price: the second lies across the market from a click
@@ -717,6 +720,12 @@ void ChartWidget::show_order_menu(double, double y) {
     } catch (const std::exception&) {
         log_caught_failure("ChartWidget::show_order_menu");
         return;
+    }
+    // The entries are those that wait at the bid the order is triggered by, the list chart's: a
+    // follower shifted in time would offer, at its own older close, orders filled at once there.
+    if (const ChartWidget* quoted = pending_list_chart(); quoted != this) {
+        const std::optional<double> bid = quoted->last_close_price();
+        if (bid && std::isfinite(*bid)) current_price = bid;
     }
     if (!current_price || std::isnan(*current_price)) return;
 

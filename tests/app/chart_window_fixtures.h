@@ -77,8 +77,13 @@ public:
     explicit ChartsWindow(WindowOptions options) : VavororeZiz(with_usage_windows_answered(std::move(options))) {}
     int missions = 0;
     int quotes = 0;
+    // Whether the order buttons are written too, as the window writes them.
+    bool quotes_shown = false;
     void _schedule_startup_mission_if_ready() override { ++missions; }
-    void _refresh_order_quotes() override { ++quotes; }
+    void _refresh_order_quotes() override {
+        ++quotes;
+        if (quotes_shown) VavororeZiz::_refresh_order_quotes();
+    }
 };
 
 class ChartWindowTest : public WindowTest {

@@ -279,7 +279,8 @@ TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
     EXPECT_LT(*w.engine()->last_equity_info()->equity, 0.0);
 }
 
-TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMaster) {
+// The buttons show the quote a market order books, the master's, whichever chart is active.
+TEST_F(AccountBarTest, OrderButtonsAndTheEngineFollowTheMasterWhicheverChartIsActive) {
     AccountWindow& w = make();
     auto* master = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
     auto* other = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
@@ -291,12 +292,17 @@ TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMa
     other->edit_cursor().current_ask_price = std::nullopt;
     w.make_chart_active(other);
     w._refresh_order_quotes();
-    EXPECT_EQ(w.buy_button()->text(), QString::fromUtf8("MUA"));
-    EXPECT_EQ(w.sell_button()->text(), QString::fromUtf8("BÁN\n1.08523"));
+    EXPECT_EQ(w.buy_button()->text(), QString::fromUtf8("MUA\n2,346.00"));
+    EXPECT_EQ(w.sell_button()->text(), QString::fromUtf8("BÁN\n2,345.68"));
     EXPECT_FALSE(w.engine()->latest_bid()) << "the buttons write nothing into the desk";
     w.make_chart_active(nullptr);
     w._refresh_order_quotes();
     EXPECT_EQ(w.buy_button()->text(), QString::fromUtf8("MUA\n2,346.00"));
+    // Without a master, no quote.
+    master->set_master(false);
+    w._refresh_order_quotes();
+    EXPECT_EQ(w.buy_button()->text(), QString::fromUtf8("MUA"));
+    master->set_master(true);
     // The quote read back for an order: the master's, into the desk.
     EXPECT_EQ(w._sync_trading_quotes_from_master_chart(),
               (std::pair<std::optional<double>, std::optional<double>>{2345.678, 2346.0}));

@@ -347,7 +347,7 @@ TEST_F(ChallengeRunsTest, TheExitReviewReadsTheLastChallengeUsedAsItStoodWhenItE
     }
 }
 
-// The window as it runs: the order buttons show the active chart's quote whenever it is asked.
+// The window as it runs: the order buttons show the master's quote whenever it is asked.
 class QuotingWindow : public ChartsWindow {
 public:
     using ChartsWindow::ChartsWindow;

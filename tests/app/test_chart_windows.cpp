@@ -201,7 +201,9 @@ TEST_F(ChartCreationTest, LaterChartStartsAtTheMasterTimeCascadedAndFollowsTheMa
     ChartsWindow& w = loaded();
     tick_timeframe(w, "M1");
     w.add_new_chart();
-    w.set_master_time(at(2024, 3, 5, 10, 7));  // the master's replay moved on
+    // The master's replay moved on: it stands on its tick of 10:07.
+    w.chart_list()[0]->edit_cursor().current_time = at(2024, 3, 5, 10, 7);
+    w.set_master_time(at(2024, 3, 5, 10, 7));
     set_start(w, at(2024, 3, 4, 3, 0));
     tick_timeframe(w, "M5");
     w.add_new_chart();

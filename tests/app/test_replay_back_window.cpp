@@ -12,6 +12,7 @@
 #include "common/window_save_seam.h"
 
 #include "app/account_bar/account_bar.h"
+#include "app/account_bar/account_figures.h"
 #include "app/history/history_panel.h"
 #include "app/positions/positions_action_delegate.h"
 #include "app/positions/positions_panel.h"
@@ -1321,6 +1322,25 @@ protected:
         ASSERT_EQ(w.chart_area()->activeSubWindow(), window_of(chart));
     }
 
+    // The entries of `chart`'s order menu right-clicked at `price` (their type keys, top to bottom),
+    // the menu closed unchosen.
+    static QStringList menu_types_at(ChartWidget* chart, double price) {
+        QStringList types;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            poll.stop();
+            for (QAction* action : menu->actions()) types << action->data().toString();
+            menu->close();
+        });
+        poll.start();
+        QTest::mouseClick(chart->plot_widget()->viewport(), Qt::RightButton, {}, point_at(chart, price));
+        flush();
+        return types;
+    }
+
     // A Buy Limit of 0.01 lot at `price` placed from `chart`'s menu, right-clicked a little under
     // its bid (in sight), its price typed.
     static void buy_limit_from_menu(ChartWidget* chart, double price) {
@@ -1495,6 +1515,108 @@ TEST_P(SecondChartTest, TheUpdateButtonMovesTheReplayWhicheverChartIsActive) {
     EXPECT_EQ(w.master_replay_time(), T15);
     EXPECT_EQ(second->current_time(), T15);
     EXPECT_EQ(TimeUtils::normalize_time(w.start_date_field()->dateTime()), T15);
+}
+
+// A follower shifted in time ("Lệch (phút)" -10) is the active window, its close 2.12 under the
+// master's bid: right-clicked between the two, its menu and the pair's types are those that wait
+// at the master's bid, where the order is listed and triggered, and the BUY and SELL buttons read
+// the master's quote, the one a BUY clicked there books.
+TEST_P(SecondChartTest, AFollowerShiftedInTimeOffersAndQuotesAtTheMastersPrice) {
+    ChartsWindow& w = fresh_window();
+    w.quotes_shown = true;
+    ASSERT_NO_FATAL_FAILURE(stand_at(w, T12));
+    w.offset_field()->setText(u("-10"));
+    ChartWidget* second = add_second_chart(w);
+    ASSERT_TRUE(second);
+    // Made the active window after the master's window was.
+    w.chart_area()->setActiveSubWindow(window_of(master(w)));
+    w.chart_area()->setActiveSubWindow(window_of(second));
+    flush();
+    ASSERT_EQ(w.focused_chart(), second);
+    ASSERT_EQ(second->current_time(), T12 - std::chrono::minutes(10));
+    const double bid = master(w)->last_close_price().value_or(0.0), ask = master(w)->current_ask_price().value_or(0.0);
+    const double own = second->last_close_price().value_or(0.0);
+    ASSERT_GT(bid - own, 2.0) << "the follower's close lies under the master's bid";
+    const double click = (bid + own) / 2.0;
+    ASSERT_TRUE(second->plot_widget()->viewport()->rect().contains(point_at(second, click)));
+
+    // Under the master's bid: the orders that wait there, not those it would fill at once.
+    EXPECT_EQ(menu_types_at(second, click),
+              (QStringList{u("buy_limit"), u("sell_stop"), u("sell_stop_limit"), u("oco")}));
+    QStringList first_leg, second_leg;
+    ASSERT_TRUE(from_menu(second, click, u("oco"), [&](PendingOrderDialog& d) {
+        for (int i = 0; i < d.type1_combo->count(); ++i) first_leg << d.type1_combo->itemText(i);
+        for (int i = 0; i < d.type2_combo->count(); ++i) second_leg << d.type2_combo->itemText(i);
+    }));
+    EXPECT_EQ(first_leg, (QStringList{u("Buy Limit"), u("Sell Stop")}));
+    EXPECT_EQ(second_leg, (QStringList{u("Sell Limit"), u("Buy Stop")})) << "10 above the click lies over the bid";
+
+    const QString buy_shown = w.buy_button()->text();
+    EXPECT_EQ(buy_shown, ui_text(order_quote_label(QString::fromUtf8("MUA"), ask)));
+    EXPECT_EQ(w.sell_button()->text(), ui_text(order_quote_label(QString::fromUtf8("BÁN"), bid)));
+    QTest::mouseClick(w.buy_button(), Qt::LeftButton);
+    flush();
+    ASSERT_EQ(w.engine()->positions().size(), 1u);
+    EXPECT_EQ(ui_text(order_quote_label(QString::fromUtf8("MUA"), w.engine()->positions().front().open_price)), buy_shown);
+}
+
+// The master stands on a tick before the REPLAY field's time: the field read 12:00:45 when the
+// chart was made, and the chart stands on its bar's opening tick, 12:00:00. The window "Thêm Biểu
+// Đồ" opens then, and the one a move of the whole replay brings along, show no tick the master
+// has not reached: they stand on the master's tick, at its quote, with no candle after its candle.
+TEST_P(SecondChartTest, NoChartWindowShowsATickPastTheMasters) {
+    ChartsWindow& w = fresh_window();
+    w.quotes_shown = true;
+    const DateTime asked = T12.add_seconds(45);
+    struct Case {
+        const char* name;
+        bool by_update;  // the chart made by "Cập nhật" with no chart window open, else by "Thêm Biểu Đồ"
+    };
+    for (const Case& c : {Case{"by Cập nhật", true}, Case{"by Thêm Biểu Đồ", false}}) {
+        SCOPED_TRACE(c.name);
+        for (ChartWidget* chart : std::vector<ChartWidget*>(w.chart_list())) window_of(chart)->close();
+        flush();
+        ASSERT_TRUE(run_loop_until([&] { return w.chart_list().empty(); }, 10000));
+        if (c.by_update) {
+            click_update(w, asked);
+            ASSERT_TRUE(run_loop_until([&] { return !w.chart_list().empty() && replay_time(w); }, 10000));
+        } else {
+            set_start(w, asked);
+            ASSERT_TRUE(add_second_chart(w));
+        }
+        flush();
+        ASSERT_EQ(take_shown_popups(), QStringList{});
+        ChartWidget* m = master(w);
+        ASSERT_LT(replay_time(w), asked) << "the master stands before the field's time";
+
+        ChartWidget* second = add_second_chart(w);
+        ASSERT_TRUE(second);
+        w.chart_area()->setActiveSubWindow(window_of(m));
+        w.chart_area()->setActiveSubWindow(window_of(second));
+        flush();
+        ASSERT_EQ(w.focused_chart(), second);
+        const auto shows_the_masters_tick = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const auto time_text = [](const std::optional<DateTime>& t) { return t ? t->isoformat(' ') : std::string("-"); };
+            EXPECT_EQ(time_text(second->current_time()), time_text(m->current_time()));
+            EXPECT_EQ(second->last_close_price(), m->last_close_price());
+            EXPECT_EQ(second->current_ask_price(), m->current_ask_price());
+            ASSERT_TRUE(second->bars() && second->bars()->height() > 0);
+            const frame::Column& times = second->bars()->column("datetime");
+            const DateTime last = DateTime::from_micros(
+                unit_to_micros(times.i64()[size_t(second->bars()->height() - 1)], times.type().unit));
+            EXPECT_LE(last, *m->current_time()) << "a candle the master has not reached: " << last.isoformat(' ');
+            EXPECT_EQ(w.buy_button()->text(), ui_text(order_quote_label(QString::fromUtf8("MUA"), m->current_ask_price())));
+        };
+        shows_the_masters_tick("opened");
+        // The whole replay moved with the second window active: the master re-cut, the second
+        // brought along.
+        click_update(w, asked.add_seconds(60));
+        ASSERT_TRUE(run_loop_until([&] { return replay_time(w) > asked; }, 10000));
+        flush();
+        ASSERT_EQ(take_shown_popups(), QStringList{});
+        shows_the_masters_tick("brought along");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SecondChartTest, ::testing::Values("vi", "en"),

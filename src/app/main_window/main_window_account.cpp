@@ -66,17 +66,14 @@ std::pair<std::optional<double>, std::optional<double>> VavororeZiz::_sync_tradi
 }
 
 void VavororeZiz::_refresh_order_quotes() {
+    // The buttons show the quote a market order books, the master's, whichever chart is active: a
+    // follower shifted in time shows older prices than the replay stands at.
     ChartWidget* chart = nullptr;
-    if (active_chart && std::find(charts.begin(), charts.end(), active_chart.data()) != charts.end()) {
-        chart = active_chart.data();
-    } else {
-        for (ChartWidget* c : charts)
-            if (c && c->is_master()) {
-                chart = c;
-                break;
-            }
-    }
-    // The buttons follow the active chart only; they never fall back to the first chart.
+    for (ChartWidget* c : charts)
+        if (c && c->is_master()) {
+            chart = c;
+            break;
+        }
     const std::optional<double> bid = chart ? chart->last_close_price() : std::nullopt;
     const std::optional<double> ask = chart ? chart->current_ask_price() : std::nullopt;
     set_order_label(btn_buy, "MUA", ask);

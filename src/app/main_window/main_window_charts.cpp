@@ -75,7 +75,8 @@ void VavororeZiz::add_new_chart() {
             return TimeUtils::normalize_time(start_date_edit->dateTime());
         };
         if (charts.empty() || !master_time) master_time = editor_time();
-        const std::optional<DateTime> start = master_time;
+        // Beside a master, cut at the tick it stands on: nothing the replay has not reached.
+        const std::optional<DateTime> start = charts.empty() ? master_time : detail::master_tick_time(charts, master_time);
 
         std::optional<int64_t> max_bars;
         if (_restore_runs.at_startup()) max_bars = startup_bar_limit(timeframe);

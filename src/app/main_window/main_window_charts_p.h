@@ -1,7 +1,7 @@
 #pragma once
 // What the chart-window files of the main window share: the wiring of a follower to the master
 // and of the play button to the replay, the guard of the engine's plain chart pointer, the timeframe button ticked without its signals,
-// and the report of a deferred step's failure.
+// the report of a deferred step's failure and the time of the master's tick.
 
 #include "chart/chart_widget.h"
 #include "platform/base/core_log.h"
@@ -77,6 +77,19 @@ void report_failures(const char* scope, F&& step) {
     } catch (const std::exception& e) {
         write_core_line(QStringLiteral("[Charts] %1: %2").arg(QLatin1String(scope), QString::fromUtf8(e.what())));
     }
+}
+
+// The time of the tick the master stands on; `master_time` while the master stands on none. After a
+// move to a time between ticks `master_time` is the time asked for, and a chart built for it stands
+// on its bar's opening tick, earlier: a window cut there would show ticks the replay has not reached.
+inline std::optional<DateTime> master_tick_time(const std::vector<ChartWidget*>& charts,
+                                                const std::optional<DateTime>& master_time) {
+    for (ChartWidget* chart : charts)
+        if (chart && chart->is_master()) {
+            if (const std::optional<DateTime> t = TimeUtils::normalize_time(chart->current_time())) return t;
+            break;
+        }
+    return master_time;
 }
 
 }  // namespace tessaro::detail

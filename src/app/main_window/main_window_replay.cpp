@@ -172,7 +172,7 @@ void VavororeZiz::_prompt_level_start_after_toggle() {
 void VavororeZiz::_note_follower_offset(const QString& text) { _follower_offset_minutes = offset_minutes(text); }
 
 void VavororeZiz::_advance_follower(ChartWidget* follower) {
-    std::optional<DateTime> t = master_time;
+    std::optional<DateTime> t = detail::master_tick_time(charts, master_time);
     const long long offset = offset_input ? _follower_offset_minutes : 0;
     if (t && offset != 0) t = *t + std::chrono::minutes(offset);
     follower->advance_backtest(t, master_speed);
