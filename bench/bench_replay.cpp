@@ -13,8 +13,11 @@
 // every step) and pending
 // records evaluated per second with 1000 orders that do not trigger; and the forward look over the
 // ten million ticks with 10 positions and the stop-out watched, beside a bare band loop.
+// Both skip-mode cases of 10 positions on one chart run again with the booking gate of a file
+// loaded without its lock set (`gate_asked`: its questions).
 
 #include "app/account_bar/account_figures.h"
+#include "app/data_session/saved_state_lock.h"
 #include "chart/chart_replay.h"
 #include "chart/chart_replay_p.h"
 #include "chart/chart_widget.h"
@@ -34,13 +37,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <span>
 
@@ -184,9 +191,26 @@ struct Rig {
 // 60 iterations of 100 000 steps: six million of the ten million ticks.
 constexpr int64_t B1_ITERATIONS = 60;
 
-void B1_SkipModeTicksPerSecond(benchmark::State& state) {
+// The gate the window hands the desk while the loaded file's lock could not be made (a full disk):
+// each question tries the lock on disk, where a file stands in the way of the locks' folder, and
+// lets the booking go. `asked` counts the questions.
+TradingDesk::BookingGate gate_without_a_lock(std::shared_ptr<int64_t> asked) {
+    static QTemporaryDir root;
+    const QString locks = root.path() + QStringLiteral("/locks");
+    if (QFile blocker(locks); !QFileInfo::exists(locks) && blocker.open(QIODevice::WriteOnly)) blocker.write("not a folder");
+    return [asked = std::move(asked), locks, working = root.path()]() -> std::optional<QString> {
+        ++*asked;
+        const QString lock_file = locks + QStringLiteral("/XAUUSD_bench.lock");
+        const SavedStateClaim claim = claim_saved_state(lock_file, lock_file, working);
+        return claim.held_by ? std::optional<QString>(QStringLiteral("taken")) : std::nullopt;
+    };
+}
+
+void skip_mode_ticks_per_second(benchmark::State& state, bool gate) {
     const bool challenge = state.range(2) != 0;
     Rig rig(ten_million(), int(state.range(1)), true, int(state.range(0)), "M1", challenge);
+    const auto asked = std::make_shared<int64_t>(0);
+    if (gate) rig.trading_desk.set_booking_gate(gate_without_a_lock(asked));
     int64_t steps = 0;
     for (auto _ : state) {
         for (int i = 0; i < 100'000; ++i) rig.master().advance_backtest();
@@ -194,9 +218,13 @@ void B1_SkipModeTicksPerSecond(benchmark::State& state) {
     }
     state.counters["ticks_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
     state.counters["open_positions"] = double(rig.engine.positions().size());
+    if (gate) state.counters["gate_asked"] = double(*asked);
     state.SetLabel("positions " + std::to_string(state.range(0)) + ", charts " + std::to_string(state.range(1)) +
-                   (challenge ? ", challenge" : ""));
+                   (challenge ? ", challenge" : "") + (gate ? ", gate set" : ""));
 }
+void B1_SkipModeTicksPerSecond(benchmark::State& state) { skip_mode_ticks_per_second(state, false); }
+// As B1 while the gate is set: the step asks it at a stop-out, an exit or a fill alone.
+void B1_SkipModeTicksPerSecondWithTheGateSet(benchmark::State& state) { skip_mode_ticks_per_second(state, true); }
 // A fixed count of iterations: run for as long as the library likes, a fast step would get to the
 // end of the ten million ticks and go on stepping on the last one, which is the whole step, not
 // the one measured.
@@ -208,6 +236,7 @@ BENCHMARK(B1_SkipModeTicksPerSecond)
     ->Args({10, 1, 1})
     ->Iterations(B1_ITERATIONS)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(B1_SkipModeTicksPerSecondWithTheGateSet)->Args({10, 1, 0})->Iterations(B1_ITERATIONS)->Unit(benchmark::kMillisecond);
 
 // The floor B1 is read against: a loop over the same tick arrays, 100 000 ticks an iteration and on
 // through the data as the replay goes, doing only what any loop over them must (read each tick's bid,
@@ -567,7 +596,7 @@ int skip_mode_run_ms() { return std::getenv("TESSARO_BENCH_DRIVEN_MS") ? driven_
 // The window's replay in skip mode (a strategy trading without its real-time display), started by
 // the play action and run by the master's replay timer in the event loop for 0.1 s;
 // `end_of_data_reached` is 1 when the run got to the last tick (its rate then says little).
-void R1_SkipModeAsDriven(benchmark::State& state) {
+void skip_mode_as_driven(benchmark::State& state, bool gate) {
     const int positions = int(state.range(0)), charts = int(state.range(1)), pending = int(state.range(2));
     const bool challenge = state.range(3) != 0;
     constexpr int64_t TICKS = 10'000'000;
@@ -592,14 +621,20 @@ void R1_SkipModeAsDriven(benchmark::State& state) {
     w.set_auto_trading_on(true);
     w.set_strategy_loaded(true);
     w.update_ui_update_policy();
+    const auto asked = std::make_shared<int64_t>(0);
+    if (gate) w.trading_desk()->set_booking_gate(gate_without_a_lock(asked));
     state.counters["ticks_per_s"] = driven_steps_per_s(state, w, master, skip_mode_run_ms());
+    if (gate) state.counters["gate_asked"] = double(*asked);
     const std::optional<DateTime> reached = master.current_time();
     state.counters["end_of_data_reached"] = reached && *reached >= bench::FIRST_TICK.add_seconds(double(TICKS - 1));
     state.counters["open_positions"] = double(engine.positions().size());
     state.counters["challenge_on"] = w.fund_challenge_on();
     state.SetLabel("positions " + std::to_string(positions) + ", charts " + std::to_string(charts) + ", pending " +
-                   std::to_string(pending) + (challenge ? ", challenge" : ""));
+                   std::to_string(pending) + (challenge ? ", challenge" : "") + (gate ? ", gate set" : ""));
 }
+void R1_SkipModeAsDriven(benchmark::State& state) { skip_mode_as_driven(state, false); }
+// As R1 while the gate is set, as the window sets it over a file loaded without its lock.
+void R1_SkipModeAsDrivenWithTheGateSet(benchmark::State& state) { skip_mode_as_driven(state, true); }
 BENCHMARK(R1_SkipModeAsDriven)
     ->Args({0, 1, 0, 0})
     ->Args({10, 1, 0, 0})
@@ -610,6 +645,7 @@ BENCHMARK(R1_SkipModeAsDriven)
     ->Args({10, 1, 0, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(R1_SkipModeAsDrivenWithTheGateSet)->Args({10, 1, 0, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The window's replay at speed 30 (a 1 ms timer) on the shown window at 1366 x 768, every chart
 // drawn as the trader sees it, with 10 stopped positions; the master's steps a second against

@@ -32,6 +32,9 @@ public:
         emit _desk.account_changed();
     }
     void on_order_booked(const BookedOrder& order) override { emit _desk.order_booked(order); }
+    // An exit is a booking too (settings.ini counts its profit): asked of the gate at the exit
+    // alone, never on a tick that closes nothing; a standing refusal refuses it without a word.
+    bool refuses_exit() override { return _desk.booking_refused_now().has_value(); }
 
 private:
     TradingDesk& _desk;
@@ -304,7 +307,8 @@ std::optional<double> TradingDesk::_equity_at(double bid, double ask) {
 }
 
 bool TradingDesk::_judge_stop_out(double bid, double ask, DateTime time) {
-    // An incomplete account is below its floor only by what it lacks; bookings refused change nothing.
+    // An incomplete account is below its floor only by what it lacks; bookings refused change
+    // nothing (the standing refusal is read here without the gate: it is asked at the floor alone).
     if (!_stop_out_judge) {
         _stop_out_band = StopOutBand::everywhere();
         return false;
@@ -329,8 +333,15 @@ bool TradingDesk::_judge_stop_out(double bid, double ask, DateTime time) {
     booking.bid = bid;
     booking.ask = ask;
     const size_t trades_before = _engine->trade_history().size();
-    const ActionResult closed = _engine->close_all_positions(bid, ask, TimeValue(time), false, std::nullopt, true, false,
-                                                             true, QString::fromLatin1(STOP_OUT_CLOSE_REASON));
+    // A booking like any other: the gate is asked here, where the floor is reached, and only here.
+    // Refused, nothing is closed and no margin call is counted, as nothing of either could be
+    // saved; the gate has told the trader, and every later tick meets the standing refusal.
+    const ActionResult closed = close_all_positions_as_batch(bid, ask, TimeValue(time), false, std::nullopt, true,
+                                                             false, true, QString::fromLatin1(STOP_OUT_CLOSE_REASON));
+    if (!closed.ok && _booking_refusal) {
+        forget_stop_out_band();
+        return false;
+    }
     booking.closed = _engine->trade_history().size() - trades_before;
     booking.closed_all = closed.ok;
     // A close that failed registers no margin call; the next tick outside the band tries again.

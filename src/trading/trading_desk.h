@@ -174,15 +174,15 @@ public:
     // From `refuse_bookings(reason)` until `accept_bookings()` every booking on the account is
     // refused with `reason` and changes nothing: the trader's orders and closes, a stop, target or
     // trailing stop set or removed, a deposit or a withdrawal, the batch closes of a stop-out or
-    // of a level's liquidation, the trader's wipe of the account. What is put back or cleared
+    // of a level's liquidation, an exit at a stop or target, the trader's wipe of the account. What is put back or cleared
     // outside the trades (a restore, a reset) is no booking. The window refuses so while another
     // running program has taken the file this account belongs to: nothing booked here could be
     // saved any more.
     void refuse_bookings(QString reason);
     void accept_bookings();
     const std::optional<QString>& booking_refusal() const { return _booking_refusal; }
-    // Asked once before each booking while set (never by the quote, the exit check or a
-    // valuation): the reason bookings are refused from now on, which the gate has told the trader
+    // Asked once before each booking while set (never by the quote, an exit check that closes
+    // nothing, or a valuation): the reason bookings are refused from now on, which the gate has told the trader
     // of, or none to let the booking go on. The window hands one while the account's file is
     // loaded without its lock, so that a file another program took since is found before the
     // booking instead of at its save; the desk then refuses as refuse_bookings does. None: no
@@ -292,8 +292,9 @@ public:
     // The stop-out judged at a tick of the replay whose quote (`bid`, `ask`) the desk stands at:
     // inside the band kept since the account last changed nothing is asked; elsewhere the judge's
     // figures decide (while the stop-out is not held for an incomplete account), and where it
-    // holds every position is closed at this tick's quotes, the margin call registered, and
-    // `stopped_out` announced; the report is the listener's, after the step. True when booked.
+    // holds, the booking gate asked first as for any booking, every position is closed at this
+    // tick's quotes, the margin call registered, and `stopped_out` announced; the report is the
+    // listener's, after the step. True when booked.
     [[gnu::always_inline]] bool check_stop_out(double bid, double ask, DateTime time) {
         if (stop_out_surely_quiet(bid, ask)) [[likely]]
             return false;

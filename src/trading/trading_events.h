@@ -53,6 +53,9 @@ public:
     virtual void on_account_changed() = 0;
     // The end of a market order's booking (after its trailing stop was switched on).
     virtual void on_order_booked(const BookedOrder& order) = 0;
+    // Asked once before an exit (a target, stop or trailing stop reached) closes a position: true
+    // refuses it, and the position stays open as it was.
+    virtual bool refuses_exit() = 0;
 };
 
 }  // namespace tessaro

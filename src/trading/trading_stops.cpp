@@ -229,11 +229,14 @@ std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double as
         // ones where they are. Only a close (with the reactions inside it) changes the list, so
         // its length is read again after each close, not on every index.
         long long count = static_cast<long long>(positions.size());
+        // False when the exit was refused (nothing of it could be saved): the position stays open.
         const auto close = [&](long long i, const char* note, std::optional<double> fill_limit = {}) {
+            if (_events && _events->refuses_exit()) return false;
             closed.push_back(close_position(i, bid, ask, time, std::nullopt, QLatin1StringView(note), false,
                                             std::nullopt, fill_limit));
             count = static_cast<long long>(positions.size());
             if (_bands.size() != positions.size()) _bands.assign(positions.size(), detail::PositionBand{});
+            return true;
         };
         for (long long i = count - 1; i >= 0; --i) {
             // The reactions to a close (a level reset closing everything) may have removed
@@ -272,14 +275,16 @@ std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double as
             if (take_profit && (is_buy ? price_check >= *take_profit : price_check <= *take_profit)) {
                 // A take-profit is a limit: its close slips in the trader's favour, never past
                 // the target. A stop slips either way.
-                close(i, CLOSE_NOTE_HIT_TP, take_profit);
-                hit_tp_sound = true;
-                continue;
+                if (close(i, CLOSE_NOTE_HIT_TP, take_profit)) {
+                    hit_tp_sound = true;
+                    continue;
+                }
             }
             if (stop_loss && (is_buy ? price_check <= *stop_loss : price_check >= *stop_loss)) {
-                close(i, is_trailing_enabled ? CLOSE_NOTE_TRAILING_SL : CLOSE_NOTE_HIT_SL);
-                hit_sl_sound = true;
-                continue;
+                if (close(i, is_trailing_enabled ? CLOSE_NOTE_TRAILING_SL : CLOSE_NOTE_HIT_SL)) {
+                    hit_sl_sound = true;
+                    continue;
+                }
             }
             _bands[size_t(i)] = band_after_check(pos, is_buy, is_trailing_enabled);
         }

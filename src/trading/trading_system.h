@@ -370,7 +370,8 @@ public:
     // The exit check of one replay step: moves trailing stops, closes positions whose target or
     // stop the price reached ("Hit TP", "Hit SL", "Trailing SL"), holds back buys the T+2 rule
     // does not yet allow to sell, aligns stops equal to the price decimals after a trailing move,
-    // and plays at most one hit sound. Returns what each close returned, highest index first.
+    // and plays at most one hit sound. An exit the events refuse (refuses_exit) closes nothing and
+    // leaves its position open. Returns what each close returned, highest index first.
     // Holds positions_lock for the pass. A position without type (or without open price where
     // trailing needs it) ends the pass with tessaro::Error: no sound, the lock released.
     // A tick with no position, or inside every position's band, is told here without a call.

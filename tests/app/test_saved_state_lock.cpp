@@ -43,7 +43,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace tessaro::test {
 namespace {
@@ -124,7 +126,8 @@ protected:
     std::unique_ptr<ReplayingWindow> take_file_from_first(const QString& file, const char* language,
                                                           const QString& first_settings = {},
                                                           std::function<int(const QString&)> fault = {},
-                                                          bool with_buy = true) {
+                                                          bool with_buy = true,
+                                                          std::function<void(ReplayingWindow&)> then = {}) {
         const QString settings = QString::fromUtf8(SETTINGS) + "ui_language = " + QString::fromLatin1(language) + "\n";
         write_settings(settings + first_settings);
         QDir().mkpath(other_working() + "/user");
@@ -139,6 +142,7 @@ protected:
         if (with_buy) {
             EXPECT_FALSE(book(a, "buy").empty());
         }
+        if (then) then(a);
         set_write_fault(std::move(fault));
         EXPECT_TRUE(booked_saves_written(a));
         set_write_fault({});
@@ -514,6 +518,74 @@ TEST_F(SavedStateLockTest, TheFirstBookingAfterTheFileWasTakenIsRefusedBeforeAny
             EXPECT_TRUE(a.loaded_file_taken());
             expect_untouched_then_close(before, file, b);
         }
+    }
+}
+
+// A running replay of a file another program took, the window told nothing yet, reaches the tick
+// where the account falls to its floor or where the buy's stop loss is hit: the stop-out or the
+// exit asks for the lock first, finds the file taken and books nothing. The position stays open,
+// no margin call is counted, the notice is told as for Play and the replay stops; settings.ini and
+// the file's saved state stay as they were. Before, the stop-out closed the position and counted
+// the loss and the margin call in settings.ini, which no file held.
+TEST_F(SavedStateLockTest, AStopOutOrAStopLossReachedOnATakenFileBooksNothingAndTellsTheNotice) {
+    // Four days of ticks every five minutes whose bid falls from about 2003 to 1000 at 00:30 on
+    // March 2, half an hour into the replay the chart is shown at.
+    const DateTime crash = DateTime::from_fields(2024, 3, 2, 0, 30);
+    frame::FramePtr rows = ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 5), 5);
+    {
+        const std::span<const int64_t> times = rows->column("datetime").i64();
+        std::vector<double> bids(rows->column("bid").f64().begin(), rows->column("bid").f64().end());
+        std::vector<double> asks(bids.size());
+        for (size_t i = 0; i < bids.size(); ++i) {
+            if (times[i] >= crash.nanos()) bids[i] = 1000.0;
+            asks[i] = bids[i] + 0.2;
+        }
+        std::vector<int64_t> kept(times.begin(), times.end());
+        rows = frame::Frame::make({frame::Column::from_datetime("datetime", std::move(kept), frame::TimeUnit::Nanoseconds),
+                                   frame::Column::from_float64("bid", std::move(bids)),
+                                   frame::Column::from_float64("ask", std::move(asks)),
+                                   frame::Column::from_float64("volume", std::vector<double>(times.size(), 1.0))});
+    }
+    const QString file = write_tick_file(demo() + "/XAUUSD_demo.parquet", rows);
+    enum class Exit { stop_out, stop_loss };
+    for (const Exit exit : {Exit::stop_out, Exit::stop_loss}) {
+        SCOPED_TRACE(exit == Exit::stop_out ? "the stop-out" : "the stop loss");
+        const QTemporaryDir state_root;
+        const ScopedEnv own_root("LOCALAPPDATA", state_root.path());
+        // The buy's stop set, and the replay playing, while the file is still this window's; the
+        // test holds the replay's timer until the other program has taken the file.
+        const auto play_held = [exit, crash](ReplayingWindow& w) {
+            if (exit == Exit::stop_loss) {
+                EXPECT_TRUE(w.trading_desk()->set_stop_loss(0, 1990.0));
+            }
+            w.run_pause_button()->click();
+            ChartWidget* master = w.chart_list().front();
+            EXPECT_TRUE(master->is_backtest_running());
+            master->backtest_timer()->stop();
+            EXPECT_LT(*master->current_time(), crash);
+        };
+        std::unique_ptr<ReplayingWindow> b = take_file_from_first(file, "vi", "one_click_trading = True\n", {}, true, play_held);
+        ReplayingWindow& a = *replaying;
+        ASSERT_TRUE(wait_until([&] { return engine_of(*b->trading_desk()).positions().size() == 1; }));
+        take_popups(a);
+        ASSERT_FALSE(a.loaded_file_taken());
+        int reports = 0;
+        a.set_dialog(&WindowDialogs::exec_stop_out_box, [&reports](QMessageBox&) { ++reports; });
+        const AccountMark before = account_mark(a, file);
+        ASSERT_EQ(before.account.size(), 5);
+        const std::string settings_before = read_file(settings_path());
+
+        ChartWidget* master = a.chart_list().front();
+        master->backtest_timer()->start();
+        ASSERT_TRUE(wait_until([&] { return a.loaded_file_taken() || !master->is_backtest_running(); }));
+        taken_notice_of(a, file, "vi");
+        EXPECT_TRUE(a.loaded_file_taken());
+        EXPECT_FALSE(master->is_backtest_running());
+        EXPECT_EQ(engine_of(*a.trading_desk()).margin_call_count, 0);
+        EXPECT_TRUE(saves_written(a));
+        EXPECT_EQ(reports, 0);
+        EXPECT_EQ(read_file(settings_path()), settings_before);
+        expect_untouched_then_close(before, file, b);
     }
 }
 

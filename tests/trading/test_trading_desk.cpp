@@ -7,6 +7,8 @@
 #include "exit_fixtures.h"
 #include "support/random.h"
 #include "trading/capital_discipline.h"
+#include "trading/constants.h"
+#include "trading/stop_out_watch.h"
 
 #include <QSignalSpy>
 #include <QStringList>
@@ -349,7 +351,21 @@ struct BookingRow {
     const char* name;
     Booking book;
     bool announced;  // refused without a result: announced as booking_refused
+    void (*prepare)(TradingDesk&) = nullptr;  // what the booking needs beyond set_up_account's
 };
+
+// An account whose figures stand at its floor, by the judge the window would be.
+struct FloorReached final : StopOutJudge {
+    bool may_act() override { return true; }
+    std::optional<StopOutFigures> figures() override {
+        StopOutFigures f;
+        f.holds = true;
+        f.equity = 1.0;
+        f.floor = 2.0;
+        return f;
+    }
+};
+FloorReached floor_reached;
 
 const DateTime BOOKED_AT = DateTime::from_fields(2024, 3, 4, 10);
 
@@ -373,6 +389,26 @@ std::vector<BookingRow> every_booking() {
         {"a take profit", [=](TradingDesk& d) { return took(d.set_take_profit(0, std::nullopt)); }, true},
         {"a trailing stop removed", [=](TradingDesk& d) { return took(d.remove_trailing_stop(0)); }, true},
         {"a wipe of the account", [=](TradingDesk& d) { return result(d.wipe_account()); }, false},
+        {"a close of the challenge's positions", [=](TradingDesk& d) {
+             return result(d.close_fund_positions(2000.0, 2000.2, at, QStringLiteral("end")));
+         }, false, [](TradingDesk& d) {
+             PositionRecord pos = d.engine().positions().front();
+             pos.note = QString::fromLatin1(FUND_NOTE_TAG);
+             d.replace_positions({pos});
+         }},
+        // No result carries the refusal of a stop-out or an exit: it is the desk's own, told by
+        // whoever gave it.
+        {"a stop-out", [=](TradingDesk& d) {
+             return d.judge_stop_out(2000.0, 2000.2, at) ? std::optional<QString>(QStringLiteral("ok")) : d.booking_refusal();
+         }, false, [](TradingDesk& d) { d.set_stop_out_judge(&floor_reached); }},
+        {"an exit at the stop loss", [=](TradingDesk& d) {
+             return d.check_sl_tp(1985.0, 1985.2, at).empty() ? d.booking_refusal() : std::optional<QString>(QStringLiteral("ok"));
+         }, false, [](TradingDesk& d) {
+             // Without its trailing stop, which would move the stop on the way down (no booking).
+             PositionRecord pos = d.engine().positions().front();
+             pos.trailing_sl_enabled = false;
+             d.replace_positions({pos});
+         }},
     };
 }
 
@@ -426,6 +462,7 @@ TEST(TradingDeskRefusal, EveryBookingIsRefusedWithItsReasonAndChangesNothingUnti
         SCOPED_TRACE(row.name);
         TradingDesk desk(QStringLiteral("XAUUSD"));
         set_up_account(desk);
+        if (row.prepare) row.prepare(desk);
         const TradingSystem& engine = desk.engine();
         const QStringList before = account_of(engine);
 
@@ -462,6 +499,7 @@ TEST(TradingDeskRefusal, TheGateIsAskedBeforeEachBookingAndItsRefusalStandsForEv
             SCOPED_TRACE(std::string(row.name) + (refuses ? ", refused" : ", let go"));
             TradingDesk desk(QStringLiteral("XAUUSD"));
             set_up_account(desk);
+            if (row.prepare) row.prepare(desk);
             const TradingSystem& engine = desk.engine();
             int asked = 0;
             desk.set_booking_gate([&]() -> std::optional<QString> {
