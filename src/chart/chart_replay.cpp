@@ -483,6 +483,7 @@ void detail::ReplayEngine::run_auto_strategy_on_closed_bar(ChartWidget& chart, R
     // An entry the strategy could not place is told by every chart and in skip mode too, where
     // the trader would otherwise see nothing at all; the step tells a repeat once.
     if (answer.refused_entry) emit chart.strategy_entry_refused(answer.message);
+    if (answer.placed_entry) emit chart.strategy_entry_placed();
     // Only an action of the master is put on its status; in skip mode nothing is.
     if (!step.skip_ui && chart._is_master && answer.result == true) emit chart.status_update(answer.message);
 }

@@ -1074,6 +1074,8 @@ signals:
     // Vietnamese, for the shower's ui_text); told once while the same refusal repeats, in skip
     // mode too.
     void strategy_entry_refused(const QString& text);
+    // The strategy's step on this chart placed an entry: a refusal told before no longer stands.
+    void strategy_entry_placed();
     // The replay of this chart started or paused, whoever asked (the play button, a refused
     // order, a file switch): what shows the replay's state listens.
     void replayRunningChanged(bool running);

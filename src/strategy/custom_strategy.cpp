@@ -134,17 +134,24 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
         }
         const QString note = _build_entry_note(group, rules);
         if (!step_chart) throw Error(QStringLiteral("Chiến lược không có biểu đồ để đặt lệnh"));
-        const ActionResult placed =
-            step_chart->place_strategy_order(side, bid, ask, time, settings.lot_size, stop_loss, take_profit,
-                                             settings.trailing_enabled, settings.trailing_distance, note);
+        ActionResult placed;
+        std::optional<EntryLockRefusal> lock;
+        {
+            const TradingSystem::StrategyEntryScope entry(trading_system);
+            placed = step_chart->place_strategy_order(side, bid, ask, time, settings.lot_size, stop_loss, take_profit,
+                                                      settings.trailing_enabled, settings.trailing_distance, note);
+            lock = entry.lock_refusal();
+        }
         if (!placed.ok) {
-            if (!refused) refused = _order_refusal(group, side, placed.message);
+            if (!refused) refused = _order_refusal(group, side, placed.message, lock);
             continue;
         }
         last_trade_time = time;
         entered_this_candle = true;
         _told_refusal.reset();
-        return {true, QStringLiteral("✅ ") + side.toUpper() + QStringLiteral(" | ") + note};
+        StrategyStepResult entered{true, QStringLiteral("✅ ") + side.toUpper() + QStringLiteral(" | ") + note};
+        entered.placed_entry = true;
+        return entered;
     }
     const bool told_before = refused && _told_refusal == refused->cause;
     _told_refusal = refused ? std::optional<QString>(refused->cause) : std::nullopt;
@@ -152,9 +159,15 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
     return {std::nullopt, SCANNING};
 }
 
-CustomStrategy::EntryRefusal CustomStrategy::_order_refusal(const QString& group, const QString& side,
-                                                            const QString& engine_message) {
+CustomStrategy::EntryRefusal CustomStrategy::_order_refusal(
+    const QString& group, const QString& side, const QString& engine_message,
+    const std::optional<EntryLockRefusal>& lock) {
     const QString cause = group + QLatin1Char('|') + side + QStringLiteral("|order|") + engine_message;
+    // The lock's own words with its time left, told again for a new lock; the engine's message
+    // is only the lock's tag.
+    if (lock)
+        return {cause + QLatin1Char('|') + lock->cause, QString::fromUtf8("Entry [%1]: lệnh %2 không được đặt: %3")
+                                                           .arg(group, side.toUpper(), ui_text(lock->message))};
     // The missing margin is told in the engine's own box, and its refusal carries no message.
     if (engine_message.isEmpty())
         return {cause, QString::fromUtf8("Entry [%1]: lệnh %2 không được đặt.").arg(group, side.toUpper())};

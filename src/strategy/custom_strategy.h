@@ -121,8 +121,10 @@ private:
                                                        std::optional<double> take_profit, DateTime time) const;
     // The entry of `group` on `side` that the order refused with `engine_message` (empty where the
     // engine told its refusal in a box of its own): the cause names the group, the side and the
-    // message, which the text quotes.
-    static EntryRefusal _order_refusal(const QString& group, const QString& side, const QString& engine_message);
+    // message, which the text quotes; where a capital-discipline `lock` refused it, the text
+    // quotes the lock's words and the cause names the lock too.
+    static EntryRefusal _order_refusal(const QString& group, const QString& side, const QString& engine_message,
+                                       const std::optional<EntryLockRefusal>& lock);
     // The cause of the refusal the last step that tried its entry groups met first; the step after
     // tells it again only when it changed. An entry placed, or a step with no such refusal, ends it.
     std::optional<QString> _told_refusal;

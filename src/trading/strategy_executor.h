@@ -21,12 +21,22 @@ class TradingChart;
 // What one strategy step did: true when it acted (closed on an exit, placed an entry), false
 // when closing on an exit failed, absent when it did nothing on that bar; and its message.
 // `refused_entry`: the message tells why an entry that fired was not placed, for the trader to
-// read (normal and skip mode alike).
+// read (normal and skip mode alike); `placed_entry`: the step placed an entry, so a refusal told
+// before no longer stands.
 struct StrategyStepResult {
     std::optional<bool> result;
     QString message;
     bool refused_entry = false;
+    bool placed_entry = false;
     bool operator==(const StrategyStepResult&) const = default;
+};
+
+// The capital-discipline lock that refused a strategy's entry (see
+// TradingSystem::StrategyEntryScope): `cause` names its kind, reason and end (a new lock is a new
+// cause), `message` its words with the time left, untranslated.
+struct EntryLockRefusal {
+    QString cause;
+    QString message;
 };
 
 class StrategyExecutor {

@@ -416,13 +416,16 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
 
     if (_order_entry_locked(ts)) {
         const QString cause = lock_cause("trading_lock", trading_lock_reason.value_or(QString()), trading_lock_until);
-        if (_refusal_to_tell(cause)) {
+        const auto message = [&] {
             const std::optional<CapitalLockTerm> term = trading_lock_term(ts);
             const double remaining = term ? std::max(0.0, minutes_between(term->end, ts)) : 0.0;
-            tell_refusal(*this, cause,
-                         ui_text(QStringLiteral("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (") +
-                                 fixed(remaining, 0) + QStringLiteral(" phút còn lại).")));
-        }
+            return QStringLiteral("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (") + fixed(remaining, 0) +
+                   QStringLiteral(" phút còn lại).");
+        };
+        if (_strategy_entry)
+            _strategy_entry->_lock_refusal = EntryLockRefusal{cause, message()};
+        else if (_refusal_to_tell(cause))
+            tell_refusal(*this, cause, ui_text(message()));
         return ActionResult::failure(QStringLiteral("Capital discipline lock"));
     }
 
@@ -478,7 +481,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
                                            contract_size, symbol_upper, eq, margin.used_after, limit_price});
 }
 
-// ---- Refusals of a retried order ------------------------------------------------------------
+// ---- Refusals of a retried order and of a strategy's entry ------------------------------------
 
 TradingSystem::RetriedOrderScope::RetriedOrderScope(TradingSystem& engine, QString& told)
     : _engine(engine), _previous(engine._retried_order_told) {
@@ -486,6 +489,13 @@ TradingSystem::RetriedOrderScope::RetriedOrderScope(TradingSystem& engine, QStri
 }
 
 TradingSystem::RetriedOrderScope::~RetriedOrderScope() { _engine._retried_order_told = _previous; }
+
+TradingSystem::StrategyEntryScope::StrategyEntryScope(TradingSystem& engine)
+    : _engine(engine), _previous(engine._strategy_entry) {
+    engine._strategy_entry = this;
+}
+
+TradingSystem::StrategyEntryScope::~StrategyEntryScope() { _engine._strategy_entry = _previous; }
 
 bool TradingSystem::_refusal_to_tell(const QString& cause) {
     if (!_retried_order_told) return true;

@@ -248,7 +248,8 @@ public:
     // check), then the fill with spread and slippage and the booking of the position. A refusal
     // is (false, its message); a margin refusal has a null message, its popup told the user. A
     // refusal by a lock or for margin is told in a popup and stops automatic trading and the
-    // replay (once per cause for an order placed again and again, see RetriedOrderScope).
+    // replay (once per cause for an order placed again and again, see RetriedOrderScope; a
+    // strategy's entry refused by the capital-discipline lock, see StrategyEntryScope).
     // Once the position is booked the order counts as placed: a failing sound, trailing stop or
     // refresh is reported on standard error. Before that, fails with tessaro::Error for a time
     // that cannot be read or is absent, an asset zone name the database does not know, and a
@@ -332,6 +333,28 @@ public:
     // Whether a refusal of `cause` is to be told now (see RetriedOrderScope).
     bool _refusal_to_tell(const QString& cause);
     QString* _retried_order_told = nullptr;
+
+    // An automatic strategy's entry. The strategy tells its refused entries in its own line, which
+    // stops nothing, so that a lock lasting minutes does not end the run: while this scope lives,
+    // a capital-discipline lock that refuses the order shows no popup, leaves automatic trading
+    // and the replay running, and is handed to the scope instead. Every other refusal is told as
+    // without it (the missing margin in its popup).
+    class StrategyEntryScope {
+    public:
+        explicit StrategyEntryScope(TradingSystem& engine);
+        ~StrategyEntryScope();
+        StrategyEntryScope(const StrategyEntryScope&) = delete;
+        StrategyEntryScope& operator=(const StrategyEntryScope&) = delete;
+        // The lock that refused the order placed in this scope; none when no lock refused it.
+        const std::optional<EntryLockRefusal>& lock_refusal() const { return _lock_refusal; }
+
+    private:
+        friend class TradingSystem;
+        TradingSystem& _engine;
+        StrategyEntryScope* _previous;
+        std::optional<EntryLockRefusal> _lock_refusal;
+    };
+    StrategyEntryScope* _strategy_entry = nullptr;
     // ---- end of order execution ----
 
     // ---- position exits ----

@@ -12,7 +12,9 @@
 #include "indicators/plugins/python_runtime.h"
 #include "strategy/builder/custom_strategy_dialog.h"
 #include "strategy/builder/rule_editor_dialog.h"
+#include "support/clock.h"
 #include "support/ui_text.h"
+#include "trading/trading_system.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -147,6 +149,11 @@ protected:
     static void run_auto_for(ChartsWindow& w, int minutes) {
         QTest::mouseClick(w.auto_trade_button(), Qt::LeftButton);
         ASSERT_TRUE(w.auto_trade_button()->isChecked());
+        play_for(w, minutes);
+    }
+    // Play clicked, the replay run at full speed for `minutes` of replay time, then Pause clicked;
+    // no window asked anything meanwhile.
+    static void play_for(ChartsWindow& w, int minutes) {
         w.replay_speed_slider()->setValue(w.replay_speed_slider()->maximum());
         ChartWidget* master = w.chart_list().front();
         const DateTime until = master->current_time().value().add_seconds(60.0 * minutes);
@@ -158,6 +165,20 @@ protected:
         ASSERT_FALSE(master->is_backtest_running());
     }
     static QLabel* line_of(ChartsWindow& w) { return w.findChild<QLabel*>(QStringLiteral("strategyRefusalLine")); }
+    // How the engine refuses the strategy's entries.
+    enum class Refusal { None, PositionLimit, CapitalLock };
+    // The lock a margin call puts on new trades, ending `seconds` from now; none at 0.
+    static void lock_new_trades(ChartsWindow& w, double seconds) {
+        TradingSystem& engine = engine_of(*w.trading_desk());
+        if (seconds <= 0) {
+            engine.trading_lock_until.reset();
+            return;
+        }
+        engine.trading_lock_until = program_clock().now().add_seconds(seconds);
+        engine.trading_lock_reason = QStringLiteral("margin_call");
+    }
+    // Told as 9 minutes while the first step comes within half a minute of the lock.
+    static constexpr double LOCK_SECONDS = 9.5 * 60 - 1;
 };
 
 // "RSI(14) > 0 → BUY" with a 0.01 $ stop-loss, inside the spread at every bar, placed nothing over
@@ -172,17 +193,21 @@ TEST_F(StrategyLineTest, AStrategyThatPlacesNothingSaysWhyBesideItsRow) {
         const char* name;
         const char* rule;
         const char* extra;
-        bool engine_refuses;
+        Refusal refusal;
         const char* told_vi;  // how the line begins; none: it says nothing
         const char* told_en;
     } rows[] = {
-        {"stop inside the spread", rsi, R"("sl_usd": 0.01)", false,
+        {"stop inside the spread", rsi, R"("sl_usd": 0.01)", Refusal::None,
          "Entry [default]: lệnh BUY không được đặt vì Stop Loss ",
          "Entry [default]: the BUY order was not placed, as its Stop Loss "},
-        {"refused by the engine", close, R"("sl_usd": 0)", true,
+        {"refused by the engine", close, R"("sl_usd": 0)", Refusal::PositionLimit,
          "Entry [default]: lệnh BUY không được đặt: Quá giới hạn vị thế",
          "Entry [default]: the BUY order was not placed: Position limit reached"},
-        {"placed", close, R"("sl_usd": 0)", false, nullptr, nullptr},
+        // The lock's own words, with its time left, where the engine's tag is no words.
+        {"the margin call's lock", close, R"("sl_usd": 0)", Refusal::CapitalLock,
+         "Entry [default]: lệnh BUY không được đặt: Tài khoản đang bị khóa mở lệnh mới sau Margin Call (9 phút còn lại).",
+         "Entry [default]: the BUY order was not placed: New trades are locked after a Margin Call (9 minutes remaining)."},
+        {"placed", close, R"("sl_usd": 0)", Refusal::None, nullptr, nullptr},
     };
     for (const auto& row : rows)
         for (const char* language : {"vi", "en"})
@@ -193,7 +218,8 @@ TEST_F(StrategyLineTest, AStrategyThatPlacesNothingSaysWhyBesideItsRow) {
                 // window's start tells.
                 end_window();
                 ChartsWindow& w = shown_with(language, buy_strategy(row.rule, row.extra, realtime));
-                if (row.engine_refuses) w.trading_desk()->set_max_positions(0);
+                if (row.refusal == Refusal::PositionLimit) w.trading_desk()->set_max_positions(0);
+                if (row.refusal == Refusal::CapitalLock) lock_new_trades(w, LOCK_SECONDS);
                 pick_in_list(w, QStringLiteral("Run"));
                 ChartWidget* master = w.chart_list().front();
                 QSignalSpy told(master, &ChartWidget::strategy_entry_refused);
@@ -282,6 +308,57 @@ TEST_F(StrategyLineTest, AnotherStrategyPutInForceClearsTheLastOnesRefusal) {
         ASSERT_FALSE(line->text().isEmpty()) << "the refusing strategy told nothing";
         pick_in_list(w, QStringLiteral("Other"));
         EXPECT_TRUE(line->text().isEmpty()) << "the last strategy's refusal stands: " << line->text().toStdString();
+    }
+}
+
+// Under the margin call's lock the strategy's refused entry is told in its line while the run goes
+// on; the line clears once the strategy places an entry again (the lock over), tells a new lock
+// again, and clears when Auto goes off. The trader's own BUY under the lock is still told in the
+// lock's box, which stops automatic trading and the replay.
+TEST_F(StrategyLineTest, UnderTheLockTheStrategysLineTellsAndClearsAndTheTradersBuyKeepsItsBox) {
+    const char* close = R"({"type": "entry", "indicator": "close", "condition": ">", "value": 0, "action": "buy"})";
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        end_window();
+        ChartsWindow& w = shown_with(language, buy_strategy(close, R"("sl_usd": 0, "max_positions": 1)", true));
+        pick_in_list(w, QStringLiteral("Run"));
+        QLabel* line = line_of(w);
+        ASSERT_NE(line, nullptr);
+        const QString lock = ui_text(QString::fromUtf8("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (9 phút còn lại)."));
+        const QString locked_words = ui_text(QString::fromUtf8("Entry [default]: lệnh BUY không được đặt: ") + lock);
+
+        lock_new_trades(w, LOCK_SECONDS);
+        ASSERT_NO_FATAL_FAILURE(run_auto_for(w, 5));
+        EXPECT_EQ(line->text(), locked_words);
+        EXPECT_TRUE(w.engine()->positions().empty());
+
+        lock_new_trades(w, 0);
+        ASSERT_NO_FATAL_FAILURE(play_for(w, 5));
+        EXPECT_EQ(w.engine()->positions().size(), 1u) << "the strategy placed nothing once the lock ended";
+        EXPECT_TRUE(line->text().isEmpty()) << "the lock's refusal stands: " << line->text().toStdString();
+
+        w.trading_desk()->close_all_positions(2000.0, 2000.3, *w.chart_list().front()->current_time(), std::nullopt);
+        lock_new_trades(w, LOCK_SECONDS);
+        ASSERT_NO_FATAL_FAILURE(play_for(w, 5));
+        EXPECT_EQ(line->text(), locked_words) << "a new lock is not told";
+        QTest::mouseClick(w.auto_trade_button(), Qt::LeftButton);
+        ASSERT_FALSE(w.auto_trade_button()->isChecked());
+        EXPECT_TRUE(line->text().isEmpty()) << "the line outlives Auto: " << line->text().toStdString();
+        EXPECT_TRUE(popup_texts(w).empty()) << popup_texts(w).front().toStdString();
+
+        // The trader's own BUY, placed on the chart as the order form's confirm places it, while
+        // the replay runs with Auto on.
+        QTest::mouseClick(w.auto_trade_button(), Qt::LeftButton);
+        ChartWidget* master = w.chart_list().front();
+        QTest::mouseClick(w.run_pause_button(), Qt::LeftButton);
+        ASSERT_TRUE(master->is_backtest_running());
+        EXPECT_EQ(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)),
+                  ActionResult::failure(QStringLiteral("Capital discipline lock")));
+        ASSERT_TRUE(wait_until([&] { return !popup_texts(w).empty(); })) << "the trader's BUY is told no box";
+        EXPECT_EQ(popup_texts(w).front(), lock);
+        EXPECT_FALSE(master->is_backtest_running());
+        EXPECT_FALSE(w.auto_trade_button()->isChecked());
+        EXPECT_TRUE(w.engine()->positions().empty());
     }
 }
 

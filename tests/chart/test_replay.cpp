@@ -632,9 +632,9 @@ TEST(ReplayStep, ClosedBarStrategyRunsOncePerClosedBar) {
 }
 
 // What the strategy's step answers reaches the trader: an entry it could not place is announced on
-// every chart, in skip mode too, as often as the step tells it (the step tells a repeat once); an
-// action is put on the status only by the master outside skip mode; a bar with nothing to tell
-// announces nothing.
+// every chart, in skip mode too, as often as the step tells it (the step tells a repeat once), and
+// so is an entry placed (an exit's close is none); an action is put on the status only by the
+// master outside skip mode; a bar with nothing to tell announces nothing.
 TEST(ReplayStep, AStrategysRefusedEntryIsAnnouncedInEveryModeAndAnActionAsBefore) {
     const QString refusal = QString::fromUtf8("Entry [default]: lệnh BUY không được đặt: Quá giới hạn vị thế");
     const struct {
@@ -646,8 +646,10 @@ TEST(ReplayStep, AStrategysRefusedEntryIsAnnouncedInEveryModeAndAnActionAsBefore
         {"refused", false, true, {std::nullopt, refusal, true}, true, false},
         {"refused in skip mode", true, true, {std::nullopt, refusal, true}, true, false},
         {"refused on a follower", false, false, {std::nullopt, refusal, true}, true, false},
-        {"placed", false, true, {true, QStringLiteral("✅ BUY | Entry default")}, false, true},
-        {"placed in skip mode", true, true, {true, QStringLiteral("✅ BUY | Entry default")}, false, false},
+        {"placed", false, true, {true, QStringLiteral("✅ BUY | Entry default"), false, true}, false, true},
+        {"placed in skip mode", true, true, {true, QStringLiteral("✅ BUY | Entry default"), false, true}, false, false},
+        {"placed on a follower", false, false, {true, QStringLiteral("✅ BUY | Entry default"), false, true}, false, false},
+        {"closed by an exit", false, true, {true, QString::fromUtf8("🚫 Đóng tất cả lệnh theo Exit [x]")}, false, true},
         {"scanning", false, true, {std::nullopt, QStringLiteral("Đang quét...")}, false, false},
     };
     for (const auto& row : rows) {
@@ -662,9 +664,11 @@ TEST(ReplayStep, AStrategysRefusedEntryIsAnnouncedInEveryModeAndAnActionAsBefore
         c.edit_cursor().tick_idx.reset();
         QSignalSpy refused(&c, &ChartWidget::strategy_entry_refused);
         QSignalSpy status(&c, &ChartWidget::status_update);
+        QSignalSpy placed(&c, &ChartWidget::strategy_entry_placed);
         for (int i = 0; i < 40; ++i) c.advance_backtest();
         ASSERT_FALSE(c.strategy_bars.empty());
         EXPECT_EQ(refused.count(), row.refused ? qsizetype(c.strategy_bars.size()) : 0);
+        EXPECT_EQ(placed.count(), row.answer.placed_entry ? qsizetype(c.strategy_bars.size()) : 0);
         if (row.refused && !refused.isEmpty()) {
             EXPECT_EQ(refused.front().front().toString(), refusal);
         }

@@ -6,6 +6,7 @@
 #include "platform/frame/frame.h"
 #include "strategy/custom_strategy.h"
 #include "trading/trading_chart.h"
+#include "trading/trading_system.h"
 
 #include <QString>
 
@@ -63,6 +64,7 @@ public:
                                       std::optional<double> sl, std::optional<double> tp, bool trailing,
                                       double distance, const QString& note) override {
         orders.push_back({side, bid, ask, time, lot, sl, tp, trailing, distance, note});
+        if (books_in) return books_in->place_order(side, bid, ask, time, lot, sl, tp, trailing, distance, note);
         return accept ? ActionResult::success(QStringLiteral("ok")) : ActionResult::failure(refusal);
     }
     frame::FramePtr strategy_resample(const QString& tf, std::optional<DateTime> end) override {
@@ -73,6 +75,7 @@ public:
     }
     bool accept = true;
     QString refusal = QStringLiteral("no");  // the message of a refused order
+    TradingSystem* books_in = nullptr;        // the engine the orders go to, instead of the two above
     std::vector<PlacedOrder> orders;
     std::vector<std::pair<QString, std::optional<DateTime>>> resamples;
     std::map<QString, frame::FramePtr> resampled;

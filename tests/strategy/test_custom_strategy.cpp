@@ -3,6 +3,7 @@
 #include "common/engine_desk.h"
 #include "common/test_support.h"
 #include "strategy_fakes.h"
+#include "support/clock.h"
 #include "support/random.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
@@ -276,6 +277,59 @@ TEST_F(Engine, AnEntryTheOrderRefusesIsToldWithTheEnginesMessageOncePerCause) {
     const StrategyStepResult placed = step(closes({1, 2}), T0.add_seconds(60 * bar++));
     EXPECT_EQ(placed.result, std::optional<bool>(true));
     EXPECT_FALSE(placed.refused_entry);
+}
+
+// An entry the capital-discipline lock refuses is told in the lock's own words with its time left,
+// in the interface's language, once while the same lock lasts; a new lock is told again, and an
+// entry placed once the lock is over says that it placed one.
+TEST_F(Engine, AnEntryTheLockRefusesIsToldInTheLocksOwnWordsOncePerLock) {
+    const DateTime now = DateTime::from_fields(2024, 3, 5, 12, 0);
+    FixedClock clock{now};
+    ScopedClock pin_clock{clock};
+    engine.account_balance = 10000;
+    engine._ensure_capital_discipline_day(now);
+    chart.books_in = &engine;
+    CustomStrategySettings s;
+    s.rules = {rule("entry", "RANDOM", "", 0)};
+    s.rules[0].action = QStringLiteral("buy");
+    s.time_limit_enabled = false;
+    strategy(s);
+    const struct {
+        int lock_minutes;  // 0: no lock
+        const char* language;
+        const char* told;  // none: not told again
+    } bars[] = {
+        {9, "vi", "Entry [default]: lệnh BUY không được đặt: Tài khoản đang bị khóa mở lệnh mới sau Margin Call (9 phút còn lại)."},
+        {9, "vi", nullptr},
+        {12, "en", "Entry [default]: the BUY order was not placed: New trades are locked after a Margin Call (12 minutes remaining)."},
+        {12, "en", nullptr},
+        {0, "vi", nullptr},
+    };
+    const QString saved = ui_language();
+    int bar = 0;
+    for (const auto& b : bars) {
+        SCOPED_TRACE(bar);
+        set_ui_language(QString::fromLatin1(b.language));
+        if (b.lock_minutes) {
+            engine.trading_lock_until = now.add_seconds(60.0 * b.lock_minutes);
+            engine.trading_lock_reason = QStringLiteral("margin_call");
+        } else {
+            engine.trading_lock_until.reset();
+        }
+        const StrategyStepResult answer = step(closes({1, 2}), T0.add_seconds(60 * bar++));
+        if (b.told) {
+            EXPECT_TRUE(answer.refused_entry);
+            EXPECT_EQ(ui_text(answer.message), QString::fromUtf8(b.told));
+        } else if (b.lock_minutes) {
+            EXPECT_EQ(answer, (StrategyStepResult{std::nullopt, "Đang quét..."}));
+        } else {
+            EXPECT_EQ(answer.result, std::optional<bool>(true)) << answer.message.toStdString();
+            EXPECT_TRUE(answer.placed_entry);
+            EXPECT_FALSE(answer.refused_entry);
+        }
+    }
+    set_ui_language(saved);
+    EXPECT_EQ(engine.positions().size(), 1u);
 }
 
 TEST_F(Engine, EntriesGoThroughTheChartWhoseBarClosedWithItsOwnCaches) {

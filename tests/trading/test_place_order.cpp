@@ -210,6 +210,47 @@ TEST(PlaceOrderAdmission, RefusalsOfARetriedOrderAreToldOncePerCause) {
     EXPECT_TRUE(retried(0.1).ok);
 }
 
+// A strategy's entry refused by the capital-discipline lock is the strategy's to tell, in its own
+// line: the lock's cause and words go to the entry's scope, untranslated, and no popup shows,
+// automatic trading and the replay run on; the engine's message stays the lock's tag. Within the
+// scope the missing margin keeps its popup, and outside it the same lock is told in its popup.
+TEST(PlaceOrderAdmission, AStrategysEntryRefusedByTheLockIsHandedToItsScope) {
+    Desk desk;
+    TradingSystem& engine = *desk.engine;
+    engine.trading_lock_until = NOW.add_seconds(9 * 60);
+    engine.trading_lock_reason = QStringLiteral("margin_call");
+    const QString words = QString::fromUtf8("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (9 phút còn lại).");
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        UiLanguage shown(language);
+        const TradingSystem::StrategyEntryScope entry(engine);
+        EXPECT_EQ(desk.buy(), ActionResult::failure(QStringLiteral("Capital discipline lock")));
+        ASSERT_TRUE(entry.lock_refusal());
+        EXPECT_EQ(entry.lock_refusal()->cause, QStringLiteral("trading_lock:margin_call:2024-03-05 12:09:00"));
+        EXPECT_EQ(entry.lock_refusal()->message, words);
+    }
+    EXPECT_TRUE(desk.host.popups.empty()) << desk.host.popups.front().toStdString();
+    EXPECT_EQ(desk.host.auto_trade_unchecked, 0);
+    EXPECT_TRUE(desk.chart.calls.empty());
+    EXPECT_TRUE(engine.positions().empty());
+
+    EXPECT_EQ(desk.buy(), ActionResult::failure(QStringLiteral("Capital discipline lock")));
+    EXPECT_EQ(desk.host.popups, std::vector<QString>{words});
+    EXPECT_EQ(desk.host.auto_trade_unchecked, 1);
+    EXPECT_EQ(desk.chart.calls, std::vector<std::string>{"pause_backtest"});
+
+    engine.trading_lock_until.reset();
+    engine.account_balance = 10.0;
+    {
+        const TradingSystem::StrategyEntryScope entry(engine);
+        EXPECT_EQ(desk.buy(), ActionResult::failure());
+        EXPECT_FALSE(entry.lock_refusal());
+    }
+    ASSERT_EQ(desk.host.popups.size(), 2u);
+    EXPECT_TRUE(desk.host.popups.back().startsWith(QStringLiteral("Không đủ Margin!")));
+    EXPECT_EQ(desk.host.auto_trade_unchecked, 2);
+}
+
 TEST(PlaceOrderAdmission, OtherLevelLocks) {
     for (const double seconds : {90.0, 150.0}) {
         Desk desk;

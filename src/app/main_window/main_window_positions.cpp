@@ -296,6 +296,8 @@ void VavororeZiz::toggle_auto_trading(bool checked) {
     if (target) target->apply_auto_trading_state(checked);
     if (btn_auto_trade) btn_auto_trade->setText(ui_text(checked ? "Pause" : "Auto"));
     update_ui_update_policy();
+    // What the strategy could not place was said of the run that Auto ends.
+    if (!checked) _reset_strategy_refusal_line();
 }
 
 void VavororeZiz::_reset_auto_trade_button() {

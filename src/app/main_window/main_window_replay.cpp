@@ -90,6 +90,8 @@ void detail::connect_chart_to_window(ChartWidget* chart, VavororeZiz* window) {
                      [window, chart](bool running) { window->_on_replay_running_changed(chart, running); });
     QObject::connect(chart, &ChartWidget::strategy_entry_refused, window,
                      [window](const QString& text) { window->_tell_strategy_refusal(text); });
+    QObject::connect(chart, &ChartWidget::strategy_entry_placed, window,
+                     [window] { window->_reset_strategy_refusal_line(); });
 }
 
 void VavororeZiz::toggle_backtest() {
