@@ -72,15 +72,17 @@ function(tessaro_test target)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# tessaro_window_manager_test(<name> <target> FILTER <gtest patterns...> [TIMEOUT <s>] [SCREEN <WxHxD>]):
+# tessaro_window_manager_test(<name> <target> FILTER <gtest patterns...> [TIMEOUT <s>] [SCREEN <WxHxD>]
+#                             [TITLE_POINTS <n>]):
 # the tests of `target` the patterns select, run on xcb as on a trader's desktop, where a window
 # manager gives each new window the keyboard: a virtual X server of their own (one at a time, the
 # other X tests' lock), openbox started on it by tests/scripts/under_window_manager.sh, which runs
 # the tests once it manages windows and ends it after. The test program checks first that a window
 # manager really manages the display (tests/common/window_manager_present.cpp). Label wm; the same
-# tests keep their bare runs.
+# tests keep their bare runs. TITLE_POINTS gives the window manager's titles a font of that size, so
+# it draws a taller title bar than a program takes it to draw before it has framed a window.
 function(tessaro_window_manager_test name target)
-  cmake_parse_arguments(ARG "" "TIMEOUT;SCREEN" "FILTER" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;SCREEN;TITLE_POINTS" "FILTER" ${ARGN})
   if(NOT ARG_FILTER)
     message(FATAL_ERROR "tessaro_window_manager_test(${name}): FILTER names no tests")
   endif()
@@ -93,6 +95,7 @@ function(tessaro_window_manager_test name target)
   list(JOIN ARG_FILTER ":" _filter)
   add_test(NAME ${name}
            COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN} -noreset"
+                   env "WINDOW_MANAGER_TITLE_POINTS=${ARG_TITLE_POINTS}"
                    bash "${PROJECT_SOURCE_DIR}/tests/scripts/under_window_manager.sh"
                    env QT_QPA_PLATFORM=xcb $<TARGET_FILE:${target}> --gtest_filter=${_filter})
   set_tests_properties(${name} PROPERTIES LABELS wm TIMEOUT ${ARG_TIMEOUT} RESOURCE_LOCK xvfb_display)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tessaro {
 
@@ -185,6 +186,33 @@ frame::FramePtr TimeUtils::normalize_dataframe(const frame::FramePtr& df, const 
         // Never fails: a frame that cannot be converted comes back as it was.
     }
     return df;
+}
+
+std::optional<TimeUtils::UnreadTime> TimeUtils::first_unread_time(const frame::Column& text) {
+    if (text.type().id != frame::TypeId::Text) return std::nullopt;
+    // A time the column would hold: read by the format and within the nanosecond column's range.
+    const auto reads = [](const frame::TimeFormat& f, std::string_view s) {
+        int64_t micros = 0;
+        constexpr int64_t LIMIT = std::numeric_limits<int64_t>::max() / 1000;
+        return f.parse(s, micros) && micros <= LIMIT && micros >= -LIMIT;
+    };
+    const std::vector<frame::TimeFormat>& formats = compiled_text_formats();
+    const frame::TimeFormat* form = nullptr;
+    for (int64_t i = 0; i < text.size(); ++i) {
+        if (text.is_null(i)) continue;
+        const std::string_view value = text.text(i);
+        if (!form) {
+            for (const auto& f : formats)
+                if (reads(f, value)) {
+                    form = &f;
+                    break;
+                }
+            if (!form) return UnreadTime{std::string(value), std::nullopt};
+            continue;
+        }
+        if (!reads(*form, value)) return UnreadTime{std::string(value), form->pattern()};
+    }
+    return std::nullopt;
 }
 
 QDate TimeUtils::to_qdate(const std::optional<DateTime>& dt) {

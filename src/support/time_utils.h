@@ -86,6 +86,16 @@ public:
     // ("%Y-%m-%d %H:%M:%S", then with ".%f", with ".%f%z", "T" with ".%f", "T" alone).
     static const std::vector<std::string>& text_time_formats();
 
+    // Why normalize_dataframe leaves a text time column as text: one format must read every value,
+    // so the value told is the first that the format of the column's first time does not read,
+    // with that format; the first time itself, with no format, when none reads it. Absent when the
+    // column converts or holds no time.
+    struct UnreadTime {
+        std::string value;
+        std::optional<std::string> format;
+    };
+    static std::optional<UnreadTime> first_unread_time(const frame::Column& text);
+
     static QDate to_qdate(const std::optional<DateTime>& dt);
     // Local time spec; the fraction of a second is cut off. A naive time that does not exist
     // in local time (a daylight-saving gap) comes out as the nearest valid local time.

@@ -67,14 +67,19 @@ void WholeContentScrollArea::fit_window() {
     // less the frame the toolkit knows, and before a window manager has framed the window it
     // knows none, so the frame's corner became the client's and the title bar went above the
     // screen. Once the window manager has told the frame the window is fitted to it again.
-    top->setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), QSize(top->width(), height)));
+    _fitted = QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), QSize(top->width(), height));
+    top->setGeometry(_fitted);
     if (frame_known(*top)) return;
     _frame_awaited = true;
     top->installEventFilter(this);
 }
 
 bool WholeContentScrollArea::frame_known(const QWidget& top) {
-    return top.frameGeometry() != top.geometry() || (top.windowFlags() & Qt::FramelessWindowHint);
+    if (top.windowFlags() & Qt::FramelessWindowHint) return true;
+    // While a window manager frames the window the toolkit may read the frame's window before it
+    // has its size (1 x 1 at the client's corner): a frame is known once it stands round the client.
+    const QRect frame = top.frameGeometry();
+    return frame != top.geometry() && frame.contains(top.geometry());
 }
 
 bool WholeContentScrollArea::eventFilter(QObject* watched, QEvent* event) {
@@ -103,17 +108,24 @@ void WholeContentScrollArea::keep_frame_on_screen() {
     const QScreen* screen = top->screen();
     if (!screen || !top->isVisible() || top->isMaximized() || top->isFullScreen()) return;
     const QRect area = screen->availableGeometry();
-    const QRect frame = top->frameGeometry();
+    const QRect inside = top->geometry();
+    const QRect outside = top->frameGeometry();
+    const QMargins drawn(inside.left() - outside.left(), inside.top() - outside.top(),
+                         outside.right() - inside.right(), outside.bottom() - inside.bottom());
+    // The frame drawn round the place and size the window was fitted to, not round the toolkit's
+    // own: that may still be the window manager's answer to the window's first showing, and the
+    // fitting, asked for after the showing, is answered after it (Settings under a title bar
+    // taller than the one taken ended 12 px above the screen, its frame told while it stood lower).
+    const QRect frame = _fitted.marginsAdded(drawn);
     // The frame the window manager drew may be taller than the one the window was fitted to.
-    const int height = std::max(top->minimumHeight(), top->height() - std::max(0, frame.height() - area.height()));
-    QRect placed(frame.topLeft(), QSize(frame.width(), frame.height() - (top->height() - height)));
+    const int height = std::max(top->minimumHeight(), _fitted.height() - std::max(0, frame.height() - area.height()));
+    QRect placed(frame.topLeft(), QSize(frame.width(), frame.height() - (_fitted.height() - height)));
     if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
     if (placed.right() > area.right()) placed.moveRight(area.right());
     if (placed.top() < area.top()) placed.moveTop(area.top());
     if (placed.left() < area.left()) placed.moveLeft(area.left());
     if (placed == frame) return;
-    const QPoint client = placed.topLeft() + (top->geometry().topLeft() - frame.topLeft());
-    top->setGeometry(QRect(client, QSize(top->width(), height)));
+    top->setGeometry(QRect(placed.topLeft() + QPoint(drawn.left(), drawn.top()), QSize(_fitted.width(), height)));
 }
 
 }  // namespace tessaro

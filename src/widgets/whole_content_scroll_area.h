@@ -3,6 +3,7 @@
 // showing it grows its window to show the whole content, as far as the screen allows, and only
 // what the screen cannot hold scrolls. Elsewhere the window looks as it would without it.
 
+#include <QRect>
 #include <QScrollArea>
 
 namespace tessaro {
@@ -27,6 +28,8 @@ private:
     void keep_frame_on_screen();
     static bool frame_known(const QWidget& top);
     bool _window_fitted = false;
+    // The window's place and size asked for by the fitting, its client area's.
+    QRect _fitted;
     // Fitted before the window manager framed the window: fitted again once it has.
     bool _frame_awaited = false;
 };

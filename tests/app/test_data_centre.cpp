@@ -356,6 +356,10 @@ TEST_F(DataCentreDialogTest, PollRefillsOnlyOnASignatureChange) {
 
 // ---- import ----
 
+// The forms of text times the import reads, in the order it tries them.
+constexpr const char* TIME_FORMS =
+    "%Y-%m-%d %H:%M:%S, %Y-%m-%d %H:%M:%S.%f, %Y-%m-%d %H:%M:%S.%f%z, %Y-%m-%dT%H:%M:%S.%f, %Y-%m-%dT%H:%M:%S";
+
 class ImportTest : public DataCentreTest {
 protected:
     QString import(const QString& source) {
@@ -460,11 +464,15 @@ TEST_F(ImportTest, EnglishRefusalsReadInEnglish) {
         {"no time column the import knows", "ticks.csv", "timestamp,bid,ask,volume\n2024-01-02 10:00:00,1,2,3\n",
          "❌ Error adding data: CSV must contain a datetime / DateTime column"},
         {"tab-separated export", "ticks.csv", "<DATE>\t<TIME>\t<BID>\t<ASK>\n2024.01.02\t10:00:00\t1\t2\n",
-         "❌ Error adding data: CSV must contain a datetime / DateTime column"},
+         "❌ Error adding data: " + name +
+             " cannot be used as data: the header separates its columns with tabs; the columns must be separated by "
+             "commas"},
         {"missing columns", "ticks.csv", "datetime,bid\n2024-01-02 10:00:00,1\n",
          "❌ Error adding data: " + name + " cannot be used as data: Missing required columns: ask, volume"},
         {"time no format reads", "ticks.csv", "datetime,bid,ask,volume\n2024.01.02 10:00,1,2,3\n",
-         "❌ Error adding data: " + name + " cannot be used as data: the datetime column cannot be read"},
+         "❌ Error adding data: " + name +
+             " cannot be used as data: the datetime column cannot be read: \"\u20682024.01.02 10:00\u2069\" is in none of "
+             "the forms read: " + QString::fromUtf8(TIME_FORMS)},
         {"malformed line", "ticks.csv", "datetime,bid,ask,volume\n2024-01-02 10:00:00,1,2\n", {}},
         {"price that is no number", "ticks.csv", "datetime,bid,ask,volume\n2024-01-02 10:00:00,abc,2,3\n", {}},
         {"text named .txt", "ticks.txt", "not parquet", {}},
@@ -483,6 +491,90 @@ TEST_F(ImportTest, EnglishRefusalsReadInEnglish) {
     }
     set_ui_language("vi");
     EXPECT_TRUE(data_files().isEmpty());
+}
+
+// A file refused for what is wrong with it, in both languages: a header split on another
+// separator than the comma names it (the file has its time column), a comma-separated header
+// without a time column says so, and a time column that cannot be read names the value that
+// stopped it and the forms read, as the README lists them.
+TEST_F(ImportTest, TheRefusalNamesWhatIsWrongWithTheFile) {
+    make();
+    const QString forms = QString::fromUtf8(TIME_FORMS);
+    struct Case {
+        const char* name;
+        const char* text;
+        QString vi;  // the reason after the file's name ("" for the import's own missing column)
+        QString en;
+    };
+    const Case cases[] = {
+        {"tab-separated", "datetime\tbid\task\tvolume\n2024-01-02 10:00:00\t1.1\t1.2\t3\n",
+         "dòng tiêu đề tách các cột bằng dấu tab; các cột phải được phân cách bằng dấu phẩy",
+         "the header separates its columns with tabs; the columns must be separated by commas"},
+        {"semicolon-separated with decimal commas", "\xEF\xBB\xBF\ndatetime;bid;ask;volume\n2024-01-02 10:00:00;1,1;1,2;3\n",
+         "dòng tiêu đề tách các cột bằng dấu chấm phẩy; các cột phải được phân cách bằng dấu phẩy",
+         "the header separates its columns with semicolons; the columns must be separated by commas"},
+        {"comma-separated without a time column", "timestamp,bid,ask,volume\n2024-01-02 10:00:00,1,2,3\n", "", ""},
+        {"a first time no form reads", "datetime,bid,ask,volume\n,1,2,3\n02/01/2024 10:00,1,2,3\nlater,1,2,3\n",
+         "cột datetime không đọc được: \"02/01/2024 10:00\" không theo dạng nào trong các dạng được đọc: " + forms,
+         "the datetime column cannot be read: \"\u206802/01/2024 10:00\u2069\" is in none of the forms read: " + forms},
+        {"a later time in another form",
+         "datetime,bid,ask,volume\n2024-01-02 10:00:00,1,2,3\n2024-01-02T10:00:01,1,2,3\n2024-01-02 10:00:02,1,2,3\n",
+         "cột datetime không đọc được: \"2024-01-02T10:00:01\" không theo dạng của thời gian đầu tiên (%Y-%m-%d "
+         "%H:%M:%S); cả cột phải theo cùng một trong các dạng được đọc: " + forms,
+         "the datetime column cannot be read: \"\u20682024-01-02T10:00:01\u2069\" is not in the form of the first time "
+         "(%Y-%m-%d %H:%M:%S); the whole column must be in one of the forms read: " + forms},
+    };
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(language);
+        const bool english = language == std::string("en");
+        for (const Case& c : cases) {
+            const QString source = dir.path() + "/ticks.csv";
+            write_file(source, c.text);
+            const QString reason = english ? c.en : c.vi;
+            QString expected;
+            if (reason.isEmpty())
+                expected = english ? "❌ Error adding data: CSV must contain a datetime / DateTime column"
+                                   : "❌ Lỗi khi thêm dữ liệu: CSV phải có cột datetime / DateTime";
+            else
+                expected = english ? "❌ Error adding data: \u2068ticks.csv\u2069 cannot be used as data: " + reason
+                                   : "❌ Lỗi khi thêm dữ liệu: ticks.csv không dùng được làm dữ liệu: " + reason;
+            EXPECT_EQ(import(source), expected) << language << ", " << c.name;
+            EXPECT_TRUE(data_files().isEmpty()) << language << ", " << c.name;
+        }
+    }
+    set_ui_language("vi");
+}
+
+// A data folder that cannot be made (a file stands where a folder of its path should be) is named
+// as written, in both languages: its words are the trader's, not the program's to translate.
+TEST_F(ImportTest, ADataFolderThatCannotBeMadeIsNamedAsWritten) {
+    make();
+    const QString blocker = dir.path() + QString::fromUtf8("/Giao dịch");
+    write_file(blocker, "a file, not a folder");
+    const QString folder = blocker + QString::fromUtf8("/Dữ liệu");
+    w->set_data_folder(folder);
+    const QString source = dir.path() + "/ticks.csv";
+    write_file(source, "datetime,bid,ask,volume\n2024-01-02 10:00:00,1.1,1.2,3\n");
+    EXPECT_EQ(import(source), QString::fromUtf8("❌ Lỗi khi thêm dữ liệu: Không tạo được thư mục: ") + folder);
+    set_ui_language("en");
+    const QString english = import(source);
+    set_ui_language("vi");
+    EXPECT_EQ(english, "❌ Error adding data: Could not create the folder: \u2068" + folder + "\u2069");
+    EXPECT_FALSE(QFileInfo(folder).exists());
+    EXPECT_TRUE(w->calls.isEmpty());
+}
+
+// The forms a refusal names are the README's, in its order.
+TEST(ImportReadme, ListsTheTimeFormsTheImportReads) {
+    QFile readme(QStringLiteral(TESSARO_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split('\n');
+    const qsizetype header = lines.indexOf(QStringLiteral("| form | example |"));
+    ASSERT_GE(header, 0);
+    QStringList forms;
+    for (qsizetype i = header + 2; i < lines.size() && lines[i].startsWith('|'); ++i)
+        forms << lines[i].section('`', 1, 1);
+    EXPECT_EQ(forms.join(QStringLiteral(", ")), QString::fromUtf8(TIME_FORMS));
 }
 
 TEST_F(ImportTest, ParquetUnderAnyNameIsCopiedUnchanged) {

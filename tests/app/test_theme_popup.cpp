@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableWidget>
@@ -451,6 +452,46 @@ TEST_F(PopupOnX11, ANoticeTakesTheKeyboardAndARefusalLeavesItWhereItWas) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(middle) == refusal; })) << "the refusal is not on top";
     window_click(refusal->findChild<QPushButton*>(QStringLiteral("ok")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !refusal || !refusal->isVisible(); })) << "its OK left the refusal open";
+}
+
+// Hears the places the window system tells `target` of.
+struct ToldPlaces : QObject {
+    explicit ToldPlaces(QWidget* target) { target->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move && event->spontaneous()) places << static_cast<QMoveEvent*>(event)->pos();
+        return false;
+    }
+    QList<QPoint> places;
+};
+
+// A window system may tell a popup's place late, after the popup was centred over its window and
+// the window manager placed it there: the place its native window was made at, the screen's
+// corner, which a busy window manager sent before its answer to the place asked for. A place the
+// window system tells moves the popup nowhere: it stays where the X server has it, over its window.
+// The test tells that late place itself rather than waiting for a window manager to send it.
+TEST_F(PopupOnX11, ALatePlaceTheWindowSystemTellsMovesThePopupNowhere) {
+    RecordingWindow& w = make_window();
+    w.setGeometry(200, 120, 800, 600);
+    w.show();
+    ASSERT_TRUE(window_manager_settled(&w));
+    w.show_popup(QStringLiteral("Chưa có dữ liệu."));
+    const QPointer<CustomPopup> notice = shown_popup(&w);
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(window_manager_settled(notice));
+    const QRect placed = on_screen(notice);
+    ASSERT_TRUE(on_screen(&w).contains(placed)) << "the notice was not placed over its window";
+
+    const ToldPlaces heard(notice);
+    ASSERT_TRUE(tell_place(notice, QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.places.contains(QPoint(0, 0)); }, WINDOW_SYSTEM_WAIT_MS))
+        << "the late place was never heard";
+    ASSERT_TRUE(window_manager_caught_up());
+    settle();
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+               std::to_string(r.y());
+    };
+    EXPECT_EQ(text(on_screen(notice)), text(placed)) << "the notice moved from over its window";
 }
 
 // A notice and a modal window over the same window on a trader's desktop. The toolkit takes no

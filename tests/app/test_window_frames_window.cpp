@@ -7,6 +7,7 @@
 #include "window_fixtures.h"
 
 #include "settings/settings_dialog.h"
+#include "widgets/constants.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -83,7 +84,9 @@ TEST_P(WindowFramesOnX11, SettingsOpenedFromTheGearHasItsFrameOnTheScreen) {
             EXPECT_TRUE(QTest::qWaitFor([d] { return d->frameGeometry() != d->geometry(); }, WINDOW_SYSTEM_WAIT_MS))
                 << "the window manager never framed the dialog";
         }
-        EXPECT_TRUE(window_manager_caught_up());
+        // The dialog is fitted again to the frame drawn once it is told: measured once the window
+        // manager's last answer has come.
+        EXPECT_TRUE(window_manager_settled(d));
         settle();
         const QRect area = d->screen()->availableGeometry();
         const QRect frame = frame_on_screen(d);
@@ -91,6 +94,13 @@ TEST_P(WindowFramesOnX11, SettingsOpenedFromTheGearHasItsFrameOnTheScreen) {
                                           << rect_text(area) << ", its client " << rect_text(on_screen(d));
         if (managed()) {
             EXPECT_GT(frame.height(), d->height()) << "no title bar measured";
+        }
+        // A run whose window manager draws a taller title bar than the program takes it to draw
+        // before it has framed a window: the dialog, fitted to the frame taken, is fitted again to
+        // the one drawn.
+        if (!qEnvironmentVariableIsEmpty("TESSARO_WINDOW_MANAGER_TITLE_POINTS")) {
+            EXPECT_GT(d->geometry().top() - d->frameGeometry().top(), widget_constants::WINDOW_FRAME_TITLE_PX)
+                << "the window manager drew the title bar taken";
         }
         QPushButton* cancel = nullptr;
         for (QAbstractButton* button : d->findChild<QDialogButtonBox*>()->buttons())

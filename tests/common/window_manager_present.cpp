@@ -67,6 +67,27 @@ std::optional<QPoint> origin_on_screen(const QWidget* window) {
     return QPoint(reply->dst_x, reply->dst_y);
 }
 
+bool tell_place(const QWidget* window, QPoint client_origin) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->windowHandle()) return false;
+    xcb_connection_t* connection = x11->connection();
+    const auto id = xcb_window_t(window->windowHandle()->winId());
+    // The notice a window manager sends a client it moved without resizing it: the area's place
+    // on the root window, the size it has.
+    xcb_configure_notify_event_t notice{};
+    notice.response_type = XCB_CONFIGURE_NOTIFY;
+    notice.event = id;
+    notice.window = id;
+    notice.above_sibling = XCB_NONE;
+    notice.x = int16_t(client_origin.x());
+    notice.y = int16_t(client_origin.y());
+    notice.width = uint16_t(window->width());
+    notice.height = uint16_t(window->height());
+    xcb_send_event(connection, 0, id, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&notice));
+    xcb_flush(connection);
+    return true;
+}
+
 }  // namespace tessaro::test
 
 namespace {

@@ -59,6 +59,12 @@ void ask_for_keyboard(QWidget* window);
 // window_manager_present.cpp.
 std::optional<QPoint> origin_on_screen(const QWidget* window);
 
+// Tells `window` (a top-level widget's window) that its area stands at `client_origin` on the
+// screen, as a window manager tells a client it moved (a configure notice sent to the window): what
+// the window system tells late, the test tells itself, at the moment it chooses. The X server's
+// place of the window is left as it was. False off X. Defined in window_manager_present.cpp.
+bool tell_place(const QWidget* window, QPoint client_origin);
+
 // Where the X server has `widget` on the screen (empty off X).
 inline QRect on_screen(const QWidget* widget) {
     const QWidget* window = widget->window();

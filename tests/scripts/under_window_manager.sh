@@ -8,6 +8,10 @@
 # in the command's environment, so a test can tell that it runs under one. The window manager ends
 # with the command; the command's exit code is the script's.
 #   WINDOW_MANAGER_WAIT  seconds to wait for the window manager before giving up (default 60)
+#   WINDOW_MANAGER_TITLE_POINTS  the point size of the window titles' font (the system's default
+#                        when unset): a larger one makes the title bar taller than the frame a
+#                        program takes a window manager to draw before it has framed a window;
+#                        the command's environment has it as TESSARO_WINDOW_MANAGER_TITLE_POINTS
 set -euo pipefail
 
 if [ "$#" -eq 0 ]; then
@@ -45,7 +49,17 @@ trap 'exit 130' INT
 mkfifo "$scratch/started"
 exec 3<>"$scratch/started"
 
-# The window manager's own settings, not the user's: the system's defaults (focus to new windows).
+# The window manager's own settings, not the user's: the system's defaults (focus to new windows),
+# with the titles' font of the size asked for.
+if [ -n "${WINDOW_MANAGER_TITLE_POINTS:-}" ]; then
+  mkdir -p "$scratch/config/openbox"
+  sed '/<font place="\(Active\|Inactive\)Window">/,/<\/font>/ s|<size>[0-9]*</size>|<size>'"$WINDOW_MANAGER_TITLE_POINTS"'</size>|' \
+    /etc/xdg/openbox/rc.xml >"$scratch/config/openbox/rc.xml"
+  if ! grep -q "<size>$WINDOW_MANAGER_TITLE_POINTS</size>" "$scratch/config/openbox/rc.xml"; then
+    echo "under_window_manager.sh: no title font size to set in /etc/xdg/openbox/rc.xml" >&2
+    exit 2
+  fi
+fi
 XDG_CONFIG_HOME="$scratch/config" \
   openbox --sm-disable --startup "sh -c 'echo started > \"$scratch/started\"'" >"$scratch/openbox.log" 2>&1 3>&- &
 wm_pid=$!
@@ -81,7 +95,7 @@ case "$name" in
 esac
 
 set +e
-TESSARO_WINDOW_MANAGER=openbox "$@"
+TESSARO_WINDOW_MANAGER=openbox TESSARO_WINDOW_MANAGER_TITLE_POINTS="${WINDOW_MANAGER_TITLE_POINTS:-}" "$@"
 status=$?
 set -e
 exit "$status"

@@ -175,6 +175,40 @@ TEST(NormalizeDataframe, TextColumnsTakeTheFirstFormatThatFitsEveryValue) {
     }
 }
 
+// The value a text column that stays text is told by: one format must read the whole column, the
+// one of its first time.
+TEST(NormalizeDataframe, TheFirstTimeTheFirstTimesFormatDoesNotReadIsTold) {
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::string>> values;
+        std::optional<std::string> value;  // absent: the column converts
+        std::optional<std::string> format;
+    };
+    const Case cases[] = {
+        {"one format reads all", {"2024-01-02 03:04:05", std::nullopt, "2024-01-02 03:04:06"}, {}, {}},
+        {"nothing but nulls", {std::nullopt}, {}, {}},
+        {"no format reads the first", {std::nullopt, "2024.01.02 03:04", "garbage"}, "2024.01.02 03:04", {}},
+        {"a later time in another format",
+         {"2024-01-02 03:04:05", "2024-01-02 03:04:06", "2024-01-02T03:04:07", "yesterday"},
+         "2024-01-02T03:04:07", "%Y-%m-%d %H:%M:%S"},
+        {"a later time in none", {"2024-01-02T03:04:05.25", "2024-01-02T03:04:06.5", "soon"}, "soon",
+         "%Y-%m-%dT%H:%M:%S.%f"},
+        {"beyond what the column holds", {"2024-01-02 03:04:05", "2300-01-01 00:00:00"}, "2300-01-01 00:00:00",
+         "%Y-%m-%d %H:%M:%S"},
+    };
+    for (const Case& c : cases) {
+        const Column column = Column::from_optional_text("datetime", c.values);
+        const auto unread = TimeUtils::first_unread_time(column);
+        const auto df = Frame::make({column});
+        // Told exactly when the column stays text.
+        EXPECT_EQ(TimeUtils::normalize_dataframe(df) == df, c.value.has_value()) << c.name;
+        ASSERT_EQ(unread.has_value(), c.value.has_value()) << c.name;
+        if (!unread) continue;
+        EXPECT_EQ(unread->value, *c.value) << c.name;
+        EXPECT_EQ(unread->format, c.format) << c.name;
+    }
+}
+
 TEST(ToQt, DatesAndTimes) {
     EXPECT_TRUE(TimeUtils::to_qdate(std::nullopt).isNull());
     EXPECT_FALSE(TimeUtils::to_qdatetime(std::nullopt).isValid());

@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace tessaro {
 
@@ -58,6 +59,49 @@ void check_loads(const std::function<frame::LazyFrame()>& source, const QString&
     } catch (const Error& e) {
         throw UnusableFile(name, QString::fromUtf8(e.what()));
     }
+}
+
+// The separator a header without a comma splits on, a tab or a semicolon (both kinds of export
+// are common): the reader takes only commas, so it would read such a header as one column named by
+// the whole line, and the trader would be told the file lacks the time column it has. The header
+// is the first line that is not empty; separators inside double quotes count for nothing. None
+// when the file cannot be opened: the reader then says why.
+std::optional<char> foreign_separator(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // A header longer than this is no export's.
+    constexpr qint64 HEADER_LIMIT_BYTES = 1 << 16;
+    QByteArray line = file.readLine(HEADER_LIMIT_BYTES);
+    if (line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
+    while (!file.atEnd() && line.trimmed().isEmpty()) line = file.readLine(HEADER_LIMIT_BYTES);
+    bool quoted = false;
+    bool tab = false;
+    bool semicolon = false;
+    for (const char c : line) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == ',') return std::nullopt;
+        tab = tab || c == '\t';
+        semicolon = semicolon || c == ';';
+    }
+    if (tab) return '\t';
+    if (semicolon) return ';';
+    return std::nullopt;
+}
+
+// Why the time column stays text, naming the value and the forms the import reads.
+QString unread_time_reason(const frame::Column& times) {
+    const std::optional<TimeUtils::UnreadTime> unread = TimeUtils::first_unread_time(times);
+    if (!unread) return QStringLiteral("cột datetime không đọc được");
+    QStringList forms;
+    for (const std::string& form : TimeUtils::text_time_formats()) forms << QString::fromStdString(form);
+    const QString value = ui_data(QString::fromStdString(unread->value));
+    if (!unread->format)
+        return QStringLiteral("cột datetime không đọc được: \"%1\" không theo dạng nào trong các dạng được đọc: %2")
+            .arg(value, forms.join(QStringLiteral(", ")));
+    return QStringLiteral("cột datetime không đọc được: \"%1\" không theo dạng của thời gian đầu tiên (%2); cả cột "
+                          "phải theo cùng một trong các dạng được đọc: %3")
+        .arg(value, QString::fromStdString(*unread->format), forms.join(QStringLiteral(", ")));
 }
 
 // The refusal's words in the interface's language. A message that wraps another (the reader's,
@@ -133,6 +177,13 @@ void VavororeZiz::download_file() {
             if (!yes) return;
         }
         if (source.suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0) {
+            if (const std::optional<char> separator = foreign_separator(src_path))
+                throw UnusableFile(source.fileName(),
+                                   *separator == '\t'
+                                       ? QStringLiteral("dòng tiêu đề tách các cột bằng dấu tab; các cột phải được "
+                                                        "phân cách bằng dấu phẩy")
+                                       : QStringLiteral("dòng tiêu đề tách các cột bằng dấu chấm phẩy; các cột phải "
+                                                        "được phân cách bằng dấu phẩy"));
             frame::FramePtr df = frame::read_csv(src_path.toStdString());
             const char* time_col = nullptr;
             for (const char* name : TIME_COLUMN_NAMES)
@@ -145,7 +196,7 @@ void VavororeZiz::download_file() {
             df = TimeUtils::normalize_dataframe(df, "datetime");
             // Times that no format reads would be dropped without a word when the file opens.
             if (df->height() > 0 && !df->column("datetime").type().is_datetime())
-                throw UnusableFile(source.fileName(), QStringLiteral("cột datetime không đọc được"));
+                throw UnusableFile(source.fileName(), unread_time_reason(df->column("datetime")));
             check_loads([&df] { return frame::LazyFrame::from_frame(df); }, source.fileName());
             frame::parquet::write_file(*df, dest_path.toStdString());
         } else if (!same) {
