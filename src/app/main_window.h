@@ -1109,8 +1109,9 @@ public:
     std::optional<long long> _replay_point_index_from_scene_pos(QPointF scene_pos);
     void _on_replay_point_mouse_moved(QPointF scene_pos);
     void _on_replay_point_mouse_clicked(plot::MouseClickEvent* event);
-    // The history table's jump to the close of a trade; the second step runs 150 ms later.
-    void on_view_trade_history_chart(int row);
+    // The history table's jump to the close of a trade, given by its close-time cell as read when
+    // its row was right-clicked; the second step runs 150 ms later.
+    void on_view_trade_history_chart(const QString& close_time_text);
     void jump_to_specific_time_for_history(DateTime target_time);
     void _continue_history_jump(DateTime target_time);
     // The jump's second step once its forward check answered Clear: the master time and the field

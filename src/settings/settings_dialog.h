@@ -226,7 +226,7 @@ public:
     // The controls as values, without touching the settings object (what Preview shows).
     SettingsValues collect_settings();
     // Tells a number field's refusal in the dialog's refusal line, the field framed: it has taken
-    // back the text it held before the typing.
+    // back the text it held before the typing, which the next OK or Preview applies as it stands.
     void tell_refused(DecimalLineEdit* field, const QString& message);
     // Makes a new hide-axes choice take effect on every open chart.
     void update_charts_axes(bool hide_axes);

@@ -72,7 +72,10 @@ SettingsValues SettingsDialog::collect_settings() {
 }
 
 void SettingsDialog::tell_refused(DecimalLineEdit* field, const QString& message) {
-    refusal_line->tell(message, field, RefusalLine::FieldHolds::TakenBack);
+    // The dialog applies every value it shows, and the value the refusal put back is the one it
+    // held before, named in the refusal: the press that met the refusal applies nothing, the next
+    // applies the dialog as it stands, that value with every other change.
+    refusal_line->tell(message, field, RefusalLine::FieldHolds::Refused);
 }
 
 SettingsValues SettingsDialog::get_settings() {

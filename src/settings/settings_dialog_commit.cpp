@@ -14,7 +14,6 @@
 #include "support/clock.h"
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
-#include "widgets/refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,8 +53,9 @@ void SettingsDialog::accept() {
     // One commit per dialog: a double click, a button with two slots or a second accept after a
     // tool's own would otherwise run the deferred chart step twice.
     if (_commit_pending || _committed) return;
-    // A number the trader has not finished is finished first: a refused one commits nothing.
-    if (!finish_typed_fields(*this) || refusal_line->holds_back_confirm()) return;
+    // A number the trader has not finished is finished first: a refused one commits nothing, and
+    // the next OK commits the value its refusal put back.
+    if (!finish_typed_fields(*this)) return;
     _commit_pending = true;
     ++_preview_theme_generation;
     if (!_run_step("OK", [this] { _commit(get_settings()); })) _commit_pending = false;

@@ -14,7 +14,6 @@
 #include "settings/chart_axes_rule.h"
 #include "settings/settings_dialog_host.h"
 #include "widgets/finish_typed_fields.h"
-#include "widgets/refusal_line.h"
 
 #include <QTimer>
 
@@ -47,7 +46,7 @@ void show_on_chart(ChartWidget& chart, const ChartDisplay& display, bool level_t
 }  // namespace
 
 void SettingsDialog::preview_settings() {
-    if (!finish_typed_fields(*this) || refusal_line->holds_back_confirm()) return;
+    if (!finish_typed_fields(*this)) return;
     const SettingsValues settings = collect_settings();
     SettingsDialogHost* app = backtest_app;
     if (!app) return;

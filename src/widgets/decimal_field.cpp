@@ -119,6 +119,9 @@ std::optional<DecimalText> read_decimal_text(const QString& text) {
 DecimalFault decimal_fault(const QString& text, const DecimalRange& range) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return DecimalFault::Empty;
+    // A number below zero where the field takes none: outside its range whatever its digits, "-0"
+    // too, since what the trader typed is a negative number and the field has none to give.
+    const bool minus_outside = t[0] == u'-' && range.bottom >= 0;
     int points = 0;
     int commas = 0;
     qsizetype mark_at = -1;
@@ -131,7 +134,7 @@ DecimalFault decimal_fault(const QString& text, const DecimalRange& range) {
             mark_at = i;
         } else if (blank_between_digits(t, i)) {
             blanks = true;
-        } else if (!(i == 0 && (c == u'+' || (c == u'-' && range.bottom < 0)))) {
+        } else if (!(i == 0 && is_sign(c))) {
             return DecimalFault::NoNumber;
         }
     }
@@ -141,11 +144,13 @@ DecimalFault decimal_fault(const QString& text, const DecimalRange& range) {
         QString joined;
         for (qsizetype i = 0; i < t.size(); ++i)
             if (!blank_between_digits(t, i)) joined += t[i];
-        return read_decimal_text(joined) ? DecimalFault::Thousands : DecimalFault::NoNumber;
+        if (!read_decimal_text(joined)) return DecimalFault::NoNumber;
+        return minus_outside ? DecimalFault::Range : DecimalFault::Thousands;
     }
     if (points + commas > 1) return DecimalFault::Marks;
     const std::optional<DecimalText> number = read_decimal_text(t);
     if (!number) return DecimalFault::NoNumber;
+    if (minus_outside) return DecimalFault::Range;
     if (range.whole && mark_at >= 0) return DecimalFault::Whole;
     if (mark_at >= 0) {
         const qsizetype first_digit = is_sign(t[0]) ? 1 : 0;

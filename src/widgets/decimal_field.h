@@ -4,12 +4,13 @@
 // and "1,5" one and a half. No key is dropped as it is typed; a text that is no value of the
 // field stays as typed while the trader types, and when the trader leaves the field (Tab, a click
 // elsewhere, Enter) it is refused: the field takes back what it held before the typing began and
-// `refused` carries a message that names the field. No value of a field: a letter, a sign where
-// the field holds no negative number, two marks ("1.000.000", "1.000,5"), a mark that may be a
-// thousands mark (one to three digits not beginning with 0, the mark, three digits, in a field of
-// fewer than three decimals: "2,091", "50.000"; a blank between digits: "26 350"), a digit other
-// than 0 past the field's decimals ("0,100" is a tenth in a field of two), a number outside its
-// range; in a count, any mark at all; in a spin box, an empty text. A leading "+" is taken.
+// `refused` carries a message that names the field. No value of a field: a letter, two marks
+// ("1.000.000", "1.000,5"), a mark that may be a thousands mark (one to three digits not beginning
+// with 0, the mark, three digits, in a field of fewer than three decimals: "2,091", "50.000"; a
+// blank between digits: "26 350"), a digit other than 0 past the field's decimals ("0,100" is a
+// tenth in a field of two), a number outside its range (a minus before a number where the field
+// holds no negative number is one, "-0" too); in a count, any mark at all; in a spin box, an empty
+// text. A leading "+" is taken.
 //
 // The refusal is told once the click or key that left the field has ended (its release delivered
 // and handled), so whatever tells it never opens inside that press and the click does what it was

@@ -1,7 +1,9 @@
 // The forms that tell a refusal in their own line, opened by the window's roads and left the ways a
 // trader leaves a refused text, in both languages: OK clicked and Enter book nothing, tell the
 // refusal beside the field and give the keyboard back to it, so the next key types over its text;
-// Cancel clicked and Esc close at the first press and book nothing. The practice centre, an
+// the same press again holds back over the value the refusal put back, but in the Settings dialog,
+// which applies every value it shows, it applies the dialog with that value. Cancel clicked and
+// Esc close at the first press and book nothing. The practice centre, an
 // indicator's settings, the strategy builder and its rule editor (which has no Cancel), the
 // Settings dialog's rate and a note's font size.
 #include "chart_window_fixtures.h"
@@ -59,10 +61,11 @@ struct OpenForm {
     RefusalLine* line = nullptr;
 };
 
-// What one way out did: whether the form closed, what its line told, and whether the key typed
-// after it landed in the field over its text.
+// What one way out did: whether the form closed, what its line told, whether the same press
+// again closed it, and whether the key typed after that landed in the field over its text.
 struct Left {
     bool closed = false;
+    bool closed_at_second = false;
     QString told;
     bool next_key_in_field = false;
 };
@@ -91,12 +94,12 @@ Left leave(const OpenForm& form, const QString& refused, WayOut way) {
     out.closed = !form.dialog->isVisible();
     out.told = form.line->text();
     if (out.closed) return out;
-    // The same press again, over the value the refusal brought back: the trader never typed it.
+    // The same press again, over the value the refusal brought back.
     if (way == WayOut::Ok) QTest::mouseClick(form.confirm, Qt::LeftButton);
     if (way == WayOut::Enter) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settle();
-    out.closed = !form.dialog->isVisible();
-    if (out.closed) return out;
+    out.closed_at_second = !form.dialog->isVisible();
+    if (out.closed_at_second) return out;
     if (QWidget* keys = QApplication::focusWidget()) QTest::keyClicks(keys, QStringLiteral("7"));
     out.next_key_in_field = shown_text(form.field) == QLatin1String("7");
     return out;
@@ -110,6 +113,10 @@ struct FormRow {
     const char* field_name;  // as its refusal names it, before translation
     std::function<void(WayOut, const std::function<void(const OpenForm&)>&)> open;
     std::function<bool()> booked;
+    // The second press applies the form as it stands, the value put back with it: a form that
+    // applies every value it shows. Otherwise the value put back, which the trader never typed,
+    // holds the press back.
+    bool second_press_applies = false;
 };
 
 void expect_ways_out(const FormRow& row) {
@@ -135,6 +142,11 @@ void expect_ways_out(const FormRow& row) {
         EXPECT_FALSE(left.closed);
         EXPECT_TRUE(left.told.startsWith(ui_text(u(row.field_name)) + QStringLiteral(": "))) << left.told.toStdString();
         EXPECT_TRUE(left.told.contains(u(row.refused))) << left.told.toStdString();
+        if (row.second_press_applies) {
+            EXPECT_TRUE(left.closed_at_second) << "the second press did not apply the form as it stands";
+            continue;
+        }
+        EXPECT_FALSE(left.closed_at_second) << "the value put back was confirmed";
         EXPECT_TRUE(left.next_key_in_field) << "the next key went elsewhere";
     }
 }
@@ -237,7 +249,7 @@ TEST_F(FormRefusalsTest, ARefusedTextIsNeverBookedAndOnePressLeavesTheForm) {
                 });
                 w.set_settings_dialog(nullptr);
             },
-            [&] { return w.currency_converter()->rate_for("VND") != 20000.0; }};
+            [&] { return w.currency_converter()->rate_for("VND") != 20000.0; }, true};
 
         // The builder and its rule editor, as "Tạo chiến lược" and "Thêm Rule" open them.
         set_strategy_builder_prompts(builder_prompts);

@@ -50,13 +50,13 @@ public:
     const Theme* shown_theme = nullptr;
     ini::IniFile settings_file;
     int saves = 0;
-    std::vector<int> reviewed_rows;
+    QStringList reviewed;  // the close-time texts handed to the review
     bool lots_fail = false;
 
     const Theme* theme() const override { return shown_theme; }
     ini::IniFile* settings() override { return &settings_file; }
     void save_settings() override { ++saves; }
-    void view_trade_history_chart(int row) override { reviewed_rows.push_back(row); }
+    void view_trade_history_chart(const QString& close_time) override { reviewed << close_time; }
     QString format_lot_size(double lot) const override {
         if (lots_fail) throw Error(QStringLiteral("no lot format"));
         return NullHistoryPanelServices::format_lot_size(lot);
@@ -399,7 +399,7 @@ TEST_F(HistoryPanelTest, RowMenuOnlyOnTradeRowsWithACloseTime) {
     p.show_history_context_menu(QPoint(5, 20 * row_height));              // below the rows
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], QString::fromUtf8("Xem lại biểu đồ lịch sử lệnh này"));
-    EXPECT_EQ(services.reviewed_rows, std::vector<int>{0});
+    EXPECT_EQ(services.reviewed, QStringList{cell(history, 0, HISTORY_COL_CLOSE_TIME)});
     EXPECT_EQ(p.close_time_text(0), cell(history, 0, HISTORY_COL_CLOSE_TIME));
     EXPECT_FALSE(p.close_time_text(0).isEmpty());
     EXPECT_EQ(p.close_time_text(7), QString());
@@ -415,7 +415,7 @@ TEST_F(HistoryPanelTest, RowMenuOnlyOnTradeRowsWithACloseTime) {
     };
     p.show_history_context_menu(QPoint(5, row_height / 2));
     EXPECT_EQ(offered.size(), 2u);
-    EXPECT_EQ(services.reviewed_rows.size(), 1u);
+    EXPECT_EQ(services.reviewed.size(), 1);
 
     set_ui_language("en");
     p.update_history_table(true);

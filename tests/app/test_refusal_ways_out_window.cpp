@@ -26,9 +26,11 @@
 #include "strategy/builder/custom_strategy_dialog.h"
 #include "strategy/builder/rule_editor_dialog.h"
 #include "strategy/builder/strategy_builder_prompts.h"
+#include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "widgets/decimal_field.h"
 #include "widgets/finish_typed_fields.h"
+#include "widgets/refusal_line.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -409,12 +411,93 @@ protected:
         }
     }
 
+    // The Settings dialog applies every value it shows: after a rate it refused, the next "Áp dụng"
+    // (a click, or Enter in the rate field) applies the dialog as it stands, the rate the refusal
+    // put back and the leverage the trader chose. The press that met the refusal writes nothing.
+    void settings_apply_after_a_refused_rate() {
+        const struct {
+            const char* typed;
+            bool outside_range;  // told as outside the field's range, else as no number
+        } rows[] = {{"abc", false}, {"-5", true}, {"1e300", false}};
+        for (const char* language : {"vi", "en"}) {
+            ChartsWindow& w = window_in(language);
+            for (const auto& row : rows) {
+                for (const Way way : {Way::OkClick, Way::Enter}) {
+                    SCOPED_TRACE(std::string(language) + " " + row.typed + ", " + way_name(way));
+                    w.settings()->set("Settings", "leverage", "100");
+                    w.save_config();
+                    const auto stored = [&w] {
+                        QFile file(w.settings_path());
+                        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+                    };
+                    const QString before = stored();
+                    ASSERT_TRUE(before.contains(u("\nleverage = 100\n"))) << before.toStdString();
+                    bool opened = false, open_after_first = false, closed_after_second = false;
+                    QString told;
+                    if (QApplication::activeWindow() != &w) {
+                        EXPECT_TRUE(shown_active(w));
+                    }
+                    modal<SettingsDialog>([&] { w.open_settings_dialog(); }, [&](QDialog& d) {
+                        auto& s = static_cast<SettingsDialog&>(d);
+                        const QPointer<QDialog> alive(&d);
+                        opened = true;
+                        select_typed_field(*s.rate_input);
+                        const QString rate_before = s.rate_input->text();
+                        // "Đòn bẩy" 100 → 200, by its keys.
+                        s.leverage_combo->setFocus(Qt::TabFocusReason);
+                        window_keys(u("200"));
+                        ASSERT_EQ(s.leverage_combo->currentText(), u("200"));
+                        window_click(s.rate_input);
+                        line_of(s.rate_input)->selectAll();
+                        window_keys(u(row.typed));
+                        const auto press = [&] {
+                            if (way == Way::OkClick)
+                                window_click(box_button(d, QDialogButtonBox::AcceptRole));
+                            else
+                                window_key(&d, Qt::Key_Return);
+                        };
+                        press();
+                        open_after_first = alive && d.isVisible();
+                        if (!open_after_first) return;
+                        told = s.refusal_line->text();
+                        EXPECT_EQ(stored(), before) << "the refused press wrote the settings";
+                        EXPECT_EQ(s.rate_input->text(), rate_before) << "the rate before the typing is put back";
+                        if (QApplication::activeWindow() != &d) shown_active(d);
+                        settle();
+                        press();
+                        closed_after_second = QTest::qWaitFor([&] { return !alive || !d.isVisible(); });
+                    });
+                    w.set_settings_dialog(nullptr);
+                    settle();
+                    take_shown_popups();
+                    ASSERT_TRUE(opened) << "the dialog never opened";
+                    EXPECT_TRUE(open_after_first) << "the refused rate was applied";
+                    const QString field = ui_text(u("Tỷ giá")) + u(": ");
+                    EXPECT_TRUE(told.startsWith(row.outside_range ? field + u(row.typed) + u(" ")
+                                                                  : field + u("\"") + u(row.typed) + u("\"")))
+                        << told.toStdString();
+                    EXPECT_EQ(told.contains(ui_choice("nằm ngoài khoảng", "is outside the range")), row.outside_range)
+                        << told.toStdString();
+                    EXPECT_TRUE(closed_after_second) << "the second press did not apply the dialog as it stands";
+                    const QString after = stored();
+                    EXPECT_TRUE(after.contains(u("\nleverage = 200\n"))) << after.toStdString();
+                    EXPECT_TRUE(after.contains(u("\nusd_to_vnd = 25000.0\n"))) << after.toStdString();
+                    EXPECT_EQ(w.currency_converter()->rate_for("VND"), 25000.0);
+                }
+            }
+        }
+    }
+
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     bool builder_saved = false;
     int rules_added = 0;
 };
 
 TEST_F(RefusalWaysOutTest, EveryFormLeftEveryWayBooksNothingAndLosesNoPress) { every_form_left_every_way(); }
+
+TEST_F(RefusalWaysOutTest, SettingsAppliedAfterARefusedRateKeepTheRatePutBackAndEveryOtherChange) {
+    settings_apply_after_a_refused_rate();
+}
 
 class RefusalWaysOutOnX11 : public RefusalWaysOutTest {
 protected:
@@ -425,6 +508,10 @@ protected:
 };
 
 TEST_F(RefusalWaysOutOnX11, EveryFormLeftEveryWayBooksNothingAndLosesNoPress) { every_form_left_every_way(); }
+
+TEST_F(RefusalWaysOutOnX11, SettingsAppliedAfterARefusedRateKeepTheRatePutBackAndEveryOtherChange) {
+    settings_apply_after_a_refused_rate();
+}
 
 }  // namespace
 }  // namespace tessaro::test

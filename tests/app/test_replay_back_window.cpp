@@ -193,11 +193,12 @@ protected:
 
     // The history table's only trade row right-clicked where it shows, its menu's one action clicked and
     // the question answered "Có" / "Yes" with a click.
-    static void jump_from_history_row(ChartsWindow& w) { jump_from_history_row(w, 1, 0, {}); }
+    static void jump_from_history_row(ChartsWindow& w) { jump_from_history_row(w, 1, 0, {}, {}); }
 
-    // The same with `trades` trade rows, the one `pick` places from the top right-clicked, and
-    // `while_asked` run while the question stands open, before its answer.
-    static void jump_from_history_row(ChartsWindow& w, size_t trades, size_t pick,
+    // The same with `trades` trade rows, the one `pick` places from the top right-clicked,
+    // `while_menu` run while the row's menu stands open, before its action is clicked, and
+    // `while_asked` while the question stands open, before its answer.
+    static void jump_from_history_row(ChartsWindow& w, size_t trades, size_t pick, const std::function<void()>& while_menu,
                                       const std::function<void()>& while_asked) {
         QTableWidget* table = w.history_view()->history_table();
         for (int i = 0; i < w.bottom_tabs()->count(); ++i)
@@ -218,6 +219,11 @@ protected:
         QObject::connect(&answer, &QTimer::timeout, [&] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && menu->isVisible()) {
                 ++menus;
+                if (while_menu) {
+                    answer.stop();
+                    while_menu();
+                    answer.start();
+                }
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
                 return;
             }
@@ -491,35 +497,41 @@ TEST_P(ReplayBackWindowTest, TheRefusalNamesEveryOrderAfterThePoint) {
 }
 
 // The history row of a trade closed at 12:00 right-clicked, its menu's action chosen; while the
-// question stands open a buy opened at 15:00 is closed, and the history, newest first, moves the
-// 12:00 trade down a row and puts the new one in its place. "Có" / "Yes" takes the replay to the
-// trade whose row was clicked (its close plus one M1 candle), not to the one booked meanwhile.
-TEST_P(ReplayBackWindowTest, AHistoryJumpGoesToTheRowClickedWhenATradeIsBookedWhileItsQuestionIsOpen) {
-    ChartsWindow& w = fresh_window();
-    ASSERT_NO_FATAL_FAILURE(trade_at(w, T12));
-    ASSERT_NO_FATAL_FAILURE(stand_at(w, T15));
-    ASSERT_NO_FATAL_FAILURE(open_buy(w));
-    QTableWidget* table = w.history_view()->history_table();
-    const auto row_of = [&](DateTime closed) {
-        for (int row = 0; row < table->rowCount(); ++row)
-            if (w.history_view()->close_time_text(row).trimmed() == time_text(closed)) return row;
-        return -1;
-    };
-    ASSERT_NO_FATAL_FAILURE(jump_from_history_row(w, 1, 0, [&] {
-        const int clicked = row_of(T12);
-        w.close_position_at_index(0);
-        ASSERT_EQ(w.engine()->trade_history().size(), 2u);
-        ASSERT_TRUE(run_loop_until([&] { return row_of(T12) == clicked + 1; }, 5000))
-            << "the history did not move the clicked trade down a row while the question was open";
-        EXPECT_EQ(row_of(T15), clicked);
-    }));
-    const DateTime clicked_trade = T12 + std::chrono::minutes(w._get_timeframe_offset_minutes());
-    ASSERT_TRUE(run_loop_until([&] { return replay_time(w) && replay_time(w) != T15; }, 10000))
-        << "the jump was not made";
-    flush();
-    EXPECT_EQ(replay_time(w), clicked_trade) << replay_time(w).value_or(DateTime()).isoformat(' ');
-    EXPECT_EQ(w.master_replay_time(), clicked_trade);
-    EXPECT_EQ(take_shown_popups(), QStringList{});
+// row's menu, or the question after it, stands open a buy opened at 15:00 is closed, and the
+// history, newest first, moves the 12:00 trade down a row and puts the new one in its place.
+// "Có" / "Yes" takes the replay to the trade whose row was clicked (its close plus one M1 candle),
+// not to the one booked meanwhile: the trade is the one right-clicked.
+TEST_P(ReplayBackWindowTest, AHistoryJumpGoesToTheRowClickedWhenATradeIsBookedWhileItsMenuOrQuestionIsOpen) {
+    for (const bool in_menu : {true, false}) {
+        SCOPED_TRACE(in_menu ? "booked while the menu is open" : "booked while the question is open");
+        ChartsWindow& w = fresh_window();
+        ASSERT_NO_FATAL_FAILURE(trade_at(w, T12));
+        ASSERT_NO_FATAL_FAILURE(stand_at(w, T15));
+        ASSERT_NO_FATAL_FAILURE(open_buy(w));
+        QTableWidget* table = w.history_view()->history_table();
+        const auto row_of = [&](DateTime closed) {
+            for (int row = 0; row < table->rowCount(); ++row)
+                if (w.history_view()->close_time_text(row).trimmed() == time_text(closed)) return row;
+            return -1;
+        };
+        const auto book_one = [&] {
+            const int clicked = row_of(T12);
+            w.close_position_at_index(0);
+            ASSERT_EQ(w.engine()->trade_history().size(), 2u);
+            ASSERT_TRUE(run_loop_until([&] { return row_of(T12) == clicked + 1; }, 5000))
+                << "the history did not move the clicked trade down a row";
+            EXPECT_EQ(row_of(T15), clicked);
+        };
+        ASSERT_NO_FATAL_FAILURE(jump_from_history_row(w, 1, 0, in_menu ? std::function<void()>(book_one) : nullptr,
+                                                      in_menu ? nullptr : std::function<void()>(book_one)));
+        const DateTime clicked_trade = T12 + std::chrono::minutes(w._get_timeframe_offset_minutes());
+        ASSERT_TRUE(run_loop_until([&] { return replay_time(w) && replay_time(w) != T15; }, 10000))
+            << "the jump was not made";
+        flush();
+        EXPECT_EQ(replay_time(w), clicked_trade) << replay_time(w).value_or(DateTime()).isoformat(' ');
+        EXPECT_EQ(w.master_replay_time(), clicked_trade);
+        EXPECT_EQ(take_shown_popups(), QStringList{});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReplayBackWindowTest, ::testing::Values("vi", "en"),

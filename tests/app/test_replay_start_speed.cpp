@@ -791,6 +791,8 @@ protected:
         return w;
     }
     static void close_time(StartWindow& w, const QString& text) { w.history_view()->history_table()->setItem(0, 7, new QTableWidgetItem(text)); }
+    // The jump as the row's menu asks it: with the row's close-time cell.
+    static void jump_from_row(StartWindow& w) { w.on_view_trade_history_chart(w.history_view()->close_time_text(0)); }
 
     bool answer = true;
     std::vector<QString> questions, warnings;
@@ -801,7 +803,7 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
     // In a challenge: refused before the question, and a direct jump does nothing.
     w.challenge_session()->start(std::nullopt, false, {});
     close_time(w, "2024-03-05 14:20:00");
-    w.on_view_trade_history_chart(0);
+    jump_from_row(w);
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8("Không thể quay lại biểu đồ lịch sử khi Challenge đang chạy.")});
     EXPECT_EQ(popup_titles(), std::vector<QString>{QString::fromUtf8("Chỉ chạy một chiều")});
@@ -814,7 +816,7 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
 
     // No: nothing.
     answer = false;
-    w.on_view_trade_history_chart(0);
+    jump_from_row(w);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], QString::fromUtf8("Xác nhận|Bạn có muốn xem lại biểu đồ tại thời điểm đóng lệnh này?\n"
                                               "(Cần bật hiển thị lịch sử trên chart)"));
@@ -837,17 +839,17 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
     for (const Row& r : rows) {
         warnings.clear();
         close_time(w, r.cell);
-        w.on_view_trade_history_chart(0);
+        jump_from_row(w);
         EXPECT_EQ(warnings, std::vector<QString>{QString::fromUtf8(r.warning)}) << r.cell;
     }
     warnings.clear();
     w.history_view()->history_table()->takeItem(0, 7);
-    w.on_view_trade_history_chart(0);
+    jump_from_row(w);
     EXPECT_EQ(warnings, std::vector<QString>{QString::fromUtf8("Lỗi|Không tìm thấy thời gian đóng lệnh.")});
     set_ui_language("en");
     warnings.clear();
     close_time(w, "2024-1-5 9:03:00");
-    w.on_view_trade_history_chart(0);
+    jump_from_row(w);
     EXPECT_EQ(warnings, std::vector<QString>{"Error|Invalid time: \"2024-1-5 9:03:00\" does not match the format %Y-%m-%d %H:%M:%S"});
     set_ui_language("vi");
     run_events_for(200);
@@ -860,7 +862,7 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
     w.level_locked = true;
     questions.clear();
     close_time(w, "2024-03-05 14:20:00");
-    w.on_view_trade_history_chart(0);
+    jump_from_row(w);
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8(
                             "Không thể nhảy tới thời điểm khác khi Level Training đang khóa mốc Replay.")});
@@ -876,7 +878,7 @@ TEST_F(HistoryJumpTest, JumpPausesAtOnceAndLandsOneCandleLaterWithinTheData) {
     master->mark_backtest_running(true);
     w.processor()->mark_windowed(true);  // a window that already serves the time reads nothing
     close_time(w, "2024-03-05 14:20:00");
-    w.on_view_trade_history_chart(0);
+    jump_from_row(w);
     EXPECT_FALSE(master->is_backtest_running());
     EXPECT_EQ(w.toggles, 0);
     EXPECT_TRUE(w.refreshes.empty());

@@ -181,7 +181,7 @@ TEST(TrainingHubFields, ApplyReadsEveryFieldByTheRuleOrRefusesItByName) {
         {{{HubField::RiskAfterLoss, "150.0"}}, {}, "150.0"},
         {{{HubField::MinTradingDays, "7"}, {HubField::MaxChallengeDays, "7"}}, {}, "7"},
         {{{HubField::DailyLoss, "150"}}, HubField::DailyLoss, "DAILY LOSS: 150 nằm ngoài khoảng 0 – 100."},
-        {{{HubField::MaxDrawdown, "-5"}}, HubField::MaxDrawdown, "MAX LOSS: \"-5\" không phải là số."},
+        {{{HubField::MaxDrawdown, "-5"}}, HubField::MaxDrawdown, "MAX LOSS: -5 nằm ngoài khoảng 0 – 100."},
         {{{HubField::Consistency, "abc"}}, HubField::Consistency, "CONSISTENCY: \"abc\" không phải là số."},
         {{{HubField::ProfitTarget, "1.000"}}, HubField::ProfitTarget,
          "PROFIT TARGET: \"1.000\" có thể có dấu phân cách hàng nghìn. Hãy gõ số không có dấu phân cách hàng nghìn."},

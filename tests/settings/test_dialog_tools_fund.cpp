@@ -190,7 +190,7 @@ TEST_F(FundTab, TypedLimitsAreRefusedByNameWhenTheyCannotBeStored) {
         const char* warning;
     };
     const Row rows[] = {
-        {0, "-1", nullptr, "Max Loss (%): \"-1\" không phải là số."},
+        {0, "-1", nullptr, "Max Loss (%): -1 nằm ngoài khoảng 0 – 100."},
         {0, "12,5", "12,5", nullptr},
         {0, "12.55", "12.55", nullptr},
         {0, "12.5551", nullptr, "Max Loss (%): \"12.5551\" có hơn 2 chữ số thập phân."},

@@ -333,6 +333,94 @@ TEST(DecimalText, ARateRefusesThreePlacesAndACountRefusesAnyMark) {
     set_ui_language(QStringLiteral("vi"));
 }
 
+// A minus before a number, in a field that takes nothing below zero, is a number outside the
+// field's range and is told as one ("-0" too); a minus before no number is no number. A field
+// with negative values takes the minus, and every field takes a leading "+". Typed key by key and
+// the field left, as the trader does.
+TEST(DecimalFields, AMinusWhereNothingIsBelowZeroIsToldAsOutsideTheRange) {
+    enum Kind { Rate, Percent, Period, Signed };
+    const struct {
+        Kind kind;
+        const char* text;
+        std::optional<double> value;  // none: refused, with the first line of its refusal below
+        const char* vi;
+        const char* en;
+    } cases[] = {
+        {Rate, "-5", {}, "Tỷ giá: -5 nằm ngoài khoảng 0.5 – 1000.", "Rate: -5 is outside the range 0.5 – 1000."},
+        {Rate, "-0.5", {}, "Tỷ giá: -0.5 nằm ngoài khoảng 0.5 – 1000.", "Rate: -0.5 is outside the range 0.5 – 1000."},
+        {Rate, "-0", {}, "Tỷ giá: -0 nằm ngoài khoảng 0.5 – 1000.", "Rate: -0 is outside the range 0.5 – 1000."},
+        {Rate, "-abc", {}, "Tỷ giá: \"-abc\" không phải là số.", "Rate: \"-abc\" is not a number."},
+        {Rate, "+5", 5.0, "", ""},
+        {Percent, "-5", {}, "Max Loss (%): -5 nằm ngoài khoảng 0 – 100.", "Max Loss (%): -5 is outside the range 0 – 100."},
+        {Percent, "-0", {}, "Max Loss (%): -0 nằm ngoài khoảng 0 – 100.", "Max Loss (%): -0 is outside the range 0 – 100."},
+        {Percent, "-abc", {}, "Max Loss (%): \"-abc\" không phải là số.", "Max Loss (%): \"-abc\" is not a number."},
+        {Percent, "+5", 5.0, "", ""},
+        {Period, "-5", {}, "Chu kỳ: -5 nằm ngoài khoảng 1 – 500.", "Period: -5 is outside the range 1 – 500."},
+        {Period, "-0", {}, "Chu kỳ: -0 nằm ngoài khoảng 1 – 500.", "Period: -0 is outside the range 1 – 500."},
+        {Period, "-abc", {}, "Chu kỳ: \"-abc\" không phải là số.", "Period: \"-abc\" is not a number."},
+        {Period, "+5", 5.0, "", ""},
+        {Signed, "-5", -5.0, "", ""},
+        {Signed, "-0.5", -0.5, "", ""},
+        {Signed, "-0", 0.0, "", ""},
+        {Signed, "-abc", {}, "Lot Size: \"-abc\" không phải là số.", "Lot Size: \"-abc\" is not a number."},
+        {Signed, "+5", 5.0, "", ""},
+    };
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(QString::fromLatin1(language));
+        const bool vi = QString(language) == QLatin1String("vi");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(int(c.kind)) + " " + c.text);
+            constexpr double HELD = 7.0;
+            QWidget* field = nullptr;
+            std::function<QString()> shown;
+            std::function<double()> value;
+            if (c.kind == Rate || c.kind == Percent) {
+                auto* edit = new DecimalLineEdit(c.kind == Rate ? DecimalRange{0.5, 1000.0, 6} : DecimalRange{0.0, 100.0, 2});
+                edit->set_field_name(c.kind == Rate ? u("Tỷ giá") : u("Max Loss (%)"));
+                edit->setText(QStringLiteral("7"));
+                field = edit;
+                shown = [edit] { return edit->text(); };
+                value = [edit] { return edit->number().value_or(-1.0); };
+            } else if (c.kind == Period) {
+                auto* box = new WholeSpinBox;
+                box->set_field_name(u("Chu kỳ"));
+                box->setRange(1, 500);
+                box->setValue(int(HELD));
+                field = box;
+                shown = [box] { return box->text(); };
+                value = [box] { return double(box->value()); };
+            } else {
+                auto* box = new DecimalSpinBox;
+                box->set_field_name(u("Lot Size"));
+                box->setRange(-1e6, 1e6);
+                box->setValue(HELD);
+                field = box;
+                shown = [box] { return box->text(); };
+                value = [box] { return box->value(); };
+            }
+            QStringList told;
+            const auto tell = [&told](const QString& message) { told << message.section(QLatin1Char('\n'), 0, 0); };
+            if (auto* edit = qobject_cast<DecimalLineEdit*>(field)) QObject::connect(edit, &DecimalLineEdit::refused, tell);
+            if (auto* box = qobject_cast<WholeSpinBox*>(field)) QObject::connect(box, &WholeSpinBox::refused, tell);
+            if (auto* box = qobject_cast<DecimalSpinBox*>(field)) QObject::connect(box, &DecimalSpinBox::refused, tell);
+            TypedForm form(field);
+            ASSERT_TRUE(form.ready);
+            if (auto* line = field->findChild<QLineEdit*>()) line->selectAll();
+            if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+            const QStringList seen = form.type_and_leave(u(c.text), shown);
+            EXPECT_TRUE(seen.last().endsWith(u(c.text))) << "a key was dropped: " << seen.join(u(" | ")).toStdString();
+            if (c.value) {
+                EXPECT_TRUE(told.isEmpty()) << told.join(u(" | ")).toStdString();
+                EXPECT_DOUBLE_EQ(value(), *c.value);
+            } else {
+                EXPECT_EQ(told.join(u(" | ")).toStdString(), std::string(vi ? c.vi : c.en));
+                EXPECT_DOUBLE_EQ(value(), HELD) << "a refused text leaves what the field held";
+            }
+        }
+    }
+    set_ui_language(QStringLiteral("vi"));
+}
+
 TEST(WholeSpinBox, AMarkOrANumberOutsideTheRangeIsRefusedNeverReadAsItsDigits) {
     const struct {
         const char* text;

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
                 box.exec();
                 return false;
             });
-            window.on_view_trade_history_chart(0);
+            window.on_view_trade_history_chart(window.history_view()->close_time_text(0));
         }
         QTimer::singleShot(700, [&] { shoot(shot_file); });
     });

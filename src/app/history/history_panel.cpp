@@ -484,6 +484,9 @@ void HistoryPanel::show_history_context_menu(const QPoint& position) {
     if (!_history_table->item(row, 0)) return;
     const QTableWidgetItem* close_time = _history_table->item(row, HISTORY_COL_CLOSE_TIME);
     if (!close_time || close_time->text().isEmpty()) return;
+    // The trade is the one right-clicked: the menu runs a loop of its own, in which the running
+    // replay may book a trade and the table, newest first, moves every row down one.
+    const QString clicked_close_time = close_time->text();
     const QTableWidgetItem* type = _history_table->item(row, HISTORY_COL_TYPE);
     if (!type || (type->text() != QLatin1String("Buy") && type->text() != QLatin1String("Sell"))) return;
     QMenu menu(_history_table);
@@ -492,7 +495,7 @@ void HistoryPanel::show_history_context_menu(const QPoint& position) {
     const auto forget = qScopeGuard([review] { review->deleteLater(); });
     const QPoint global = _history_table->viewport()->mapToGlobal(position);
     QAction* chosen = exec_history_row_menu ? exec_history_row_menu(menu, global) : menu.exec(global);
-    if (chosen == review) _services.view_trade_history_chart(row);
+    if (chosen == review) _services.view_trade_history_chart(clicked_close_time);
 }
 
 QString HistoryPanel::close_time_text(int row) const {

@@ -34,8 +34,10 @@ public:
     virtual const CurrencyConverter& converter() = 0;
     // A lot as the positions table writes it (the mini-lot rule).
     virtual QString format_lot_size(double lot) const = 0;
-    // The row menu's review: the replay moves to the close of the trade shown in `row`.
-    virtual void view_trade_history_chart(int row) = 0;
+    // The row menu's review: the replay moves to the close of the trade right-clicked, its
+    // close-time cell as the row showed it then (rows move while the menu and its question are
+    // open: the history lists the newest first, and the running replay books).
+    virtual void view_trade_history_chart(const QString& close_time_text) = 0;
 };
 
 // Tables outside the window: no replay, no theme or settings, a USD converter, lots with two decimals, and
@@ -48,7 +50,7 @@ public:
     void save_settings() override {}
     const CurrencyConverter& converter() override { return _usd; }
     QString format_lot_size(double lot) const override { return fixed_point_text(lot, 2); }
-    void view_trade_history_chart(int) override {}
+    void view_trade_history_chart(const QString&) override {}
 
 private:
     CurrencyConverter _usd;

@@ -145,7 +145,9 @@ ini::IniFile* WindowHistoryServices::settings() { return _window.settings(); }
 void WindowHistoryServices::save_settings() { _window.save_config(); }
 const CurrencyConverter& WindowHistoryServices::converter() { return shared_converter(_window); }
 QString WindowHistoryServices::format_lot_size(double lot) const { return _window.format_lot_size(lot); }
-void WindowHistoryServices::view_trade_history_chart(int row) { _window.on_view_trade_history_chart(row); }
+void WindowHistoryServices::view_trade_history_chart(const QString& close_time_text) {
+    _window.on_view_trade_history_chart(close_time_text);
+}
 
 // ---- the positions panel ----
 

@@ -119,16 +119,15 @@ void VavororeZiz::_on_start_date_ui_changed(const QDateTime& /*value*/) {}
 
 // ---- the history jump ----
 
-void VavororeZiz::on_view_trade_history_chart(int row) {
+void VavororeZiz::on_view_trade_history_chart(const QString& close_time_text) {
     if (_fund_challenge_strict_active()) {
         show_popup(ui_choice("Không thể quay lại biểu đồ lịch sử khi Challenge đang chạy.",
                              "Historical chart review is disabled while the Challenge is active."),
                    ui_choice("Chỉ chạy một chiều", "Forward-only Replay"));
         return;
     }
-    // The trade is the row's as the menu was chosen: the history lists the newest first, and a
-    // trade the running replay books while the question is open moves every row down one.
-    const QString text = history_panel ? history_panel->close_time_text(row).trimmed() : QString();
+    // The trade is the one right-clicked, whatever is booked while the question is open.
+    const QString text = close_time_text.trimmed();
     const QString question_title = ui_text(QStringLiteral("Xác nhận"));
     const QString question = ui_text(QString::fromUtf8("Bạn có muốn xem lại biểu đồ tại thời điểm đóng lệnh này?\n"
                                                        "(Cần bật hiển thị lịch sử trên chart)"));

@@ -104,7 +104,7 @@ public:
     void save_settings() override;
     const CurrencyConverter& converter() override;
     QString format_lot_size(double lot) const override;
-    void view_trade_history_chart(int row) override;
+    void view_trade_history_chart(const QString& close_time_text) override;
 
 private:
     VavororeZiz& _window;
