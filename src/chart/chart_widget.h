@@ -719,9 +719,10 @@ public:
     }
 
 private:
-    // Per listed record, the cause of the refusal last told about its fill: a reached order that
-    // the account keeps refusing is tried at every step but told once per cause.
-    std::unordered_map<uint64_t, QString> _pending_refusals_told;
+    // Per listed record, the causes of the refusals told about its fill (see
+    // TradingSystem::RetriedOrderScope): a reached order that the account or its own levels keep
+    // refusing is tried at every step but told once per cause, for as long as it is listed.
+    std::unordered_map<uint64_t, std::vector<QString>> _pending_refusals_told;
     // Set while a triggered order books at its own fill quotes: those price the fill only, and the
     // desk's quote stays the step's for whatever reads the account meanwhile (the refusal's free
     // margin, the refresh of the pause a refusal makes, a stop-out it runs).
