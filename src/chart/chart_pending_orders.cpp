@@ -357,6 +357,16 @@ void ChartWidget::replace_pending_orders(const std::vector<PendingOrder>& orders
     if (_desk) _desk->announce_pending_orders();
 }
 
+void ChartWidget::hand_pending_orders_to(ChartWidget& to) {
+    if (&to == this) return;
+    const std::vector<PendingOrder> orders = _pending_orders;
+    std::unordered_map<uint64_t, std::vector<QString>> told = std::move(_pending_refusals_told);
+    _pending_refusals_told.clear();
+    clear_pending_orders();
+    to.replace_pending_orders(orders);
+    to._pending_refusals_told = std::move(told);
+}
+
 int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders) {
     std::vector<PendingOrder> kept;
     kept.reserve(orders.size());

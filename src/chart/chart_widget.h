@@ -1026,6 +1026,10 @@ public:
     // the list over when the master's place passes to another chart.)
     void replace_pending_orders(const std::vector<PendingOrder>& orders);
     void clear_pending_orders() { replace_pending_orders({}); }
+    // The chart's listed records in place of `to`'s, with the refusals told about each fill: an
+    // order the account keeps refusing is told once per cause whichever chart lists it. The
+    // chart lists none afterwards; both tell the desk.
+    void hand_pending_orders_to(ChartWidget& to);
     // Removes every record of the order's pair and tells the desk; their lines stay until the
     // next line sync.
     void handle_oco_cancel(const PendingOrder& order);
