@@ -14,7 +14,8 @@
 // records evaluated per second with 1000 orders that do not trigger; and the forward look over the
 // ten million ticks with 10 positions and the stop-out watched, beside a bare band loop.
 // Both skip-mode cases of 10 positions on one chart run again with the booking gate of a file
-// loaded without its lock set (`gate_asked`: its questions).
+// loaded without its lock set (`gate_asked`: its questions). And the skip-mode step, in a loop and
+// as the timer drives it, with 10 positions and pending orders the account holds back by a refusal.
 
 #include "app/account_bar/account_figures.h"
 #include "app/data_session/saved_state_lock.h"
@@ -700,6 +701,69 @@ void R3_Speed30WithAReachedRefusedOrder(benchmark::State& state) {
     state.SetLabel(state.range(0) > 0 ? "a reached, refused order" : "no pending order");
 }
 BENCHMARK(R3_Speed30WithAReachedRefusedOrder)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- orders held back by a refusal ----
+
+// Ten buy limits far under the market, each reached once by a quote the replay never comes back to
+// and refused there: five by the open-position limit (their levels stand), five by their own
+// stop-loss, which that quote has crossed. Each refusal is told once and remembered as told; the
+// orders then wait beyond the market for the whole run. The desk's quote is put back afterwards,
+// so that the account is valued at the market's again before the run.
+constexpr int HELD_BACK_ORDERS = 10;
+constexpr int OPEN_POSITIONS = 10;
+
+bool hold_back_orders(ChartWidget& master, TradingDesk& desk, TradingSystem& engine, DateTime at) {
+    const std::optional<double> bid = engine.latest_bid(), ask = engine.latest_ask();
+    engine.max_positions = OPEN_POSITIONS;
+    for (int i = 0; i < HELD_BACK_ORDERS; ++i)
+        master.add_pending_order("buy_limit", 1.5, 0.01, i % 2 ? 1.0 : 1.3, {}, false, 0.0, nullptr);
+    master.manage_pending_orders(1.2, 1.5, at);
+    desk.set_quote(bid, ask, at);
+    return master.pending_orders().size() == size_t(HELD_BACK_ORDERS) &&
+           engine.positions().size() == size_t(OPEN_POSITIONS);
+}
+
+// As B1 with 10 positions on one chart, read against B1_BareLoopTicksPerSecond.
+void B11_SkipModeWithHeldBackOrders(benchmark::State& state) {
+    Rig rig(ten_million(), 1, true, OPEN_POSITIONS);
+    if (!hold_back_orders(rig.master(), rig.trading_desk, rig.engine, START)) return state.SkipWithError("the orders were not held back");
+    int64_t steps = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 100'000; ++i) rig.master().advance_backtest();
+        steps += 100'000;
+    }
+    state.counters["ticks_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
+    state.counters["pending_left"] = double(rig.master().pending_orders().size());
+    state.counters["open_positions"] = double(rig.engine.positions().size());
+}
+BENCHMARK(B11_SkipModeWithHeldBackOrders)->Iterations(B1_ITERATIONS)->Unit(benchmark::kMillisecond);
+
+// As R1 with 10 positions on one chart, read against B11.
+void R11_SkipModeAsDrivenWithHeldBackOrders(benchmark::State& state) {
+    constexpr int64_t TICKS = 10'000'000;
+    bench::Desk desk(bench::random_walk_ticks(TICKS));
+    VavororeZiz& w = *desk.window;
+    desk.start_at(bench::FIRST_TICK.add_seconds(600));
+    w.add_new_chart();
+    bench::run_event_loop_for(50);
+    TradingSystem& engine = test::engine_of(*w.trading_desk());
+    open_stopped_positions(engine, OPEN_POSITIONS);
+    ChartWidget& master = *w.chart_list().front();
+    if (!hold_back_orders(master, *w.trading_desk(), engine, master.current_time().value_or(bench::FIRST_TICK)))
+        return state.SkipWithError("the orders were not held back");
+    w.set_realtime_ui_off_wanted(true);
+    w.set_auto_trading_on(true);
+    w.set_strategy_loaded(true);
+    w.update_ui_update_policy();
+    state.counters["ticks_per_s"] = driven_steps_per_s(state, w, master, skip_mode_run_ms());
+    const std::optional<DateTime> reached = master.current_time();
+    state.counters["end_of_data_reached"] = reached && *reached >= bench::FIRST_TICK.add_seconds(double(TICKS - 1));
+    state.counters["pending_left"] = double(master.pending_orders().size());
+    state.counters["open_positions"] = double(engine.positions().size());
+}
+BENCHMARK(R11_SkipModeAsDrivenWithHeldBackOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- end of orders held back by a refusal ----
 
 // ---- end as the program runs ----
 

@@ -8,6 +8,7 @@
 #include "support/ui_text.h"
 #include "widgets/finish_typed_fields.h"
 #include "widgets/refusal_line.h"
+#include "trading/fill_levels.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
@@ -356,6 +357,16 @@ void ChartWidget::replace_pending_orders(const std::vector<PendingOrder>& orders
     if (_desk) _desk->announce_pending_orders();
 }
 
+void ChartWidget::hand_pending_orders_to(ChartWidget& to) {
+    if (&to == this) return;
+    const std::vector<PendingOrder> orders = _pending_orders;
+    std::unordered_map<uint64_t, std::vector<QString>> told = std::move(_pending_refusals_told);
+    _pending_refusals_told.clear();
+    clear_pending_orders();
+    to.replace_pending_orders(orders);
+    to._pending_refusals_told = std::move(told);
+}
+
 int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders) {
     std::vector<PendingOrder> kept;
     kept.reserve(orders.size());
@@ -375,23 +386,78 @@ void ChartWidget::handle_oco_cancel(const PendingOrder& order) {
 
 // ---- the trigger pass ----
 
-ActionResult ChartWidget::_fill_pending_order(const PendingOrder& order, const QString& side, double price,
-                                              double spread, double lot, DateTime time) {
-    // The fill price stands on the order's own side and the other side the step's spread away,
-    // so the position books the spread it crossed, as a market order does.
-    const bool buy = side == QLatin1String("buy");
+namespace {
+
+// The quotes a triggered order's fill books at: the fill price on the order's own side and the
+// other side the step's spread away, so the position books the spread it crossed, as a market
+// order does; and a limit order's limit, which the fill's slippage may not carry it past.
+struct PendingFillQuote {
+    double bid = 0.0;
+    double ask = 0.0;
+    std::optional<double> limit;
+};
+
+PendingFillQuote pending_fill_quote(const PendingOrder& order, bool buy, double price, double spread) {
     const double gap = std::isfinite(spread) && spread > 0 && (!buy || price - spread > 0) ? spread : 0.0;
-    const double bid = buy ? price - gap : price;
-    const double ask = buy ? price : price + gap;
-    // A limit order trades at its limit or better: the fill's slippage may not carry it past.
     const QString type = order.type.value_or(QString());
     const bool limit_kind = type == QLatin1String(pending::BUY_LIMIT) || type == QLatin1String(pending::SELL_LIMIT);
-    const std::optional<double> limit = limit_kind ? order.price.value() : std::nullopt;
+    return {buy ? price - gap : price, buy ? price : price + gap, limit_kind ? order.price.value() : std::nullopt};
+}
+
+// A triggered order whose own fill would find its stop-loss, take-profit or trailing stop crossed
+// would be closed by the next tick, for a loss or gain the trader never set: the refusal's cause
+// (one a level) and its words, naming the order, the level and the quote. The levels are judged at
+// the step's `bid` and `ask`, which the exit check meets: a limit order that fills at its own price
+// inside the spread books a bid the spread under it, lower than the market's, and judged there a
+// stop-loss within a spread under a buy limit would keep it from ever filling. The fill opens at
+// `fill_price`, never past the limit of a limit order, with the slippage the fill's time allows.
+// None while every level stands.
+struct CrossedPendingFill {
+    QString cause;
+    QString message;
+};
+
+std::optional<CrossedPendingFill> crossed_at_pending_fill(const TradingSystem& engine, const PendingOrder& order,
+                                                          bool buy, double bid, double ask, double fill_price,
+                                                          const std::optional<double>& limit, double lot,
+                                                          DateTime time, double tick) {
+    OrderAtFill fill;
+    fill.buy = buy;
+    fill.bid = bid;
+    fill.ask = ask;
+    fill.fill_quote = fill_price;
+    fill.limit_price = limit;
+    fill.lot = lot;
+    fill.stop_loss = order.stop_loss.value();
+    fill.take_profit = order.take_profit.value();
+    fill.trailing_distance_usd =
+        order.trailing_sl_enabled.value_or(false) ? order.trailing_distance.value_or(0.0) : 0.0;
+    fill.slip_ceiling = fill_slip_ceiling(engine, time);
+    const std::optional<CrossedAtFill> crossed = level_crossed_at_fill(engine, fill);
+    if (!crossed) return std::nullopt;
+    static const char* const LEVEL_NAMES[] = {"Stop Loss", "Take Profit", "Trailing SL"};
+    const QLatin1String level(LEVEL_NAMES[int(crossed->level)]);
+    const auto price = [tick](double value) { return pending::tick_price_text(value, tick); };
+    return CrossedPendingFill{
+        QStringLiteral("pending_fill_level:") + level,
+        ui_text(QString::fromUtf8("Lệnh chờ %1 tại %2 đã chạm giá nhưng chưa khớp: %3 %4 đã bị vượt ngay khi khớp "
+                                  "(giá Bid %5, Ask %6). Lệnh vẫn chờ và khớp khi giá chạm lệnh mà các mức của lệnh "
+                                  "vẫn đứng vững.")
+                    .arg(pending::menu_type_name(order.type.value_or(QString())), price(order.price.value_or(0.0)),
+                         level, price(crossed->price), price(crossed->bid), price(crossed->ask)))};
+}
+
+}  // namespace
+
+ActionResult ChartWidget::_fill_pending_order(const PendingOrder& order, const QString& side, double price,
+                                              double spread, double lot, DateTime time) {
+    const PendingFillQuote quote = pending_fill_quote(order, side == QLatin1String("buy"), price, spread);
     const QScopedValueRollback filling(_filling_pending_order, true);
-    return place_order(side, bid, ask, time, lot, price_variant(order.stop_loss.value()),
+    return place_order(side, quote.bid, quote.ask, time, lot, price_variant(order.stop_loss.value()),
                        price_variant(order.take_profit.value()),
                        order.trailing_sl_enabled.value_or(false), order.trailing_distance.value_or(0.0),
-                       QStringLiteral("Pending ") + type + QStringLiteral(" activated"), std::nullopt, limit);
+                       QStringLiteral("Pending ") + order.type.value_or(QString()) + QStringLiteral(" activated"),
+                       std::nullopt, quote.limit);
 }
 
 namespace {
@@ -479,6 +545,18 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
             // told once per cause, not at every step.
             std::optional<TradingDesk::RetriedOrderScope> retried;
             if (_desk) retried.emplace(*_desk, _pending_refusals_told[order.identity]);
+            // Nothing is booked past its own level: the order waits for a tick at which it is
+            // reached with its levels standing (the market back above a buy limit's stop-loss).
+            if (_desk) {
+                const bool buy = side == QLatin1String("buy");
+                const PendingFillQuote quote = pending_fill_quote(order, buy, fill, ask - bid);
+                if (const std::optional<CrossedPendingFill> crossed =
+                        crossed_at_pending_fill(_desk->engine(), order, buy, bid, ask, fill, quote.limit, lot, time,
+                                                price_tick_size())) {
+                    _desk->tell_retried_order_refusal(crossed->cause, crossed->message);
+                    return;
+                }
+            }
             result = _fill_pending_order(order, side, fill, ask - bid, lot, time);
         } catch (...) {
             if (_desk) _desk->set_quote(bid, ask, time);

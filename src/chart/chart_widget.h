@@ -719,9 +719,10 @@ public:
     }
 
 private:
-    // Per listed record, the cause of the refusal last told about its fill: a reached order that
-    // the account keeps refusing is tried at every step but told once per cause.
-    std::unordered_map<uint64_t, QString> _pending_refusals_told;
+    // Per listed record, the causes of the refusals told about its fill (see
+    // TradingSystem::RetriedOrderScope): a reached order that the account or its own levels keep
+    // refusing is tried at every step but told once per cause, for as long as it is listed.
+    std::unordered_map<uint64_t, std::vector<QString>> _pending_refusals_told;
     // Set while a triggered order books at its own fill quotes: those price the fill only, and the
     // desk's quote stays the step's for whatever reads the account meanwhile (the refusal's free
     // margin, the refresh of the pause a refusal makes, a stop-out it runs).
@@ -1025,6 +1026,10 @@ public:
     // the list over when the master's place passes to another chart.)
     void replace_pending_orders(const std::vector<PendingOrder>& orders);
     void clear_pending_orders() { replace_pending_orders({}); }
+    // The chart's listed records in place of `to`'s, with the refusals told about each fill: an
+    // order the account keeps refusing is told once per cause whichever chart lists it. The
+    // chart lists none afterwards; both tell the desk.
+    void hand_pending_orders_to(ChartWidget& to);
     // Removes every record of the order's pair and tells the desk; their lines stay until the
     // next line sync.
     void handle_oco_cancel(const PendingOrder& order);

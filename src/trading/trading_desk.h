@@ -267,11 +267,15 @@ public:
     // (see TradingSystem::RetriedOrderScope).
     class RetriedOrderScope {
     public:
-        RetriedOrderScope(TradingDesk& desk, QString& told) : _scope(*desk._engine, told) {}
+        RetriedOrderScope(TradingDesk& desk, TradingSystem::ToldCauses& told) : _scope(*desk._engine, told) {}
 
     private:
         TradingSystem::RetriedOrderScope _scope;
     };
+    // A refusal of that order its caller judged itself (see TradingSystem::tell_retried_order_refusal).
+    void tell_retried_order_refusal(const QString& cause, const QString& message) {
+        _engine->tell_retried_order_refusal(cause, message);
+    }
     // The exit check of a replay step (see TradingSystem::check_sl_tp).
     // Inline, as the engine's own quiet-tick return is: the step calls it on every tick.
     std::vector<ActionResult> check_sl_tp(double bid, double ask, DateTime time) {

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -483,7 +484,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
 
 // ---- Refusals of a retried order and of a strategy's entry ------------------------------------
 
-TradingSystem::RetriedOrderScope::RetriedOrderScope(TradingSystem& engine, QString& told)
+TradingSystem::RetriedOrderScope::RetriedOrderScope(TradingSystem& engine, ToldCauses& told)
     : _engine(engine), _previous(engine._retried_order_told) {
     engine._retried_order_told = &told;
 }
@@ -499,9 +500,14 @@ TradingSystem::StrategyEntryScope::~StrategyEntryScope() { _engine._strategy_ent
 
 bool TradingSystem::_refusal_to_tell(const QString& cause) {
     if (!_retried_order_told) return true;
-    if (*_retried_order_told == cause) return false;
-    *_retried_order_told = cause;
+    if (std::find(_retried_order_told->begin(), _retried_order_told->end(), cause) != _retried_order_told->end())
+        return false;
+    _retried_order_told->push_back(cause);
     return true;
+}
+
+void TradingSystem::tell_retried_order_refusal(const QString& cause, const QString& message) {
+    if (_refusal_to_tell(cause)) tell_refusal(*this, cause, message);
 }
 
 // ---- What placement asks of the other engine parts ------------------------------------------

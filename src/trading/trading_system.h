@@ -316,23 +316,31 @@ public:
 
     // An order that its caller places again at every step until it fills (a pending order whose
     // price was reached) is refused the same way at every step while a lock or the missing margin
-    // lasts. While this scope lives, place_order tells a refusal (its popup, the stop of automatic
-    // trading and the replay pause) only when its cause differs from `told`, and writes the cause
-    // it told there; the caller keeps `told` per order, so a changed cause is told again.
+    // lasts, and its causes may take turns (the position limit, then its own levels, then the
+    // limit again). While this scope lives, place_order tells a refusal (its popup, the stop of
+    // automatic trading and the replay pause) only when its cause is not among `told`, and adds
+    // the cause it told there; the caller keeps `told` per order for as long as the order waits,
+    // so each cause is told once, and one that comes back after another is not told again.
+    using ToldCauses = std::vector<QString>;
     class RetriedOrderScope {
     public:
-        RetriedOrderScope(TradingSystem& engine, QString& told);
+        RetriedOrderScope(TradingSystem& engine, ToldCauses& told);
         ~RetriedOrderScope();
         RetriedOrderScope(const RetriedOrderScope&) = delete;
         RetriedOrderScope& operator=(const RetriedOrderScope&) = delete;
 
     private:
         TradingSystem& _engine;
-        QString* _previous;
+        ToldCauses* _previous;
     };
+    // A refusal of the retried order that its caller judged itself (a pending fill whose own
+    // levels its quote has crossed), told as place_order tells its own: once per cause while a
+    // RetriedOrderScope lives, its popup for `cause` with `message` (translated), automatic
+    // trading off and the replay paused.
+    void tell_retried_order_refusal(const QString& cause, const QString& message);
     // Whether a refusal of `cause` is to be told now (see RetriedOrderScope).
     bool _refusal_to_tell(const QString& cause);
-    QString* _retried_order_told = nullptr;
+    ToldCauses* _retried_order_told = nullptr;
 
     // An automatic strategy's entry. The strategy tells its refused entries in its own line, which
     // stops nothing, so that a lock lasting minutes does not end the run: while this scope lives,

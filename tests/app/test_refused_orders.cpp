@@ -1,7 +1,8 @@
 // Orders the account refuses while the replay runs, as the trader meets them in the real window:
-// a reached pending order during a margin-call lock or without margin pauses the replay once with
-// one popup and stays listed; it is tried at every later step without a new window until the
-// cause changes; and the play button always shows whether the replay runs. And orders no setting
+// a reached pending order during a margin-call lock, without margin or with its own stop-loss
+// crossed at its fill pauses the replay once with one popup and stays listed; it is tried at every
+// later step without a new window until the cause changes, also after the master's window closed;
+// and the play button always shows whether the replay runs. And orders no setting
 // refuses: a challenge switch that holds no boolean word.
 
 #include "chart_window_fixtures.h"
@@ -126,6 +127,75 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     EXPECT_EQ(engine.positions()[0].note.value_or(QString()), "Pending buy_limit activated");
     EXPECT_TRUE(shown_popups().empty());
     w.pause_replay();
+}
+
+// A reached order whose own fill would cross its stop-loss books nothing: the window tells why,
+// naming the order, the level and the quote, pauses once, and the order waits on while every later
+// step finds the same.
+TEST_F(RefusedOrdersTest, AReachedOrderWhoseFillWouldCrossItsStopLossBooksNothingAndIsToldOnce) {
+    ChartsWindow& w = locked_window();
+    ChartWidget* master = w.chart_list().front();
+    TradingSystem& engine = engine_of(*w.trading_desk());
+    engine.trading_lock_until.reset();
+    engine.trading_lock_reason.reset();
+    // Above the ask, so reached at every step, its stop-loss above every bid of the run.
+    master->add_pending_order("buy_limit", 2100.0, 0.01, 2050.0, QVariant(), false, 0.0, nullptr);
+    play_fast(w);
+    ASSERT_TRUE(run_loop_until([&] { return !master->is_backtest_running(); }, 10000));
+    std::vector<CustomPopup*> popups = shown_popups();
+    ASSERT_EQ(popups.size(), 1u);
+    const auto price = [](std::optional<double> p) { return QString::number(p.value_or(0.0), 'f', 2); };
+    EXPECT_EQ(text_of(popups[0]),
+              QString::fromUtf8("Lệnh chờ Buy Limit tại 2100.00 đã chạm giá nhưng chưa khớp: Stop Loss 2050.00 đã bị "
+                                "vượt ngay khi khớp (giá Bid %1, Ask %2). Lệnh vẫn chờ và khớp khi giá chạm lệnh mà "
+                                "các mức của lệnh vẫn đứng vững.")
+                  .arg(price(master->last_close_price()), price(master->current_ask_price())));
+    EXPECT_TRUE(engine.positions().empty());
+    EXPECT_TRUE(engine.trade_history().empty());
+    EXPECT_EQ(master->pending_orders().size(), 1u);
+    take_shown_popups();
+
+    const long long from = master->step_counter();
+    w.run_pause_button()->click();
+    run_loop_until([&] { return !master->is_backtest_running() || master->step_counter() > from + 300; }, 20000);
+    EXPECT_TRUE(master->is_backtest_running()) << "paused again";
+    EXPECT_TRUE(shown_popups().empty()) << "told again";
+    EXPECT_TRUE(engine.positions().empty());
+    EXPECT_TRUE(engine.trade_history().empty());
+    EXPECT_EQ(master->pending_orders().size(), 1u);
+    w.pause_replay();
+}
+
+// The chart that takes the closed master's place lists the account's pending orders with what was
+// told about their refused fills: the refusal told once is not told again, and Play runs on.
+TEST_F(RefusedOrdersTest, ARefusalToldBeforeTheMastersWindowClosedIsNotToldAgain) {
+    ChartsWindow& w = locked_window();
+    ChartWidget* master = w.chart_list().front();
+    TradingSystem& engine = engine_of(*w.trading_desk());
+    master->add_pending_order("buy_limit", 2100.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+    play_fast(w);
+    ASSERT_TRUE(run_loop_until([&] { return !master->is_backtest_running(); }, 10000));
+    ASSERT_EQ(shown_popups().size(), 1u);
+    take_shown_popups();
+
+    w.add_new_chart();
+    flush();
+    window_of(master)->close();
+    flush();
+    ASSERT_EQ(w.chart_list().size(), 1u);
+    ChartWidget* next = w.chart_list().front();
+    ASSERT_TRUE(next->is_master());
+    ASSERT_EQ(next->pending_orders().size(), 1u);
+    const long long from = next->step_counter();
+    w.run_pause_button()->click();
+    ASSERT_TRUE(next->is_backtest_running());
+    run_loop_until([&] { return !next->is_backtest_running() || next->step_counter() > from + 300; }, 20000);
+    EXPECT_TRUE(next->is_backtest_running()) << "paused again after " << next->step_counter() - from << " steps";
+    EXPECT_TRUE(shown_popups().empty()) << "told again";
+    EXPECT_EQ(next->pending_orders().size(), 1u);
+    EXPECT_TRUE(engine.positions().empty());
+    w.pause_replay();
+    take_shown_popups();
 }
 
 // A refusal of a manual order pauses the replay, and switches Auto off: the button shows Play.

@@ -9,6 +9,7 @@
 #include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "common/no_slippage.h"
+#include "common/qt_printers.h"
 #include "platform/base/error.h"
 #include "support/random.h"
 #include "support/themes.h"
@@ -16,6 +17,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_desk.h"
+#include "trading/trading_host.h"
 #include "trading/trading_system.h"
 #include "widgets/readable_colour.h"
 #include "widgets/refusal_line.h"
@@ -81,6 +83,11 @@ public:
     void draw_pending_orders() override {
         ++line_syncs;
         ChartWidget::draw_pending_orders();
+    }
+    int pauses = 0;
+    void pause_backtest() override {
+        ++pauses;
+        ChartWidget::pause_backtest();
     }
     ActionResult _fill_pending_order(const PendingOrder& order, const QString& side, double price, double spread,
                                      double lot, DateTime time) override {
@@ -602,7 +609,7 @@ TEST(PendingTrigger, ALimitNeverFillsPastItsLimitAStopSlipsEitherWay) {
 // stop-limit order wakes as the stop of its side), held for two more steps, at which a woken
 // stop-limit order fills as the limit order it became and the exit check meets the position's
 // levels. A level the real dialog accepts is placed, booked and stands; one it refuses, placed by
-// the writer all the same, is booked and closed by the next tick. Without slippage the position
+// the writer all the same, is refused by the fill as well and waits. Without slippage the position
 // opens at the leg's fill quote. A stop-limit order meets the quote of the stop it is at its wake,
 // whether its limit lies past its stop or at it; a limit short of the stop is the writer's refusal.
 TEST(PendingTrigger, TheQuoteALegMeetsAtItsFillIsTheOneThePassFillsAt) {
@@ -695,7 +702,7 @@ TEST(PendingTrigger, TheQuoteALegMeetsAtItsFillIsTheOneThePassFillsAt) {
             f.chart.manage_pending_orders(bid, bid + SPREAD, step_time(minute));
             ++minute;
         }
-        EXPECT_TRUE(f.chart.pending_orders().empty()) << "filled";
+        EXPECT_EQ(f.chart.pending_orders().empty(), row.stands) << "filled where its levels stand";
         const std::vector<ClosedTradeRecord>& closed = f.engine.trade_history();
         if (row.stands) {
             ASSERT_EQ(f.engine.positions().size(), 1u);
@@ -705,10 +712,9 @@ TEST(PendingTrigger, TheQuoteALegMeetsAtItsFillIsTheOneThePassFillsAt) {
             EXPECT_EQ(row.level == Sl ? pos.stop_loss : pos.take_profit, level.toDouble());
             EXPECT_TRUE(closed.empty());
         } else {
-            EXPECT_TRUE(f.engine.positions().empty()) << "closed by the level the dialog refused";
-            ASSERT_EQ(closed.size(), 1u);
-            EXPECT_NEAR(closed[0].open_price.value_or(0.0), leg->fill_quote, 1e-9);
-            EXPECT_EQ(closed[0].close_note, QLatin1String(row.level == Sl ? "Hit SL" : "Hit TP"));
+            // The fill judges the level as the dialog did: nothing is booked, the order waits.
+            EXPECT_TRUE(f.engine.positions().empty());
+            EXPECT_TRUE(closed.empty());
         }
     };
     for (const Row& row : rows) run(row);
@@ -733,6 +739,170 @@ TEST(PendingTrigger, TheQuoteALegMeetsAtItsFillIsTheOneThePassFillsAt) {
         EXPECT_TRUE(f.chart.pending_orders().empty());
     }
     EXPECT_FALSE(pending::leg_fill(QStringLiteral("trailing_stop_buy"), 2000.0, 0.0, SPREAD));
+}
+
+// The account's side of a held-back fill: each refusal told, by its cause, and the stop of
+// automatic trading that comes with it.
+class TellingHost : public NullTradingHost {
+public:
+    std::vector<QString> causes, messages;
+    int auto_unchecked = 0;
+    std::vector<TradingChart*> chart_list;
+    void show_cause_popup(const QString& cause, const QString& message) override {
+        causes.push_back(cause);
+        messages.push_back(message);
+    }
+    void uncheck_auto_trade() override { ++auto_unchecked; }
+    std::vector<TradingChart*> charts() const override { return chart_list; }
+};
+
+// Fills through the market path, without slippage, into an account of one open position at most
+// that holds one: every fill the levels allow is held back by the position limit until it is freed.
+struct HeldBackFixture {
+    test::NoSlippage none;
+    ScopedRandom pin{none};
+    TellingHost account;
+    TradingDesk desk{QStringLiteral("XAUUSD"), nullptr, &account};
+    TradingSystem& engine = test::engine_of(desk);
+    PendingHost host;
+    PendingChart chart{test::make_bars(300), test::bar_start(), "M1", &desk, &host};
+    int minute = 101;
+
+    HeldBackFixture() {
+        account.chart_list = {&chart};
+        chart.edit_cursor().current_time = step_time(100);
+        chart.set_replay_bar(100);
+        chart.real_fills = true;
+        engine.account_balance = 1e6;
+        engine.max_positions = 1;
+        test::restore_open_position(engine, QStringLiteral("held"), 2100.0);
+    }
+    void step(double bid, double ask) { chart.manage_pending_orders(bid, ask, step_time(minute++)); }
+    void free_the_limit() { test::drop_position(engine, 0); }
+    std::vector<QString> types() const {
+        std::vector<QString> out;
+        for (const PendingOrder& o : chart.pending_orders()) out.push_back(o.type.value_or(QString()));
+        return out;
+    }
+};
+
+// Every pending fill judges its own levels at the quote it fills at: an order reached where its
+// fill would cross its stop-loss or take-profit books nothing and waits, told once for that cause,
+// and fills at the first tick that reaches it with its levels standing. Each kind (a stop-limit
+// order as the limit order it wakes into, a leg of a pair) is held by the position limit until the
+// quote has passed its level, then freed while it stays past it; and met afresh by a tick that gaps
+// over its trigger and its level at once. The spread is 0.3.
+TEST(PendingTrigger, AFillIsNeverBookedPastItsOwnLevels) {
+    constexpr double SPREAD = 0.3;
+    enum Kind { Plain, StopLimit, OcoLeg };
+    const struct Row {
+        const char* name;
+        Kind kind;
+        const char* type;      // the order, or the limit order a stop-limit order wakes into
+        double price;          // its price (the woken limit's)
+        double stop, partner;  // a stop-limit order's stop price; the other leg's price of a pair
+        double sl, tp;
+        double wake_bid;       // the bid that wakes a stop-limit order
+        double held_bid;       // reaches the order, its levels standing
+        double crossed_bid;    // reaches the order past `crossed`
+        const char* crossed;   // the level then crossed
+        double crossed_at;
+        double fill_bid;       // reaches it with its levels standing again
+        double filled_at;      // the open price there
+    } rows[] = {
+        {"buy limit", Plain, "buy_limit", 2000, 0, 0, 1998, 2010, 0, 1999.5, 1997.9, "Stop Loss", 1998, 1999.0, 1999.3},
+        {"sell limit", Plain, "sell_limit", 2000, 0, 0, 2002, 1990, 0, 2000.2, 2001.8, "Stop Loss", 2002, 2000.7, 2000.7},
+        {"buy stop", Plain, "buy_stop", 2000, 0, 0, 1995, 2003, 0, 2000.0, 2003.1, "Take Profit", 2003, 2001.0, 2001.3},
+        {"sell stop", Plain, "sell_stop", 2000, 0, 0, 2005, 1997, 0, 2000.0, 1996.5, "Take Profit", 1997, 1999.0, 1999.0},
+        {"buy stop-limit", StopLimit, "buy_limit", 2001, 2000, 0, 1998, 2010, 1999.7, 2000.5, 1997.9, "Stop Loss", 1998, 1999.5, 1999.8},
+        {"sell stop-limit", StopLimit, "sell_limit", 1999, 2000, 0, 2002, 1990, 2000.0, 1999.2, 2001.8, "Stop Loss", 2002, 2000.7, 2000.7},
+        {"a pair's buy-limit leg", OcoLeg, "buy_limit", 2000, 0, 2005, 1998, 2010, 0, 1999.5, 1997.9, "Stop Loss", 1998, 1999.0, 1999.3},
+    };
+    const auto price = [](double p) { return QString::number(p, 'f', 2); };
+    // A row's own run: a failed assertion ends the row, not the table.
+    const auto run = [&](const Row& row, bool gap) {
+        SCOPED_TRACE(std::string(row.name) + (gap ? ", met by a gap" : ", held by the position limit"));
+        HeldBackFixture f;
+        if (gap) f.free_the_limit();
+        const QString sl = price(row.sl), tp = price(row.tp);
+        if (row.kind == StopLimit)
+            f.chart.add_stop_limit_order(QString::fromLatin1(row.type).replace("_limit", "_stop_limit"),
+                                         price(row.stop), price(row.price), "0.01", sl, tp, false, "0", nullptr);
+        else if (row.kind == OcoLeg)
+            f.chart.add_oco_order(QString::fromLatin1(row.type), price(row.price), QStringLiteral("buy_stop"),
+                                  price(row.partner), "0.01", sl, tp, false, "0", nullptr);
+        else
+            f.chart.add_pending_order(QString::fromLatin1(row.type), price(row.price), "0.01", sl, tp, false, "0",
+                                      nullptr);
+        if (row.kind == StopLimit) {
+            f.step(row.wake_bid, row.wake_bid + SPREAD);
+            ASSERT_EQ(f.types(), std::vector<QString>{QString::fromLatin1(row.type)});
+        }
+        const size_t listed = f.chart.pending_orders().size();
+        const QString level_cause = QStringLiteral("pending_fill_level:") + QLatin1String(row.crossed);
+        std::vector<QString> told;
+        if (!gap) {
+            f.step(row.held_bid, row.held_bid + SPREAD);
+            told.push_back(QStringLiteral("position_limit:1"));
+            EXPECT_EQ(f.account.causes, told);
+        }
+        f.step(row.crossed_bid, row.crossed_bid + SPREAD);
+        told.push_back(level_cause);
+        EXPECT_EQ(f.account.causes, told);
+        if (f.account.messages.size() == told.size()) {
+            EXPECT_EQ(f.account.messages.back(),
+                      QString::fromUtf8("Lệnh chờ %1 tại %2 đã chạm giá nhưng chưa khớp: %3 %4 đã bị vượt ngay khi "
+                                        "khớp (giá Bid %5, Ask %6). Lệnh vẫn chờ và khớp khi giá chạm lệnh mà các "
+                                        "mức của lệnh vẫn đứng vững.")
+                          .arg(pending::menu_type_name(QString::fromLatin1(row.type)), price(row.price),
+                               QLatin1String(row.crossed), price(row.crossed_at), price(row.crossed_bid),
+                               price(row.crossed_bid + SPREAD)));
+        }
+        if (!gap) f.free_the_limit();
+        // Still past its level, now that nothing else holds it: nothing booked, nothing told.
+        f.step(row.crossed_bid, row.crossed_bid + SPREAD);
+        EXPECT_TRUE(f.engine.positions().empty());
+        EXPECT_TRUE(f.engine.trade_history().empty());
+        EXPECT_EQ(f.chart.pending_orders().size(), listed) << "the order waits on";
+        EXPECT_EQ(f.account.causes, told);
+        EXPECT_EQ(f.chart.pauses, int(told.size())) << "one pause per cause told";
+        EXPECT_EQ(f.account.auto_unchecked, int(told.size()));
+
+        f.step(row.fill_bid, row.fill_bid + SPREAD);
+        EXPECT_TRUE(f.chart.pending_orders().empty()) << "filled, a pair's other leg gone with it";
+        ASSERT_EQ(f.engine.positions().size(), 1u);
+        const PositionRecord& pos = f.engine.positions()[0];
+        const bool buy = QLatin1String(row.type).startsWith(QLatin1String("buy"));
+        EXPECT_EQ(pos.type, buy ? QStringLiteral("buy") : QStringLiteral("sell"));
+        EXPECT_NEAR(pos.open_price.value_or(0.0), row.filled_at, 1e-9);
+        EXPECT_EQ(pos.stop_loss, row.sl);
+        EXPECT_EQ(pos.take_profit, row.tp);
+        // The exit check at the fill's own tick finds both levels standing.
+        f.desk.check_sl_tp(row.fill_bid, row.fill_bid + SPREAD, step_time(f.minute));
+        EXPECT_EQ(f.engine.positions().size(), 1u);
+        EXPECT_TRUE(f.engine.trade_history().empty());
+        EXPECT_EQ(f.account.causes, told);
+    };
+    for (const bool gap : {false, true})
+        for (const Row& row : rows) run(row, gap);
+}
+
+// A held-back order whose levels cross, stand and cross again while the position limit holds it
+// is told once for its levels and once for the limit, and pauses the replay once for each.
+TEST(PendingTrigger, AnOrderHeldBackByTurnsIsToldOncePerCause) {
+    HeldBackFixture f;
+    f.chart.add_pending_order("buy_limit", "2000", "0.01", "1998", "2010", false, "0", nullptr);
+    for (const double bid : {1997.9, 1999.5, 1997.8, 1999.6, 1997.9, 1999.5}) f.step(bid, bid + 0.3);
+    EXPECT_EQ(f.account.causes,
+              (std::vector<QString>{QStringLiteral("pending_fill_level:Stop Loss"), QStringLiteral("position_limit:1")}));
+    EXPECT_EQ(f.chart.pauses, 2);
+    EXPECT_EQ(f.account.auto_unchecked, 2);
+    ASSERT_EQ(f.chart.pending_orders().size(), 1u);
+    f.free_the_limit();
+    f.step(1999.5, 1999.8);
+    ASSERT_EQ(f.engine.positions().size(), 1u);
+    EXPECT_NEAR(f.engine.positions()[0].open_price.value_or(0.0), 1999.8, 1e-9);
+    EXPECT_EQ(f.account.causes.size(), 2u);
 }
 
 TEST(PendingTrigger, StopLimitBecomesALimitOrderAtTheNextStep) {

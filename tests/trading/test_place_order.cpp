@@ -164,11 +164,12 @@ TEST(PlaceOrderAdmission, MarginCallLock) {
 // A lock's refusal is told as the margin refusal is: its popup (for the lock's cause), automatic
 // trading off and the replay paused. An order that its caller places again at every step is told
 // once per cause: the same lock once, a new lock, the missing margin and another lock once more
-// each; a caller without the scope is told every time.
+// each, and a cause told before not again when it comes back; a caller without the scope is told
+// every time.
 TEST(PlaceOrderAdmission, RefusalsOfARetriedOrderAreToldOncePerCause) {
     Desk desk;
     TradingSystem& engine = *desk.engine;
-    QString told;
+    TradingSystem::ToldCauses told;
     const auto retried = [&](double lot) {
         const TradingSystem::RetriedOrderScope scope(engine, told);
         return desk.buy(lot);
@@ -184,6 +185,7 @@ TEST(PlaceOrderAdmission, RefusalsOfARetriedOrderAreToldOncePerCause) {
         {"missing margin", [&] { engine.trading_lock_until.reset(); engine.account_balance = 10.0; }, 3},
         {"penalty lock", [&] { engine.lock_until = NOW.add_seconds(600); engine.lock_reason = QStringLiteral("overtrading"); }, 4},
         {"level lock, training off", [&] { engine.lock_reason = QStringLiteral("loss_streak"); }, 5},
+        {"missing margin again", [&] { engine.lock_until.reset(); }, 5},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

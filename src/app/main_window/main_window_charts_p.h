@@ -25,12 +25,11 @@ inline void connect_follower(ChartWidget* master, ChartWidget* follower) {
 }
 
 // The account's pending orders go with the replay clock: the chart that gives up the master's
-// place hands its list to the one that takes it, which triggers, shows and saves them from then on.
+// place hands its list to the one that takes it, which triggers, shows and saves them from then on,
+// and what was told about their refused fills goes with them.
 inline void hand_over_pending_orders(ChartWidget* from, ChartWidget* to) {
     if (!from || !to || from == to || from->pending_orders().empty()) return;
-    const std::vector<PendingOrder> orders = from->pending_orders();
-    from->clear_pending_orders();
-    to->replace_pending_orders(orders);
+    from->hand_pending_orders_to(*to);
 }
 
 // The play button follows the master's replay, whoever started or paused it; the strategy row's
