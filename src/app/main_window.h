@@ -981,6 +981,14 @@ public:
     void _end_session_mark_writes();
     // Whether the mark says a booking of the session is still to reach the disk.
     bool _bookings_unsaved() const;
+    // A start point the trader does not choose (a fund challenge's start or restart, a level
+    // start point confirmed) is a booking from its click to the replay's landing there, the move
+    // being deferred: asked at the click, before any of its settings are written; ended where
+    // the move lands (or where no move comes after all), with the booked save taken at once, so
+    // that the per-file state and the workspace hold the start point beside the settings.ini that
+    // locks it.
+    void _start_point_move_asked();
+    void _start_point_move_ended();
     // A settings file rejected at start (main_window_rejected_settings.cpp): the folder is not
     // taken for a first run (the survey and guide marks are set where the file's readable lines
     // did not carry them), and once the window is up the file is kept aside and told of, once.

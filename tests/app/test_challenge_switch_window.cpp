@@ -6,6 +6,8 @@
 // a challenge's position left open with no challenge running: told, and closed into the
 // challenge's history. On over pending orders only: the button says it cancels them. A breach
 // of the daily loss on the running replay closes with its reason as the failure's box tells it.
+// A start point the trader does not choose (a challenge's start or restart, a level start point)
+// is on disk with the replay's move there, and a kill before that is told as a loss.
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
@@ -21,6 +23,7 @@
 #include "platform/ini/ini_text.h"
 #include "reports/history_rows.h"
 #include "support/json.h"
+#include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/challenge_session.h"
 #include "trading/currency_converter.h"
@@ -668,6 +671,212 @@ TEST_F(ChallengeSwitchTest, ABreachNotesItsReasonWithOnePercentSignWhereverItIsR
         charts_window.reset();
         flush();
     }
+}
+
+
+// ---- a start point the trader does not choose, on disk with the move that sets it ----
+
+const QString TOLD_ORDERS_LOST = u("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi "
+                                   "sau lần lưu cuối đã mất.");
+const QString STRICT_NOTICE = u("Challenge đã bắt đầu tại một mốc ngẫu nhiên và mốc này đã bị khóa.");
+
+// A time as a failure shows it.
+std::string shown(const std::optional<DateTime>& t) { return t ? t->isoformat(' ') : std::string("none"); }
+
+class StartPointSaveTest : public ChallengeSwitchTest {
+protected:
+    // A window in Vietnamese as window_in() makes it, whose practice account took a deposit of
+    // 5 $ at its replay point, on disk with the point; no autosave runs.
+    ChartsWindow& practice_on_disk() {
+        ChartsWindow& w = window_in("vi");
+        w.autosave_timer()->stop();
+        EXPECT_TRUE(w.trading_desk()->add_funds(5.0, at(2024, 3, 5, 12)).ok);
+        EXPECT_TRUE(saves_written(w) && booked_saves_written(w));
+        EXPECT_EQ(shown(saved_replay(w).state), shown(at(2024, 3, 5, 12)));
+        return w;
+    }
+
+    // The replay time the per-file state and the workspace file of DATA_FILE hold now.
+    struct SavedReplay {
+        std::optional<DateTime> state;
+        std::optional<DateTime> workspace;
+    };
+    static SavedReplay saved_replay(ChartsWindow& w) {
+        SavedReplay saved;
+        const ini::ReadResult state = ini::read_ini_file(*w._symbol_state_path_for_file(DATA_FILE), ini::Dialect::symbol_state());
+        if (state.ok()) saved.state = TimeUtils::normalize_time(state.document.get("BacktestState", "last_current_time"));
+        const std::optional<json::Document> workspace =
+            read_workspace_file(*w._workspace_path_for_file(DATA_FILE), QFileInfo(DATA_FILE).fileName());
+        const json::Value* replay = workspace ? json::find(*workspace, "replay") : nullptr;
+        const json::Value* current = replay && replay->IsObject() ? json::find(*replay, "current_time") : nullptr;
+        if (current && current->IsString()) saved.workspace = TimeUtils::normalize_time(json::to_qstring(*current));
+        return saved;
+    }
+
+    // The start point settings.ini names on disk, at `section` / `key`.
+    std::optional<DateTime> anchor_on_disk(const char* section, const char* key) const {
+        const ini::ReadResult read = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
+        if (!read.ok()) return std::nullopt;
+        return TimeUtils::normalize_time(read.document.get(section, key));
+    }
+
+    static std::optional<DateTime> replay_time(ChartsWindow& w) {
+        return w.chart_list().empty() ? std::nullopt : TimeUtils::normalize_time(w.chart_list().front()->current_time());
+    }
+
+    // Handles the events until a popup shows `words`; the popups shown meanwhile are closed.
+    static bool notice_shown(const QString& words) {
+        bool seen = false;
+        return run_loop_until(
+            [&] {
+                for (const QString& text : take_shown_popups()) seen = seen || text.contains(words);
+                return seen;
+            },
+            10000);
+    }
+
+    // The challenge switched on in the practice centre by clicks, told by its notice; the replay
+    // then lands at its hidden start.
+    void start_by_clicks(ChartsWindow& w) {
+        bool closed = false;
+        EXPECT_EQ(click_challenge_switch(w, &closed).size(), 0u) << "no question over an account without orders";
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(notice_shown(STRICT_NOTICE)) << "no notice of the start";
+        ASSERT_TRUE(w.fund_challenge_on());
+    }
+
+    // The running challenge broken on its daily loss by a buy on the running replay, and
+    // restarted from the failure's box with "Thi lại từ đầu"; told by the start's notice.
+    void restart_after_breach(ChartsWindow& w) {
+        ASSERT_NO_FATAL_FAILURE(start_by_clicks(w));
+        ASSERT_TRUE(run_loop_until([&] { return replay_time(w) == anchor_on_disk("FundChallenge", "random_anchor"); }, 10000));
+        w.settings()->set("FundChallenge", "daily_loss", "1.0");
+        w.save_config();
+        w.set_dialog(&WindowDialogs::exec_fund_outcome_box, [this](QMessageBox& box) -> QAbstractButton* {
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == u("Thi lại từ đầu")) return restarted = true, b;
+            ADD_FAILURE() << "no restart offered: " << box.informativeText().toStdString();
+            return nullptr;
+        });
+        ChartWidget* master = w.chart_list().front();
+        ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(1.0)).ok);
+        w.replay_speed_slider()->setValue(20);
+        QTest::mouseClick(w.run_pause_button(), Qt::LeftButton);
+        ASSERT_TRUE(run_loop_until([&] { return restarted; }, 20000)) << "no breach";
+        EXPECT_TRUE(notice_shown(STRICT_NOTICE)) << "no notice of the restart";
+        ASSERT_TRUE(w.fund_challenge_on());
+        EXPECT_FALSE(master->is_backtest_running());
+    }
+
+    // Level training below level 6 waiting for a start point: 2024-03-04 18:00 picked in REPLAY,
+    // "BẮT ĐẦU LV" clicked and the box's "BẮT ĐẦU LUYỆN TẬP" clicked.
+    void confirm_level_start(ChartsWindow& w) {
+        w.level_progress().restore_training_on(true);
+        put_level(w, 2);
+        w.loading_session()->name_symbol("XAUUSD");
+        w._sync_training_replay_lock_ui();
+        w.set_dialog(&WindowDialogs::exec_level_start_guide, [](QDialog&) { return int(QDialog::Rejected); });
+        w.set_dialog(&WindowDialogs::exec_training_anchor_box, [this](QMessageBox& box) -> QAbstractButton* {
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == u("BẮT ĐẦU LUYỆN TẬP")) return confirmed = true, b;
+            return nullptr;
+        });
+        set_start(w, at(2024, 3, 4, 18));
+        ASSERT_EQ(w.update_chart_button()->text(), u("BẮT ĐẦU LV"));
+        QTest::mouseClick(w.update_chart_button(), Qt::LeftButton);
+        EXPECT_TRUE(confirmed) << "the start point was not asked for";
+        ASSERT_TRUE(w._training_replay_locked_for_current_symbol());
+    }
+
+    // Whether the failure's box was answered with the restart, and the start point's box with
+    // its confirmation.
+    bool restarted = false;
+    bool confirmed = false;
+};
+
+// Where a start the trader does not choose lands, the per-file state and the workspace file hold
+// it as their replay time, beside the settings.ini that names it, with no autosave (both held the
+// practice point before): a challenge
+// started from the practice centre over an account without orders, the same restarted from the
+// failure's box with "Thi lại từ đầu", and a level start point confirmed with "BẮT ĐẦU LUYỆN TẬP".
+TEST_F(StartPointSaveTest, AStartPointIsOnDiskWithTheMoveThatSetsIt) {
+    const struct {
+        const char* name;
+        std::function<void(ChartsWindow&)> start;
+        const char* section;
+        const char* key;
+    } rows[] = {
+        {"a challenge started", [this](ChartsWindow& w) { start_by_clicks(w); }, "FundChallenge", "random_anchor"},
+        {"a challenge restarted after a breach", [this](ChartsWindow& w) { restart_after_breach(w); }, "FundChallenge",
+         "random_anchor"},
+        {"a level start point confirmed", [this](ChartsWindow& w) { confirm_level_start(w); }, "Settings",
+         "training_replay_lock_anchor"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChartsWindow& w = practice_on_disk();
+        ASSERT_NO_FATAL_FAILURE(row.start(w));
+        ASSERT_TRUE(saves_written(w) && booked_saves_written(w));
+        const std::optional<DateTime> anchor = anchor_on_disk(row.section, row.key);
+        ASSERT_TRUE(anchor) << "settings.ini names no start point";
+        // The landing, then whatever it hands to the writer.
+        ASSERT_TRUE(run_loop_until([&] { return replay_time(w) == anchor; }, 10000)) << "the replay never reached " << anchor->isoformat(' ');
+        ASSERT_TRUE(saves_written(w) && booked_saves_written(w));
+        const SavedReplay saved = saved_replay(w);
+        EXPECT_EQ(shown(saved.state), shown(anchor)) << "the per-file state";
+        EXPECT_EQ(shown(saved.workspace), shown(anchor)) << "the workspace file";
+        end_window();
+    }
+}
+
+// A challenge started from the practice centre, killed at every moment of its start's writes: as
+// each write of settings.ini, the per-file state and the workspace file begins, and once all are
+// written. Each next start resumes the challenge at its hidden start, or tells that the last
+// session's changes were lost: none resumes it at the trader's own practice point unsaid.
+TEST_F(StartPointSaveTest, AKillAtAnyMomentOfTheStartNeverResumesItUnsaidAtThePracticePoint) {
+    ChartsWindow& w = practice_on_disk();
+    struct Moment {
+        std::string name;
+        Files files;
+    };
+    std::mutex lock;
+    std::vector<Moment> moments;
+    const QStringList paths = saved_files(w);
+    set_write_fault([&](const QString& path) {
+        for (const QString& file : paths.mid(0, 3))
+            if (QFileInfo(path).absoluteFilePath() == QFileInfo(file).absoluteFilePath()) {
+                Files files = files_now(paths);
+                const std::lock_guard guard(lock);
+                moments.push_back({"as " + QFileInfo(path).fileName().toStdString() + " is written", std::move(files)});
+            }
+        return 0;
+    });
+    ASSERT_NO_FATAL_FAILURE(start_by_clicks(w));
+    const std::optional<DateTime> anchor = TimeUtils::normalize_time(w.settings()->get("FundChallenge", "random_anchor"));
+    ASSERT_TRUE(anchor);
+    ASSERT_TRUE(run_loop_until([&] { return replay_time(w) == anchor; }, 10000));
+    ASSERT_TRUE(saves_written(w) && booked_saves_written(w));
+    set_write_fault({});
+    moments.push_back({"once every save is written", files_now(paths)});
+
+    int resumed = 0;
+    int told_lost = 0;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        ChartsWindow& again = start_after_kill(moment.files);
+        const std::optional<DateTime> point = replay_time(again);
+        if (again.fund_challenge_on() && point == anchor) {
+            ++resumed;
+        } else if (again.fund_challenge_on()) {
+            EXPECT_TRUE(told_at_start.contains(TOLD_ORDERS_LOST))
+                << "resumed at " << shown(point) << ", told: " << told_at_start.join(" | ").toStdString();
+            ++told_lost;
+        }
+        charts_window.reset();
+        flush();
+    }
+    EXPECT_GT(resumed, 0) << "no kill found the challenge at its start";
+    EXPECT_GT(told_lost, 0) << "no kill fell between the start and its landing";
 }
 
 }  // namespace

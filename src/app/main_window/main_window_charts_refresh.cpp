@@ -52,6 +52,9 @@ struct PendingReplace {
     // The fund challenge's start moves the whole replay: the master is re-cut and every follower
     // stands on its new tick at once, with the order buttons at its quote.
     bool whole_replay = false;
+    // A start point the trader does not choose (the challenge's, a level's confirmed one): its
+    // landing is saved as a booking.
+    bool start_point = false;
 };
 
 // The followers put on the master's new tick and drawn there; the order buttons at its quote.
@@ -84,7 +87,7 @@ void drop_tick_caches(const std::vector<ChartWidget*>& charts, bool stale_genera
     }
 }
 
-void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
+void replace_chart(VavororeZiz& w, const PendingReplace& p) {
     const QString symbol = w.engine() ? w.engine()->symbol() : QString();
     const QString title = ui_text(chart_window_title(symbol, p.timeframe, p.old_index + 1));
     const auto follow_up_snap = [&w](ChartWidget* chart) {
@@ -191,6 +194,19 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
         log_caught_failure("VavororeZiz::refresh_chart_instantly (replacing the chart)");
         w.show_popup(ui_text(QStringLiteral("Lỗi refresh biểu đồ:\n") + QString::fromUtf8(e.what())));
         w.set_chart_tool_mode(std::nullopt);
+    }
+}
+
+void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
+    replace_chart(w, p);
+    // Saved where it lands, not where it was asked: a save taken before the move writes the old
+    // time beside the settings.ini that locks the new one. Taken whatever the replacement did, so
+    // the booking the click told of is settled by what stands.
+    if (!p.start_point) return;
+    try {
+        w._start_point_move_ended();
+    } catch (...) {
+        log_caught_failure("VavororeZiz::refresh_chart_instantly (saving the start point)");
     }
 }
 
@@ -386,7 +402,11 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
         return;
     }
 
-    if (commit_training_anchor) _commit_training_replay_lock(p.new_start);
+    p.start_point = challenge_internal || commit_training_anchor;
+    if (commit_training_anchor) {
+        _start_point_move_asked();
+        _commit_training_replay_lock(p.new_start);
+    }
     _enable_auto_y_before_date_jump(TimeValue(p.new_start));
     QTimer::singleShot(std::max(MIN_REFRESH_DELAY_MS, delay_ms), this, [this, p] { do_safe_replace(*this, p); });
 }

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/constants.h"
 #include "app/workspace_store/session_mark.h"
+#include "app/workspace_store/workspace_store.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "data/file_thread.h"
@@ -338,6 +339,22 @@ void VavororeZiz::_follow_changes_for_session_mark() {
     for (auto announcement : {&TradingDesk::history_changed, &TradingDesk::funding_changed,
                               &TradingDesk::account_changed, &TradingDesk::pending_orders_changed})
         connect(d, announcement, this, changed);
+}
+
+void VavororeZiz::_start_point_move_asked() {
+    if (!_session_mark || _restore_runs.under_way() || data_session->is_resetting()) return;
+    // What was booked before the click goes to disk in its own save, which holds none of the
+    // start; from here the mark says a booking waits, and says it on disk before any setting of
+    // the start is written: a kill before the landing's save lost the start, and is told so.
+    if (_booked_save) _booked_save->take_now();
+    _session_mark->booked();
+    _session_mark->write_asked(SESSION_MARK_WRITE_BOUND_MS);
+}
+
+void VavororeZiz::_start_point_move_ended() {
+    if (workspace_store) workspace_store->start_point_landed();
+    if (_session_mark && !_restore_runs.under_way() && !data_session->is_resetting()) _session_mark->booked();
+    if (_booked_save) _booked_save->book_now();
 }
 
 void VavororeZiz::_close_session_mark() {

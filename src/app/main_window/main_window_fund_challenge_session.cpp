@@ -43,10 +43,16 @@ void VavororeZiz::reset_fund_challenge_session() {
             return;
         }
     }
+    // The new run starts at a new hidden point, where the replay lands after this handler.
+    _start_point_move_asked();
     try {
-        if (!challenge->restart()) return;
+        if (!challenge->restart()) {
+            _start_point_move_ended();
+            return;
+        }
     } catch (const std::exception& e) {
         write_core_line(QStringLiteral("fund challenge restart: ") + QString::fromUtf8(e.what()));
+        _start_point_move_ended();
         QMessageBox::warning(this, ui_text("Luyện Thi Quỹ"),
                              ui_text(QStringLiteral("Không thể bắt đầu lại Challenge:\n") + QString::fromUtf8(e.what())));
         return;

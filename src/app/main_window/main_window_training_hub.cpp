@@ -80,7 +80,18 @@ void VavororeZiz::_start_fund_challenge_strict_later(bool randomize) {
             started = false;
             explained = false;
         }
-        if (started || !window->fund_challenge_on()) return;
+        if (started) return;
+        // A fresh start that never moved the replay settles the booking its click told of with
+        // what stands once it is switched off again.
+        const auto settle = [&window, randomize] {
+            if (!randomize || !window) return;
+            try {
+                window->_start_point_move_ended();
+            } catch (...) {
+                log_caught_failure("VavororeZiz::_start_fund_challenge_strict_later (saving what stands)");
+            }
+        };
+        if (!window->fund_challenge_on()) return settle();
         // No challenge runs without its locked data source: switch it off again.
         try {
             if (window->challenge) window->challenge->stop();
@@ -89,6 +100,7 @@ void VavororeZiz::_start_fund_challenge_strict_later(bool randomize) {
         } catch (...) {
             log_caught_failure("VavororeZiz::_start_fund_challenge_strict_later (turning the challenge off)");
         }
+        settle();
         if (!explained)
             window->show_popup(ui_text("Luyện thi quỹ đã được tắt vì Challenge chưa khóa được nguồn dữ liệu. Hãy mở "
                                        "dữ liệu rồi bật lại trong Trung tâm luyện tập."));

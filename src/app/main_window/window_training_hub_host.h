@@ -50,8 +50,13 @@ public:
     // challenge runs.
     ActionResult set_fund_challenge_state(bool enabled, bool new_session, const ChallengeTerms& terms) override {
         if (!_w.challenge_session()) return ActionResult::success();
-        if (enabled) return _w.challenge_session()->start(std::nullopt, new_session, terms);
-        return _w.stop_fund_challenge_with_orders();
+        if (!enabled) return _w.stop_fund_challenge_with_orders();
+        // A challenge switched on moves the replay to its hidden start once the hub has closed.
+        const bool fresh = !_w.fund_challenge_on();
+        if (fresh) _w._start_point_move_asked();
+        const ActionResult started = _w.challenge_session()->start(std::nullopt, new_session, terms);
+        if (fresh && !started.ok) _w._start_point_move_ended();
+        return started;
     }
     std::pair<int, int> challenge_orders() const override { return _w.fund_challenge_orders(); }
     std::pair<int, int> open_orders() const override {

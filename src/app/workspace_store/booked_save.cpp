@@ -34,6 +34,15 @@ bool BookedSave::take_now() {
     return _write();
 }
 
+bool BookedSave::book_now() {
+    if (!_timer.isActive()) {
+        _file = _host.booked_file();
+        if (_file.isEmpty()) return false;
+    }
+    _timer.stop();
+    return _write();
+}
+
 bool BookedSave::_write() {
     if (_host.booked_file() != _file) return false;
     BookedSaveHost::Outcome outcome = BookedSaveHost::Outcome::Dropped;

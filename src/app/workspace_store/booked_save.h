@@ -45,6 +45,10 @@ public:
     // booked (settings.ini counting a close, a deposit after it). True when it was handed on; when
     // a load, a restore or a reset holds the account, it waits on (pending() stays true).
     bool take_now();
+    // A booking the desk does not announce (the replay landed on a start point that a challenge
+    // or a level locks) is written now, with whatever waited for its delay: the same save and the
+    // same answers as take_now().
+    bool book_now();
 
 private:
     void _booked();

@@ -102,6 +102,11 @@ public:
     // last; the same one while nothing changed, so that two files written from the same account
     // carry the same mark.
     long long save_mark();
+    // The replay landed on a start point the trader did not choose (a challenge's, a level's),
+    // which the files carry as the account's own point: the next save takes a new mark, as after
+    // a change the desk announced, so that a kill between its two files leaves the one that holds
+    // the point the later.
+    void start_point_landed() { _account_moved = true; }
     // A mark read from a restored file: the marks given later are after it (save_mark_after).
     void saw_save_mark(long long mark);
 
