@@ -435,8 +435,7 @@ std::optional<CrossedPendingFill> crossed_at_pending_fill(const TradingSystem& e
     fill.slip_ceiling = fill_slip_ceiling(engine, time);
     const std::optional<CrossedAtFill> crossed = level_crossed_at_fill(engine, fill);
     if (!crossed) return std::nullopt;
-    static const char* const LEVEL_NAMES[] = {"Stop Loss", "Take Profit", "Trailing SL"};
-    const QLatin1String level(LEVEL_NAMES[int(crossed->level)]);
+    const QLatin1String level(fill_level_name(crossed->level));
     const auto price = [tick](double value) { return pending::tick_price_text(value, tick); };
     return CrossedPendingFill{
         QStringLiteral("pending_fill_level:") + level,

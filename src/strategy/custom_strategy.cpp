@@ -191,8 +191,7 @@ std::optional<CustomStrategy::EntryRefusal> CustomStrategy::_level_refusal_at_fi
     order.slip_ceiling = fill_slip_ceiling(trading_system, time);
     const std::optional<CrossedAtFill> crossed = level_crossed_at_fill(trading_system, order);
     if (!crossed) return std::nullopt;
-    static const char* const LEVEL_NAMES[] = {"Stop Loss", "Take Profit", "Trailing SL"};
-    const char* level = LEVEL_NAMES[int(crossed->level)];
+    const char* level = fill_level_name(crossed->level);
     const int decimals = price_text_decimals(trading_system);
     // The same group refused for the same level is one cause, whatever the price it lands at.
     return EntryRefusal{

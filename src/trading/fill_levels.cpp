@@ -73,6 +73,15 @@ bool checked_level(const std::optional<double>& price) { return price && std::is
 
 }  // namespace
 
+const char* fill_level_name(FillLevel level) {
+    switch (level) {
+    case FillLevel::StopLoss: return "Stop Loss";
+    case FillLevel::TakeProfit: return "Take Profit";
+    case FillLevel::TrailingStop: return "Trailing SL";
+    }
+    return "Stop Loss";
+}
+
 std::optional<CrossedAtFill> level_crossed_at_fill(const TradingSystem& engine, const OrderAtFill& order) {
     // A quote worked out from a price and a spread carries the rounding of their difference
     // (2075.00 + (2076.62 - 2076.26) is 2075.3599999999997): held at the price decimals, as the

@@ -77,6 +77,8 @@ struct CrossedAtFill {
 // crossed. A level at or below 0 is none the exit check meets. Throws tessaro::Error where the
 // engine's placement would (no price at all).
 std::optional<CrossedAtFill> level_crossed_at_fill(const TradingSystem& engine, const OrderAtFill& order);
+// The name a refusal gives a crossed level ("Stop Loss", "Take Profit", "Trailing SL").
+const char* fill_level_name(FillLevel level);
 
 // Where a trailing stop past its quote would stand (`where`), translated: from the open price the
 // fill's largest slippage gives (`after_fill`), else from the extreme the position keeps where the

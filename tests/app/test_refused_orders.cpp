@@ -157,7 +157,8 @@ TEST_F(RefusedOrdersTest, AReachedOrderWhoseFillWouldCrossItsStopLossBooksNothin
 
     const long long from = master->step_counter();
     w.run_pause_button()->click();
-    run_loop_until([&] { return !master->is_backtest_running() || master->step_counter() > from + 300; }, 20000);
+    EXPECT_TRUE(run_loop_until(
+        [&] { return !master->is_backtest_running() || master->step_counter() > from + 300; }, 20000));
     EXPECT_TRUE(master->is_backtest_running()) << "paused again";
     EXPECT_TRUE(shown_popups().empty()) << "told again";
     EXPECT_TRUE(engine.positions().empty());
@@ -189,7 +190,8 @@ TEST_F(RefusedOrdersTest, ARefusalToldBeforeTheMastersWindowClosedIsNotToldAgain
     const long long from = next->step_counter();
     w.run_pause_button()->click();
     ASSERT_TRUE(next->is_backtest_running());
-    run_loop_until([&] { return !next->is_backtest_running() || next->step_counter() > from + 300; }, 20000);
+    EXPECT_TRUE(run_loop_until(
+        [&] { return !next->is_backtest_running() || next->step_counter() > from + 300; }, 20000));
     EXPECT_TRUE(next->is_backtest_running()) << "paused again after " << next->step_counter() - from << " steps";
     EXPECT_TRUE(shown_popups().empty()) << "told again";
     EXPECT_EQ(next->pending_orders().size(), 1u);
